@@ -1,0 +1,81 @@
+#pragma once
+// The process-wide allocator: requests of up to 4080 bytes come from 255 size classes with
+// lock-free free lists, larger ones straight from the system heap. Every block is 16-byte
+// aligned and carries a header byte before it, so it can be released without its size.
+// Any thread, the audio thread included, may allocate and release without taking a lock.
+#include <cstddef>
+#include <cstdint>
+
+#include "Platform/AtomicQueue.h"
+#include "Platform/SpinLock.h"
+
+namespace qen {
+
+/// One size class: a free list refilled from the system heap in growing chunks.
+class CMemoryBlockPool {
+ public:
+  ~CMemoryBlockPool();
+
+  /// Gives the pool its class index, stride and chunk sizes.
+  void setup(int classIndex);
+  /// Refills the pool and returns one block for the caller; null when the system heap is exhausted.
+  void* allocateBlocks() noexcept;
+
+  OSSpinLock refillLock;
+  std::int32_t maxBlocksPerChunk = 0;
+  std::int32_t stride = 0;
+  std::uint8_t classIndex = 0;
+  OSQueueHead freeList;
+  std::int32_t blocksPerChunk = 1;
+  void* chunkList = nullptr;
+};
+
+/// Static interface of the allocator.
+class CMemoryBlockPoolAllocator {
+ public:
+  static constexpr int PoolCount = 255;
+  static constexpr std::size_t MaxPooledSize = 4080;
+  static constexpr std::uint8_t LargeBlockMark = 255;
+
+  /// Sets up the pools; runs once, before the first allocation.
+  static void init();
+  /// A 16-byte aligned block of at least n bytes; null only when the system heap is exhausted.
+  static void* allocmem(std::uint64_t n) noexcept;
+  /// Releases a block from allocmem; null is ignored.
+  static void freemem(void* p) noexcept {
+    if (p) freemem_inner(p);
+  }
+  /// Releases a block known not to be null.
+  static void freemem_inner(void* p) noexcept;
+  /// A new block of at least n bytes holding the first min(old size, n) bytes of p; p is released.
+  /// The block always moves. On exhaustion null is returned and p stays valid.
+  static void* reallocmem(void* p, std::uint64_t n) noexcept;
+
+  /// Usable size of a block from allocmem (the class size, or the requested size of a large block).
+  static std::uint64_t blockSize(const void* p) noexcept;
+  /// Size class of a request: 0 to 254, or 255 for a large block.
+  static int sizeClass(std::uint64_t n) noexcept;
+
+  static CMemoryBlockPool Pools[PoolCount];
+};
+
+/// Root of the framework's polymorphic classes: routes new and delete to the allocator.
+class CCheckedObject {
+ public:
+  static void* operator new(std::size_t size) { return CMemoryBlockPoolAllocator::allocmem(size); }
+  static void operator delete(void* p) noexcept { CMemoryBlockPoolAllocator::freemem(p); }
+  static void* operator new[](std::size_t size) { return CMemoryBlockPoolAllocator::allocmem(size); }
+  static void operator delete[](void* p) noexcept { CMemoryBlockPoolAllocator::freemem(p); }
+};
+
+/// Allocator parameter of the string and container templates.
+class CQenMemAllocator : public CCheckedObject {
+ public:
+  static void* allocmem(std::uint64_t n) noexcept { return CMemoryBlockPoolAllocator::allocmem(n); }
+  static void freemem(void* p) noexcept { CMemoryBlockPoolAllocator::freemem(p); }
+  static void* reallocmem(void* p, std::uint64_t n) noexcept {
+    return CMemoryBlockPoolAllocator::reallocmem(p, n);
+  }
+};
+
+}  // namespace qen

@@ -1,0 +1,168 @@
+#include "Core/CMemoryBlockPoolAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace qen {
+namespace {
+
+using Alloc = CMemoryBlockPoolAllocator;
+
+std::uint8_t headerOf(const void* p) { return static_cast<const std::uint8_t*>(p)[-1]; }
+bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+
+#ifndef KADRIN_ALLOCATOR_PASSTHROUGH
+
+TEST(CMemoryBlockPoolAllocator, SizeClasses) {
+  struct Case {
+    std::uint64_t request;
+    int sizeClass;
+  } cases[] = {{0, 0}, {1, 0}, {16, 0}, {17, 1}, {32, 1}, {4065, 254}, {4080, 254}, {4081, 255}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Alloc::sizeClass(c.request), c.sizeClass) << c.request;
+    void* p = Alloc::allocmem(c.request);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(aligned16(p)) << c.request;
+    EXPECT_EQ(headerOf(p), c.sizeClass) << c.request;
+    std::memset(p, 0xAB, c.request);
+    Alloc::freemem(p);
+  }
+}
+
+TEST(CMemoryBlockPoolAllocator, LargeBlockStoresItsSize) {
+  void* p = Alloc::allocmem(4081);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(headerOf(p), 255);
+  EXPECT_EQ(Alloc::blockSize(p), 4081u);
+  const auto* b = static_cast<const unsigned char*>(p);
+  const int distance = b[-10];  // the marker byte left in front of the stored size
+  EXPECT_GE(distance, 0);
+  EXPECT_LE(distance, 15);
+  const unsigned char* area = b - 10 - distance;
+  for (int i = 0; i <= distance; ++i) EXPECT_EQ(area[i], i) << "marker bytes";
+  Alloc::freemem(p);
+}
+
+TEST(CMemoryBlockPoolAllocator, FreedBlockIsReusedFirst) {
+  void* a = Alloc::allocmem(48);
+  void* b = Alloc::allocmem(48);
+  Alloc::freemem(a);
+  EXPECT_EQ(Alloc::allocmem(40), a);
+  Alloc::freemem(b);
+  EXPECT_EQ(Alloc::allocmem(33), b);
+  Alloc::freemem(a);
+  Alloc::freemem(b);
+}
+
+// A pool that has never been used: the test uses a size class no other code touches.
+TEST(CMemoryBlockPoolAllocator, ChunksGrowGeometrically) {
+  CMemoryBlockPool& pool = Alloc::Pools[200];
+  ASSERT_EQ(pool.chunkList, nullptr) << "class 200 must be unused before this test";
+  const std::uint64_t size = 201 * 16;
+  void* first = Alloc::allocmem(size);  // chunk of 1
+  EXPECT_EQ(pool.blocksPerChunk, 2);
+  void* second = Alloc::allocmem(size);  // chunk of 2: one handed out, one left
+  EXPECT_EQ(pool.blocksPerChunk, 4);
+  void* third = Alloc::allocmem(size);  // from the free list, no refill
+  EXPECT_EQ(pool.blocksPerChunk, 4);
+  EXPECT_EQ(static_cast<char*>(third) - static_cast<char*>(second), pool.stride);
+  void* fourth = Alloc::allocmem(size);  // chunk of 4
+  EXPECT_EQ(pool.blocksPerChunk, 8);
+  for (void* p : {first, second, third, fourth}) {
+    EXPECT_TRUE(aligned16(p));
+    EXPECT_EQ(headerOf(p), 200);
+    Alloc::freemem(p);
+  }
+  EXPECT_EQ(pool.stride, 202 * 16);
+  EXPECT_EQ(pool.maxBlocksPerChunk, 64);
+  EXPECT_EQ(Alloc::Pools[125].maxBlocksPerChunk, 128);
+}
+
+TEST(CMemoryBlockPoolAllocator, ReallocMovesAndCopies) {
+  EXPECT_EQ(headerOf(Alloc::reallocmem(nullptr, 20)), 1);
+  auto* p = static_cast<unsigned char*>(Alloc::allocmem(64));
+  for (int i = 0; i < 64; ++i) p[i] = static_cast<unsigned char>(i);
+  auto* q = static_cast<unsigned char*>(Alloc::reallocmem(p, 60));
+  EXPECT_NE(q, p) << "the block always moves";
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(q[i], i);
+
+  auto* big = static_cast<unsigned char*>(Alloc::allocmem(5000));
+  std::memset(big, 7, 5000);
+  auto* small = static_cast<unsigned char*>(Alloc::reallocmem(big, 100));
+  EXPECT_EQ(headerOf(small), 6) << "a large block shrunk below 4081 bytes moves into a pool";
+  EXPECT_EQ(small[99], 7);
+  Alloc::freemem(q);
+  Alloc::freemem(small);
+}
+
+#endif  // KADRIN_ALLOCATOR_PASSTHROUGH
+
+TEST(CMemoryBlockPoolAllocator, NullIsIgnoredAndHugeRequestsFail) {
+  Alloc::freemem(nullptr);
+  EXPECT_EQ(Alloc::allocmem(~std::uint64_t(0) - 8), nullptr);
+  void* p = Alloc::allocmem(10);
+  EXPECT_EQ(Alloc::reallocmem(p, ~std::uint64_t(0) - 8), nullptr);
+  Alloc::freemem(p) ;  // still valid after the failed reallocation
+}
+
+TEST(CMemoryBlockPoolAllocator, CheckedObjectsUseTheAllocator) {
+  struct Obj : CCheckedObject {
+    double values[5];
+  };
+  Obj* o = new Obj;
+  EXPECT_TRUE(aligned16(o));
+#ifndef KADRIN_ALLOCATOR_PASSTHROUGH
+  EXPECT_EQ(headerOf(o), Alloc::sizeClass(sizeof(Obj)));
+#endif
+  delete o;
+}
+
+// Threads allocate blocks of mixed sizes, stamp them, hand half of them to the next thread
+// to free, and check the stamps: a block handed out twice shows up as a torn stamp.
+TEST(CMemoryBlockPoolAllocator, ConcurrentAllocateAndFreeStress) {
+  constexpr int kThreads = 8, kRounds = 4000, kBatch = 32;
+  std::atomic<int> corrupt{0};
+  std::vector<std::atomic<void*>> handoff(kThreads * kBatch);
+  for (auto& h : handoff) h = nullptr;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<std::pair<std::uint64_t*, std::size_t>> mine;
+      for (int r = 0; r < kRounds; ++r) {
+        for (int i = 0; i < kBatch; ++i) {
+          const std::size_t words = 1 + ((r * 7 + i * 13 + t) % 60);
+          auto* p = static_cast<std::uint64_t*>(Alloc::allocmem(words * 8));
+          for (std::size_t w = 0; w < words; ++w) p[w] = (std::uint64_t(t) << 32) | r;
+          mine.emplace_back(p, words);
+        }
+        for (auto [p, words] : mine) {
+          for (std::size_t w = 0; w < words; ++w)
+            if (p[w] != ((std::uint64_t(t) << 32) | r)) {
+              corrupt++;
+              break;
+            }
+        }
+        // Free the first half here, pass the other half to another thread's slot.
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+          if (i % 2 == 0) {
+            Alloc::freemem(mine[i].first);
+          } else {
+            void* old = handoff[((t + 1) % kThreads) * kBatch + i % kBatch].exchange(mine[i].first);
+            Alloc::freemem(old);
+          }
+        }
+        mine.clear();
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (auto& h : handoff) Alloc::freemem(h.exchange(nullptr));
+  EXPECT_EQ(corrupt.load(), 0);
+}
+
+}  // namespace
+}  // namespace qen

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Idempotent and quiet
+# when everything is already there; run as root (or through sudo) on Debian 12.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libexpat1-dev
+          libgtest-dev libgmock-dev libbenchmark-dev)
+# Only the VST3 SDK sources are wanted from this one, not the rest of JUCE.
+sdk_packages=(juce-modules-source-data)
+
+missing() {
+  local p out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || out+=("$p")
+  done
+  echo "${out[@]:-}"
+}
+
+need=$(missing "${packages[@]}")
+need_sdk=$(missing "${sdk_packages[@]}")
+[ -z "$need$need_sdk" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+echo "Installing: $need $need_sdk"
+$SUDO apt-get update -qq
+[ -n "$need" ] && $SUDO apt-get install -y -qq $need >/dev/null
+[ -n "$need_sdk" ] && $SUDO apt-get install -y -qq --no-install-recommends $need_sdk >/dev/null
+exit 0

@@ -1,0 +1,28 @@
+# Finds the Debian packages the build needs; a missing one stops configure with its name.
+function(kadrin_require found package what)
+  if(NOT ${found})
+    message(FATAL_ERROR "${what} not found: install the Debian package '${package}' (Tools/setup-debian.sh does it)")
+  endif()
+endfunction()
+
+find_package(ZLIB QUIET)
+kadrin_require(ZLIB_FOUND zlib1g-dev "zlib")
+
+find_package(EXPAT QUIET)
+kadrin_require(EXPAT_FOUND libexpat1-dev "expat")
+
+find_package(GTest QUIET)
+kadrin_require(GTest_FOUND "libgtest-dev libgmock-dev" "GoogleTest")
+
+find_package(benchmark QUIET)
+kadrin_require(benchmark_FOUND libbenchmark-dev "Google Benchmark")
+
+find_package(Threads REQUIRED)
+
+set(KADRIN_VST3_SDK "/usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK"
+    CACHE PATH "Folder of the VST3 SDK sources")
+if(NOT EXISTS "${KADRIN_VST3_SDK}/pluginterfaces/base/funknown.h")
+  message(FATAL_ERROR "VST3 SDK not found at '${KADRIN_VST3_SDK}': install the Debian package "
+                      "'juce-modules-source-data' (Tools/setup-debian.sh does it) or set KADRIN_VST3_SDK")
+endif()
+include(KadrinVst3Sdk)

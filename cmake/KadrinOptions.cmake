@@ -1,0 +1,20 @@
+# Build options shared by every target of the project.
+set(KADRIN_SANITIZE "" CACHE STRING "Sanitizer to build with: address, undefined, thread or empty")
+set_property(CACHE KADRIN_SANITIZE PROPERTY STRINGS "" address undefined thread)
+
+if(KADRIN_SANITIZE)
+  if(NOT KADRIN_SANITIZE MATCHES "^(address|undefined|thread)$")
+    message(FATAL_ERROR "KADRIN_SANITIZE must be address, undefined or thread (got '${KADRIN_SANITIZE}')")
+  endif()
+  add_compile_options(-fsanitize=${KADRIN_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${KADRIN_SANITIZE})
+  if(KADRIN_SANITIZE STREQUAL "address")
+    # Every allocation becomes a real malloc block, so heap errors stay visible.
+    add_compile_definitions(KADRIN_ALLOCATOR_PASSTHROUGH=1)
+  endif()
+  if(KADRIN_SANITIZE STREQUAL "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)

@@ -1,0 +1,22 @@
+# kadrin_add_test(<name> SOURCES <files...> LIBS <libraries...>)
+# One GoogleTest binary per area, registered with CTest. Tests get a private HOME and
+# XDG_CONFIG_HOME so they never touch the real user's settings.
+include(GoogleTest)
+function(kadrin_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${_home}/.config)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "HOME=${_home};XDG_CONFIG_HOME=${_home}/.config"
+               TIMEOUT 300)
+endfunction()
+
+# kadrin_add_benchmark(<name> SOURCES <files...> LIBS <libraries...>): built, never run by CI.
+function(kadrin_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
