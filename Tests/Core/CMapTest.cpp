@@ -30,8 +30,13 @@ int checkSubtree(const CMap<K, V>& map, const Node* n, const Node* parent, int& 
     EXPECT_FALSE(n->right && n->right->colour == CMapFuncClass::Red) << "red node with red child";
   }
   using Data = typename CMap<K, V>::CNodeData;
-  if (checkOrder && n->left) EXPECT_LT(static_cast<const Data*>(n->left)->key, static_cast<const Data*>(n)->key);
-  if (checkOrder && n->right) EXPECT_GT(static_cast<const Data*>(n->right)->key, static_cast<const Data*>(n)->key);
+  const auto keyOf = [](const Node* node) { return static_cast<const Data*>(node)->key; };
+  if (checkOrder && n->left) {
+    EXPECT_LT(keyOf(n->left), keyOf(n));
+  }
+  if (checkOrder && n->right) {
+    EXPECT_GT(keyOf(n->right), keyOf(n));
+  }
   const int l = checkSubtree(map, n->left, n, nodes, checkOrder);
   const int r = checkSubtree(map, n->right, n, nodes, checkOrder);
   EXPECT_EQ(l, r) << "black heights differ";
@@ -40,7 +45,9 @@ int checkSubtree(const CMap<K, V>& map, const Node* n, const Node* parent, int& 
 
 template <class K, class V>
 void expectValidTree(const CMap<K, V>& map, bool checkOrder = true) {
-  if (map.root) EXPECT_EQ(map.root->colour, CMapFuncClass::Black);
+  if (map.root) {
+    EXPECT_EQ(map.root->colour, CMapFuncClass::Black);
+  }
   int nodes = 0;
   checkSubtree(map, map.root, nullptr, nodes, checkOrder);
   EXPECT_EQ(nodes, map.count);
