@@ -53,7 +53,10 @@ class CPtrKeeper<T*> {
   T* get() const noexcept { return m_ptr; }
   operator T*() const noexcept { return m_ptr; }
   T* operator->() const noexcept { return m_ptr; }
-  T& operator*() const noexcept { return *m_ptr; }
+  template <class U = T>  // a template, so that void pointers can be held
+  U& operator*() const noexcept {
+    return *m_ptr;
+  }
 
  private:
   T* m_ptr = nullptr;

@@ -24,7 +24,10 @@ class cptr<T*> {
   /// The object referred to, or null.
   operator T*() const noexcept { return m_ptr; }
   T* operator->() const noexcept { return m_ptr; }
-  T& operator*() const noexcept { return *m_ptr; }
+  template <class U = T>  // a template, so that void pointers can be held
+  U& operator*() const noexcept {
+    return *m_ptr;
+  }
   /// The object referred to, or null.
   T* get() const noexcept { return m_ptr; }
 
