@@ -144,9 +144,7 @@ class CArrayBase {
 
   /// The item at index (0 <= index < count), unchecked.
   T& operator[](int index) noexcept { return Policy::item(m_slots.getData()[index]); }
-  const T& operator[](int index) const noexcept {
-    return Policy::item(const_cast<SlotType&>(m_slots.getData()[index]));
-  }
+  const T& operator[](int index) const noexcept { return Policy::item(m_slots.getData()[index]); }
 
   /// The number of live items.
   int getItemCount() const noexcept { return m_count; }

@@ -34,7 +34,8 @@ TEST(CArray, AppendingGrowsToTwiceCountPlusOne) {
   std::vector<int> capacities;
   for (int i = 0; i < 63; ++i) {
     ints.add(i);
-    if (capacities.empty() || capacities.back() != ints.getCapacity()) capacities.push_back(ints.getCapacity());
+    if (capacities.empty() || capacities.back() != ints.getCapacity())
+      capacities.push_back(ints.getCapacity());
   }
   EXPECT_EQ(capacities, (std::vector<int>{1, 3, 7, 15, 31, 63}));
 }
@@ -97,23 +98,27 @@ TEST(CArray, SelfAssignmentKeepsContent) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(array[i], i);
 }
 
+// A copy has exactly its source's count as capacity: inline while that many slots fit.
+template <class T>
+bool copyOfCountIsInline(int count) {
+  CArray<T, 32> source;
+  source.setItemCount(count);
+  return CArray<T, 32>(source).isInline();
+}
+
 TEST(CArray, InlineSlotCountFollowsSlotSize) {
-  // A copy has exactly its source's count as capacity: inline while that many slots fit.
   const struct {
     int slotSize;
     int inlineSlots;
-    bool (*fits)(int);
+    bool (*copyIsInline)(int);
   } cases[] = {
-      {1, 32, [](int n) { CArray<CBytes<1>, 32> a; a.setItemCount(n); return CArray<CBytes<1>, 32>(a).isInline(); }},
-      {4, 8, [](int n) { CArray<int, 32> a; a.setItemCount(n); return CArray<int, 32>(a).isInline(); }},
-      {8, 4, [](int n) { CArray<void*, 32> a; a.setItemCount(n); return CArray<void*, 32>(a).isInline(); }},
-      {16, 2, [](int n) { CArray<CBytes<16>, 32> a; a.setItemCount(n); return CArray<CBytes<16>, 32>(a).isInline(); }},
-      {24, 2, [](int n) { CArray<CBytes<24>, 32> a; a.setItemCount(n); return CArray<CBytes<24>, 32>(a).isInline(); }},
-      {56, 1, [](int n) { CArray<CBytes<56>, 32> a; a.setItemCount(n); return CArray<CBytes<56>, 32>(a).isInline(); }},
+      {1, 32, copyOfCountIsInline<CBytes<1>>},   {4, 8, copyOfCountIsInline<int>},
+      {8, 4, copyOfCountIsInline<void*>},        {16, 2, copyOfCountIsInline<CBytes<16>>},
+      {24, 2, copyOfCountIsInline<CBytes<24>>},  {56, 1, copyOfCountIsInline<CBytes<56>>},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(c.fits(c.inlineSlots)) << c.slotSize;
-    EXPECT_FALSE(c.fits(c.inlineSlots + 1)) << c.slotSize;
+    EXPECT_TRUE(c.copyIsInline(c.inlineSlots)) << c.slotSize;
+    EXPECT_FALSE(c.copyIsInline(c.inlineSlots + 1)) << c.slotSize;
   }
 }
 
