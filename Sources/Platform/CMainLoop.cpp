@@ -18,11 +18,13 @@ bool isValidDelay(double seconds) noexcept { return seconds >= 0.0; }  // false 
 
 }  // namespace
 
-CMainLoop::CMainLoop(std::unique_ptr<CMainLoopDriver> driver)
-    : driver(driver ? std::move(driver) : std::make_unique<CManualMainLoopDriver>()),
-      mainThread(std::this_thread::get_id()) {}
+CMainLoop::CMainLoop(std::unique_ptr<CMainLoopDriver> backend)
+    : driver(backend ? std::move(backend) : std::make_unique<CManualMainLoopDriver>()),
+      mainThread(std::this_thread::get_id()) {
+  driver->attach(this);
+}
 
-CMainLoop::~CMainLoop() = default;
+CMainLoop::~CMainLoop() { driver->attach(nullptr); }
 
 void CMainLoop::post(Work item) {
   {

@@ -31,10 +31,11 @@ class CMainLoop {
   /// time, or a handle that names no installed timer.
   static constexpr int ParamErr = -50;
 
-  /// Makes a loop over `driver` (owned); without a driver, a `CManualMainLoopDriver`. The
-  /// creating thread is the main thread until another thread pumps.
-  explicit CMainLoop(std::unique_ptr<CMainLoopDriver> driver = nullptr);
-  /// Drops posted work and timers that have not run. Nobody may use the loop any more.
+  /// Makes a loop over `backend` (owned, attached to this loop); without one, over a
+  /// `CManualMainLoopDriver`. The creating thread is the main thread until another thread pumps.
+  explicit CMainLoop(std::unique_ptr<CMainLoopDriver> backend = nullptr);
+  /// Detaches the driver and drops posted work and timers that have not run. Nobody may use
+  /// the loop any more.
   ~CMainLoop();
   CMainLoop(const CMainLoop&) = delete;
   CMainLoop& operator=(const CMainLoop&) = delete;

@@ -5,12 +5,18 @@
 
 namespace qen {
 
+class CMainLoop;
+
 /// Backend of a CMainLoop. The loop calls it from any thread, sometimes under its own lock,
 /// so no member may call back into the loop; the driver answers by calling `CMainLoop::pump`
 /// on the main thread later.
 class CMainLoopDriver {
  public:
   virtual ~CMainLoopDriver() = default;
+
+  /// The loop this driver pumps from now on, given by the loop when it takes the driver over,
+  /// and null when the loop is going away (the driver must stop pumping it before returning).
+  virtual void attach(CMainLoop* loop) noexcept {}
 
   /// Seconds on the loop's monotonic clock. Any thread.
   virtual double now() const noexcept = 0;

@@ -338,6 +338,24 @@ TEST(CMainLoop, DriverIsToldTheEarliestPendingDeadline) {
   EXPECT_TRUE(std::isinf(m.clock->getDeadline()));
 }
 
+// A driver standing for a host's run loop: records what the loop asks of it.
+struct RecordingDriver final : CMainLoopDriver {
+  CMainLoop** attached;
+  explicit RecordingDriver(CMainLoop** attachedTo) : attached(attachedTo) {}
+  void attach(CMainLoop* loop) noexcept override { *attached = loop; }
+  double now() const noexcept override { return 0.0; }
+  void wake() noexcept override {}
+  int scheduleAt(double) noexcept override { return 0; }
+};
+
+TEST(CMainLoop, DriverIsAttachedForTheLoopsLifetime) {
+  CMainLoop* attached = nullptr;
+  auto loop = std::make_unique<CMainLoop>(std::make_unique<RecordingDriver>(&attached));
+  EXPECT_EQ(attached, loop.get());
+  loop.reset();
+  EXPECT_EQ(attached, nullptr);
+}
+
 TEST(CMainLoop, MainLoopCanBeReplacedForAScope) {
   CMainLoop& fallback = CMainLoop::getMain();
   EXPECT_EQ(&CMainLoop::getMain(), &fallback) << "one process-wide instance";
