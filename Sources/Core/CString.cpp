@@ -1,4 +1,4 @@
-// Assignment and UTF-8 encoding of CString.
+// Assignment, UTF-8 encoding, splitting and joining of CString.
 #include "Core/CString.h"
 
 #include <cstring>
@@ -69,6 +69,38 @@ void CString::encodeUTF8(CByteBuffer& out, bool path) const {
   buffer[used] = 0;
   buffer.increaseCapacity(used + 1);
   out.moveFrom(buffer);
+}
+
+void CString::split(CStructArray<CString, 32>& parts, int separator, bool skipEmpty) const {
+  parts.clear();
+  const int len = getLength();
+  int g = 0;
+  for (;;) {
+    if (g >= len) {
+      // The piece after a trailing separator.
+      if (!skipEmpty && len > 0) parts.add(CString());
+      return;
+    }
+    const int s = findCodePoint(static_cast<std::uint32_t>(separator), g);
+    if (s < 0) {
+      parts.add(substr(g, -1));
+      return;
+    }
+    if (s > g)
+      parts.add(substr(g, s - g));
+    else if (!skipEmpty)
+      parts.add(CString());
+    g = s + 1;
+  }
+}
+
+void CString::join(CStructArray<CString, 32> const& parts, int separator) {
+  clear();
+  const int n = parts.getItemCount();
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) *this += separator;
+    append(parts[i]);
+  }
 }
 
 CString operator+(char const* text, CString const& s) {

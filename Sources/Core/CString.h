@@ -4,6 +4,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CStringBase.h"
+#include "Core/CStructArray.h"
 
 namespace qen {
 
@@ -36,13 +37,10 @@ class CString : public CStringBase<CQenMemAllocator, 27, CString> {
 
   /// Fills parts (emptied first) with the pieces between occurrences of the separator code
   /// point; empty pieces are left out when skipEmpty is set. An empty string gives no pieces.
-  /// Parts is an array of CString with clear(), add(CString const&) and getItemCount().
-  template <class Parts>
-  void split(Parts& parts, int separator, bool skipEmpty) const;
+  void split(CStructArray<CString, 32>& parts, int separator, bool skipEmpty) const;
   /// Makes this string the pieces joined by the separator code point (emptied first; a wide
-  /// string stays wide). Parts has getItemCount() and operator[] giving CString const&.
-  template <class Parts>
-  void join(Parts const& parts, int separator);
+  /// string stays wide); an empty array leaves it empty.
+  void join(CStructArray<CString, 32> const& parts, int separator);
 
  private:
   void encodeUTF8(CByteBuffer& out, bool path) const;
@@ -54,39 +52,5 @@ CString operator+(char const* text, CString const& s);
 template <>
 const CString CStringBase<CQenMemAllocator, 27, CString>::EmptyString;
 extern template class CStringBase<CQenMemAllocator, 27, CString>;
-
-template <class Parts>
-void CString::split(Parts& parts, int separator, bool skipEmpty) const {
-  parts.clear();
-  const int len = getLength();
-  int g = 0;
-  for (;;) {
-    if (g >= len) {
-      // The piece after a trailing separator.
-      if (!skipEmpty && len > 0) parts.add(CString());
-      return;
-    }
-    const int s = findCodePoint(static_cast<std::uint32_t>(separator), g);
-    if (s < 0) {
-      parts.add(substr(g, -1));
-      return;
-    }
-    if (s > g)
-      parts.add(substr(g, s - g));
-    else if (!skipEmpty)
-      parts.add(CString());
-    g = s + 1;
-  }
-}
-
-template <class Parts>
-void CString::join(Parts const& parts, int separator) {
-  clear();
-  const int n = parts.getItemCount();
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) *this += separator;
-    append(parts[i]);
-  }
-}
 
 }  // namespace qen

@@ -5,6 +5,8 @@
 // A string is not safe for concurrent change; different threads use different strings.
 #include <cstdint>
 
+#include "Core/CArray.h"
+
 namespace qen {
 
 /// Decodes one code point from a counted UTF-8 range, advancing cursor and lowering remaining.
@@ -165,16 +167,7 @@ class CStringBase {
 
   /// A copy in which %1 to %9 become the arguments of that number (removed when absent or null),
   /// %% becomes %, and % with any other character (or at the end) is removed.
-  /// Args is an array of CString const* with getItemCount() and operator[].
-  template <class Args>
-  Derived substArgs(Args const& args) const {
-    CStringBase const* list[9] = {};
-    const int n = args.getItemCount() < 9 ? args.getItemCount() : 9;
-    for (int i = 0; i < n; ++i) list[i] = args[i];
-    return substArgsInner(list, n);
-  }
-  /// substArgs over a plain list of count argument pointers (null entries count as absent).
-  Derived substArgsInner(CStringBase const* const* args, int count) const;
+  Derived substArgs(CArray<Derived const*, 32> const& args) const;
 
   /// True when the text from textPos on matches pattern from patternPos on, as a whole:
   /// '*' matches any run (also empty), '?' exactly one character, others themselves.

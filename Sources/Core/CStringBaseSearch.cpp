@@ -173,7 +173,8 @@ void CStringBase<A, S, D>::replace(char const* from, char const* to) {
 }
 
 template <class A, int S, class D>
-D CStringBase<A, S, D>::substArgsInner(CStringBase const* const* args, int count) const {
+D CStringBase<A, S, D>::substArgs(CArray<D const*, 32> const& args) const {
+  const int count = args.getItemCount();
   D result;
   if (wide) result.forceWideCharNoCheck();
   int i = 0;
@@ -239,7 +240,7 @@ template void CStringBaseInst::replace(int, int, CStringBaseInst const&);
 template void CStringBaseInst::replace(int, int, char const*);
 template void CStringBaseInst::replace(CStringBaseInst const&, CStringBaseInst const&);
 template void CStringBaseInst::replace(char const*, char const*);
-template CString CStringBaseInst::substArgsInner(CStringBaseInst const* const*, int) const;
+template CString CStringBaseInst::substArgs(CArray<CString const*, 32> const&) const;
 template bool CStringBaseInst::doPatternMatch(CStringBaseInst const&, int, int) const noexcept;
 
 }  // namespace qen

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "CStringTestSupport.h"
+#include "Core/CArray.h"
 #include "Core/CString.h"
+#include "Core/CStructArray.h"
 
 namespace qen {
 namespace {
 
 using test::codes;
-using test::CTestArray;
 using test::fromCodes;
 using test::wideOf;
 
@@ -202,17 +203,17 @@ TEST(CStringSearch, SplitCutsAtTheSeparator) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
-    CTestArray<CString> parts;
+    CStructArray<CString, 32> parts;
     parts.add("stale");
     c.text.split(parts, ',', c.skipEmpty);
     std::vector<std::u32string> got;
-    for (auto const& p : parts.items) got.push_back(codes(p));
+    for (int i = 0; i < parts.getItemCount(); ++i) got.push_back(codes(parts[i]));
     EXPECT_EQ(got, c.expected);
   }
 }
 
 TEST(CStringSearch, SplitAtACodePointAbove255) {
-  CTestArray<CString> parts;
+  CStructArray<CString, 32> parts;
   fromCodes(U"a\u20ACb").split(parts, 0x20AC, false);
   ASSERT_EQ(parts.getItemCount(), 2);
   EXPECT_EQ(codes(parts[0]), U"a");
@@ -220,7 +221,7 @@ TEST(CStringSearch, SplitAtACodePointAbove255) {
 }
 
 TEST(CStringSearch, JoinPutsTheSeparatorBetweenPieces) {
-  CTestArray<CString> parts;
+  CStructArray<CString, 32> parts;
   CString s("old");
   s.join(parts, ',');
   EXPECT_TRUE(s.isEmpty());
@@ -236,7 +237,7 @@ TEST(CStringSearch, JoinPutsTheSeparatorBetweenPieces) {
   EXPECT_TRUE(s.isWideChar());
   EXPECT_EQ(codes(s), U"one\u2022\u2022three");
 
-  CTestArray<CString> back;
+  CStructArray<CString, 32> back;
   s.split(back, 0x2022, false);
   EXPECT_EQ(back.getItemCount(), 3);
 }
@@ -250,7 +251,7 @@ struct SubstCase {
 
 TEST(CStringSearch, SubstArgsFillsPlaceholders) {
   const CString one("first"), two("second");
-  CTestArray<CString const*> args;
+  CArray<CString const*, 32> args;
   args.add(&one);
   args.add(&two);
   const SubstCase cases[] = {
@@ -274,8 +275,8 @@ TEST(CStringSearch, SubstArgsFillsPlaceholders) {
 
 TEST(CStringSearch, SubstArgsCarriesWideArgumentsAndSkipsNullOnes) {
   const CString euro = fromCodes(U"\u20AC");
-  CTestArray<CString const*> args;
-  args.add(nullptr);
+  CArray<CString const*, 32> args;
+  args.add(static_cast<CString const*>(nullptr));
   args.add(&euro);
   const CString r = CString("<%1|%2>").substArgs(args);
   EXPECT_TRUE(r.isWideChar());

@@ -1,8 +1,6 @@
 #pragma once
-// Helpers shared by the CString tests: code-point views, wide strings and a stand-in array with
-// the interface split, join and substArgs use.
+// Helpers shared by the CString tests: code-point views and wide strings.
 #include <string>
-#include <vector>
 
 #include "Core/CString.h"
 
@@ -26,20 +24,5 @@ inline CString fromCodes(std::u32string const& cps) {
   for (char32_t c : cps) s += int(c);
   return s;
 }
-
-/// The members of the growable arrays that split, join and substArgs use.
-template <class T>
-class CTestArray {
- public:
-  void clear() { items.clear(); }
-  T& add(T const& value) {
-    items.push_back(value);
-    return items.back();
-  }
-  int getItemCount() const { return int(items.size()); }
-  T const& operator[](int i) const { return items[std::size_t(i)]; }
-
-  std::vector<T> items;
-};
 
 }  // namespace qen::test
