@@ -62,6 +62,11 @@ void CAttribute::deleteString() noexcept {
   if (!(flags & hasText)) return;
   text->~CString();
   CMemoryBlockPoolAllocator::freemem(text);
+  // The mark goes with the text, so that a later destruction does not free it twice; a
+  // String without its text would hold no value at all, so it becomes Undef.
+  text = nullptr;
+  flags &= static_cast<std::uint8_t>(~hasText);
+  if (type == String) type = Undef;
 }
 
 void CAttribute::resetValue(std::uint8_t newBits) noexcept {
@@ -201,7 +206,7 @@ CString const& CAttribute::getString() {
 
 void CAttribute::getStringConst(CString& out, CString const& def) const {
   if (flags & hasText) {
-    out = *text;
+    if (&out != text) out = *text;
     return;
   }
   if (!convert(String, &out)) out = def;

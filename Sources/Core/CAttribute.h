@@ -66,7 +66,8 @@ class CAttribute {
   /// Initialises an attribute under construction as a copy of other, without setter link
   /// and not pending; its text, if any, goes into a new CString.
   void assignValuesInit(CAttribute const& other);
-  /// Frees the owned text when there is one; the flags are left for the next assignment.
+  /// Frees the owned text when there is one and clears its mark; a String value becomes
+  /// Undef, any other value keeps its value and rebuilds the text on demand.
   void deleteString() noexcept;
 
   // ---- reads ----
