@@ -389,3 +389,19 @@ TEST(CSystem, ErrorTextsAndAdvice) {
 
 }  // namespace
 }  // namespace qen
+
+namespace qen {
+namespace {
+
+TEST(CSystem, ModuleBundleIsThreeLevelsAboveTheModule) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  std::string expected = self;
+  for (int i = 0; i < 3; ++i) expected.resize(expected.rfind('/'));
+  EXPECT_EQ(narrow(CSystem::getModuleBundlePath()), expected);
+}
+
+}  // namespace
+}  // namespace qen
