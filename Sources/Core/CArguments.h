@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Core/CArray.h"
 #include "Core/CErrorCode.h"
+#include "Core/CInitArray.h"
 #include "Core/CMap.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
+#include "Core/CStructArray.h"
 
 namespace qen {
 

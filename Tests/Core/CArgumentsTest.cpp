@@ -225,7 +225,9 @@ TEST(CArguments, ParseArgValueConvertsByType) {
     const bool failed = isError(args.parseArgValue(value, text, c.type, "n", 4));
     EXPECT_EQ(!failed, c.ok) << c.text;
     EXPECT_EQ(toUTF8(text), c.converted) << c.text;
-    if (failed) EXPECT_EQ(value.raw, 0) << "a failed conversion leaves zero: " << c.text;
+    if (failed) {
+      EXPECT_EQ(value.raw, 0) << "a failed conversion leaves zero: " << c.text;
+    }
   }
   CString text("255");
   CArgValueUnion value;

@@ -161,11 +161,14 @@ TEST_F(CProfilerListTest, OpenErrorsAreReturned) {
 }
 
 TEST(CProfilerList, UserListFileLivesInTheConfigFolder) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  ASSERT_NE(config, nullptr) << "the tests run with a private XDG_CONFIG_HOME";
-  std::string expected = config;
-  if (expected.back() != '/') expected += '/';
-  EXPECT_EQ(toUTF8(CProfilerList::getUserListFileName()), expected + "profiler.lst");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", "/config/home", 1);
+  EXPECT_EQ(toUTF8(CProfilerList::getUserListFileName()), "/config/home/profiler.lst");
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   EXPECT_TRUE(CProfilerList::ListFileName.isEmpty()) << "no list unless set";
 }
 
