@@ -4,19 +4,16 @@
 
 #include "Core/CTextReader.h"
 #include "Core/CTextWriter.h"
-#include "Platform/UserConfigFolder.h"
+#include "Core/CSystem.h"
 
 namespace qen {
 
 CString CProfilerList::ListFileName;
 
 CString CProfilerList::getUserListFileName() {
-  const std::string folder = userConfigFolder();
-  if (folder.empty()) return CString();
-  CString path;
-  path.assignUTF8(reinterpret_cast<unsigned char const*>(folder.c_str()));
-  path += ListFileTitle;
-  return path;
+  CString folder;
+  if (!CSystem::getUserPreferencesFolder(folder)) return CString();
+  return folder + "/" + ListFileTitle;
 }
 
 CString const* CProfilerList::getName(int id) const {
