@@ -47,6 +47,7 @@ CErrorCode CInputZipStream::open(CInputStream* newSource) {
 }
 
 CErrorCode CInputZipStream::fillInput() {
+  if (!source) return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NoStream Input stream not specified.");
   int count = InputChunkBytes;
   zlib.next_in = input.getData();
   zlib.avail_in = 0;

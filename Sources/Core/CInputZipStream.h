@@ -34,7 +34,8 @@ class CInputZipStream : public CInputStream {
   /// Inflates and drops whatever is left up to the zlib stream's end, which verifies the
   /// stream's checksum over everything it holds; fails when the stream is damaged or cut short.
   CErrorCode readToEnd();
-  /// Fetches the next chunk of the source into the input buffer (0 bytes at its end).
+  /// Fetches the next chunk of the source into the input buffer (0 bytes at its end); fails
+  /// without a source.
   CErrorCode fillInput();
   /// Ends inflation and lets go of the source; the stream is closed even when this fails.
   /// A closed stream succeeds at once.
