@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include "Core/CFPUState.h"
+#include "Core/CSystem.h"
 #include "Core/CThreadList.h"
 
 namespace qen {
@@ -67,7 +68,7 @@ void* CThread::ThreadFuncStub(void* thread) {
   CFPUState guard;
   CErrorCode err = static_cast<CThread*>(thread)->execute();
   // Nobody waits for the result of a thread: the error goes to the log.
-  if (err) err->echoLines();
+  if (err) CSystem::echoErrorCodeInfo(std::move(err));
   return nullptr;
 }
 
