@@ -189,8 +189,12 @@ TEST(CompressedDataBlock, EveryDamagedByteFailsOrReadsTheSamePayload) {
         block[i] ^= mask;
         CByteBuffer out;
         const std::string text = errorText(readBlock(block, out, CompressedDataTag::Preset));
-        if (outsideDeflateData) EXPECT_NE(text, "");
-        if (text.empty()) EXPECT_EQ(asVector(out), payload);
+        if (outsideDeflateData) {
+          EXPECT_NE(text, "");
+        }
+        if (text.empty()) {
+          EXPECT_EQ(asVector(out), payload);
+        }
       }
     }
   }
