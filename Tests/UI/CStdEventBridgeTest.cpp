@@ -1,0 +1,11 @@
+#include "UI/CStdEventBridge.h"
+
+#include "../Core/CEventTestSupport.h"
+
+namespace qen::test {
+namespace {
+
+TEST_F(EventFixture, Placeholder) {}
+
+}  // namespace
+}  // namespace qen::test
