@@ -118,8 +118,9 @@ CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event,
     CObject* listener = it.key();
     pthread_t bridgeThread{};
     CObjectEventBridge* bridge = nullptr;
-    if (!listener->locateEventBridge(bridgeThread, bridge) || !bridge) continue;
+    if (!listener->locateEventBridge(bridgeThread, bridge)) continue;
     if (force || !pthread_equal(bridgeThread, self)) {
+      if (!bridge) continue;  // an object that serves its thread directly can take no posts
       params["listener"].assignOptimal(listener->getFullName());
       params["listener-id"] = listener->getListenerId();
       params["listener-proc"].assignOptimal(it.value().handlerName);
