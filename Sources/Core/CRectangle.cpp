@@ -1,0 +1,79 @@
+#include "Core/CRectangle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qen {
+
+void CRectangle::clipBy(const CRectangle& other) noexcept {
+  if (isEmpty()) return;
+  if (other.isEmpty()) {
+    *this = CRectangle();
+    return;
+  }
+  const double r = other.right(), b = other.bottom();
+  const double newX = std::min(r, std::max(other.x, x));
+  const double newY = std::min(b, std::max(other.y, y));
+  const double newRight = std::min(r, std::max(other.x, x + width));
+  const double newBottom = std::min(b, std::max(other.y, y + height));
+  x = newX;
+  y = newY;
+  width = newRight - newX;
+  height = newBottom - newY;
+}
+
+void CRectangle::expandBy(const CRectangle& other) noexcept {
+  if (isEmpty()) {
+    *this = other;
+    return;
+  }
+  if (other.isEmpty()) return;
+  const double newX = std::min(x, other.x), newY = std::min(y, other.y);
+  width = std::max(x + width, other.right()) - newX;
+  height = std::max(y + height, other.bottom()) - newY;
+  x = newX;
+  y = newY;
+}
+
+bool CRectangle::operator!=(const CRectangle& other) const noexcept {
+  constexpr double tolerance = 2.220446049250313e-16;  // 2^-52
+  return std::fabs(x - other.x) > tolerance || std::fabs(y - other.y) > tolerance ||
+         std::fabs(width - other.width) > tolerance || std::fabs(height - other.height) > tolerance;
+}
+
+namespace {
+// round() rounds halves away from zero, as pixel edges want.
+std::int16_t roundEdge(double e) noexcept {
+  return static_cast<std::int16_t>(std::round(std::round(e * 10) * 0.1));
+}
+}  // namespace
+
+void CRectangleShort::importRound(const CRectangle& r) noexcept {
+  const std::int16_t left = roundEdge(r.x), top = roundEdge(r.y);
+  const std::int16_t right = roundEdge(r.x + r.width), bottom = roundEdge(r.y + r.height);
+  x = left;
+  y = top;
+  width = static_cast<std::int16_t>(right - left);
+  height = static_cast<std::int16_t>(bottom - top);
+}
+
+void CRectangleShort::clipBy(const CRectangleShort& other) noexcept {
+  if (isEmpty()) return;
+  if (other.isEmpty()) {
+    *this = CRectangleShort();
+    return;
+  }
+  const int r = other.x + other.width, b = other.y + other.height;
+  const int newX = std::min(r, std::max<int>(other.x, x));
+  const int newY = std::min(b, std::max<int>(other.y, y));
+  const int newRight = std::min(r, std::max<int>(other.x, x + width));
+  const int newBottom = std::min(b, std::max<int>(other.y, y + height));
+  x = static_cast<std::int16_t>(newX);
+  y = static_cast<std::int16_t>(newY);
+  width = static_cast<std::int16_t>(newRight - newX);
+  height = static_cast<std::int16_t>(newBottom - newY);
+}
+
+double CPoint::preroundCoord(double v) noexcept { return std::round(v * 10) * 0.1; }
+
+}  // namespace qen

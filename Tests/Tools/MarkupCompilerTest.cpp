@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Runs the compiler on the given XML; returns its exit status and the bytes it wrote.
+int compile(const std::string& xml, Bytes& out) {
+  // ctest runs the tests of this file in parallel processes: one pair of files per test.
+  const std::string stem = ::testing::TempDir() + "markup-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string in = stem + ".xml", bin = stem + ".bin";
+  std::ofstream(in, std::ios::binary) << xml;
+  std::remove(bin.c_str());
+  const std::string command = std::string(KADRIN_MARKUP_TOOL) + " '" + in + "' '" + bin + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  std::ifstream result(bin, std::ios::binary);
+  out.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
+  return status;
+}
+
+std::uint32_t read32(const Bytes& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
+}
+
+std::string stringAt(const Bytes& b, std::uint32_t index) {
+  const std::uint32_t offset = read32(b, 8 + 4 * index);
+  return reinterpret_cast<const char*>(&b[8 + offset]);
+}
+
+TEST(MarkupCompiler, WritesTheSharedDataLayout) {
+  Bytes bytes;
+  ASSERT_EQ(compile(R"(<shared>
+  <core:object name="whatsnew" version="2.7" date="07-feb-2015">
+    <core:object name="p">Added VST3 support.</core:object>
+  </core:object>
+</shared>)", bytes), 0);
+  ASSERT_GE(bytes.size(), 8u);
+  const std::uint32_t n = read32(bytes, 0), pool = read32(bytes, 4);
+  const char* expected[] = {"", "core:object", "whatsnew", "version", "2.7", "date", "07-feb-2015",
+                            "p", "content", "value", "Added VST3 support."};
+  ASSERT_EQ(n, std::size(expected));
+  for (std::uint32_t i = 0; i < n; ++i) EXPECT_EQ(stringAt(bytes, i), expected[i]) << i;
+
+  // The string bytes lie back to back in ascending byte order.
+  std::size_t size = 4 * n;
+  std::vector<std::pair<std::uint32_t, std::string>> byOffset;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    byOffset.emplace_back(read32(bytes, 8 + 4 * i), expected[i]);
+    size += byOffset.back().second.size() + 1;
+  }
+  EXPECT_EQ(pool, size);
+  std::sort(byOffset.begin(), byOffset.end());
+  for (std::size_t i = 1; i < byOffset.size(); ++i) EXPECT_LT(byOffset[i - 1].second, byOffset[i].second);
+
+  const Bytes tree(bytes.begin() + 8 + pool, bytes.end());
+  const Bytes expectedTree = {
+      0x00, 0x00, 0x00, 0x00,                          // tag word of the root
+      0x00, 0x00, 0x00, 0x01, 0x00,                    // root: ordinary, 0 attributes, 1 child
+      0x01, 0x00, 0x02, 0x00,                          // core:object "whatsnew"
+      0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00,  // 2 attributes
+      0x01, 0x00,                                      // 1 child
+      0x01, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,  // core:object "p", 1 child
+      0x08, 0x00, 0x08, 0x00, 0x00, 0x01, 0x00, 0x09, 0x00, 0x0a, 0x00, 0x00, 0x00,  // content
+  };
+  EXPECT_EQ(tree, expectedTree);
+}
+
+TEST(MarkupCompiler, WritesTemplateNodesWithTheirBody) {
+  Bytes bytes;
+  ASSERT_EQ(compile(R"(<shared><template name="plugin" tag="core:object" a="1"><core:object name="x"/></template></shared>)", bytes), 0);
+  const std::uint32_t pool = read32(bytes, 4);
+  // strings: "" template plugin core:object a 1 x
+  EXPECT_EQ(stringAt(bytes, 1), "template");
+  EXPECT_EQ(stringAt(bytes, 2), "plugin");
+  EXPECT_EQ(stringAt(bytes, 3), "core:object");
+  const Bytes tree(bytes.begin() + 8 + pool, bytes.end());
+  const Bytes expectedTree = {
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,  // root
+      0x01, 0x00, 0x02, 0x00,                                // record: template "plugin"
+      0x01, 0x03, 0x00, 0x16, 0x00, 0x00, 0x00,              // mark, tag, body length 22
+      0x03, 0x00, 0x00, 0x00,                                // body tag word
+      0x00, 0x01, 0x00, 0x04, 0x00, 0x05, 0x00,              // a = 1
+      0x01, 0x00, 0x03, 0x00, 0x06, 0x00,                    // child core:object "x"
+      0x00, 0x00, 0x00, 0x00, 0x00,                          // empty node
+  };
+  EXPECT_EQ(tree, expectedTree);
+}
+
+TEST(MarkupCompiler, RejectsBrokenDocuments) {
+  Bytes bytes;
+  EXPECT_NE(compile("<shared><core:object name='a'></shared>", bytes), 0);
+  EXPECT_NE(compile("<shared><template name='t'/></shared>", bytes), 0) << "template without tag";
+  EXPECT_NE(compile("", bytes), 0);
+}
+
+}  // namespace
