@@ -1,6 +1,8 @@
 #include "Core/CRectangle.h"
 
 #include <algorithm>
+
+#include "Core/CString.h"
 #include <cmath>
 
 namespace qen {
@@ -39,6 +41,19 @@ bool CRectangle::operator!=(const CRectangle& other) const noexcept {
   constexpr double tolerance = 2.220446049250313e-16;  // 2^-52
   return std::fabs(x - other.x) > tolerance || std::fabs(y - other.y) > tolerance ||
          std::fabs(width - other.width) > tolerance || std::fabs(height - other.height) > tolerance;
+}
+
+CRectangle::operator CString() const {
+  CString text("(");
+  text += CString::ftos(x, 2);
+  text += " ";
+  text += CString::ftos(y, 2);
+  text += "; ";
+  text += CString::ftos(width, 2);
+  text += " x ";
+  text += CString::ftos(height, 2);
+  text += ")";
+  return text;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "Core/CNumeric.h"
 #include "Core/CRectangle.h"
+#include "Core/CString.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,11 @@ TEST(CRectangle, EmptinessAndInequality) {
   EXPECT_FALSE((CRectangle{0, 0, 0.00001, 5}.isEmpty()));
   EXPECT_FALSE((CRectangle{1, 0, 1, 1} != CRectangle{1 + 1e-17, 0, 1, 1}));
   EXPECT_TRUE((CRectangle{1, 0, 1, 1} != CRectangle{1, 0, 1, 1.001}));
+}
+
+TEST(CRectangle, PrintsWithTwoDecimals) {
+  EXPECT_EQ(CString(CRectangle(10, 20.5, 100, 50)), "(10.00 20.50; 100.00 x 50.00)");
+  EXPECT_EQ(CString(CRectangle(-1.005, 0, 0.125, 3)), "(-1.00 0.00; 0.13 x 3.00)");
 }
 
 TEST(CRectangleShort, ImportRoundsEdgesToOneDecimalFirst) {

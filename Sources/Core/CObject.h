@@ -1,0 +1,200 @@
+#pragma once
+// The node of every object tree: the shared definitions, each plug-in instance's audio objects
+// and each editor's interface. An object is created by tag through the creators registry, named
+// uniquely under its parent, built in three steps (init, initAttrs, initChilds) and released,
+// never deleted directly. A tree is built and changed by one thread at a time; events carry
+// work to other threads through the tree's event bridge.
+#include <pthread.h>
+
+#include "Core/CArray.h"
+#include "Core/CAttribute.h"
+#include "Core/CErrorCode.h"
+#include "Core/CInitArray.h"
+#include "Core/CMap.h"
+#include "Core/CObjectHandlers.h"
+#include "Core/CObjectKeeper.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
+#include "Core/cptr.h"
+
+namespace qen {
+
+class CNotifyServer;
+class CObjectEventBridge;
+
+class CObject : public CCheckedObject {
+ public:
+  /// The decoded string pool of one mark-up document, shared by its loader and its templates.
+  class CStringMap;
+  /// What a run-time template keeps: its body bytes, the tag it creates and its string pool.
+  class CTemplateData;
+
+  /// An empty object: no tables, no parent, root or notify server, stage 0, inherits its bridge.
+  CObject();
+  /// Frees the object's own tables; deletes no child. A root also frees its notify server.
+  virtual ~CObject();
+  CObject(const CObject&) = delete;
+  CObject& operator=(const CObject&) = delete;
+
+  static CObject* create();
+  static void registerHandlers(CObjectHandlers& handlers);
+
+  // --- building steps and hooks; an override calls the base first and returns its error ---
+  virtual CErrorCode init();
+  virtual CErrorCode initAttrs();
+  virtual CErrorCode initChilds();
+  /// Called by addChild after the child is attached.
+  virtual CErrorCode performAddChild(CObject* child);
+  /// Removes a child from this object's tables without deleting it.
+  virtual void removeChild(CObject* child);
+  /// Gives up the object's subscriptions and scheme links.
+  virtual void releaseListeners();
+  /// Detaches the object from its parent.
+  virtual void performRelease();
+  /// The follower's side of a scheme propagation: sets the value under the name, setter at once.
+  virtual CErrorCode onSchemeAttributeChange(CObject* scheme, const CString& name, const CAttribute& value);
+  /// Handler of "release-child-bridged": releases the child named by the parameter "sender".
+  virtual CErrorCode onReleaseChildBridged(CEventParams& params);
+
+  // --- construction and initialisation ---
+  /// Binds the class's handler tables and empties the pending-setter list.
+  void setHandlers(const CObjectHandlers* handlers);
+  /// Creates a child by tag (or from a run-time template), names it uniquely and attaches it.
+  CErrorCode addChild(CObject*& child, const CString& tag, const CString& name, bool useTemplate);
+  /// Runs the queued attribute setters, most recently queued first; stops at the first error.
+  CErrorCode updateState();
+  /// Sets every attribute of the map with its setter queued, then with update runs updateState.
+  CErrorCode setAttributes(const CEventParams& attributes, bool update);
+  /// True when a template of that name is found on this object, an ancestor or the shared tree.
+  bool isTemplateAvailable(const CString& name) const;
+  /// Makes this object the root of a new tree with the given notify server (may be null).
+  void initRoot(CNotifyServer* server);
+  /// Typed creation from a tag or run-time template; see CObjectCreate.h.
+  template <typename T>
+  CErrorCode createChild(T*& child, const CString& tag, const CString& name, bool useTemplate,
+                         const CEventParams* attributesAtInit, const CEventParams* attributesNow);
+
+  // --- identity ---
+  /// The dotted absolute name (attribute "full-name"); empty for a root.
+  const CString& getFullName() const;
+  /// The last segment of the full name.
+  CString getName() const;
+  const CString& getTag() const noexcept { return tag; }
+  const CInitArray<cptr<CObject*>, 32>& getChilds() const noexcept { return children; }
+  CObject* getParent() const noexcept { return parent; }
+  CObject* getRoot() const noexcept { return root; }
+  int getInitStage() const noexcept { return initStage; }
+  void setInitStage(int stage) noexcept { initStage = stage; }
+  bool isReadOnly() const noexcept { return readOnly; }
+  bool isShortcutEntry() const noexcept { return shortcutEntry; }
+  CObject* getTemplateSource() const noexcept { return templateSource; }
+  CTemplateData* getTemplateData() const noexcept { return templateData; }
+  const CMap<CString, cptr<CObject*>>& getTemplates() const noexcept { return templates; }
+  bool descendsFrom(const CObject* other) const;
+  bool descendsFromOrEqual(const CObject* other) const;
+  bool descendsFrom(const CString& fullName) const;
+  bool descendsFromOrEqual(const CString& fullName) const;
+
+  // --- names and look-up ---
+  CObject* findObject(const CString& name) const { return findObjectInternal(name); }
+  CObject* findObjectInternal(const CString& name) const;
+  CObject* getNamedChild(const CString& name) const;
+  CString buildObjectName(const CString& name) const;
+  void expandObjectName(const CString& name, CString& out) const;
+  /// Id of this object's notify server; 0 when the object has none.
+  int getNotifyServerId() const;
+
+  // --- attributes ---
+  const CEventParams& getAttributes() const noexcept { return attributes; }
+  /// The attribute of that name, or null.
+  CAttribute* findAttribute(const CString& name) const;
+  CErrorCode setAttribute(const CString& name, const CString& value, bool now);
+  CErrorCode setAttribute(const CString& name, const char* value, bool now) {
+    return setAttribute(name, CString(value), now);
+  }
+  CErrorCode setAttribute(const CString& name, const CAttribute& value, bool now);
+  CErrorCode setAttribute(const CString& name, void* pointer, bool now);
+  CErrorCode setAttribute(const CString& name, int value, bool now);
+  CErrorCode setAttribute(const CString& name, double value, bool now);
+  template <typename T>
+  CErrorCode setAttributePlain(const CString& name, T value, bool now);
+  int getIntAttribute(const CString& name) const;
+  bool getBoolAttribute(const CString& name) const;
+  double getDoubleAttribute(const CString& name) const;
+  const CString& getStringAttribute(const CString& name) const;
+  /// Resolves one attribute reference of a value being set; the found text or def.
+  const CString& getSubstAttr(const CString& ref, const CString& name, const CString& def, bool ownOnly) const;
+  CErrorCode callAttributeHandler(const CString& name, CAttribute& attribute, bool now);
+  CErrorCode updateSchemedObjects(const CString& name, const CAttribute& value);
+
+  // --- schemes ---
+  const CString& attachScheme(const CString& name, const CString& spec);
+  CErrorCode processSchemeAttribute(const CString& value, bool now);
+
+  // --- release ---
+  /// Releases this object and its whole subtree, leaves first, and deletes them.
+  void release();
+  /// Asks the parent to release this object later, through the tree's event bridge.
+  void releaseBridged();
+  void removeNamedChild(CObject* child);
+
+  // --- events ---
+  CErrorCode runEvent(const CString& name);
+  CErrorCode runEvent(const CString& name, CEventParams& params);
+  CErrorCode sendEvent(const CString& name, bool force);
+  CErrorCode sendEvent(const CString& name, CEventParams& params, bool force);
+  void listenObject(const CString& sender, const CString& event, const CString& handlerName);
+  void unlistenObject(const CString& sender, const CString& event);
+  void unlistenAll();
+  void setNotifyServer(CNotifyServer* server);
+  CNotifyServer* getNotifyServer() const noexcept { return notifyServer; }
+  int getListenerId() const noexcept { return listenerId; }
+  CObject* locateEventBridge(pthread_t& thread, CObjectEventBridge*& bridge) const;
+  void runEventBridged(const CString& sender, const CString& event, CEventParams& params);
+  /// Makes this object provide its own event bridge, run on the calling thread.
+  void setOwnEventBridge(CObjectEventBridge* bridge);
+
+  // --- mark-up ---
+  CErrorCode loadXMLData(const CString& name, bool doInit);
+  CErrorCode loadXMLDataInner(const unsigned char*& cursor, const unsigned char* end, CStringMap* map,
+                              bool inPlace, bool doInit, bool skipTagWord, bool skipAttributes,
+                              bool skipChildren);
+
+  // --- registry and shared tree ---
+  static CMap<CString, CObjectCreator> Creators;
+  static CObjectHandlers DefHandlers;
+  static CObjectKeeper<CObject*> SharedObject;
+
+ protected:
+  /// Stores a value computed by the caller and runs the setter and the scheme update.
+  CAttribute& touchAttribute(const CString& name);
+  CErrorCode afterAttributeSet(const CString& name, CAttribute& attribute, bool now);
+  CString substitute(const CString& name, const CString& value);
+
+  const CMap<CString, CAttributeSetter>* attributeSetters = nullptr;
+  mutable CEventParams attributes;
+  CAttribute* pendingSetters = nullptr;
+  CInitArray<cptr<CObject*>, 32> children;
+  CObjectEventBridge* ownEventBridge = nullptr;
+  const CMap<CString, CEventHandler>* eventHandlers = nullptr;
+  int initStage = 0;
+  bool readOnly = false;
+  bool shortcutEntry = false;
+  CPtrKeeper<CTemplateData*> templateData;
+  const CEventParams* attributesAtInit = nullptr;
+  cptr<CObject*> templateSource;
+  CMap<CString, CMap<int, cptr<CObject*>>> namedChildren;
+  CMap<CString, CMap<CString, CEventHandler>> listenedEvents;
+  CNotifyServer* notifyServer = nullptr;
+  CObject* parent = nullptr;
+  CObject* root = nullptr;
+  int listenerId = -1;
+  CString tag;
+  CMap<CString, cptr<CObject*>> templates;
+  pthread_t bridgeThread{};
+  bool inheritsBridge = true;
+  CMap<cptr<CObject*>, CMap<CString, CString>> schemeUsers;
+  CMap<cptr<CObject*>, int> schemes;
+};
+
+}  // namespace qen

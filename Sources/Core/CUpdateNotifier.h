@@ -1,0 +1,85 @@
+#pragma once
+// Direct, filtered fan-out of updates between long-lived components (settings stores,
+// parameter registry and collectors and their listeners). Notifiers and listeners live and die
+// independently on different threads; every live notifier is entered in a process-wide
+// registry, and a listener touches its notifier only after finding it there.
+#include "Core/CMap.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/CSyncObject.h"
+#include "Core/CUpdateData.h"
+
+namespace qen {
+
+class CUpdateListener;
+
+/// Base of every update source: keeps, per filter value, the set of attached listeners and
+/// calls them synchronously on the sending thread, one update at a time. Thread-safe.
+///
+/// A derived class whose getFilter or sending relies on its own members calls
+/// retireNotifier() first in its destructor, so that no listener reaches its half-destroyed
+/// parts; the base destructor does it otherwise. A notifier is never destroyed from inside one
+/// of its own deliveries.
+class CUpdateNotifier : public CCheckedObject {
+ public:
+  /// Number of buckets (each with its own lock) of the registry of live notifiers.
+  static constexpr int BucketCount = 64;
+
+  /// Creates the locks and empty tables and enters the notifier in the registry.
+  CUpdateNotifier();
+  /// Retires the notifier (see retireNotifier) and frees its tables.
+  virtual ~CUpdateNotifier();
+  CUpdateNotifier(CUpdateNotifier const&) = delete;
+  CUpdateNotifier& operator=(CUpdateNotifier const&) = delete;
+
+  /// The filter under which a listener attaching with this key is entered; the base takes
+  /// the key's address itself as the number. Called with the listener's and a registry lock held.
+  virtual long getFilter(void const* key);
+
+  /// Calls onUpdate(data) of every listener attached under data's filter (0 for null data),
+  /// in ascending order of listener address, on this thread; updates of one notifier are
+  /// delivered one at a time. Listeners attached or detached meanwhile are respected: a
+  /// detached listener is not called any more, and none is called twice.
+  void sendUpdate(CUpdateData const* data);
+
+  /// Number of listeners attached under filter (0 when the filter has no set).
+  int getListenerCount(long filter) const;
+  /// Number of filters that have listeners.
+  int getFilterCount() const;
+
+  /// Registry bucket of a notifier at that address:
+  /// ((a >> 4) ^ (a >> 12) ^ (a >> 20) ^ (a >> 28)) & 63.
+  static int bucketOf(void const* address) noexcept;
+
+ protected:
+  /// Leaves the registry, waits for a delivery running on another thread, tells every
+  /// attached listener to forget this notifier and empties the tables. Afterwards no listener
+  /// reaches this notifier and updates sent later reach nobody. Idempotent.
+  void retireNotifier();
+
+ private:
+  friend class CUpdateListener;
+  using CListenerSet = CMap<CUpdateListener*, int>;
+
+  /// Adds a listener under filter (once); called by the listener with its lock held.
+  void attachListener(CUpdateListener* listener, long filter);
+  /// Removes a listener from filter's set, and the set when it becomes empty.
+  void detachListener(CUpdateListener* listener, long filter);
+
+  /// The lock of the registry bucket of a notifier address.
+  static CSyncObject& bucketSync(CUpdateNotifier const* notifier) noexcept;
+  /// Whether the notifier at that address is alive; the caller holds its bucket lock.
+  static bool isAlive(CUpdateNotifier const* notifier);
+  /// Returns once no other thread is inside onUpdate of listener. The caller has detached it,
+  /// so no new delivery to it starts; its deliveries on the calling thread do not count.
+  static void waitForDeliveries(CUpdateListener const* listener);
+
+  // Held for a whole delivery, so that updates of this notifier never overlap.
+  mutable CSyncObject sync;
+  // Guards the tables; never held while a listener runs, nor together with a listener's lock.
+  mutable CSyncObject tableSync;
+  CMap<long, CListenerSet> listeners;
+  // Counts changes of the tables, so that a delivery notices changes made meanwhile.
+  unsigned changeCount = 0;
+};
+
+}  // namespace qen

@@ -1,0 +1,145 @@
+#include "Platform/CMainLoop.h"
+
+#include "Platform/CManualMainLoopDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace qen {
+
+namespace {
+
+std::atomic<CMainLoop*> InstalledMain{nullptr};
+
+bool isValidDelay(double seconds) noexcept { return seconds >= 0.0; }  // false for a NaN too
+
+}  // namespace
+
+CMainLoop::CMainLoop(std::unique_ptr<CMainLoopDriver> backend)
+    : driver(backend ? std::move(backend) : std::make_unique<CManualMainLoopDriver>()),
+      mainThread(std::this_thread::get_id()) {
+  driver->attach(this);
+}
+
+CMainLoop::~CMainLoop() { driver->attach(nullptr); }
+
+void CMainLoop::post(Work item) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    work.push_back(std::move(item));
+  }
+  driver->wake();
+}
+
+int CMainLoop::installTimer(double firstDelay, double period, TimerProc proc, void* userData,
+                            TimerId* outTimer) {
+  if (outTimer) *outTimer = 0;
+  if (!proc || !isValidDelay(firstDelay) || !isValidDelay(period)) return ParamErr;
+  std::lock_guard<std::mutex> lock(mutex);
+  const TimerId id = ++lastTimer;
+  timers.emplace(id, CTimerEntry{driver->now() + firstDelay, period, proc, userData, true});
+  if (const int status = driver->scheduleAt(nextDeadlineLocked())) {
+    timers.erase(id);
+    (void)driver->scheduleAt(nextDeadlineLocked());  // back to what the driver had before
+    return status;
+  }
+  if (outTimer) *outTimer = id;
+  return 0;
+}
+
+int CMainLoop::removeTimer(TimerId timer) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (timers.erase(timer) == 0) return ParamErr;
+  // Only a later deadline can result, which the driver needs no help to keep.
+  (void)driver->scheduleAt(nextDeadlineLocked());
+  return 0;
+}
+
+void CMainLoop::pump() {
+  mainThread.store(std::this_thread::get_id(), std::memory_order_release);
+  // A nested pump would run later work before the callback that called it has finished.
+  if (pumping) return;
+  pumping = true;
+  runPostedWork();
+  runDueTimers();
+  pumping = false;
+  std::lock_guard<std::mutex> lock(mutex);
+  (void)driver->scheduleAt(nextDeadlineLocked());
+}
+
+void CMainLoop::runPostedWork() {
+  // Only what was posted before the pump started, so work that posts again cannot keep the
+  // pump from returning.
+  std::deque<Work> batch;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    batch.swap(work);
+  }
+  for (Work& item : batch) {
+    if (item) item();
+  }
+}
+
+void CMainLoop::runDueTimers() {
+  const double time = driver->now();
+  std::vector<std::pair<double, TimerId>> due;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& [id, entry] : timers) {
+      if (entry.pending && entry.due <= time) due.emplace_back(entry.due, id);
+    }
+  }
+  std::sort(due.begin(), due.end());
+
+  for (const auto& candidate : due) {
+    TimerProc proc = nullptr;
+    void* userData = nullptr;
+    {
+      // Looked up again: an earlier callback of this pump may have removed it.
+      std::lock_guard<std::mutex> lock(mutex);
+      const auto found = timers.find(candidate.second);
+      if (found == timers.end()) continue;
+      CTimerEntry& entry = found->second;
+      if (entry.period > 0.0) {
+        entry.due += entry.period;
+        if (entry.due <= time) entry.due = time + entry.period;  // late: no burst of firings
+      } else {
+        entry.pending = false;
+      }
+      proc = entry.proc;
+      userData = entry.userData;
+    }
+    proc(candidate.second, userData);
+  }
+}
+
+double CMainLoop::nextDeadlineLocked() const noexcept {
+  double deadline = std::numeric_limits<double>::infinity();
+  for (const auto& [id, entry] : timers) {
+    if (entry.pending) deadline = std::min(deadline, entry.due);
+  }
+  return deadline;
+}
+
+bool CMainLoop::isMainThread() const noexcept {
+  return mainThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+double CMainLoop::now() const noexcept { return driver->now(); }
+
+CMainLoopDriver& CMainLoop::getDriver() const noexcept { return *driver; }
+
+CMainLoop& CMainLoop::getMain() {
+  if (CMainLoop* installed = InstalledMain.load(std::memory_order_acquire)) return *installed;
+  static CMainLoop fallback;
+  return fallback;
+}
+
+CMainLoop* CMainLoop::setMain(CMainLoop* loop) noexcept {
+  return InstalledMain.exchange(loop, std::memory_order_acq_rel);
+}
+
+}  // namespace qen

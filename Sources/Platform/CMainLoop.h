@@ -1,0 +1,114 @@
+#pragma once
+// The main event loop: work posted from any thread and repeating timers, both run on the
+// main thread. It stands where the framework used the system's main event loop and its
+// timers, and where it performed work on the main thread from other threads.
+#include "Platform/CMainLoopDriver.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace qen {
+
+/// A main event loop over a driver that decides when it is pumped. Posted work and timers
+/// run only inside `pump`, on the thread that pumps (the main thread), never inside the call
+/// that posted or installed them. Work posted while pumping runs in the next pump.
+class CMainLoop {
+ public:
+  /// Work posted to the main thread.
+  using Work = std::function<void()>;
+  /// Handle of an installed timer; 0 is never a timer.
+  using TimerId = std::uint64_t;
+  /// Timer callback, on the main thread: the timer's handle and the user data given at installation.
+  using TimerProc = void (*)(TimerId timer, void* userData);
+
+  /// Status of a call with a bad argument: a missing callback, a negative or non-numeric
+  /// time, or a handle that names no installed timer.
+  static constexpr int ParamErr = -50;
+
+  /// Makes a loop over `backend` (owned, attached to this loop); without one, over a
+  /// `CManualMainLoopDriver`. The creating thread is the main thread until another thread pumps.
+  explicit CMainLoop(std::unique_ptr<CMainLoopDriver> backend = nullptr);
+  /// Detaches the driver and drops posted work and timers that have not run. Nobody may use
+  /// the loop any more.
+  ~CMainLoop();
+  CMainLoop(const CMainLoop&) = delete;
+  CMainLoop& operator=(const CMainLoop&) = delete;
+
+  /// Queues `work` to run on the main thread in posting order, during a later pump, also when
+  /// called on the main thread. Any thread.
+  void post(Work work);
+
+  /// Installs a timer that calls `proc(timer, userData)` on the main thread first `firstDelay`
+  /// seconds from now, then every `period` seconds (0: only once) until it is removed. Writes
+  /// the handle to `outTimer` and returns 0; otherwise returns a non-zero status (`ParamErr`
+  /// or the driver's) and writes 0. Any thread.
+  int installTimer(double firstDelay, double period, TimerProc proc, void* userData,
+                   TimerId* outTimer);
+  /// Removes a timer: once this returns on the main thread, its callback is not started
+  /// again, also not in the pump that is running; safe inside any timer's callback. From
+  /// another thread, a callback already being started may still run once. Returns 0, or
+  /// `ParamErr` for an unknown handle.
+  int removeTimer(TimerId timer);
+
+  /// Runs the work posted before this call, in posting order, then each timer due at the
+  /// driver's current time once, earliest first; a timer late by a period or more fires once
+  /// and its next firing is one period from now. Makes the calling thread the main thread. A
+  /// pump called from inside a pump returns at once.
+  void pump();
+
+  /// True on the main thread: the thread that last pumped, or else the one that created the loop.
+  bool isMainThread() const noexcept;
+  /// Seconds on the loop's clock.
+  double now() const noexcept;
+  /// The driver this loop runs on (owned by the loop).
+  CMainLoopDriver& getDriver() const noexcept;
+
+  /// The process-wide main event loop: the one installed with `setMain`, else a loop on a
+  /// manual driver made on first use. Any thread.
+  static CMainLoop& getMain();
+  /// Installs `loop` (not owned; null restores the default) as the process-wide main loop and
+  /// returns the one installed before (null for the default).
+  static CMainLoop* setMain(CMainLoop* loop) noexcept;
+
+  /// Installs a loop as the process-wide main loop for its own lifetime (tests).
+  class CScopedMain {
+   public:
+    explicit CScopedMain(CMainLoop& loop) noexcept : previous(setMain(&loop)) {}
+    ~CScopedMain() { setMain(previous); }
+    CScopedMain(const CScopedMain&) = delete;
+    CScopedMain& operator=(const CScopedMain&) = delete;
+
+   private:
+    CMainLoop* previous;
+  };
+
+ private:
+  struct CTimerEntry {
+    double due;
+    double period;
+    TimerProc proc;
+    void* userData;
+    bool pending;  // false once a one-shot timer has fired
+  };
+
+  void runPostedWork();
+  void runDueTimers();
+  double nextDeadlineLocked() const noexcept;
+
+  std::unique_ptr<CMainLoopDriver> driver;
+  std::atomic<std::thread::id> mainThread;
+  bool pumping = false;  // main thread only
+
+  mutable std::mutex mutex;  // guards everything below
+  std::deque<Work> work;
+  std::map<TimerId, CTimerEntry> timers;
+  TimerId lastTimer = 0;
+};
+
+}  // namespace qen

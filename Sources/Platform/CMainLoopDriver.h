@@ -1,0 +1,33 @@
+#pragma once
+// What a CMainLoop needs of the thing that runs it: a clock, a wake-up when work is posted
+// and a call back at the next timer deadline. The manual driver serves tests and tools; a
+// host's run loop serves the plug-in's editor.
+
+namespace qen {
+
+class CMainLoop;
+
+/// Backend of a CMainLoop. The loop calls it from any thread, sometimes under its own lock,
+/// so no member may call back into the loop; the driver answers by calling `CMainLoop::pump`
+/// on the main thread later.
+class CMainLoopDriver {
+ public:
+  virtual ~CMainLoopDriver() = default;
+
+  /// The loop this driver pumps from now on, given by the loop when it takes the driver over,
+  /// and null when the loop is going away (the driver must stop pumping it before returning).
+  virtual void attach(CMainLoop* loop) noexcept {}
+
+  /// Seconds on the loop's monotonic clock. Any thread.
+  virtual double now() const noexcept = 0;
+
+  /// Work was posted: have the main thread pump soon. Any thread; never pumps itself.
+  virtual void wake() noexcept = 0;
+
+  /// The earliest timer of the loop is due at `time` (seconds on `now`'s clock; infinity when
+  /// no timer is pending): have the main thread pump at or after it. Returns 0, or a non-zero
+  /// status when the driver cannot arrange that (a timer installation then fails with it).
+  virtual int scheduleAt(double time) noexcept = 0;
+};
+
+}  // namespace qen

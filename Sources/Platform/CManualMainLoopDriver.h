@@ -1,0 +1,52 @@
+#pragma once
+// The main-loop backend of tests and command-line tools: nobody pumps the loop but its
+// owner, and the clock follows the monotonic clock until the owner sets it.
+#include "Platform/AutoResetEvent.h"
+#include "Platform/CMainLoopDriver.h"
+
+#include <atomic>
+#include <limits>
+
+namespace qen {
+
+/// Driver for a loop that its owner pumps by hand. The clock reads `mach_absolute_time` until
+/// `setTime` or `advance` is called, and stays where it was set from then on.
+class CManualMainLoopDriver final : public CMainLoopDriver {
+ public:
+  CManualMainLoopDriver() = default;
+  CManualMainLoopDriver(const CManualMainLoopDriver&) = delete;
+  CManualMainLoopDriver& operator=(const CManualMainLoopDriver&) = delete;
+
+  double now() const noexcept override;
+  void wake() noexcept override;
+  int scheduleAt(double time) noexcept override;
+
+  /// Freezes the clock at `seconds`. Any thread.
+  void setTime(double seconds) noexcept;
+  /// Freezes the clock `seconds` after its current reading. Any thread.
+  void advance(double seconds) noexcept;
+
+  /// Due time of the loop's earliest timer as last reported (infinity when none).
+  double getDeadline() const noexcept;
+  /// Number of wake-ups received so far (one per post).
+  unsigned long getWakeCount() const noexcept;
+
+  /// Makes every later timer installation fail with `status` (0 accepts them again), so that
+  /// callers' failure paths can be tested.
+  void setTimerStatus(int status) noexcept;
+
+  /// Blocks the calling thread until work is posted, the earliest timer is due on the real
+  /// clock, or `maxSeconds` have passed; true when woken by a post. For tools that run the
+  /// loop in real time; a post made before the call is remembered.
+  bool waitForWork(double maxSeconds);
+
+ private:
+  std::atomic<bool> manualClock{false};
+  std::atomic<double> manualTime{0.0};
+  std::atomic<double> deadline{std::numeric_limits<double>::infinity()};
+  std::atomic<unsigned long> wakeCount{0};
+  std::atomic<int> timerStatus{0};
+  CAutoResetEvent posted;
+};
+
+}  // namespace qen

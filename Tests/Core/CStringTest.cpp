@@ -1,0 +1,490 @@
+// Storage, UTF-8, comparison, concatenation and case of CString.
+#include "Core/CString.h"
+#include "CStringTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qen {
+namespace {
+
+using test::codes;
+using test::fromCodes;
+using test::wideOf;
+
+CString fromUTF8(std::vector<unsigned char> bytes) {
+  bytes.push_back(0);
+  CString s;
+  s.assignUTF8(bytes.data());
+  return s;
+}
+
+std::vector<unsigned char> toUTF8(CString const& s, bool path = false) {
+  CByteBuffer b;
+  if (path)
+    s.convertToUTF8Path(b);
+  else
+    s.convertToUTF8(b);
+  return std::vector<unsigned char>(b.getData(), b.getData() + b.getCapacity());
+}
+
+// ---- storage ----
+
+struct StorageCase {
+  bool wide;
+  int length;
+  bool inlineStorage;
+  int storageSize;
+};
+
+TEST(CString, ExactSizeStorageFollowsTheSizeTable) {
+  const StorageCase cases[] = {
+      {false, 0, true, 27}, {false, 26, true, 27}, {false, 27, false, 36}, {false, 100, false, 109},
+      {true, 0, true, 27},  {true, 5, true, 27},   {true, 6, false, 60},   {true, 10, false, 76},
+  };
+  for (auto const& c : cases) {
+    CString s;
+    if (c.wide)
+      s.setLengthInitWideChar(c.length);
+    else
+      s.setLengthInitASCII(c.length);
+    for (int i = 0; i < c.length; ++i) {
+      if (c.wide)
+        s.wideData()[i] = 0x100 + i;
+      else
+        s.narrowData()[i] = static_cast<unsigned char>('a' + i % 26);
+    }
+    SCOPED_TRACE(testing::Message() << "wide " << c.wide << " length " << c.length);
+    EXPECT_EQ(s.isInlineStorage(), c.inlineStorage);
+    EXPECT_EQ(s.getStorageSize(), c.storageSize);
+    EXPECT_EQ(s[c.length], 0u);
+    const CString copy(s);
+    EXPECT_EQ(copy.isWideChar(), c.wide);
+    EXPECT_EQ(copy.isInlineStorage(), c.inlineStorage);
+    EXPECT_EQ(copy.getStorageSize(), c.storageSize);
+    EXPECT_EQ(codes(copy), codes(s));
+  }
+}
+
+TEST(CString, SetLengthGrowsByAFixedMarginAndKeepsOnRequest) {
+  CString n("abc");
+  n.setLength(30, true);
+  EXPECT_EQ(n.getStorageSize(), 31 + 8);
+  EXPECT_EQ(n.narrowData()[0], 'a');
+  EXPECT_EQ(n.narrowData()[2], 'c');
+  EXPECT_EQ(n[30], 0u);
+  n.setLength(5, true);  // never shrinks
+  EXPECT_EQ(n.getStorageSize(), 39);
+  n.setLength(39, true);
+  EXPECT_EQ(n.getStorageSize(), 40 + 8);
+
+  CString w = wideOf("xy");
+  w.setLength(10, true);
+  EXPECT_EQ(w.getStorageSize(), 44 + 32);
+  EXPECT_EQ(w[0], uint32_t('x'));
+  EXPECT_EQ(w[1], uint32_t('y'));
+}
+
+TEST(CString, ClearKeepsTheHeapBlock) {
+  CString s("a text that is long enough for a heap block");
+  const int size = s.getStorageSize();
+  void const* block = s.narrowData();
+  s.clear();
+  EXPECT_TRUE(s.isEmpty());
+  s.append("up to the old size the block is reused......");
+  EXPECT_EQ(static_cast<void const*>(s.narrowData()), block);
+  EXPECT_EQ(s.getStorageSize(), size);
+}
+
+TEST(CString, ForceWideUsesExactlyTheNeededSize) {
+  CString small("abcde");
+  small.forceWideCharNoCheck();
+  EXPECT_TRUE(small.isInlineStorage());
+  EXPECT_EQ(codes(small), U"abcde");
+
+  CString six("abcdef");
+  six.forceWideCharNoCheck();
+  EXPECT_FALSE(six.isInlineStorage());
+  EXPECT_EQ(six.getStorageSize(), 28);
+  EXPECT_EQ(codes(six), U"abcdef");
+
+  CString heap("0123456789012345678901234567890123456789");  // 40 characters, block of 49
+  heap.forceWideCharNoCheck();
+  EXPECT_EQ(heap.getStorageSize(), 164);
+  EXPECT_EQ(heap.getLength(), 40);
+  EXPECT_EQ(heap[39], uint32_t('9'));
+  EXPECT_EQ(heap[40], 0u);
+}
+
+TEST(CString, FindZeroAndShrinkCutsAtTheFirstZero) {
+  CString s("abcdef");
+  s.narrowData()[3] = 0;
+  s.findZeroAndShrink();
+  EXPECT_EQ(s.getLength(), 3);
+  CString t("abc");
+  t.findZeroAndShrink();
+  EXPECT_EQ(t.getLength(), 3);
+}
+
+TEST(CString, AssignReplacesStorageOnlyWhenTooSmall) {
+  CString s("a long text that needs a heap block of its own");
+  void const* block = s.narrowData();
+  s.assign("short", 5);
+  EXPECT_EQ(static_cast<void const*>(s.narrowData()), block);
+  EXPECT_TRUE(s == "short");
+
+  CString t;
+  t.assign("0123456789012345678901234567890", 31);
+  EXPECT_EQ(t.getStorageSize(), 40);
+
+  CString w = wideOf("wide text");
+  w.assign("abc", 3);
+  EXPECT_FALSE(w.isWideChar());
+  EXPECT_TRUE(w == "abc");
+
+  CString self("0123456789");
+  self.assign(reinterpret_cast<char const*>(self.narrowData()) + 4, 3);
+  EXPECT_TRUE(self == "456");
+}
+
+TEST(CString, AssignmentCopiesTheSourceForm) {
+  CString a("narrow");
+  const CString w = wideOf("wide");
+  a = w;
+  EXPECT_TRUE(a.isWideChar());
+  EXPECT_EQ(codes(a), U"wide");
+  CString b = wideOf("x");
+  b = CString("plain");
+  EXPECT_FALSE(b.isWideChar());
+  EXPECT_TRUE(b == "plain");
+  b = "text";
+  EXPECT_TRUE(b == "text");
+  b = b;
+  EXPECT_TRUE(b == "text");
+}
+
+TEST(CString, MoveTakesTheBlockAndLeavesTheSourceEmpty) {
+  CString a("a text that is long enough for a heap block");
+  void const* block = a.narrowData();
+  CString b(std::move(a));
+  EXPECT_EQ(static_cast<void const*>(b.narrowData()), block);
+  EXPECT_TRUE(a.isEmpty());
+  EXPECT_TRUE(a.isInlineStorage());
+  CString c("short");
+  CString d(std::move(c));
+  EXPECT_TRUE(d == "short");
+  CString e;
+  e = std::move(d);
+  EXPECT_TRUE(e == "short");
+  EXPECT_TRUE(d.isEmpty());
+}
+
+TEST(CString, EmptyStringIsEmptyAndNarrow) {
+  EXPECT_TRUE(CString::EmptyString.isEmpty());
+  EXPECT_FALSE(CString::EmptyString.isWideChar());
+  EXPECT_TRUE(CString::EmptyString == "");
+}
+
+// ---- UTF-8 ----
+
+struct DecodeCase {
+  char const* name;
+  std::vector<unsigned char> bytes;
+  std::u32string expected;
+  bool wide;
+};
+
+TEST(CString, AssignUTF8DecodesValidAndRepairsInvalidText) {
+  const DecodeCase cases[] = {
+      {"ascii", {0x61, 0x62, 0x63}, U"abc", false},
+      {"two bytes Latin-1", {0xC3, 0xA9}, U"\u00E9", false},
+      {"two bytes top", {0xDF, 0xBF}, U"\u07FF", true},
+      {"three bytes", {0xE2, 0x82, 0xAC}, U"\u20AC", true},
+      {"three bytes top", {0xEF, 0xBF, 0xBF}, U"\uFFFF", true},
+      {"four bytes", {0xF0, 0x9F, 0x98, 0x80}, U"\U0001F600", true},
+      {"four bytes top", {0xF4, 0x8F, 0xBF, 0xBF}, U"\U0010FFFF", true},
+      {"mixed", {0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0x42}, U"A\u00E9\u20ACB", true},
+      {"stray continuation", {0x80, 0x41}, U"A", false},
+      {"overlong zero", {0xC0, 0x80, 0x41}, U"A", false},
+      {"overlong two bytes", {0xC1, 0xBF, 0x41}, U"A", false},
+      {"overlong slash in three", {0xE0, 0x80, 0xAF, 0x41}, U"A", false},
+      {"overlong in four", {0xF0, 0x80, 0x80, 0xAF}, U"", false},
+      {"surrogate", {0xED, 0xA0, 0x80, 0x41}, U"A", false},
+      {"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80, 0x41}, U"A", false},
+      {"lead F5", {0xF5, 0x41}, U"A", false},
+      {"lead F8", {0xF8, 0x88, 0x80, 0x80, 0x80, 0x41}, U"A", false},
+      {"lead FF", {0xFF, 0x41}, U"A", false},
+      {"lead without continuation", {0xE2, 0x41, 0x42}, U"AB", false},
+      {"cut short by the end", {0x41, 0xE2, 0x82}, U"A", false},
+      {"four bytes cut short", {0xF0, 0x9F, 0x98}, U"", false},
+      {"empty", {}, U"", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CString s = fromUTF8(c.bytes);
+    EXPECT_EQ(codes(s), c.expected);
+    EXPECT_EQ(s.isWideChar(), c.wide);
+  }
+}
+
+TEST(CString, AssignUTF8OfCountedTextNeverReadsPastIt) {
+  // Exact-size heap arrays, so a read past the end shows under AddressSanitizer.
+  std::unique_ptr<unsigned char[]> cut(new unsigned char[3]{0x41, 0xE2, 0x82});
+  CString s;
+  s.assignUTF8(cut.get(), 3);
+  EXPECT_EQ(codes(s), U"A");
+
+  std::unique_ptr<unsigned char[]> full(new unsigned char[4]{0xE2, 0x82, 0xAC, 0x41});
+  s.assignUTF8(full.get(), 4);
+  EXPECT_EQ(codes(s), U"\u20ACA");
+  s.assignUTF8(full.get(), 2);
+  EXPECT_TRUE(s.isEmpty());
+}
+
+TEST(CString, ReadCharUTF8CountedStopsBeforeACutSequence) {
+  const unsigned char bytes[] = {0x41, 0xE2, 0x82, 0xAC};
+  unsigned char const* cursor = bytes;
+  int remaining = 3;
+  EXPECT_EQ(readCharUTF8(cursor, remaining), uint32_t('A'));
+  EXPECT_EQ(remaining, 2);
+  EXPECT_EQ(readCharUTF8(cursor, remaining), 0u);
+  EXPECT_EQ(cursor, bytes + 1);
+  EXPECT_EQ(remaining, 2);
+  remaining = 3;
+  EXPECT_EQ(readCharUTF8(cursor, remaining), 0x20ACu);
+  EXPECT_EQ(remaining, 0);
+  EXPECT_EQ(readCharUTF8(cursor, remaining), 0u);
+}
+
+TEST(CString, ReadCharUTF8ZeroTerminatedStaysOnTheTerminator) {
+  const unsigned char bytes[] = {0xC3, 0xA9, 0xE2, 0x82, 0x00, 0x41};
+  unsigned char const* cursor = bytes;
+  EXPECT_EQ(readCharUTF8(cursor), 0xE9u);
+  EXPECT_EQ(readCharUTF8(cursor), 0u);
+  EXPECT_EQ(cursor, bytes + 4);
+  EXPECT_EQ(readCharUTF8(cursor), 0u);
+  EXPECT_EQ(cursor, bytes + 4);
+}
+
+TEST(CString, AssignUTF8ReservesThirtyTwoCharactersAtATime) {
+  CString s;
+  const unsigned char text[] = "abc";
+  s.assignUTF8(text);
+  EXPECT_EQ(s.getStorageSize(), 41);
+  EXPECT_EQ(s.getLength(), 3);
+  EXPECT_TRUE(s == "abc");
+  s.assignUTF8(text);
+  EXPECT_EQ(s.getStorageSize(), 41);
+}
+
+TEST(CString, AssignUTF8SwitchesToWideInTheMiddleOfALongText) {
+  std::vector<unsigned char> bytes;
+  for (int i = 0; i < 100; ++i) bytes.push_back('x');
+  for (unsigned char b : {0xE2, 0x82, 0xAC}) bytes.push_back(b);
+  for (int i = 0; i < 50; ++i) bytes.push_back('y');
+  const CString s = fromUTF8(bytes);
+  EXPECT_TRUE(s.isWideChar());
+  EXPECT_EQ(s.getLength(), 151);
+  EXPECT_EQ(s[99], uint32_t('x'));
+  EXPECT_EQ(s[100], 0x20ACu);
+  EXPECT_EQ(s[150], uint32_t('y'));
+  std::vector<unsigned char> back = toUTF8(s);
+  back.pop_back();
+  EXPECT_EQ(back, bytes);
+}
+
+struct EncodeCase {
+  char const* name;
+  std::u32string text;
+  std::vector<unsigned char> bytes;  // without the terminator
+};
+
+TEST(CString, ConvertToUTF8EncodesOneToFourBytesAndDropsWhatUTF8CannotCarry) {
+  const EncodeCase cases[] = {
+      {"empty", U"", {}},
+      {"ascii", U"Az", {0x41, 0x7A}},
+      {"Latin-1", U"\u00E9", {0xC3, 0xA9}},
+      {"two bytes top", U"\u07FF", {0xDF, 0xBF}},
+      {"three bytes", U"\u20AC", {0xE2, 0x82, 0xAC}},
+      {"below surrogates", U"\uD7FF", {0xED, 0x9F, 0xBF}},
+      {"above surrogates", U"\uE000", {0xEE, 0x80, 0x80}},
+      {"four bytes", U"\U0001F600", {0xF0, 0x9F, 0x98, 0x80}},
+      {"four bytes top", U"\U0010FFFF", {0xF4, 0x8F, 0xBF, 0xBF}},
+      {"surrogate dropped", {0xD800, 0x41}, {0x41}},
+      {"beyond U+10FFFF dropped", {0x110000, 0x42}, {0x42}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> expected = c.bytes;
+    expected.push_back(0);
+    EXPECT_EQ(toUTF8(fromCodes(c.text)), expected);
+  }
+}
+
+TEST(CString, ConvertToUTF8CapacityIsTheByteCountWithTerminator) {
+  CByteBuffer b;
+  fromCodes({0xD800, 0x41}).convertToUTF8(b);
+  EXPECT_EQ(b.getCapacity(), 2);
+  CString longText;
+  for (int i = 0; i < 200; ++i) longText += 0x20AC;
+  longText.convertToUTF8(b);  // replaces the old content
+  EXPECT_EQ(b.getCapacity(), 601);
+  EXPECT_EQ(b[600], 0);
+}
+
+TEST(CString, ConvertToUTF8PathWritesBackslashesAsSlashes) {
+  EXPECT_EQ(toUTF8(CString("a\\b"), true), (std::vector<unsigned char>{'a', '/', 'b', 0}));
+  EXPECT_EQ(toUTF8(CString("a\\b"), false), (std::vector<unsigned char>{'a', '\\', 'b', 0}));
+}
+
+TEST(CString, ConvertToASCIICutsCodePointsToTheirLowByte) {
+  const CString a = fromCodes({0x41, 0x20AC, 0xE9}).convertToASCII();
+  EXPECT_FALSE(a.isWideChar());
+  EXPECT_EQ(codes(a), (std::u32string{0x41, 0xAC, 0xE9}));
+}
+
+// ---- comparison ----
+
+struct CompareCase {
+  CString a, b;
+  int sign;
+};
+
+int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+TEST(CString, CompareOrdersByUnsignedCodePointWhateverTheForm) {
+  const CompareCase cases[] = {
+      {"abc", "abc", 0},
+      {"abc", wideOf("abc"), 0},
+      {wideOf("abc"), wideOf("abc"), 0},
+      {"", "", 0},
+      {"", "a", -1},
+      {"ab", "abc", -1},
+      {wideOf("ab"), "abc", -1},
+      {"abd", wideOf("abc"), 1},
+      {"\xE9", "z", 1},
+      {fromCodes({0x100}), "\xFF", 1},
+      {fromCodes({0x20AC}), fromCodes({0x1F600}), -1},
+      {"B", "a", -1},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(sign(c.a.compare(c.b)), c.sign);
+    EXPECT_EQ(sign(c.b.compare(c.a)), -c.sign);
+    EXPECT_EQ(c.a != c.b, c.sign != 0);
+    EXPECT_EQ(c.a == c.b, c.sign == 0);
+  }
+}
+
+TEST(CString, CompareWithBytesCountsThemUnsigned) {
+  EXPECT_GT(CString("z").compare("\xE9") * -1, 0);
+  EXPECT_EQ(wideOf("abc").compare("abc"), 0);
+  EXPECT_LT(CString("ab").compare("abc"), 0);
+  EXPECT_GT(CString("abc").compare("ab"), 0);
+  EXPECT_TRUE(wideOf("x") == "x");
+  EXPECT_TRUE(CString("x") != "y");
+}
+
+TEST(CString, IsBeginningEqualMatchesPrefixes) {
+  EXPECT_TRUE(CString("").isBeginningEqual(""));
+  EXPECT_TRUE(CString("abc").isBeginningEqual(""));
+  EXPECT_TRUE(CString("abc").isBeginningEqual("ab"));
+  EXPECT_TRUE(CString("abc").isBeginningEqual("abc"));
+  EXPECT_FALSE(CString("abc").isBeginningEqual("abcd"));
+  EXPECT_FALSE(CString("abc").isBeginningEqual("b"));
+  EXPECT_TRUE(wideOf("abc").isBeginningEqual("ab"));
+  EXPECT_TRUE(fromCodes({0x20AC, 'x'}).isBeginningEqual(L"\u20AC"));
+  EXPECT_TRUE(CString("abc").isBeginningEqual(L""));
+  EXPECT_FALSE(CString("abc").isBeginningEqual(L"abd"));
+}
+
+// ---- concatenation and case ----
+
+TEST(CString, AppendingAWideStringMakesTheTargetWide) {
+  CString s("ab");
+  s.append(fromCodes({0x20AC}));
+  EXPECT_TRUE(s.isWideChar());
+  EXPECT_EQ(codes(s), U"ab\u20AC");
+  s.append("cd");
+  EXPECT_EQ(codes(s), U"ab\u20ACcd");
+  s += CString("e");
+  s += "f";
+  s += 'g';
+  EXPECT_EQ(codes(s), U"ab\u20ACcdefg");
+}
+
+TEST(CString, AppendingACodePointAbove255SwitchesToWide) {
+  CString s("abc");
+  s += 255;
+  EXPECT_FALSE(s.isWideChar());
+  s += '\xE9';
+  EXPECT_EQ(s[4], 0xE9u);
+  s += 256;
+  EXPECT_TRUE(s.isWideChar());
+  EXPECT_EQ(codes(s), (std::u32string{'a', 'b', 'c', 0xFF, 0xE9, 0x100}));
+}
+
+TEST(CString, AppendingToItselfDoublesTheText) {
+  CString s("0123456789012345678901");
+  s.append(s);
+  EXPECT_TRUE(s == "01234567890123456789010123456789012345678901");
+  CString w = wideOf("ab");
+  w.append(w);
+  EXPECT_EQ(codes(w), U"abab");
+  CString t("xyzxyzxyzxyzxyzxyzxyz");
+  t.append(reinterpret_cast<char const*>(t.narrowData()));
+  EXPECT_TRUE(t == "xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz");
+}
+
+TEST(CString, PlusMakesANewStringInTheWiderForm) {
+  const CString a("ab"), w = fromCodes({0x20AC});
+  const CString ab = a + "cd";
+  EXPECT_TRUE(ab == "abcd");
+  EXPECT_FALSE(ab.isWideChar());
+  const CString aw = a + w;
+  EXPECT_TRUE(aw.isWideChar());
+  EXPECT_EQ(codes(aw), U"ab\u20AC");
+  EXPECT_EQ(codes(w + a), U"\u20ACab");
+  EXPECT_EQ(codes(w + "x"), U"\u20ACx");
+  EXPECT_TRUE("pre" + a == "preab");
+  EXPECT_EQ(codes("pre" + w), U"pre\u20AC");
+  EXPECT_TRUE(a == "ab");
+}
+
+TEST(CString, TolowerChangesOnlyAsciiLetters) {
+  const CString n = CString("AbC-Z\xC9").tolower();
+  EXPECT_FALSE(n.isWideChar());
+  EXPECT_TRUE(n == "abc-z\xC9");
+  const CString w = fromCodes({'Q', 0xC9, 0x20AC, 'x'}).tolower();
+  EXPECT_TRUE(w.isWideChar());
+  EXPECT_EQ(codes(w), (std::u32string{'q', 0xC9, 0x20AC, 'x'}));
+}
+
+struct TrimCase {
+  CString text;
+  std::u32string expected;
+  bool wide;
+};
+
+TEST(CString, TrimRemovesBlanksTabsAndLineEnds) {
+  const TrimCase cases[] = {
+      {" \tx \r\n", U"x", false},
+      {"   ", U"", false},
+      {"", U"", false},
+      {"\vx\f", U"\vx\f", false},
+      {"a b", U"a b", false},
+      {wideOf("  wide "), U"wide", true},
+      {wideOf(" \t "), U"", false},
+  };
+  for (auto const& c : cases) {
+    const CString t = c.text.trim();
+    EXPECT_EQ(codes(t), c.expected);
+    EXPECT_EQ(t.isWideChar(), c.wide);
+  }
+}
+
+}  // namespace
+}  // namespace qen
