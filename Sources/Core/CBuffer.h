@@ -81,6 +81,14 @@ class CBuffer {
     other.capacity = 0;
   }
 
+  /// Takes ownership of a heap block of n items from the allocator A, releasing the old
+  /// storage first; the block is not copied.
+  void adopt(T* block, int n) noexcept {
+    freeData();
+    data = block;
+    capacity = n;
+  }
+
   /// Replaces the content with a copy of other's items (its whole capacity).
   void copy(const CBuffer& other) noexcept {
     freeData();

@@ -38,6 +38,7 @@ class CObject : public CCheckedObject {
 
   static CObject* create();
   static void registerHandlers(CObjectHandlers& handlers);
+  static CErrorCode _onReleaseChildBridged(CObject* object, CEventParams& params);
 
   // --- building steps and hooks; an override calls the base first and returns its error ---
   virtual CErrorCode init();
@@ -166,10 +167,18 @@ class CObject : public CCheckedObject {
   static CObjectKeeper<CObject*> SharedObject;
 
  protected:
-  /// Stores a value computed by the caller and runs the setter and the scheme update.
-  CAttribute& touchAttribute(const CString& name);
+  /// Writes one line to the log, followed by " // " and the full name when the object has one.
+  void logLine(const CString& text) const;
+  /// Runs the setter and the scheme update after a value was stored in the attribute.
   CErrorCode afterAttributeSet(const CString& name, CAttribute& attribute, bool now);
-  CString substitute(const CString& name, const CString& value);
+  /// Expands the references in braces of a value being set under name.
+  CErrorCode substitute(const CString& name, const CString& value, CString& out);
+  /// Where reading a name starts: this object for "." and "^", the shared root after
+  /// "shared::" (pos then points past it), else the root of this tree; null for an empty name.
+  const CObject* startOfName(const CString& name, int& pos) const;
+  /// True when following this object's schemes upwards reaches other (a link other -> this
+  /// would then close a cycle).
+  bool followsScheme(const CObject* other) const;
 
   const CMap<CString, CAttributeSetter>* attributeSetters = nullptr;
   mutable CEventParams attributes;

@@ -29,6 +29,13 @@ class CObjectKeeper<T*> {
     return held;
   }
 
+  /// Releases the held object, if any, and holds object instead (null leaves the keeper empty).
+  void reset(T* object = nullptr) {
+    if (object == m_ptr) return;
+    T* old = m_ptr;
+    m_ptr = object;
+    if (old) old->release();
+  }
   /// The held object, or null.
   T* get() const noexcept { return m_ptr; }
   operator T*() const noexcept { return m_ptr; }

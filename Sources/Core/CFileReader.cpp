@@ -1,0 +1,74 @@
+#include "Core/CFileReader.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace qen {
+
+CErrorCode CFileReader::open(const CString& path, bool writableFlag) {
+  if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  setNameFromPath(path);
+  writable = writableFlag;
+  locked = false;
+  if (name == "-") {
+    name = CString("stdin");
+    descriptor = 0;
+    return {};
+  }
+  CByteBuffer utf8;
+  name.convertToUTF8(utf8);
+  const char* file = reinterpret_cast<const char*>(utf8.getData());
+  const int flags = writable ? O_RDWR | O_CREAT : O_RDONLY;
+  const int fd = retryInterrupted([&] { return ::open(file, flags | O_CLOEXEC, 0644); });
+  if (fd == -1) {
+    const int error = errno;
+    return QEN_ERR({}, getFullName(), "@qenstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).",
+                   name, errnoText(error));
+  }
+  descriptor = fd;
+  return {};
+}
+
+CErrorCode CFileReader::read(void* data, int count) {
+  if (count < 1) return {};
+  const ssize_t got = retryInterrupted([&] { return ::read(descriptor, data, size_t(count)); });
+  if (got == -1) {
+    const int error = errno;
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name,
+                   CString::itos(count, 0, 10), errnoText(error));
+  }
+  if (got < count)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, read %3 bytes).",
+                   name, CString::itos(count, 0, 10), CString::itos(int(got), 0, 10));
+  return {};
+}
+
+CErrorCode CFileReader::readStreamed(void* data, int& count) {
+  if (count <= 0) return {};
+  const ssize_t got = retryInterrupted([&] { return ::read(descriptor, data, size_t(count)); });
+  if (got == -1) {
+    const int error = errno;
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name,
+                   CString::itos(count, 0, 10), errnoText(error));
+  }
+  count = int(got);
+  return {};
+}
+
+CErrorCode CFileReader::skip(int count) {
+  if (::lseek(descriptor, off_t(count), SEEK_CUR) == -1) {
+    const int error = errno;
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).", name,
+                   CString::itos(count, 0, 10), errnoText(error));
+  }
+  return {};
+}
+
+}  // namespace qen

@@ -1,0 +1,33 @@
+#pragma once
+// A positioned input stream over a file or standard input.
+#include "Core/CErrorCode.h"
+#include "Core/CFileBase.h"
+#include "Core/CPosStream.h"
+#include "Core/CString.h"
+
+namespace qen {
+
+/// Reads a file through its POSIX descriptor. A short read is an error of its own; a read
+/// that a signal interrupts is repeated. Used by one thread at a time.
+class CFileReader : public CPosInputStream, public CFileBase {
+ public:
+  /// A closed reader.
+  CFileReader() noexcept = default;
+  ~CFileReader() override = default;
+
+  /// Closes what is open, then opens path ("-" is standard input) for reading, or for reading
+  /// and writing when writable is set (a missing file is then created with mode 0644).
+  /// A failed open leaves the reader closed with its name set.
+  CErrorCode open(const CString& path, bool writable);
+
+  /// Reads exactly count bytes; fewer fail (the bytes delivered stay consumed). A count
+  /// below 1 reads nothing.
+  CErrorCode read(void* data, int count) override;
+  /// Reads up to count bytes and sets count to the number delivered (0 at the end); a count
+  /// of 0 or less reads nothing and stays as it is.
+  CErrorCode readStreamed(void* data, int& count) override;
+  /// Moves the position by count (negative counts move back); beyond the end is allowed.
+  CErrorCode skip(int count) override;
+};
+
+}  // namespace qen

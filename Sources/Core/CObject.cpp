@@ -1,0 +1,259 @@
+#include "Core/CObject.h"
+
+#include <cstdio>
+
+#include "Core/CConsole.h"
+#include "Core/CNotifyServer.h"
+#include "Core/CObjectTemplateData.h"
+
+namespace qen {
+
+CMap<CString, CObjectCreator> CObject::Creators;
+CObjectHandlers CObject::DefHandlers;
+CObjectKeeper<CObject*> CObject::SharedObject;
+
+namespace {
+
+// Splits a requested child name at its first "#" into base and key (0 when there is no key or
+// it cannot be read).
+void splitChildName(const CString& name, CString& base, int& key) {
+  const int hash = name.findChar('#');
+  if (hash < 0) {
+    base = name;
+    key = 0;
+    return;
+  }
+  base = name.substr(0, hash);
+  key = name.substr(hash + 1).getInt(0);
+}
+
+}  // namespace
+
+CObject::CObject() = default;
+
+CObject::~CObject() {
+  if (!parent && notifyServer) delete notifyServer;
+}
+
+CObject* CObject::create() { return new CObject; }
+
+void CObject::registerHandlers(CObjectHandlers& handlers) {
+  handlers.regEvent("release-child-bridged", &CObject::_onReleaseChildBridged);
+}
+
+CErrorCode CObject::_onReleaseChildBridged(CObject* object, CEventParams& params) {
+  if (auto err = object->onReleaseChildBridged(params)) return QEN_ERR(std::move(err), object->getFullName(), "");
+  return {};
+}
+
+void CObject::logLine(const CString& text) const {
+  const CString line = text.convertToASCII();
+  const CString& fullName = getFullName();
+  if (fullName.isEmpty()) {
+    CConsole::writeToLog(reinterpret_cast<const char*>(line.narrowData()));
+    return;
+  }
+  char buffer[1024];
+  std::snprintf(buffer, sizeof buffer, "%s // %s", reinterpret_cast<const char*>(line.narrowData()),
+                reinterpret_cast<const char*>(fullName.convertToASCII().narrowData()));
+  CConsole::writeToLog(buffer);
+}
+
+void CObject::setHandlers(const CObjectHandlers* handlers) {
+  attributeSetters = &handlers->setters;
+  eventHandlers = &handlers->events;
+  // Attributes still queued would keep their mark and never be queued again.
+  for (CAttribute* a = pendingSetters; a;) {
+    CAttribute* next = a->getNextPending();
+    a->clearPending();
+    a = next;
+  }
+  pendingSetters = nullptr;
+}
+
+// --- identity ---
+
+const CString& CObject::getFullName() const {
+  auto it = attributes.find("full-name");
+  if (it == attributes.end()) return CString::EmptyString;
+  return it.value().getString();
+}
+
+CString CObject::getName() const {
+  const CString& fullName = getFullName();
+  const int dot = fullName.rfindChar('.');
+  return dot < 0 ? CString(fullName) : fullName.substr(dot + 1);
+}
+
+bool CObject::descendsFrom(const CString& fullName) const {
+  if (fullName.isEmpty()) return true;
+  const CString& own = getFullName();
+  return own.getLength() > fullName.getLength() && own[fullName.getLength()] == '.' &&
+         own.substr(0, fullName.getLength()) == fullName;
+}
+
+bool CObject::descendsFromOrEqual(const CString& fullName) const {
+  return fullName.isEmpty() || getFullName() == fullName || descendsFrom(fullName);
+}
+
+bool CObject::descendsFrom(const CObject* other) const { return descendsFrom(other->getFullName()); }
+
+bool CObject::descendsFromOrEqual(const CObject* other) const {
+  return other == this || descendsFromOrEqual(other->getFullName());
+}
+
+// --- building ---
+
+CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CString& name, bool useTemplate) {
+  if (readOnly)
+    return QEN_ERR({}, getFullName(), "@qenstr_CObject_addChild_ReadOnly Error adding child to read-only object.");
+
+  CObject* templ = nullptr;
+  if (useTemplate) {
+    for (const CObject* o = this; o && !templ; o = o->parent) {
+      auto it = o->templates.find(childTag);
+      if (it != o->templates.end()) templ = it.value();
+    }
+    if (!templ && SharedObject.get()) {
+      auto it = SharedObject->templates.find(childTag);
+      if (it != SharedObject->templates.end()) templ = it.value();
+    }
+  }
+  const CString& lookupTag = templ ? templ->templateData->tag : childTag;
+
+  CObject* created;
+  auto creator = Creators.find(lookupTag);
+  if (creator != Creators.end()) {
+    created = creator.value().create();
+    if (!created)
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CObject_addChild_CreateFailed Creating object '%1' of tag '%2' failed.", name,
+                     lookupTag);
+    created->setHandlers(creator.value().handlers);
+  } else {
+    created = new CObject;
+    created->setHandlers(&DefHandlers);
+    if (lookupTag != "template" && lookupTag != "content") {
+      char buffer[1024];
+      std::snprintf(buffer, sizeof buffer, "Creating CObject '%s' (tag '%s')",
+                    reinterpret_cast<const char*>(name.convertToASCII().narrowData()),
+                    reinterpret_cast<const char*>(lookupTag.convertToASCII().narrowData()));
+      logLine(buffer);
+    }
+  }
+
+  created->parent = this;
+  created->root = root;
+  created->setNotifyServer(notifyServer);
+  created->tag = lookupTag;
+  created->shortcutEntry = tag == "core:shortcut";
+  created->templateSource = templ;
+  created->attributesAtInit = nullptr;
+  child = created;
+
+  CString base;
+  int key;
+  splitChildName(name, base, key);
+  CMap<int, cptr<CObject*>>& keys = namedChildren[base];
+  if (keys.find(key) != keys.end()) key = keys.back().key() + 1;
+  keys[key] = created;
+  CString finalName = base;
+  if (key != 0) {
+    finalName += "#";
+    finalName += CString::itos(key);
+  }
+
+  const CString& ownName = getFullName();
+  created->attributes["full-name"].assignOptimal(ownName.isEmpty() ? finalName : ownName + "." + finalName);
+  children.add(created);
+
+  if (auto err = performAddChild(created)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CObject::performAddChild(CObject*) { return {}; }
+
+CErrorCode CObject::init() {
+  if (templateSource) {
+    CTemplateData* data = templateSource->templateData;
+    const unsigned char* cursor = data->body;
+    if (auto err = loadXMLDataInner(cursor, data->body + data->bodyLength, data->pool, data->inPlace, false,
+                                    true, false, true))
+      return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (attributesAtInit) {
+    if (auto err = setAttributes(*attributesAtInit, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  initStage = 1;
+  return {};
+}
+
+CErrorCode CObject::initAttrs() {
+  if (auto err = updateState()) return QEN_ERR(std::move(err), getFullName(), "");
+  initStage = 2;
+  if (templateSource) {
+    CTemplateData* data = templateSource->templateData;
+    const unsigned char* cursor = data->body;
+    if (auto err = loadXMLDataInner(cursor, data->body + data->bodyLength, data->pool, data->inPlace, false,
+                                    true, true, false))
+      return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  return {};
+}
+
+CErrorCode CObject::initChilds() {
+  initStage = 3;
+  if (!SharedObject.get()) readOnly = true;
+  return {};
+}
+
+CErrorCode CObject::updateState() {
+  if (readOnly) return {};
+  CAttribute* a = pendingSetters;
+  pendingSetters = nullptr;
+  while (a) {
+    CAttribute* next = a->getNextPending();
+    a->clearPending();
+    if (CAttribute::Setter setter = a->getSetter()) {
+      if (auto err = setter(this, *a)) {
+        // The rest of the list is no longer pending.
+        for (CAttribute* rest = next; rest;) {
+          CAttribute* following = rest->getNextPending();
+          rest->clearPending();
+          rest = following;
+        }
+        return QEN_ERR(std::move(err), getFullName(), "");
+      }
+    }
+    a = next;
+  }
+  return {};
+}
+
+CErrorCode CObject::setAttributes(const CEventParams& values, bool update) {
+  if (readOnly) return {};
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    if (auto err = setAttribute(it.key(), it.value(), false)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (update) {
+    if (auto err = updateState()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  return {};
+}
+
+bool CObject::isTemplateAvailable(const CString& name) const {
+  for (const CObject* o = this; o; o = o->parent)
+    if (o->templates.find(name) != o->templates.end()) return true;
+  return SharedObject.get() && SharedObject->templates.find(name) != SharedObject->templates.end();
+}
+
+void CObject::initRoot(CNotifyServer* server) {
+  parent = nullptr;
+  root = this;
+  templateSource = nullptr;
+  attributesAtInit = nullptr;
+  setHandlers(&DefHandlers);
+  setNotifyServer(server);
+}
+
+}  // namespace qen

@@ -1,0 +1,135 @@
+// Reading binary mark-up: one node at a time into an object, its children recursively, and
+// run-time templates kept for later. Every count, index and length is checked against the end
+// of the document, so damaged mark-up fails with an error instead of reading out of bounds.
+#include <cstring>
+
+#include "Core/CObject.h"
+#include "Core/CObjectTemplateData.h"
+
+namespace qen {
+
+namespace {
+
+// Deeper nesting than this is taken for damaged input rather than risking the stack.
+constexpr int MaxNodeDepth = 256;
+thread_local int NodeDepth = 0;
+
+struct CDepthGuard {
+  CDepthGuard() { ++NodeDepth; }
+  ~CDepthGuard() { --NodeDepth; }
+};
+
+bool read8(const unsigned char*& cursor, const unsigned char* end, unsigned& value) {
+  if (end - cursor < 1) return false;
+  value = *cursor++;
+  return true;
+}
+
+bool read16(const unsigned char*& cursor, const unsigned char* end, unsigned& value) {
+  if (end - cursor < 2) return false;
+  value = unsigned(cursor[0]) | (unsigned(cursor[1]) << 8);
+  cursor += 2;
+  return true;
+}
+
+bool read32(const unsigned char*& cursor, const unsigned char* end, std::int32_t& value) {
+  if (end - cursor < 4) return false;
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | cursor[i];
+  value = static_cast<std::int32_t>(v);
+  cursor += 4;
+  return true;
+}
+
+}  // namespace
+
+CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigned char* end, CStringMap* map,
+                                     bool inPlace, bool doInit, bool skipTagWord, bool skipAttributes,
+                                     bool skipChildren) {
+  auto malformed = [this](const char* reason) {
+    return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLDataInner_Malformed Malformed mark-up: %1.", reason);
+  };
+  CDepthGuard depth;
+  if (NodeDepth > MaxNodeDepth) return malformed("nodes nested too deeply");
+  if (skipTagWord) {
+    if (end - cursor < 4) return malformed("cut off in a tag word");
+    cursor += 4;
+  }
+  unsigned mark;
+  if (!read8(cursor, end, mark)) return malformed("cut off before a node");
+
+  if (mark != 0) {
+    CPtrKeeper<CTemplateData*> data(new CTemplateData);
+    data->pool = map;
+    unsigned tagIndex;
+    if (!read16(cursor, end, tagIndex)) return malformed("cut off in a template");
+    const CString* templateTag = map->getString(tagIndex);
+    if (!templateTag) return malformed("string index out of range");
+    data->tag = *templateTag;
+    std::int32_t length;
+    if (!read32(cursor, end, length)) return malformed("cut off in a template");
+    if (length < 5 || length > end - cursor) return malformed("template body length out of range");
+    if (inPlace) {
+      data->inPlace = true;
+      data->body = cursor;
+    } else {
+      data->bodyCopy.allocinit(length);
+      std::memcpy(data->bodyCopy.getData(), cursor, std::size_t(length));
+      data->body = data->bodyCopy.getData();
+    }
+    data->bodyLength = length;
+    cursor += length;
+    templateData = data.detach();
+    if (auto err = initAttrs()) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
+    initStage = 4;
+    return {};
+  }
+
+  unsigned count;
+  if (!read16(cursor, end, count)) return malformed("cut off before the attributes");
+  if (end - cursor < std::ptrdiff_t(4) * count) return malformed("cut off in the attributes");
+  if (skipAttributes) {
+    cursor += 4 * count;
+  } else {
+    for (unsigned i = 0; i < count; ++i) {
+      unsigned nameIndex, valueIndex;
+      read16(cursor, end, nameIndex);
+      read16(cursor, end, valueIndex);
+      const CString* name = map->getString(nameIndex);
+      const CString* value = map->getString(valueIndex);
+      if (!name || !value) return malformed("string index out of range");
+      // Empty and "false" values cost no attribute unless one exists already.
+      if ((value->isEmpty() || *value == "false") && !findAttribute(*name)) continue;
+      if (auto err = setAttribute(*name, *value, false)) return QEN_ERR(std::move(err), getFullName(), "");
+    }
+  }
+  if (doInit) {
+    if (auto err = init()) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = initAttrs()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (!skipChildren) {
+    if (!read16(cursor, end, count)) return malformed("cut off before the children");
+    for (unsigned i = 0; i < count; ++i) {
+      unsigned tagIndex, nameIndex;
+      if (!read16(cursor, end, tagIndex) || !read16(cursor, end, nameIndex)) return malformed("cut off in a child");
+      const CString* childTag = map->getString(tagIndex);
+      const CString* childName = map->getString(nameIndex);
+      if (!childTag || !childName) return malformed("string index out of range");
+      CObject* child = nullptr;
+      if (auto err = addChild(child, *childTag, *childName, false)) return QEN_ERR(std::move(err), getFullName(), "");
+      if (auto err = child->loadXMLDataInner(cursor, end, map, inPlace, true, false, false, false)) {
+        child->release();
+        return QEN_ERR(std::move(err), getFullName(), "");
+      }
+      if (child->templateData.get()) templates[child->getName()] = child;
+    }
+  }
+  if (doInit) {
+    if (auto err = initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
+    initStage = 4;
+  }
+  return {};
+}
+
+}  // namespace qen

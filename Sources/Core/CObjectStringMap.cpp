@@ -1,0 +1,69 @@
+#include "Core/CObjectTemplateData.h"
+
+#include <cstring>
+
+namespace qen {
+
+namespace {
+
+std::int32_t readInt32(const unsigned char* p) noexcept {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return static_cast<std::int32_t>(v);  // stored little-endian, as this machine
+}
+
+}  // namespace
+
+CObject::CStringMap::~CStringMap() {
+  if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
+}
+
+CErrorCode CObject::CStringMap::readInPlace(const unsigned char* data, const unsigned char* end,
+                                            const unsigned char*& cursor) {
+  if (end - data < 8)
+    return QEN_ERR({}, qen::getFullName(), "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
+                   "cut off before its sizes");
+  const std::int32_t count = readInt32(data), size = readInt32(data + 4);
+  if (count < 0 || size < 0 || size > end - data - 8 || std::int64_t(count) * 4 > size)
+    return QEN_ERR({}, qen::getFullName(), "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
+                   "sizes out of range");
+  if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
+  stringCount = count;
+  blockSize = size;
+  block = data + 8;
+  borrowed = true;
+  if (auto err = decodeStrings(qen::getFullName())) return QEN_ERR(std::move(err), qen::getFullName(), "");
+  cursor = data + 8 + size;
+  return {};
+}
+
+// Every offset must lie inside the block and its string must end there, so a damaged pool can
+// never make the decoder read past the block.
+CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
+  strings.setItemCount(stringCount);
+  const unsigned char* blockEnd = block + blockSize;
+  for (int i = 0; i < stringCount; ++i) {
+    const std::int32_t offset = readInt32(block + 4 * i);
+    if (offset < 4 * stringCount || offset >= blockSize)
+      return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
+                     "string offset out of range");
+    const unsigned char* text = block + offset;
+    const void* zero = std::memchr(text, 0, std::size_t(blockEnd - text));
+    if (!zero)
+      return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
+                     "string not terminated");
+    strings[i].assignUTF8(text, int(static_cast<const unsigned char*>(zero) - text));
+  }
+  return {};
+}
+
+bool CObject::CStringMap::assignString(CString& out, const unsigned char*& cursor) const {
+  const unsigned index = unsigned(cursor[0]) | (unsigned(cursor[1]) << 8);
+  cursor += 2;
+  const CString* source = getString(index);
+  if (!source) return false;
+  out = *source;
+  return true;
+}
+
+}  // namespace qen

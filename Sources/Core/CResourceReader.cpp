@@ -1,0 +1,78 @@
+#include "Core/CResourceReader.h"
+
+#include <utility>
+
+#include "Core/CFileReader.h"
+#include "Core/CMemoryReader.h"
+
+namespace qen {
+
+CMap<CString, CResourceReader::CResourceInfo> CResourceReader::MemoryResList;
+
+void CResourceReader::registerResource(const CString& name, const unsigned char* data, int size) {
+  CResourceInfo& info = MemoryResList[name];
+  info.data = data;
+  info.size = size < 0 ? 0 : size;
+}
+
+void CResourceReader::registerResourceBlock(const CString& name, const unsigned char* block) {
+  const int size = static_cast<int>(std::uint32_t(block[0]) | (std::uint32_t(block[1]) << 8) |
+                                    (std::uint32_t(block[2]) << 16) | (std::uint32_t(block[3]) << 24));
+  registerResource(name, block + 4, size);
+}
+
+CErrorCode CResourceReader::notOpen() {
+  return QEN_ERR({}, getFullName(), "@qenstr_CResourceReader_NotOpen No resource has been opened.");
+}
+
+CErrorCode CResourceReader::open(const CString& name) {
+  inner.reset();
+  if (auto* node = MemoryResList.findNode(name)) {
+    inner = new CMemoryReaderStatic(node->value.data, node->value.size);
+    return {};
+  }
+  auto* file = new CFileReader();
+  inner = file;
+  if (auto err = file->open(name, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+const unsigned char* CResourceReader::getDataPtr() const { return inner ? inner->getDataPtr() : nullptr; }
+
+CErrorCode CResourceReader::skip(int count) {
+  if (!inner) return notOpen();
+  if (auto err = inner->skip(count)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CResourceReader::read(void* data, int count) {
+  if (!inner) return notOpen();
+  if (auto err = inner->read(data, count)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CResourceReader::readStreamed(void* data, int& count) {
+  if (!inner) return notOpen();
+  if (auto err = inner->readStreamed(data, count)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CResourceReader::getPosition(long long& position) {
+  if (!inner) return notOpen();
+  if (auto err = inner->getPosition(position)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CResourceReader::setPosition(long long position) {
+  if (!inner) return notOpen();
+  if (auto err = inner->setPosition(position)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CResourceReader::getSize(long long& size) {
+  if (!inner) return notOpen();
+  if (auto err = inner->getSize(size)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+}  // namespace qen

@@ -1,0 +1,15 @@
+#pragma once
+// Where the loaded module (the plug-in's shared object, or the executable) lives on disk.
+#include <string>
+
+namespace qen {
+
+/// Absolute path of the shared object or executable that holds address (a function or object
+/// of that module), symbolic links resolved; empty when the system cannot tell.
+std::string getModuleFilePath(const void* address);
+
+/// The bundle folder of a module file: the folder three levels up from it
+/// ("X.vst3/Contents/x86_64-linux/X.so" gives "X.vst3"); empty when the path is too short.
+std::string getBundlePathOfModule(const std::string& moduleFile);
+
+}  // namespace qen

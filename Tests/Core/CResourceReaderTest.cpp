@@ -1,0 +1,105 @@
+#include "Core/CResourceReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Core/CSystem.h"
+#include "StreamTestSupport.h"
+
+namespace qen {
+namespace {
+
+using test::messageOf;
+
+// An embedded resource as the build lays it out: a 32-bit little-endian size, then the bytes.
+const unsigned char TestBlock[] = {5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
+
+class CResourceReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CResourceReader::registerResourceBlock(CString("Test/Greeting.txt"), TestBlock); }
+};
+
+TEST_F(CResourceReaderTest, OpensARegisteredResourceInPlace) {
+  CResourceReader reader;
+  ASSERT_FALSE(reader.open(CString("Test/Greeting.txt")));
+  EXPECT_EQ(reader.getDataPtr(), TestBlock + 4);
+  long long size = 0;
+  EXPECT_FALSE(reader.getSize(size));
+  EXPECT_EQ(size, 5);
+  char text[5];
+  EXPECT_FALSE(reader.read(text, 5));
+  EXPECT_EQ(std::string(text, 5), "hello");
+  EXPECT_EQ(reader.getDataPtr(), nullptr);
+  int count = 3;
+  EXPECT_FALSE(reader.readStreamed(text, count));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(reader.setPosition(1));
+  EXPECT_FALSE(reader.skip(1));
+  long long position = 0;
+  EXPECT_FALSE(reader.getPosition(position));
+  EXPECT_EQ(position, 2);
+}
+
+TEST_F(CResourceReaderTest, AddsItsLocationToInnerErrors) {
+  CResourceReader reader;
+  ASSERT_FALSE(reader.open(CString("Test/Greeting.txt")));
+  char text[6];
+  const std::string lines = test::linesOf(reader.read(text, 6));
+  EXPECT_NE(lines.find("Premature end of memory resource while reading (pos 0, count 6, size 5).\n"
+                       "Sources/Core/CMemoryReader( "),
+            std::string::npos);
+  EXPECT_NE(lines.find("Sources/Core/CResourceReader( "), std::string::npos);
+}
+
+TEST_F(CResourceReaderTest, NamesMatchExactlyElseTheNameIsAFile) {
+  CResourceReader reader;
+  CErrorCode err = reader.open(CString("test/greeting.txt"));
+  const std::string lines = test::linesOf(std::move(err));
+  EXPECT_EQ(lines.rfind("Unable to open file 'test/greeting.txt' for reading (error 2).\nSources/Core/CFileReader( ", 0), 0u)
+      << lines;
+  EXPECT_NE(lines.find("Sources/Core/CResourceReader( "), std::string::npos);
+  EXPECT_EQ(reader.getDataPtr(), nullptr);
+  char byte;
+  const std::string readLines = test::linesOf(reader.read(&byte, 1));
+  EXPECT_NE(readLines.find("test/greeting.txt"), std::string::npos) << "the failed file reader names the path";
+}
+
+TEST_F(CResourceReaderTest, FallsBackToAFile) {
+  const std::string path = ::testing::TempDir() + "resource-reader-file.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("disk", f);
+  std::fclose(f);
+  CResourceReader reader;
+  ASSERT_FALSE(reader.open(CString(path.c_str())));
+  EXPECT_EQ(reader.getDataPtr(), nullptr) << "a file has no pointer";
+  long long size = 0;
+  EXPECT_FALSE(reader.getSize(size));
+  EXPECT_EQ(size, 4);
+  char text[4];
+  EXPECT_FALSE(reader.read(text, 4));
+  EXPECT_EQ(std::string(text, 4), "disk");
+  // Another open replaces the file reader with the embedded resource.
+  ASSERT_FALSE(reader.open(CString("Test/Greeting.txt")));
+  EXPECT_EQ(reader.getDataPtr(), TestBlock + 4);
+  std::remove(path.c_str());
+}
+
+TEST(CResourceReader, CallsBeforeOpenFail) {
+  CResourceReader reader;
+  char byte;
+  int count = 1;
+  long long value = 0;
+  EXPECT_EQ(messageOf(reader.read(&byte, 1)), "No resource has been opened.");
+  EXPECT_EQ(messageOf(reader.readStreamed(&byte, count)), "No resource has been opened.");
+  EXPECT_EQ(messageOf(reader.skip(1)), "No resource has been opened.");
+  EXPECT_EQ(messageOf(reader.getPosition(value)), "No resource has been opened.");
+  EXPECT_EQ(messageOf(reader.setPosition(0)), "No resource has been opened.");
+  EXPECT_EQ(messageOf(reader.getSize(value)), "No resource has been opened.");
+  EXPECT_EQ(reader.getDataPtr(), nullptr);
+}
+
+}  // namespace
+}  // namespace qen
