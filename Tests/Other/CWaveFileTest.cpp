@@ -599,7 +599,9 @@ struct TempFile {
     const int fd = mkstemp(pattern);
     path = pattern;
     if (fd >= 0) {
-      if (!bytes.empty()) EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+      if (!bytes.empty()) {
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+      }
       close(fd);
     }
   }
