@@ -1,0 +1,323 @@
+// Settings stores: read fall-back through the Preferences folders, the module's folder and the
+// embedded defaults; atomic item writes; the per-key cache and filters; update notification.
+#include "Core/CAppData.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "Core/CFileReader.h"
+#include "Core/CFileWriter.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CResourceReader.h"
+#include "Core/CSystem.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
+#include "Core/ProductInfo.h"
+
+namespace qen {
+
+// After the allocator pools (101), before anything that could read a setting.
+__attribute__((init_priority(110))) CAppDataGlobal AppDataGlobal(ProductInfo::Vendor, ProductInfo::Group);
+__attribute__((init_priority(110)))
+CAppDataLocal AppDataLocal(ProductInfo::Vendor, ProductInfo::Group, ProductInfo::Name);
+
+namespace {
+
+/// What a store's write tells the other stores of the process.
+struct CPeerWrite : CUpdateData {
+  CString const* key = nullptr;
+  CByteBuffer const* payload = nullptr;
+  int id = 0;
+  void const* originalSender = nullptr;
+};
+
+/// The process-wide meeting place of the stores: one filter per user folder.
+class CAppDataPeers : public CUpdateNotifier {
+ public:
+  ~CAppDataPeers() override { retireNotifier(); }
+  long getFilter(void const* key) override {
+    if (!key) return 0;
+    CSyncKeeper lock(sync);
+    CString const& folder = *static_cast<CString const*>(key);
+    auto it = filters.find(folder);
+    if (it != filters.end()) return it.value();
+    filters[folder] = ++lastFilter;
+    return lastFilter;
+  }
+
+ private:
+  CSyncObject sync;
+  CMap<CString, long> filters;
+  long lastFilter = 0;
+};
+
+CAppDataPeers& peers() {
+  static CAppDataPeers instance;
+  return instance;
+}
+
+CErrorCode invalidKey(CString const& key) {
+  return QEN_ERR({}, getFullName(), "@qenstr_CAppData_InvalidKey Invalid settings key '%1'.", key);
+}
+
+}  // namespace
+
+CAppData::CAppData(CString const& folder, CString const& moduleSubfolder, CString const& resourcePrefix,
+                   CString const& extraFolder)
+    : folder(folder), moduleSubfolder(moduleSubfolder), resourcePrefix(resourcePrefix), extraFolder(extraFolder) {}
+
+CAppData::~CAppData() {
+  // No peer's write may arrive while the tables go; listeners ask getFilter, which uses them.
+  peerLink.setUpdateNotifier(nullptr, nullptr);
+  retireNotifier();
+}
+
+CAppData::CPeerLink::~CPeerLink() { setUpdateNotifier(nullptr, nullptr); }
+
+void CAppData::CPeerLink::onUpdate(CUpdateData const* data) {
+  auto const* write = static_cast<CPeerWrite const*>(data);
+  if (!write || write->sender == owner) return;
+  owner->takePeerWrite(*write->key, *write->payload, write->id, write->originalSender);
+}
+
+void CAppData::preparePaths() {
+  {
+    CSyncKeeper lock(sync);
+    if (pathsSet) return;
+    pathsSet = true;
+    // Without a user folder the other places are still read.
+    if (!assignBaseFolder() || userPath.isEmpty()) return;
+    peerKey = userPath;
+  }
+  // Outside the lock: attaching takes the peer notifier's locks, and its deliveries take ours.
+  peerLink.setUpdateNotifier(&peers(), &peerKey);
+}
+
+void CAppData::takePeerWrite(CString const& key, CByteBuffer const& payload, int id, void const* sender) {
+  long filter = 0;
+  {
+    CSyncKeeper lock(sync);
+    auto known = filters.find(key);
+    if (known == filters.end()) return;  // never read here: the next read finds the file
+    filter = known.value();
+    CItemData& entry = cache[filter];
+    entry.id = id;
+    entry.data.copy(payload);
+  }
+  CUpdateData data;
+  data.sender = sender;
+  data.filter = filter;
+  sendUpdate(&data);
+}
+
+CAppDataGlobal::CAppDataGlobal(char const* maker, char const* group)
+    : CAppData(CString(maker) + "/" + group + "/", CString(), CString("AppDataGlobal_"),
+               CString(maker) + "/" + group + "/") {}
+
+CAppDataLocal::CAppDataLocal(char const* maker, char const* group, char const* product)
+    : CAppData(CString(maker) + "/" + group + "/" + product + "/", CString(product) + "/",
+               CString("AppDataLocal_"), CString()) {}
+
+bool CAppData::isValidKey(CString const& key) {
+  if (key.isEmpty() || key[0] == '.') return false;
+  for (int i = 0; i < key.getLength(); ++i) {
+    const std::uint32_t c = key[i];
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+void CAppData::setComputerPreferencesFolder(CString const& path) {
+  CSyncKeeper lock(sync);
+  computerOverride = path;
+  computerOverridden = true;
+}
+
+CString CAppData::getUserPath() const {
+  CSyncKeeper lock(sync);
+  return userPath;
+}
+
+bool CAppData::assignBaseFolder() {
+  CString computer;
+  if (computerOverridden) {
+    computer = computerOverride;
+  } else if (!CSystem::getComputerPreferencesFolder(computer)) {
+    computer.clear();
+  }
+  if (!computer.isEmpty()) computerPath = computer + "/" + folder;
+
+  CString user;
+  if (!CSystem::getUserPreferencesFolder(user)) return false;
+  if (!extraFolder.isEmpty()) extraPath = user + "/" + extraFolder;
+  userPath = user + "/" + folder;
+  return true;
+}
+
+long CAppData::getFilter(void const* key) {
+  if (!key) return 0;
+  CSyncKeeper lock(sync);
+  return getFilterNoSync(*static_cast<CString const*>(key));
+}
+
+long CAppData::getFilterNoSync(CString const& key) {
+  auto it = filters.find(key);
+  if (it != filters.end()) return it.value();
+  const long filter = ++lastFilter;
+  filters[key] = filter;
+  return filter;
+}
+
+void CAppData::emptyBuffer(CByteBuffer& buffer) noexcept {
+  CByteBuffer empty;
+  buffer.moveFrom(empty);
+}
+
+bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
+  // A place that opens decides: an item there that cannot be read is not looked for further on.
+  CByteBuffer item;
+  auto fromStream = [&](CInputStream& stream) {
+    if (isError(stream.readCompressedData(item, id))) return false;
+    buffer.moveFrom(item);
+    return true;
+  };
+  auto fromFile = [&](CString const& path, bool& opened) {
+    CFileReader reader;
+    opened = !isError(reader.open(path, false));
+    if (!opened) return false;
+    const bool ok = fromStream(reader);
+    (void)isError(reader.close());  // a read-only close has nothing to lose
+    return ok;
+  };
+
+  bool opened = false;
+  bool ok = false;
+  if (!userPath.isEmpty()) ok = fromFile(userPath + key, opened);
+  if (!opened && !computerPath.isEmpty()) ok = fromFile(computerPath + key, opened);
+  if (!opened && !extraPath.isEmpty() && extraPath != userPath) ok = fromFile(extraPath + key, opened);
+  if (!opened && !CSystem::AppModulePath.isEmpty())
+    ok = fromFile(CSystem::AppModulePath + moduleSubfolder + key, opened);
+  if (!opened) {
+    CResourceReader reader;
+    if (isError(reader.open(resourcePrefix + key))) return false;
+    ok = fromStream(reader);
+  }
+  return ok;
+}
+
+void CAppData::getData(CString const& key, CByteBuffer& buffer, int id, bool refresh) {
+  if (!isValidKey(key)) {
+    // Nobody to tell: a read has no result but the item, so the refusal goes to the log.
+    invalidKey(key)->echoLines();
+    emptyBuffer(buffer);
+    return;
+  }
+  preparePaths();
+  CSyncKeeper lock(sync);
+  const long filter = getFilterNoSync(key);
+  auto cached = cache.find(filter);
+  const bool hasCached = cached != cache.end() && cached.value().id == id;
+  if (hasCached && !refresh) {
+    buffer.copy(cached.value().data);
+    return;
+  }
+  if (readItem(key, buffer, id)) {
+    CItemData& entry = cache[filter];
+    entry.id = id;
+    entry.data.copy(buffer);
+    return;
+  }
+  if (hasCached) {
+    buffer.copy(cached.value().data);
+  } else {
+    emptyBuffer(buffer);
+  }
+}
+
+CErrorCode CAppData::prepareUserFolder() {
+  if (userPath.isEmpty())
+    return QEN_ERR({}, getFullName(), "@qenstr_CAppData_setData_NoFolder The user's settings folder is unknown.");
+  if (folderReady) return {};
+  // Another process may have made the folder at the same moment; it is there either way.
+  folderReady = CSystem::createFolder(userPath) || CSystem::isFolderExists(userPath);
+  if (!folderReady)
+    return QEN_ERR({}, getFullName(), "@qenstr_CAppData_setData_CreateFolder Unable to create the settings folder '%1'.",
+                   userPath);
+  return {};
+}
+
+CErrorCode CAppData::writeItemFile(CString const& key, CByteBuffer const& payload, int id) {
+  static std::atomic<unsigned> counter{0};
+  const CString target = userPath + key;
+  // Hidden (no key begins with "."), and unique per process and write.
+  const CString temp = userPath + "." + key + ".tmp-" + CString::itos(int(getpid())) + "-" +
+                       CString::itos(int(counter.fetch_add(1) & 0x7FFFFFFF));
+
+  CFileWriter writer;
+  CErrorCode err = writer.open(temp, false);
+  if (!err) err = writer.writeCompressedData(payload, id);
+  if (!err) err = writer.flush();  // the content must be on disk before the name points at it
+  CErrorCode closed = writer.close();
+  if (!err) err = std::move(closed);
+  if (!err && !CSystem::renameFile(temp, target))
+    err = QEN_ERR({}, getFullName(), "@qenstr_CAppData_setData_Replace Unable to replace the settings item '%1'.",
+                  target);
+  if (err) {
+    (void)CSystem::deleteFile(temp);
+    return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  return {};
+}
+
+CErrorCode CAppData::setData(CString const& key, CByteBuffer const& payload, void* sender, int id) {
+  if (!isValidKey(key)) return invalidKey(key);
+  preparePaths();
+  long filter = 0;
+  {
+    CSyncKeeper lock(sync);
+    if (auto err = prepareUserFolder()) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = writeItemFile(key, payload, id)) return QEN_ERR(std::move(err), getFullName(), "");
+    filter = getFilterNoSync(key);
+    CItemData& entry = cache[filter];
+    entry.id = id;
+    entry.data.copy(payload);
+  }
+  // Outside the lock, so that listeners may read the store.
+  CUpdateData data;
+  data.sender = sender;
+  data.filter = filter;
+  sendUpdate(&data);
+
+  CPeerWrite write;
+  write.sender = this;
+  write.filter = peerLink.getUpdateFilter();
+  write.key = &key;
+  write.payload = &payload;
+  write.id = id;
+  write.originalSender = sender;
+  if (peerLink.getUpdateNotifier()) peers().sendUpdate(&write);
+  return {};
+}
+
+CString CAppData::getString(CString const& key, CString const& def) {
+  CByteBuffer buffer;
+  getData(key, buffer, CompressedDataTag::AppDataString, false);
+  if (buffer.getCapacity() == 0) return def;
+  CMemoryReader reader(buffer);
+  CString text;
+  if (isError(reader.readString(text))) return CString();
+  return text;
+}
+
+CErrorCode CAppData::setString(CString const& key, CString const& value, void* sender) {
+  CWriteSeqBuffer stream(256);
+  if (auto err = stream.writeString(value)) return QEN_ERR(std::move(err), getFullName(), "");
+  CByteBuffer bytes;
+  if (auto err = stream.moveToBuffer(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = setData(key, bytes, sender, CompressedDataTag::AppDataString))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+}  // namespace qen

@@ -1,0 +1,147 @@
+#pragma once
+// Per-user settings that outlive the program: one store shared by all of the maker's plug-ins
+// (AppDataGlobal) and one of this plug-in (AppDataLocal). A store maps a key to an item, one
+// compressed data block whose tag is the item's type, kept as one file per key.
+#include "Core/CBuffer.h"
+#include "Core/CErrorCode.h"
+#include "Core/CMap.h"
+#include "Core/CString.h"
+#include "Core/CSyncObject.h"
+#include "Core/CUpdateListener.h"
+#include "Core/CUpdateNotifier.h"
+
+namespace qen {
+
+/// A settings store and the notifier of its writes. A read tries, in order, the user's folder,
+/// the computer-wide folder, an extra user folder, the module's folder and the embedded default
+/// (resource prefix + key); a write goes to the user's folder only, replacing the item's file
+/// atomically, and then notifies the listeners attached under that key, on the writing thread
+/// after the store's lock is released. Items read or written are cached for the process.
+/// Stores of one process that share a user folder (the global store of several of the maker's
+/// plug-ins, say) take over each other's writes: the cache is updated and the listeners of the
+/// key are told as if the write had been their own.
+/// Thread-safe: every operation runs under the store's recursive mutex, file access included.
+/// A listener must not write to a store from inside onUpdate.
+class CAppData : public CUpdateNotifier {
+ public:
+  /// An item as last read or written: its tag and payload.
+  struct CItemData {
+    int id = 0;
+    CByteBuffer data;
+  };
+
+  /// folder: the store's folder below a Preferences folder, ending in "/"; moduleSubfolder:
+  /// below the module's folder (empty: the module's folder itself); resourcePrefix: prefix of
+  /// the embedded defaults' names; extraFolder: below the user's Preferences folder, the third
+  /// place to read (empty: none). Nothing is touched on disk until the first read or write.
+  CAppData(CString const& folder, CString const& moduleSubfolder, CString const& resourcePrefix,
+           CString const& extraFolder);
+  /// Detaches every listener still attached, then frees the cache.
+  ~CAppData() override;
+
+  /// Fills buffer with the payload of the key's item of tag id, or empties it when there is
+  /// none, it has another tag or it cannot be read. Without refresh a cached item is used;
+  /// with refresh the files are read again, and when none can be read the cached payload is
+  /// kept. A key that is not a valid file name reads as no item (and is logged).
+  void getData(CString const& key, CByteBuffer& buffer, int id, bool refresh);
+  /// Stores payload under key as an item of tag id. The key's file is replaced only once the
+  /// new content is completely written, and the cache only afterwards; then the listeners of
+  /// the key are told, with sender passed on untouched. On failure nothing changes, nobody is
+  /// told and the error says why.
+  CErrorCode setData(CString const& key, CByteBuffer const& payload, void* sender, int id);
+
+  /// The key's text item ("dstr"): def when there is no item, the empty string when the item
+  /// cannot be read as text.
+  CString getString(CString const& key, CString const& def);
+  /// Stores value as the key's text item ("dstr"); see setData.
+  CErrorCode setString(CString const& key, CString const& value, void* sender);
+
+  /// The filter number of a key (key points to a CString): 1, 2, 3 ... in order of first use,
+  /// fixed for the life of the store. A null key gives 0.
+  long getFilter(void const* key) override;
+  /// The same for a caller holding the store's lock.
+  long getFilterNoSync(CString const& key);
+
+  /// True when the key can be a file name inside the store's folder: not empty, no "/" or
+  /// "\", no control character (NUL included), and not beginning with "." (which also keeps
+  /// "." and ".." out, and the hidden names the store uses while it writes).
+  static bool isValidKey(CString const& key);
+
+  /// Uses path in place of the system's computer-wide Preferences folder (empty: none). For
+  /// tests and tools; call before the store's first read or write.
+  void setComputerPreferencesFolder(CString const& path);
+  /// The store's folder in the user's Preferences folder, with a trailing slash; empty until
+  /// the first read or write, or when the user's Preferences folder is unknown.
+  CString getUserPath() const;
+
+ protected:
+  /// Computes the paths from the Preferences folders; false when the user's is unknown.
+  /// Called under the lock.
+  bool assignBaseFolder();
+
+ private:
+  /// This store's link to the other stores of the process that share its user folder.
+  class CPeerLink : public CUpdateListener {
+   public:
+    explicit CPeerLink(CAppData* owner) noexcept : owner(owner) {}
+    ~CPeerLink() override;
+    void onUpdate(CUpdateData const* data) override;
+
+   private:
+    CAppData* const owner;
+  };
+  friend class CPeerLink;
+
+  /// Computes the paths on first use and joins the stores sharing the user folder.
+  void preparePaths();
+  /// Takes over another store's write of key (when this store knows the key) and tells the
+  /// key's listeners, with the writer's sender.
+  void takePeerWrite(CString const& key, CByteBuffer const& payload, int id, void const* sender);
+  /// Opens the first place that has the key and reads the item from it; false when none
+  /// opens or the item cannot be read. Called under the lock.
+  bool readItem(CString const& key, CByteBuffer& buffer, int id);
+  /// Makes sure the user's folder exists; called under the lock.
+  CErrorCode prepareUserFolder();
+  /// Writes the item to a hidden file beside the key's file and renames it over that file.
+  CErrorCode writeItemFile(CString const& key, CByteBuffer const& payload, int id);
+  static void emptyBuffer(CByteBuffer& buffer) noexcept;
+
+  const CString folder;
+  const CString moduleSubfolder;
+  const CString resourcePrefix;
+  const CString extraFolder;
+  CString userPath;
+  CString computerPath;
+  CString extraPath;
+  CString computerOverride;
+  bool computerOverridden = false;
+  bool pathsSet = false;
+  bool folderReady = false;
+  mutable CSyncObject sync;
+  long lastFilter = 0;
+  CMap<CString, long> filters;
+  CMap<long, CItemData> cache;
+  CString peerKey;  // the user path under which the peer link is attached
+  CPeerLink peerLink{this};
+};
+
+/// The store shared by all of the maker's plug-ins: maker/group/ in the Preferences folders,
+/// defaults named "AppDataGlobal_" + key.
+class CAppDataGlobal : public CAppData {
+ public:
+  CAppDataGlobal(char const* maker, char const* group);
+};
+
+/// The store of one plug-in: maker/group/product/ in the Preferences folders, product/ below
+/// the module's folder, defaults named "AppDataLocal_" + key.
+class CAppDataLocal : public CAppData {
+ public:
+  CAppDataLocal(char const* maker, char const* group, char const* product);
+};
+
+/// The process-wide stores ("Quenvar", "Audio Plug-Ins", "Kadrin"), built by the static
+/// initialiser and destroyed when the module is unloaded.
+extern CAppDataGlobal AppDataGlobal;
+extern CAppDataLocal AppDataLocal;
+
+}  // namespace qen

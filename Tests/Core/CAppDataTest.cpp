@@ -1,0 +1,366 @@
+// Settings stores: folders, read order, text items, cache, filters, notification, key checks,
+// and writes that fail without losing the old value.
+#include "Core/CAppData.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CAppDataTestSupport.h"
+#include "Core/CAppDataListener.h"
+#include "Core/CConsoleCapture.h"
+#include "Core/CResourceReader.h"
+#include "Core/CSystem.h"
+
+namespace qen::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int Dstr = CompressedDataTag::AppDataString;
+constexpr int Adat = CompressedDataTag::AppDataRaw;
+
+/// Records every update it hears.
+class CRecordingListener : public CUpdateListener {
+ public:
+  ~CRecordingListener() override { setUpdateNotifier(nullptr, nullptr); }
+  void onUpdate(CUpdateData const* data) override {
+    senders.push_back(data ? data->sender : nullptr);
+  }
+  std::vector<void const*> senders;
+};
+
+class AppData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = makePrivateFolder();
+    config = root + "/config";
+    computer = root + "/etc";
+    fs::create_directories(config);
+    savedHome = getenv("HOME");
+    savedConfig = getenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    savedModulePath = CSystem::AppModulePath;
+    CSystem::AppModulePath = CString();
+  }
+  void TearDown() override {
+    setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    CSystem::AppModulePath = savedModulePath;
+    for (const std::string& name : resources) CResourceReader::MemoryResList.erase(cstr(name));
+    fs::remove_all(root);
+  }
+
+  /// A store laid out as the local one, with its own prefix for embedded defaults and the
+  /// computer-wide folder inside the test's folder.
+  std::unique_ptr<CAppData> makeStore() {
+    auto store = std::make_unique<CAppData>(CString("Quenvar/Audio Plug-Ins/Kadrin/"), CString("Kadrin/"),
+                                            CString("AppDataTest_"), CString());
+    store->setComputerPreferencesFolder(cstr(computer));
+    return store;
+  }
+  std::string userFile(const std::string& key) const { return config + "/Quenvar/Audio Plug-Ins/Kadrin/" + key; }
+  std::string computerFile(const std::string& key) const {
+    return computer + "/Quenvar/Audio Plug-Ins/Kadrin/" + key;
+  }
+  /// Registers an embedded default "AppDataTest_" + key holding text.
+  void embedDefault(const std::string& key, const std::string& text) {
+    auto& block = blocks.emplace_back(blockOf(stringPayload(cstr(text)), Dstr));
+    resources.push_back("AppDataTest_" + key);
+    CResourceReader::registerResource(cstr(resources.back()), reinterpret_cast<const unsigned char*>(block.data()),
+                                      int(block.size()));
+  }
+  static std::string read(CAppData& store, const char* key, int id, bool refresh) {
+    CByteBuffer buffer;
+    store.getData(key, buffer, id, refresh);
+    return bytes(buffer);
+  }
+  static std::string text(const CString& s) { return utf8(s); }
+  std::vector<std::string> filesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  std::string root, config, computer, savedHome, savedConfig;
+  CString savedModulePath;
+  std::vector<std::string> resources;
+  std::vector<std::string> blocks;
+};
+
+TEST_F(AppData, StoresLiveInTheMakersFoldersOfTheUsersConfig) {
+  CAppDataGlobal global("Quenvar", "Audio Plug-Ins");
+  CAppDataLocal local("Quenvar", "Audio Plug-Ins", "Kadrin");
+  EXPECT_EQ(text(global.getString("k", "d")), "d");
+  EXPECT_EQ(text(local.getString("k", "d")), "d");
+  EXPECT_EQ(text(global.getUserPath()), config + "/Quenvar/Audio Plug-Ins/");
+  EXPECT_EQ(text(local.getUserPath()), config + "/Quenvar/Audio Plug-Ins/Kadrin/");
+}
+
+TEST_F(AppData, UserConfigDefaultsToDotConfigInHome) {
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", (root + "/home").c_str(), 1);
+  CAppDataLocal local("Quenvar", "Audio Plug-Ins", "Kadrin");
+  ASSERT_FALSE(local.setString("ui-scale", "1.5", nullptr));
+  EXPECT_EQ(text(local.getUserPath()), root + "/home/.config/Quenvar/Audio Plug-Ins/Kadrin/");
+  EXPECT_TRUE(fs::exists(root + "/home/.config/Quenvar/Audio Plug-Ins/Kadrin/ui-scale"));
+}
+
+TEST_F(AppData, ReadsUserThenComputerWideThenModuleFolderThenEmbeddedDefault) {
+  CSystem::AppModulePath = cstr(root + "/module/");
+  writeItemFile(userFile("key"), "user");
+  writeItemFile(computerFile("key"), "computer");
+  writeItemFile(root + "/module/Kadrin/key", "module");
+  embedDefault("key", "default");
+
+  struct Step {
+    const char* expected;
+    std::string removeAfter;
+  };
+  const Step steps[] = {
+      {"user", userFile("key")},
+      {"computer", computerFile("key")},
+      {"module", root + "/module/Kadrin/key"},
+      {"default", ""},
+  };
+  auto store = makeStore();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.expected);
+    CByteBuffer buffer;
+    store->getData("key", buffer, Dstr, true);
+    EXPECT_EQ(bytes(buffer), stringPayload(step.expected));
+    auto fresh = makeStore();
+    EXPECT_EQ(text(fresh->getString("key", "none")), step.expected);
+    if (!step.removeAfter.empty()) fs::remove(step.removeAfter);
+  }
+}
+
+TEST_F(AppData, ComputerWideItemIsReadUntilTheUserWritesOne) {
+  writeItemFile(computerFile("theme"), "Gray");
+  auto store = makeStore();
+  EXPECT_EQ(text(store->getString("theme", "")), "Gray");
+  ASSERT_FALSE(store->setString("theme", "Military", nullptr));
+  EXPECT_TRUE(fs::exists(userFile("theme")));
+  EXPECT_EQ(text(store->getString("theme", "")), "Military");
+  EXPECT_EQ(text(makeStore()->getString("theme", "")), "Military");
+}
+
+TEST_F(AppData, ValuesRoundTripAsDstrBlocks) {
+  const std::string values[] = {"", "1.0", "Gray", "caf\xC3\xA9", "\xE2\x82\xAC 40", std::string(3000, 'x')};
+  auto store = makeStore();
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value.substr(0, 20));
+    ASSERT_FALSE(store->setString("value", cstr(value), nullptr));
+    EXPECT_EQ(text(store->getString("value", "def")), value);
+    EXPECT_EQ(text(makeStore()->getString("value", "def")), value);
+    std::ifstream file(userFile("value"), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, blockOf(stringPayload(cstr(value)), Dstr));
+  }
+}
+
+TEST_F(AppData, KeyWithoutItemReadsEmptyAndGivesTheDefault) {
+  auto store = makeStore();
+  EXPECT_EQ(read(*store, "nothing", Dstr, false), "");
+  EXPECT_EQ(read(*store, "nothing", Dstr, true), "");
+  EXPECT_EQ(text(store->getString("nothing", "40")), "40");
+}
+
+TEST_F(AppData, ItemOfAnotherIdReadsEmptyFromCacheAndFile) {
+  auto store = makeStore();
+  ASSERT_FALSE(store->setString("k", "v", nullptr));
+  EXPECT_EQ(read(*store, "k", Adat, false), "");
+  EXPECT_EQ(read(*makeStore(), "k", Adat, false), "");
+  EXPECT_EQ(read(*store, "k", Dstr, false), stringPayload("v"));
+}
+
+TEST_F(AppData, RefreshKeepsTheCachedItemWhenTheFileBecomesUnreadable) {
+  auto store = makeStore();
+  ASSERT_FALSE(store->setString("k", "v", nullptr));
+  std::ofstream(userFile("k"), std::ios::binary | std::ios::trunc) << "damaged";
+  EXPECT_EQ(read(*store, "k", Dstr, true), stringPayload("v"));
+  EXPECT_EQ(read(*makeStore(), "k", Dstr, true), "");
+}
+
+TEST_F(AppData, TextItemCutShortReadsAsEmptyText) {
+  auto store = makeStore();
+  CByteBuffer payload;
+  fill(payload, std::string("\x05\x00\x00\x00" "ab", 6));
+  ASSERT_FALSE(store->setData("k", payload, nullptr, Dstr));
+  EXPECT_EQ(text(store->getString("k", "def")), "");
+}
+
+TEST_F(AppData, EmbeddedDefaultOfTheLocalStore) {
+  CAppDataLocal local("Quenvar", "Audio Plug-Ins", "Kadrin");
+  local.setComputerPreferencesFolder(cstr(computer));
+  const std::string block = blockOf(stringPayload("Gray"), Dstr);
+  resources.push_back("AppDataLocal_test-scheme-name");
+  CResourceReader::registerResource(cstr(resources.back()), reinterpret_cast<const unsigned char*>(block.data()),
+                                    int(block.size()));
+  EXPECT_EQ(text(local.getString("test-scheme-name", "")), "Gray");
+}
+
+TEST_F(AppData, FiltersNumberKeysInOrderOfFirstUse) {
+  auto store = makeStore();
+  const CString a("a"), b("b");
+  EXPECT_EQ(store->getFilter(&a), 1);
+  EXPECT_EQ(store->getFilter(&b), 2);
+  EXPECT_EQ(store->getFilter(&a), 1);
+  EXPECT_EQ(store->getFilter(nullptr), 0);
+}
+
+TEST_F(AppData, ListenerHearsOnlyItsKeyWithTheWritersSender) {
+  auto store = makeStore();
+  CRecordingListener listener;
+  const CString key("a");
+  listener.setUpdateNotifier(store.get(), &key);
+  int writer = 0;
+  ASSERT_FALSE(store->setString("b", "1", &writer));
+  EXPECT_TRUE(listener.senders.empty());
+  ASSERT_FALSE(store->setString("a", "1", &writer));
+  ASSERT_EQ(listener.senders.size(), 1u);
+  EXPECT_EQ(listener.senders[0], &writer);
+}
+
+TEST_F(AppData, TwoStoresOfOneFolderSeeEachOthersWrites) {
+  auto first = makeStore();
+  auto second = makeStore();
+  CAppDataGlobal other("Quenvar", "Audio Plug-Ins");  // another folder
+  EXPECT_EQ(text(second->getString("fps", "40")), "40");
+  EXPECT_EQ(text(other.getString("fps", "40")), "40");
+  CRecordingListener listener, otherListener;
+  const CString key("fps");
+  listener.setUpdateNotifier(second.get(), &key);
+  otherListener.setUpdateNotifier(&other, &key);
+
+  int writer = 0;
+  ASSERT_FALSE(first->setString("fps", "60", &writer));
+  ASSERT_EQ(listener.senders.size(), 1u);
+  EXPECT_EQ(listener.senders[0], &writer);
+  EXPECT_EQ(text(second->getString("fps", "40")), "60");
+  EXPECT_TRUE(otherListener.senders.empty());
+
+  ASSERT_FALSE(second->setString("fps", "25", nullptr));
+  EXPECT_EQ(text(first->getString("fps", "40")), "25");
+}
+
+struct KeyCase {
+  std::string key;
+  bool valid;
+};
+
+TEST_F(AppData, KeysWithPathSyntaxAreRejected) {
+  const KeyCase cases[] = {
+      {"frames-per-second", true}, {"a..b", true},     {"ui scale", true},      {"", false},
+      {".", false},                {"..", false},      {"../outside", false},   {"a/b", false},
+      {"/etc/passwd", false},      {"a\\b", false},    {".hidden", false},      {"a\nb", false},
+  };
+  auto store = makeStore();
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    const CString key = cstr(c.key);
+    EXPECT_EQ(CAppData::isValidKey(key), c.valid);
+    CErrorCode err = store->setString(key, "v", nullptr);
+    EXPECT_EQ(bool(err), !c.valid);
+    if (err) EXPECT_NE(text(err->getLines()).find("Invalid settings key"), std::string::npos);
+    CConsoleCapture capture;
+    EXPECT_EQ(text(store->getString(key, "def")), c.valid ? "v" : "def");
+    EXPECT_EQ(capture.getLineCount() > 0, !c.valid);
+  }
+  EXPECT_FALSE(fs::exists(config + "/Quenvar/Audio Plug-Ins/outside"));
+}
+
+TEST_F(AppData, KeyHoldingAZeroCharacterIsRejected) {
+  // As a file name it would be cut at the zero and name another item.
+  CString key("a");
+  key += 0;
+  key += "b";
+  ASSERT_EQ(key.getLength(), 3);
+  EXPECT_FALSE(CAppData::isValidKey(key));
+  auto store = makeStore();
+  EXPECT_TRUE(store->setString(key, "v", nullptr));
+  EXPECT_FALSE(fs::exists(config + "/Quenvar/Audio Plug-Ins/Kadrin/a"));
+}
+
+/// Files larger than a few bytes cannot be written while it lives (the write fails as on a
+/// full disk).
+class CFileSizeLimit {
+ public:
+  explicit CFileSizeLimit(rlim_t bytes) {
+    previousHandler = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~CFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+  }
+
+ private:
+  rlimit previous{};
+  sighandler_t previousHandler;
+};
+
+TEST_F(AppData, FailedWriteKeepsTheOldValueAndTellsNobody) {
+  auto store = makeStore();
+  ASSERT_FALSE(store->setString("k", "old", nullptr));
+  CRecordingListener listener;
+  const CString key("k");
+  listener.setUpdateNotifier(store.get(), &key);
+
+  std::string large(5000, 0);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = char((i * 7919u) >> 3);
+  CErrorCode err;
+  {
+    const CFileSizeLimit limit(16);
+    err = store->setString("k", cstr(large), nullptr);
+  }
+  ASSERT_TRUE(err);
+  EXPECT_NE(text(err->getLines()).find(".k.tmp-"), std::string::npos) << text(err->getLines());
+  EXPECT_TRUE(listener.senders.empty());
+  EXPECT_EQ(text(store->getString("k", "")), "old");
+  EXPECT_EQ(read(*store, "k", Dstr, true), stringPayload("old"));
+  EXPECT_EQ(text(makeStore()->getString("k", "")), "old");
+  EXPECT_EQ(filesIn(config + "/Quenvar/Audio Plug-Ins/Kadrin"), std::vector<std::string>{"k"});
+}
+
+TEST_F(AppData, WriteInterruptedBeforeTheRenameLeavesTheOldValue) {
+  auto store = makeStore();
+  ASSERT_FALSE(store->setString("k", "old", nullptr));
+  // What a write cut off by a crash leaves behind: a partial hidden file beside the item.
+  const std::string partial = blockOf(stringPayload("new"), Dstr).substr(0, 10);
+  std::ofstream(userFile(".k.tmp-1-0"), std::ios::binary) << partial;
+  EXPECT_EQ(text(makeStore()->getString("k", "")), "old");
+}
+
+TEST_F(AppData, FolderThatCannotBeMadeFailsWritesButNotReads) {
+  std::ofstream(root + "/plain-file") << "x";
+  setenv("XDG_CONFIG_HOME", (root + "/plain-file").c_str(), 1);
+  embedDefault("k", "default");
+  auto store = makeStore();
+  CRecordingListener listener;
+  const CString key("k");
+  listener.setUpdateNotifier(store.get(), &key);
+  CErrorCode err = store->setString("k", "v", nullptr);
+  ASSERT_TRUE(err);
+  EXPECT_NE(text(err->getLines()).find("Unable to create the settings folder"), std::string::npos);
+  EXPECT_TRUE(listener.senders.empty());
+  EXPECT_EQ(text(store->getString("k", "")), "default");
+}
+
+TEST_F(AppData, FolderMadeByAnotherProcessIsUsed) {
+  fs::create_directories(config + "/Quenvar/Audio Plug-Ins/Kadrin");
+  auto store = makeStore();
+  ASSERT_FALSE(store->setString("k", "v", nullptr));
+  EXPECT_EQ(text(makeStore()->getString("k", "")), "v");
+}
+
+}  // namespace
+}  // namespace qen::test
