@@ -1,5 +1,7 @@
 #include "Core/CSystem.h"
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,7 +148,10 @@ bool CSystem::createFolder(const CString& path) {
     int end = i;
     while (end < length && !isSeparator(path[end])) ++end;
     prefix.append(path.substr(i, end - i));
-    if (!isFolderExists(prefix) && ::mkdir(CSystemPath(prefix).get(), 0755) != 0) return false;
+    // Another process may make the same folder between the test and mkdir: that is success.
+    if (!isFolderExists(prefix) && ::mkdir(CSystemPath(prefix).get(), 0755) != 0 &&
+        !(errno == EEXIST && isFolderExists(prefix)))
+      return false;
     prefix += '/';
     // The separator after the component is stepped over here, so a run that follows it adds
     // no further slash.

@@ -1,6 +1,9 @@
 #include "Core/CSystem.h"
 
 #include <gtest/gtest.h>
+#include <vector>
+#include <thread>
+#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +114,21 @@ TEST_F(CSystemTest, CreateFolderMakesEveryMissingParent) {
   EXPECT_TRUE(CSystem::isFolderExists(CString(pathOf("one/two/four").c_str())));
   writeFile("plain", "x");
   EXPECT_FALSE(CSystem::createFolder(CString(pathOf("plain/sub").c_str()))) << "a file is in the way";
+}
+
+// Threads stand in for processes that make the same folders at the same moment.
+TEST_F(CSystemTest, CreateFolderSucceedsWhenAnotherMadeItFirst) {
+  for (int round = 0; round < 20; ++round) {
+    const CString deep((folder + "race" + std::to_string(round) + "/a/b/c").c_str());
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&] {
+        if (!CSystem::createFolder(deep)) failures++;
+      });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0) << "round " << round;
+  }
 }
 
 TEST_F(CSystemTest, CreateFolderOfARelativePath) {
