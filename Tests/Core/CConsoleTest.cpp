@@ -81,7 +81,9 @@ TEST(CConsole, CaptureTakesLinesFromSeveralThreads) {
 class CConsoleLogFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = ::testing::TempDir() + "kadrin-console-test.log";
+    // ctest runs each test in its own process, side by side: one file per test.
+    path = ::testing::TempDir() + "kadrin-console-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::ofstream(path) << "old content\n";
     savedStderr = dup(2);
     CConsole::NeedsClearLog = true;
