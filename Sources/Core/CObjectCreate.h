@@ -5,6 +5,8 @@
 // What child holds when createChild returns: the new object on success; unchanged when the
 // template does not exist; null when addChild failed or the object was not a T (it has been
 // released again); the new object, still attached, when presetAttrs or a building step failed.
+#include <type_traits>
+
 #include "Core/CObject.h"
 
 namespace qen {
@@ -18,13 +20,17 @@ CErrorCode CObject::createChild(T*& child, const CString& tag, const CString& na
   child = nullptr;
   CObject* created = nullptr;
   if (auto err = addChild(created, tag, name, true)) return QEN_ERR(std::move(err), getFullName(), "");
-  child = dynamic_cast<T*>(created);
-  if (!child) {
-    created->release();
-    return QEN_ERR({}, getFullName(),
-                   "@qenstr_CObject_createChild_InvalidObjectClass Object of invalid class created (child tag '%1', "
-                   "child name '%2').",
-                   tag, name);
+  if constexpr (std::is_same_v<T, CObject>) {
+    child = created;
+  } else {
+    child = dynamic_cast<T*>(created);
+    if (!child) {
+      created->release();
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CObject_createChild_InvalidObjectClass Object of invalid class created (child tag '%1', "
+                     "child name '%2').",
+                     tag, name);
+    }
   }
   if (presetAttrs) {
     if (auto err = created->setAttributes(*presetAttrs, false)) return QEN_ERR(std::move(err), getFullName(), "");
