@@ -71,9 +71,11 @@ void CNotifyServer::unregisterListener(CObject* listener, const CString& sender,
   if (listenerEntry == listeners.end()) return;
   const CEventHandler handler = listenerEntry.value().handler;
 
-  // Calls of deliveries in progress that have not been made yet are withdrawn.
+  // Calls of deliveries in progress that have not been made yet are withdrawn; a delivery of
+  // the same event from another sender keeps its calls, since this subscription is not theirs.
   for (int l = 0; l < data->callLists.getItemCount(); ++l) {
     CCallList& list = *data->callLists[l];
+    if (list.sender->compare(sender) != 0) continue;
     int kept = list.next;
     for (int i = list.next; i < list.count; ++i) {
       const CCallListItem& item = list.items[i];
@@ -100,6 +102,9 @@ CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event,
 
   const pthread_t self = pthread_self();
   auto* list = new CCallList;
+  // The sender's name may live in an object that a handler releases; the delivery keeps its own.
+  const CString senderName(sender);
+  list->sender = &senderName;
   data->callLists.add(list);
   auto finish = [&](CErrorCode err) {
     data->callLists.remove(list);
@@ -115,6 +120,7 @@ CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event,
     CObjectEventBridge* bridge = nullptr;
     if (!listener->locateEventBridge(bridgeThread, bridge)) continue;
     if (force || !pthread_equal(bridgeThread, self)) {
+      if (!bridge) continue;  // an object that serves its thread directly can take no posts
       params["listener"].assignOptimal(listener->getFullName());
       params["listener-id"] = listener->getListenerId();
       params["listener-proc"].assignOptimal(it.value().handlerName);

@@ -32,11 +32,14 @@ class CNotifyServer : public CCheckedObject {
     CObject* listener;
     CEventHandler handler;
   };
-  /// The direct calls of one delivery in progress.
-  struct CCallList {
+  /// The direct calls of one delivery in progress, and the sender whose event it delivers
+  /// (the deliveries of one event from several senders share the event's stack).
+  struct CCallList : CCheckedObject {
     int count = 0;
     CBuffer<CCallListItem, 512> items;
     int next = 0;
+    const CString* sender = nullptr;
+    /// Appends a call, growing the items to 2n+1 when they are full.
     void add(CObject* listener, const CEventHandler& handler);
   };
   /// The record of one event name; its mutex is held for a whole delivery of the event.
@@ -53,17 +56,29 @@ class CNotifyServer : public CCheckedObject {
   CNotifyServer(const CNotifyServer&) = delete;
   CNotifyServer& operator=(const CNotifyServer&) = delete;
 
+  /// The server's number, unique in the process and never reused.
   int getId() const noexcept { return id; }
-  /// The next listener id (0, 1, 2, … in order of joining).
+  /// The next listener id (0, 1, 2, … in order of joining). Any thread.
   int drawListenerId() noexcept;
+  /// Subscribes the listener to the sender's event (replacing an earlier registration of the
+  /// same three); a delivery of the event already under way does not reach it. Any thread.
   void registerListener(CObject* listener, const CEventHandler& handler, const CString& handlerName,
                         const CString& sender, const CString& event);
+  /// Ends the subscription; calls of deliveries in progress that have not been made yet are
+  /// withdrawn. Unknown subscriptions are ignored. Any thread.
   void unregisterListener(CObject* listener, const CString& sender, const CString& event);
-  /// Delivers an event of the sender to its listeners; force sends every one through its bridge.
+  /// Delivers an event of the sender to its listeners: those on the calling thread at once in
+  /// address order, the others (all of them when forced) through their event bridge. Writes
+  /// "sender" and "event-name" (and, for bridged posts, "listener", "listener-id",
+  /// "listener-proc") into params. The first error ends the delivery and is returned.
   CErrorCode sendEvent(const CString& sender, const CString& event, CMap<CString, CAttribute>& params, bool force);
 
+  /// Guards LastId and NotifyServers. Lock order: IdSync, the server mutex (released again),
+  /// then an event's mutex; whoever holds it may deliver through a server found under it.
   static CSyncObject IdSync;
+  /// The last server id given; 0 at load.
   static int LastId;
+  /// The live servers by id.
   static CMap<int, CNotifyServer*> NotifyServers;
 
  private:

@@ -200,6 +200,9 @@ class CObject : public CCheckedObject {
   CErrorCode afterAttributeSet(const CString& name, CAttribute& attribute, bool now);
   /// Expands the references in braces of a value being set under name.
   CErrorCode substitute(const CString& name, const CString& value, CString& out);
+  /// Where reading a name starts: this object for "." and "^", the shared root after
+  /// "shared::" (pos then points past it), else the root of this tree; null for an empty name.
+  const CObject* startOfName(const CString& name, int& pos) const;
   /// True when following this object's schemes upwards reaches other (a link other -> this
   /// would then close a cycle).
   bool followsScheme(const CObject* other) const;

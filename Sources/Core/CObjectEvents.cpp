@@ -10,8 +10,7 @@ namespace qen {
 
 CErrorCode CObject::runEvent(const CString& name) {
   CEventParams params;
-  if (auto err = runEvent(name, params)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
+  return runEvent(name, params);
 }
 
 CErrorCode CObject::runEvent(const CString& name, CEventParams& params) {
@@ -24,8 +23,7 @@ CErrorCode CObject::runEvent(const CString& name, CEventParams& params) {
 
 CErrorCode CObject::sendEvent(const CString& name, bool force) {
   CEventParams params;
-  if (auto err = sendEvent(name, params, force)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
+  return sendEvent(name, params, force);
 }
 
 CErrorCode CObject::sendEvent(const CString& name, CEventParams& params, bool force) {
@@ -65,8 +63,8 @@ void CObject::unlistenAll() {
       for (auto event = sender.value().begin(); event != sender.value().end(); ++event)
         notifyServer->unregisterListener(this, sender.key(), event.key());
     }
-    sender.value().clear();
   }
+  listenedEvents.clear();
 }
 
 void CObject::setNotifyServer(CNotifyServer* server) {

@@ -141,7 +141,7 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
     cursor += 4 * count;
   } else {
     for (unsigned i = 0; i < count; ++i) {
-      unsigned nameIndex = 0, valueIndex = 0;
+      unsigned nameIndex = 0, valueIndex = 0;  // both present: checked above
       read16(cursor, end, nameIndex);
       read16(cursor, end, valueIndex);
       const CString* name = map->getString(nameIndex);

@@ -21,6 +21,15 @@ bool readSelectorNumber(const CString& text, int& value) {
 
 }  // namespace
 
+const CObject* CObject::startOfName(const CString& name, int& pos) const {
+  pos = 0;
+  if (name.isEmpty()) return nullptr;
+  if (name[0] == '.' || name[0] == '^') return this;
+  if (!startsWithShared(name)) return root;
+  pos = SharedPrefix.getLength();
+  return SharedObject.get();
+}
+
 CObject* CObject::getNamedChild(const CString& name) const {
   const int hash = name.findChar('#');
   const CString base = hash < 0 ? name : name.substr(0, hash);
@@ -46,19 +55,10 @@ CObject* CObject::getNamedChild(const CString& name) const {
 }
 
 CObject* CObject::findObjectInternal(const CString& name) const {
-  if (name.isEmpty()) return nullptr;
+  int pos;
+  const CObject* current = startOfName(name, pos);
+  if (!current) return nullptr;
   CString text = name;
-  const CObject* current;
-  int pos = 0;
-  if (text[0] == '.' || text[0] == '^') {
-    current = this;
-  } else if (startsWithShared(text)) {
-    current = SharedObject.get();
-    if (!current) return nullptr;
-    pos = SharedPrefix.getLength();
-  } else {
-    current = root;
-  }
 
   int replacements = 0;
   int segmentStart = pos;
@@ -96,18 +96,9 @@ CObject* CObject::findObjectInternal(const CString& name) const {
 }
 
 CString CObject::buildObjectName(const CString& name) const {
-  if (name.isEmpty()) return CString();
-  const CObject* current;
-  int pos = 0;
-  if (name[0] == '.' || name[0] == '^') {
-    current = this;
-  } else if (startsWithShared(name)) {
-    current = SharedObject.get();
-    if (!current) return CString();
-    pos = SharedPrefix.getLength();
-  } else {
-    current = root;
-  }
+  int pos;
+  const CObject* current = startOfName(name, pos);
+  if (!current) return CString();
   auto below = [](const CObject* object, const CString& rest) {
     const CString& fullName = object->getFullName();
     return fullName.isEmpty() ? CString(rest) : fullName + "." + rest;

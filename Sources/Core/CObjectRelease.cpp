@@ -16,13 +16,7 @@ void CObject::release() {
 }
 
 void CObject::releaseListeners() {
-  for (auto sender = listenedEvents.begin(); sender != listenedEvents.end(); ++sender) {
-    if (notifyServer) {
-      for (auto event = sender.value().begin(); event != sender.value().end(); ++event)
-        notifyServer->unregisterListener(this, sender.key(), event.key());
-    }
-    sender.value().clear();
-  }
+  unlistenAll();
   for (auto it = schemes.begin(); it != schemes.end(); ++it) it.key()->schemeUsers.erase(cptr<CObject*>(this));
   for (auto it = schemeUsers.begin(); it != schemeUsers.end(); ++it) it.key()->schemes.erase(cptr<CObject*>(this));
 }

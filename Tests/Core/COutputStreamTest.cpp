@@ -126,7 +126,9 @@ TEST(COutputStream, WriteTextInnerStagesInPiecesOf128) {
     CRecordingOutput out;
     EXPECT_FALSE(out.writeTextInner(text.data(), c.zero)) << c.what;
     EXPECT_EQ(out.writes, c.writes) << c.what;
-    if (c.zero) EXPECT_EQ(out.bytes.back(), 0) << c.what;
+    if (c.zero) {
+      EXPECT_EQ(out.bytes.back(), 0) << c.what;
+    }
   }
 }
 

@@ -1,0 +1,149 @@
+#include "Core/CTextReaderLine.h"
+
+#include <cstring>
+#include <utility>
+
+#include "Core/CInputStream.h"
+
+namespace qen {
+
+CErrorCode CTextReaderLine::CCharReader::fillBuffer() {
+  unsigned char* const start = buffer->getData();
+  if (remaining > 0 && readPos != start) std::memmove(start, readPos, std::size_t(remaining));
+  readPos = start;
+  int count = buffer->getCapacity() - remaining;
+  if (auto err = stream->readStreamed(start + remaining, count)) return QEN_ERR(std::move(err), getFullName(), "");
+  remaining += count;
+  return {};
+}
+
+CErrorCode CTextReaderLine::CCharReaderUTF8::decodeNextChar(int& code) {
+  code = int(readCharUTF8(readPos, remaining));
+  if (code != 0) return {};
+  // Either the buffer is used up or it ends inside a sequence: refill and try once more.
+  if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
+  code = int(readCharUTF8(readPos, remaining));
+  return {};
+}
+
+CErrorCode CTextReaderLine::CCharReaderASCII::decodeNextChar(int& code) {
+  code = 0;
+  if (remaining < 1) {
+    if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
+    if (remaining < 1) return {};
+  }
+  code = *readPos++;
+  --remaining;
+  return {};
+}
+
+CErrorCode CTextReaderLine::CCharReader16::decodeNextChar(int& code) {
+  code = 0;
+  if (remaining < 2) {
+    if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
+    if (remaining < 2) return {};
+  }
+  std::uint16_t unit;
+  std::memcpy(&unit, readPos, 2);
+  readPos += 2;
+  remaining -= 2;
+  code = unit;
+  return {};
+}
+
+CErrorCode CTextReaderLine::CCharReader32::decodeNextChar(int& code) {
+  code = 0;
+  if (remaining < 4) {
+    if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
+    if (remaining < 4) return {};
+  }
+  std::uint32_t unit;
+  std::memcpy(&unit, readPos, 4);
+  readPos += 4;
+  remaining -= 4;
+  // Units beyond the int range cannot be characters; they read as the replacement character.
+  code = unit > 0x7FFFFFFFu ? 0xFFFD : int(unit);
+  return {};
+}
+
+template <class Decoder>
+void CTextReaderLine::CLineReader<Decoder>::setStream(CInputStream* stream, CByteBuffer* buffer) {
+  this->stream = stream;
+  this->buffer = buffer;
+  this->readPos = buffer->getData();
+  this->remaining = 0;
+}
+
+template <class Decoder>
+CErrorCode CTextReaderLine::CLineReader<Decoder>::readLine(CString& line, int& terminator) {
+  line.assign("", 0);
+  // Room is reserved ahead and grown by half, so long lines cost few reallocations.
+  int room = 80;
+  line.setLength(room, false);
+  int count = 0;
+  for (;;) {
+    int code = 0;
+    if (auto err = this->decodeNextChar(code)) {
+      line.setLength(count, true);
+      return QEN_ERR(std::move(err), getFullName(), "");
+    }
+    if (code == 0 || code == 10) {
+      terminator = code;
+      line.setLength(count, true);
+      return {};
+    }
+    if (code == 13) continue;
+    if (count == room) {
+      room = room * 3 / 2;
+      line.setLength(room, true);
+    }
+    if (code > 255 && !line.isWideChar()) line.forceWideCharNoCheck();
+    if (line.isWideChar())
+      line.wideData()[count++] = std::uint32_t(code);
+    else
+      line.narrowData()[count++] = static_cast<unsigned char>(code);
+  }
+}
+
+CTextReaderLine::~CTextReaderLine() {
+  lineReader.reset();
+  if (auto err = file.close()) {
+    err->echoLines();
+  }
+}
+
+CErrorCode CTextReaderLine::open(CString const& fileName, int newEncoding) {
+  if (newEncoding != encoding) {
+    CLineReaderBase* reader = nullptr;
+    switch (newEncoding) {
+      case TextEncodingUTF8: reader = new CLineReaderUTF8; break;
+      case TextEncoding16: reader = new CLineReader16; break;
+      case TextEncoding32: reader = new CLineReader32; break;
+      case TextEncoding8: reader = new CLineReaderASCII; break;
+      default:
+        return QEN_ERR({}, getFullName(), "@qenstr_CTextReaderLine_open_UnknownEncoding Unknown text encoding %1.",
+                       CString::itos(newEncoding, 0, 10));
+    }
+    encoding = newEncoding;
+    lineReader = reader;
+  }
+  buffer.increaseCapacity(BufferSize);
+  if (auto err = file.open(fileName, false)) {
+    // The line reader must not go on with what was left of an earlier file.
+    lineReader->setStream(&file, &buffer);
+    return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  lineReader->setStream(&file, &buffer);
+  return {};
+}
+
+CErrorCode CTextReaderLine::readLine(CString& line, int& terminator) {
+  if (!lineReader) {
+    line.assign("", 0);
+    terminator = 0;
+    return QEN_ERR({}, getFullName(), "@qenstr_CTextReaderLine_readLine_NotOpen No file is open for reading lines.");
+  }
+  return lineReader->readLine(line, terminator);
+}
+
+}  // namespace qen

@@ -1,0 +1,185 @@
+#pragma once
+// The framework's audio-file codec: reads RIFF WAVE, RF64 and Wave64 files and hands their
+// samples out as doubles, one buffer per channel.
+#include <cstdint>
+
+#include "Core/CStructArray.h"
+#include "Core/CBuffer.h"
+#include "Core/CErrorCode.h"
+#include "Core/CFileReader.h"
+#include "Core/CMap.h"
+#include "Core/CPosStream.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
+
+namespace qen {
+
+/// One wave file being read: `loadFile`, then any sequence of `readData`, `skipData` and
+/// `setSamplePos`, then `closeInFile` for a file loaded by name. Every header field is treated
+/// as untrusted: a damaged or hostile file gives an error record, never a crash or a huge
+/// allocation. Used by one thread at a time; locks nothing.
+class CWaveFile {
+ public:
+  /// A 16-byte GUID as Wave64 and the extensible format store it.
+  struct CGUID {
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0;
+    std::uint16_t data3 = 0;
+    unsigned char data4[8] = {};
+    /// True when all 16 bytes are equal.
+    bool operator==(const CGUID& other) const noexcept;
+    bool operator!=(const CGUID& other) const noexcept { return !(*this == other); }
+  };
+
+  /// A marker (length 0) or region on the timeline of the data chunk.
+  struct CCuePoint {
+    long long id = 0;
+    long long position = 0;
+    long long chunkId = 0;
+    long long length = 0;
+    CString label;
+  };
+
+  /// One loop of a sampler chunk.
+  struct CSampleLoop {
+    long long cuePointId = 0;
+    long long type = 0;
+    long long start = 0;
+    long long end = 0;
+    long long fraction = 0;
+    long long playCount = 0;
+  };
+
+  /// The sampler record of a "smpl" chunk.
+  struct CSamplerInfo {
+    long long manufacturer = 0;
+    long long product = 0;
+    long long samplePeriod = 0;
+    long long midiUnityNote = 0;
+    long long midiPitchFraction = 0;
+    long long smpteFormat = 0;
+    long long smpteOffset = 0;
+    CStructArray<CSampleLoop, 32> loops;
+    CBuffer<unsigned char, 48> samplerData;
+  };
+
+  static constexpr std::int32_t WAVEFormatTagPCM = 1;
+  static constexpr std::int32_t WAVEFormatTagIEEE = 3;
+  static constexpr std::int32_t WAVEFormatTagEXTENSIBLE = 0xFFFE;
+  /// Frames fetched from the stream per block.
+  static constexpr int BlockFrames = 8192;
+
+  static const CGUID KSDATAFORMAT_SUBTYPE_PCM;
+  static const CGUID KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
+  static const CGUID W64CHUNKID_RIFF;
+  static const CGUID W64CHUNKID_LIST;
+  static const CGUID W64CHUNKID_WAVE;
+  static const CGUID W64CHUNKID_FMT;
+  static const CGUID W64CHUNKID_DATA;
+  static const CGUID W64CHUNKID_BEXT;
+
+  CWaveFile() = default;
+  CWaveFile(const CWaveFile&) = delete;
+  CWaveFile& operator=(const CWaveFile&) = delete;
+
+  /// Opens the named file in the object's own reader and loads it. On failure the file is
+  /// closed again and no samples can be read.
+  CErrorCode loadFile(const CString& name);
+  /// Loads a file from a stream standing at its first byte. The stream is not owned and must
+  /// outlive the reading of samples. Every earlier file's format and metadata are forgotten
+  /// first; on success the reader stands at frame 0.
+  CErrorCode loadFile(CPosInputStream* stream);
+  /// Closes the object's own file when it is the one being read; a caller's stream is left alone.
+  CErrorCode closeInFile();
+
+  /// Walks the chunks of the container body; left is its byte budget.
+  CErrorCode readWAVE(long long& left);
+  /// Checks the bit depths just read from a format chunk; sets hasFormat when they pass.
+  CErrorCode checkFormat();
+  /// Reads a format chunk of size payload bytes.
+  CErrorCode readWAVEFormat(long long size);
+  /// Reads the RF64 ds64 chunk: the 64-bit container size into riffSize, the data size into dataSize.
+  CErrorCode readWAVEDS64(long long size, long long& riffSize);
+  /// Reads a GUID in its file form.
+  CErrorCode readGUID(CGUID& guid);
+
+  /// Charges required bytes to the budget left; fails, leaving left unchanged, when they exceed it.
+  CErrorCode checkDataLeft(long long& left, long long required) const;
+  /// Reads one chunk header and charges the whole chunk (header, payload, padding) to left.
+  /// Gives the four-character id (0 for a Wave64 GUID other than format and data), the payload
+  /// size and the offset of the next chunk header.
+  CErrorCode readDataHeader(long long& left, long long& chunkId, long long& chunkSize, long long& chunkEnd);
+
+  /// Places the reader before frame pos (0 to sampleCount).
+  CErrorCode setSamplePos(long long pos);
+  /// Delivers up to frames frames into channelCount buffers of at least frames doubles each;
+  /// count gets the frames delivered, or -1 when the data was already exhausted.
+  CErrorCode readData(double* const* channels, int frames, int& count);
+  /// The same with one buffer per channel; the request is the smallest capacity among the
+  /// first channelCount buffers. Fails when there are fewer buffers than channels.
+  CErrorCode readData(CStructArray<CBuffer<double, 48>, 32>& channels, int& count);
+  /// Passes over up to frames frames; count as for readData.
+  CErrorCode skipData(int frames, int& count);
+
+  // Format of the samples.
+  bool isFloat = false;
+  double sampleRate = 0.0;
+  std::int32_t blockAlign = 0;
+  std::int32_t channelCount = 0;
+  std::int32_t bitsPerSample = 0;
+  std::int32_t realBitsPerSample = 0;
+  long long channelMask = 0;
+  /// Frames in the data chunk.
+  long long sampleCount = 0;
+
+  // Metadata.
+  CString infoName;
+  CString infoCopyright;
+  CString infoComment;
+  CMap<CString, CString> infoItems;
+  CStructArray<CCuePoint, 32> cuePoints;
+  CPtrKeeper<CSamplerInfo*> sampler;
+
+  // Layout of the file being read.
+  long long dataOffset = 0;
+  long long dataSize = 0;
+  bool hasFormat = false;
+  bool hasData = false;
+  bool isRF64 = false;
+  bool isWave64 = false;
+
+  // Reading state.
+  CFileReader inFile;
+  CPosInputStream* inStream = nullptr;
+  long long parsePos = 0;
+  long long framesTransferred = 0;
+  CBuffer<unsigned char, 48> sampleBuffer;
+  std::int32_t bufferFrames = 0;
+  std::int32_t bufferPos = 0;
+
+ private:
+  /// Forgets everything an earlier load gathered.
+  void resetReading();
+  /// Leaves nothing readable after a failed load.
+  void abandonSamples() noexcept;
+  /// The loading steps behind loadFile(stream).
+  CErrorCode loadStream(CPosInputStream* stream);
+  /// Reads a signed 64-bit little-endian number.
+  CErrorCode readInt64LE(long long& value);
+  /// Fetches the next block into sampleBuffer; bufferFrames 0 means the data is exhausted.
+  CErrorCode fetchBlock();
+  /// Converts m frames of channel c from buffer frame bufferPos on into dest.
+  void convertFrames(int c, int m, double* dest) const noexcept;
+
+  /// The walk met the ds64 chunk of an RF64 file whose sizes live there.
+  bool ds64Read = false;
+  /// A load succeeded: format and stream are fit for sample reading.
+  bool samplesReady = false;
+  /// The stream stands where framesTransferred says; cleared when a read or seek failed.
+  bool streamPositioned = false;
+  /// Frames per block fetch: 8192, or fewer when the stream holds fewer frames, so a header
+  /// can never demand more memory than the file could fill.
+  std::int32_t blockFrames = 0;
+};
+
+}  // namespace qen

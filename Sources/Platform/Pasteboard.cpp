@@ -1,0 +1,56 @@
+#include "Platform/Pasteboard.h"
+
+#include <cstring>
+
+namespace qen {
+
+CPasteboard& CPasteboard::general() {
+  static CPasteboard* const board = new CPasteboard;  // never destroyed: callers may run at unload
+  return *board;
+}
+
+void CPasteboard::clear() {
+  std::lock_guard<std::mutex> lock(mutex);
+  items.clear();
+}
+
+int CPasteboard::getItemCount() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return int(items.size());
+}
+
+void CPasteboard::putItemFlavor(std::uint32_t itemId, const char* type, const void* data, std::size_t size) {
+  std::lock_guard<std::mutex> lock(mutex);
+  Item* item = nullptr;
+  for (Item& candidate : items)
+    if (candidate.id == itemId) item = &candidate;
+  if (!item) {
+    items.push_back(Item{itemId, {}});
+    item = &items.back();
+  }
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::vector<unsigned char> copy(bytes, bytes + (bytes ? size : 0));
+  for (CPasteboardFlavor& flavor : item->flavors) {
+    if (flavor.type == type) {
+      flavor.data = std::move(copy);
+      return;
+    }
+  }
+  item->flavors.push_back(CPasteboardFlavor{type, std::move(copy)});
+}
+
+bool CPasteboard::copyItemFlavors(int index, std::vector<CPasteboardFlavor>& flavors) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (index < 1 || index > int(items.size())) return false;
+  flavors = items[std::size_t(index - 1)].flavors;
+  return true;
+}
+
+bool pasteboardTypeConformsTo(const std::string& type, const char* parent) {
+  if (type == parent) return true;
+  if (std::strcmp(parent, kPasteboardTypePlainText) == 0)
+    return type == kPasteboardTypeUTF8Text || type == kPasteboardTypeUTF16Text;
+  return false;
+}
+
+}  // namespace qen

@@ -1,0 +1,227 @@
+#include "UI/CStdEventBridge.h"
+
+#include <cfenv>
+#include <thread>
+
+#include "../Core/CEventTestSupport.h"
+#include "Core/CConsoleCapture.h"
+#include "Platform/CMainLoop.h"
+
+namespace qen::test {
+namespace {
+
+bool isRegistered(CUIEventBridge* bridge) {
+  CSyncKeeper keeper(CUIEventBridge::ParamsSync);
+  return CUIEventBridge::BridgeParams.find(bridge) != CUIEventBridge::BridgeParams.end();
+}
+
+int heldPosts(CUIEventBridge* bridge) {
+  CSyncKeeper keeper(CUIEventBridge::ParamsSync);
+  auto it = CUIEventBridge::BridgeParams.find(bridge);
+  return it == CUIEventBridge::BridgeParams.end() ? -1 : it.value().count;
+}
+
+/// An interface tree: "ui" of tag "ui:ui-event-bridge" under the root, on a loop the test pumps.
+class StdEventBridge : public EventFixture {
+ protected:
+  void SetUp() override {
+    EventFixture::SetUp();
+    addCreator("ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::registerHandlers);
+    ui = make<CStdEventBridge>(root, "ui:ui-event-bridge", "ui");
+  }
+  CMainLoop loop;
+  CMainLoop::CScopedMain scoped{loop};
+  CStdEventBridge* ui = nullptr;
+};
+
+TEST_F(StdEventBridge, ProvidesItsBridgeOnTheCreatingThread) {
+  CProbe* p = probe(probe(ui, "panel"), "knob");
+  pthread_t thread{};
+  CObjectEventBridge* bridge = nullptr;
+  EXPECT_EQ(p->locateEventBridge(thread, bridge), ui);
+  EXPECT_EQ(bridge, ui->getBridge());
+  EXPECT_TRUE(pthread_equal(thread, pthread_self()));
+  EXPECT_TRUE(isRegistered(ui->getBridge()));
+  EXPECT_EQ(root->locateEventBridge(thread, bridge), nullptr) << "objects above ui have no bridge";
+}
+
+TEST_F(StdEventBridge, PostsRunOnThePumpInTheOrderMade) {
+  CProbe* a = probe(ui, "a");
+  CProbe* b = probe(ui, "b");
+  CEventParams params;
+  a->runEventBridged("x", "on-plain", params);
+  b->runEventBridged("x", "on-plain", params);
+  a->runEventBridged("x", "on-params", params);
+  EXPECT_TRUE(EventTrace.empty()) << "never inside the call, also on the bridge's thread";
+  EXPECT_EQ(heldPosts(ui->getBridge()), 3);
+  loop.pump();
+  EXPECT_EQ(EventTrace, (std::vector<std::string>{"a:on-plain", "b:on-plain", "a:on-params"}));
+  EXPECT_EQ(heldPosts(ui->getBridge()), 0);
+  loop.pump();
+  EXPECT_EQ(EventTrace.size(), 3u) << "each post runs once";
+}
+
+TEST_F(StdEventBridge, BridgeCopiesTheMapWhenPosting) {
+  CProbe* a = probe(ui, "a");
+  CEventParams params;
+  params["n"] = 1;
+  a->runEventBridged("x", "on-params", params);
+  params["n"] = 2;
+  params.erase("listener");
+  loop.pump();
+  EXPECT_EQ(a->param("n"), "1");
+  EXPECT_EQ(a->param("listener"), "ui.a");
+}
+
+TEST_F(StdEventBridge, ForcedDeliveryRunsEveryListenerOnThePump) {
+  CProbe* a = probe(ui, "a");
+  CProbe* b = probe(ui, "b");
+  CProbe* sender = probe(ui, "s");
+  a->listenObject("ui.s", "click", "on-plain");
+  b->listenObject("ui.s", "click", "on-params");
+  EXPECT_FALSE(sender->sendEvent("click", true));
+  EXPECT_TRUE(EventTrace.empty());
+  loop.pump();
+  EXPECT_EQ(a->calls, 1);
+  EXPECT_EQ(b->calls, 1);
+  EXPECT_EQ(b->param("event-name"), "click");
+  EXPECT_EQ(b->param("listener-proc"), "on-params");
+}
+
+TEST_F(StdEventBridge, PostForAnObjectReleasedBeforeThePumpIsDropped) {
+  CProbe* gone = probe(ui, "gone");
+  CProbe* stays = probe(ui, "stays");
+  CEventParams params;
+  gone->runEventBridged("x", "on-plain", params);
+  stays->runEventBridged("x", "on-plain", params);
+  gone->release();
+  CProbe* again = probe(ui, "gone");
+  CConsoleCapture capture;
+  loop.pump();
+  EXPECT_EQ(EventTrace, std::vector<std::string>{"stays:on-plain"});
+  EXPECT_EQ(again->calls, 0);
+  EXPECT_EQ(capture.getLineCount(), 0);
+}
+
+TEST_F(StdEventBridge, ReleasingTheBridgeObjectDropsWhatIsQueued) {
+  CProbe* a = probe(ui, "a");
+  CEventParams params;
+  a->runEventBridged("x", "on-plain", params);
+  CUIEventBridge* bridge = ui->getBridge();
+  ui->release();
+  ui = nullptr;
+  EXPECT_FALSE(isRegistered(bridge));
+  loop.pump();
+  EXPECT_TRUE(EventTrace.empty());
+}
+
+TEST_F(StdEventBridge, DisabledBridgeTakesNoMorePosts) {
+  CProbe* a = probe(ui, "a");
+  CEventParams params;
+  a->runEventBridged("x", "on-plain", params);
+  ui->getBridge()->disableBridge();
+  ui->getBridge()->disableBridge();
+  CEventParams more;
+  EXPECT_FALSE(ui->getBridge()->bridgeEvent(more)) << "a disabled bridge still answers 0";
+  EXPECT_EQ(heldPosts(ui->getBridge()), -1);
+  loop.pump();
+  EXPECT_TRUE(EventTrace.empty());
+}
+
+TEST_F(StdEventBridge, HandlerErrorIsWrittenToTheLog) {
+  CProbe* a = probe(ui, "a");
+  CEventParams params;
+  a->runEventBridged("x", "on-fail", params);
+  a->runEventBridged("x", "on-plain", params);
+  CConsoleCapture capture;
+  loop.pump();
+  ASSERT_EQ(capture.getLineCount(), 5);
+  EXPECT_EQ(str(capture.getLine(0)), "Handler failed.");
+  EXPECT_EQ(str(capture.getLine(4)).rfind("Sources/UI/CUIEventBridge( ", 0), 0u) << str(capture.getLine(4));
+  EXPECT_EQ(EventTrace, (std::vector<std::string>{"a:on-fail", "a:on-plain"})) << "later posts still run";
+}
+
+TEST_F(StdEventBridge, PostRunsInRoundToNearest) {
+  CProbe* a = probe(ui, "a");
+  int seen = -1;
+  a->action = [&seen] { seen = std::fegetround(); };
+  CEventParams params;
+  a->runEventBridged("x", "on-plain", params);
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  loop.pump();
+  const int after = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(seen, FE_TONEAREST);
+  EXPECT_EQ(after, FE_UPWARD) << "the pumping thread gets its mode back";
+}
+
+TEST_F(StdEventBridge, EventsSentFromOtherThreadsArriveOnThePumpInOrder) {
+  // Senders on several threads while the main thread pumps: every event arrives once, and
+  // the events of one thread arrive in the order sent.
+  constexpr int Threads = 4, PerThread = 300;
+  std::vector<CProbe*> senders;
+  for (int t = 0; t < Threads; ++t) senders.push_back(probe(ui, ("s" + std::to_string(t)).c_str()));
+  CProbe* l = probe(ui, "l");
+  for (CProbe* s : senders) l->listenObject(s->getFullName(), "tick", "on-params");
+  std::vector<int> next(Threads, 0);
+  bool inOrder = true;
+  int received = 0;
+  l->action = nullptr;
+  std::function<void()> check = [&] {
+    const int t = l->lastParams["thread"].getInt(-1);
+    const int seq = l->lastParams["seq"].getInt(-1);
+    inOrder &= t >= 0 && t < Threads && next[t] == seq;
+    if (t >= 0 && t < Threads) next[t] = seq + 1;
+    ++received;
+    l->action = check;
+  };
+  l->action = check;
+  std::atomic<int> running{Threads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < PerThread; ++i) {
+        CEventParams params;
+        params["thread"] = t;
+        params["seq"] = i;
+        EXPECT_FALSE(senders[t]->sendEvent("tick", params, i % 2 == 0));
+      }
+      --running;
+    });
+  while (running > 0) loop.pump();
+  for (std::thread& t : threads) t.join();
+  loop.pump();
+  EXPECT_EQ(received, Threads * PerThread);
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(heldPosts(ui->getBridge()), 0);
+}
+
+TEST_F(StdEventBridge, SendingWhileTheInterfaceIsReleased) {
+  // Another thread keeps sending while the main thread releases the bridge object and its
+  // listeners: posts made after the bridge was disabled are dropped, and nothing runs later.
+  std::vector<CProbe*> listeners;
+  for (int i = 0; i < 8; ++i) {
+    listeners.push_back(probe(ui, ("l" + std::to_string(i)).c_str()));
+    listeners.back()->listenObject("ui.s", "tick", "on-plain");
+  }
+  CNotifyServer* server = root->getNotifyServer();
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    while (!stop) {
+      CEventParams params;
+      EXPECT_FALSE(server->sendEvent("ui.s", "tick", params, false));
+    }
+  });
+  while (EventTrace.size() < 20) loop.pump();
+  ui->release();
+  ui = nullptr;
+  const int beforeStop = static_cast<int>(EventTrace.size());
+  stop = true;
+  sender.join();
+  loop.pump();
+  EXPECT_EQ(static_cast<int>(EventTrace.size()), beforeStop) << "nothing runs after the release";
+  EXPECT_GT(beforeStop, 0);
+}
+
+}  // namespace
+}  // namespace qen::test
