@@ -65,6 +65,10 @@ TEST_F(Application, InitAndReleaseRunWithTheEmbeddedSharedTree) {
   EXPECT_EQ(text(project->getStringAttribute("app-vendor")), "Quenvar");
   EXPECT_EQ(text(project->getStringAttribute("app-version")), "2.7");
   EXPECT_EQ(text(CObject::SharedObject->findObject("shared::whatsnew")->getStringAttribute("date")), "07-feb-2015");
+  int rows = 0;
+  for (const auto* row = CApplication::Creators; row->create; ++row, ++rows)
+    EXPECT_NE(CObject::Creators.find(row->tag), CObject::Creators.end()) << row->tag;
+  EXPECT_EQ(CObject::Creators.count, rows);
   EXPECT_NE(CObject::Creators.find("core:object"), CObject::Creators.end());
   EXPECT_NE(CResourceReader::MemoryResList.find("SharedData.xml"), CResourceReader::MemoryResList.end());
   // The module tells its own place: the bundle is the folder three levels up from its file.
