@@ -54,6 +54,11 @@ class CInputStream : public CCheckedObject {
   CErrorCode readDataField(CByteBuffer& data);
   /// Skips a data field (its count and its bytes). A negative count fails.
   CErrorCode skipData();
+  /// One compressed data block (CompressedDataBlock.h) whose tag must be expectedTag; on
+  /// success data holds exactly the payload. A damaged or cut block fails. The stream is read
+  /// ahead up to 32768 bytes beyond the block. After a failure past the header data has the
+  /// stored size and undefined contents; before it, data is unchanged.
+  CErrorCode readCompressedData(CByteBuffer& data, int expectedTag);
 };
 
 }  // namespace qen

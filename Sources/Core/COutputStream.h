@@ -31,6 +31,9 @@ class COutputStream : public CCheckedObject {
   CErrorCode writeASCIIString(const CString& text);
   /// The buffer's capacity as a 32-bit count, then that many bytes from its start.
   CErrorCode writeDataField(const CByteBuffer& data);
+  /// One compressed data block (CompressedDataBlock.h) tagged tag, holding the buffer's
+  /// capacity in bytes as its payload. What was written before a failure stays written.
+  CErrorCode writeCompressedData(const CByteBuffer& data, int tag);
 
   /// Writes a zero-terminated text (bytes as code points 0 to 255, or 32-bit code points) as
   /// UTF-8, followed by one zero byte when zeroTerminate is set. Stages the bytes on the stack

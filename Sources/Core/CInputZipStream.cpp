@@ -1,0 +1,133 @@
+#include "Core/CInputZipStream.h"
+
+#include <cstdint>
+
+#include "Core/CMemoryBlockPoolAllocator.h"
+
+namespace qen {
+
+namespace {
+
+CString zlibMessage(const z_stream& zlib) { return CString(zlib.msg ? zlib.msg : ""); }
+
+}  // namespace
+
+CInputZipStream::CInputZipStream() { input.allocinit(InputChunkBytes); }
+
+CInputZipStream::~CInputZipStream() {
+  CErrorCode err = close();
+  if (err) err->echoLines();
+}
+
+voidpf CInputZipStream::zliballoc(voidpf, uInt items, uInt size) {
+  return CMemoryBlockPoolAllocator::allocmem(std::uint64_t(items) * size);
+}
+
+void CInputZipStream::zlibfree(voidpf, voidpf address) { CMemoryBlockPoolAllocator::freemem(address); }
+
+CErrorCode CInputZipStream::open(CInputStream* newSource) {
+  if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  source = newSource;
+  zlib = z_stream{};
+  zlib.zalloc = &zliballoc;
+  zlib.zfree = &zlibfree;
+  zlib.opaque = nullptr;
+  if (auto err = fillInput()) {
+    source = nullptr;
+    return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  const int result = inflateInit(&zlib);
+  if (result != Z_OK) {
+    // zlib made no state, so the stream must not count as open: close() would end nothing.
+    source = nullptr;
+    return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_open_inflateInit zlib inflateInit error %1 (%2).",
+                   CString::itos(result, 0, 10), zlibMessage(zlib));
+  }
+  return {};
+}
+
+CErrorCode CInputZipStream::fillInput() {
+  if (!source) return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NoStream Input stream not specified.");
+  int count = InputChunkBytes;
+  zlib.next_in = input.getData();
+  zlib.avail_in = 0;
+  if (auto err = source->readStreamed(input.getData(), count))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  // A misbehaving source must not make zlib read outside the buffer.
+  if (count < 0 || count > InputChunkBytes) count = 0;
+  zlib.avail_in = uInt(count);
+  return {};
+}
+
+CErrorCode CInputZipStream::inflateOutput(bool endIsError, bool& streamEnded) {
+  streamEnded = false;
+  while (zlib.avail_out > 0) {
+    const uInt inBefore = zlib.avail_in;
+    const uInt outBefore = zlib.avail_out;
+    const int result = inflate(&zlib, Z_SYNC_FLUSH);
+    if (result == Z_STREAM_END) {
+      streamEnded = true;
+      // Past its end the zlib stream yields nothing more, so missing bytes can never come.
+      if (endIsError && zlib.avail_out > 0)
+        return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_EOF Premature end of file.");
+      return {};
+    }
+    if (result == Z_BUF_ERROR && zlib.avail_in == 0) {
+      // No progress without more input.
+      if (auto err = fillInput()) return QEN_ERR(std::move(err), getFullName(), "");
+      if (zlib.avail_in == 0)
+        return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_EOF Premature end of file.");
+      continue;
+    }
+    if (result != Z_OK)
+      return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_inflate zlib inflate error %1 (%2).",
+                     CString::itos(result, 0, 10), zlibMessage(zlib));
+    if (zlib.avail_in == inBefore && zlib.avail_out == outBefore)
+      return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_inflate zlib inflate error %1 (%2).",
+                     CString::itos(Z_BUF_ERROR, 0, 10), CString("no progress"));
+  }
+  return {};
+}
+
+CErrorCode CInputZipStream::read(void* data, int count) {
+  if (!source) return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NoStream Input stream not specified.");
+  if (count < 0)
+    return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NegativeCount Invalid byte count %1.",
+                   CString::itos(count, 0, 10));
+  if (count == 0) return {};
+  zlib.next_out = static_cast<Bytef*>(data);
+  zlib.avail_out = uInt(count);
+  bool ended = false;
+  CErrorCode err = inflateOutput(true, ended);
+  zlib.next_out = nullptr;
+  zlib.avail_out = 0;
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CInputZipStream::readToEnd() {
+  if (!source) return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NoStream Input stream not specified.");
+  unsigned char scratch[4096];
+  for (;;) {
+    zlib.next_out = scratch;
+    zlib.avail_out = sizeof scratch;
+    bool ended = false;
+    CErrorCode err = inflateOutput(false, ended);
+    zlib.next_out = nullptr;
+    zlib.avail_out = 0;
+    if (err) return QEN_ERR(std::move(err), getFullName(), "");
+    if (ended) return {};
+  }
+}
+
+CErrorCode CInputZipStream::close() {
+  if (!source) return {};
+  source = nullptr;
+  const int result = inflateEnd(&zlib);
+  if (result != Z_OK)
+    return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_close_inflateEnd zlib inflateEnd error %1 (%2).",
+                   CString::itos(result, 0, 10), zlibMessage(zlib));
+  return {};
+}
+
+}  // namespace qen

@@ -1,0 +1,42 @@
+#pragma once
+// A thread that performs one job each time it is started and tells its owner when the job is
+// done through a busy flag under a spin lock.
+#include "Core/CErrorCode.h"
+#include "Core/CString.h"
+#include "Core/CThread.h"
+#include "Platform/SpinLock.h"
+
+namespace qen {
+
+/// Worker thread: start() marks it busy and wakes it; it runs performWork() and clears busy.
+/// The owner runs the thread (runThread), starts jobs, polls isBusy() and, once it reads false,
+/// takes the job's error with takeResult(). The owner finishes the worker before destroying it.
+class CWorkerThread : public CThread {
+ public:
+  using CThread::CThread;
+
+  /// One job, on the worker's thread; its error code is kept for the owner.
+  virtual CErrorCode performWork() = 0;
+
+  /// Marks the worker busy and wakes it for one job. Starts that come before the worker picks
+  /// the job up count as one; a start during a job runs one more job right after it, and the
+  /// worker stays busy until that one is done too. Any thread.
+  void start();
+  /// True from start() until the job (and any job started meanwhile) is finished. Any thread.
+  bool isBusy();
+  /// The error code of the last finished job, handed over (the worker then holds success).
+  /// Only while isBusy() gives false.
+  CErrorCode takeResult() noexcept;
+
+  /// The worker's loop: waits for a start, runs the job, until finishThread stops it.
+  CErrorCode execute() override;
+
+ private:
+  OSSpinLock busyLock;
+  bool busy = false;
+  // A start came that the worker has not yet picked up.
+  bool startPending = false;
+  CErrorCode result;
+};
+
+}  // namespace qen

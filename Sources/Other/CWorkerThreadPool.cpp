@@ -1,0 +1,43 @@
+#include "Other/CWorkerThreadPool.h"
+
+#include <sched.h>
+
+namespace qen {
+
+CWorkerThreadPool::~CWorkerThreadPool() { finishAll(); }
+
+CErrorCode CWorkerThreadPool::addWorker(CWorkerThread* worker) {
+  workers.add() = worker;
+  if (auto err = worker->runThread(false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+void CWorkerThreadPool::startAll() {
+  for (int i = 0; i < workers.getItemCount(); ++i)
+    if (workers[i]->isRunning()) workers[i]->start();
+}
+
+CErrorCode CWorkerThreadPool::waitAll() {
+  // Every worker is waited for, even after one failed: a job still running may use data
+  // that the caller is about to change.
+  for (int i = 0; i < workers.getItemCount(); ++i) {
+    if (!workers[i]->isRunning()) continue;
+    while (workers[i]->isBusy()) sched_yield();
+  }
+  CErrorCode first;
+  for (int i = 0; i < workers.getItemCount(); ++i) {
+    CErrorCode err = workers[i]->takeResult();
+    if (!err) continue;
+    if (!first)
+      first = QEN_ERR(std::move(err), getFullName(), "");
+    else
+      err->echoLines();
+  }
+  return first;
+}
+
+void CWorkerThreadPool::finishAll() {
+  for (int i = workers.getItemCount() - 1; i >= 0; --i) workers[i]->finishThread();
+}
+
+}  // namespace qen

@@ -1,0 +1,102 @@
+#include "Core/CWorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sched.h>
+
+#include "Platform/AutoResetEvent.h"
+
+namespace qen {
+namespace {
+
+/// Counts its jobs; optionally fails them, optionally holds each job until released.
+class CTestWorker : public CWorkerThread {
+ public:
+  ~CTestWorker() override { finishThread(); }
+  CErrorCode performWork() override {
+    const int job = ++jobs;
+    if (holdJobs) {
+      entered.raise();
+      release.wait();
+    }
+    if (fail) return QEN_ERR({}, getFullName(), "@qenstr_Test_performWork_Failed Job %1 failed.", CString::itos(job, 0, 10));
+    return {};
+  }
+  void waitIdle() {
+    while (isBusy()) sched_yield();
+  }
+
+  std::atomic<int> jobs{0};
+  bool fail = false;
+  bool holdJobs = false;
+  CAutoResetEvent entered;
+  CAutoResetEvent release;
+};
+
+TEST(CWorkerThread, RunsOneJobPerStart) {
+  CTestWorker worker;
+  ASSERT_FALSE(isError(worker.runThread(false)));
+  EXPECT_FALSE(worker.isBusy());
+  for (int round = 1; round <= 3; ++round) {
+    worker.start();
+    worker.waitIdle();
+    EXPECT_EQ(worker.jobs.load(), round);
+    EXPECT_FALSE(isError(worker.takeResult()));
+  }
+  worker.finishThread();
+  EXPECT_EQ(worker.jobs.load(), 3);
+}
+
+TEST(CWorkerThread, KeepsTheJobErrorForTheOwner) {
+  CTestWorker worker;
+  worker.fail = true;
+  ASSERT_FALSE(isError(worker.runThread(false)));
+  worker.start();
+  worker.waitIdle();
+  CString text;
+  ASSERT_TRUE(isError(worker.takeResult(), text, false));
+  EXPECT_TRUE(text == "Job 1 failed.\n");
+  EXPECT_FALSE(isError(worker.takeResult())) << "handed over once";
+  worker.start();
+  worker.waitIdle();
+  EXPECT_TRUE(isError(worker.takeResult())) << "the worker goes on after a failed job";
+}
+
+TEST(CWorkerThread, StartsBeforeTheWorkerWakesRunOneJob) {
+  CTestWorker worker;
+  worker.start();
+  worker.start();
+  ASSERT_FALSE(isError(worker.runThread(false)));
+  worker.waitIdle();
+  worker.finishThread();
+  EXPECT_EQ(worker.jobs.load(), 1);
+}
+
+TEST(CWorkerThread, StartDuringAJobRunsASecondJobAndStaysBusy) {
+  CTestWorker worker;
+  worker.holdJobs = true;
+  ASSERT_FALSE(isError(worker.runThread(false)));
+  worker.start();
+  worker.entered.wait();
+  worker.start();
+  worker.release.raise();
+  worker.entered.wait();  // the second job
+  EXPECT_EQ(worker.jobs.load(), 2);
+  EXPECT_TRUE(worker.isBusy()) << "busy until the job started meanwhile is done";
+  worker.release.raise();
+  worker.waitIdle();
+  worker.finishThread();
+  EXPECT_EQ(worker.jobs.load(), 2);
+}
+
+TEST(CWorkerThread, StopsWhileIdle) {
+  CTestWorker worker;
+  ASSERT_FALSE(isError(worker.runThread(false)));
+  worker.finishThread();
+  EXPECT_FALSE(worker.isRunning());
+  EXPECT_EQ(worker.jobs.load(), 0);
+}
+
+}  // namespace
+}  // namespace qen

@@ -1,0 +1,217 @@
+#include "Core/CompressedDataBlock.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Core/CInputStream.h"
+#include "Core/CMemoryReader.h"
+#include "ZipTestStreams.h"
+
+namespace qen {
+namespace {
+
+using test::CByteSink;
+using test::errorText;
+using test::firstLine;
+
+std::vector<unsigned char> writeBlock(const std::vector<unsigned char>& payload, int tag) {
+  CByteBuffer data;
+  data.allocinit(int(payload.size()));
+  if (!payload.empty()) std::memcpy(data.getData(), payload.data(), payload.size());
+  CByteSink sink;
+  EXPECT_FALSE(sink.writeCompressedData(data, tag));
+  return sink.bytes;
+}
+
+CErrorCode readBlock(const std::vector<unsigned char>& bytes, std::size_t length, CByteBuffer& out, int tag) {
+  CMemoryReader reader(bytes.data(), int(length));
+  return reader.readCompressedData(out, tag);
+}
+
+CErrorCode readBlock(const std::vector<unsigned char>& bytes, CByteBuffer& out, int tag) {
+  return readBlock(bytes, bytes.size(), out, tag);
+}
+
+std::vector<unsigned char> asVector(const CByteBuffer& buffer) {
+  return std::vector<unsigned char>(buffer.getData(), buffer.getData() + buffer.getCapacity());
+}
+
+// Rewrites the size field and its checksum, as a writer with a wrong size would have.
+void setSizeField(std::vector<unsigned char>& block, int size) {
+  for (int i = 0; i < 4; ++i) block[std::size_t(4 + i)] = static_cast<unsigned char>(unsigned(size) >> (8 * i));
+  const uLong check = adler32(adler32(0, nullptr, 0), block.data() + 4, 4);
+  for (int i = 0; i < 4; ++i) block[std::size_t(8 + i)] = static_cast<unsigned char>(check >> (8 * i));
+}
+
+TEST(CompressedDataBlock, TagsReadAsTheirIntegers) {
+  struct Case {
+    int tag;
+    int expected;
+  } const cases[] = {
+      {CompressedDataTag::Preset, 1936879713},        {CompressedDataTag::Bank, 1802396257},
+      {CompressedDataTag::AppDataList, 1953721441},   {CompressedDataTag::AppDataRaw, 1952539745},
+      {CompressedDataTag::AppDataString, 1920234340}, {CompressedDataTag::Spectrum, 1668313953},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.tag, c.expected);
+}
+
+TEST(CompressedDataBlock, EmptyPayloadHasTheGoldenHeader) {
+  const auto block = writeBlock({}, CompressedDataTag::Preset);
+  ASSERT_GE(block.size(), 14u);
+  const std::vector<unsigned char> head(block.begin(), block.begin() + 14);
+  const std::vector<unsigned char> expected = {0x61, 0x70, 0x72, 0x73, 0x00, 0x00, 0x00,
+                                               0x00, 0x01, 0x00, 0x04, 0x00, 0x78, 0x9C};
+  EXPECT_EQ(head, expected);
+
+  CByteBuffer out;
+  ASSERT_EQ(errorText(readBlock(block, out, CompressedDataTag::Preset)), "");
+  EXPECT_EQ(out.getCapacity(), 0);
+}
+
+TEST(CompressedDataBlock, EightBytePayloadHasTheGoldenSizeAndChecksum) {
+  const auto block = writeBlock({1, 2, 3, 4, 5, 6, 7, 8}, CompressedDataTag::Bank);
+  const std::vector<unsigned char> head(block.begin(), block.begin() + 12);
+  const std::vector<unsigned char> expected = {0x61, 0x62, 0x6E, 0x6B, 0x08, 0x00,
+                                               0x00, 0x00, 0x09, 0x00, 0x24, 0x00};
+  EXPECT_EQ(head, expected);
+}
+
+TEST(CompressedDataBlock, RoundTripsPayloadsOfEverySize) {
+  for (const int size : {0, 1, 100000}) {
+    SCOPED_TRACE(size);
+    const auto payload = test::noiseBytes(size);
+    const auto block = writeBlock(payload, CompressedDataTag::AppDataRaw);
+    CByteBuffer out;
+    ASSERT_EQ(errorText(readBlock(block, out, CompressedDataTag::AppDataRaw)), "");
+    EXPECT_EQ(asVector(out), payload);
+  }
+}
+
+TEST(CompressedDataBlock, WrongTagFailsWithBothTags) {
+  const auto block = writeBlock({1, 2, 3}, CompressedDataTag::Bank);
+  CByteBuffer out;
+  out.allocinit(3);
+  const std::string text = errorText(readBlock(block, out, CompressedDataTag::Preset));
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "Invalid ID encountered when reading compressed data (expected 1936879713, read 1802396257).");
+  EXPECT_NE(text.find("Sources/Core/CompressedDataBlock( "), std::string::npos);
+  EXPECT_EQ(out.getCapacity(), 3) << "the target is untouched";
+}
+
+TEST(CompressedDataBlock, DamagedSizeFieldFailsWithStoredAndComputedChecksums) {
+  const auto valid = writeBlock({1, 2, 3, 4, 5, 6, 7, 8}, CompressedDataTag::Preset);
+  for (int i = 4; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    auto block = valid;
+    block[std::size_t(i)] ^= 0x10;
+    const uLong computed = adler32(adler32(0, nullptr, 0), block.data() + 4, 4);
+    const std::string expected = "Invalid CRC encountered when reading compressed data (expected " +
+                                 std::to_string(0x00240009) + ", read " + std::to_string(int(computed)) + ").";
+    CByteBuffer out;
+    EXPECT_EQ(firstLine(readBlock(block, out, CompressedDataTag::Preset)), expected);
+  }
+}
+
+TEST(CompressedDataBlock, ChecksumsPrintAsSignedIntegers) {
+  auto block = writeBlock({1}, CompressedDataTag::Preset);
+  block[11] = 0xFF;  // stored checksum 0xFF....: negative as a signed integer
+  CByteBuffer out;
+  const std::string line = firstLine(readBlock(block, out, CompressedDataTag::Preset));
+  EXPECT_NE(line.find("(expected -"), std::string::npos) << line;
+}
+
+TEST(CompressedDataBlock, NegativeSizeIsRejectedBeforeAllocation) {
+  auto block = writeBlock({1, 2, 3}, CompressedDataTag::Preset);
+  setSizeField(block, -1);
+  CByteBuffer out;
+  out.allocinit(100);
+  out[0] = 42;
+  const unsigned char* const storage = out.getData();
+  const std::string line = firstLine(readBlock(block, out, CompressedDataTag::Preset));
+  EXPECT_EQ(line, "Invalid size -1 encountered when reading compressed data.");
+  EXPECT_EQ(out.getCapacity(), 100);
+  EXPECT_EQ(out.getData(), storage);
+  EXPECT_EQ(out[0], 42);
+}
+
+TEST(CompressedDataBlock, SizeLargerThanPayloadFails) {
+  auto block = writeBlock({1, 2, 3, 4, 5, 6, 7, 8}, CompressedDataTag::Preset);
+  setSizeField(block, 9);
+  CByteBuffer out;
+  EXPECT_EQ(firstLine(readBlock(block, out, CompressedDataTag::Preset)), "Premature end of file.");
+
+  // Bytes after the block must not make the reader wait for more data that never comes.
+  block.insert(block.end(), 100, 0xAB);
+  EXPECT_EQ(firstLine(readBlock(block, out, CompressedDataTag::Preset)), "Premature end of file.");
+}
+
+TEST(CompressedDataBlock, SizeSmallerThanPayloadYieldsItsFirstBytes) {
+  auto block = writeBlock({1, 2, 3, 4, 5, 6, 7, 8}, CompressedDataTag::Preset);
+  setSizeField(block, 4);
+  CByteBuffer out;
+  ASSERT_EQ(errorText(readBlock(block, out, CompressedDataTag::Preset)), "");
+  EXPECT_EQ(asVector(out), (std::vector<unsigned char>{1, 2, 3, 4}));
+}
+
+TEST(CompressedDataBlock, BlockFollowedByOtherBytesReads) {
+  const auto payload = test::textBytes(1000);
+  auto block = writeBlock(payload, CompressedDataTag::AppDataList);
+  block.insert(block.end(), 50000, 0x5A);
+  CByteBuffer out;
+  ASSERT_EQ(errorText(readBlock(block, out, CompressedDataTag::AppDataList)), "");
+  EXPECT_EQ(asVector(out), payload);
+}
+
+TEST(CompressedDataBlock, EveryCutBlockFails) {
+  for (const auto& payload : {test::textBytes(600), test::noiseBytes(200)}) {
+    const auto block = writeBlock(payload, CompressedDataTag::Preset);
+    for (std::size_t length = 0; length < block.size(); ++length) {
+      SCOPED_TRACE(length);
+      CByteBuffer out;
+      EXPECT_NE(errorText(readBlock(block, length, out, CompressedDataTag::Preset)), "");
+    }
+  }
+}
+
+TEST(CompressedDataBlock, EveryDamagedByteFailsOrReadsTheSamePayload) {
+  // Deflate pads to byte boundaries with bits that inflation ignores; a flip there leaves the
+  // payload as it was. Every other flip must fail, and none may yield other bytes.
+  for (const auto& payload : {test::textBytes(600), test::noiseBytes(200), std::vector<unsigned char>{}}) {
+    const auto valid = writeBlock(payload, CompressedDataTag::Preset);
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+      const bool outsideDeflateData = i < 14 || i + 4 >= valid.size();
+      for (const unsigned char mask : {0x01, 0x10, 0x80, 0xFF}) {
+        SCOPED_TRACE(testing::Message() << "byte " << i << " mask " << int(mask));
+        auto block = valid;
+        block[i] ^= mask;
+        CByteBuffer out;
+        const std::string text = errorText(readBlock(block, out, CompressedDataTag::Preset));
+        if (outsideDeflateData) {
+          EXPECT_NE(text, "");
+        }
+        if (text.empty()) {
+          EXPECT_EQ(asVector(out), payload);
+        }
+      }
+    }
+  }
+}
+
+TEST(CompressedDataBlock, SinkErrorIsPassedUpWithLocation) {
+  CByteBuffer data;
+  data.allocinit(10);
+  std::memset(data.getData(), 7, 10);
+  for (const int room : {0, 4, 8, 12}) {
+    SCOPED_TRACE(room);
+    test::CFailingSink sink(room);
+    const std::string text = errorText(sink.writeCompressedData(data, CompressedDataTag::Preset));
+    EXPECT_EQ(text.substr(0, text.find('\n')), "sink full");
+    EXPECT_NE(text.find("Sources/Core/CompressedDataBlock( "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace qen
