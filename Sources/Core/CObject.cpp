@@ -148,7 +148,7 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
   created->tag = lookupTag;
   created->shortcutEntry = tag == "core:shortcut";
   created->templateSource = templ;
-  created->attributesAtInit = nullptr;
+  created->creationAttrs = nullptr;
   child = created;
 
   CString base;
@@ -181,8 +181,11 @@ CErrorCode CObject::init() {
                                     true, false, true))
       return QEN_ERR(std::move(err), getFullName(), "");
   }
-  if (attributesAtInit) {
-    if (auto err = setAttributes(*attributesAtInit, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (creationAttrs) {
+    // The map belongs to the caller of createChild and may be gone once that returns.
+    const CEventParams* attrs = creationAttrs;
+    creationAttrs = nullptr;
+    if (auto err = setAttributes(*attrs, false)) return QEN_ERR(std::move(err), getFullName(), "");
   }
   initStage = 1;
   return {};
@@ -251,7 +254,7 @@ void CObject::initRoot(CNotifyServer* server) {
   parent = nullptr;
   root = this;
   templateSource = nullptr;
-  attributesAtInit = nullptr;
+  creationAttrs = nullptr;
   setHandlers(&DefHandlers);
   setNotifyServer(server);
 }

@@ -70,10 +70,17 @@ class CObject : public CCheckedObject {
   bool isTemplateAvailable(const CString& name) const;
   /// Makes this object the root of a new tree with the given notify server (may be null).
   void initRoot(CNotifyServer* server);
-  /// Typed creation from a tag or run-time template; see CObjectCreate.h.
+  /// Creates a child of class T from a run-time template (isTemplate set: the tag must name one
+  /// reachable from here) or by tag, and runs its three building steps. attrs are set during the
+  /// child's init, after the template's own values (so they win); presetAttrs at once, before
+  /// init (so the template's values win). Neither map is kept: both may go once this returns.
+  /// On success child holds the new object; see CObjectCreate.h for what it holds on failure.
   template <typename T>
-  CErrorCode createChild(T*& child, const CString& tag, const CString& name, bool useTemplate,
-                         const CEventParams* attributesAtInit, const CEventParams* attributesNow);
+  CErrorCode createChild(T*& child, const CString& tag, const CString& name, bool isTemplate,
+                         const CEventParams* attrs = nullptr, const CEventParams* presetAttrs = nullptr);
+  template <typename T>
+  CErrorCode createChild(cptr<T*>& child, const CString& tag, const CString& name, bool isTemplate,
+                         const CEventParams* attrs = nullptr, const CEventParams* presetAttrs = nullptr);
 
   // --- identity ---
   /// The dotted absolute name (attribute "full-name"); empty for a root.
@@ -101,6 +108,18 @@ class CObject : public CCheckedObject {
   CObject* findObjectInternal(const CString& name) const;
   CObject* getNamedChild(const CString& name) const;
   CString buildObjectName(const CString& name) const;
+  /// Finds the object that name denotes from here and checks that it is a T (a pointer to
+  /// CObject or a derived class). Found and of class T: result holds it; not found: result is
+  /// unchanged and FindError returned; of another class: result is null and CastError returned.
+  /// The error names the object as written and as the absolute name it denotes. Never logs.
+  template <typename T>
+  CErrorCode findObjectChecked(cptr<T>& result, const CString& name);
+  /// Like findObjectChecked, with the object name read from this object's attribute attrName.
+  /// An empty or absent attribute sets result to null and fails only when isRequired is set.
+  template <typename T>
+  CErrorCode findObjectByAttr(cptr<T>& result, const CString& attrName, bool isRequired);
+  template <typename T>
+  CErrorCode findObjectByAttr(cptr<T>& result, const CString& attrName, bool isRequired) const;
   void expandObjectName(const CString& name, CString& out) const;
   /// Id of this object's notify server; 0 when the object has none.
   int getNotifyServerId() const;
@@ -156,7 +175,11 @@ class CObject : public CCheckedObject {
   void setOwnEventBridge(CObjectEventBridge* bridge);
 
   // --- mark-up ---
+  /// Builds the mark-up document name (an embedded resource, else a file) below this object;
+  /// with doInit this object runs its building steps too. A malformed document fails with an
+  /// error and never reads outside its bytes; what was built before the failure stays.
   CErrorCode loadXMLData(const CString& name, bool doInit);
+  /// Reads one node at cursor (never past end) into this object and advances cursor past it.
   CErrorCode loadXMLDataInner(const unsigned char*& cursor, const unsigned char* end, CStringMap* map,
                               bool inPlace, bool doInit, bool skipTagWord, bool skipAttributes,
                               bool skipChildren);
@@ -167,6 +190,10 @@ class CObject : public CCheckedObject {
   static CObjectKeeper<CObject*> SharedObject;
 
  protected:
+  /// The body of both findObjectByAttr forms; Self is CObject or const CObject.
+  template <typename Self, typename T>
+  static CErrorCode findObjectByAttrFrom(Self* self, cptr<T>& result, const CString& attrName, bool isRequired);
+
   /// Writes one line to the log, followed by " // " and the full name when the object has one.
   void logLine(const CString& text) const;
   /// Runs the setter and the scheme update after a value was stored in the attribute.
@@ -190,7 +217,9 @@ class CObject : public CCheckedObject {
   bool readOnly = false;
   bool shortcutEntry = false;
   CPtrKeeper<CTemplateData*> templateData;
-  const CEventParams* attributesAtInit = nullptr;
+  /// Set by createChild for the length of the child's init, which applies it after the
+  /// template's attributes; null at every other time (the map belongs to the caller).
+  const CEventParams* creationAttrs = nullptr;
   cptr<CObject*> templateSource;
   CMap<CString, CMap<int, cptr<CObject*>>> namedChildren;
   CMap<CString, CMap<CString, CEventHandler>> listenedEvents;
@@ -207,3 +236,6 @@ class CObject : public CCheckedObject {
 };
 
 }  // namespace qen
+
+#include "Core/CObjectCreate.h"
+#include "Core/CObjectLookup.h"

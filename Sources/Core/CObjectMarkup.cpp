@@ -1,10 +1,14 @@
 // Reading binary mark-up: one node at a time into an object, its children recursively, and
 // run-time templates kept for later. Every count, index and length is checked against the end
 // of the document, so damaged mark-up fails with an error instead of reading out of bounds.
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "Core/CObject.h"
 #include "Core/CObjectTemplateData.h"
+#include "Core/CResourceReader.h"
+#include "Core/CSystem.h"
 
 namespace qen {
 
@@ -42,6 +46,50 @@ bool read32(const unsigned char*& cursor, const unsigned char* end, std::int32_t
 }
 
 }  // namespace
+
+CErrorCode CObject::loadXMLData(const CString& name, bool doInit) {
+  const TClock start = CSystem::getClock();
+  CResourceReader reader;
+  if (auto err = reader.open(name)) return QEN_ERR(std::move(err), getFullName(), "");
+
+  CPtrKeeperRef<CStringMap*> map(new CStringMap);
+  const unsigned char* cursor = nullptr;
+  const unsigned char* end = nullptr;
+  CByteBuffer nodes;  // the node tree of a document that is not in memory
+  const bool inPlace = reader.getDataPtr() != nullptr;
+  long long position = 0, size = 0;
+  if (inPlace) {
+    const unsigned char* data = reader.getDataPtr();
+    if (auto err = reader.getPosition(position)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = reader.getSize(size)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = map->readInPlace(data, data + (size - position), cursor))
+      return QEN_ERR(std::move(err), getFullName(), "");
+    end = data + (size - position);
+  } else {
+    if (auto err = map->readData(reader)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = reader.getPosition(position)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = reader.getSize(size)) return QEN_ERR(std::move(err), getFullName(), "");
+    const long long remaining = size - position;
+    if (remaining < 0 || remaining > INT_MAX)
+      return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLData_Size Mark-up document '%1' is too large.", name);
+    nodes.allocinit(int(remaining));
+    if (auto err = reader.read(nodes.getData(), int(remaining))) return QEN_ERR(std::move(err), getFullName(), "");
+    cursor = nodes.getData();
+    end = cursor + remaining;
+  }
+
+  if (auto err = loadXMLDataInner(cursor, end, map, inPlace, doInit, true, false, false))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  if (cursor != end)
+    return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLDataInner_Malformed Malformed mark-up: %1.",
+                   "bytes after the root node");
+
+  char line[1024];
+  std::snprintf(line, sizeof line, "loadXMLData \"%s\" init time: %f s",
+                reinterpret_cast<const char*>(name.convertToASCII().narrowData()), CSystem::getClockDiffSec(start));
+  logLine(line);
+  return {};
+}
 
 CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigned char* end, CStringMap* map,
                                      bool inPlace, bool doInit, bool skipTagWord, bool skipAttributes,

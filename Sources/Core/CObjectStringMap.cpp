@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Core/CInputStream.h"
+
 namespace qen {
 
 namespace {
@@ -12,27 +14,67 @@ std::int32_t readInt32(const unsigned char* p) noexcept {
   return static_cast<std::int32_t>(v);  // stored little-endian, as this machine
 }
 
+CErrorCode malformedPool(const CString& context, const char* reason) {
+  return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.", reason);
+}
+
+// A damaged size field must not make the reader claim memory the stream cannot fill, so the
+// block grows with what actually arrives.
+constexpr std::int32_t ReadChunkBytes = 1 << 16;
+
 }  // namespace
 
 CObject::CStringMap::~CStringMap() {
   if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
 }
 
+CErrorCode CObject::CStringMap::readData(CInputStream& stream) {
+  int count = 0, size = 0;
+  if (auto err = stream.readInt32(count)) return QEN_ERR(std::move(err), qen::getFullName(), "");
+  stringCount = 0;
+  if (auto err = stream.readInt32(size)) return QEN_ERR(std::move(err), qen::getFullName(), "");
+  if (count < 0 || size < 0 || std::int64_t(count) * 4 > size) return malformedPool(qen::getFullName(), "sizes out of range");
+
+  if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
+  block = nullptr;
+  blockSize = 0;
+  borrowed = false;
+  unsigned char* owned = nullptr;
+  std::int32_t filled = 0;
+  while (filled < size) {
+    const std::int64_t step = filled < ReadChunkBytes ? ReadChunkBytes : filled;
+    const std::int32_t capacity = std::int32_t(size - filled < step ? size : filled + step);
+    auto* grown = static_cast<unsigned char*>(CMemoryBlockPoolAllocator::reallocmem(owned, std::uint64_t(capacity)));
+    if (!grown) return malformedPool(qen::getFullName(), "block too large");  // owned stays with the pool
+    owned = grown;
+    block = owned;
+    if (auto err = stream.read(owned + filled, capacity - filled)) return QEN_ERR(std::move(err), qen::getFullName(), "");
+    filled = capacity;
+    blockSize = filled;
+  }
+  stringCount = count;
+  if (auto err = decodeStrings(qen::getFullName())) {
+    stringCount = 0;
+    return QEN_ERR(std::move(err), qen::getFullName(), "");
+  }
+  return {};
+}
+
 CErrorCode CObject::CStringMap::readInPlace(const unsigned char* data, const unsigned char* end,
                                             const unsigned char*& cursor) {
-  if (end - data < 8)
-    return QEN_ERR({}, qen::getFullName(), "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
-                   "cut off before its sizes");
+  if (end - data < 8) return malformedPool(qen::getFullName(), "cut off before its sizes");
   const std::int32_t count = readInt32(data), size = readInt32(data + 4);
   if (count < 0 || size < 0 || size > end - data - 8 || std::int64_t(count) * 4 > size)
-    return QEN_ERR({}, qen::getFullName(), "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
-                   "sizes out of range");
+    return malformedPool(qen::getFullName(), "sizes out of range");
   if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
   stringCount = count;
   blockSize = size;
   block = data + 8;
   borrowed = true;
-  if (auto err = decodeStrings(qen::getFullName())) return QEN_ERR(std::move(err), qen::getFullName(), "");
+  if (auto err = decodeStrings(qen::getFullName())) {
+    stringCount = 0;
+    return QEN_ERR(std::move(err), qen::getFullName(), "");
+  }
   cursor = data + 8 + size;
   return {};
 }
@@ -44,14 +86,10 @@ CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
   const unsigned char* blockEnd = block + blockSize;
   for (int i = 0; i < stringCount; ++i) {
     const std::int32_t offset = readInt32(block + 4 * i);
-    if (offset < 4 * stringCount || offset >= blockSize)
-      return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
-                     "string offset out of range");
+    if (offset < 4 * stringCount || offset >= blockSize) return malformedPool(context, "string offset out of range");
     const unsigned char* text = block + offset;
     const void* zero = std::memchr(text, 0, std::size_t(blockEnd - text));
-    if (!zero)
-      return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.",
-                     "string not terminated");
+    if (!zero) return malformedPool(context, "string not terminated");
     strings[i].assignUTF8(text, int(static_cast<const unsigned char*>(zero) - text));
   }
   return {};

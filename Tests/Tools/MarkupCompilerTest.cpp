@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Core/CObject.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,86 @@ TEST(MarkupCompiler, WritesTheSharedDataLayout) {
       0x08, 0x00, 0x08, 0x00, 0x00, 0x01, 0x00, 0x09, 0x00, 0x0a, 0x00, 0x00, 0x00,  // content
   };
   EXPECT_EQ(tree, expectedTree);
+}
+
+// The start of the shared definitions as the format's description shows it: a root with 14
+// children, the first a release with four notes.
+const char* const WorkedExample = R"(<shared>
+  <core:object name="whatsnew" version="2.7" date="07-feb-2015">
+    <core:object name="p">Added VST3 support.</core:object>
+    <core:object name="p">Second note.</core:object>
+    <core:object name="p">Third note.</core:object>
+    <core:object name="p">Fourth note.</core:object>
+  </core:object>
+  <core:object name="c1"/><core:object name="c2"/><core:object name="c3"/><core:object name="c4"/>
+  <core:object name="c5"/><core:object name="c6"/><core:object name="c7"/><core:object name="c8"/>
+  <core:object name="c9"/><core:object name="c10"/><core:object name="c11"/><core:object name="c12"/>
+  <template name="plugin" tag="core:object" a="1"><core:object name="audio-env"/></template>
+</shared>)";
+
+TEST(MarkupCompiler, WritesTheWorkedExampleByteForByte) {
+  Bytes bytes;
+  ASSERT_EQ(compile(WorkedExample, bytes), 0);
+  const char* expected[] = {"", "core:object", "whatsnew", "version", "2.7", "date", "07-feb-2015",
+                            "p", "content", "value", "Added VST3 support."};
+  for (std::uint32_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(stringAt(bytes, i), expected[i]) << i;
+  const std::uint32_t pool = read32(bytes, 4);
+  const Bytes start(bytes.begin() + 8 + pool, bytes.begin() + 8 + pool + 48);
+  const Bytes expectedStart = {
+      0x00, 0x00, 0x00, 0x00,                                            // tag word of the root
+      0x00, 0x00, 0x00, 0x0e, 0x00,                                      // root: 0 attributes, 14 children
+      0x01, 0x00, 0x02, 0x00,                                            // core:object "whatsnew"
+      0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00,  // version, date
+      0x04, 0x00,                                                        // 4 children
+      0x01, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,              // core:object "p", 1 child
+      0x08, 0x00, 0x08, 0x00, 0x00, 0x01, 0x00, 0x09, 0x00, 0x0a, 0x00, 0x00, 0x00,  // content
+  };
+  EXPECT_EQ(start, expectedStart);
+}
+
+std::string text(const qen::CString& s) { return reinterpret_cast<const char*>(s.convertToASCII().narrowData()); }
+
+TEST(MarkupCompiler, TheLoaderReadsTheWorkedExampleBack) {
+  Bytes bytes;
+  ASSERT_EQ(compile(WorkedExample, bytes), 0);
+  const std::string path = ::testing::TempDir() + "markup-roundtrip.bin";
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+  qen::CObject::registerHandlers(qen::CObject::DefHandlers);
+  auto* shared = new qen::CObject;
+  shared->initRoot(nullptr);
+  qen::CObject::SharedObject.reset(shared);
+  qen::CErrorCode err = shared->loadXMLData(path.c_str(), true);
+  ASSERT_FALSE(err) << text(err->getLines());
+  std::remove(path.c_str());
+
+  const auto& children = shared->getChilds();
+  ASSERT_EQ(children.getItemCount(), 14);
+  qen::CObject* whatsnew = shared->findObject("whatsnew");
+  ASSERT_TRUE(whatsnew);
+  EXPECT_EQ(text(whatsnew->getStringAttribute("version")), "2.7");
+  EXPECT_EQ(text(whatsnew->getStringAttribute("date")), "07-feb-2015");
+  const char* notes[] = {"whatsnew.p.content", "whatsnew.p#1.content", "whatsnew.p#2.content", "whatsnew.p#3.content"};
+  const char* texts[] = {"Added VST3 support.", "Second note.", "Third note.", "Fourth note."};
+  for (int i = 0; i < 4; ++i) {
+    qen::CObject* note = shared->findObject(notes[i]);
+    ASSERT_TRUE(note) << notes[i];
+    EXPECT_EQ(text(note->getTag()), "content");
+    EXPECT_EQ(text(note->getStringAttribute("value")), texts[i]);
+  }
+  EXPECT_TRUE(shared->findObject("c12"));
+  EXPECT_TRUE(shared->isTemplateAvailable("plugin"));
+
+  // A plug-in instance makes its objects from the shared template under a root of its own.
+  auto* instance = new qen::CObject;
+  instance->initRoot(nullptr);
+  qen::CObject* plugin = nullptr;
+  ASSERT_FALSE(instance->createChild(plugin, "plugin", "plugin", true));
+  EXPECT_EQ(text(plugin->getStringAttribute("a")), "1");
+  EXPECT_TRUE(instance->findObject("plugin.audio-env"));
+  instance->release();
+  qen::CObject::SharedObject.reset();
 }
 
 TEST(MarkupCompiler, WritesTemplateNodesWithTheirBody) {

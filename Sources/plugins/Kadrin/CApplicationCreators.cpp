@@ -1,0 +1,19 @@
+// The creators table of the module: every creatable tag with its class. Tags whose class is
+// not part of the module yet have no row; such a tag is created as a plain object.
+#include "Core/CApplication.h"
+#include "Core/CAttrDoubler.h"
+#include "UI/CStdEventBridge.h"
+
+namespace qen {
+
+const CApplication::CCreatorRow CApplication::Creators[] = {
+    {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
+    {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
+    {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace qen

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/CMemoryReader.h"
+#include "Core/CObjectTemplateData.h"
+
+namespace qen {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void put32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+/// A pool of the given raw strings (each written with its ending zero), then a trailer.
+Bytes pool(const std::vector<std::string>& strings, const Bytes& trailer = {0xAB}) {
+  Bytes offsets, text;
+  std::uint32_t position = 4 * std::uint32_t(strings.size());
+  for (const auto& s : strings) {
+    put32(offsets, position);
+    text.insert(text.end(), s.begin(), s.end());
+    text.push_back(0);
+    position += std::uint32_t(s.size() + 1);
+  }
+  Bytes out;
+  put32(out, std::uint32_t(strings.size()));
+  put32(out, position);
+  out.insert(out.end(), offsets.begin(), offsets.end());
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  return out;
+}
+
+std::vector<std::uint32_t> codes(const CString& s) {
+  std::vector<std::uint32_t> out;
+  for (int i = 0; i < s.getLength(); ++i) out.push_back(s[i]);
+  return out;
+}
+
+TEST(CStringMap, ReadDataDecodesEveryStringAndStopsAtTheTree) {
+  const Bytes bytes = pool({"", "core:object", "\xC3\xA9", "a\xE2\x82\xAC"});
+  CMemoryReader reader(bytes.data(), int(bytes.size()));
+  CObject::CStringMap map;
+  ASSERT_FALSE(map.readData(reader));
+  ASSERT_EQ(map.getStringCount(), 4);
+  EXPECT_TRUE(map.getString(0)->isEmpty());
+  EXPECT_EQ(*map.getString(1), "core:object");
+  EXPECT_EQ(codes(*map.getString(2)), (std::vector<std::uint32_t>{0xE9}));
+  EXPECT_FALSE(map.getString(2)->isWideChar());
+  EXPECT_EQ(codes(*map.getString(3)), (std::vector<std::uint32_t>{'a', 0x20AC}));
+  EXPECT_TRUE(map.getString(3)->isWideChar());
+  EXPECT_EQ(map.getString(4), nullptr);
+  int next = 0;
+  ASSERT_FALSE(reader.readByte(next));
+  EXPECT_EQ(next, 0xAB);
+}
+
+TEST(CStringMap, AnEmptyPoolStillPassesBothSizes) {
+  const Bytes bytes = pool({});
+  CMemoryReader reader(bytes.data(), int(bytes.size()));
+  CObject::CStringMap map;
+  ASSERT_FALSE(map.readData(reader));
+  EXPECT_EQ(map.getStringCount(), 0);
+  long long position = 0;
+  ASSERT_FALSE(reader.getPosition(position));
+  EXPECT_EQ(position, 8);
+}
+
+TEST(CStringMap, StrayAndCutOffBytesAreDropped) {
+  struct Case {
+    std::string raw;
+    std::vector<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"a\x80" "b", {'a', 'b'}},   // stray continuation byte
+      {"a\xF8" "b", {'a', 'b'}},   // byte that starts no sequence
+      {"ab\xE2\x82", {'a', 'b'}},  // sequence cut off by the ending zero
+      {"\xC3", {}},                // lead byte alone
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes = pool({c.raw});
+    CMemoryReader reader(bytes.data(), int(bytes.size()));
+    CObject::CStringMap map;
+    ASSERT_FALSE(map.readData(reader)) << c.raw;
+    EXPECT_EQ(codes(*map.getString(0)), c.expected) << c.raw;
+  }
+}
+
+TEST(CStringMap, AssignStringAdvancesByTwoAndTakesTheWidth) {
+  const Bytes bytes = pool({"", "x", "\xE2\x82\xAC"});
+  CMemoryReader reader(bytes.data(), int(bytes.size()));
+  CObject::CStringMap map;
+  ASSERT_FALSE(map.readData(reader));
+  const unsigned char indices[] = {2, 0, 1, 0, 9, 0};
+  const unsigned char* cursor = indices;
+  CString s;
+  ASSERT_TRUE(map.assignString(s, cursor));
+  EXPECT_TRUE(s.isWideChar());
+  ASSERT_TRUE(map.assignString(s, cursor));
+  EXPECT_EQ(s, "x");
+  EXPECT_FALSE(s.isWideChar());
+  EXPECT_EQ(cursor, indices + 4);
+  EXPECT_FALSE(map.assignString(s, cursor)) << "index 9 is out of range";
+  EXPECT_EQ(cursor, indices + 6);
+}
+
+TEST(CStringMap, ASecondReadWithFewerStringsFreesTheRest) {
+  const Bytes first = pool({"\xE2\x82\xAC", "b", "c"}), second = pool({"a"});
+  CObject::CStringMap map;
+  CMemoryReader r1(first.data(), int(first.size()));
+  ASSERT_FALSE(map.readData(r1));
+  CMemoryReader r2(second.data(), int(second.size()));
+  ASSERT_FALSE(map.readData(r2));
+  EXPECT_EQ(map.getStringCount(), 1);
+  EXPECT_EQ(*map.getString(0), "a");
+  EXPECT_FALSE(map.getString(0)->isWideChar());
+  EXPECT_EQ(map.getString(1), nullptr);
+}
+
+TEST(CStringMap, MalformedPoolsFail) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  Bytes offsetOutside = pool({"a"});
+  offsetOutside[8] = 0x40;
+  Bytes noZero = pool({"ab"}, {});
+  noZero.pop_back();  // the last string's zero
+  noZero[4] -= 1;     // and the block with it
+  Bytes negative = pool({"a"});
+  negative[3] = 0x80;
+  Bytes tooManyOffsets = pool({"a"});
+  tooManyOffsets[0] = 3;
+  const Case cases[] = {
+      {"cut in the count", {1, 0}},
+      {"cut in the size", {1, 0, 0, 0, 8}},
+      {"block longer than the stream", Bytes{1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 4, 0, 0, 0}},
+      {"negative count", negative},
+      {"offset table larger than the block", tooManyOffsets},
+      {"offset outside the block", offsetOutside},
+      {"string without its zero", noZero},
+  };
+  for (const auto& c : cases) {
+    CMemoryReader reader(c.bytes.data(), int(c.bytes.size()));
+    CObject::CStringMap map;
+    EXPECT_TRUE(isError(map.readData(reader))) << c.what;
+  }
+}
+
+TEST(CStringMap, TemplateDataShareThePoolUntilTheLast) {
+  auto* map = new CObject::CStringMap;
+  CPtrKeeperRef<CObject::CStringMap*> loader(map);
+  auto* first = new CObject::CTemplateData;
+  auto* second = new CObject::CTemplateData;
+  first->pool = map;
+  second->pool = map;
+  loader.reset();
+  EXPECT_EQ(map->refCount, 2);
+  delete first;
+  EXPECT_EQ(map->refCount, 1);
+  delete second;  // frees the pool; a leak or double free shows under the sanitizer
+}
+
+}  // namespace
+}  // namespace qen
