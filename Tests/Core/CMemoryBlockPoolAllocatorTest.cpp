@@ -59,29 +59,35 @@ TEST(CMemoryBlockPoolAllocator, FreedBlockIsReusedFirst) {
   Alloc::freemem(b);
 }
 
-// A pool that has never been used: the test uses a size class no other code touches.
-TEST(CMemoryBlockPoolAllocator, ChunksGrowGeometrically) {
-  CMemoryBlockPool& pool = Alloc::Pools[200];
-  ASSERT_EQ(pool.chunkList, nullptr) << "class 200 must be unused before this test";
-  const std::uint64_t size = 201 * 16;
-  void* first = Alloc::allocmem(size);  // chunk of 1
-  EXPECT_EQ(pool.blocksPerChunk, 2);
-  void* second = Alloc::allocmem(size);  // chunk of 2: one handed out, one left
-  EXPECT_EQ(pool.blocksPerChunk, 4);
-  void* third = Alloc::allocmem(size);  // from the free list, no refill
-  EXPECT_EQ(pool.blocksPerChunk, 4);
-  EXPECT_EQ(static_cast<char*>(third) - static_cast<char*>(second), pool.stride);
-  void* fourth = Alloc::allocmem(size);  // chunk of 4
-  EXPECT_EQ(pool.blocksPerChunk, 8);
-  for (void* p : {first, second, third, fourth}) {
-    EXPECT_TRUE(aligned16(p));
-    EXPECT_EQ(headerOf(p), 200);
-    Alloc::freemem(p);
-  }
+// A pool of its own, so what other code allocated from the global pools does not matter.
+TEST(CMemoryBlockPool, ChunksGrowGeometrically) {
+  CMemoryBlockPool pool;
+  pool.setup(200);
   EXPECT_EQ(pool.stride, 202 * 16);
   EXPECT_EQ(pool.maxBlocksPerChunk, 64);
-  EXPECT_EQ(Alloc::Pools[125].maxBlocksPerChunk, 128);
-}
+  auto take = [&pool] {
+    void* block = OSAtomicDequeue(&pool.freeList, 0);
+    return block ? block : pool.allocateBlocks();
+  };
+  void* first = take();  // chunk of 1
+  EXPECT_EQ(pool.blocksPerChunk, 2);
+  void* second = take();  // chunk of 2: one handed out, one left
+  EXPECT_EQ(pool.blocksPerChunk, 4);
+  void* third = take();  // from the free list, no refill
+  EXPECT_EQ(pool.blocksPerChunk, 4);
+  EXPECT_EQ(static_cast<char*>(third) - static_cast<char*>(second), pool.stride);
+  take();  // chunk of 4
+  EXPECT_EQ(pool.blocksPerChunk, 8);
+  for (void* p : {first, second, third}) {
+    EXPECT_TRUE(aligned16(p));
+    EXPECT_EQ(headerOf(p), 200);
+  }
+  for (int i = 0; i < 200; ++i) take();
+  EXPECT_EQ(pool.blocksPerChunk, 64) << "chunks stop growing at the maximum";
+  CMemoryBlockPool small;
+  small.setup(125);
+  EXPECT_EQ(small.maxBlocksPerChunk, 128);
+}  // the pools free their chunks
 
 TEST(CMemoryBlockPoolAllocator, ReallocMovesAndCopies) {
   EXPECT_EQ(headerOf(Alloc::reallocmem(nullptr, 20)), 1);
