@@ -148,7 +148,7 @@ class CObject : public CCheckedObject {
   CErrorCode updateSchemedObjects(const CString& name, const CAttribute& value);
 
   // --- schemes ---
-  const CString& attachScheme(const CString& name, const CString& spec);
+  const CString& attachScheme(const CString& name, const CString& link);
   CErrorCode processSchemeAttribute(const CString& value, bool now);
 
   // --- release ---

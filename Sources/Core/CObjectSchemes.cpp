@@ -25,9 +25,9 @@ bool CObject::followsScheme(const CObject* other) const {
   return false;
 }
 
-const CString& CObject::attachScheme(const CString& name, const CString& spec) {
+const CString& CObject::attachScheme(const CString& name, const CString& link) {
   CStructArray<CString, 32> pieces;
-  spec.split(pieces, ' ', true);
+  link.split(pieces, ' ', true);
   if (pieces.getItemCount() < 2) return CString::EmptyString;
   CObject* scheme = findSchemeObject(this, pieces[0]);
   if (!scheme || scheme->readOnly || scheme == this) return CString::EmptyString;

@@ -7,7 +7,7 @@ namespace ProductInfo {
 /// The author's name, shown in the command-line usage header.
 constexpr const char* Author = "Kadrin developers";
 /// The maker's support e-mail address, named in the advice of error messages.
-constexpr const char* SupportEmail = "support@quenvar.example";
+constexpr const char* SupportEmail = "support@quenvar.com";
 constexpr const char* Vendor = "Quenvar";
 constexpr const char* Group = "Audio Plug-Ins";
 constexpr const char* Format = "VST3";
