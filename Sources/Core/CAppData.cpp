@@ -101,10 +101,18 @@ void CAppData::takePeerWrite(CString const& key, CByteBuffer const& payload, int
     auto known = filters.find(key);
     if (known == filters.end()) return;  // never read here: the next read finds the file
     filter = known.value();
-    CItemData& entry = cache[filter];
-    entry.id = id;
-    entry.data.copy(payload);
+    cacheItem(filter, payload, id);
   }
+  notifyListeners(filter, sender);
+}
+
+void CAppData::cacheItem(long filter, CByteBuffer const& payload, int id) {
+  CItemData& entry = cache[filter];
+  entry.id = id;
+  entry.data.copy(payload);
+}
+
+void CAppData::notifyListeners(long filter, void const* sender) {
   CUpdateData data;
   data.sender = sender;
   data.filter = filter;
@@ -279,15 +287,10 @@ CErrorCode CAppData::setData(CString const& key, CByteBuffer const& payload, voi
     if (auto err = prepareUserFolder()) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = writeItemFile(key, payload, id)) return QEN_ERR(std::move(err), getFullName(), "");
     filter = getFilterNoSync(key);
-    CItemData& entry = cache[filter];
-    entry.id = id;
-    entry.data.copy(payload);
+    cacheItem(filter, payload, id);
   }
   // Outside the lock, so that listeners may read the store.
-  CUpdateData data;
-  data.sender = sender;
-  data.filter = filter;
-  sendUpdate(&data);
+  notifyListeners(filter, sender);
 
   CPeerWrite write;
   write.sender = this;

@@ -97,6 +97,10 @@ class CAppData : public CUpdateNotifier {
   /// Takes over another store's write of key (when this store knows the key) and tells the
   /// key's listeners, with the writer's sender.
   void takePeerWrite(CString const& key, CByteBuffer const& payload, int id, void const* sender);
+  /// Keeps a copy of an item's payload under its filter; the caller holds the store's lock.
+  void cacheItem(long filter, CByteBuffer const& payload, int id);
+  /// Tells the listeners of a filter; called without the store's lock.
+  void notifyListeners(long filter, void const* sender);
   /// Opens the first place that has the key and reads the item from it; false when none
   /// opens or the item cannot be read. Called under the lock.
   bool readItem(CString const& key, CByteBuffer& buffer, int id);

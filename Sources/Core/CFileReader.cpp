@@ -32,14 +32,17 @@ CErrorCode CFileReader::open(const CString& path, bool writableFlag) {
   return {};
 }
 
+CErrorCode CFileReader::readError(int count, int error) const {
+  return QEN_ERR({}, getFullName(),
+                 "@qenstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name,
+                 CString::itos(count, 0, 10), errnoText(error));
+}
+
 CErrorCode CFileReader::read(void* data, int count) {
   if (count < 1) return {};
   const ssize_t got = retryInterrupted([&] { return ::read(descriptor, data, size_t(count)); });
   if (got == -1) {
-    const int error = errno;
-    return QEN_ERR({}, getFullName(),
-                   "@qenstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name,
-                   CString::itos(count, 0, 10), errnoText(error));
+    return readError(count, errno);
   }
   if (got < count)
     return QEN_ERR({}, getFullName(),
@@ -52,10 +55,7 @@ CErrorCode CFileReader::readStreamed(void* data, int& count) {
   if (count <= 0) return {};
   const ssize_t got = retryInterrupted([&] { return ::read(descriptor, data, size_t(count)); });
   if (got == -1) {
-    const int error = errno;
-    return QEN_ERR({}, getFullName(),
-                   "@qenstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name,
-                   CString::itos(count, 0, 10), errnoText(error));
+    return readError(count, errno);
   }
   count = int(got);
   return {};

@@ -28,6 +28,10 @@ class CFileReader : public CPosInputStream, public CFileBase {
   CErrorCode readStreamed(void* data, int& count) override;
   /// Moves the position by count (negative counts move back); beyond the end is allowed.
   CErrorCode skip(int count) override;
+
+ private:
+  /// The error of a failed read of count bytes with the system's error number.
+  CErrorCode readError(int count, int error) const;
 };
 
 }  // namespace qen

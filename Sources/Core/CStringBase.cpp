@@ -152,6 +152,11 @@ void CStringBase<A, S, D>::setLengthInit(int n, bool asWide) {
     data = A::allocmem(std::uint64_t(capacity));
   }
   wide = asWide;
+  setLengthTerminated(n);
+}
+
+template <class A, int S, class D>
+void CStringBase<A, S, D>::setLengthTerminated(int n) noexcept {
   length = n;
   if (wide)
     wideData()[n] = 0;
@@ -191,11 +196,7 @@ void CStringBase<A, S, D>::setLength(int n, bool keep) {
     }
     capacity = size;
   }
-  length = n;
-  if (wide)
-    wideData()[n] = 0;
-  else
-    narrowData()[n] = 0;
+  setLengthTerminated(n);
 }
 
 template <class A, int S, class D>

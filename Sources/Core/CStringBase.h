@@ -211,6 +211,8 @@ class CStringBase {
   void releaseStorage() noexcept;
   void resetToInline() noexcept;
   void setLengthInit(int n, bool asWide);
+  /// Sets the length and writes the terminator behind it; the storage must have room.
+  void setLengthTerminated(int n) noexcept;
   void appendBytes(unsigned char const* bytes, int n);
   /// Appends n characters of src from start (src must be another string).
   void appendRange(CStringBase const& src, int start, int n);
