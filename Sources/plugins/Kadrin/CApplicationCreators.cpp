@@ -2,6 +2,8 @@
 // not part of the module yet have no row; such a tag is created as a plain object.
 #include "Core/CApplication.h"
 #include "Core/CAttrDoubler.h"
+#include "Core/CSharedAttribute.h"
+#include "Core/CTimer.h"
 #include "UI/CStdEventBridge.h"
 
 namespace qen {
@@ -9,6 +11,8 @@ namespace qen {
 const CApplication::CCreatorRow CApplication::Creators[] = {
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
+    {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
