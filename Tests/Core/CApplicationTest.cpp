@@ -79,6 +79,51 @@ TEST_F(Application, InitAndReleaseRunWithTheEmbeddedSharedTree) {
   EXPECT_TRUE(logged("Finalizing application..."));
 }
 
+TEST_F(Application, TheProjectCarriesWhatStartUpAndTheHostBindingRead) {
+  auto* app = new CApplication;
+  CErrorCode err = app->init();
+  ASSERT_FALSE(err) << lines(err);
+  CObject* project = CObject::SharedObject->findObject("shared::project");
+  ASSERT_TRUE(project);
+  struct Case {
+    const char* name;
+    const char* value;  // null: any text of the given length
+    int length;         // 0: any non-empty text
+  };
+  const Case cases[] = {
+      {"bundle-id", nullptr, 0},
+      {"plugin-uuid", nullptr, 36},
+      {"app-name", "Kadrin", 0},
+      {"app-name-concat", "Kadrin", 0},
+      {"app-vendor", "Quenvar", 0},
+      {"app-vendor-url", nullptr, 0},
+      {"app-vendor-email", nullptr, 0},
+      {"app-version", "2.7", 0},
+      {"plugin-code", nullptr, 4},
+      {"plugin-category-vst3", "Fx|Tools", 0},
+      {"plugin-intchannel-count", "8", 0},
+      {"plugin-group-count", "8", 0},
+      {"plugin-tail", "0.0", 0},
+      {"auto-oversampling-rtmode", "1", 0},
+      {"is-viz-always-active", "true", 0},
+      {"window-width", "446", 0},
+      {"window-height", "163", 0},
+      {"use-mid-side", "true", 0},
+      {"use-new-palette", "true", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string value = text(project->getStringAttribute(c.name));
+    if (c.value) EXPECT_EQ(value, c.value) << c.name;
+    if (c.length) EXPECT_EQ(value.size(), std::size_t(c.length)) << c.name;
+    EXPECT_FALSE(value.empty()) << c.name;
+  }
+  for (const char* off : {"use-host-bpm", "use-host-recording", "use-window-resizing", "use-sidechain", "use-routing"})
+    EXPECT_FALSE(project->getBoolAttribute(off)) << off;
+  for (const char* absent : {"min-window-width", "min-window-height"})
+    EXPECT_FALSE(project->findAttribute(absent)) << absent;
+  app->release();
+}
+
 TEST_F(Application, EmbeddedSharedDataBeginsWithTheVersionHistory) {
   auto it = CResourceReader::MemoryResList.find("SharedData.xml");
   if (it == CResourceReader::MemoryResList.end()) {

@@ -79,6 +79,7 @@ TEST(CStringMap, StrayAndCutOffBytesAreDropped) {
       {"a\xF8" "b", {'a', 'b'}},   // byte that starts no sequence
       {"ab\xE2\x82", {'a', 'b'}},  // sequence cut off by the ending zero
       {"\xC3", {}},                // lead byte alone
+      {"a\xC0\x80" "b", {'a', 'b'}},  // an overlong zero is no character and ends nothing
   };
   for (const auto& c : cases) {
     const Bytes bytes = pool({c.raw});
