@@ -33,31 +33,25 @@
 // error and exits with a non-zero status.
 #include <expat.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "MarkupWriter.h"
+
 namespace {
 
-struct Node {
-  std::string tag;
-  std::string name;
-  bool isTemplate = false;
-  std::string templateTag;
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::vector<std::unique_ptr<Node>> children;
-};
+using markup::Node;
 
 struct ParseState {
   std::unique_ptr<Node> root;
+  // The open elements, outermost first. Only the innermost one gains children, so the
+  // addresses of the others stay valid.
   std::vector<Node*> stack;
   std::string text;
   std::string error;
@@ -75,41 +69,43 @@ void flushText(ParseState& state) {
   std::string text = trim(state.text);
   state.text.clear();
   if (text.empty() || state.stack.empty()) return;
-  auto content = std::make_unique<Node>();
-  content->tag = "content";
-  content->name = "content";
-  content->attributes.emplace_back("value", std::move(text));
+  Node content;
+  content.tag = "content";
+  content.name = "content";
+  content.attributes.emplace_back("value", std::move(text));
   state.stack.back()->children.push_back(std::move(content));
 }
 
 void XMLCALL onStart(void* data, const XML_Char* element, const XML_Char** attributes) {
   auto& state = *static_cast<ParseState*>(data);
   flushText(state);
-  auto node = std::make_unique<Node>();
+  Node node;
   const bool isRoot = !state.root;
-  node->tag = isRoot ? "" : element;
-  node->isTemplate = !isRoot && std::strcmp(element, "template") == 0;
+  node.tag = isRoot ? "" : element;
+  node.isTemplate = !isRoot && std::strcmp(element, "template") == 0;
   bool hasTemplateTag = false;
   for (int i = 0; attributes[i]; i += 2) {
     const std::string key = attributes[i], value = attributes[i + 1];
     if (!isRoot && key == "name") {
-      node->name = value;
-    } else if (node->isTemplate && key == "tag") {
-      node->templateTag = value;
+      node.name = value;
+    } else if (node.isTemplate && key == "tag") {
+      node.templateTag = value;
       hasTemplateTag = true;
     } else {
-      node->attributes.emplace_back(key, value);
+      node.attributes.emplace_back(key, value);
     }
   }
-  if (node->isTemplate && !hasTemplateTag && state.error.empty())
+  if (node.isTemplate && !hasTemplateTag && state.error.empty())
     state.error = "line " + std::to_string(XML_GetCurrentLineNumber(state.parser)) +
                   ": <template> needs a \"tag\" attribute";
-  Node* raw = node.get();
-  if (isRoot)
-    state.root = std::move(node);
-  else
-    state.stack.back()->children.push_back(std::move(node));
-  state.stack.push_back(raw);
+  if (isRoot) {
+    state.root = std::make_unique<Node>(std::move(node));
+    state.stack.push_back(state.root.get());
+  } else {
+    std::vector<Node>& siblings = state.stack.back()->children;
+    siblings.push_back(std::move(node));
+    state.stack.push_back(&siblings.back());
+  }
 }
 
 void XMLCALL onEnd(void* data, const XML_Char*) {
@@ -121,118 +117,6 @@ void XMLCALL onEnd(void* data, const XML_Char*) {
 void XMLCALL onText(void* data, const XML_Char* s, int len) {
   static_cast<ParseState*>(data)->text.append(s, std::size_t(len));
 }
-
-class Writer {
- public:
-  std::string error;
-
-  std::vector<unsigned char> compile(const Node& root) {
-    index("");  // index 0
-    numberStrings(root);
-    if (strings.size() > 65536) {
-      error = "more than 65536 distinct strings";
-      return {};
-    }
-    std::vector<unsigned char> tree;
-    put32(tree, 0);  // tag word of the root
-    writeNode(tree, root);
-    if (!error.empty()) return {};
-
-    std::vector<unsigned char> out;
-    const std::uint32_t n = std::uint32_t(strings.size());
-    std::vector<std::uint32_t> order(n);
-    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return std::lexicographical_compare(
-          strings[a].begin(), strings[a].end(), strings[b].begin(), strings[b].end(),
-          [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
-    });
-    std::vector<std::uint32_t> offsets(n);
-    std::vector<unsigned char> bytes;
-    std::uint32_t position = 4 * n;
-    for (std::uint32_t i : order) {
-      offsets[i] = position;
-      bytes.insert(bytes.end(), strings[i].begin(), strings[i].end());
-      bytes.push_back(0);
-      position += std::uint32_t(strings[i].size()) + 1;
-    }
-    put32(out, n);
-    put32(out, position);
-    for (std::uint32_t offset : offsets) put32(out, offset);
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    out.insert(out.end(), tree.begin(), tree.end());
-    return out;
-  }
-
- private:
-  std::vector<std::string> strings;
-  std::map<std::string, std::uint32_t> indices;
-
-  std::uint32_t index(const std::string& s) {
-    auto it = indices.find(s);
-    if (it != indices.end()) return it->second;
-    const auto i = std::uint32_t(strings.size());
-    strings.push_back(s);
-    indices.emplace(s, i);
-    return i;
-  }
-
-  void numberBody(const Node& node) {
-    for (const auto& [key, value] : node.attributes) {
-      index(key);
-      index(value);
-    }
-    for (const auto& child : node.children) {
-      index(child->tag);
-      index(child->name);
-      if (child->isTemplate) index(child->templateTag);
-      numberBody(*child);
-    }
-  }
-  void numberStrings(const Node& root) { numberBody(root); }
-
-  static void put16(std::vector<unsigned char>& out, std::uint32_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-  }
-  static void put32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-  }
-
-  void writeOrdinary(std::vector<unsigned char>& out, const Node& node) {
-    if (node.attributes.size() > 0xFFFF || node.children.size() > 0xFFFF) {
-      error = "object '" + node.name + "' has more than 65535 attributes or children";
-      return;
-    }
-    out.push_back(0);
-    put16(out, std::uint32_t(node.attributes.size()));
-    for (const auto& [key, value] : node.attributes) {
-      put16(out, indices.at(key));
-      put16(out, indices.at(value));
-    }
-    put16(out, std::uint32_t(node.children.size()));
-    for (const auto& child : node.children) {
-      put16(out, indices.at(child->tag));
-      put16(out, indices.at(child->name));
-      writeNode(out, *child);
-    }
-  }
-
-  void writeNode(std::vector<unsigned char>& out, const Node& node) {
-    if (!node.isTemplate) {
-      writeOrdinary(out, node);
-      return;
-    }
-    const std::uint32_t tag = indices.at(node.templateTag);
-    std::vector<unsigned char> body;
-    put32(body, tag);
-    writeOrdinary(body, node);
-    out.push_back(1);
-    put16(out, tag);
-    put32(out, std::uint32_t(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-  }
-};
 
 }  // namespace
 
@@ -268,7 +152,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Writer writer;
+  markup::Writer writer;
   const auto bytes = writer.compile(*state.root);
   if (!writer.error.empty()) {
     std::fprintf(stderr, "%s: %s\n", argv[1], writer.error.c_str());
