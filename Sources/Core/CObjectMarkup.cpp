@@ -109,11 +109,8 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
   if (mark != 0) {
     CPtrKeeper<CTemplateData*> data(new CTemplateData);
     data->pool = map;
-    unsigned tagIndex;
-    if (!read16(cursor, end, tagIndex)) return malformed("cut off in a template");
-    const CString* templateTag = map->getString(tagIndex);
-    if (!templateTag) return malformed("string index out of range");
-    data->tag = *templateTag;
+    if (end - cursor < 2) return malformed("cut off in a template");
+    if (!map->assignString(data->tag, cursor)) return malformed("string index out of range");
     std::int32_t length;
     if (!read32(cursor, end, length)) return malformed("cut off in a template");
     if (length < 5 || length > end - cursor) return malformed("template body length out of range");

@@ -212,6 +212,18 @@ TEST_F(ObjectMarkup, MalformedDocumentsFailWithTheirReason) {
   }
 }
 
+TEST_F(ObjectMarkup, ATemplateTagOutOfRangeFails) {
+  Bytes bytes = MarkupWriter().write(object("", "", {}, {templ("t", "core:object")}));
+  // The tree: tag word, root (mark, 0 attributes, 1 child), the record's tag and name, then
+  // the template mark at +13 and its tag index at +14.
+  const std::size_t tree = 8 + bytes[4];
+  bytes[tree + 14] = 0x40;
+  CErrorCode err = root->loadXMLData(embed(bytes).c_str(), false);
+  ASSERT_TRUE(err);
+  EXPECT_NE(lines(err).find("Malformed mark-up: string index out of range."), std::string::npos) << lines(err);
+  EXPECT_FALSE(child(root, "t"));
+}
+
 TEST_F(ObjectMarkup, TheLastStringMayNotRunOffTheBlock) {
   Bytes bytes = MarkupWriter().write(object("", "", {}, {object("core:object", "zz")}));
   // "zz" is the last string of the block: drop its ending zero from the block.
