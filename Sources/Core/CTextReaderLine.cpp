@@ -26,43 +26,43 @@ CErrorCode CTextReaderLine::CCharReaderUTF8::decodeNextChar(int& code) {
   return {};
 }
 
-CErrorCode CTextReaderLine::CCharReaderASCII::decodeNextChar(int& code) {
-  code = 0;
-  if (remaining < 1) {
+template <typename Unit>
+CErrorCode CTextReaderLine::CCharReader::readUnit(Unit& unit, bool& got) {
+  got = false;
+  if (remaining < int(sizeof(Unit))) {
     if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
-    if (remaining < 1) return {};
+    // A last incomplete unit is ignored.
+    if (remaining < int(sizeof(Unit))) return {};
   }
-  code = *readPos++;
-  --remaining;
+  std::memcpy(&unit, readPos, sizeof(Unit));
+  readPos += sizeof(Unit);
+  remaining -= int(sizeof(Unit));
+  got = true;
+  return {};
+}
+
+CErrorCode CTextReaderLine::CCharReaderASCII::decodeNextChar(int& code) {
+  std::uint8_t unit = 0;
+  bool got = false;
+  if (auto err = readUnit(unit, got)) return QEN_ERR(std::move(err), getFullName(), "");
+  code = got ? int(unit) : 0;
   return {};
 }
 
 CErrorCode CTextReaderLine::CCharReader16::decodeNextChar(int& code) {
-  code = 0;
-  if (remaining < 2) {
-    if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
-    if (remaining < 2) return {};
-  }
-  std::uint16_t unit;
-  std::memcpy(&unit, readPos, 2);
-  readPos += 2;
-  remaining -= 2;
-  code = unit;
+  std::uint16_t unit = 0;
+  bool got = false;
+  if (auto err = readUnit(unit, got)) return QEN_ERR(std::move(err), getFullName(), "");
+  code = got ? int(unit) : 0;
   return {};
 }
 
 CErrorCode CTextReaderLine::CCharReader32::decodeNextChar(int& code) {
-  code = 0;
-  if (remaining < 4) {
-    if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
-    if (remaining < 4) return {};
-  }
-  std::uint32_t unit;
-  std::memcpy(&unit, readPos, 4);
-  readPos += 4;
-  remaining -= 4;
+  std::uint32_t unit = 0;
+  bool got = false;
+  if (auto err = readUnit(unit, got)) return QEN_ERR(std::move(err), getFullName(), "");
   // Units beyond the int range cannot be characters; they read as the replacement character.
-  code = unit > 0x7FFFFFFFu ? 0xFFFD : int(unit);
+  code = !got ? 0 : unit > 0x7FFFFFFFu ? 0xFFFD : int(unit);
   return {};
 }
 

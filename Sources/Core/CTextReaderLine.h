@@ -28,6 +28,10 @@ class CTextReaderLine {
     /// Moves the undecoded bytes to the buffer's start and appends what the stream delivers
     /// (nothing at its end). Stream errors are returned.
     CErrorCode fillBuffer();
+    /// Takes the next unit of the unit's size in the machine's byte order, refilling when fewer
+    /// bytes remain; got is false at the end (a last incomplete unit is ignored).
+    template <typename Unit>
+    CErrorCode readUnit(Unit& unit, bool& got);
 
     CInputStream* stream = nullptr;
     CByteBuffer* buffer = nullptr;

@@ -115,11 +115,10 @@ void CUpdateNotifier::retireNotifier() {
     CSyncKeeper bucket(bucketSync(this));
     registry().Notifiers[bucketOf(this)].erase(this);
   }
-  // From here on no listener finds this notifier. A delivery running on another thread ends
-  // first; then the tables are taken out.
+  // From here on no listener finds this notifier. The tables are taken out at once, so a
+  // delivery running on another thread calls nobody after its current listener.
   CMap<long, CListenerSet> attached;
   {
-    CSyncKeeper delivery(sync);
     CSyncKeeper tables(tableSync);
     attached = std::move(listeners);
     listeners.clear();
@@ -127,12 +126,16 @@ void CUpdateNotifier::retireNotifier() {
   }
   // Every listener in the tables has this notifier as its own and waits for it before it
   // goes away or attaches elsewhere, so each one is still alive here. No other lock is held,
-  // so the listeners' locks never nest with this notifier's.
+  // so the listeners' locks never nest with this notifier's. This must not wait for a running
+  // delivery first: the listener being called may itself be waiting, inside onUpdate, for
+  // another listener of this notifier that is set free only here.
   for (auto set = attached.begin(); set != attached.end(); ++set) {
     for (auto entry = set.value().begin(); entry != set.value().end(); ++entry) {
       entry.key()->detachNotifier(this);
     }
   }
+  // A delivery running on another thread still uses this notifier's locks; let it end.
+  CSyncKeeper delivery(sync);
 }
 
 long CUpdateNotifier::getFilter(void const* key) {

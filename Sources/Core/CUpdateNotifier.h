@@ -51,9 +51,10 @@ class CUpdateNotifier : public CCheckedObject {
   static int bucketOf(void const* address) noexcept;
 
  protected:
-  /// Leaves the registry, waits for a delivery running on another thread, tells every
-  /// attached listener to forget this notifier and empties the tables. Afterwards no listener
-  /// reaches this notifier and updates sent later reach nobody. Idempotent.
+  /// Leaves the registry, empties the tables, tells every listener that was attached to forget
+  /// this notifier, and waits for a delivery running on another thread to end (it calls nobody
+  /// further). Afterwards no listener reaches this notifier and updates sent later reach
+  /// nobody. Idempotent.
   void retireNotifier();
 
  private:

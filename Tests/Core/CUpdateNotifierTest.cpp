@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Core/COwnedUpdateListener.h"
@@ -217,6 +219,42 @@ TEST(CUpdateNotifier, UpdateMaySendFurtherUpdates) {
   notifier.sendUpdate(&toFirst);
   EXPECT_EQ(1, first.calls);
   EXPECT_EQ(1, second.calls);
+}
+
+// A notifier dying on another thread while one of its listeners, in its onUpdate, destroys
+// another listener of it: the dying notifier lets go of that listener without waiting for the
+// delivery to end, so neither thread waits for the other.
+TEST(CUpdateNotifier, ListenerDestroyedInADeliveryWhileTheNotifierDiesElsewhere) {
+  auto notifier = std::make_unique<CUpdateNotifier>();
+  CRecorder deliverer;
+  auto other = std::make_unique<CRecorder>();
+  deliverer.setUpdateNotifier(notifier.get(), key(1));
+  other->setUpdateNotifier(notifier.get(), key(2));
+  CUpdateNotifier* const sender = notifier.get();  // only its address is used once it dies
+  std::atomic<bool> delivering{false};
+  std::vector<std::unique_ptr<CRecorder>> probes;
+  deliverer.action = [&] {
+    delivering = true;
+    // Wait until the notifier has left the registry: a probe then no longer attaches. Probes
+    // that did attach stay alive until the notifier has let go of them.
+    for (;;) {
+      probes.emplace_back(new CRecorder);
+      probes.back()->setUpdateNotifier(sender, key(3));
+      if (!probes.back()->getUpdateNotifier()) break;
+      std::this_thread::yield();
+    }
+    other.reset();
+  };
+  std::thread killer([&] {
+    while (!delivering) std::this_thread::yield();
+    notifier.reset();
+  });
+  const CUpdateData data{nullptr, 1};
+  sender->sendUpdate(&data);
+  killer.join();
+  EXPECT_EQ(nullptr, other);
+  EXPECT_EQ(nullptr, deliverer.getUpdateNotifier());
+  for (auto const& probe : probes) EXPECT_EQ(nullptr, probe->getUpdateNotifier());
 }
 
 // ---- owned listeners ----
