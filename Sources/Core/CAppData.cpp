@@ -2,10 +2,6 @@
 // embedded defaults; atomic item writes; the per-key cache and filters; update notification.
 #include "Core/CAppData.h"
 
-#include <unistd.h>
-
-#include <atomic>
-
 #include "Core/CFileReader.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
@@ -256,11 +252,9 @@ CErrorCode CAppData::prepareUserFolder() {
 }
 
 CErrorCode CAppData::writeItemFile(CString const& key, CByteBuffer const& payload, int id) {
-  static std::atomic<unsigned> counter{0};
   const CString target = userPath + key;
-  // Hidden (no key begins with "."), and unique per process and write.
-  const CString temp = userPath + "." + key + ".tmp-" + CString::itos(int(getpid())) + "-" +
-                       CString::itos(int(counter.fetch_add(1) & 0x7FFFFFFF));
+  // Hidden, as no key begins with ".".
+  const CString temp = CSystem::getTempFileName(target);
 
   CFileWriter writer;
   CErrorCode err = writer.open(temp, false);

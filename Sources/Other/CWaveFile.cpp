@@ -1,33 +1,22 @@
 #include "Other/CWaveFile.h"
 
+#include "Other/CWaveFileIds.h"
+
 #include <cstring>
 #include <limits>
 #include <utility>
 
 namespace qen {
 
+using namespace waveids;
+
 namespace {
 
-/// A four-character chunk id as the little-endian number the file stores.
-constexpr long long fourCC(const char (&id)[5]) noexcept {
-  return (long long)(unsigned char)id[0] | ((long long)(unsigned char)id[1] << 8) |
-         ((long long)(unsigned char)id[2] << 16) | ((long long)(unsigned char)id[3] << 24);
-}
-
-constexpr long long IdRIFF = fourCC("RIFF");
-constexpr long long IdRF64 = fourCC("RF64");
-constexpr long long IdW64 = fourCC("riff");
-constexpr long long IdWAVE = fourCC("WAVE");
-constexpr long long IdFmt = fourCC("fmt ");
-constexpr long long IdData = fourCC("data");
-constexpr long long IdDS64 = fourCC("ds64");
 /// RF64's placeholder in a 32-bit size field: the real size is in the ds64 chunk.
 constexpr long long RF64Placeholder = 0xFFFFFFFFLL;
 /// The largest RF64 container size taken as it stands; no real file comes near it, and the
 /// bound keeps every offset computed from it inside 64 bits.
 constexpr long long MaxRF64Size = 1LL << 62;
-
-CString dec(long long value) { return CString::itos<long long>(value, 0, 10); }
 
 }  // namespace
 
@@ -210,8 +199,14 @@ CErrorCode CWaveFile::readWAVE(long long& left) {
       if (riffSize < 0) riffSize = 0;
       if (riffSize > MaxRF64Size) riffSize = MaxRF64Size;
       left += riffSize - RF64Placeholder;
+    } else if (id == IdCue) {
+      if (auto err = readWAVECuePoints(size)) return QEN_ERR(std::move(err), getFullName(), "");
+    } else if (id == IdLIST) {
+      if (auto err = readWAVELIST(size)) return QEN_ERR(std::move(err), getFullName(), "");
+    } else if (id == IdSmpl) {
+      if (auto err = readWAVEsmpl(size)) return QEN_ERR(std::move(err), getFullName(), "");
     }
-    // Metadata chunks (cue points, lists, sampler) and unknown chunks are passed over here.
+    // Whatever a chunk reader left unread, and every unknown chunk, is passed over here.
     if (auto err = inStream->setPosition(chunkEnd)) return QEN_ERR(std::move(err), getFullName(), "");
     parsePos = chunkEnd;
   }
@@ -221,6 +216,12 @@ CErrorCode CWaveFile::readWAVE(long long& left) {
 }
 
 CErrorCode CWaveFile::checkFormat() {
+  if (auto err = checkBitDepths()) return QEN_ERR(std::move(err), getFullName(), "");
+  hasFormat = true;
+  return {};
+}
+
+CErrorCode CWaveFile::checkBitDepths() const {
   if (!isFloat) {
     if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
       return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_checkFormat_BitDepthError Unsupported physical bit depth '%1'.",
@@ -244,7 +245,6 @@ CErrorCode CWaveFile::checkFormat() {
                      "bit depth '%2'.",
                      dec(realBitsPerSample), dec(bitsPerSample));
   }
-  hasFormat = true;
   return {};
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The framework's audio-file codec: reads RIFF WAVE, RF64 and Wave64 files and hands their
-// samples out as doubles, one buffer per channel.
+// samples out as doubles, one buffer per channel; writes RIFF WAVE files with triangular dither.
+#include <atomic>
 #include <cstdint>
 
 #include "Core/CStructArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
 #include "Core/CFileReader.h"
+#include "Core/CFileWriter.h"
 #include "Core/CMap.h"
 #include "Core/CPosStream.h"
 #include "Core/CPtrKeeper.h"
@@ -14,10 +16,13 @@
 
 namespace qen {
 
-/// One wave file being read: `loadFile`, then any sequence of `readData`, `skipData` and
-/// `setSamplePos`, then `closeInFile` for a file loaded by name. Every header field is treated
-/// as untrusted: a damaged or hostile file gives an error record, never a crash or a huge
-/// allocation. Used by one thread at a time; locks nothing.
+/// One wave file being read or written. Reading: `loadFile`, then any sequence of `readData`,
+/// `skipData` and `setSamplePos`, then `closeInFile` for a file loaded by name. Every header
+/// field is treated as untrusted: a damaged or hostile file gives an error record, never a
+/// crash or a huge allocation. Writing: set the format and metadata members (or inherit them
+/// from a loaded file), then `saveFile`, `writeData` any number of times, `finalize`; the file
+/// appears under its name only when `finalize` succeeds. Used by one thread at a time; locks
+/// nothing.
 class CWaveFile {
  public:
   /// A 16-byte GUID as Wave64 and the extensible format store it.
@@ -63,6 +68,21 @@ class CWaveFile {
     CBuffer<unsigned char, 48> samplerData;
   };
 
+  /// The state of one channel's dither generator (a lagged Fibonacci table combined with an
+  /// arithmetic sequence); u is indexed 1 to 97.
+  struct CDitherState {
+    double u[98] = {};
+    double c = 0.0;
+    double cd = 0.0;
+    double cm = 0.0;
+    std::int32_t i97 = 97;
+    std::int32_t j97 = 33;
+    /// Seeds the generator; a seed outside the generator's range falls back to a fixed one.
+    void init(std::int32_t seed) noexcept;
+    /// The next value in [0, 1), a multiple of 2^-24.
+    double next() noexcept;
+  };
+
   static constexpr std::int32_t WAVEFormatTagPCM = 1;
   static constexpr std::int32_t WAVEFormatTagIEEE = 3;
   static constexpr std::int32_t WAVEFormatTagEXTENSIBLE = 0xFFFE;
@@ -78,7 +98,13 @@ class CWaveFile {
   static const CGUID W64CHUNKID_DATA;
   static const CGUID W64CHUNKID_BEXT;
 
+  /// Seed source of every dither generator, set from the clock when the program is loaded;
+  /// each seeding takes the current value and advances it by one, also across threads.
+  static std::atomic<std::int32_t> rndinit;
+
   CWaveFile() = default;
+  /// An unfinished save is abandoned: its temporary file is removed.
+  ~CWaveFile();
   CWaveFile(const CWaveFile&) = delete;
   CWaveFile& operator=(const CWaveFile&) = delete;
 
@@ -121,6 +147,51 @@ class CWaveFile {
   /// Passes over up to frames frames; count as for readData.
   CErrorCode skipData(int frames, int& count);
 
+  /// Appends the cue points of a "cue " chunk of size payload bytes (only those in "data").
+  CErrorCode readWAVECuePoints(long long size);
+  /// Reads a LIST chunk: labels and regions of an "adtl" list, the items of an "INFO" list;
+  /// lists of other types are passed over.
+  CErrorCode readWAVELIST(long long size);
+  /// Reads a "labl" sub-chunk: the label of the first cue point with its id.
+  CErrorCode readWAVEListADTLlabl(long long size);
+  /// Reads an "ltxt" sub-chunk: a region ("rgn ") gives the first cue point with its id a length.
+  CErrorCode readWAVEListADTLltxt(long long size);
+  /// Reads a "smpl" chunk into a new sampler record; the last chunk of a file wins.
+  CErrorCode readWAVEsmpl(long long size);
+
+  /// Starts writing a RIFF WAVE file to path: checks the format, writes the headers with
+  /// placeholder sizes to a temporary file beside path, resets the clip counters and seeds the
+  /// dither. A save still open is abandoned first. On failure nothing is left behind.
+  CErrorCode saveFile(const CString& path);
+  /// Writes the format chunk at the output's position: the plain form, or the extensible one
+  /// when extensible is set or channelMask is not 0.
+  CErrorCode writeWAVEFormat(bool extensible);
+  /// Converts count frames from channelCount buffers of doubles (full scale +-1.0) to the file's
+  /// format and writes every buffer of 8192 frames that fills up. A failed write keeps the full
+  /// buffer for the next call or finalize; the call's remaining frames are dropped.
+  CErrorCode writeData(const double* const* data, int count);
+  /// Converts count samples of one channel into interleaved frames starting at frames, with the
+  /// channel's own dither and the clip counting of writeData; touches no file.
+  void writeDataToBufInterleaved(int channel, const double* source, unsigned char* frames, int count);
+  /// For integer formats: sets ditherShift and ditherScale and seeds one generator per channel
+  /// with consecutive values of rndinit. Float formats need no dither.
+  void initDither();
+  /// Writes the frames still buffered, the metadata chunks and the final sizes, closes the file
+  /// and moves it to the name given to saveFile. On failure the temporary file is removed and
+  /// an earlier file of that name stays as it was. Fails when no save is open.
+  CErrorCode finalize();
+  /// Writes one INFO item (id, size, text, zero byte, pad); an empty text or one with a
+  /// character above 255 writes nothing and succeeds.
+  CErrorCode writeWAVEINFOString(COutputStream& out, const CString& id, const CString& text);
+
+  /// Copies the sample format of source.
+  void inheritFormat(const CWaveFile& source);
+  /// Replaces the cue points by copies of source's, and the sampler record when source has
+  /// one, moving every frame position from source's sample rate to this file's.
+  void inheritCuePoints(const CWaveFile& source);
+  /// Copies the INFO texts of source.
+  void inheritInfo(const CWaveFile& source);
+
   // Format of the samples.
   bool isFloat = false;
   double sampleRate = 0.0;
@@ -148,6 +219,17 @@ class CWaveFile {
   bool isRF64 = false;
   bool isWave64 = false;
 
+  // Writing state.
+  /// Samples clipped since saveFile, and the largest magnitude among them.
+  long long clipCount = 0;
+  double clipPeak = 0.0;
+  CFileWriter outFile;
+  CStructArray<CDitherState, 32> ditherStates;
+  /// 2^(realBitsPerSample - 1): the quantisation scale of integer output.
+  long long ditherScale = 0;
+  /// bitsPerSample - realBitsPerSample: the shift that puts the real bits at the container's top.
+  std::int32_t ditherShift = 0;
+
   // Reading state.
   CFileReader inFile;
   CPosInputStream* inStream = nullptr;
@@ -170,6 +252,29 @@ class CWaveFile {
   CErrorCode fetchBlock();
   /// Converts m frames of channel c from buffer frame bufferPos on into dest.
   void convertFrames(int c, int m, double* dest) const noexcept;
+  /// Reads count bytes of chunk data into a narrow string cut at its first zero; fails before
+  /// allocating when the stream holds fewer bytes.
+  CErrorCode readChunkText(long long count, CString& text);
+  /// Fails when the stream holds fewer than count bytes after its position, or count is too
+  /// large for one buffer.
+  CErrorCode checkStreamHolds(long long count);
+  /// Reads a sampler chunk's body into record; left is the chunk's remaining budget.
+  CErrorCode readSamplerBody(CSamplerInfo& record, long long& left);
+  /// The bit-depth rules that a format read or to be written must meet.
+  CErrorCode checkBitDepths() const;
+  /// The checks saveFile makes of the format members before anything is written.
+  CErrorCode checkWriteFormat() const;
+  /// Writes the "cue " chunk, the LIST "adtl" chunk and the LIST "INFO" chunk, each only when
+  /// it has something to carry.
+  CErrorCode writeMetadata(COutputStream& out);
+  /// Writes the "smpl" chunk of the sampler record.
+  CErrorCode writeSamplerChunk(COutputStream& out);
+  /// The steps of finalize up to the renaming; a failure leaves the save for finalize to abandon.
+  CErrorCode completeFile();
+  /// Fails when a file of the given size could not carry its sizes in 32 bits.
+  CErrorCode checkRiffLimit(long long fileSize) const;
+  /// Closes the output and removes the temporary file of an unfinished save.
+  void abandonSave() noexcept;
 
   /// The walk met the ds64 chunk of an RF64 file whose sizes live there.
   bool ds64Read = false;
@@ -180,6 +285,10 @@ class CWaveFile {
   /// Frames per block fetch: 8192, or fewer when the stream holds fewer frames, so a header
   /// can never demand more memory than the file could fill.
   std::int32_t blockFrames = 0;
+  /// Name of the file being written and of the temporary file it is written to; empty
+  /// while no save is open.
+  CString savePath;
+  CString saveTempPath;
 };
 
 }  // namespace qen

@@ -3,7 +3,11 @@
 // positioned in-memory stream that behaves like a file (reads fail when short, positions may
 // lie beyond the end) and can be told to fail its next read.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -189,6 +193,42 @@ inline std::string firstLine(CErrorCode&& code) {
   std::string out = text(lines);
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+/// A fresh folder under /tmp, removed with all it holds when the object goes.
+struct TempFolder {
+  TempFolder() {
+    char pattern[] = "/tmp/kadrin-wave-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string file(const char* name) const { return path + "/" + name; }
+  /// Names of the entries in the folder.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  std::string path;
+};
+
+/// The bytes of a file; empty when it cannot be read.
+inline Bytes readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// A little-endian number of n bytes at offset.
+inline std::uint64_t get(const Bytes& b, std::size_t offset, int n) {
+  std::uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | b.at(offset + std::size_t(i));
+  return v;
+}
+inline std::string idAt(const Bytes& b, std::size_t offset) {
+  return std::string(b.begin() + std::ptrdiff_t(offset), b.begin() + std::ptrdiff_t(offset + 4));
 }
 
 }  // namespace qen::wavetest

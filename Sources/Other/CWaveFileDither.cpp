@@ -1,0 +1,192 @@
+// Sample writing: conversion of doubles to the file's sample format with triangular dither,
+// clipping and clip counting, and the 8192-frame output buffer.
+#include <sys/time.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "Other/CWaveFile.h"
+
+namespace qen {
+
+namespace {
+
+/// The seed source starts from the clock and the load address, so that programs started at
+/// the same moment still dither differently.
+std::int32_t initialSeed() noexcept {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  const std::uint32_t t = std::uint32_t((long long)(now.tv_sec % 1000) * 1000000 + now.tv_usec);
+  int local = 0;
+  const std::uint32_t p = std::uint32_t(reinterpret_cast<std::uintptr_t>(&local));
+  return std::int32_t(t ^ p);
+}
+
+constexpr double TwoPow24 = 16777216.0;
+
+/// Where one integer sample lands after rounding: inside the container, or clipped at a limit.
+struct CQuantised {
+  long long value;
+  int clip;  // +1 above the upper limit, -1 below the lower one, 0 inside
+};
+
+/// Rounds v as the container width asks, shifts it to the container's top and clips it
+/// against the container's limits. Done in double so that no value, however large, can
+/// overflow an integer type: a value beyond the range counts as beyond the limit of its sign.
+inline CQuantised quantise(double v, int bits, double shiftFactor, long long low, long long high) noexcept {
+  double r;
+  if (bits <= 16)
+    r = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
+  else
+    r = std::round(v);
+  r *= shiftFactor;
+  if (r > double(high)) return {high, 1};
+  if (r < double(low)) return {low, -1};
+  return {(long long)r, 0};
+}
+
+}  // namespace
+
+std::atomic<std::int32_t> CWaveFile::rndinit{initialSeed()};
+
+// ---------------------------------------------------------------------------------------------
+// The dither generator
+
+void CWaveFile::CDitherState::init(std::int32_t seed) noexcept {
+  std::int32_t ij = seed % 31329;
+  std::int32_t kl = (seed / 31329) % 30082;
+  if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
+    ij = 1802;
+    kl = 9373;
+  }
+  std::int32_t i = (ij / 177) % 177 + 2;
+  std::int32_t j = ij % 177 + 2;
+  std::int32_t k = (kl / 169) % 178 + 1;
+  std::int32_t l = kl % 169;
+  for (int n = 1; n <= 97; ++n) {
+    double s = 0.0, t = 0.5;
+    for (int bit = 0; bit < 24; ++bit) {
+      const std::int32_t m = (((i * j) % 179) * k) % 179;
+      i = j;
+      j = k;
+      k = m;
+      l = (53 * l + 1) % 169;
+      if ((l * m) % 64 >= 32) s += t;
+      t *= 0.5;
+    }
+    u[n] = s;
+  }
+  c = 362436.0 / TwoPow24;
+  cd = 7654321.0 / TwoPow24;
+  cm = 16777213.0 / TwoPow24;
+  i97 = 97;
+  j97 = 33;
+}
+
+double CWaveFile::CDitherState::next() noexcept {
+  double x = u[i97] - u[j97];
+  if (x <= 0.0) x += 1.0;
+  u[i97] = x;
+  if (--i97 == 0) i97 = 97;
+  if (--j97 == 0) j97 = 97;
+  c -= cd;
+  if (c < 0.0) c += cm;
+  x -= c;
+  if (x < 0.0) x += 1.0;
+  return x;
+}
+
+void CWaveFile::initDither() {
+  if (isFloat) return;
+  ditherShift = bitsPerSample - realBitsPerSample;
+  ditherScale = realBitsPerSample >= 1 && realBitsPerSample <= 32 ? 1LL << (realBitsPerSample - 1) : 0;
+  ditherStates.setItemCount(channelCount > 0 ? channelCount : 0);
+  for (int ch = 0; ch < ditherStates.getItemCount(); ++ch) ditherStates[ch].init(rndinit.fetch_add(1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion
+
+void CWaveFile::writeDataToBufInterleaved(int channel, const double* source, unsigned char* frames, int count) {
+  const int stride = blockAlign;
+  unsigned char* p = frames + std::size_t(channel) * (bitsPerSample / 8);
+
+  if (isFloat) {
+    if (bitsPerSample == 32) {
+      for (int n = 0; n < count; ++n, p += stride) {
+        const float f = float(source[n]);
+        std::uint32_t b;
+        std::memcpy(&b, &f, 4);
+        for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(b >> (8 * i));
+      }
+    } else {
+      for (int n = 0; n < count; ++n, p += stride) {
+        std::uint64_t b;
+        std::memcpy(&b, &source[n], 8);
+        for (int i = 0; i < 8; ++i) p[i] = (unsigned char)(b >> (8 * i));
+      }
+    }
+    return;
+  }
+
+  // A channel without a generator has not been through initDither; it has nothing to write.
+  if (channel < 0 || channel >= ditherStates.getItemCount()) return;
+  CDitherState& dither = ditherStates[channel];
+  const int bits = bitsPerSample;
+  const int bytes = bits / 8;
+  const long long high = bits == 8 ? 127 : bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647LL;
+  const long long low = -high - 1;
+  const double shiftFactor = std::ldexp(1.0, ditherShift);
+  const double scale = double(ditherScale);
+
+  for (int n = 0; n < count; ++n, p += stride) {
+    const double x = source[n];
+    const double u1 = dither.next();
+    const double u2 = dither.next();
+    CQuantised q{0, 0};
+    // A NaN has no level to dither; it is written as silence.
+    if (!std::isnan(x)) q = quantise((((u1 + u2) * TwoPow24) / 16777215.0 - 1.0) + x * scale, bits, shiftFactor, low, high);
+    if (q.clip != 0) {
+      ++clipCount;
+      const double magnitude = q.clip > 0 ? x : -x;
+      if (magnitude > clipPeak) clipPeak = magnitude;
+    }
+    if (bytes == 1) {
+      p[0] = (unsigned char)(q.value + 128);
+    } else {
+      const std::uint32_t b = std::uint32_t(q.value);
+      for (int i = 0; i < bytes; ++i) p[i] = (unsigned char)(b >> (8 * i));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffering
+
+CErrorCode CWaveFile::writeData(const double* const* data, int count) {
+  if (count <= 0) return {};
+  // Only a save sizes the buffer for the format being written.
+  if (saveTempPath.isEmpty())
+    return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_writeData_NotSaving No wave file is being written.");
+  int done = 0;
+  while (done < count) {
+    const int n = BlockFrames - bufferPos < count - done ? BlockFrames - bufferPos : count - done;
+    unsigned char* frames = sampleBuffer.getData() + std::size_t(bufferPos) * blockAlign;
+    for (int ch = 0; ch < channelCount; ++ch) writeDataToBufInterleaved(ch, data[ch] + done, frames, n);
+    bufferPos += n;
+    if (bufferPos == BlockFrames) {
+      const long long bytes = (long long)blockAlign * BlockFrames;
+      if (auto err = checkRiffLimit(dataOffset + 8 + (framesTransferred * blockAlign) + bytes))
+        return QEN_ERR(std::move(err), getFullName(), "");
+      if (auto err = outFile.write(sampleBuffer.getData(), int(bytes))) return QEN_ERR(std::move(err), getFullName(), "");
+      framesTransferred += BlockFrames;
+      bufferPos = 0;
+    }
+    done += n;
+  }
+  return {};
+}
+
+}  // namespace qen
