@@ -453,7 +453,7 @@ TEST(CWaveFileWriter, SamplerChunkAndChunkOrder) {
   EXPECT_EQ(get(chunks[3].payload, 28, 4), 2u);
   EXPECT_EQ(get(chunks[3].payload, 32, 4), 3u);
   EXPECT_EQ(get(chunks[3].payload, 36 + 24 + 12, 4), 4000u);
-  EXPECT_EQ(idAt(chunks[3].payload, 84).substr(0, 3), "abc");
+  EXPECT_EQ(Bytes(chunks[3].payload.begin() + 84, chunks[3].payload.end()), Bytes({'a', 'b', 'c'}));
 }
 
 // ---------------------------------------------------------------------------------------------
