@@ -60,6 +60,13 @@ CSystem::CNotifier* Notifier = &DefaultNotifier;
 
 bool isSeparator(std::uint32_t c) { return c == '/' || c == '\\'; }
 
+/// Whether text encodes to exactly the zero-terminated bytes of utf8.
+bool isSameUTF8(const CString& text, const char* utf8) {
+  CByteBuffer bytes;
+  text.convertToUTF8(bytes);
+  return std::strcmp(reinterpret_cast<const char*>(bytes.getData()), utf8) == 0;
+}
+
 }  // namespace
 
 // Clock and processors.
@@ -199,6 +206,9 @@ CErrorCode CSystem::collectFiles(const CString& folder, bool recursive, bool inc
     if (entry->d_name[0] == 0 || entry->d_name[0] == '.') continue;
     CString name;
     name.assignUTF8(reinterpret_cast<const unsigned char*>(entry->d_name));
+    // Linux names are bytes: one that is no UTF-8 loses bytes in decoding, and the path built
+    // from it would name another entry or none, so such an entry cannot be handed out.
+    if (!isSameUTF8(name, entry->d_name)) continue;
     const CString path = base + name;
     unsigned type = entry->d_type;
     if (type == DT_UNKNOWN) {

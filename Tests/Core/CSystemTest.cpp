@@ -240,6 +240,23 @@ TEST_F(CSystemTest, CollectFilesWalksDepthFirst) {
   EXPECT_EQ(listOf(filesOnly), (std::set<std::string>{base + "a.txt|a.txt", base + "sub/b.txt|b.txt"}));
 }
 
+TEST_F(CSystemTest, CollectFilesLeavesOutNamesThatAreNoUTF8) {
+  // A name such as "a\xE9.txt" (Latin-1) cannot be decoded: its decoded form would name
+  // another entry ("a.txt"), and a folder of such a name could not be entered.
+  writeFile("a.txt", "x");
+  writeFile("a\xE9.txt", "x");
+  ASSERT_EQ(::mkdir(pathOf("sub\xE9").c_str(), 0755), 0);
+  writeFile("sub\xE9/b.txt", "x");
+  writeFile("caf\xC3\xA9.txt", "x");
+  const auto none = masksOf({});
+  const std::string base = folder;
+
+  CStructArray<CSystem::CFolderElement, 32> elements;
+  ASSERT_FALSE(CSystem::collectFiles(CString(folder.c_str()), true, true, elements, none, none));
+  // A name in UTF-8 is listed with its decoded characters (listOf shows them as 8-bit text).
+  EXPECT_EQ(listOf(elements), (std::set<std::string>{base + "a.txt|a.txt", base + "caf\xE9.txt|caf\xE9.txt"}));
+}
+
 TEST_F(CSystemTest, CollectFilesOfAMissingFolderFails) {
   CStructArray<CSystem::CFolderElement, 32> elements;
   const auto none = masksOf({});
