@@ -267,7 +267,9 @@ TEST_F(AppData, KeysWithPathSyntaxAreRejected) {
     EXPECT_EQ(CAppData::isValidKey(key), c.valid);
     CErrorCode err = store->setString(key, "v", nullptr);
     EXPECT_EQ(bool(err), !c.valid);
-    if (err) EXPECT_NE(text(err->getLines()).find("Invalid settings key"), std::string::npos);
+    if (err) {
+      EXPECT_NE(text(err->getLines()).find("Invalid settings key"), std::string::npos);
+    }
     CConsoleCapture capture;
     EXPECT_EQ(text(store->getString(key, "def")), c.valid ? "v" : "def");
     EXPECT_EQ(capture.getLineCount() > 0, !c.valid);

@@ -113,8 +113,12 @@ TEST_F(Application, TheProjectCarriesWhatStartUpAndTheHostBindingRead) {
   };
   for (const Case& c : cases) {
     const std::string value = text(project->getStringAttribute(c.name));
-    if (c.value) EXPECT_EQ(value, c.value) << c.name;
-    if (c.length) EXPECT_EQ(value.size(), std::size_t(c.length)) << c.name;
+    if (c.value) {
+      EXPECT_EQ(value, c.value) << c.name;
+    }
+    if (c.length) {
+      EXPECT_EQ(value.size(), std::size_t(c.length)) << c.name;
+    }
     EXPECT_FALSE(value.empty()) << c.name;
   }
   for (const char* off : {"use-host-bpm", "use-host-recording", "use-window-resizing", "use-sidechain", "use-routing"})

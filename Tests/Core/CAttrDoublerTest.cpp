@@ -20,9 +20,15 @@ class AttrDoubler : public ObjectFixture {
     CObject* child = nullptr;
     if (auto err = parent->addChild(child, "core:attr-doubler", "doubler", false)) return err;
     doubler = static_cast<CAttrDoubler*>(child);
-    if (target) EXPECT_FALSE(doubler->setAttribute("target", CString(target), false));
-    if (attr) EXPECT_FALSE(doubler->setAttribute("attr", CString(attr), false));
-    if (value) EXPECT_FALSE(doubler->setAttribute("value", CString(value), false));
+    if (target) {
+      EXPECT_FALSE(doubler->setAttribute("target", CString(target), false));
+    }
+    if (attr) {
+      EXPECT_FALSE(doubler->setAttribute("attr", CString(attr), false));
+    }
+    if (value) {
+      EXPECT_FALSE(doubler->setAttribute("value", CString(value), false));
+    }
     if (auto err = doubler->init()) return err;
     if (auto err = doubler->initAttrs()) return err;
     if (auto err = doubler->initChilds()) return err;

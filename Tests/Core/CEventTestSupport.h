@@ -30,7 +30,8 @@ class CProbe : public CObject {
     return static_cast<CProbe*>(object)->record("on-params", &params);
   }
   static CErrorCode _onFail(CObject* object) {
-    static_cast<CProbe*>(object)->record("on-fail", nullptr);
+    // The record made here always succeeds; the handler's own failure is what the tests look at.
+    (void)isError(static_cast<CProbe*>(object)->record("on-fail", nullptr));
     return QEN_ERR({}, object->getFullName(), "@qenstr_Test_onFail Handler failed.");
   }
 
