@@ -60,6 +60,8 @@ CErrorCode CObject::processSchemeAttribute(const CString& value, bool now) {
   CMap<CString, CString>& links = scheme->schemeUsers[cptr<CObject*>(this)];
   if (pieces.getItemCount() == 1) {
     for (auto it = scheme->attributes.begin(); it != scheme->attributes.end(); ++it) {
+      // The full name is this object's identity in its parent's tables, not a value to follow.
+      if (it.key() == "full-name") continue;
       if (auto err = setAttribute(it.key(), it.value(), now)) return QEN_ERR(std::move(err), getFullName(), "");
     }
   } else {

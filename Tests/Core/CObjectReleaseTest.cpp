@@ -156,5 +156,20 @@ TEST_F(ObjectSchemes, ProcessSchemeAttributeLinksPairsAndWholeObjects) {
   (void)frozen;
 }
 
+TEST_F(ObjectSchemes, FollowingAWholeSchemeKeepsTheFollowersOwnName) {
+  CObject* scheme = make(root, "core:object", "s");
+  ASSERT_FALSE(scheme->setAttribute("a", 1, true));
+  CObject* parent = make(root, "core:object", "p");
+  CObject* g = make(parent, "core:object", "g");
+  ASSERT_FALSE(g->processSchemeAttribute("/s", true));
+  EXPECT_EQ(g->getIntAttribute("a"), 1);
+  EXPECT_EQ(str(g->getFullName()), "p.g");
+  EXPECT_EQ(root->findObject("p.g"), g);
+
+  g->release();
+  EXPECT_EQ(root->findObject("p.g"), nullptr) << "the follower left its parent's names";
+  EXPECT_EQ(root->findObject("s"), scheme);
+}
+
 }  // namespace
 }  // namespace qen::test
