@@ -58,6 +58,9 @@ CErrorCode CObject::processSchemeAttribute(const CString& value, bool now) {
                    pieces[0]);
 
   CMap<CString, CString>& links = scheme->schemeUsers[cptr<CObject*>(this)];
+  // Both sides at once: when a copy below fails, the release of this object must still find
+  // the scheme to leave, and a later link must still see this one when it looks for a cycle.
+  schemes[cptr<CObject*>(scheme)] = 0;
   if (pieces.getItemCount() == 1) {
     for (auto it = scheme->attributes.begin(); it != scheme->attributes.end(); ++it) {
       // The full name is this object's identity in its parent's tables, not a value to follow.
@@ -78,7 +81,6 @@ CErrorCode CObject::processSchemeAttribute(const CString& value, bool now) {
       }
     }
   }
-  schemes[cptr<CObject*>(scheme)] = 0;
   return {};
 }
 

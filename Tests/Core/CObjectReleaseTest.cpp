@@ -156,6 +156,23 @@ TEST_F(ObjectSchemes, ProcessSchemeAttributeLinksPairsAndWholeObjects) {
   (void)frozen;
 }
 
+TEST_F(ObjectSchemes, AFollowerWhoseFirstCopyFailedStillLeavesItsSchemeOnRelease) {
+  CObject* scheme = make(root, "core:object", "s");
+  ASSERT_FALSE(scheme->setAttribute("fail", 1, true));
+  auto* f = make<CRecorder>(root, "test:recorder", "f");
+  EXPECT_TRUE(f->processSchemeAttribute("/s fail", true)) << "the follower's setter fails";
+  f->release();
+  EXPECT_FALSE(scheme->setAttribute("fail", 2, true)) << "the released follower is not told";
+
+  CObject* g = make(root, "core:object", "g");
+  EXPECT_FALSE(g->processSchemeAttribute("/s fail", true));
+  auto* h = make<CRecorder>(root, "test:recorder", "h");
+  ASSERT_FALSE(h->setAttribute("x", 5, true));
+  EXPECT_TRUE(h->processSchemeAttribute("/g fail", true));
+  EXPECT_FALSE(g->setAttribute("x", CString("{*/h x}"), true));
+  EXPECT_EQ(str(g->getStringAttribute("x")), "") << "the half-made link still counts against a cycle";
+}
+
 TEST_F(ObjectSchemes, FollowingAWholeSchemeKeepsTheFollowersOwnName) {
   CObject* scheme = make(root, "core:object", "s");
   ASSERT_FALSE(scheme->setAttribute("a", 1, true));
