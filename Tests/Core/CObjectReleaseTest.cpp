@@ -60,6 +60,16 @@ TEST_F(ObjectRelease, RemovesTheChildFromItsParentsTables) {
   EXPECT_EQ(str(make(root, "core:object", "p")->getName()), "p") << "the base was removed with its last key";
 }
 
+TEST_F(ObjectRelease, AChildWithADotInItsNameLeavesOnlyItsOwnEntry) {
+  CObject* p = make(root, "core:object", "p");
+  CObject* b = make(p, "core:object", "b");
+  CObject* dotted = make(p, "core:object", "a.b");
+  EXPECT_EQ(p->getNamedChild("a.b"), dotted);
+  dotted->release();
+  EXPECT_EQ(p->getNamedChild("a.b"), nullptr);
+  EXPECT_EQ(p->getNamedChild("b"), b) << "the sibling whose name ends the same keeps its entry";
+}
+
 TEST_F(ObjectRelease, ReleaseChildBridgedWithoutSenderDoesNothing) {
   CObject* child = make(root, "core:object", "c");
   CEventParams params;
