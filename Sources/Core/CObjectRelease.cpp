@@ -43,9 +43,25 @@ void CObject::removeNamedChild(CObject* child) {
   const CString base = hash < 0 ? name : name.substr(0, hash);
   const int key = hash < 0 ? 0 : name.substr(hash + 1).getInt(0);
   auto entry = namedChildren.find(base);
-  if (entry == namedChildren.end()) return;
-  entry.value().erase(key);
-  if (entry.value().count == 0) namedChildren.erase(base);
+  if (entry != namedChildren.end()) {
+    auto slot = entry.value().find(key);
+    if (slot != entry.value().end() && slot.value().get() == child) {
+      entry.value().eraseNode(slot.node());
+      if (entry.value().count == 0) namedChildren.eraseNode(entry.node());
+      return;
+    }
+  }
+  // The last segment of the full name is not the name the child was entered under (for
+  // instance, it was requested with a "." in it): find its entry by identity, so that no sibling loses its entry
+  // and no entry is left pointing at a released object.
+  for (auto names = namedChildren.begin(); names != namedChildren.end(); ++names) {
+    for (auto slot = names.value().begin(); slot != names.value().end(); ++slot) {
+      if (slot.value().get() != child) continue;
+      names.value().eraseNode(slot.node());
+      if (names.value().count == 0) namedChildren.eraseNode(names.node());
+      return;
+    }
+  }
 }
 
 void CObject::releaseBridged() {

@@ -58,8 +58,13 @@ CErrorCode CObject::processSchemeAttribute(const CString& value, bool now) {
                    pieces[0]);
 
   CMap<CString, CString>& links = scheme->schemeUsers[cptr<CObject*>(this)];
+  // Both sides at once: when a copy below fails, the release of this object must still find
+  // the scheme to leave, and a later link must still see this one when it looks for a cycle.
+  schemes[cptr<CObject*>(scheme)] = 0;
   if (pieces.getItemCount() == 1) {
     for (auto it = scheme->attributes.begin(); it != scheme->attributes.end(); ++it) {
+      // The full name is this object's identity in its parent's tables, not a value to follow.
+      if (it.key() == "full-name") continue;
       if (auto err = setAttribute(it.key(), it.value(), now)) return QEN_ERR(std::move(err), getFullName(), "");
     }
   } else {
@@ -76,7 +81,6 @@ CErrorCode CObject::processSchemeAttribute(const CString& value, bool now) {
       }
     }
   }
-  schemes[cptr<CObject*>(scheme)] = 0;
   return {};
 }
 

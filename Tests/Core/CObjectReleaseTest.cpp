@@ -60,6 +60,16 @@ TEST_F(ObjectRelease, RemovesTheChildFromItsParentsTables) {
   EXPECT_EQ(str(make(root, "core:object", "p")->getName()), "p") << "the base was removed with its last key";
 }
 
+TEST_F(ObjectRelease, AChildWithADotInItsNameLeavesOnlyItsOwnEntry) {
+  CObject* p = make(root, "core:object", "p");
+  CObject* b = make(p, "core:object", "b");
+  CObject* dotted = make(p, "core:object", "a.b");
+  EXPECT_EQ(p->getNamedChild("a.b"), dotted);
+  dotted->release();
+  EXPECT_EQ(p->getNamedChild("a.b"), nullptr);
+  EXPECT_EQ(p->getNamedChild("b"), b) << "the sibling whose name ends the same keeps its entry";
+}
+
 TEST_F(ObjectRelease, ReleaseChildBridgedWithoutSenderDoesNothing) {
   CObject* child = make(root, "core:object", "c");
   CEventParams params;
@@ -154,6 +164,38 @@ TEST_F(ObjectSchemes, ProcessSchemeAttributeLinksPairsAndWholeObjects) {
   ASSERT_TRUE(isError(std::move(err), text, false));
   EXPECT_EQ(str(text), "Attaching to read-only scheme '/frozen' is an error.\n");
   (void)frozen;
+}
+
+TEST_F(ObjectSchemes, AFollowerWhoseFirstCopyFailedStillLeavesItsSchemeOnRelease) {
+  CObject* scheme = make(root, "core:object", "s");
+  ASSERT_FALSE(scheme->setAttribute("fail", 1, true));
+  auto* f = make<CRecorder>(root, "test:recorder", "f");
+  EXPECT_TRUE(f->processSchemeAttribute("/s fail", true)) << "the follower's setter fails";
+  f->release();
+  EXPECT_FALSE(scheme->setAttribute("fail", 2, true)) << "the released follower is not told";
+
+  CObject* g = make(root, "core:object", "g");
+  EXPECT_FALSE(g->processSchemeAttribute("/s fail", true));
+  auto* h = make<CRecorder>(root, "test:recorder", "h");
+  ASSERT_FALSE(h->setAttribute("x", 5, true));
+  EXPECT_TRUE(h->processSchemeAttribute("/g fail", true));
+  EXPECT_FALSE(g->setAttribute("x", CString("{*/h x}"), true));
+  EXPECT_EQ(str(g->getStringAttribute("x")), "") << "the half-made link still counts against a cycle";
+}
+
+TEST_F(ObjectSchemes, FollowingAWholeSchemeKeepsTheFollowersOwnName) {
+  CObject* scheme = make(root, "core:object", "s");
+  ASSERT_FALSE(scheme->setAttribute("a", 1, true));
+  CObject* parent = make(root, "core:object", "p");
+  CObject* g = make(parent, "core:object", "g");
+  ASSERT_FALSE(g->processSchemeAttribute("/s", true));
+  EXPECT_EQ(g->getIntAttribute("a"), 1);
+  EXPECT_EQ(str(g->getFullName()), "p.g");
+  EXPECT_EQ(root->findObject("p.g"), g);
+
+  g->release();
+  EXPECT_EQ(root->findObject("p.g"), nullptr) << "the follower left its parent's names";
+  EXPECT_EQ(root->findObject("s"), scheme);
 }
 
 }  // namespace
