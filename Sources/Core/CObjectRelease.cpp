@@ -52,8 +52,8 @@ void CObject::removeNamedChild(CObject* child) {
     }
   }
   // The last segment of the full name is not the name the child was entered under (for
-  // instance, it was requested with a "." in it): find its entry by identity, so that no sibling loses its entry
-  // and no entry is left pointing at a released object.
+  // instance, it was requested with a "." in it): find its entry by identity, so that no
+  // sibling loses its entry and no entry is left pointing at a released object.
   for (auto names = namedChildren.begin(); names != namedChildren.end(); ++names) {
     for (auto slot = names.value().begin(); slot != names.value().end(); ++slot) {
       if (slot.value().get() != child) continue;
