@@ -1,6 +1,7 @@
 #include "Core/CObject.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "Core/CConsole.h"
 #include "Core/CNotifyServer.h"
@@ -155,7 +156,16 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
   int key;
   splitChildName(name, base, key);
   CMap<int, cptr<CObject*>>& keys = namedChildren[base];
-  if (keys.find(key) != keys.end()) key = keys.back().key() + 1;
+  if (keys.find(key) != keys.end()) {
+    const int last = keys.back().key();
+    if (last < std::numeric_limits<int>::max()) {
+      key = last + 1;
+    } else {
+      // Only a name asked for with the largest key gets here; the next one above cannot exist.
+      key = 1;
+      while (keys.find(key) != keys.end()) ++key;
+    }
+  }
   keys[key] = created;
   CString finalName = base;
   if (key != 0) {

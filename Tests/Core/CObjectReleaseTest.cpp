@@ -60,6 +60,19 @@ TEST_F(ObjectRelease, RemovesTheChildFromItsParentsTables) {
   EXPECT_EQ(str(make(root, "core:object", "p")->getName()), "p") << "the base was removed with its last key";
 }
 
+TEST_F(ObjectRelease, ADuplicateAfterTheLargestKeyTakesTheFirstFreeOne) {
+  CObject* top = make(root, "core:object", "p#2147483647");
+  CObject* p = make(root, "core:object", "p");
+  CObject* next = make(root, "core:object", "p");
+  EXPECT_EQ(str(next->getName()), "p#1");
+  EXPECT_EQ(root->findObject("p#2147483647"), top);
+  EXPECT_EQ(root->findObject("p"), p);
+  next->release();
+  top->release();
+  EXPECT_EQ(root->findObject("p#1"), nullptr);
+  EXPECT_EQ(root->findObject("p"), p);
+}
+
 TEST_F(ObjectRelease, AChildWithADotInItsNameLeavesOnlyItsOwnEntry) {
   CObject* p = make(root, "core:object", "p");
   CObject* b = make(p, "core:object", "b");
