@@ -376,8 +376,9 @@ CErrorCode CWaveFile::readDataHeader(long long& left, long long& chunkId, long l
                      dec(size));
     parsePos += 24;
     size -= 24;
-    chunkEnd = parsePos + size;
+    // Charged before the end is computed: a size the budget refuses could overflow the sum.
     if (auto err = checkDataLeft(left, size)) return QEN_ERR(std::move(err), getFullName(), "");
+    chunkEnd = parsePos + size;
     if (size % 8 != 0) {
       const long long pad = 8 - size % 8;
       if (auto err = checkDataLeft(left, pad)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -400,8 +401,8 @@ CErrorCode CWaveFile::readDataHeader(long long& left, long long& chunkId, long l
                    "smaller than its header).",
                    dec(size));
   parsePos += 8;
-  chunkEnd = parsePos + size;
   if (auto err = checkDataLeft(left, size)) return QEN_ERR(std::move(err), getFullName(), "");
+  chunkEnd = parsePos + size;
   if (size & 1) {
     if (auto err = checkDataLeft(left, 1)) return QEN_ERR(std::move(err), getFullName(), "");
     chunkEnd += 1;

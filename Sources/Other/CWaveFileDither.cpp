@@ -180,6 +180,9 @@ CErrorCode CWaveFile::writeData(const double* const* data, int count) {
       const long long bytes = (long long)blockAlign * BlockFrames;
       if (auto err = checkRiffLimit(dataOffset + 8 + (framesTransferred * blockAlign) + bytes))
         return QEN_ERR(std::move(err), getFullName(), "");
+      // A failed write may have left part of this block in the file; a repeat goes over it.
+      if (auto err = outFile.setPosition(dataOffset + 8 + framesTransferred * blockAlign))
+        return QEN_ERR(std::move(err), getFullName(), "");
       if (auto err = outFile.write(sampleBuffer.getData(), int(bytes))) return QEN_ERR(std::move(err), getFullName(), "");
       framesTransferred += BlockFrames;
       bufferPos = 0;

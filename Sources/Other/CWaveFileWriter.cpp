@@ -190,6 +190,9 @@ CErrorCode CWaveFile::completeFile() {
     return QEN_ERR(std::move(err), getFullName(), "");
 
   if (bufferPos > 0) {
+    // A block that writeData failed to write may lie in the file in part; it goes over that.
+    if (auto err = outFile.setPosition(dataOffset + 8 + framesTransferred * blockAlign))
+      return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = outFile.write(sampleBuffer.getData(), bufferPos * blockAlign))
       return QEN_ERR(std::move(err), getFullName(), "");
     framesTransferred += bufferPos;

@@ -298,6 +298,23 @@ TEST(CWaveFile, RejectsNegativeDs64DataSize) {
   EXPECT_EQ(f.load(), "Data composition error (chunk size -16 is smaller than its header).");
 }
 
+TEST(CWaveFile, LargestSixtyFourBitSizesFailAsBudgetErrors) {
+  const Bytes fmt = chunk("fmt ", fmtPayload(1, 1, 44100, 2, 16));
+  const std::uint64_t largest = 0x7FFFFFFFFFFFFFFFULL;
+  Bytes rf64 = riff(concat({chunk("ds64", ds64Payload(largest, largest)), fmt, chunk("data", Bytes(4, 0), 0xFFFFFFFF)}),
+                    0xFFFFFFFF, "RF64");
+  const ErrorCase cases[] = {
+      {"Wave64 chunk", w64(w64Chunk("fmt ", fmtPayload(1, 1, 44100, 2, 16), (long long)largest), (long long)largest),
+       "Data composition error (left 9223372036854775743, required 9223372036854775783)."},
+      {"RF64 data", rf64, "Data composition error (left 4611686018427387832, required 9223372036854775807)."},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded f(c.file);
+    EXPECT_EQ(f.load(), c.message);
+  }
+}
+
 TEST(CWaveFile, ReadsWave64AndPassesOverOtherGuids) {
   Loaded f(w64(concat({w64Chunk("fmt ", fmtPayload(1, 2, 48000, 4, 16)), w64Chunk("list", Bytes(13, 7)),
                        w64Chunk("bext", Bytes(3, 1)), w64Chunk("data", pcm16Frames(9, 2))})));

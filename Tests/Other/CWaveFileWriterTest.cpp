@@ -1,8 +1,10 @@
 // Writing wave files: the dither generator, sample conversion and clipping, the file layout,
 // the metadata chunks, failure handling and reading back what was written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -563,6 +565,53 @@ TEST(CWaveFileWriter, FilesBeyond4GiBAreRefused) {
   EXPECT_NE(final.find("beyond the 4 GiB"), std::string::npos) << final;
   EXPECT_TRUE(folder.entries().size() <= 1u);  // only w's unfinished file
   EXPECT_TRUE(readFileBytes(path).empty());
+}
+
+TEST(CWaveFileWriter, ABlockWrittenAgainAfterAShortWriteGoesInItsPlace) {
+  // The kept block is written again by the next writeData, or by finalize.
+  for (const bool byFinalize : {false, true}) {
+    SCOPED_TRACE(byFinalize ? "finalize" : "writeData");
+    TempFolder folder;
+    const std::string path = folder.file("s.wav");
+    std::vector<double> samples(2 * 8192 + (byFinalize ? 0 : 1));
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = double(i % 1000) / 1000.0 - 0.5;
+    CWaveFile w;
+    setFormat(w, 1, 16, 16);
+    ASSERT_EQ(firstLine(w.saveFile(CString(path.c_str()))), "");
+    const double* first[] = {samples.data()};
+    ASSERT_EQ(firstLine(w.writeData(first, 8192)), "");
+
+    // The file may grow by only 100 bytes: the second block is written in part, and fails.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 44 + 2 * 8192 + 100;
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const double* second[] = {samples.data() + 8192};
+    const std::string error = firstLine(w.writeData(second, 8192));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    EXPECT_NE(error.find("written 100 bytes"), std::string::npos) << error;
+
+    // With room again, the kept block goes where it belongs, over its first 100 bytes.
+    if (!byFinalize) {
+      const double* last[] = {samples.data() + 2 * 8192};
+      ASSERT_EQ(firstLine(w.writeData(last, 1)), "");
+    }
+    ASSERT_EQ(firstLine(w.finalize()), "");
+    EXPECT_EQ(readFileBytes(path).size(), 44u + 2u * samples.size());
+
+    CWaveFile r;
+    ASSERT_EQ(firstLine(r.loadFile(CString(path.c_str()))), "");
+    ASSERT_EQ(r.sampleCount, (long long)samples.size());
+    std::vector<double> back(samples.size());
+    double* channels[] = {back.data()};
+    int count = 0;
+    ASSERT_EQ(firstLine(r.readData(channels, int(back.size()), count)), "");
+    ASSERT_EQ(count, int(back.size()));
+    for (std::size_t i = 0; i < back.size(); ++i) ASSERT_LE(std::fabs(back[i] - samples[i]), 1.5 / 32768) << i;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
