@@ -170,6 +170,12 @@ CErrorCode CWaveFile::writeData(const double* const* data, int count) {
   // Only a save sizes the buffer for the format being written.
   if (saveTempPath.isEmpty())
     return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_writeData_NotSaving No wave file is being written.");
+  // The format members are public; frames laid out by a format changed since saveFile must
+  // still land inside the buffer that saveFile sized.
+  if ((long long)channelCount * (bitsPerSample / 8) > blockAlign ||
+      (long long)blockAlign * BlockFrames > sampleBuffer.getCapacity())
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CWaveFile_writeData_FormatChanged The format changed after the wave file was started.");
   int done = 0;
   while (done < count) {
     const int n = BlockFrames - bufferPos < count - done ? BlockFrames - bufferPos : count - done;

@@ -9,10 +9,11 @@ namespace qen {
 namespace {
 
 /// A frame position moved from one sample rate to another, halves away from zero. Without a
-/// source rate there is nothing to scale by, and the position stays as it is.
+/// source rate, or with a target rate that gives no number, the position stays as it is.
 long long rescale(long long value, double targetRate, double sourceRate) noexcept {
   if (!(sourceRate > 0.0) || targetRate == sourceRate) return value;
   const double scaled = std::round(double(value) * targetRate / sourceRate);
+  if (std::isnan(scaled)) return value;
   // Far beyond any position a wave file can hold; keeps the conversion defined.
   constexpr double Limit = 9.0e18;
   return scaled >= Limit ? (long long)Limit : scaled <= -Limit ? -(long long)Limit : (long long)scaled;

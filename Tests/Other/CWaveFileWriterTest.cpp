@@ -508,6 +508,15 @@ TEST(CWaveFileWriter, CallsOutOfOrderFailCleanly) {
   TempFolder folder;
   ASSERT_EQ(writeFile(w, folder.file("o.wav"), {samples}), "");
   EXPECT_EQ(firstLine(w.finalize()), "No wave file is being written.");  // already finished
+
+  // A wider format set after the start would not fit the buffer the save made.
+  ASSERT_EQ(firstLine(w.saveFile(CString(folder.file("o.wav").c_str()))), "");
+  setFormat(w, 2, 32, 32, true);
+  const double* two[] = {samples.data(), samples.data()};
+  EXPECT_EQ(firstLine(w.writeData(two, 10)), "The format changed after the wave file was started.");
+  w.channelCount = 3;
+  w.blockAlign = 8;
+  EXPECT_EQ(firstLine(w.writeData(two, 10)), "The format changed after the wave file was started.");
 }
 
 TEST(CWaveFileWriter, FailedOrAbandonedSavesLeaveNothingBehind) {
@@ -712,6 +721,7 @@ TEST(CWaveFileInherit, CuePointsMoveToTheTargetsRate) {
       {44100, 48000, 44100, 48000}, {44100, 48000, 22050, 24000}, {48000, 44100, 1, 1},
       {48000, 44100, 3, 3},         {2, 1, 5, 3},                 {44100, 44100, 123457, 123457},
       {0, 44100, 77, 77},  // no source rate: nothing to scale by
+      {44100, std::nan(""), 77, 77},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
