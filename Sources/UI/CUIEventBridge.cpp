@@ -27,7 +27,7 @@ CErrorCode CUIEventBridge::bridgeEvent(const CEventParams& params) {
   // Wraps like a 32-bit register: after the largest number comes the smallest.
   NextParamsIndex = static_cast<int>(static_cast<std::uint32_t>(NextParamsIndex) + 1u);
   entry.value()[number] = copy.detach();
-  // Posted under the lock, so the loop runs the posts in the order of their numbers.
+  // Posted under the lock, so the loop runs the posts in the order their numbers were given.
   CUIEventBridge* const bridge = this;
   CMainLoop::getMain().post([bridge, number] {
     CFPUState guard;
