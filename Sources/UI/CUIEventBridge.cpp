@@ -1,6 +1,6 @@
 #include "UI/CUIEventBridge.h"
 
-#include <climits>
+#include <cstdint>
 
 #include "Core/CFPUState.h"
 #include "Platform/CMainLoop.h"
@@ -9,7 +9,7 @@ namespace qen {
 
 CSyncObject CUIEventBridge::ParamsSync;
 CMap<CUIEventBridge*, CUIEventBridge::CParamsTable> CUIEventBridge::BridgeParams;
-int CUIEventBridge::NextParamsIndex = 0;
+int CUIEventBridge::NextParamsIndex = 1;
 
 CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* handler) : handler(handler) {
   CSyncKeeper keeper(ParamsSync);
@@ -24,9 +24,10 @@ CErrorCode CUIEventBridge::bridgeEvent(const CEventParams& params) {
   auto entry = BridgeParams.find(this);
   if (entry == BridgeParams.end()) return {};
   const int number = NextParamsIndex;
-  NextParamsIndex = NextParamsIndex == INT_MAX ? 0 : NextParamsIndex + 1;
+  // Wraps like a 32-bit register: after the largest number comes the smallest.
+  NextParamsIndex = static_cast<int>(static_cast<std::uint32_t>(NextParamsIndex) + 1u);
   entry.value()[number] = copy.detach();
-  // Posted under the lock, so the loop runs the posts in the order of their numbers.
+  // Posted under the lock, so the loop runs the posts in the order their numbers were given.
   CUIEventBridge* const bridge = this;
   CMainLoop::getMain().post([bridge, number] {
     CFPUState guard;

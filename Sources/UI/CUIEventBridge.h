@@ -34,7 +34,8 @@ class CUIEventBridge : public CObjectEventBridge {
   static CSyncObject ParamsSync;
   /// The registered bridges and the posts each still holds.
   static CMap<CUIEventBridge*, CParamsTable> BridgeParams;
-  /// Number of the next post, unique across bridges.
+  /// Number of the next post, unique across bridges: 1 at load, one more per post of any
+  /// bridge, wrapping as a 32-bit integer.
   static int NextParamsIndex;
 
  private:

@@ -1,6 +1,7 @@
 #include "UI/CStdEventBridge.h"
 
 #include <cfenv>
+#include <climits>
 #include <thread>
 
 #include "../Core/CEventTestSupport.h"
@@ -9,6 +10,9 @@
 
 namespace qen::test {
 namespace {
+
+// Read during the program's start, before any test has posted anything.
+const int IndexAtLoad = CUIEventBridge::NextParamsIndex;
 
 bool isRegistered(CUIEventBridge* bridge) {
   CSyncKeeper keeper(CUIEventBridge::ParamsSync);
@@ -59,6 +63,31 @@ TEST_F(StdEventBridge, PostsRunOnThePumpInTheOrderMade) {
   EXPECT_EQ(heldPosts(ui->getBridge()), 0);
   loop.pump();
   EXPECT_EQ(EventTrace.size(), 3u) << "each post runs once";
+}
+
+std::vector<int> heldNumbers(CUIEventBridge* bridge) {
+  CSyncKeeper keeper(CUIEventBridge::ParamsSync);
+  std::vector<int> numbers;
+  auto it = CUIEventBridge::BridgeParams.find(bridge);
+  if (it == CUIEventBridge::BridgeParams.end()) return numbers;
+  for (auto post = it.value().begin(); post != it.value().end(); ++post) numbers.push_back(post.key());
+  return numbers;
+}
+
+TEST_F(StdEventBridge, PostNumbersStartAtOneAndWrapAsA32BitInteger) {
+  EXPECT_EQ(IndexAtLoad, 1);
+  CProbe* a = probe(ui, "a");
+  CEventParams params;
+  {
+    CSyncKeeper keeper(CUIEventBridge::ParamsSync);
+    CUIEventBridge::NextParamsIndex = INT_MAX;
+  }
+  a->runEventBridged("x", "on-plain", params);
+  a->runEventBridged("x", "on-params", params);
+  EXPECT_EQ(heldNumbers(ui->getBridge()), (std::vector<int>{INT_MIN, INT_MAX}));
+  EXPECT_EQ(CUIEventBridge::NextParamsIndex, INT_MIN + 1);
+  loop.pump();
+  EXPECT_EQ(EventTrace, (std::vector<std::string>{"a:on-plain", "a:on-params"})) << "in the order posted";
 }
 
 TEST_F(StdEventBridge, BridgeCopiesTheMapWhenPosting) {
