@@ -23,6 +23,29 @@ CString fileNameOf(CString const& path) {
   return slash < 0 ? CString(path) : path.substr(slash + 1, -1);
 }
 
+// A word of the process's arguments as UTF-8. Every byte that belongs to no UTF-8 sequence (a
+// name in another encoding) becomes U+FFFD, so that such a word never turns into another,
+// valid text by losing its bytes.
+CString decodeWord(char const* word) {
+  constexpr int Replacement = 0xFFFD;
+  CString text;
+  auto const* cursor = reinterpret_cast<unsigned char const*>(word);
+  int remaining = int(std::strlen(word));
+  while (remaining > 0) {
+    unsigned char const* const before = cursor;
+    const std::uint32_t cp = readCharUTF8(cursor, remaining);
+    const int sequence = cp == 0 ? 0 : cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    for (int skipped = int(cursor - before) - sequence; skipped > 0; --skipped) text += Replacement;
+    if (cp == 0) {
+      // A sequence cut off by the end of the word.
+      for (; remaining > 0; --remaining) text += Replacement;
+      break;
+    }
+    text += int(cp);
+  }
+  return text;
+}
+
 }  // namespace
 
 CArguments::CArguments(CString const& description, CString const& version)
@@ -79,11 +102,7 @@ CErrorCode CArguments::addOptionName(CString const& name, CString const& longNam
 
 void CArguments::setArguments(int argc, char const* const* argv) {
   arguments.clear();
-  for (int i = 1; i < argc; ++i) {
-    CString word;
-    word.assignUTF8(reinterpret_cast<unsigned char const*>(argv[i]));
-    arguments.add(word);
-  }
+  for (int i = 1; i < argc; ++i) arguments.add(decodeWord(argv[i]));
 }
 
 void CArguments::addArgument(CString const& word) { arguments.add(word); }

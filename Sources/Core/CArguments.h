@@ -77,7 +77,8 @@ class CArguments {
   /// "--longName". Fails when the option is unknown or the name bad or taken.
   CErrorCode addOptionName(CString const& name, CString const& longName);
 
-  /// Replaces the words to check by the process's arguments after the program name (UTF-8).
+  /// Replaces the words to check by the process's arguments after the program name (UTF-8;
+  /// a byte that belongs to no UTF-8 sequence becomes U+FFFD).
   void setArguments(int argc, char const* const* argv);
   /// Appends one word to check.
   void addArgument(CString const& word);

@@ -1,6 +1,9 @@
 #include "Core/CProfilerList.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
+#include <vector>
 
 #include "Core/CTextReader.h"
 #include "Core/CTextWriter.h"
@@ -35,13 +38,29 @@ void CProfilerList::enter(CString const& name, int id) {
   if (id > maximumId) maximumId = id;
 }
 
+int CProfilerList::lowestFreeId() const {
+  std::vector<int> used;
+  used.reserve(std::size_t(idsByName.count));
+  for (auto it = idsByName.begin(); it != idsByName.end(); ++it)
+    if (it.value() >= 0) used.push_back(it.value());
+  std::sort(used.begin(), used.end());
+  int id = 0;
+  for (const int taken : used) {
+    if (taken > id) break;
+    if (taken == id) ++id;
+  }
+  return id;
+}
+
 int CProfilerList::getId(CString const& name) {
   if (auto* node = idsByName.findNode(name)) return node->value;
-  const int id = maximumId + 1;
+  // A list file may hold the largest int as an id; there is no id after it, so the new name
+  // takes the lowest id no name uses (programs sharing the file read the same ids).
+  const int id = maximumId < INT_MAX ? maximumId + 1 : lowestFreeId();
   auto* node = idsByName.insertNode(name);
   node->value = id;
   namesById[id] = &node->key;
-  maximumId = id;
+  if (id > maximumId) maximumId = id;
   return id;
 }
 

@@ -35,7 +35,8 @@ class CProfilerList {
   /// Writes the list file: over the file kept open by load (its lock released at the end), or
   /// rewritten by name.
   CErrorCode store();
-  /// The id of name; a new name gets the largest id plus 1.
+  /// The id of name; a new name gets the largest id plus 1 (the lowest free id 0 or above when
+  /// the largest is the largest int).
   int getId(CString const& name);
 
   /// The largest id in the list; -1 when it is empty.
@@ -47,6 +48,8 @@ class CProfilerList {
 
  private:
   void enter(CString const& name, int id);
+  // The lowest id 0 or above that no name has.
+  int lowestFreeId() const;
 
   std::int32_t maximumId = -1;
   CPtrKeeper<CFileReader*> file;

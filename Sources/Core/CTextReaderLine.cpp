@@ -18,21 +18,30 @@ CErrorCode CTextReaderLine::CCharReader::fillBuffer() {
 }
 
 CErrorCode CTextReaderLine::CCharReaderUTF8::decodeNextChar(int& code) {
-  code = int(readCharUTF8(readPos, remaining));
-  if (code != 0) return {};
-  // Either the buffer is used up or it ends inside a sequence: refill and try once more.
-  if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
-  code = int(readCharUTF8(readPos, remaining));
-  return {};
+  for (;;) {
+    unsigned char const* const before = readPos;
+    code = int(readCharUTF8(readPos, remaining));
+    if (code != 0) return {};
+    // A zero byte is consumed like a character but is none; skipped bytes are never zero.
+    if (readPos > before && readPos[-1] == 0) continue;
+    // The buffer is used up or ends inside a sequence. A refill may bring only part of what is
+    // missing (a pipe delivers what it has) or only more malformed bytes, so only a stream
+    // that has nothing more marks the end.
+    const int held = remaining;
+    if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
+    if (remaining == held) return {};
+  }
 }
 
 template <typename Unit>
 CErrorCode CTextReaderLine::CCharReader::readUnit(Unit& unit, bool& got) {
   got = false;
-  if (remaining < int(sizeof(Unit))) {
+  // A refill may bring fewer bytes than a unit needs (a pipe delivers what it has); only a
+  // stream that has nothing more ends the text, and a last incomplete unit is ignored.
+  while (remaining < int(sizeof(Unit))) {
+    const int held = remaining;
     if (auto err = fillBuffer()) return QEN_ERR(std::move(err), getFullName(), "");
-    // A last incomplete unit is ignored.
-    if (remaining < int(sizeof(Unit))) return {};
+    if (remaining == held) return {};
   }
   std::memcpy(&unit, readPos, sizeof(Unit));
   readPos += sizeof(Unit);

@@ -26,8 +26,8 @@ class CTextWriter {
 
   /// Opens fileName for rewriting (created when missing, emptied when present).
   CErrorCode open(CString const& fileName);
-  /// Continues on the open, writable file of other, which is left closed; its lock moves
-  /// along, and writing starts at offset 0.
+  /// Closes the file open so far and continues on the open, writable file of other, which is
+  /// left closed; its lock moves along, and writing starts at offset 0.
   CErrorCode open(CFileBase& other);
   /// Writes text as UTF-8 (up to a zero character), then the line separator.
   CErrorCode writeLine(CString const& text);

@@ -188,6 +188,18 @@ TEST_F(CArgumentsTest, WordsAreTrimmed) {
   EXPECT_EQ(toUTF8(args.getArguments()[1]), "b");
 }
 
+TEST(CArguments, SetArgumentsDecodesUtf8AndMarksBytesThatAreNone) {
+  // A name in another encoding must not turn into another, valid name by losing its bytes.
+  const char* const argv[] = {"/bin/tool", "caf\xC3\xA9", "caf\xE9.txt", "x\xE2\x82", "\xFF\xC3\xA9"};
+  CArguments args("Copies a file.", "v1.00, 2014");
+  args.setArguments(5, argv);
+  ASSERT_EQ(args.getArguments().getItemCount(), 4);
+  EXPECT_EQ(toUTF8(args.getArguments()[0]), "caf\xC3\xA9");
+  EXPECT_EQ(toUTF8(args.getArguments()[1]), "caf\xEF\xBF\xBD.txt");
+  EXPECT_EQ(toUTF8(args.getArguments()[2]), "x\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(toUTF8(args.getArguments()[3]), "\xEF\xBF\xBD\xC3\xA9");
+}
+
 TEST_F(CArgumentsTest, FileAndFolderNamesGetSlashes) {
   ASSERT_EQ(check({"c:\\in\\x.txt", "", "-d", "c:\\tmp"}), "");
   EXPECT_EQ(toUTF8(args.getArguments()[0]), "c:/in/x.txt");

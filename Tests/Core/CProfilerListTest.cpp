@@ -92,6 +92,21 @@ TEST_F(CProfilerListTest, ANameListedAgainTakesTheNewId) {
   EXPECT_EQ(list.getCount(), 1);
 }
 
+TEST_F(CProfilerListTest, NewNamesAfterTheLargestIntTakeTheLowestFreeIds) {
+  testfiles::writeBytes(path, "2147483647;top\n0;zero\n2;two\n");
+  CProfilerList list;
+  ASSERT_FALSE(isError(list.load(0)));
+  EXPECT_EQ(list.getMaximumId(), 2147483647);
+  EXPECT_EQ(list.getId("new"), 1);
+  EXPECT_EQ(list.getId("newer"), 3);
+  EXPECT_EQ(list.getId("new"), 1);
+  EXPECT_EQ(list.getMaximumId(), 2147483647);
+  ASSERT_NE(list.getName(1), nullptr);
+  EXPECT_EQ(toUTF8(*list.getName(1)), "new");
+  ASSERT_FALSE(isError(list.store()));
+  EXPECT_EQ(testfiles::readBytes(path), "1;new\n3;newer\n2147483647;top\n2;two\n0;zero\n");
+}
+
 TEST_F(CProfilerListTest, StoreCutsOffALongerOldContent) {
   const std::string longer = "1;a\n2;a-long-name-written-by-a-program-that-ignored-the-lock\n";
   for (int timeout : {0, -1}) {

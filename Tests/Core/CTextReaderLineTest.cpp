@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Core/CBuffer.h"
+#include "Core/CInputStream.h"
 #include "ScratchFiles.h"
 
 namespace qen {
@@ -63,6 +66,7 @@ TEST(CTextReaderLine, ReadsEachEncoding) {
       {"utf8 euro widens", TextEncodingUTF8, "\xE2\x82\xAC", {{"\xE2\x82\xAC", 0, true}}},
       {"utf8 byte-order mark kept", TextEncodingUTF8, "\xEF\xBB\xBFhi", {{"\xEF\xBB\xBFhi", 0, true}}},
       {"utf8 zero byte skipped", TextEncodingUTF8, std::string("a\0b", 3), {{"ab", 0, false}}},
+      {"utf8 run of zero bytes skipped", TextEncodingUTF8, std::string("a\0\0\0b\nc", 7), {{"ab", 10, false}, {"c", 0, false}}},
       {"utf8 stray bytes repaired", TextEncodingUTF8, "a\x80z", {{"az", 0, false}}},
       {"16-bit", TextEncoding16, units<std::uint16_t>({'a', 0xE9, '\n', 'b'}), {{"a\xC3\xA9", 10, false}, {"b", 0, false}}},
       {"16-bit wide", TextEncoding16, units<std::uint16_t>({0x20AC, '\r', '\n'}), {{"\xE2\x82\xAC", 10, true}, {"", 0, false}}},
@@ -110,6 +114,88 @@ TEST(CTextReaderLine, Utf8SequenceAcrossTheBufferBoundaryIsDecodedWhole) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, head + "\xC3\xA9");
   EXPECT_EQ(lines[1].text, std::string(40000, 'b') + "\xE2\x82\xAC");
+}
+
+// A stream that hands out at most chunk bytes per readStreamed, as a pipe may.
+class CTrickleInput : public CInputStream {
+ public:
+  CTrickleInput(std::string bytes, std::size_t chunk) : bytes(std::move(bytes)), chunk(chunk) {}
+  CErrorCode read(void* data, int count) override {
+    int n = count;
+    if (auto err = readStreamed(data, n)) return err;
+    if (n != count) return QEN_ERR({}, getFullName(), "short read");
+    return {};
+  }
+  CErrorCode readStreamed(void* data, int& count) override {
+    const std::size_t n = std::min({std::size_t(count), chunk, bytes.size() - position});
+    std::copy_n(bytes.begin() + long(position), n, static_cast<char*>(data));
+    position += n;
+    count = int(n);
+    return {};
+  }
+
+ private:
+  std::string bytes;
+  std::size_t chunk;
+  std::size_t position = 0;
+};
+
+// Every line the reader gives over a stream, up to the one with terminator 0.
+std::vector<Line> readStreamLines(CTextReaderLine::CLineReaderBase& reader, CInputStream& stream) {
+  CByteBuffer buffer;
+  buffer.increaseCapacity(CTextReaderLine::BufferSize);
+  reader.setStream(&stream, &buffer);
+  std::vector<Line> lines;
+  for (int guard = 0; guard < 100; ++guard) {
+    CString line;
+    int terminator = -1;
+    CString message;
+    if (isError(reader.readLine(line, terminator), message, false)) {
+      ADD_FAILURE() << toUTF8(message);
+      break;
+    }
+    lines.push_back({toUTF8(line), terminator, line.isWideChar()});
+    if (terminator == 0) break;
+  }
+  return lines;
+}
+
+TEST(CTextReaderLine, ShortReadsOfTheStreamAreNoEnd) {
+  const std::vector<Line> expected = {{"caf\xC3\xA9", 10, false}, {"\xE2\x82\xAC!", 0, true}};
+  for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3)}) {
+    CTextReaderLine::CLineReaderUTF8 utf8;
+    CTrickleInput input("caf\xC3\xA9\n\xE2\x82\xAC!", chunk);
+    const std::vector<Line> lines = readStreamLines(utf8, input);
+    ASSERT_EQ(lines.size(), expected.size()) << "chunk " << chunk;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].text, expected[i].text) << "chunk " << chunk << ", line " << i;
+      EXPECT_EQ(lines[i].terminator, expected[i].terminator) << "chunk " << chunk << ", line " << i;
+    }
+  }
+  CTextReaderLine::CLineReader16 sixteen;
+  CTrickleInput units16(units<std::uint16_t>({'a', 0x20AC, '\n', 'b'}), 1);
+  const std::vector<Line> lines16 = readStreamLines(sixteen, units16);
+  ASSERT_EQ(lines16.size(), 2u);
+  EXPECT_EQ(lines16[0].text, "a\xE2\x82\xAC");
+  EXPECT_EQ(lines16[1].text, "b");
+  CTextReaderLine::CLineReader32 thirtyTwo;
+  CTrickleInput units32(units<std::uint32_t>({'x', 0x1F600}), 3);
+  const std::vector<Line> lines32 = readStreamLines(thirtyTwo, units32);
+  ASSERT_EQ(lines32.size(), 1u);
+  EXPECT_EQ(lines32[0].text, "x\xF0\x9F\x98\x80");
+}
+
+TEST(CTextReaderLine, LongRunOfMalformedUtf8IsSkippedWithoutEndingTheFile) {
+  ScratchFolder folder;
+  const std::string path = folder.file("garbage.txt");
+  testfiles::writeBytes(path, "head\n" + std::string(3 * CTextReaderLine::BufferSize, '\xFF') + "tail\nend");
+  const std::vector<Line> lines = readLines(path, TextEncodingUTF8);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "head");
+  EXPECT_EQ(lines[1].text, "tail");
+  EXPECT_EQ(lines[1].terminator, 10);
+  EXPECT_EQ(lines[2].text, "end");
+  EXPECT_EQ(lines[2].terminator, 0);
 }
 
 TEST(CTextReaderLine, ReopeningReadsTheNewFile) {

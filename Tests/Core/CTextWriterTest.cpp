@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Core/CFileReader.h"
@@ -76,6 +77,37 @@ TEST(CTextWriter, ContinuesOnAWritableReadersFileFromTheStart) {
   ASSERT_FALSE(isError(writer.writeLine("new")));
   ASSERT_FALSE(isError(writer.close()));
   EXPECT_EQ(testfiles::readBytes(path), "new\n");
+}
+
+// The number of descriptors the process has open.
+int openDescriptorCount() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+TEST(CTextWriter, TakingOverAnotherFileClosesTheOneOpenBefore) {
+  ScratchFolder folder;
+  const std::string first = folder.file("first.txt");
+  const std::string second = folder.file("second.txt");
+  testfiles::writeBytes(first, "old first\n");
+  const int before = openDescriptorCount();
+  {
+    CTextWriter writer;
+    ASSERT_FALSE(isError(writer.open(first.c_str())));
+    ASSERT_FALSE(isError(writer.writeLine("one")));
+    CFileReader reader;
+    ASSERT_FALSE(isError(reader.open(second.c_str(), true)));
+    ASSERT_FALSE(isError(writer.open(reader)));
+    ASSERT_FALSE(isError(writer.writeLine("two")));
+    ASSERT_FALSE(isError(writer.close()));
+  }
+  EXPECT_EQ(openDescriptorCount(), before) << "no descriptor is left behind";
+  EXPECT_EQ(testfiles::readBytes(first), "one\n");
+  EXPECT_EQ(testfiles::readBytes(second), "two\n");
 }
 
 TEST(CTextWriter, RefusesAReadOnlyReadersFile) {
