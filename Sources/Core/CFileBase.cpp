@@ -122,6 +122,10 @@ CErrorCode CFileBase::inherit(CFileBase& other) {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CFileBase_inherit_InheritNotWritableError Unable to inherit file '%1' - file is not writable.",
                    other.name);
+  // Taking over oneself would close the very descriptor taken.
+  if (&other == this) return setPosition(0);
+  // What this file held before is let go with its lock, not leaked.
+  if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
   descriptor = other.descriptor;
   other.descriptor = -1;
   writable = true;

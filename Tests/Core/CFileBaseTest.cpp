@@ -149,6 +149,34 @@ TEST_F(CFileBaseTest, LockedRewriteThroughInherit) {
   EXPECT_EQ(readFile("list.txt"), "new");
 }
 
+TEST_F(CFileBaseTest, InheritLetsGoOfTheFileHeldBefore) {
+  writeFile("old.bin", "o");
+  writeFile("new.bin", "n");
+  const CString oldPath(pathOf("old.bin").c_str());
+  CFileWriter writer;
+  ASSERT_FALSE(writer.open(oldPath, true));
+  bool locked = false;
+  ASSERT_FALSE(writer.lock(locked, 1000, 1));
+  ASSERT_TRUE(locked);
+  const int oldDescriptor = writer.getDescriptor();
+  CFileReader reader;
+  ASSERT_FALSE(reader.open(CString(pathOf("new.bin").c_str()), true));
+  ASSERT_FALSE(writer.inherit(reader));
+  EXPECT_NE(writer.getDescriptor(), oldDescriptor);
+  EXPECT_EQ(inChild([&] {
+              CFileReader other;
+              bool childLocked = false;
+              if (other.open(oldPath, true) || other.lock(childLocked, 0, 0)) return 1;
+              return childLocked ? 0 : 2;
+            }),
+            0)
+      << "the old file's lock was released with it";
+  ASSERT_FALSE(writer.inherit(writer)) << "taking over oneself keeps the file";
+  ASSERT_FALSE(writer.write("w", 1));
+  ASSERT_FALSE(writer.close());
+  EXPECT_EQ(readFile("new.bin"), "w");
+}
+
 TEST_F(CFileBaseTest, InheritNeedsAnOpenWritableFile) {
   CFileReader closed;
   CFileWriter writer;
