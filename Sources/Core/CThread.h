@@ -14,8 +14,9 @@ namespace qen {
 
 /// A thread object runs once in its life: from runThread to finishThread (or its destructor).
 /// runThread and finishThread belong to the owning thread; execute runs on the new thread
-/// inside a floating-point guard. A subclass whose execute uses its own members must call
-/// finishThread in its own destructor, before those members go.
+/// inside a floating-point guard. A subclass that overrides execute must call finishThread in
+/// its own destructor: once its part is destroyed, a thread that has not yet entered execute
+/// would call the abstract one, and an execute under way would use members that are gone.
 class CThread : public CCheckedObject {
  public:
   /// A stopped thread without a name.

@@ -4,6 +4,10 @@
 
 namespace qen {
 
+// Once this destructor has run, a thread that has not yet entered execute() would call the
+// abstract one, and the loop's members are gone: the thread must end here.
+CWorkerThread::~CWorkerThread() { finishThread(); }
+
 void CWorkerThread::start() {
   {
     CSyncKeeperSpin lock(&busyLock);

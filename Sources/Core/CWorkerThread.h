@@ -14,6 +14,8 @@ namespace qen {
 class CWorkerThread : public CThread {
  public:
   using CThread::CThread;
+  /// Finishes the thread when it still runs, while the worker's loop is still there for it.
+  ~CWorkerThread() override;
 
   /// One job, on the worker's thread; its error code is kept for the owner.
   virtual CErrorCode performWork() = 0;

@@ -41,8 +41,8 @@ class CFailingThread : public CThread {
   }
 };
 
-/// Waits for the stop request. It keeps no members of its own, so only the CThread part is
-/// left to finish it when it is destroyed while running.
+/// Waits for the stop request. It keeps no members of its own and is destroyed only once
+/// execute has been entered, so the CThread part alone can finish it.
 class CPlainThread : public CThread {
  public:
   CErrorCode execute() override {

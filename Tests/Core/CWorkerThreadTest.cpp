@@ -34,6 +34,22 @@ class CTestWorker : public CWorkerThread {
   CAutoResetEvent release;
 };
 
+/// A worker that leaves finishing its thread to the base classes: it has no destructor.
+class CBareWorker : public CWorkerThread {
+ public:
+  CErrorCode performWork() override { return {}; }
+};
+
+TEST(CWorkerThread, DestroyingARunningWorkerFinishesItFirst) {
+  // Destroyed at once, most of these threads have not yet entered the worker's loop; they must
+  // still find it, not the abstract thread body, however far the destruction has come.
+  for (int i = 0; i < 200; ++i) {
+    auto* worker = new CBareWorker;
+    ASSERT_FALSE(isError(worker->runThread(false)));
+    delete worker;
+  }
+}
+
 TEST(CWorkerThread, RunsOneJobPerStart) {
   CTestWorker worker;
   ASSERT_FALSE(isError(worker.runThread(false)));
