@@ -181,8 +181,15 @@ void CAppData::emptyBuffer(CByteBuffer& buffer) noexcept {
 bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
   // A place that opens decides: an item there that cannot be read is not looked for further on.
   CByteBuffer item;
-  auto fromStream = [&](CInputStream& stream) {
-    if (isError(stream.readCompressedData(item, id))) return false;
+  auto fromStream = [&](CInputStream& stream, CString const& place) {
+    if (auto err = stream.readCompressedData(item, id)) {
+      // The reader has no result but the item; the damaged item stays where it is, untouched,
+      // and the log says which one it is and why.
+      QEN_ERR(std::move(err), getFullName(), "@qenstr_CAppData_getData_Unreadable Unable to read the settings item '%1'.",
+              place)
+          ->echoLines();
+      return false;
+    }
     buffer.moveFrom(item);
     return true;
   };
@@ -190,7 +197,7 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
     CFileReader reader;
     opened = !isError(reader.open(path, false));
     if (!opened) return false;
-    const bool ok = fromStream(reader);
+    const bool ok = fromStream(reader, path);
     (void)isError(reader.close());  // a read-only close has nothing to lose
     return ok;
   };
@@ -204,8 +211,9 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
     ok = fromFile(CSystem::AppModulePath + moduleSubfolder + key, opened);
   if (!opened) {
     CResourceReader reader;
-    if (isError(reader.open(resourcePrefix + key))) return false;
-    ok = fromStream(reader);
+    const CString name = resourcePrefix + key;
+    if (isError(reader.open(name))) return false;
+    ok = fromStream(reader, name);
   }
   return ok;
 }

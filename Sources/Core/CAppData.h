@@ -42,7 +42,9 @@ class CAppData : public CUpdateNotifier {
   /// Fills buffer with the payload of the key's item of tag id, or empties it when there is
   /// none, it has another tag or it cannot be read. Without refresh a cached item is used;
   /// with refresh the files are read again, and when none can be read the cached payload is
-  /// kept. A key that is not a valid file name reads as no item (and is logged).
+  /// kept. A key that is not a valid file name reads as no item (and is logged); so does an
+  /// item that is damaged or of another tag in the first place that has one (logged with the
+  /// reason, the item left as it is).
   void getData(CString const& key, CByteBuffer& buffer, int id, bool refresh);
   /// Stores payload under key as an item of tag id. The key's file is replaced only once the
   /// new content is completely written, and the cache only afterwards; then the listeners of

@@ -187,6 +187,43 @@ TEST_F(AppData, RefreshKeepsTheCachedItemWhenTheFileBecomesUnreadable) {
   EXPECT_EQ(read(*makeStore(), "k", Dstr, true), "");
 }
 
+struct DamageCase {
+  const char* name;
+  std::string (*damage)(const std::string& block);
+};
+
+TEST_F(AppData, DamagedItemIsLoggedLeftInPlaceAndTheCachedValueKept) {
+  const DamageCase cases[] = {
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"cut in the header", [](const std::string& b) { return b.substr(0, 6); }},
+      {"cut in the stream", [](const std::string& b) { return b.substr(0, b.size() - 3); }},
+      {"size check broken", [](const std::string& b) { std::string d = b; d[9] ^= 0x40; return d; }},
+      {"stream byte flipped", [](const std::string& b) { std::string d = b; d[d.size() - 6] ^= 0x01; return d; }},
+      {"not a block", [](const std::string&) { return std::string("damaged"); }},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = makeStore();
+    ASSERT_FALSE(store->setString("k", "old", nullptr));
+    const std::string damaged = c.damage(blockOf(stringPayload("old"), Dstr));
+    std::ofstream(userFile("k"), std::ios::binary | std::ios::trunc) << damaged;
+
+    CConsoleCapture capture;
+    EXPECT_EQ(read(*store, "k", Dstr, true), stringPayload("old")) << "the value read before stays";
+    EXPECT_EQ(text(makeStore()->getString("k", "def")), "def");
+    std::string log;
+    for (int i = 0; i < capture.getLineCount(); ++i) log += text(capture.getLine(i)) + "\n";
+    const std::string record = "Unable to read the settings item '" + userFile("k") + "'.";
+    std::size_t first = log.find(record);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(record, first + 1), std::string::npos) << "both reads are recorded\n" << log;
+
+    std::ifstream file(userFile("k"), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, damaged) << "a read never changes the file";
+  }
+}
+
 TEST_F(AppData, TextItemCutShortReadsAsEmptyText) {
   auto store = makeStore();
   CByteBuffer payload;
