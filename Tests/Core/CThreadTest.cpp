@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cfenv>
 #include <string>
+#include <thread>
 
 #include "Core/CConsoleCapture.h"
 #include "Core/CThreadList.h"
@@ -21,6 +28,8 @@ class CCountingThread : public CThread {
   CErrorCode execute() override {
     self = pthread_self();
     roundingMode = fegetround();
+    sched_param parameter{};
+    pthread_getschedparam(self, &policy, &parameter);
     started.raise();
     while (waitForUpdate()) ++wakeUps;
     return {};
@@ -30,6 +39,7 @@ class CCountingThread : public CThread {
   CAutoResetEvent started;
   pthread_t self{};
   int roundingMode = -1;
+  int policy = -1;
   std::atomic<int> wakeUps{0};
 };
 
@@ -101,6 +111,40 @@ TEST(CThread, HighPriorityStartsEvenWithoutRealTimeRights) {
   ASSERT_FALSE(isError(thread.runThread(true)));
   thread.started.wait();
   thread.finishThread();
+}
+
+/// Takes the right to real-time scheduling (CAP_SYS_NICE) from the calling thread, and so from
+/// the threads it creates, as a plug-in usually runs; false when it cannot be done here.
+bool dropRealTimeRight() {
+  rlimit limit{};
+  // Within this limit real-time priorities are granted without the right.
+  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur >= rlim_t(sched_get_priority_max(SCHED_RR)))
+    return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(CThread, HighPriorityFallsBackToNormalPriorityWhenRealTimeIsRefused) {
+  bool dropped = false, started = false;
+  int policy = -1;
+  // On a helper thread, so that the test binary keeps its own rights.
+  std::thread helper([&] {
+    dropped = dropRealTimeRight();
+    if (!dropped) return;
+    CCountingThread thread;
+    started = !isError(thread.runThread(true));
+    if (!started) return;
+    thread.started.wait();
+    thread.finishThread();
+    policy = thread.policy;
+  });
+  helper.join();
+  if (!dropped) GTEST_SKIP() << "the right to real-time scheduling cannot be taken away here";
+  ASSERT_TRUE(started);
+  EXPECT_EQ(policy, SCHED_OTHER);
 }
 
 TEST(CThread, ExecuteRunsInRoundToNearest) {
