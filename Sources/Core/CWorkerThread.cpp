@@ -34,7 +34,16 @@ CErrorCode CWorkerThread::execute() {
       if (!startPending) continue;
       startPending = false;
     }
-    result = performWork();
+    CErrorCode err = performWork();
+    // The owner may not have taken an earlier job's error yet (it cannot when this job was
+    // started during that one): that error stays for the owner and a later one goes to the log,
+    // so that no failure vanishes and a later success does not hide one.
+    if (err) {
+      if (result)
+        err->echoLines();
+      else
+        result = std::move(err);
+    }
     CSyncKeeperSpin lock(&busyLock);
     // A start during the job raised the event again: stay busy until that job is done, so the
     // owner never reads a result that is still being written.

@@ -17,7 +17,7 @@ class CWorkerThread : public CThread {
   /// Finishes the thread when it still runs, while the worker's loop is still there for it.
   ~CWorkerThread() override;
 
-  /// One job, on the worker's thread; its error code is kept for the owner.
+  /// One job, on the worker's thread; its error code is kept for the owner (see takeResult).
   virtual CErrorCode performWork() = 0;
 
   /// Marks the worker busy and wakes it for one job. Starts that come before the worker picks
@@ -26,8 +26,9 @@ class CWorkerThread : public CThread {
   void start();
   /// True from start() until the job (and any job started meanwhile) is finished. Any thread.
   bool isBusy();
-  /// The error code of the last finished job, handed over (the worker then holds success).
-  /// Only while isBusy() gives false.
+  /// The first error of the jobs finished since the last call, handed over (the worker then
+  /// holds success); later errors of those jobs have gone to the log. Only while isBusy() gives
+  /// false.
   CErrorCode takeResult() noexcept;
 
   /// The worker's loop: waits for a start, runs the job, until finishThread stops it.
@@ -38,6 +39,7 @@ class CWorkerThread : public CThread {
   bool busy = false;
   // A start came that the worker has not yet picked up.
   bool startPending = false;
+  // The first job error the owner has not taken yet.
   CErrorCode result;
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <sched.h>
 
+#include "Core/CConsoleCapture.h"
 #include "Platform/AutoResetEvent.h"
 
 namespace qen {
@@ -20,7 +21,8 @@ class CTestWorker : public CWorkerThread {
       entered.raise();
       release.wait();
     }
-    if (fail) return QEN_ERR({}, getFullName(), "@qenstr_Test_performWork_Failed Job %1 failed.", CString::itos(job, 0, 10));
+    if (fail || (failingJobs >> job & 1))
+      return QEN_ERR({}, getFullName(), "@qenstr_Test_performWork_Failed Job %1 failed.", CString::itos(job, 0, 10));
     return {};
   }
   void waitIdle() {
@@ -29,6 +31,7 @@ class CTestWorker : public CWorkerThread {
 
   std::atomic<int> jobs{0};
   bool fail = false;
+  unsigned failingJobs = 0;  // bit n: job n fails
   bool holdJobs = false;
   CAutoResetEvent entered;
   CAutoResetEvent release;
@@ -110,6 +113,45 @@ TEST(CWorkerThread, StartDuringAJobRunsASecondJobAndStaysBusy) {
   worker.waitIdle();
   worker.finishThread();
   EXPECT_EQ(worker.jobs.load(), 2);
+}
+
+struct BackToBackCase {
+  const char* name;
+  unsigned failingJobs;
+  const char* handedOver;  // first line of the error the owner takes; empty: success
+  const char* logged;      // first line written to the log; empty: nothing
+};
+
+TEST(CWorkerThread, JobErrorIsNeverLostToAJobStartedMeanwhile) {
+  // The owner sees busy clear only after both jobs, so it can take one result for the two.
+  const BackToBackCase cases[] = {
+      {"both succeed", 0, "", ""},
+      {"first fails", 1u << 1, "Job 1 failed.", ""},
+      {"second fails", 1u << 2, "Job 2 failed.", ""},
+      {"both fail", (1u << 1) | (1u << 2), "Job 1 failed.", "Job 2 failed."},
+  };
+  for (const BackToBackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CConsoleCapture capture;
+    CTestWorker worker;
+    worker.holdJobs = true;
+    worker.failingJobs = c.failingJobs;
+    ASSERT_FALSE(isError(worker.runThread(false)));
+    worker.start();
+    worker.entered.wait();
+    worker.start();
+    worker.release.raise();
+    worker.entered.wait();
+    worker.release.raise();
+    worker.waitIdle();
+    CString text;
+    const bool failed = isError(worker.takeResult(), text, false);
+    EXPECT_EQ(failed, *c.handedOver != 0);
+    if (failed) EXPECT_TRUE(text == CString(c.handedOver) + "\n");
+    EXPECT_EQ(capture.getLineCount() > 0, *c.logged != 0);
+    if (*c.logged && capture.getLineCount() > 0) EXPECT_TRUE(capture.getLine(0) == c.logged);
+    worker.finishThread();
+  }
 }
 
 TEST(CWorkerThread, StopsWhileIdle) {
