@@ -128,6 +128,19 @@ TEST(CMemoryBlockPoolAllocator, CheckedObjectsUseTheAllocator) {
   delete o;
 }
 
+#ifndef KADRIN_ALLOCATOR_PASSTHROUGH  // the address sanitizer stops at a request this large
+TEST(CMemoryBlockPoolAllocator, CheckedObjectNewGivesNullOnExhaustion) {
+  struct Obj : CCheckedObject {
+    ~Obj() { value = 0; }  // not trivial, so an array keeps its count in front of the items
+    int value = 7;
+  };
+  volatile std::size_t count = std::size_t(1) << 60;  // beyond any system heap
+  Obj* objects = new Obj[count];
+  EXPECT_EQ(objects, nullptr) << "nothing constructed, nothing written";
+  delete[] objects;
+}
+#endif
+
 // Threads allocate blocks of mixed sizes, stamp them, hand half of them to the next thread
 // to free, and check the stamps: a block handed out twice shows up as a torn stamp.
 TEST(CMemoryBlockPoolAllocator, ConcurrentAllocateAndFreeStress) {
