@@ -17,6 +17,7 @@ class CAutoResetEvent {
   /// Waits until the signal is raised, then lowers it.
   void wait();
   /// Waits at most the given number of seconds; true when the signal was raised (and is now lowered).
+  /// A limit of 1e9 seconds or more waits without a limit; zero, negative or NaN only looks.
   bool waitFor(double seconds);
 
  private:
