@@ -94,12 +94,13 @@ class CBuffer {
     capacity = n;
   }
 
-  /// Replaces the content with a copy of other's items (its whole capacity).
+  /// Replaces the content with a copy of other's items (its whole capacity). When the system
+  /// heap is exhausted the buffer ends with null data, as allocinit reports it.
   void copy(const CBuffer& other) noexcept {
     freeData();
     data = nullptr;
     allocinit(other.capacity);
-    if (other.capacity > 0)
+    if (other.capacity > 0 && data && other.data)
       std::memcpy(static_cast<void*>(data), other.data, std::size_t(other.capacity) * sizeof(T));
   }
 

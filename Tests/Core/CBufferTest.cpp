@@ -112,6 +112,21 @@ TEST(CBuffer, FailedGrowthEndsWithNoStorageAndLeaksNothing) {
   }
 }
 
+TEST(CBuffer, FailedCopyEndsWithNoStorage) {
+  CBuffer<unsigned char, 48, CTestAllocator> source, target;
+  source.allocinit(500);
+  std::memset(source.getData(), 1, 500);
+  CTestAllocator::fail = true;
+  target.copy(source);
+  CTestAllocator::fail = false;
+  EXPECT_EQ(target.getData(), nullptr);
+  source.freeData();
+  source.allocinit(0);
+  target.copy(source);  // a copy of an empty buffer works again
+  EXPECT_NE(target.getData(), nullptr);
+  EXPECT_EQ(target.getCapacity(), 0);
+}
+
 TEST(CBuffer, UpdateCapacityNearTheLargestIntAsksForExactlyThat) {
   struct Case {
     int capacity;
