@@ -128,7 +128,8 @@ TEST(CMemoryBlockPoolAllocator, CheckedObjectsUseTheAllocator) {
   delete o;
 }
 
-#ifndef KADRIN_ALLOCATOR_PASSTHROUGH  // the address sanitizer stops at a request this large
+// The address and thread sanitizers stop the program at a request this large.
+#if !defined(KADRIN_ALLOCATOR_PASSTHROUGH) && !defined(__SANITIZE_THREAD__)
 TEST(CMemoryBlockPoolAllocator, CheckedObjectNewGivesNullOnExhaustion) {
   struct Obj : CCheckedObject {
     ~Obj() { value = 0; }  // not trivial, so an array keeps its count in front of the items
