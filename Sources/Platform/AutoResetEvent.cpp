@@ -5,10 +5,10 @@
 namespace qen {
 
 void CAutoResetEvent::raise() {
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    raised = true;
-  }
+  // Notified under the lock: a waiter woken by the flag alone may delete the event as soon as
+  // it gets the lock, which it cannot before this call is done with the event.
+  std::lock_guard<std::mutex> lock(mutex);
+  raised = true;
   condition.notify_one();
 }
 

@@ -12,7 +12,8 @@ class CAutoResetEvent {
   CAutoResetEvent(const CAutoResetEvent&) = delete;
   CAutoResetEvent& operator=(const CAutoResetEvent&) = delete;
 
-  /// Raises the signal and wakes one waiter. Any thread.
+  /// Raises the signal and wakes one waiter. Any thread; a waiter may delete the event once
+  /// its wait returned.
   void raise();
   /// Waits until the signal is raised, then lowers it.
   void wait();

@@ -56,6 +56,18 @@ TEST(AutoResetEvent, WaitWithAFarLimitLastsUntilRaised) {
   }
 }
 
+// A waiter may delete the event as soon as its wait returns, while the raising thread is
+// still on its way out of raise (the sanitizers see a late touch of the freed event).
+TEST(AutoResetEvent, WaiterMayDeleteTheEventOnceWoken) {
+  for (int round = 0; round < 2000; ++round) {
+    auto* event = new CAutoResetEvent;
+    std::thread raiser([event] { event->raise(); });
+    event->wait();
+    delete event;
+    raiser.join();
+  }
+}
+
 TEST(SpinLock, TryFailsWhileHeld) {
   OSSpinLock lock;
   EXPECT_TRUE(OSSpinLockTry(&lock));
