@@ -37,29 +37,34 @@ class CBuffer {
   }
 
   /// Sets the capacity to exactly n, keeping the items that fit. Once on the heap a buffer
-  /// never returns to its inline storage.
+  /// never returns to its inline storage. When the system heap is exhausted the buffer ends
+  /// with null data, as allocinit reports it: the old items are released, nothing leaks.
   void increaseCapacity(int n) noexcept {
     if (!data) {
       allocinit(n);
     } else if (!isInline()) {
-      data = static_cast<T*>(A::reallocmem(data, std::uint64_t(n) * sizeof(T)));
+      T* block = static_cast<T*>(A::reallocmem(data, std::uint64_t(n) * sizeof(T)));
+      if (!block) A::freemem(data);  // a failed reallocation leaves the old block to us
+      data = block;
       capacity = n;
     } else if (n <= InlineCount) {
       capacity = n;
     } else {
       T* block = static_cast<T*>(A::allocmem(std::uint64_t(n) * sizeof(T)));
-      std::memcpy(static_cast<void*>(block), data, std::size_t(capacity < n ? capacity : n) * sizeof(T));
+      if (block)
+        std::memcpy(static_cast<void*>(block), data, std::size_t(capacity < n ? capacity : n) * sizeof(T));
       data = block;
       capacity = n;
     }
   }
 
   /// Grows to at least n items in steps of c + c/2 + 1; nothing when the capacity suffices.
+  /// A step that would pass the largest int gives exactly n.
   void updateCapacity(int n) noexcept {
     if (capacity >= n) return;
-    int c = capacity;
+    std::int64_t c = capacity;
     while (c < n) c = c + c / 2 + 1;
-    increaseCapacity(c);
+    increaseCapacity(c > INT32_MAX ? n : int(c));
   }
 
   /// Releases the heap block, if any; the fields are left as they are.
@@ -89,12 +94,13 @@ class CBuffer {
     capacity = n;
   }
 
-  /// Replaces the content with a copy of other's items (its whole capacity).
+  /// Replaces the content with a copy of other's items (its whole capacity). When the system
+  /// heap is exhausted the buffer ends with null data, as allocinit reports it.
   void copy(const CBuffer& other) noexcept {
     freeData();
     data = nullptr;
     allocinit(other.capacity);
-    if (other.capacity > 0)
+    if (other.capacity > 0 && data && other.data)
       std::memcpy(static_cast<void*>(data), other.data, std::size_t(other.capacity) * sizeof(T));
   }
 

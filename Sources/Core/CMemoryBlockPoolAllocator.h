@@ -60,11 +60,15 @@ class CMemoryBlockPoolAllocator {
 };
 
 /// Root of the framework's polymorphic classes: routes new and delete to the allocator.
+/// new gives null when the system heap is exhausted (no object is constructed then), so
+/// callers that create objects test the result.
 class CCheckedObject {
  public:
-  static void* operator new(std::size_t size) { return CMemoryBlockPoolAllocator::allocmem(size); }
+  // noexcept: only a non-throwing allocation function may return null; the compiler then
+  // skips the constructor and keeps the callers' tests for null.
+  static void* operator new(std::size_t size) noexcept { return CMemoryBlockPoolAllocator::allocmem(size); }
   static void operator delete(void* p) noexcept { CMemoryBlockPoolAllocator::freemem(p); }
-  static void* operator new[](std::size_t size) { return CMemoryBlockPoolAllocator::allocmem(size); }
+  static void* operator new[](std::size_t size) noexcept { return CMemoryBlockPoolAllocator::allocmem(size); }
   static void operator delete[](void* p) noexcept { CMemoryBlockPoolAllocator::freemem(p); }
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace qen {
 namespace {
 
@@ -61,6 +64,84 @@ TEST(CBuffer, UpdateCapacityGrowsByHalfPlusOne) {
   EXPECT_EQ(buffer.getCapacity(), 7);
   buffer.updateCapacity(8);
   EXPECT_EQ(buffer.getCapacity(), 11);
+}
+
+// Hands out blocks of the framework's allocator until told to fail; counts live blocks and
+// remembers the last size asked for.
+struct CTestAllocator {
+  static inline bool fail = false;
+  static inline int live = 0;
+  static inline std::uint64_t lastRequest = 0;
+  static void* allocmem(std::uint64_t n) noexcept {
+    lastRequest = n;
+    if (fail) return nullptr;
+    ++live;
+    return CQenMemAllocator::allocmem(n);
+  }
+  static void freemem(void* p) noexcept {
+    if (p) --live;
+    CQenMemAllocator::freemem(p);
+  }
+  static void* reallocmem(void* p, std::uint64_t n) noexcept {
+    lastRequest = n;
+    return fail ? nullptr : CQenMemAllocator::reallocmem(p, n);
+  }
+};
+
+TEST(CBuffer, FailedGrowthEndsWithNoStorageAndLeaksNothing) {
+  struct Case {
+    const char* from;
+    int initial;
+  } cases[] = {{"inline", 10}, {"heap", 100}};
+  for (const Case& c : cases) {
+    CTestAllocator::live = 0;
+    {
+      CBuffer<unsigned char, 48, CTestAllocator> buffer;
+      buffer.allocinit(c.initial);
+      std::memset(buffer.getData(), 1, std::size_t(c.initial));
+      CTestAllocator::fail = true;
+      buffer.increaseCapacity(1000);
+      CTestAllocator::fail = false;
+      EXPECT_EQ(buffer.getData(), nullptr) << c.from << ": the failure shows as null data";
+      EXPECT_EQ(CTestAllocator::live, 0) << c.from << ": the old block is released";
+      buffer.increaseCapacity(60);  // a later growth starts afresh
+      ASSERT_NE(buffer.getData(), nullptr) << c.from;
+      EXPECT_EQ(buffer.getCapacity(), 60) << c.from;
+    }
+    EXPECT_EQ(CTestAllocator::live, 0) << c.from;
+  }
+}
+
+TEST(CBuffer, FailedCopyEndsWithNoStorage) {
+  CBuffer<unsigned char, 48, CTestAllocator> source, target;
+  source.allocinit(500);
+  std::memset(source.getData(), 1, 500);
+  CTestAllocator::fail = true;
+  target.copy(source);
+  CTestAllocator::fail = false;
+  EXPECT_EQ(target.getData(), nullptr);
+  source.freeData();
+  source.allocinit(0);
+  target.copy(source);  // a copy of an empty buffer works again
+  EXPECT_NE(target.getData(), nullptr);
+  EXPECT_EQ(target.getCapacity(), 0);
+}
+
+TEST(CBuffer, UpdateCapacityNearTheLargestIntAsksForExactlyThat) {
+  struct Case {
+    int capacity;
+    int request;
+  } cases[] = {{0, INT32_MAX}, {1000, INT32_MAX - 7}, {1500000000, 1500000001}};
+  for (const Case& c : cases) {
+    CBuffer<unsigned char, 48, CTestAllocator> buffer;
+    buffer.allocinit(0);
+    CTestAllocator::fail = true;  // only the size asked for matters here
+    buffer.increaseCapacity(c.capacity);
+    buffer.updateCapacity(c.request);
+    CTestAllocator::fail = false;
+    EXPECT_EQ(CTestAllocator::lastRequest, std::uint64_t(c.request)) << c.capacity << " -> " << c.request;
+    EXPECT_EQ(buffer.getCapacity(), c.request);
+  }
 }
 
 TEST(CBuffer, MoveFromCopiesInlineAndTakesHeapBlocks) {

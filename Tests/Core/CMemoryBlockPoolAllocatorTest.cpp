@@ -128,6 +128,20 @@ TEST(CMemoryBlockPoolAllocator, CheckedObjectsUseTheAllocator) {
   delete o;
 }
 
+// The address and thread sanitizers stop the program at a request this large.
+#if !defined(KADRIN_ALLOCATOR_PASSTHROUGH) && !defined(__SANITIZE_THREAD__)
+TEST(CMemoryBlockPoolAllocator, CheckedObjectNewGivesNullOnExhaustion) {
+  struct Obj : CCheckedObject {
+    ~Obj() { value = 0; }  // not trivial, so an array keeps its count in front of the items
+    int value = 7;
+  };
+  volatile std::size_t count = std::size_t(1) << 60;  // beyond any system heap
+  Obj* objects = new Obj[count];
+  EXPECT_EQ(objects, nullptr) << "nothing constructed, nothing written";
+  delete[] objects;
+}
+#endif
+
 // Threads allocate blocks of mixed sizes, stamp them, hand half of them to the next thread
 // to free, and check the stamps: a block handed out twice shows up as a torn stamp.
 TEST(CMemoryBlockPoolAllocator, ConcurrentAllocateAndFreeStress) {

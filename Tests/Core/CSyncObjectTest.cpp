@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cfenv>
 #include <thread>
+#include <xmmintrin.h>
 
 namespace qen {
 namespace {
@@ -61,6 +62,31 @@ TEST(CFPUState, LeavesTheModeAloneWhenAlreadyNearest) {
   }
   EXPECT_EQ(std::fegetround(), FE_UPWARD);
   std::fesetround(FE_TONEAREST);
+}
+
+// The arithmetic runs in SSE: the guard goes by the SSE rounding control, also when a host
+// left the x87 control word in another mode, and gives the caller its SSE mode back.
+TEST(CFPUState, GoesByTheSSERoundingControl) {
+  constexpr unsigned kSseRounding = 0x6000;
+  const auto setSse = [](unsigned bits) { _mm_setcsr((_mm_getcsr() & ~kSseRounding) | bits); };
+  struct Case {
+    int x87Mode;
+    unsigned sseBits;
+  } cases[] = {{FE_TONEAREST, 0x6000 /* toward zero */}, {FE_TONEAREST, 0x2000 /* downward */},
+               {FE_TOWARDZERO, 0 /* nearest */}, {FE_UPWARD, 0x4000 /* upward */}};
+  for (const Case& c : cases) {
+    std::fesetround(c.x87Mode);
+    setSse(c.sseBits);
+    {
+      CFPUState guard;
+      EXPECT_EQ(_mm_getcsr() & kSseRounding, 0u) << c.x87Mode << " " << c.sseBits;
+      volatile double one = 1.0, three = 3.0;
+      EXPECT_EQ(one / three * three, 1.0) << c.x87Mode << " " << c.sseBits;
+    }
+    EXPECT_EQ(_mm_getcsr() & kSseRounding, c.sseBits) << "the caller's mode is back";
+  }
+  std::fesetround(FE_TONEAREST);
+  ASSERT_EQ(_mm_getcsr() & kSseRounding, 0u);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <limits>
 #include <thread>
 
 namespace qen {
@@ -33,6 +36,36 @@ TEST(AutoResetEvent, WakesWaiterOnAnotherThread) {
   event.raise();
   waiter.join();
   EXPECT_TRUE(woke);
+}
+
+// A limit too far off for the clock to count must not end the wait at once.
+TEST(AutoResetEvent, WaitWithAFarLimitLastsUntilRaised) {
+  for (double seconds : {1e10, 1e30, std::numeric_limits<double>::max()}) {
+    CAutoResetEvent event;
+    std::atomic<bool> waiting{false};
+    bool result = false;
+    std::thread waiter([&] {
+      waiting = true;
+      result = event.waitFor(seconds);
+    });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the waiter block first
+    event.raise();
+    waiter.join();
+    EXPECT_TRUE(result) << seconds;
+  }
+}
+
+// A waiter may delete the event as soon as its wait returns, while the raising thread is
+// still on its way out of raise (the sanitizers see a late touch of the freed event).
+TEST(AutoResetEvent, WaiterMayDeleteTheEventOnceWoken) {
+  for (int round = 0; round < 2000; ++round) {
+    auto* event = new CAutoResetEvent;
+    std::thread raiser([event] { event->raise(); });
+    event->wait();
+    delete event;
+    raiser.join();
+  }
 }
 
 TEST(SpinLock, TryFailsWhileHeld) {
