@@ -99,6 +99,12 @@ CErrorCode CInputStream::readDataField(CByteBuffer& data) {
                    CString::itos(n, 0, 10));
   data.freeData();
   data.allocinit(n);
+  if (n > 0 && !data.getData()) {
+    data.allocinit(0);
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CInputStream_readDataField_OutOfMemory Unable to allocate %1 bytes for a data field.",
+                   CString::itos(n, 0, 10));
+  }
   return read(data.getData(), n);
 }
 

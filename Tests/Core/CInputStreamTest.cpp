@@ -1,6 +1,10 @@
 #include "Core/CInputStream.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "Core/CMemoryReader.h"
 #include "StreamTestSupport.h"
@@ -160,6 +164,30 @@ TEST(CInputStream, ReadDataFieldGivesTheBufferExactlyTheCount) {
   EXPECT_EQ(buffer[0], 7);
   EXPECT_EQ(buffer[2], 9);
 }
+
+#if !defined(KADRIN_ALLOCATOR_PASSTHROUGH) && !defined(__SANITIZE_THREAD__)
+TEST(CInputStream, DataFieldTooLargeForMemoryFails) {
+  // An address-space limit just above what the process uses makes a 2 GB request fail.
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+  if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < small.rlim_cur) small.rlim_cur = saved.rlim_cur;
+  const Bytes data = {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
+  CMemoryReader reader(data.data(), int(data.size()));
+  CByteBuffer buffer;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  CErrorCode err = reader.readDataField(buffer);
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(messageOf(std::move(err)), "Unable to allocate 2147483632 bytes for a data field.");
+  EXPECT_EQ(buffer.getCapacity(), 0) << "no size is left without storage behind it";
+}
+#endif
 
 TEST(CInputStream, NegativeDataFieldCountsFail) {
   const Bytes data = {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4};
