@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "Core/CMemoryReader.h"
+#include "StreamTestSupport.h"
 #include "ZipTestStreams.h"
 
 namespace qen {
 namespace {
 
+using test::CTrickleSource;
 using test::errorText;
 using test::firstLine;
 
@@ -21,31 +23,6 @@ std::vector<unsigned char> zlibCompress(const std::vector<unsigned char>& payloa
   out.resize(size);
   return out;
 }
-
-/// A source that hands out at most `chunk` bytes per readStreamed, or fails once dry.
-class CTrickleSource : public CInputStream {
- public:
-  CTrickleSource(std::vector<unsigned char> bytes, int chunk) : bytes(std::move(bytes)), chunk(chunk) {}
-  CErrorCode read(void* data, int count) override {
-    int n = count;
-    if (auto err = readStreamed(data, n)) return err;
-    if (n != count) return QEN_ERR({}, getFullName(), "short read");
-    return {};
-  }
-  CErrorCode readStreamed(void* data, int& count) override {
-    if (failWhenDry && position == bytes.size())
-      return QEN_ERR({}, getFullName(), "@qenstr_Test_readStreamed_Dry source failed");
-    std::size_t n = std::min({std::size_t(count), std::size_t(chunk), bytes.size() - position});
-    std::copy_n(bytes.begin() + long(position), n, static_cast<unsigned char*>(data));
-    position += n;
-    count = int(n);
-    return {};
-  }
-  std::vector<unsigned char> bytes;
-  int chunk;
-  std::size_t position = 0;
-  bool failWhenDry = false;
-};
 
 TEST(CInputZipStream, ReadOfZeroBytesNeedsAnOpenStream) {
   CInputZipStream zip;
@@ -149,7 +126,7 @@ TEST(CInputZipStream, ReadToEndAfterTheLastByteSucceeds) {
 }
 
 TEST(CInputZipStream, SourceErrorIsPassedUpAndOpenFailureLeavesItClosed) {
-  CTrickleSource source({}, 10);
+  CTrickleSource source(std::vector<unsigned char>{}, 10);
   source.failWhenDry = true;
   CInputZipStream zip;
   const std::string text = errorText(zip.open(&source));

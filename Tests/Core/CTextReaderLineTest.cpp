@@ -10,6 +10,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CInputStream.h"
 #include "ScratchFiles.h"
+#include "StreamTestSupport.h"
 
 namespace qen {
 namespace {
@@ -23,11 +24,10 @@ struct Line {
   bool wide;
 };
 
-// Every line of the file up to the one with terminator 0.
-std::vector<Line> readLines(const std::string& path, int encoding) {
+// Every line a reader gives, up to the one with terminator 0.
+template <class Reader>
+std::vector<Line> collectLines(Reader& reader) {
   std::vector<Line> lines;
-  CTextReaderLine reader;
-  EXPECT_FALSE(isError(reader.open(path.c_str(), encoding)));
   for (int guard = 0; guard < 100; ++guard) {
     CString line("stale");
     int terminator = -1;
@@ -40,6 +40,13 @@ std::vector<Line> readLines(const std::string& path, int encoding) {
     if (terminator == 0) break;
   }
   return lines;
+}
+
+// Every line of the file up to the one with terminator 0.
+std::vector<Line> readLines(const std::string& path, int encoding) {
+  CTextReaderLine reader;
+  EXPECT_FALSE(isError(reader.open(path.c_str(), encoding)));
+  return collectLines(reader);
 }
 
 template <class Unit>
@@ -116,55 +123,19 @@ TEST(CTextReaderLine, Utf8SequenceAcrossTheBufferBoundaryIsDecodedWhole) {
   EXPECT_EQ(lines[1].text, std::string(40000, 'b') + "\xE2\x82\xAC");
 }
 
-// A stream that hands out at most chunk bytes per readStreamed, as a pipe may.
-class CTrickleInput : public CInputStream {
- public:
-  CTrickleInput(std::string bytes, std::size_t chunk) : bytes(std::move(bytes)), chunk(chunk) {}
-  CErrorCode read(void* data, int count) override {
-    int n = count;
-    if (auto err = readStreamed(data, n)) return err;
-    if (n != count) return QEN_ERR({}, getFullName(), "short read");
-    return {};
-  }
-  CErrorCode readStreamed(void* data, int& count) override {
-    const std::size_t n = std::min({std::size_t(count), chunk, bytes.size() - position});
-    std::copy_n(bytes.begin() + long(position), n, static_cast<char*>(data));
-    position += n;
-    count = int(n);
-    return {};
-  }
-
- private:
-  std::string bytes;
-  std::size_t chunk;
-  std::size_t position = 0;
-};
-
 // Every line the reader gives over a stream, up to the one with terminator 0.
 std::vector<Line> readStreamLines(CTextReaderLine::CLineReaderBase& reader, CInputStream& stream) {
   CByteBuffer buffer;
   buffer.increaseCapacity(CTextReaderLine::BufferSize);
   reader.setStream(&stream, &buffer);
-  std::vector<Line> lines;
-  for (int guard = 0; guard < 100; ++guard) {
-    CString line;
-    int terminator = -1;
-    CString message;
-    if (isError(reader.readLine(line, terminator), message, false)) {
-      ADD_FAILURE() << toUTF8(message);
-      break;
-    }
-    lines.push_back({toUTF8(line), terminator, line.isWideChar()});
-    if (terminator == 0) break;
-  }
-  return lines;
+  return collectLines(reader);
 }
 
 TEST(CTextReaderLine, ShortReadsOfTheStreamAreNoEnd) {
   const std::vector<Line> expected = {{"caf\xC3\xA9", 10, false}, {"\xE2\x82\xAC!", 0, true}};
-  for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3)}) {
+  for (int chunk : {1, 2, 3}) {
     CTextReaderLine::CLineReaderUTF8 utf8;
-    CTrickleInput input("caf\xC3\xA9\n\xE2\x82\xAC!", chunk);
+    test::CTrickleSource input("caf\xC3\xA9\n\xE2\x82\xAC!", chunk);
     const std::vector<Line> lines = readStreamLines(utf8, input);
     ASSERT_EQ(lines.size(), expected.size()) << "chunk " << chunk;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -173,13 +144,13 @@ TEST(CTextReaderLine, ShortReadsOfTheStreamAreNoEnd) {
     }
   }
   CTextReaderLine::CLineReader16 sixteen;
-  CTrickleInput units16(units<std::uint16_t>({'a', 0x20AC, '\n', 'b'}), 1);
+  test::CTrickleSource units16(units<std::uint16_t>({'a', 0x20AC, '\n', 'b'}), 1);
   const std::vector<Line> lines16 = readStreamLines(sixteen, units16);
   ASSERT_EQ(lines16.size(), 2u);
   EXPECT_EQ(lines16[0].text, "a\xE2\x82\xAC");
   EXPECT_EQ(lines16[1].text, "b");
   CTextReaderLine::CLineReader32 thirtyTwo;
-  CTrickleInput units32(units<std::uint32_t>({'x', 0x1F600}), 3);
+  test::CTrickleSource units32(units<std::uint32_t>({'x', 0x1F600}), 3);
   const std::vector<Line> lines32 = readStreamLines(thirtyTwo, units32);
   ASSERT_EQ(lines32.size(), 1u);
   EXPECT_EQ(lines32[0].text, "x\xF0\x9F\x98\x80");

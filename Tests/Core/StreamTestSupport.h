@@ -1,5 +1,6 @@
 #pragma once
 // Streams and helpers shared by the stream tests.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -95,6 +96,33 @@ inline std::string narrow(const CString& s) {
   for (int i = 0; i < s.getLength(); ++i) result += char(s[i] & 0xFF);
   return result;
 }
+
+/// A source that hands out at most `chunk` bytes per readStreamed, as a pipe may, and fails
+/// once dry when failWhenDry is set.
+class CTrickleSource : public CInputStream {
+ public:
+  CTrickleSource(std::vector<unsigned char> bytes, int chunk) : bytes(std::move(bytes)), chunk(chunk) {}
+  CTrickleSource(const std::string& text, int chunk) : bytes(text.begin(), text.end()), chunk(chunk) {}
+  CErrorCode read(void* data, int count) override {
+    int n = count;
+    if (auto err = readStreamed(data, n)) return err;
+    if (n != count) return QEN_ERR({}, getFullName(), "short read");
+    return {};
+  }
+  CErrorCode readStreamed(void* data, int& count) override {
+    if (failWhenDry && position == bytes.size())
+      return QEN_ERR({}, getFullName(), "@qenstr_Test_readStreamed_Dry source failed");
+    std::size_t n = std::min({std::size_t(count), std::size_t(chunk), bytes.size() - position});
+    std::copy_n(bytes.begin() + long(position), n, static_cast<unsigned char*>(data));
+    position += n;
+    count = int(n);
+    return {};
+  }
+  std::vector<unsigned char> bytes;
+  int chunk;
+  std::size_t position = 0;
+  bool failWhenDry = false;
+};
 
 }  // namespace test
 }  // namespace qen
