@@ -95,7 +95,6 @@ class CTextReader : public CCheckedObject {
  private:
   // Decodes the next character of the text; 0 at its end (the end then stays).
   int decodeChar();
-  CErrorCode syntaxError(char const* message, int errorLine, int errorPosition) const;
 
   bool atLineStart = true;
   bool commentsOff = false;

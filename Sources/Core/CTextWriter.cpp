@@ -21,8 +21,6 @@ CErrorCode CTextWriter::open(CString const& fileName) {
 
 CErrorCode CTextWriter::open(CFileBase& other) {
   if (auto err = flush()) return QEN_ERR(std::move(err), getFullName(), "");
-  // The take-over replaces the descriptor; a file open before would stay open and locked.
-  if (auto err = file.close()) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = file.inherit(other)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = stream.open(file, BlockSize)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

@@ -273,6 +273,8 @@ class CWaveFile {
   CErrorCode completeFile();
   /// Fails when a file of the given size could not carry its sizes in 32 bits.
   CErrorCode checkRiffLimit(long long fileSize) const;
+  /// File offset of the first frame not yet in the file while writing.
+  long long nextFrameOffset() const noexcept { return dataOffset + 8 + framesTransferred * blockAlign; }
   /// Closes the output and removes the temporary file of an unfinished save.
   void abandonSave() noexcept;
 

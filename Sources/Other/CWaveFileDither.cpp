@@ -26,25 +26,55 @@ std::int32_t initialSeed() noexcept {
 
 constexpr double TwoPow24 = 16777216.0;
 
-/// Where one integer sample lands after rounding: inside the container, or clipped at a limit.
-struct CQuantised {
-  long long value;
-  int clip;  // +1 above the upper limit, -1 below the lower one, 0 inside
+/// Samples clipped during one conversion, and the largest magnitude among them.
+struct CClipTally {
+  long long count;
+  double peak;
 };
 
-/// Rounds v as the container width asks, shifts it to the container's top and clips it
-/// against the container's limits. Done in double so that no value, however large, can
-/// overflow an integer type: a value beyond the range counts as beyond the limit of its sign.
-inline CQuantised quantise(double v, int bits, double shiftFactor, long long low, long long high) noexcept {
-  double r;
-  if (bits <= 16)
-    r = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
-  else
-    r = std::round(v);
-  r *= shiftFactor;
-  if (r > double(high)) return {high, 1};
-  if (r < double(low)) return {low, -1};
-  return {(long long)r, 0};
+/// Converts count samples of one channel to a Bits-wide integer container with triangular
+/// dither: one loop per container width. Rounding and clipping are done in double, so that no
+/// value, however large, can overflow an integer type: a value beyond the range counts as
+/// beyond the limit of its sign.
+template <int Bits>
+void quantiseChannel(CWaveFile::CDitherState& dither, const double* source, unsigned char* p, int stride, int count,
+                     double scale, double shiftFactor, CClipTally& clips) noexcept {
+  constexpr int Bytes = Bits / 8;
+  constexpr long long High = (1LL << (Bits - 1)) - 1;
+  constexpr long long Low = -High - 1;
+  for (int n = 0; n < count; ++n, p += stride) {
+    const double x = source[n];
+    const double u1 = dither.next();
+    const double u2 = dither.next();
+    long long value = 0;
+    // A NaN has no level to dither; it is written as silence.
+    if (!std::isnan(x)) {
+      const double v = (((u1 + u2) * TwoPow24) / 16777215.0 - 1.0) + x * scale;
+      double r;
+      if constexpr (Bits <= 16)
+        r = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
+      else
+        r = std::round(v);
+      r *= shiftFactor;
+      if (r > double(High)) {
+        value = High;
+        ++clips.count;
+        if (x > clips.peak) clips.peak = x;
+      } else if (r < double(Low)) {
+        value = Low;
+        ++clips.count;
+        if (-x > clips.peak) clips.peak = -x;
+      } else {
+        value = (long long)r;
+      }
+    }
+    if constexpr (Bytes == 1) {
+      p[0] = (unsigned char)(value + 128);
+    } else {
+      const std::uint32_t b = std::uint32_t(value);
+      for (int i = 0; i < Bytes; ++i) p[i] = (unsigned char)(b >> (8 * i));
+    }
+  }
 }
 
 }  // namespace
@@ -134,32 +164,25 @@ void CWaveFile::writeDataToBufInterleaved(int channel, const double* source, uns
   // A channel without a generator has not been through initDither; it has nothing to write.
   if (channel < 0 || channel >= ditherStates.getItemCount()) return;
   CDitherState& dither = ditherStates[channel];
-  const int bits = bitsPerSample;
-  const int bytes = bits / 8;
-  const long long high = bits == 8 ? 127 : bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647LL;
-  const long long low = -high - 1;
   const double shiftFactor = std::ldexp(1.0, ditherShift);
   const double scale = double(ditherScale);
-
-  for (int n = 0; n < count; ++n, p += stride) {
-    const double x = source[n];
-    const double u1 = dither.next();
-    const double u2 = dither.next();
-    CQuantised q{0, 0};
-    // A NaN has no level to dither; it is written as silence.
-    if (!std::isnan(x)) q = quantise((((u1 + u2) * TwoPow24) / 16777215.0 - 1.0) + x * scale, bits, shiftFactor, low, high);
-    if (q.clip != 0) {
-      ++clipCount;
-      const double magnitude = q.clip > 0 ? x : -x;
-      if (magnitude > clipPeak) clipPeak = magnitude;
-    }
-    if (bytes == 1) {
-      p[0] = (unsigned char)(q.value + 128);
-    } else {
-      const std::uint32_t b = std::uint32_t(q.value);
-      for (int i = 0; i < bytes; ++i) p[i] = (unsigned char)(b >> (8 * i));
-    }
+  CClipTally clips{clipCount, clipPeak};
+  switch (bitsPerSample) {
+    case 8:
+      quantiseChannel<8>(dither, source, p, stride, count, scale, shiftFactor, clips);
+      break;
+    case 16:
+      quantiseChannel<16>(dither, source, p, stride, count, scale, shiftFactor, clips);
+      break;
+    case 24:
+      quantiseChannel<24>(dither, source, p, stride, count, scale, shiftFactor, clips);
+      break;
+    default:
+      quantiseChannel<32>(dither, source, p, stride, count, scale, shiftFactor, clips);
+      break;
   }
+  clipCount = clips.count;
+  clipPeak = clips.peak;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,10 +207,9 @@ CErrorCode CWaveFile::writeData(const double* const* data, int count) {
     bufferPos += n;
     if (bufferPos == BlockFrames) {
       const long long bytes = (long long)blockAlign * BlockFrames;
-      if (auto err = checkRiffLimit(dataOffset + 8 + (framesTransferred * blockAlign) + bytes))
-        return QEN_ERR(std::move(err), getFullName(), "");
+      if (auto err = checkRiffLimit(nextFrameOffset() + bytes)) return QEN_ERR(std::move(err), getFullName(), "");
       // A failed write may have left part of this block in the file; a repeat goes over it.
-      if (auto err = outFile.setPosition(dataOffset + 8 + framesTransferred * blockAlign))
+      if (auto err = outFile.setPosition(nextFrameOffset()))
         return QEN_ERR(std::move(err), getFullName(), "");
       if (auto err = outFile.write(sampleBuffer.getData(), int(bytes))) return QEN_ERR(std::move(err), getFullName(), "");
       framesTransferred += BlockFrames;

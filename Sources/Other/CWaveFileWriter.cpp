@@ -56,6 +56,15 @@ CErrorCode writeZeroTerminated(COutputStream& out, const CString& text) {
   return {};
 }
 
+/// A chunk whose payload is one 32-bit value (a count or a list type) followed by body.
+CErrorCode writeChunkWithBody(COutputStream& out, long long id, long long first, const CWriteSeqBuffer& body) {
+  const long long header[] = {id, body.getWriteCount() + 4LL, first};
+  for (long long value : header)
+    if (auto err = out.writeDWord32LE(value)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = body.exportToStream(out)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
 bool holdsWideCharacter(const CString& text) noexcept {
   for (int i = 0; i < text.getLength(); ++i)
     if (text[i] > 255) return true;
@@ -191,7 +200,7 @@ CErrorCode CWaveFile::completeFile() {
 
   if (bufferPos > 0) {
     // A block that writeData failed to write may lie in the file in part; it goes over that.
-    if (auto err = outFile.setPosition(dataOffset + 8 + framesTransferred * blockAlign))
+    if (auto err = outFile.setPosition(nextFrameOffset()))
       return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = outFile.write(sampleBuffer.getData(), bufferPos * blockAlign))
       return QEN_ERR(std::move(err), getFullName(), "");
@@ -242,10 +251,7 @@ CErrorCode CWaveFile::writeMetadata(COutputStream& out) {
       for (long long value : fields)
         if (auto err = body.writeDWord32LE(value)) return QEN_ERR(std::move(err), getFullName(), "");
     }
-    if (auto err = out.writeDWord32LE(IdCue)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = out.writeDWord32LE(body.getWriteCount() + 4)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = out.writeDWord32LE(pointCount)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = body.exportToStream(out)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = writeChunkWithBody(out, IdCue, pointCount, body)) return QEN_ERR(std::move(err), getFullName(), "");
 
     if (auto err = body.clear()) return QEN_ERR(std::move(err), getFullName(), "");
     for (int i = 0; i < pointCount; ++i) {
@@ -262,10 +268,7 @@ CErrorCode CWaveFile::writeMetadata(COutputStream& out) {
       if (auto err = body.writeDWord32LE(point.id)) return QEN_ERR(std::move(err), getFullName(), "");
       if (auto err = writeZeroTerminated(body, point.label)) return QEN_ERR(std::move(err), getFullName(), "");
     }
-    if (auto err = out.writeDWord32LE(IdLIST)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = out.writeDWord32LE(body.getWriteCount() + 4)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = out.writeDWord32LE(IdAdtl)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = body.exportToStream(out)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = writeChunkWithBody(out, IdLIST, IdAdtl, body)) return QEN_ERR(std::move(err), getFullName(), "");
   }
 
   CWriteSeqBuffer items(256);
@@ -274,12 +277,8 @@ CErrorCode CWaveFile::writeMetadata(COutputStream& out) {
   if (auto err = writeWAVEINFOString(items, "ICMT", infoComment)) return QEN_ERR(std::move(err), getFullName(), "");
   for (auto it = infoItems.begin(); it != infoItems.end(); ++it)
     if (auto err = writeWAVEINFOString(items, it.key(), it.value())) return QEN_ERR(std::move(err), getFullName(), "");
-  if (items.getWriteCount() > 0) {
-    if (auto err = out.writeDWord32LE(IdLIST)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = out.writeDWord32LE(items.getWriteCount() + 4)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = out.writeDWord32LE(IdINFO)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = items.exportToStream(out)) return QEN_ERR(std::move(err), getFullName(), "");
-  }
+  if (items.getWriteCount() > 0)
+    if (auto err = writeChunkWithBody(out, IdLIST, IdINFO, items)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
