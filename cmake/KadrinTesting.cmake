@@ -5,8 +5,11 @@ include(GoogleTest)
 function(kadrin_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateHome.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateHome.cpp
+                 ${PROJECT_SOURCE_DIR}/Tests/Support/AllocationCounter.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
+  # kadrin_core: the allocation counter observes its allocator.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kadrin_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()

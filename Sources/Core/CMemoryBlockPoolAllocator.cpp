@@ -20,9 +20,20 @@ constexpr bool kPassthrough = true;
 constexpr bool kPassthrough = false;
 #endif
 
+// True unless a test observer refuses the request.
+inline bool observe(CMemoryBlockPoolAllocator::Request request) noexcept {
+  const auto observer = CMemoryBlockPoolAllocator::observer.load(std::memory_order_relaxed);
+  return !observer || observer(request);
+}
+
+void* systemAlloc(std::size_t n) noexcept {
+  if (!observe(CMemoryBlockPoolAllocator::Request::SystemHeap)) return nullptr;
+  return std::malloc(n);
+}
+
 void* allocateLarge(std::uint64_t n) noexcept {
   if (n > SIZE_MAX - 25) return nullptr;
-  auto* area = static_cast<unsigned char*>(std::malloc(n + 25));
+  auto* area = static_cast<unsigned char*>(systemAlloc(n + 25));
   if (!area) return nullptr;
   for (int i = 0; i < 16; ++i) area[i] = static_cast<unsigned char>(i);
   unsigned char* block = alignedStart(area);
@@ -39,6 +50,7 @@ struct CPoolsInit {
 }  // namespace
 
 __attribute__((init_priority(101))) CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[PoolCount];
+std::atomic<CMemoryBlockPoolAllocator::Observer> CMemoryBlockPoolAllocator::observer{nullptr};
 __attribute__((init_priority(101))) static CPoolsInit PoolsInit;
 
 void CMemoryBlockPool::setup(int k) {
@@ -64,7 +76,7 @@ void* CMemoryBlockPool::allocateBlocks() noexcept {
     cpuRelax();
   }
   const std::size_t count = static_cast<std::size_t>(blocksPerChunk);
-  auto* chunk = static_cast<unsigned char*>(std::malloc(count * std::size_t(stride) + 24));
+  auto* chunk = static_cast<unsigned char*>(systemAlloc(count * std::size_t(stride) + 24));
   if (!chunk) {
     OSSpinLockUnlock(&refillLock);
     return nullptr;
@@ -97,12 +109,21 @@ int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {
   return int((n + 15) >> 4) - 1;
 }
 
-void* CMemoryBlockPoolAllocator::allocmem(std::uint64_t n) noexcept {
-  const int k = sizeClass(n);
-  if (kPassthrough || k == LargeBlockMark) return allocateLarge(n);
-  CMemoryBlockPool& pool = Pools[k];
+namespace {
+
+void* allocateUnobserved(std::uint64_t n) noexcept {
+  const int k = CMemoryBlockPoolAllocator::sizeClass(n);
+  if (kPassthrough || k == CMemoryBlockPoolAllocator::LargeBlockMark) return allocateLarge(n);
+  CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[k];
   if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;
   return pool.allocateBlocks();
+}
+
+}  // namespace
+
+void* CMemoryBlockPoolAllocator::allocmem(std::uint64_t n) noexcept {
+  if (!observe(Request::Pool)) return nullptr;
+  return allocateUnobserved(n);
 }
 
 void CMemoryBlockPoolAllocator::freemem_inner(void* p) noexcept {
@@ -127,7 +148,8 @@ std::uint64_t CMemoryBlockPoolAllocator::blockSize(const void* p) noexcept {
 void* CMemoryBlockPoolAllocator::reallocmem(void* p, std::uint64_t n) noexcept {
   if (!p) return allocmem(n);
   const std::uint64_t oldSize = blockSize(p);
-  void* fresh = allocmem(n);
+  if (!observe(Request::Pool)) return nullptr;
+  void* fresh = allocateUnobserved(n);
   if (!fresh) return nullptr;
   std::memcpy(fresh, p, oldSize < n ? oldSize : n);
   freemem_inner(p);

@@ -3,6 +3,7 @@
 // lock-free free lists, larger ones straight from the system heap. Every block is 16-byte
 // aligned and carries a header byte before it, so it can be released without its size.
 // Any thread, the audio thread included, may allocate and release without taking a lock.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,6 +58,14 @@ class CMemoryBlockPoolAllocator {
   static int sizeClass(std::uint64_t n) noexcept;
 
   static CMemoryBlockPool Pools[PoolCount];
+
+  /// What an observer is told about: a call of allocmem/reallocmem, or a request the allocator
+  /// passes on to the system heap (a refill or a large block).
+  enum class Request { Pool, SystemHeap };
+  /// Test seam, null in the product: called on the requesting thread before each request;
+  /// returning false refuses the request as if the heap were exhausted.
+  using Observer = bool (*)(Request) noexcept;
+  static std::atomic<Observer> observer;
 };
 
 /// Root of the framework's polymorphic classes: routes new and delete to the allocator.
