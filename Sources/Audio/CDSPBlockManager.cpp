@@ -1,0 +1,34 @@
+#include "Audio/CDSPBlockManager.h"
+
+namespace qen {
+
+CDSPBlockManager::~CDSPBlockManager() {
+  for (int k = 0; k <= OverflowClass; ++k)
+    while (freeHeads[k]) CMemoryBlockPoolAllocator::freemem_inner(header(popFree(k))->rawAllocation);
+}
+
+dspblk CDSPBlockManager::alloc(int bytes) noexcept {  // audio thread
+  if (bytes < 1) bytes = 1;
+  const int sizeClass = (bytes - 1) >> 9;
+  if (sizeClass < SizeClassCount) {
+    if (freeHeads[sizeClass]) return popFree(sizeClass);
+    return allocNewBlock((sizeClass + 1) * ClassBytes, sizeClass);
+  }
+  if (freeHeads[OverflowClass]) {
+    dspblk block = popFree(OverflowClass);
+    if (getCapacity(block) >= bytes) return block;
+    CMemoryBlockPoolAllocator::freemem_inner(header(block)->rawAllocation);
+  }
+  return allocNewBlock(bytes, OverflowClass);
+}
+
+dspblk CDSPBlockManager::allocNewBlock(int capacity, int sizeClass) noexcept {
+  void* raw = CMemoryBlockPoolAllocator::allocmem(std::uint64_t(capacity) + ExtraBytes);
+  if (!raw) return nullptr;
+  const auto aligned = reinterpret_cast<std::uintptr_t>(raw) & ~std::uintptr_t(15);
+  auto block = reinterpret_cast<dspblk>(aligned + ExtraBytes);
+  *header(block) = CHeader{raw, this, sizeClass, capacity, 1, 0};
+  return block;
+}
+
+}  // namespace qen

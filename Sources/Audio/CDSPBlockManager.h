@@ -1,0 +1,97 @@
+#pragma once
+// Pooled, reference-counted sample blocks of the processing graph.
+#include <cstdint>
+#include <cstring>
+
+#include "Core/CMemoryBlockPoolAllocator.h"
+
+namespace qen {
+
+/// A sample block as it is passed around: the address of its first 64-bit sample. The data is
+/// 16-byte aligned and preceded by a CDSPBlockManager::CHeader.
+using dspblk = double*;
+
+/// Hands out sample blocks from 64 free lists of 512-byte size classes (512 to 32,768 bytes)
+/// and one overflow list of larger blocks, and takes released blocks back onto them. A block
+/// goes back to the pool allocator only when its manager is destroyed (or, for an overflow
+/// block, when a larger request replaces it). Managers, blocks and reference counts belong to
+/// the one thread that runs the graph: nothing here is atomic or locked.
+class CDSPBlockManager : public CCheckedObject {
+ public:
+  static constexpr int SizeClassCount = 64;
+  static constexpr int OverflowClass = 64;
+  static constexpr int ClassBytes = 512;
+  static constexpr int HeaderBytes = 32;
+  /// Bytes taken from the pool allocator on top of a block's capacity: the header and the
+  /// slack for aligning the data.
+  static constexpr int ExtraBytes = 48;
+
+  /// The 32 bytes right before a block's data, in memory order (the reference count at
+  /// data - 8, the capacity at data - 12, the class at data - 16, the manager at data - 24,
+  /// the raw allocation at data - 32).
+  struct CHeader {
+    void* rawAllocation;
+    CDSPBlockManager* manager;
+    std::int32_t sizeClass;
+    std::int32_t capacity;
+    std::int32_t refCount;
+    std::int32_t unused;
+  };
+  static_assert(sizeof(CHeader) == HeaderBytes, "the header is 32 bytes");
+
+  /// A manager with every free list empty.
+  CDSPBlockManager() noexcept = default;
+  /// Gives every listed block back to the pool allocator. Blocks still out are not touched:
+  /// the manager must outlive every holder of its blocks.
+  ~CDSPBlockManager();
+  CDSPBlockManager(const CDSPBlockManager&) = delete;
+  CDSPBlockManager& operator=(const CDSPBlockManager&) = delete;
+
+  /// A block with room for at least `bytes` bytes and a reference count of 1; its contents are
+  /// undefined. A request below 1 byte is served as a 1-byte request. Null only when the
+  /// system heap is exhausted. Constant time once the lists are warm.
+  dspblk alloc(int bytes) noexcept;  // audio thread
+  /// A new block of exactly `capacity` bytes in class `sizeClass`, made from the pool
+  /// allocator with its header written; null when the system heap is exhausted.
+  dspblk allocNewBlock(int capacity, int sizeClass) noexcept;
+
+  /// Gives up one reference: the last one puts the block back on the free list of the
+  /// manager recorded in its header, any other just lowers the count. Constant time.
+  static void release(dspblk block) noexcept {  // audio thread
+    CHeader* h = header(block);
+    if (h->refCount == 1)
+      h->manager->pushFree(block, h->sizeClass);
+    else
+      --h->refCount;
+  }
+  /// Adds `count` references, for a holder that hands one block to count + 1 consumers.
+  static void addReferences(dspblk block, int count) noexcept { header(block)->refCount += count; }
+
+  /// The header in front of a block's data.
+  static CHeader* header(dspblk block) noexcept { return reinterpret_cast<CHeader*>(block) - 1; }
+  static int getRefCount(dspblk block) noexcept { return header(block)->refCount; }
+  /// The bytes the block's data area holds.
+  static int getCapacity(dspblk block) noexcept { return header(block)->capacity; }
+  /// 0 to 63, or OverflowClass.
+  static int getSizeClass(dspblk block) noexcept { return header(block)->sizeClass; }
+
+  /// The head of a class's free list (0 to 63, or OverflowClass): the block handed out next.
+  dspblk peekFree(int sizeClass) const noexcept { return freeHeads[sizeClass]; }
+
+ private:
+  // A listed block keeps its header (count 1) and holds the next listed block in its first
+  // 8 data bytes.
+  void pushFree(dspblk block, int sizeClass) noexcept {
+    std::memcpy(block, &freeHeads[sizeClass], sizeof(dspblk));
+    freeHeads[sizeClass] = block;
+  }
+  dspblk popFree(int sizeClass) noexcept {
+    dspblk block = freeHeads[sizeClass];
+    std::memcpy(&freeHeads[sizeClass], block, sizeof(dspblk));
+    return block;
+  }
+
+  dspblk freeHeads[SizeClassCount + 1] = {};
+};
+
+}  // namespace qen

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "AllocationCounter.h"
+#include "Audio/CAudioBlock.h"
+#include "Audio/CDSPBlockManager.h"
+#include "Audio/CDSPBlockRef.h"
+
+using qen::CAudioBlock;
+using qen::CDSPBlockManager;
+using qen::CDSPBlockRef;
+using qen::dspblk;
+using qen::test::CAllocationCounter;
+
+namespace {
+
+template <class T>
+T readAt(dspblk block, int offset) {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(block) + offset, sizeof value);
+  return value;
+}
+
+struct CSizeCase {
+  int bytes;
+  int sizeClass;
+  int capacity;
+};
+
+class CDSPBlockManagerSizes : public testing::TestWithParam<CSizeCase> {};
+
+}  // namespace
+
+TEST_P(CDSPBlockManagerSizes, GivesTheClassAndCapacityOfARequest) {
+  const CSizeCase c = GetParam();
+  CDSPBlockManager manager;
+  const dspblk block = manager.alloc(c.bytes);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(CDSPBlockManager::getSizeClass(block), c.sizeClass);
+  EXPECT_EQ(CDSPBlockManager::getCapacity(block), c.capacity);
+  EXPECT_EQ(CDSPBlockManager::getRefCount(block), 1);
+  // The whole capacity is writable.
+  std::memset(block, 0x5a, std::size_t(c.capacity));
+  CDSPBlockManager::release(block);
+  EXPECT_EQ(manager.peekFree(c.sizeClass), block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CDSPBlockManagerSizes,
+                         testing::Values(CSizeCase{1, 0, 512}, CSizeCase{512, 0, 512},
+                                         CSizeCase{513, 1, 1024}, CSizeCase{1800, 3, 2048},
+                                         CSizeCase{32768, 63, 32768}, CSizeCase{32769, 64, 32769},
+                                         // Below one byte: served as one byte, never a class
+                                         // before the first list.
+                                         CSizeCase{0, 0, 512}, CSizeCase{-7, 0, 512}));
+
+TEST(CDSPBlockManager, WritesTheHeaderBeforeAlignedData) {
+  CDSPBlockManager manager;
+  for (int bytes : {8, 4096, 40000}) {
+    const dspblk block = manager.alloc(bytes);
+    ASSERT_NE(block, nullptr);
+    const auto data = reinterpret_cast<std::uintptr_t>(block);
+    EXPECT_EQ(data % 16, 0u);
+    EXPECT_EQ(readAt<std::int32_t>(block, -8), 1) << "reference count";
+    EXPECT_EQ(readAt<std::int32_t>(block, -12), CDSPBlockManager::getCapacity(block)) << "capacity";
+    EXPECT_EQ(readAt<std::int32_t>(block, -16), CDSPBlockManager::getSizeClass(block)) << "class";
+    EXPECT_EQ(readAt<CDSPBlockManager*>(block, -24), &manager);
+    const auto raw = reinterpret_cast<std::uintptr_t>(readAt<void*>(block, -32));
+    EXPECT_EQ(data, (raw & ~std::uintptr_t(15)) + 48);
+    CDSPBlockManager::release(block);
+  }
+}
+
+TEST(CDSPBlockManager, HandsOutTheBlockReleasedLastFirst) {
+  CDSPBlockManager manager;
+  const dspblk first = manager.alloc(1800);
+  const dspblk second = manager.alloc(1700);
+  CDSPBlockManager::release(first);
+  CDSPBlockManager::release(second);
+  CAllocationCounter counter;
+  EXPECT_EQ(manager.alloc(1800), second);
+  EXPECT_EQ(CDSPBlockManager::getRefCount(second), 1);
+  EXPECT_EQ(manager.alloc(1537), first);
+  EXPECT_EQ(counter.poolRequests(), 0) << "listed blocks come back without the allocator";
+  EXPECT_EQ(manager.peekFree(3), nullptr);
+  CDSPBlockManager::release(first);
+  CDSPBlockManager::release(second);
+}
+
+TEST(CDSPBlockManager, ReusesTheOverflowHeadOnlyWhenItIsLargeEnough) {
+  CDSPBlockManager manager;
+  const dspblk big = manager.alloc(40000);
+  CDSPBlockManager::release(big);
+  const dspblk reused = manager.alloc(35000);
+  EXPECT_EQ(reused, big);
+  EXPECT_EQ(CDSPBlockManager::getCapacity(reused), 40000);
+  CDSPBlockManager::release(reused);
+
+  CAllocationCounter counter;
+  const dspblk larger = manager.alloc(50000);
+  EXPECT_EQ(counter.poolRequests(), 1) << "one new block; the smaller head was freed";
+  EXPECT_EQ(CDSPBlockManager::getCapacity(larger), 50000);
+  EXPECT_EQ(CDSPBlockManager::getSizeClass(larger), CDSPBlockManager::OverflowClass);
+  EXPECT_EQ(manager.peekFree(CDSPBlockManager::OverflowClass), nullptr);
+  CDSPBlockManager::release(larger);
+}
+
+TEST(CDSPBlockManager, ListsABlockOnlyWhenItsLastReferenceGoes) {
+  CDSPBlockManager manager;
+  const dspblk block = manager.alloc(100);
+  CDSPBlockManager::addReferences(block, 2);  // three consumers
+  EXPECT_EQ(CDSPBlockManager::getRefCount(block), 3);
+  CDSPBlockManager::release(block);
+  CDSPBlockManager::release(block);
+  EXPECT_EQ(CDSPBlockManager::getRefCount(block), 1);
+  EXPECT_EQ(manager.peekFree(0), nullptr) << "still out";
+  CDSPBlockManager::release(block);
+  EXPECT_EQ(manager.peekFree(0), block);
+  EXPECT_EQ(CDSPBlockManager::getRefCount(block), 1) << "a listed block keeps count 1";
+}
+
+TEST(CDSPBlockManager, ReleaseReturnsABlockToTheManagerThatMadeIt) {
+  CDSPBlockManager maker;
+  CDSPBlockManager other;
+  const dspblk block = maker.alloc(600);
+  CDSPBlockManager::release(block);
+  EXPECT_EQ(maker.peekFree(1), block);
+  EXPECT_EQ(other.peekFree(1), nullptr);
+}
+
+TEST(CDSPBlockRef, ReleasesItsBlockWhenDestroyedAndNothingWhenEmpty) {
+  CDSPBlockManager manager;
+  { CDSPBlockRef empty; }
+  { CDSPBlockRef empty(nullptr); }
+  const dspblk block = manager.alloc(64);
+  CDSPBlockManager::addReferences(block, 1);
+  {
+    CDSPBlockRef first(block);
+    CDSPBlockRef moved(std::move(first));
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(moved.get(), block);
+  }
+  EXPECT_EQ(CDSPBlockManager::getRefCount(block), 1);
+  EXPECT_EQ(manager.peekFree(0), nullptr);
+  { CDSPBlockRef last(block); }
+  EXPECT_EQ(manager.peekFree(0), block);
+}
+
+TEST(CDSPBlockRef, ResetReleasesTheOldBlockAndDetachKeepsTheReference) {
+  CDSPBlockManager manager;
+  const dspblk a = manager.alloc(64);
+  const dspblk b = manager.alloc(64);
+  CDSPBlockRef holder(a);
+  holder.reset(b);
+  EXPECT_EQ(manager.peekFree(0), a);
+  EXPECT_EQ(holder.detach(), b);
+  EXPECT_EQ(holder.get(), nullptr);
+  EXPECT_EQ(CDSPBlockManager::getRefCount(b), 1);
+  CDSPBlockManager::release(b);
+}
+
+TEST(CAudioBlock, StartsWithoutDataOrLink) {
+  const CAudioBlock record;
+  EXPECT_EQ(record.data, nullptr);
+  EXPECT_EQ(record.link, nullptr);
+  EXPECT_EQ(record.channelId >> 4, 0) << "page 0";
+}
