@@ -33,9 +33,12 @@ class CDSPModDelayTest : public testing::Test {
  protected:
   CDSPModDelayTest() : manager(context.getBlockManager(0)) {}
 
+  // Sets the line up afresh; time and output start again at 0.
   void configure(int chunkLength = ChunkLength, int crossfade = Crossfade, int reserve = Crossfade,
                  double fill = 0.0) {
     delay.configure(manager, chunkLength, crossfade, reserve, fill, false);
+    output.clear();
+    now = 0;
   }
 
   // Runs `count` samples of `signal` from the current time in blocks of blockSize, in place
@@ -142,8 +145,6 @@ TEST_F(CDSPModDelayTest, ChangeCrossfadesAlongARaisedCosineFromTheOldSignal) {
   for (bool feedback : {false, true}) {
     SCOPED_TRACE(feedback ? "feedback with gain 0" : "no feedback");
     configure();
-    output.clear();
-    now = 0;
     if (feedback) {
       delay.setFeedbackEnabled(true);
       delay.setFeedbackTap(50, 0.0);
@@ -215,8 +216,6 @@ TEST_F(CDSPModDelayTest, ANegativeDelayCountsAsZero) {
 TEST_F(CDSPModDelayTest, ACrossfadeLengthBelowOneAppliesChangesAtOnce) {
   for (int crossfade : {0, -3}) {
     configure(ChunkLength, crossfade, 0);
-    output.clear();
-    now = 0;
     delay.setOutputTap(100, 0.5);
     runRamp(1000);
     ASSERT_FALSE(delay.isFresh());
@@ -234,8 +233,6 @@ TEST_F(CDSPModDelayTest, GrowingTheRingKeepsTheRecentHistory) {
   for (int growAt : {2048, 4096 + 700}) {
     SCOPED_TRACE(growAt);
     configure();
-    output.clear();
-    now = 0;
     delay.setOutputTap(1000, 0.5);
     runRamp(growAt, 4096);  // blocks end exactly where the ring grows
     ASSERT_EQ(delay.getChunkCount(), 2);
@@ -257,8 +254,6 @@ TEST_F(CDSPModDelayTest, ShrinkingTheRingReleasesTheOldestChunks) {
   for (int shrinkAt : {8192, 8192 + 300}) {
     SCOPED_TRACE(shrinkAt);
     configure();
-    output.clear();
-    now = 0;
     delay.setOutputTap(3000, 0.5);
     ASSERT_EQ(delay.getChunkCount(), 4);
     runRamp(shrinkAt - Crossfade, 4096);
@@ -362,6 +357,13 @@ TEST_F(CDSPModDelayTest, ClearEndsACrossfadeWithItsQueuedChange) {
   EXPECT_EQ(delay.getOutputTap().value, 0.25);
   EXPECT_EQ(delay.getSelectedLoop(), CDSPModDelay::Loop::Inner);
   EXPECT_EQ(listedBlocks(ChunkClass), delay.getChunkCount()) << "every chunk went back";
+}
+
+TEST_F(CDSPModDelayTest, AnUnconfiguredLineGivesTheFillValue) {
+  CDSPModDelay line;
+  std::vector<double> block(16, 2.0);
+  line.process(block.data(), block.data(), 16);
+  EXPECT_EQ(block, std::vector<double>(16, 0.0));
 }
 
 TEST_F(CDSPModDelayTest, ProcessOfNoSamplesTouchesNothing) {
