@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -124,6 +125,24 @@ TEST_F(CDSPModDelayTest, FirstSamplesAfterClearAreTheFillValue) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(output[start + std::size_t(i)], fill) << i;
     EXPECT_EQ(output[start + 40], ramp(now - 100));
   }
+}
+
+TEST_F(CDSPModDelayTest, HistoryNeverWrittenReadsAsTheFillValueInReusedBlocks) {
+  // Blocks on the manager's list still hold another holder's samples.
+  dspblk used[2];
+  for (dspblk& block : used) {
+    block = manager->alloc(ChunkLength * 8);
+    std::fill(block, block + ChunkLength, 999.0);
+  }
+  for (dspblk block : used) CDSPBlockManager::release(block);
+  configure(ChunkLength, Crossfade, 1700);  // two chunks
+  delay.setOutputTap(10, 0.5);
+  std::vector<double> block(100, 1.0);
+  delay.process(block.data(), block.data(), 100);
+  // Still fresh: the longer delay applies at once and reaches into the chunk being written.
+  delay.setOutputTap(1700, 0.5);
+  delay.process(block.data(), block.data(), 100);
+  EXPECT_EQ(block, std::vector<double>(100, 0.0));
 }
 
 TEST_F(CDSPModDelayTest, SizesTheRingForDelayAndReserve) {
