@@ -164,7 +164,9 @@ class CWaveFile {
   /// dither. A save still open is abandoned first. On failure nothing is left behind.
   CErrorCode saveFile(const CString& path);
   /// Writes the format chunk at the output's position: the plain form, or the extensible one
-  /// when extensible is set or channelMask is not 0.
+  /// when extensible is set, channelMask is not 0 or an integer format has fewer real bits than
+  /// its container. The extensible form carries the container width in wBitsPerSample and the
+  /// real bits in wValidBitsPerSample.
   CErrorCode writeWAVEFormat(bool extensible);
   /// Converts count frames from channelCount buffers of doubles (full scale +-1.0) to the file's
   /// format and writes every buffer of 8192 frames that fills up. A failed write keeps the full
