@@ -234,13 +234,12 @@ TEST(CWaveFileCut, MetadataCutShortIsLeftOutAndTheSamplesLoad) {
 
 TEST(CWaveFileCut, StreamedFilesWithoutSizesReadToTheEndOfTheFile) {
   const Bytes frames = pcm16Frames(777, 2);
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
+  const Bytes dataHeader = unsizedDataHeader();
   const Whole streamed[] = {
       {"RIFF", riff(concat({chunk("fmt ", fmt16(2)), dataHeader, frames}), 0xFFFFFFFF), 12 + 24 + 8},
       // The ds64 chunk reserved at the start holds zeros: it was never filled in.
-      {"RF64", riff(concat({chunk("ds64", Bytes(28, 0)), chunk("fmt ", fmt16(2)), dataHeader, frames}), 0xFFFFFFFF, "RF64"),
+      {"RF64",
+       riff(concat({chunk("ds64", Bytes(28, 0)), chunk("fmt ", fmt16(2)), dataHeader, frames}), 0xFFFFFFFF, "RF64"),
        12 + 36 + 24 + 8},
       {"RIFF with a real container size", riff(concat({chunk("fmt ", fmt16(2)), dataHeader, frames})), 12 + 24 + 8},
   };
@@ -261,10 +260,7 @@ TEST(CWaveFileCut, StreamedFilesWithoutSizesReadToTheEndOfTheFile) {
 }
 
 TEST(CWaveFileCut, StreamedRiffBeyond4GiBReadsToTheEndOfTheFile) {
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  Bytes bytes = riff(concat({chunk("fmt ", fmt16(1)), dataHeader}), 0xFFFFFFFF);
+  Bytes bytes = riff(concat({chunk("fmt ", fmt16(1)), unsizedDataHeader()}), 0xFFFFFFFF);
   const long long frames = 2500000000LL;  // 5 GB of 16-bit mono samples, reading as silence
   CTestStream stream(bytes);
   stream.declaredSize = (long long)bytes.size() + 2 * frames;
@@ -293,10 +289,7 @@ TEST(CWaveFileCut, RF64WithItsDataSizeButNoContainerSizeKeepsTheDataSize) {
 }
 
 TEST(CWaveFileCut, ALaterLoadForgetsAnEarlierFilesMissingSize) {
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  CTestStream streamed(riff(concat({chunk("fmt ", fmt16(1)), dataHeader, pcm16Frames(9, 1)}), 0xFFFFFFFF));
+  CTestStream streamed(riff(concat({chunk("fmt ", fmt16(1)), unsizedDataHeader(), pcm16Frames(9, 1)}), 0xFFFFFFFF));
   CTestStream complete(w64(concat({w64Chunk("fmt ", fmt16(1)), w64Chunk("data", pcm16Frames(5, 1))})));
   CWaveFile wave;
   ASSERT_EQ(firstLine(wave.loadFile(&streamed)), "");
@@ -308,10 +301,8 @@ TEST(CWaveFileCut, ALaterLoadForgetsAnEarlierFilesMissingSize) {
 }
 
 TEST(CWaveFileCut, RF64PlaceholderWithoutDs64StillFails) {
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  CTestStream stream(riff(concat({chunk("fmt ", fmt16(1)), dataHeader, pcm16Frames(10, 1)}), 0xFFFFFFFF, "RF64"));
+  CTestStream stream(
+      riff(concat({chunk("fmt ", fmt16(1)), unsizedDataHeader(), pcm16Frames(10, 1)}), 0xFFFFFFFF, "RF64"));
   CWaveFile wave;
   EXPECT_EQ(firstLine(wave.loadFile(&stream)), "File lacks recognized PCM sound data.");
 }

@@ -252,10 +252,7 @@ TEST(CWaveFile, RF64HugeDataSizeInATinyFileCostsNoHugeBuffer) {
   const long long claimed = 5000000001LL;
   const Bytes fmt = chunk("fmt ", fmtPayload(3, 256, 44100, 2048, 64));
   Bytes body = concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), fmt});
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  append(body, dataHeader);
+  append(body, unsizedDataHeader());
   append(body, Bytes(2048 * 2 + 100, 0));  // two frames and a bit are really there
   Bytes file = riff(body, 0xFFFFFFFF, "RF64");
   const std::uint64_t riffSize = 4 + 36 + 24 + 8 + std::uint64_t(claimed) + 1;
@@ -273,10 +270,8 @@ TEST(CWaveFile, RF64HugeDataSizeInATinyFileCostsNoHugeBuffer) {
 
 TEST(CWaveFile, Ds64DataSizeReplacesThePlaceholderWithItsPad) {
   const long long claimed = 5000000001LL;
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  Bytes file = riff(concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), dataHeader}), 0xFFFFFFFF, "RF64");
+  Bytes file =
+      riff(concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), unsizedDataHeader()}), 0xFFFFFFFF, "RF64");
   const std::uint64_t riffSize = 4 + 36 + 8 + std::uint64_t(claimed) + 1;
   for (int i = 0; i < 8; ++i) file[20 + i] = (unsigned char)(riffSize >> (8 * i));
   Loaded f(file);
@@ -537,10 +532,7 @@ TEST(CWaveFile, SkipDataWithinAndBeyondTheBlock) {
 TEST(CWaveFile, SkipDataSpansMoreThan2GiB) {
   const long long claimed = 5000000000LL;
   Bytes body = concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), chunk("fmt ", fmtPayload(1, 2, 44100, 8, 32))});
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  append(body, dataHeader);
+  append(body, unsizedDataHeader());
   append(body, Bytes(64, 0));
   Bytes file = riff(body, 0xFFFFFFFF, "RF64");
   const std::uint64_t riffSize = 4 + 36 + 24 + 8 + std::uint64_t(claimed);

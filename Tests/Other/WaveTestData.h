@@ -42,6 +42,15 @@ inline Bytes chunk(const char* id, const Bytes& payload, long long sizeField = -
   return b;
 }
 
+/// A data chunk header whose size field holds 0xFFFFFFFF: RF64's pointer to the ds64 chunk, or
+/// a size never filled in; the payload follows unpadded.
+inline Bytes unsizedDataHeader() {
+  Bytes b;
+  putId(b, "data");
+  put(b, 0xFFFFFFFF, 4);
+  return b;
+}
+
 /// A RIFF (or RF64) file around chunks; the container size counts them unless given.
 inline Bytes riff(const Bytes& chunks, long long sizeField = -1, const char* id = "RIFF",
                   const char* form = "WAVE") {
