@@ -2,9 +2,12 @@
 
 #include "Other/CWaveFileIds.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "Core/CConsole.h"
 
 namespace qen {
 
@@ -17,6 +20,14 @@ constexpr long long RF64Placeholder = 0xFFFFFFFFLL;
 /// The largest RF64 container size taken as it stands; no real file comes near it, and the
 /// bound keeps every offset computed from it inside 64 bits.
 constexpr long long MaxRF64Size = 1LL << 62;
+
+/// Writes one line about a file read in part to the log.
+template <typename... Args>
+void logCut(const char* format, Args... args) noexcept {
+  char line[256];
+  std::snprintf(line, sizeof line, format, args...);
+  CConsole::writeToLog(line);
+}
 
 }  // namespace
 
@@ -73,6 +84,7 @@ CErrorCode CWaveFile::loadStream(CPosInputStream* stream) {
     if (auto err = inFile.close()) return QEN_ERR(std::move(err), getFullName(), "");
   }
   inStream = stream;
+  if (auto err = inStream->getSize(streamEnd)) return QEN_ERR(std::move(err), getFullName(), "");
 
   long long magic = 0;
   if (auto err = inStream->readDWord32LE(magic)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -83,6 +95,9 @@ CErrorCode CWaveFile::loadStream(CPosInputStream* stream) {
     isRF64 = magic == IdRF64;
     isWave64 = false;
     parsePos = 8;
+    // A file written as a stream never got its size: it runs to the end of the file, which
+    // may lie beyond what 32 bits can count.
+    if (!isRF64 && left == RF64Placeholder && streamEnd - 8 > left) left = streamEnd - 8;
     if (auto err = readWAVE(left)) return QEN_ERR(std::move(err), getFullName(), "");
   } else if (magic == IdW64) {
     if (auto err = inStream->setPosition(0)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -109,6 +124,14 @@ CErrorCode CWaveFile::loadStream(CPosInputStream* stream) {
 
   // A format that passed the checks has at least one byte per frame.
   sampleCount = dataSize / blockAlign;
+  if (dataSizeUnset || dataClaimed >= 0) {
+    dataSize = sampleCount * blockAlign;
+    if (dataSizeUnset)
+      logCut("Wave file without a data size (written as a stream): its %lld whole frames are read.", sampleCount);
+    else
+      logCut("Wave file cut: its data chunk claims %lld bytes, the file holds %lld whole frames of them.",
+             dataClaimed, sampleCount);
+  }
   samplesReady = true;
   if (auto err = setSamplePos(0)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
@@ -143,10 +166,15 @@ void CWaveFile::resetReading() {
   inStream = nullptr;
   parsePos = 0;
   ds64Read = false;
+  ds64DataSizeUnset = false;
+  dataSizeUnset = false;
+  dataClaimed = -1;
+  streamEnd = 0;
   abandonSamples();
 }
 
 void CWaveFile::abandonSamples() noexcept {
+  pendingReadError.reset();
   samplesReady = false;
   streamPositioned = false;
   sampleCount = 0;
@@ -177,7 +205,13 @@ CErrorCode CWaveFile::readWAVE(long long& left) {
     parsePos += 4;
   }
 
+  const long long headerBytes = isWave64 ? 24 : 8;
   while (left > 0) {
+    if (streamEnd - parsePos < headerBytes) {
+      // A recording cut short: the container promises chunks the file does not hold.
+      logCut("Wave file cut: it ends %lld bytes before the end of its container.", left);
+      break;
+    }
     long long id = 0, size = 0, chunkEnd = 0;
     if (auto err = readDataHeader(left, id, size, chunkEnd)) return QEN_ERR(std::move(err), getFullName(), "");
     if (rf64Sized && !ds64Read && id != IdDS64) {
@@ -185,17 +219,47 @@ CErrorCode CWaveFile::readWAVE(long long& left) {
       // budget is a placeholder, and walking on would only run off the end of the stream.
       break;
     }
+    const long long held = streamEnd > parsePos ? streamEnd - parsePos : 0;
+    if (size > held) {
+      // The file ends inside this chunk, so nothing follows it. The samples that are there
+      // are read; any other chunk is left out whole rather than read in part.
+      if (id == IdData) {
+        dataOffset = parsePos;
+        dataSize = held;
+        dataClaimed = size;
+        dataSizeUnset = headerSizeUnset;
+        hasData = true;
+      } else {
+        char name[5] = {};
+        for (int i = 0; i < 4; ++i) {
+          const int c = int((id >> (8 * i)) & 0xFF);
+          name[i] = c >= 32 && c < 127 ? char(c) : '?';
+        }
+        logCut("Wave file cut: its chunk '%s' of %lld bytes runs past the end of the file and is left out.",
+               id != 0 ? name : "(Wave64)", size);
+      }
+      parsePos = chunkEnd;
+      break;
+    }
     if (id == IdFmt) {
       if (auto err = readWAVEFormat(size)) return QEN_ERR(std::move(err), getFullName(), "");
     } else if (id == IdData) {
       dataOffset = parsePos;
       dataSize = size;
+      dataClaimed = -1;
+      dataSizeUnset = headerSizeUnset;
       hasData = true;
     } else if (id == IdDS64 && rf64Sized && !ds64Read) {
       // Only the first ds64 chunk sets the budget; another could otherwise grow it without end.
       long long riffSize = 0;
       if (auto err = readWAVEDS64(size, riffSize)) return QEN_ERR(std::move(err), getFullName(), "");
       ds64Read = true;
+      if (riffSize == 0) {
+        // Never filled in: the file was written as a stream and runs to its end, and so does
+        // its data unless the chunk gives its size after all.
+        ds64DataSizeUnset = dataSize == 0;
+        riffSize = streamEnd - 8;
+      }
       if (riffSize < 0) riffSize = 0;
       if (riffSize > MaxRF64Size) riffSize = MaxRF64Size;
       left += riffSize - RF64Placeholder;
@@ -206,8 +270,11 @@ CErrorCode CWaveFile::readWAVE(long long& left) {
     } else if (id == IdSmpl) {
       if (auto err = readWAVEsmpl(size)) return QEN_ERR(std::move(err), getFullName(), "");
     }
-    // Whatever a chunk reader left unread, and every unknown chunk, is passed over here.
-    if (auto err = inStream->setPosition(chunkEnd)) return QEN_ERR(std::move(err), getFullName(), "");
+    // Whatever a chunk reader left unread, and every unknown chunk, is passed over here. A pad
+    // byte the file lacks may put the end beyond the stream, where some streams cannot go;
+    // the walk then finds the end of the file at once.
+    if (chunkEnd <= streamEnd)
+      if (auto err = inStream->setPosition(chunkEnd)) return QEN_ERR(std::move(err), getFullName(), "");
     parsePos = chunkEnd;
   }
 
@@ -361,6 +428,7 @@ CErrorCode CWaveFile::checkDataLeft(long long& left, long long required) const {
 
 CErrorCode CWaveFile::readDataHeader(long long& left, long long& chunkId, long long& chunkSize,
                                      long long& chunkEnd) {
+  headerSizeUnset = false;
   if (isWave64) {
     if (auto err = checkDataLeft(left, 24)) return QEN_ERR(std::move(err), getFullName(), "");
     CGUID guid;
@@ -379,11 +447,8 @@ CErrorCode CWaveFile::readDataHeader(long long& left, long long& chunkId, long l
     // Charged before the end is computed: a size the budget refuses could overflow the sum.
     if (auto err = checkDataLeft(left, size)) return QEN_ERR(std::move(err), getFullName(), "");
     chunkEnd = parsePos + size;
-    if (size % 8 != 0) {
-      const long long pad = 8 - size % 8;
-      if (auto err = checkDataLeft(left, pad)) return QEN_ERR(std::move(err), getFullName(), "");
-      chunkEnd += pad;
-    }
+    if (size % 8 != 0)
+      if (auto err = chargePadding(left, 8 - size % 8, chunkEnd)) return QEN_ERR(std::move(err), getFullName(), "");
     chunkId = guid == W64CHUNKID_FMT ? IdFmt : guid == W64CHUNKID_DATA ? IdData : 0;
     chunkSize = size;
     return {};
@@ -393,7 +458,16 @@ CErrorCode CWaveFile::readDataHeader(long long& left, long long& chunkId, long l
   long long id = 0, size = 0;
   if (auto err = inStream->readDWord32LE(id)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = inStream->readDWord32LE(size)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (ds64Read && id == IdData && size == RF64Placeholder) size = dataSize;
+  if (id == IdData && size == RF64Placeholder) {
+    if (ds64Read && !ds64DataSizeUnset) {
+      size = dataSize;
+    } else {
+      // Never filled in (no RIFF file can hold 4 GiB of data): the data takes the rest of its
+      // container, and no pad byte is due after it.
+      size = left;
+      headerSizeUnset = true;
+    }
+  }
   // Only a ds64 data size can be negative; taken as it stands it would move the walk backwards.
   if (size < 0)
     return QEN_ERR({}, getFullName(),
@@ -403,12 +477,26 @@ CErrorCode CWaveFile::readDataHeader(long long& left, long long& chunkId, long l
   parsePos += 8;
   if (auto err = checkDataLeft(left, size)) return QEN_ERR(std::move(err), getFullName(), "");
   chunkEnd = parsePos + size;
-  if (size & 1) {
-    if (auto err = checkDataLeft(left, 1)) return QEN_ERR(std::move(err), getFullName(), "");
-    chunkEnd += 1;
-  }
+  if ((size & 1) && !headerSizeUnset)
+    if (auto err = chargePadding(left, 1, chunkEnd)) return QEN_ERR(std::move(err), getFullName(), "");
   chunkId = id;
   chunkSize = size;
+  return {};
+}
+
+CErrorCode CWaveFile::chargePadding(long long& left, long long pad, long long& chunkEnd) const {
+  // Writers leave out the padding after the last chunk of a file; what the file does not hold
+  // is not asked of the container either, which then ends with that chunk.
+  if (pad > left) {
+    long long end = 0;
+    if (auto err = inStream->getSize(end)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (end < chunkEnd + pad) {
+      left = 0;
+      return {};
+    }
+  }
+  if (auto err = checkDataLeft(left, pad)) return QEN_ERR(std::move(err), getFullName(), "");
+  chunkEnd += pad;
   return {};
 }
 
@@ -443,6 +531,9 @@ CErrorCode CWaveFile::setSamplePos(long long pos) {
   bufferFrames = 0;
   bufferPos = 0;
   framesTransferred = pos;
+  // A failure met before this move concerned frames the caller has now left behind.
+  if (pendingReadError) pendingReadError->echoLines();
+  pendingReadError.reset();
   streamPositioned = false;
   if (auto err = inStream->setPosition(dataOffset + pos * blockAlign)) return QEN_ERR(std::move(err), getFullName(), "");
   streamPositioned = true;
@@ -461,13 +552,28 @@ CErrorCode CWaveFile::fetchBlock() {
       return QEN_ERR(std::move(err), getFullName(), "");
     streamPositioned = true;
   }
-  if (auto err = inStream->read(sampleBuffer.getData(), int(n) * blockAlign)) {
-    // Part of the block may have been consumed; the next fetch finds its place again.
-    streamPositioned = false;
-    return QEN_ERR(std::move(err), getFullName(), "");
+  // The stream may end early (a file cut after it was loaded): the whole frames it still
+  // holds are delivered, and only a fetch that finds none of them fails.
+  const int wanted = int(n) * blockAlign;
+  int got = 0;
+  while (got < wanted) {
+    int count = wanted - got;
+    if (auto err = inStream->readStreamed(sampleBuffer.getData() + got, count)) {
+      // Part of the block may have been consumed; the next fetch finds its place again.
+      streamPositioned = false;
+      return QEN_ERR(std::move(err), getFullName(), "");
+    }
+    if (count <= 0) break;
+    got += count;
   }
-  bufferFrames = std::int32_t(n);
-  framesTransferred += n;
+  const int frames = got / blockAlign;
+  if (got != wanted) streamPositioned = false;
+  if (frames == 0)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CWaveFile_readData_EndOfFile The file ends before frame %1 of its %2 frames.",
+                   dec(framesTransferred), dec(sampleCount));
+  bufferFrames = frames;
+  framesTransferred += frames;
   return {};
 }
 
@@ -512,11 +618,18 @@ void CWaveFile::convertFrames(int c, int m, double* dest) const noexcept {
 }
 
 CErrorCode CWaveFile::readData(double* const* channels, int frames, int& count) {
+  if (pendingReadError) return QEN_ERR(std::move(pendingReadError), getFullName(), "");
   int delivered = 0;
   int remaining = frames > 0 ? frames : 0;
   for (;;) {
     if (bufferPos == bufferFrames) {
-      if (auto err = fetchBlock()) return QEN_ERR(std::move(err), getFullName(), "");
+      if (auto err = fetchBlock()) {
+        if (delivered == 0) return QEN_ERR(std::move(err), getFullName(), "");
+        // The frames already converted are the caller's; the failure waits for the next call.
+        pendingReadError = std::move(err);
+        count = delivered;
+        return {};
+      }
       if (bufferFrames == 0) {
         count = delivered > 0 ? delivered : -1;
         return {};
@@ -550,6 +663,7 @@ CErrorCode CWaveFile::readData(CStructArray<CBuffer<double, 48>, 32>& channels, 
 }
 
 CErrorCode CWaveFile::skipData(int frames, int& count) {
+  if (pendingReadError) return QEN_ERR(std::move(pendingReadError), getFullName(), "");
   int skipped = 0;
   int remaining = frames > 0 ? frames : 0;
   if (bufferPos < bufferFrames) {

@@ -113,7 +113,9 @@ class CWaveFile {
   CErrorCode loadFile(const CString& name);
   /// Loads a file from a stream standing at its first byte. The stream is not owned and must
   /// outlive the reading of samples. Every earlier file's format and metadata are forgotten
-  /// first; on success the reader stands at frame 0.
+  /// first; on success the reader stands at frame 0. A file that ends early (cut short, or
+  /// written as a stream with sizes never filled in) loads with the whole frames it holds; a
+  /// metadata chunk the end cuts is left out; each is said in a log line.
   CErrorCode loadFile(CPosInputStream* stream);
   /// Closes the object's own file when it is the one being read; a caller's stream is left alone.
   CErrorCode closeInFile();
@@ -133,13 +135,16 @@ class CWaveFile {
   CErrorCode checkDataLeft(long long& left, long long required) const;
   /// Reads one chunk header and charges the whole chunk (header, payload, padding) to left.
   /// Gives the four-character id (0 for a Wave64 GUID other than format and data), the payload
-  /// size and the offset of the next chunk header.
+  /// size and the offset of the next chunk header. A data size never filled in (0xFFFFFFFF
+  /// without a ds64 size) takes the rest of the container.
   CErrorCode readDataHeader(long long& left, long long& chunkId, long long& chunkSize, long long& chunkEnd);
 
   /// Places the reader before frame pos (0 to sampleCount).
   CErrorCode setSamplePos(long long pos);
   /// Delivers up to frames frames into channelCount buffers of at least frames doubles each;
-  /// count gets the frames delivered, or -1 when the data was already exhausted.
+  /// count gets the frames delivered, or -1 when the data was already exhausted. When the
+  /// stream fails after frames of the request were delivered, they are given with success and
+  /// the next readData or skipData reports the failure.
   CErrorCode readData(double* const* channels, int frames, int& count);
   /// The same with one buffer per channel; the request is the smallest capacity among the
   /// first channelCount buffers. Fails when there are fewer buffers than channels.
@@ -164,7 +169,9 @@ class CWaveFile {
   /// dither. A save still open is abandoned first. On failure nothing is left behind.
   CErrorCode saveFile(const CString& path);
   /// Writes the format chunk at the output's position: the plain form, or the extensible one
-  /// when extensible is set or channelMask is not 0.
+  /// when extensible is set, channelMask is not 0 or an integer format has fewer real bits than
+  /// its container. The extensible form carries the container width in wBitsPerSample and the
+  /// real bits in wValidBitsPerSample.
   CErrorCode writeWAVEFormat(bool extensible);
   /// Converts count frames from channelCount buffers of doubles (full scale +-1.0) to the file's
   /// format and writes every buffer of 8192 frames that fills up. A failed write keeps the full
@@ -244,6 +251,9 @@ class CWaveFile {
   void resetReading();
   /// Leaves nothing readable after a failed load.
   void abandonSamples() noexcept;
+  /// Charges the padding after a chunk that ends at chunkEnd and moves chunkEnd past it.
+  /// Padding the file leaves out at its end is not due when the container has no room for it.
+  CErrorCode chargePadding(long long& left, long long pad, long long& chunkEnd) const;
   /// The loading steps behind loadFile(stream).
   CErrorCode loadStream(CPosInputStream* stream);
   /// Reads a signed 64-bit little-endian number.
@@ -280,6 +290,19 @@ class CWaveFile {
 
   /// The walk met the ds64 chunk of an RF64 file whose sizes live there.
   bool ds64Read = false;
+  /// That ds64 chunk was never filled in (a file written as a stream): the data size is unknown.
+  bool ds64DataSizeUnset = false;
+  /// The chunk header just read had a data size that was never filled in.
+  bool headerSizeUnset = false;
+  /// The data chunk's size was never filled in; the data took the rest of its container.
+  bool dataSizeUnset = false;
+  /// The size the data chunk claims when the file ends inside it, else -1.
+  long long dataClaimed = -1;
+  /// Size of the stream being loaded.
+  long long streamEnd = 0;
+  /// A read failure met after frames of the same request were delivered; the next request
+  /// reports it.
+  CErrorCode pendingReadError;
   /// A load succeeded: format and stream are fit for sample reading.
   bool samplesReady = false;
   /// The stream stands where framesTransferred says; cleared when a read or seek failed.

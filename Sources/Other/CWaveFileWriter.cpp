@@ -139,7 +139,10 @@ CErrorCode CWaveFile::saveFile(const CString& path) {
 }
 
 CErrorCode CWaveFile::writeWAVEFormat(bool extensible) {
-  const bool useExtensible = extensible || channelMask != 0;
+  // Other programs take wBitsPerSample for the container width, so fewer real bits than the
+  // container holds can only be told in the extensible form's valid-bits field.
+  const bool fewerRealBits = !isFloat && realBitsPerSample < bitsPerSample;
+  const bool useExtensible = extensible || channelMask != 0 || fewerRealBits;
   const long long rate = roundedRate(sampleRate);
   CHeaderBytes fmt;
   fmt.put(IdFmt, 4);
@@ -149,7 +152,7 @@ CErrorCode CWaveFile::writeWAVEFormat(bool extensible) {
   fmt.put(rate, 4);
   fmt.put(rate * blockAlign, 4);
   fmt.put(blockAlign, 2);
-  fmt.put(realBitsPerSample, 2);
+  fmt.put(useExtensible ? bitsPerSample : realBitsPerSample, 2);
   if (useExtensible) {
     fmt.put(22, 2);
     fmt.put(realBitsPerSample, 2);

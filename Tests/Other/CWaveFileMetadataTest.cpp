@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/CConsoleCapture.h"
 #include "Other/CWaveFile.h"
 #include "WaveTestData.h"
 
@@ -237,8 +238,15 @@ TEST(CWaveFileMetadata, SizeFieldsBeyondTheFileCostNoMemory) {
     SCOPED_TRACE(c.name);
     CTestStream stream(riff(concat({fmtAndData(), cue({cueRecord(1, 0)}), c.chunk}), 0xFFFFFFFFLL));
     CWaveFile wave;
-    const std::string error = firstLine(wave.loadFile(&stream));
-    EXPECT_NE(error.find("runs past the end of the file"), std::string::npos) << error;
+    CConsoleCapture log;
+    // The chunk the end of the file cuts is left out whole; the samples load.
+    ASSERT_EQ(firstLine(wave.loadFile(&stream)), "");
+    EXPECT_EQ(wave.sampleCount, 4);
+    EXPECT_FALSE(wave.sampler);
+    ASSERT_EQ(wave.cuePoints.getItemCount(), 1);
+    EXPECT_TRUE(wave.cuePoints[0].label.isEmpty());
+    ASSERT_EQ(log.getLineCount(), 1);
+    EXPECT_NE(text(log.getLine(0)).find("runs past the end of the file"), std::string::npos) << text(log.getLine(0));
   }
 }
 

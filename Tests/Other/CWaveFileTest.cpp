@@ -134,9 +134,8 @@ TEST(CWaveFile, RejectsDamagedFilesWithTheirMessages) {
   w64BadForm[24] = 'x';
   Bytes notW64 = w64(Bytes());
   notW64[5] = 0;
-  Bytes oddUncounted = riff(concat({fmt, chunk("data", Bytes(5, 0))}));
-  oddUncounted.pop_back();
-  oddUncounted[4] -= 1;
+  Bytes padUncounted = riff(concat({fmt, chunk("data", Bytes(5, 0))}));
+  padUncounted[4] -= 1;  // the container leaves out the pad byte the file holds
   const ErrorCase cases[] = {
       {"OggS", {'O', 'g', 'g', 'S', 0, 0, 0, 0}, "Unrecognized file type '1399285583'."},
       {"AVI form", riff(concat({fmt, data}), -1, "RIFF", "AVI "), "Invalid WAVE header ('541677121')."},
@@ -172,7 +171,7 @@ TEST(CWaveFile, RejectsDamagedFilesWithTheirMessages) {
       {"extensible other sub-format",
        riff(concat({chunk("fmt ", fmtExtensible(1, 44100, 2, 16, 22, 16, 0, w64Guid("data"))), data})),
        "Unsupported extensible WAVE format."},
-      {"odd chunk pad not counted", oddUncounted, "Data composition error (left 0, required 1)."},
+      {"odd chunk pad in the file but not in the container", padUncounted, "Data composition error (left 0, required 1)."},
       {"Wave64 form", w64BadForm, "Invalid WAVE64 header."},
       {"Wave64 chunk size 0", w64(concat({w64Chunk("fmt ", fmtPayload(1, 1, 44100, 2, 16), 0)})),
        "Data composition error (chunk size 0 is smaller than its header)."},
@@ -253,39 +252,33 @@ TEST(CWaveFile, RF64HugeDataSizeInATinyFileCostsNoHugeBuffer) {
   const long long claimed = 5000000001LL;
   const Bytes fmt = chunk("fmt ", fmtPayload(3, 256, 44100, 2048, 64));
   Bytes body = concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), fmt});
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  append(body, dataHeader);
+  append(body, unsizedDataHeader());
   append(body, Bytes(2048 * 2 + 100, 0));  // two frames and a bit are really there
   Bytes file = riff(body, 0xFFFFFFFF, "RF64");
   const std::uint64_t riffSize = 4 + 36 + 24 + 8 + std::uint64_t(claimed) + 1;
   for (int i = 0; i < 8; ++i) file[20 + i] = (unsigned char)(riffSize >> (8 * i));
   Loaded f(file);
   ASSERT_EQ(f.load(), "");
-  EXPECT_EQ(f.wave.dataSize, claimed);
-  EXPECT_EQ(f.wave.sampleCount, claimed / 2048);
+  // The data is cut to the two whole frames the file holds.
+  EXPECT_EQ(f.wave.dataSize, 2 * 2048);
+  EXPECT_EQ(f.wave.sampleCount, 2);
   EXPECT_LE(f.wave.sampleBuffer.getCapacity(), (int)file.size());
-  // Blocks of the two frames the file holds; the frame first delivered is the first one there,
-  // and the request that uses the block up meets the end of the stream.
   ReadAll r = readAll(f.wave, 1);
-  EXPECT_EQ(r.counts, std::vector<int>({1}));
-  EXPECT_EQ(r.error, "Unable to read (required 4096 bytes, read 100 bytes).");
+  EXPECT_EQ(r.counts, std::vector<int>({1, 1, -1}));
+  EXPECT_EQ(r.error, "");
 }
 
 TEST(CWaveFile, Ds64DataSizeReplacesThePlaceholderWithItsPad) {
   const long long claimed = 5000000001LL;
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  Bytes file = riff(concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), dataHeader}), 0xFFFFFFFF, "RF64");
+  Bytes file =
+      riff(concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), unsizedDataHeader()}), 0xFFFFFFFF, "RF64");
   const std::uint64_t riffSize = 4 + 36 + 8 + std::uint64_t(claimed) + 1;
   for (int i = 0; i < 8; ++i) file[20 + i] = (unsigned char)(riffSize >> (8 * i));
   Loaded f(file);
   // The header is charged with the big size and its pad byte; only the format is missing.
   EXPECT_EQ(f.load(), "File lacks recognized PCM sound data.");
   EXPECT_TRUE(f.wave.hasData);
-  EXPECT_EQ(f.wave.dataSize, claimed);
+  EXPECT_EQ(f.wave.dataSize, 0);  // the file holds none of the claimed bytes
   EXPECT_EQ(f.wave.dataOffset, 12 + 36 + 8);
   EXPECT_EQ(f.wave.parsePos, f.wave.dataOffset + claimed + 1);
 }
@@ -539,16 +532,15 @@ TEST(CWaveFile, SkipDataWithinAndBeyondTheBlock) {
 TEST(CWaveFile, SkipDataSpansMoreThan2GiB) {
   const long long claimed = 5000000000LL;
   Bytes body = concat({chunk("ds64", ds64Payload(0, std::uint64_t(claimed))), chunk("fmt ", fmtPayload(1, 2, 44100, 8, 32))});
-  Bytes dataHeader;
-  putId(dataHeader, "data");
-  put(dataHeader, 0xFFFFFFFF, 4);
-  append(body, dataHeader);
+  append(body, unsizedDataHeader());
   append(body, Bytes(64, 0));
   Bytes file = riff(body, 0xFFFFFFFF, "RF64");
   const std::uint64_t riffSize = 4 + 36 + 24 + 8 + std::uint64_t(claimed);
   for (int i = 0; i < 8; ++i) file[20 + i] = (unsigned char)(riffSize >> (8 * i));
   Loaded f(file);
+  f.stream.declaredSize = (long long)riffSize + 8;
   ASSERT_EQ(f.load(), "");
+  ASSERT_EQ(f.wave.sampleCount, claimed / 8);
   int count = 0;
   ASSERT_EQ(firstLine(f.wave.skipData(300000000, count)), "");
   EXPECT_EQ(count, 300000000);
@@ -563,10 +555,14 @@ TEST(CWaveFile, FailedBlockFetchLeavesNoStaleFrames) {
   int count = 0;
   ASSERT_EQ(firstLine(f.wave.readData(&p, 100, count)), "");
   f.stream.failNextRead = true;
-  // Uses up the block and fails to fetch the next one.
-  EXPECT_EQ(firstLine(f.wave.readData(&p, 8092, count)), "Injected read failure.");
+  // Uses up the block and fails to fetch the next one: the frames of the request are
+  // delivered, and the next request reports the failure.
+  ASSERT_EQ(firstLine(f.wave.readData(&p, 8092, count)), "");
+  EXPECT_EQ(count, 8092);
+  EXPECT_EQ(buf[8091], pcm16Value(8191, 0));
   EXPECT_EQ(f.wave.bufferFrames, 0);
   EXPECT_EQ(f.wave.bufferPos, 0);
+  EXPECT_EQ(firstLine(f.wave.readData(&p, 8192, count)), "Injected read failure.");
   // The next read fetches the block again from its own place.
   ASSERT_EQ(firstLine(f.wave.readData(&p, 8192, count)), "");
   EXPECT_EQ(count, 1808);

@@ -198,8 +198,9 @@ TEST(CWaveFileDither, WriteDataMatchesTheInterleavedConversion) {
   twin.writeDataToBufInterleaved(0, left.data(), expected.data(), 300);
   twin.writeDataToBufInterleaved(1, right.data(), expected.data(), 300);
   const Bytes file = readFileBytes(folder.file("a.wav"));
-  ASSERT_EQ(file.size(), 44u + expected.size());
-  EXPECT_EQ(Bytes(file.begin() + 44, file.end()), expected);
+  const std::size_t header = 68;  // 20 real bits in 24 take the extensible format chunk
+  ASSERT_EQ(file.size(), header + expected.size());
+  EXPECT_EQ(Bytes(file.begin() + std::ptrdiff_t(header), file.end()), expected);
   EXPECT_EQ(w.clipCount, twin.clipCount);
   EXPECT_GT(w.clipCount, 0);
 }
@@ -285,7 +286,6 @@ TEST(CWaveFileWriter, FormatFields) {
     long long writtenRate;
     int tag;
   } cases[] = {
-      {"stereo 24-bit container with 20 real bits", 2, 24, 20, false, 48000, 48000, 1},
       {"half a hertz rounds up", 1, 16, 16, false, 44100.5, 44101, 1},
       {"less than half rounds down", 1, 16, 16, false, 22050.4, 22050, 1},
       {"float", 2, 32, 32, true, 96000, 96000, 3},
@@ -300,6 +300,74 @@ TEST(CWaveFileWriter, FormatFields) {
     const int align = c.channels * c.bits / 8;
     EXPECT_EQ(Bytes(file.begin() + 20, file.begin() + 36),
               fmtPayload(c.tag, c.channels, std::uint32_t(c.writtenRate), align, c.realBits));
+  }
+}
+
+TEST(CWaveFileWriter, FewerRealBitsThanTheContainerTakeTheExtensibleForm) {
+  const struct {
+    const char* name;
+    int channels, bits, realBits;
+    long long mask;
+  } cases[] = {
+      {"12 real bits in 16", 1, 16, 12, 0},
+      {"20 real bits in 24", 2, 24, 20, 0},
+      {"24 real bits in 32", 2, 32, 24, 0},
+      {"4 real bits in 8", 1, 8, 4, 0},
+      {"20 real bits in 24 with a channel mask", 2, 24, 20, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.file("x.wav");
+    CWaveFile w;
+    setFormat(w, c.channels, c.bits, c.realBits, false, 48000);
+    w.channelMask = c.mask;
+    ASSERT_EQ(firstLine(w.saveFile(CString(path.c_str()))), "");
+    silenceDither(w);
+    // Values on the grid of the real bits come back exactly.
+    const double step = std::ldexp(1.0, 1 - c.realBits);
+    const std::vector<double> values = {0.0, 0.5, -0.5, -1.0, 1.0 - step, 3 * step, -7 * step};
+    std::vector<std::vector<double>> channels(std::size_t(c.channels), values);
+    std::vector<const double*> ptrs;
+    for (const auto& ch : channels) ptrs.push_back(ch.data());
+    ASSERT_EQ(firstLine(w.writeData(ptrs.data(), int(values.size()))), "");
+    ASSERT_EQ(firstLine(w.finalize()), "");
+
+    const Bytes file = readFileBytes(path);
+    const int align = c.channels * c.bits / 8;
+    EXPECT_EQ(get(file, 16, 4), 40u);
+    EXPECT_EQ(Bytes(file.begin() + 20, file.begin() + 60),
+              fmtExtensible(c.channels, 48000, align, c.bits, 22, c.realBits, std::uint32_t(c.mask), subtypePCM()));
+    EXPECT_EQ(idAt(file, 60), "data");
+
+    CWaveFile back;
+    ASSERT_EQ(firstLine(back.loadFile(CString(path.c_str()))), "");
+    EXPECT_FALSE(back.isFloat);
+    EXPECT_EQ(back.bitsPerSample, c.bits);
+    EXPECT_EQ(back.realBitsPerSample, c.realBits);
+    EXPECT_EQ(back.channelMask, c.mask);
+    ASSERT_EQ(back.sampleCount, (long long)values.size());
+    std::vector<std::vector<double>> read(std::size_t(c.channels), std::vector<double>(values.size()));
+    std::vector<double*> readPtrs;
+    for (auto& ch : read) readPtrs.push_back(ch.data());
+    int count = 0;
+    ASSERT_EQ(firstLine(back.readData(readPtrs.data(), int(values.size()), count)), "");
+    ASSERT_EQ(count, int(values.size()));
+    for (const auto& ch : read) EXPECT_EQ(ch, values);
+
+    // The plain form other writers use, with the real bits in wBitsPerSample, reads the same.
+    const Bytes samples(file.begin() + 68, file.begin() + 68 + std::ptrdiff_t(values.size()) * align);
+    CTestStream plain(riff(concat({chunk("fmt ", fmtPayload(1, c.channels, 48000, align, c.realBits)),
+                                   chunk("data", samples)})));
+    CWaveFile old;
+    ASSERT_EQ(firstLine(old.loadFile(&plain)), "");
+    EXPECT_EQ(old.bitsPerSample, c.bits);
+    EXPECT_EQ(old.realBitsPerSample, c.realBits);
+    std::vector<std::vector<double>> oldRead(std::size_t(c.channels), std::vector<double>(values.size()));
+    std::vector<double*> oldPtrs;
+    for (auto& ch : oldRead) oldPtrs.push_back(ch.data());
+    ASSERT_EQ(firstLine(old.readData(oldPtrs.data(), int(values.size()), count)), "");
+    EXPECT_EQ(oldRead, read);
   }
 }
 

@@ -42,6 +42,15 @@ inline Bytes chunk(const char* id, const Bytes& payload, long long sizeField = -
   return b;
 }
 
+/// A data chunk header whose size field holds 0xFFFFFFFF: RF64's pointer to the ds64 chunk, or
+/// a size never filled in; the payload follows unpadded.
+inline Bytes unsizedDataHeader() {
+  Bytes b;
+  putId(b, "data");
+  put(b, 0xFFFFFFFF, 4);
+  return b;
+}
+
 /// A RIFF (or RF64) file around chunks; the container size counts them unless given.
 inline Bytes riff(const Bytes& chunks, long long sizeField = -1, const char* id = "RIFF",
                   const char* form = "WAVE") {
@@ -137,27 +146,30 @@ inline double pcm16Value(int frame, int channel) {
   return double(std::int16_t(std::uint16_t(frame * 7 + channel * 1000))) / 32768.0;
 }
 
-/// An in-memory positioned stream over a copy of bytes.
+/// An in-memory positioned stream over a copy of bytes. Like a file, it delivers what it holds
+/// to readStreamed; it may be declared longer than its bytes, the rest reading as zeros.
 class CTestStream : public CPosInputStream {
  public:
   explicit CTestStream(Bytes bytes) : data(std::move(bytes)) {}
 
   CErrorCode read(void* out, int count) override {
     if (count < 1) return {};
-    if (failNextRead) {
-      failNextRead = false;
-      pos += count / 2;  // a failing read may consume part of what it was asked for
-      return QEN_ERR({}, getFullName(), "@qenstr_CTestStream_read_Failure Injected read failure.");
-    }
-    const long long available = pos < (long long)data.size() ? (long long)data.size() - pos : 0;
+    if (failNextRead) return injectedFailure(count);
+    const long long available = held();
     if (available < count) {
       pos += available;
       return QEN_ERR({}, getFullName(),
                      "@qenstr_CTestStream_read_ReadBeyondEnd Unable to read (required %1 bytes, read %2 bytes).",
                      CString::itos<long long>(count), CString::itos<long long>(available));
     }
-    std::memcpy(out, data.data() + pos, std::size_t(count));
-    pos += count;
+    copyOut(out, count);
+    return {};
+  }
+  CErrorCode readStreamed(void* out, int& count) override {
+    if (count < 1) return {};
+    if (failNextRead) return injectedFailure(count);
+    if (held() < count) count = int(held());
+    copyOut(out, count);
     return {};
   }
   CErrorCode getPosition(long long& position) override {
@@ -170,13 +182,28 @@ class CTestStream : public CPosInputStream {
     return {};
   }
   CErrorCode getSize(long long& size) override {
-    size = (long long)data.size();
+    size = end();
     return {};
   }
 
   Bytes data;
   long long pos = 0;
   bool failNextRead = false;
+  /// The declared size when it exceeds the bytes held; the bytes beyond read as zeros.
+  long long declaredSize = 0;
+
+ private:
+  long long end() const { return declaredSize > (long long)data.size() ? declaredSize : (long long)data.size(); }
+  long long held() const { return pos < end() ? end() - pos : 0; }
+  void copyOut(void* out, int count) {
+    unsigned char* target = static_cast<unsigned char*>(out);
+    for (int i = 0; i < count; ++i, ++pos) target[i] = pos < (long long)data.size() ? data[std::size_t(pos)] : 0;
+  }
+  CErrorCode injectedFailure(int count) {
+    failNextRead = false;
+    pos += count / 2;  // a failing read may consume part of what it was asked for
+    return QEN_ERR({}, getFullName(), "@qenstr_CTestStream_read_Failure Injected read failure.");
+  }
 };
 
 /// Plain text of a string (code points below 256).
