@@ -84,19 +84,23 @@ CExpressionSystem::CExpression& CExpressionSystem::CExpression::addWords(unsigne
 
 // --- taken lists and watches --------------------------------------------------------------
 
+template <class T>
+void CExpressionSystem::unlink(T*& head, T* item) noexcept {
+  for (T** link = &head; *link; link = &(*link)->next) {
+    if (*link == item) {
+      *link = item->next;
+      return;
+    }
+  }
+}
+
 CExpressionSystem::CTakenList::CTakenList(CExpressionSystem& owner, CPtrKeeper<CObjectList*>& pending) noexcept
     : system(&owner), list(pending.detach()), next(owner.takenLists) {
   owner.takenLists = this;
 }
 
 CExpressionSystem::CTakenList::~CTakenList() {
-  if (!system) return;
-  for (CTakenList** link = &system->takenLists; *link; link = &(*link)->next) {
-    if (*link == this) {
-      *link = next;
-      break;
-    }
-  }
+  if (system) unlink(system->takenLists, this);
 }
 
 CExpressionSystem::CObjectWatch::CObjectWatch(CExpressionSystem& owner, void* watched) noexcept
@@ -105,13 +109,7 @@ CExpressionSystem::CObjectWatch::CObjectWatch(CExpressionSystem& owner, void* wa
 }
 
 CExpressionSystem::CObjectWatch::~CObjectWatch() {
-  if (!system) return;
-  for (CObjectWatch** link = &system->watches; *link; link = &(*link)->next) {
-    if (*link == this) {
-      *link = next;
-      break;
-    }
-  }
+  if (system) unlink(system->watches, this);
 }
 
 // --- the system ---------------------------------------------------------------------------

@@ -195,6 +195,9 @@ class CExpressionSystem : public CCheckedObject {
   class CVariable;
   class CPage;
 
+  // Takes item out of a chain of taken lists or watches.
+  template <class T>
+  static void unlink(T*& head, T* item) noexcept;
   bool isVariable(int index) const noexcept { return index >= 0 && index < slotCount && index != NoVariable; }
   CVariable& slot(int index) const noexcept;
   bool addPage() noexcept;

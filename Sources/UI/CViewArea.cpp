@@ -291,10 +291,21 @@ CErrorCode CViewArea::updateArea(CViewArea* area, bool& handlerFailed) {
   return {};
 }
 
-CErrorCode CViewArea::updatePendingParent(CViewArea*& parent, bool& retry) {
+CErrorCode CViewArea::startClipping(CRectangle& rectangle, bool& retry, CViewArea*& parent) {
+  parent = nullptr;
+  if (!expressionSystem) return {};
+  if (placement == PlacementWindowOverlay) {
+    rectangle.clipBy(rootArea->clipArea);
+    return {};
+  }
+  parent = parentArea;
+  if (!parent || !parent->isUpdatePending) return {};
   CExpressionSystem::CObjectWatch self(*expressionSystem, this);
   bool handlerFailed = false;
-  if (auto err = updateArea(parent, handlerFailed)) return err;
+  if (auto err = updateArea(parent, handlerFailed)) {
+    parent = nullptr;
+    return err;
+  }
   retry = true;
   // The parent's handler may have destroyed this area or its parent.
   parent = self.isAlive() ? parentArea : nullptr;
@@ -321,17 +332,9 @@ void CViewArea::clipByParent(const CViewArea* parent, CRectangle& rectangle) con
 }
 
 CErrorCode CViewArea::clipAreaByParent(CRectangle& rectangle, int level, bool& retry) {
-  if (!expressionSystem) return {};
-  if (placement == PlacementWindowOverlay) {
-    rectangle.clipBy(rootArea->clipArea);
-    return {};
-  }
-  CViewArea* parent = parentArea;
+  CViewArea* parent;
+  if (auto err = startClipping(rectangle, retry, parent)) return QEN_ERR(std::move(err), getFullName(), "");
   if (!parent) return {};
-  if (parent->isUpdatePending) {
-    if (auto err = updatePendingParent(parent, retry)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (!parent) return {};
-  }
   if (parent->isCumulativelyVisible) {
     if (level < 1) clipByParent(parent, rectangle);
     if (auto err = parent->clipAreaByParent(rectangle, level - 1, retry))
@@ -343,18 +346,9 @@ CErrorCode CViewArea::clipAreaByParent(CRectangle& rectangle, int level, bool& r
 }
 
 CErrorCode CViewArea::clipAreaByScrollableOrRoot(CRectangle& rectangle, bool& retry) {
-  if (!expressionSystem) return {};
-  if (placement == PlacementWindowOverlay) {
-    rectangle.clipBy(rootArea->clipArea);
-    return {};
-  }
-  CViewArea* parent = parentArea;
-  if (!parent) return {};
-  if (parent->isUpdatePending) {
-    if (auto err = updatePendingParent(parent, retry)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (!parent) return {};
-  }
-  if (!parent->isCumulativelyVisible) return {};
+  CViewArea* parent;
+  if (auto err = startClipping(rectangle, retry, parent)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (!parent || !parent->isCumulativelyVisible) return {};
   if (parent->isScrollable) clipByParent(parent, rectangle);
   if (auto err = parent->clipAreaByScrollableOrRoot(rectangle, retry)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

@@ -299,7 +299,9 @@ class CViewArea : public CCheckedObject {
   // The update, telling whether the area's own handler failed (not an ancestor's).
   static CErrorCode updateArea(CViewArea* area, bool& handlerFailed);
   static CErrorCode runDelayedOperations(CExpressionSystem* system);
-  CErrorCode updatePendingParent(CViewArea*& parent, bool& retry);
+  // The start of both clippings: a window overlay is clipped by the root alone; a parent still
+  // waiting for its update is updated first. parent is null when nothing above is looked at.
+  CErrorCode startClipping(CRectangle& rectangle, bool& retry, CViewArea*& parent);
   void clipByParent(const CViewArea* parent, CRectangle& rectangle) const;
   void forgetMatches() noexcept;
   void cutLooseChilds() noexcept;

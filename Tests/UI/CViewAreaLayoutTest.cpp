@@ -10,6 +10,20 @@ using V = CViewArea;
 
 class ViewAreaLayout : public ViewAreaTree {
  protected:
+  /// A 200 × 200 panel in a 300 × 300 root, whose compact size the children decide.
+  CNode& panel() { return child(root(300, 300), V::PlacementFull, 200, 200); }
+  static ::testing::AssertionResult compactIs(const CNode& node, float width, float height) {
+    return rectIs(CRectangle(0, 0, node.area->getValue(V::compactSizeX), node.area->getValue(V::compactSizeY)), 0,
+                  0, width, height);
+  }
+  /// A child that matches target, laid out.
+  CNode& matching(CNode& target) {
+    CNode& copy = child(*nodes.front(), V::PlacementNone);
+    copy.area->setMatchArea(target.area);
+    copy.area->setPlacement(V::PlacementMatch);
+    layout();
+    return copy;
+  }
   static ::testing::AssertionResult at(const CNode& node, double x, double y) {
     return rectIs(CRectangle(node.area->getValue(V::posX), node.area->getValue(V::posY), 0, 0), x, y, 0, 0);
   }
@@ -134,53 +148,45 @@ TEST_F(ViewAreaLayout, ColumnsRunTopToBottom) {
 }
 
 TEST_F(ViewAreaLayout, AutomaticCompactSizeOfRowsAndColumns) {
-  CNode& top = root(300, 300);
-  CNode& panel = child(top, V::PlacementFull, 200, 200);
-  child(panel, V::PlacementInline, 10, 10);
-  child(panel, V::PlacementInline, 25, 5);
-  CNode& c = child(panel, V::PlacementInline, 30, 8);
+  CNode& box = panel();
+  child(box, V::PlacementInline, 10, 10);
+  child(box, V::PlacementInline, 25, 5);
+  CNode& c = child(box, V::PlacementInline, 30, 8);
   c.area->setNewInlineRow(true);
   layout();
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeX), 35) << "the longest row";
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeY), 18) << "the sum of the row heights";
-  panel.area->setInlineChildsVertical(true);
+  EXPECT_TRUE(compactIs(box, 35, 18)) << "the longest row, the sum of the row heights";
+  box.area->setInlineChildsVertical(true);
   layout();
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeX), 55) << "the sum of the column widths";
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeY), 15) << "the longest column";
+  EXPECT_TRUE(compactIs(box, 55, 15)) << "the sum of the column widths, the longest column";
 }
 
 TEST_F(ViewAreaLayout, LastFlowingChildIsTheFillerWithoutRows) {
-  CNode& top = root(300, 300);
-  CNode& panel = child(top, V::PlacementFull, 200, 200);
-  CNode& side = child(panel, V::PlacementLeft, 30, 50);
+  CNode& box = panel();
+  CNode& side = child(box, V::PlacementLeft, 30, 50);
   side.area->setOuterBorderLeft(2);
-  child(panel, V::PlacementTop, 40, 10);
+  child(box, V::PlacementTop, 40, 10);
   layout();
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeX), 72) << "left and filler side by side";
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeY), 50) << "the left child needs its own height";
+  EXPECT_TRUE(compactIs(box, 72, 50)) << "left and filler side by side; the left child needs its own height";
 }
 
 TEST_F(ViewAreaLayout, PercentChildrenDoNotWidenTheCompactSize) {
-  CNode& top = root(300, 300);
-  CNode& panel = child(top, V::PlacementFull, 200, 200);
-  CNode& band = child(panel, V::PlacementTop, -1, 10);
+  CNode& box = panel();
+  CNode& band = child(box, V::PlacementTop, -1, 10);
   band.area->setSizeXPercent(1);
-  child(panel, V::PlacementTop, 40, 10);
-  child(panel, V::PlacementNone, 500, 500);
+  child(box, V::PlacementTop, 40, 10);
+  child(box, V::PlacementNone, 500, 500);
   layout();
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeX), 40);
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeY), 20);
-  panel.area->setCompactSizeX(7);
+  EXPECT_TRUE(compactIs(box, 40, 20));
+  box.area->setCompactSizeX(7);
   layout();
-  EXPECT_FLOAT_EQ(panel.area->getValue(V::compactSizeX), 7) << "an explicit compact size stays";
+  EXPECT_TRUE(compactIs(box, 7, 20)) << "an explicit compact size stays";
 }
 
 TEST_F(ViewAreaLayout, ScaledInterfaceRoundsTheAvailableOrigin) {
   for (double scale : {1.0, 1.5}) {
     setInterfaceScale(scale);
     CNode& top = root(300, 300);
-    CNode& panel = child(top, V::PlacementOverlay, 100, 100);
-    panel.area->setOuterBorderLeft(10.3);
+    CNode& panel = overlayAt(top, 10.3, 0, 100, 100);
     CNode& inner = child(panel, V::PlacementOverlay, 10, 10);
     layout();
     EXPECT_FLOAT_EQ(panel.area->getValue(V::posX), 10.3f) << scale;
@@ -192,9 +198,7 @@ TEST_F(ViewAreaLayout, ScaledInterfaceRoundsTheAvailableOrigin) {
 
 TEST_F(ViewAreaLayout, WindowOverlayLiesOverTheRootWhereverItsParentIs) {
   CNode& top = root(300, 200);
-  CNode& panel = child(top, V::PlacementOverlay, 40, 30);
-  panel.area->setOuterBorderLeft(50);
-  panel.area->setOuterBorderTop(60);
+  CNode& panel = overlayAt(top, 50, 60, 40, 30);
   CNode& popup = child(panel, V::PlacementWindowOverlay, -1, 20);
   popup.area->setOuterBorderLeft(5);
   popup.area->setOuterBorderTop(7);
@@ -209,12 +213,8 @@ TEST_F(ViewAreaLayout, WindowOverlayLiesOverTheRootWhereverItsParentIs) {
 }
 
 TEST_F(ViewAreaLayout, MatchChildCopiesItsMatchArea) {
-  CNode& top = root(300, 200);
-  CNode& target = child(top, V::PlacementLeft, 40, 30);
-  CNode& copy = child(top, V::PlacementNone);
-  copy.area->setMatchArea(target.area);
-  copy.area->setPlacement(V::PlacementMatch);
-  layout();
+  CNode& target = child(root(300, 200), V::PlacementLeft, 40, 30);
+  CNode& copy = matching(target);
   EXPECT_TRUE(rectIs(last(copy), 0, 85, 40, 30));
   target.area->setSizeYManual(50);
   layout();
@@ -223,9 +223,7 @@ TEST_F(ViewAreaLayout, MatchChildCopiesItsMatchArea) {
 
 TEST_F(ViewAreaLayout, MatchChildWithoutMatchAreaKeepsItsPosition) {
   CNode& top = root(300, 200);
-  CNode& node = child(top, V::PlacementOverlay, 10, 10);
-  node.area->setOuterBorderLeft(12);
-  node.area->setOuterBorderTop(13);
+  CNode& node = overlayAt(top, 12, 13, 10, 10);
   layout();
   node.area->setPlacement(V::PlacementMatch);
   layout();
@@ -236,12 +234,8 @@ TEST_F(ViewAreaLayout, MatchChildWithoutMatchAreaKeepsItsPosition) {
 }
 
 TEST_F(ViewAreaLayout, DestroyedMatchAreaLeavesTheMatchChildWhereItWas) {
-  CNode& top = root(300, 200);
-  CNode& target = child(top, V::PlacementLeft, 40, 30);
-  CNode& copy = child(top, V::PlacementNone);
-  copy.area->setMatchArea(target.area);
-  copy.area->setPlacement(V::PlacementMatch);
-  layout();
+  CNode& target = child(root(300, 200), V::PlacementLeft, 40, 30);
+  CNode& copy = matching(target);
   release(target);
   EXPECT_EQ(copy.area->getMatchArea(), nullptr);
   layout();
@@ -260,13 +254,7 @@ TEST_F(ViewAreaLayout, MatchAreaOfAnotherTreeIsNotTaken) {
 }
 
 TEST_F(ViewAreaLayout, ScrollableAreaPlacesItsChildrenInTheVirtualContent) {
-  CNode& top = root(1000, 1000);
-  CNode& box = child(top, V::PlacementOverlay, 200, 100, true);
-  box.area->setOuterBorderLeft(100);
-  box.area->setScrollerSizeX(10);
-  box.area->setScrollerSizeY(10);
-  box.area->setVirtualRatioX(0.5);
-  box.area->setVirtualOffsetX(0.25);
+  CNode& box = scrolledBox();
   CNode& content = child(box, V::PlacementLeft, -1, 90);
   content.area->setSizeXPercent(1);
   CNode& vertical = child(box, V::PlacementScrollerV, 10);

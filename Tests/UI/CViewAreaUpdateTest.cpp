@@ -13,6 +13,25 @@ using V = CViewArea;
 
 class ViewAreaUpdate : public ViewAreaTree {
  protected:
+  /// A 50 × 50 panel centred in a 100 × 100 root, with a child of size × size centred in it.
+  struct CNested {
+    CNode& top;
+    CNode& panel;
+    CNode& node;
+  };
+  CNested nested(double size) {
+    CNode& top = root(100, 100);
+    CNode& panel = child(top, V::PlacementFull, 50, 50);
+    return {top, panel, child(panel, V::PlacementFull, size, size)};
+  }
+  /// After a layout: queues the child, then the parent, by widening the parent to 60, so the
+  /// child's update finds its parent pending.
+  void queueChildThenParent(CNested& tree) {
+    layout();
+    system().updateObject(tree.node.area);
+    tree.panel.area->setSizeXManual(60);
+  }
+
   static int locationLines(const std::vector<std::string>& lines, const char* file) {
     return int(std::count_if(lines.begin(), lines.end(),
                              [file](const std::string& line) { return line.rfind(file, 0) == 0; }));
@@ -21,9 +40,7 @@ class ViewAreaUpdate : public ViewAreaTree {
 
 TEST_F(ViewAreaUpdate, ParentClipLimitsTheClipRectangleOnly) {
   CNode& top = root(60, 60);
-  CNode& node = child(top, V::PlacementOverlay, 100, 50);
-  node.area->setOuterBorderLeft(10);
-  node.area->setOuterBorderTop(20);
+  CNode& node = overlayAt(top, 10, 20, 100, 50);
   layout();
   EXPECT_TRUE(rectIs(last(node, true), 10, 20, 50, 40));
   EXPECT_TRUE(rectIs(last(node), 10, 20, 100, 50));
@@ -40,9 +57,7 @@ TEST_F(ViewAreaUpdate, UnclipLevelsSkipAncestors) {
   for (const auto& test : cases) {
     CNode& top = root(200, 200);
     CNode& panel = child(top, V::PlacementOverlay, 60, 60);
-    CNode& node = child(panel, V::PlacementOverlay, 100, 50);
-    node.area->setOuterBorderLeft(10);
-    node.area->setOuterBorderTop(20);
+    CNode& node = overlayAt(panel, 10, 20, 100, 50);
     node.area->setUnclipLevel(test.level);
     layout();
     EXPECT_TRUE(rectIs(last(node, true), 10, 20, test.width, test.width == 50 ? 40 : 50)) << test.level;
@@ -79,13 +94,7 @@ TEST_F(ViewAreaUpdate, SpreadEnlargesBothRectanglesUnlessEmpty) {
 }
 
 TEST_F(ViewAreaUpdate, ScrollableAreaShowsItsViewportOfTheVirtualContent) {
-  CNode& top = root(1000, 1000);
-  CNode& box = child(top, V::PlacementOverlay, 200, 100, true);
-  box.area->setOuterBorderLeft(100);
-  box.area->setScrollerSizeX(10);
-  box.area->setScrollerSizeY(10);
-  box.area->setVirtualRatioX(0.5);
-  box.area->setVirtualOffsetX(0.25);
+  CNode& box = scrolledBox();
   CNode& bar = child(box, V::PlacementScrollerV, 10);
   bar.area->setSizeYPercent(1);
   CNode& content = child(box, V::PlacementOverlay, 500, 500);
@@ -147,18 +156,14 @@ TEST_F(ViewAreaUpdate, UnchangedRectanglesReachNoHandlerUnlessForced) {
 }
 
 TEST_F(ViewAreaUpdate, PendingParentIsUpdatedBeforeItsChild) {
-  CNode& top = root(100, 100);
-  CNode& panel = child(top, V::PlacementFull, 50, 50);
-  CNode& node = child(panel, V::PlacementFull, 80, 80);
-  layout();
+  CNested tree = nested(80);
+  queueChildThenParent(tree);
   std::vector<std::string> order;
-  panel.handler.onUpdate = [&] { order.push_back("panel"); };
-  node.handler.onUpdate = [&] { order.push_back("node"); };
-  system().updateObject(node.area);
-  panel.area->setSizeXManual(60);  // queues the panel after the node
+  tree.panel.handler.onUpdate = [&] { order.push_back("panel"); };
+  tree.node.handler.onUpdate = [&] { order.push_back("node"); };
   layout();
   EXPECT_EQ(order, (std::vector<std::string>{"panel", "node"}));
-  EXPECT_TRUE(rectIs(last(node, true), 20, 25, 60, 50));
+  EXPECT_TRUE(rectIs(last(tree.node, true), 20, 25, 60, 50));
 }
 
 TEST_F(ViewAreaUpdate, RearrangesQueuedDuringTheUpdatePassRunInTheSameCall) {
@@ -189,16 +194,12 @@ TEST_F(ViewAreaUpdate, HandlerReleasingAnotherAreaDuringTheUpdatePass) {
 }
 
 TEST_F(ViewAreaUpdate, ParentHandlerReleasingTheChildBeingUpdated) {
-  CNode& top = root(100, 100);
-  CNode& panel = child(top, V::PlacementFull, 50, 50);
-  CNode& node = child(panel, V::PlacementFull, 20, 20);
+  CNested tree = nested(20);
+  queueChildThenParent(tree);
+  tree.panel.handler.onUpdate = [&] { release(tree.node); };
   layout();
-  panel.handler.onUpdate = [&] { release(node); };
-  system().updateObject(node.area);
-  panel.area->setSizeXManual(60);
-  layout();
-  EXPECT_EQ(node.handler.callsAfterRelease, 0);
-  EXPECT_EQ(panel.area->getChildAreaCount(), 0);
+  EXPECT_EQ(tree.node.handler.callsAfterRelease, 0);
+  EXPECT_EQ(tree.panel.area->getChildAreaCount(), 0);
 }
 
 TEST_F(ViewAreaUpdate, HandlerReleasingTheWholeTreeEndsThePass) {
@@ -257,20 +258,16 @@ TEST_F(ViewAreaUpdate, FailingHandlerLeavesTheOthersForTheNextPass) {
 }
 
 TEST_F(ViewAreaUpdate, FailingParentHandlerRequeuesTheChildBeingUpdated) {
-  CNode& top = root(100, 100);
-  CNode& panel = child(top, V::PlacementFull, 50, 50);
-  CNode& node = child(panel, V::PlacementFull, 20, 20);
-  layout();
-  system().updateObject(node.area);
-  panel.area->setSizeXManual(60);
-  node.area->setSizeXManual(30);
-  panel.handler.failUpdates = 1;
-  CErrorCode err = top.area->updateDelayedOperations();
+  CNested tree = nested(20);
+  queueChildThenParent(tree);
+  tree.node.area->setSizeXManual(30);
+  tree.panel.handler.failUpdates = 1;
+  CErrorCode err = tree.top.area->updateDelayedOperations();
   EXPECT_EQ(locationLines(errorLines(err), "Sources/UI/CViewArea( "), 5)
       << "handler, parent update in the clipping, the child's clipping, update pass, delayed operations";
   layout();
-  EXPECT_TRUE(rectIs(last(panel), 20, 25, 60, 50)) << "the parent's forced update came first";
-  EXPECT_TRUE(rectIs(last(node), 35, 40, 30, 20));
+  EXPECT_TRUE(rectIs(last(tree.panel), 20, 25, 60, 50)) << "the parent's forced update came first";
+  EXPECT_TRUE(rectIs(last(tree.node), 35, 40, 30, 20));
 }
 
 TEST_F(ViewAreaUpdate, FailureInARepeatedRunCarriesTheLinesOfEachRun) {

@@ -105,6 +105,24 @@ class ViewAreaTree : public ::testing::Test {
     if (height >= 0) node.area->setSizeYManual(height);
     return node;
   }
+  /// An overlay child placed at (x, y) of its parent by its outer borders.
+  CNode& overlayAt(CNode& parent, double x, double y, double width, double height) {
+    CNode& node = child(parent, CViewArea::PlacementOverlay, width, height);
+    node.area->setOuterBorderLeft(x);
+    node.area->setOuterBorderTop(y);
+    return node;
+  }
+  /// A scrollable 200 × 100 overlay at x 100 of a 1000 × 1000 root, with scroll bars of 10,
+  /// virtual ratio X 0.5 and offset X 0.25: its viewport is 190 × 90, its content 380 wide.
+  CNode& scrolledBox() {
+    CNode& box = child(root(1000, 1000), CViewArea::PlacementOverlay, 200, 100, true);
+    box.area->setOuterBorderLeft(100);
+    box.area->setScrollerSizeX(10);
+    box.area->setScrollerSizeY(10);
+    box.area->setVirtualRatioX(0.5);
+    box.area->setVirtualOffsetX(0.25);
+    return box;
+  }
   /// Destroys the node's area now (its handler stays and records calls made after).
   void release(CNode& node) {
     delete node.area;
