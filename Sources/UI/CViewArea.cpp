@@ -134,7 +134,8 @@ CErrorCode CViewArea::doUpdateDelayedOperations() {
 CErrorCode CViewArea::runDelayedOperations(CExpressionSystem* system) {
   if (!system) return {};
   ERerun reruns[MaxDelayedRuns];
-  // An error of a repeated run carries the location lines a nested call would have added.
+  // An error of a repeated run carries the location lines a nested call would have added:
+  // one per earlier run, naming the place that repeated it (after updates, after recompacts).
   auto passOn = [&reruns](CErrorCode err, int runs) {
     for (int k = runs - 1; k >= 0; --k) {
       if (reruns[k] == RerunAfterUpdate)

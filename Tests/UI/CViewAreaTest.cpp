@@ -324,6 +324,22 @@ TEST_F(ViewArea, DestroyedChildQueuesItsParentAndFreesItsVariables) {
   EXPECT_EQ(system().getRedrawList()->find(gone), -1);
 }
 
+TEST_F(ViewArea, ChildrenLeftWhenTheRootGoesAreCutLoose) {
+  CNode& top = root(200, 100);
+  CNode& panel = child(top, V::PlacementFull, 50, 50);
+  CNode& node = child(panel, V::PlacementFull, 10, 10);
+  layout();
+  release(top);
+  EXPECT_EQ(panel.area->getParentArea(), nullptr);
+  EXPECT_EQ(panel.area->getExpressionSystem(), nullptr);
+  EXPECT_EQ(node.area->getExpressionSystem(), nullptr);
+  EXPECT_FLOAT_EQ(node.area->getValue(V::sizeX), 0) << "no variable of the freed system is read";
+  node.area->setSizeXManual(30);
+  EXPECT_FALSE(node.area->updateDelayedOperations());
+  release(panel);
+  EXPECT_EQ(node.area->getParentArea(), nullptr);
+}
+
 TEST_F(ViewArea, GetInnerBorderGivesLeftTopRightBottom) {
   CNode& top = root(200, 100);
   top.area->setInnerBorderLeft(1);
