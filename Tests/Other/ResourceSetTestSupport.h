@@ -173,12 +173,13 @@ inline void expectTrustworthy(const CImageSet& set) {
       ASSERT_GE(data.width, 0);
       ASSERT_GE(data.height, 0);
       ASSERT_TRUE(data.bytesPerPixel == 1 || data.bytesPerPixel == 2 || data.bytesPerPixel == 4);
-      if (data.getPixelBlock())
+      if (data.getPixelBlock()) {
         ASSERT_TRUE(CImageLayerData::isValidPixelBlock(data.getPixelBlock(), data.getPixelBlockSize(), data.width,
                                                        data.height, data.bytesPerPixel))
             << "image " << i << " layer " << k;
-      else
+      } else {
         ASSERT_TRUE(data.textureReference >= 0 || data.width == 0 || data.height == 0) << "image " << i << " layer " << k;
+      }
     }
   }
 }
@@ -189,8 +190,11 @@ inline void expectTrustworthy(const CBrushSet& set) {
     const CBrush* brush = set.getBrush(i);
     ASSERT_GE(brush->getPrecision(), 0);
     ASSERT_LE(brush->getPrecision(), CBrush::MaxPrecision);
-    if (brush->getStamps()) ASSERT_GE(brush->getStampSize(), 1);
-    else ASSERT_EQ(brush->getStampSize(), 0);
+    if (brush->getStamps()) {
+      ASSERT_GE(brush->getStampSize(), 1);
+    } else {
+      ASSERT_EQ(brush->getStampSize(), 0);
+    }
   }
 }
 
