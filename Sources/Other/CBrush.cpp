@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "Core/Application.h"
 #include "Other/CSetStream.h"
 
 namespace qen {
@@ -56,17 +55,8 @@ CErrorCode CBrush::readFromStream(CInputStream& stream) {
     if (auto e = stream.readInt32(variantCount)) return QEN_ERR(std::move(e), getFullName(), "");
     if (precision < 0 || precision > MaxPrecision) return damaged("sub-pixel precision out of range");
 
-    double bestDistance = 99999.0;
     int chosen = -1;
-    for (int i = 0; i < variantCount; ++i) {
-      double scale = 0.0;
-      if (auto e = stream.readDouble(scale)) return QEN_ERR(std::move(e), getFullName(), "");
-      const double distance = std::fabs(scale - LocalSettings);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        chosen = i;
-      }
-    }
+    if (auto e = CSetStream::readScaleChoice(stream, variantCount, chosen)) return QEN_ERR(std::move(e), getFullName(), "");
     for (int i = 0; i < variantCount; ++i) {
       if (i == chosen) {
         if (auto e = readChosenVariant(stream)) return QEN_ERR(std::move(e), getFullName(), "");

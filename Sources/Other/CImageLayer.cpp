@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "Core/Application.h"
 #include "Core/CArray.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Other/CSetStream.h"
@@ -71,17 +70,8 @@ CErrorCode CImageLayer::readFromStream(CInputStream& stream) {
     int count = 0;
     if (auto e = stream.readInt16(colorNumber)) return QEN_ERR(std::move(e), getFullName(), "");
     if (auto e = stream.readInt16(count)) return QEN_ERR(std::move(e), getFullName(), "");
-    double bestDistance = 99999.0;
     int chosen = -1;
-    for (int i = 0; i < count; ++i) {
-      double scale = 0.0;
-      if (auto e = stream.readDouble(scale)) return QEN_ERR(std::move(e), getFullName(), "");
-      const double distance = std::fabs(scale - LocalSettings);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        chosen = i;
-      }
-    }
+    if (auto e = CSetStream::readScaleChoice(stream, count, chosen)) return QEN_ERR(std::move(e), getFullName(), "");
     if (chosen < 0)
       return QEN_ERR({}, getFullName(),
                      "@qenstr_CImageLayer_readFromStream_NoSuitableScale No suitable image scale available.");

@@ -1,9 +1,11 @@
 #include "Other/CSetStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include "Core/Application.h"
 #include "Core/CPosStream.h"
 
 namespace qen {
@@ -23,6 +25,21 @@ CErrorCode CSetStream::writeInt16(COutputStream& stream, int value) {
 
 CErrorCode CSetStream::writeDouble(COutputStream& stream, double value) {
   if (auto err = stream.write(&value, 8)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CSetStream::readScaleChoice(CInputStream& stream, int count, int& chosen) {
+  chosen = -1;
+  double bestDistance = 99999.0;
+  for (int i = 0; i < count; ++i) {
+    double scale = 0.0;
+    if (auto err = stream.readDouble(scale)) return QEN_ERR(std::move(err), getFullName(), "");
+    const double distance = std::fabs(scale - LocalSettings);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      chosen = i;
+    }
+  }
   return {};
 }
 

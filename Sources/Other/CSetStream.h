@@ -17,6 +17,10 @@ class CSetStream {
   /// Writes a 64-bit float, little-endian.
   static CErrorCode writeDouble(COutputStream& stream, double value);
 
+  /// Reads count stored scales (64-bit floats) and sets chosen to the index of the one
+  /// nearest the interface scale (LocalSettings), the first of equals; -1 when there is none
+  /// (count below 1, or no scale is a number).
+  static CErrorCode readScaleChoice(CInputStream& stream, int count, int& chosen);
   /// Fails when the stream can tell how many bytes it still holds and count is more than that.
   static CErrorCode checkAvailable(CInputStream& stream, int count);
   /// When the stream reads an embedded resource in place: skips count bytes and, once all of

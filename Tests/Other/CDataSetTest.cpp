@@ -4,33 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-
 #include "../Core/ScratchFiles.h"
 #include "Core/CSystem.h"
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {
 namespace {
-
-struct Kind {
-  const char* name;
-  std::function<std::unique_ptr<CDataSet>()> make;
-  std::function<void(CDataSet&)> fill;
-};
-
-const Kind Kinds[] = {
-    {"image set", [] { return std::make_unique<CImageSet>(); }, [](CDataSet& s) { buildSampleImageSet(static_cast<CImageSet&>(s)); }},
-    {"font", [] { return std::make_unique<CFont>(); },
-     [](CDataSet& s) {
-       auto& font = static_cast<CFont&>(s);
-       buildSampleImageSet(font);
-       font.ascent = 10, font.descent = 3, font.capHeightOffset = 3;
-     }},
-    {"brush set", [] { return std::make_unique<CBrushSet>(); }, [](CDataSet& s) { buildSampleBrushSet(static_cast<CBrushSet&>(s)); }},
-    {"palette", [] { return std::make_unique<CPalette>(); }, [](CDataSet& s) { buildSamplePalette(static_cast<CPalette&>(s)); }},
-};
 
 TEST(DataSet, IdentifiersSpellTheirCodes) {
   EXPECT_EQ(CBrushSet().getDataSetId(), 0x68737262);
@@ -41,7 +20,7 @@ TEST(DataSet, IdentifiersSpellTheirCodes) {
 
 TEST(DataSet, EveryKindStoresAndLoadsThroughAPathAndABuffer) {
   testfiles::ScratchFolder folder;
-  for (const Kind& kind : Kinds) {
+  for (const CSetKind& kind : setKinds()) {
     auto built = kind.make();
     kind.fill(*built);
     const Bytes expected = stored(*built);
@@ -67,7 +46,7 @@ TEST(DataSet, EveryKindStoresAndLoadsThroughAPathAndABuffer) {
 }
 
 TEST(DataSet, AnotherVersionLoadsAsAnEmptySetWithoutError) {
-  for (const Kind& kind : Kinds) {
+  for (const CSetKind& kind : setKinds()) {
     for (std::uint8_t version : {0, 2}) {
       auto set = kind.make();
       const Bytes bytes = {version, 0, 0, 0, 0xEE, 0xEE};

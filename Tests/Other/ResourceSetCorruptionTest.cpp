@@ -3,30 +3,10 @@
 // checked data. Meant to run under AddressSanitizer too, where a read past the data shows.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {
 namespace {
-
-struct Kind {
-  const char* name;
-  std::function<std::unique_ptr<CDataSet>()> make;
-  std::function<void(CDataSet&)> fill;
-};
-
-const Kind Kinds[] = {
-    {"image set", [] { return std::make_unique<CImageSet>(); }, [](CDataSet& s) { buildSampleImageSet(static_cast<CImageSet&>(s)); }},
-    {"font", [] { return std::make_unique<CFont>(); },
-     [](CDataSet& s) {
-       addSampleImage(static_cast<CFont&>(s), 'x', {255}, 1);
-       addSampleImage(static_cast<CFont&>(s), 'y', {255, 40}, 2);
-     }},
-    {"brush set", [] { return std::make_unique<CBrushSet>(); }, [](CDataSet& s) { buildSampleBrushSet(static_cast<CBrushSet&>(s)); }},
-    {"palette", [] { return std::make_unique<CPalette>(); }, [](CDataSet& s) { buildSamplePalette(static_cast<CPalette&>(s)); }},
-};
 
 /// Fails the test unless the set, whatever its load gave, holds only data drawing may trust.
 void expectOnlyCheckedData(const CDataSet& set, const char* what, std::size_t at) {
@@ -40,7 +20,7 @@ void expectOnlyCheckedData(const CDataSet& set, const char* what, std::size_t at
 }
 
 /// Loads bytes into a new set through a buffer and through an embedded resource.
-void loadBothWays(const Kind& kind, const Bytes& bytes, bool mustFail, const char* what, std::size_t at) {
+void loadBothWays(const CSetKind& kind, const Bytes& bytes, bool mustFail, const char* what, std::size_t at) {
   auto fromBuffer = kind.make();
   CErrorCode err = loadFromBytes(*fromBuffer, bytes);
   if (mustFail) {
@@ -59,10 +39,8 @@ void loadBothWays(const Kind& kind, const Bytes& bytes, bool mustFail, const cha
 
 TEST(ResourceSetCorruption, EveryCutFailsCleanly) {
   CScopedInterfaceScale scale(1.0);
-  for (const Kind& kind : Kinds) {
-    auto built = kind.make();
-    kind.fill(*built);
-    const Bytes bytes = stored(*built);
+  for (const CSetKind& kind : setKinds()) {
+    const Bytes bytes = kind.storedSample();
     for (std::size_t length = 0; length < bytes.size(); ++length)
       loadBothWays(kind, Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)), true, "cut", length);
     loadBothWays(kind, bytes, false, "whole", bytes.size());
@@ -71,10 +49,8 @@ TEST(ResourceSetCorruption, EveryCutFailsCleanly) {
 
 TEST(ResourceSetCorruption, FlippedBytesFailOrKeepOnlyCheckedData) {
   CScopedInterfaceScale scale(1.0);
-  for (const Kind& kind : Kinds) {
-    auto built = kind.make();
-    kind.fill(*built);
-    const Bytes bytes = stored(*built);
+  for (const CSetKind& kind : setKinds()) {
+    const Bytes bytes = kind.storedSample();
     for (std::size_t at = 0; at < bytes.size(); ++at) {
       for (unsigned char mask : {0x01, 0x80, 0xFF}) {
         Bytes damaged = bytes;

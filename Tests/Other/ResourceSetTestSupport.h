@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,36 @@ inline void buildSamplePalette(CPalette& palette) {
   color.assignARGBIntLinear(0x7F102030);
   palette.setColor("Plain", color);
   palette.setGradient("Accent", 4);
+}
+
+/// One kind of set: how to make an empty one and how to fill it with the sample content.
+struct CSetKind {
+  const char* name;
+  std::function<std::unique_ptr<CDataSet>()> make;
+  std::function<void(CDataSet&)> fill;
+
+  /// The stored form of the sample set of this kind.
+  Bytes storedSample() const {
+    auto set = make();
+    fill(*set);
+    return stored(*set);
+  }
+};
+
+/// Every kind of set with its sample content.
+inline const std::vector<CSetKind>& setKinds() {
+  static const std::vector<CSetKind> kinds = {
+      {"image set", [] { return std::make_unique<CImageSet>(); }, [](CDataSet& s) { buildSampleImageSet(static_cast<CImageSet&>(s)); }},
+      {"font", [] { return std::make_unique<CFont>(); },
+       [](CDataSet& s) {
+         auto& font = static_cast<CFont&>(s);
+         buildSampleImageSet(font);
+         font.ascent = 10, font.descent = 3, font.capHeightOffset = 3;
+       }},
+      {"brush set", [] { return std::make_unique<CBrushSet>(); }, [](CDataSet& s) { buildSampleBrushSet(static_cast<CBrushSet&>(s)); }},
+      {"palette", [] { return std::make_unique<CPalette>(); }, [](CDataSet& s) { buildSamplePalette(static_cast<CPalette&>(s)); }},
+  };
+  return kinds;
 }
 
 /// Fails the test unless every layer of the set holds only checked data: a pixel block, when

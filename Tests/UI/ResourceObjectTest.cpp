@@ -2,10 +2,10 @@
 // objects, font objects and their style children, image look-up through the shared tree.
 #include <gtest/gtest.h>
 
+#include "../Core/CObjectTestSupport.h"
 #include "../Other/ResourceSetTestSupport.h"
 #include "Core/CApplication.h"
 #include "Core/CConsoleCapture.h"
-#include "Core/CNotifyServer.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -47,29 +47,17 @@ Bytes brushSet() {
   return stored(built);
 }
 
-/// The creators of the resource objects, sample resources, and a shared tree built from a
-/// document the test writes; all of it is gone afterwards.
-class ResourceObjects : public ::testing::Test {
+/// The object fixture (shared tree, private root, registry) with the creators of the resource
+/// objects and sample resources; each test builds its own shared tree from a document it writes.
+class ResourceObjects : public ObjectFixture {
  protected:
   void SetUp() override {
+    ObjectFixture::SetUp();
     CObject::SharedObject.reset();
-    CObject::DefHandlers = CObjectHandlers();
-    CObject::registerHandlers(CObject::DefHandlers);
     addCreator("core:object", &CObject::create, &CObject::registerHandlers);
     addCreator("brushset", &CBrushSetObject::create, &CBrushSetObject::registerHandlers);
     addCreator("imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers);
     addCreator("font", &CFontObject::create, &CObject::registerHandlers);
-  }
-  void TearDown() override {
-    CObject::SharedObject.reset();
-    if (root) root->release();
-    for (auto it = CObject::Creators.begin(); it != CObject::Creators.end(); ++it) delete it.value().handlers;
-    CObject::Creators.clear();
-  }
-  void addCreator(const char* tag, CObject* (*create)(), void (*reg)(CObjectHandlers&)) {
-    auto* handlers = new CObjectHandlers;
-    reg(*handlers);
-    CObject::Creators[CString(tag)] = CObjectCreator{create, handlers};
   }
 
   /// Builds the shared tree from a document holding children; returns the load's error.
@@ -86,12 +74,11 @@ class ResourceObjects : public ::testing::Test {
     return dynamic_cast<T*>(CObject::SharedObject->findObject(name));
   }
 
-  /// Makes and builds an object of tag under a private root while no shared tree exists, so
+  /// Makes and builds an object of tag under the private root while no shared tree exists, so
   /// that it ends read-only as the shared tree's objects are meant to.
   template <class T>
   T* makeReadOnly(const char* tag, const char* name, const char* file) {
-    root = new CObject;
-    root->initRoot(new CNotifyServer);
+    CObject::SharedObject.reset();
     CObject* child = nullptr;
     EXPECT_FALSE(root->addChild(child, tag, name, false));
     EXPECT_FALSE(child->setAttribute("file", file, false));
@@ -104,8 +91,6 @@ class ResourceObjects : public ::testing::Test {
   /// A font object under a private root with one style child per entry (name, file), built
   /// up to but not including its initChilds.
   CFontObject* makeFont(const char* name, std::vector<std::pair<const char*, const char*>> styles) {
-    root = new CObject;
-    root->initRoot(new CNotifyServer);
     CObject* object = nullptr;
     EXPECT_FALSE(root->addChild(object, "font", name, false));
     for (const auto& entry : styles) {
@@ -125,7 +110,6 @@ class ResourceObjects : public ::testing::Test {
   CScopedResource bold{"Gfx/Fonts/base_b.fnt", font('b', 15)};
   CScopedResource small{"Gfx/Fonts/small.fnt", font('c', 10)};
   std::unique_ptr<CScopedResource> document;
-  CObject* root = nullptr;
 };
 
 TEST_F(ResourceObjects, TheSharedTreeLoadsEverySetOnce) {
