@@ -15,6 +15,11 @@ namespace {
 constexpr int ReadStepBytes = 65536;
 
 void emptyBlock(CByteBuffer& block) { block.adopt(nullptr, 0); }
+
+CErrorCode negativeSize(int count) {
+  return QEN_ERR({}, getFullName(), "@qenstr_CSetStream_NegativeSize Stored block size %1 is negative.",
+                 CString::itos(count, 0, 10));
+}
 }  // namespace
 
 CErrorCode CSetStream::writeInt16(COutputStream& stream, int value) {
@@ -43,7 +48,8 @@ CErrorCode CSetStream::readScaleChoice(CInputStream& stream, int count, int& cho
   return {};
 }
 
-CErrorCode CSetStream::checkAvailable(CInputStream& stream, int count) {
+CErrorCode CSetStream::checkAvailable(CInputStream& stream, int count, bool& confirmed) {
+  confirmed = false;
   auto* positioned = dynamic_cast<CPosStream*>(&stream);
   if (!positioned) return {};
   long long position = 0, size = 0;
@@ -53,6 +59,7 @@ CErrorCode CSetStream::checkAvailable(CInputStream& stream, int count) {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CSetStream_checkAvailable_PastEnd Stored block of %1 bytes runs past the end of the data (%2 bytes left).",
                    CString::itos(count, 0, 10), CString::itos(left, 0, 10));
+  confirmed = true;
   return {};
 }
 
@@ -60,9 +67,7 @@ CErrorCode CSetStream::skipInPlace(CInputStream& stream, int count, const unsign
   inPlace = nullptr;
   const unsigned char* start = stream.getDataPtr();
   if (!start) return {};
-  if (count < 0)
-    return QEN_ERR({}, getFullName(), "@qenstr_CSetStream_NegativeSize Stored block size %1 is negative.",
-                   CString::itos(count, 0, 10));
+  if (count < 0) return negativeSize(count);
   if (auto err = stream.skip(count)) return QEN_ERR(std::move(err), getFullName(), "");
   inPlace = start;
   return {};
@@ -70,19 +75,21 @@ CErrorCode CSetStream::skipInPlace(CInputStream& stream, int count, const unsign
 
 CErrorCode CSetStream::takeBlock(CInputStream& stream, int count, const unsigned char*& inPlace, CByteBuffer& block) {
   emptyBlock(block);
-  if (count < 0)
-    return QEN_ERR({}, getFullName(), "@qenstr_CSetStream_NegativeSize Stored block size %1 is negative.",
-                   CString::itos(count, 0, 10));
+  inPlace = nullptr;
+  if (count < 0) return negativeSize(count);
   if (auto err = skipInPlace(stream, count, inPlace)) return QEN_ERR(std::move(err), getFullName(), "");
   if (inPlace) return {};
-  if (auto err = checkAvailable(stream, count)) return QEN_ERR(std::move(err), getFullName(), "");
+  bool confirmed = false;
+  if (auto err = checkAvailable(stream, count, confirmed)) return QEN_ERR(std::move(err), getFullName(), "");
 
-  // A stream that cannot tell its size is read in steps, so memory follows the bytes that arrive.
+  // Unless the stream confirmed that the bytes are there, the block grows in steps as they
+  // arrive, so a count that lies costs no more memory than the data holds.
   int done = 0;
   while (done < count) {
-    const int target = std::min(count, std::max(block.getCapacity() * 2, std::min(count, ReadStepBytes)));
+    const int firstStep = confirmed ? count : std::min(count, ReadStepBytes);
+    const int target = std::min(count, std::max(block.getCapacity() * 2, firstStep));
     block.increaseCapacity(target);
-    if (target > 0 && !block.getData()) {
+    if (!block.getData()) {
       emptyBlock(block);
       return QEN_ERR({}, getFullName(), "@qenstr_CSetStream_takeBlock_OutOfMemory Unable to allocate %1 bytes for a stored block.",
                      CString::itos(target, 0, 10));

@@ -21,8 +21,9 @@ class CSetStream {
   /// nearest the interface scale (LocalSettings), the first of equals; -1 when there is none
   /// (count below 1, or no scale is a number).
   static CErrorCode readScaleChoice(CInputStream& stream, int count, int& chosen);
-  /// Fails when the stream can tell how many bytes it still holds and count is more than that.
-  static CErrorCode checkAvailable(CInputStream& stream, int count);
+  /// Fails when the stream can tell how many bytes it still holds and count is more than that;
+  /// confirmed is set when it told and count fits.
+  static CErrorCode checkAvailable(CInputStream& stream, int count, bool& confirmed);
   /// When the stream reads an embedded resource in place: skips count bytes and, once all of
   /// them were there, points inPlace at the first. Otherwise inPlace is null and nothing is
   /// read. On failure inPlace is null.
