@@ -3,7 +3,7 @@
 
 namespace qen {
 
-/// The interface scale, the factor by which the interface is enlarged (1.0 until start-up sets it; tests set it directly).
+/// The interface scale, by which the interface is enlarged (1.0 until start-up sets it; tests set it directly).
 extern double LocalSettings;
 
 }  // namespace qen

@@ -56,7 +56,8 @@ CErrorCode CBrush::readFromStream(CInputStream& stream) {
     if (precision < 0 || precision > MaxPrecision) return damaged("sub-pixel precision out of range");
 
     int chosen = -1;
-    if (auto e = CSetStream::readScaleChoice(stream, variantCount, chosen)) return QEN_ERR(std::move(e), getFullName(), "");
+    if (auto e = CSetStream::readScaleChoice(stream, variantCount, chosen))
+      return QEN_ERR(std::move(e), getFullName(), "");
     for (int i = 0; i < variantCount; ++i) {
       if (i == chosen) {
         if (auto e = readChosenVariant(stream)) return QEN_ERR(std::move(e), getFullName(), "");
@@ -93,7 +94,8 @@ CErrorCode CBrush::readChosenVariant(CInputStream& stream) {
 
   const unsigned char* inPlace = nullptr;
   CByteBuffer block;
-  if (auto err = CSetStream::takeBlock(stream, count, inPlace, block)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CSetStream::takeBlock(stream, count, inPlace, block))
+    return QEN_ERR(std::move(err), getFullName(), "");
   stampSize = size;
   scaledWidth = width;
   if (inPlace)
@@ -112,7 +114,8 @@ CErrorCode CBrush::writeToStream(COutputStream& stream) const {
   for (auto it = variants.begin(); it != variants.end(); ++it) {
     const CScaledData& variant = it.value();
     if (auto err = stream.writeDWord32LE(variant.stampSize)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = CSetStream::writeDouble(stream, variant.scaledWidth)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = CSetStream::writeDouble(stream, variant.scaledWidth))
+      return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = stream.writeDataField(variant.stamps)) return QEN_ERR(std::move(err), getFullName(), "");
   }
   return {};

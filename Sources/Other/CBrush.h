@@ -49,7 +49,9 @@ class CBrush : public CCheckedObject {
   void setVariant(double scale, int stampSize, double scaledWidth, const unsigned char* stamps, int count);
 
   /// The stamps in use (the referenced ones when present, else the owned ones); null when none.
-  const unsigned char* getStamps() const noexcept { return referencedStamps ? referencedStamps : ownedStamps.getData(); }
+  const unsigned char* getStamps() const noexcept {
+    return referencedStamps ? referencedStamps : ownedStamps.getData();
+  }
   /// True when the stamps in use lie in an embedded resource.
   bool isStampDataReferenced() const noexcept { return referencedStamps != nullptr; }
   std::int32_t getStampSize() const noexcept { return stampSize; }

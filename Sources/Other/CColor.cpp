@@ -135,7 +135,8 @@ void CColor::getRGB(unsigned char& r, unsigned char& g, unsigned char& b, int le
 CErrorCode CColor::readFromStream(CInputStream& stream) {
   if (auto err = stream.readDouble(opacity)) return QEN_ERR(std::move(err), getFullName(), "");
   const unsigned char* inPlace = nullptr;
-  if (auto err = CSetStream::skipInPlace(stream, TableBytes, inPlace)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CSetStream::skipInPlace(stream, TableBytes, inPlace))
+    return QEN_ERR(std::move(err), getFullName(), "");
   if (inPlace) {
     freeOwnTable();
     referencedTable = inPlace;

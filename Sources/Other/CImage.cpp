@@ -20,7 +20,8 @@ CErrorCode CImage::readFromStream(CInputStream& stream) {
   if (auto err = stream.readInt16(count)) return QEN_ERR(std::move(err), getFullName(), "");
   for (int i = 0; i < count; ++i) {
     auto* layer = new CImageLayer;
-    if (!layer) return QEN_ERR({}, getFullName(), "@qenstr_CImage_readFromStream_OutOfMemory Unable to allocate an image layer.");
+    if (!layer)
+      return QEN_ERR({}, getFullName(), "@qenstr_CImage_readFromStream_OutOfMemory Unable to allocate an image layer.");
     layers.add() = layer;
     if (auto err = layer->readFromStream(stream)) return QEN_ERR(std::move(err), getFullName(), "");
   }
@@ -28,7 +29,8 @@ CErrorCode CImage::readFromStream(CInputStream& stream) {
 }
 
 CErrorCode CImage::writeToStream(COutputStream& stream) const {
-  if (auto err = CSetStream::writeInt16(stream, layers.getItemCount())) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CSetStream::writeInt16(stream, layers.getItemCount()))
+    return QEN_ERR(std::move(err), getFullName(), "");
   for (int i = 0; i < layers.getItemCount(); ++i)
     if (auto err = layers[i]->writeToStream(stream)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

@@ -99,8 +99,8 @@ CErrorCode CImageLayer::writeToStream(COutputStream& stream) const {
 }
 
 CErrorCode CImageLayer::compile(int newColorNumber, const unsigned char* pixels, int width, int height, int sourceBits,
-                          int x, int y, int boxMarginX, int boxMarginY, double advance, int bytesPerPixel,
-                          double scale) {
+                                int x, int y, int boxMarginX, int boxMarginY, double advance, int bytesPerPixel,
+                                double scale) {
   colorNumber = newColorNumber;
   CImageLayerData& target = scale != 0.0 ? variants[scale] : data;
   target.reset();
@@ -146,7 +146,8 @@ CErrorCode CImageLayer::compile(int newColorNumber, const unsigned char* pixels,
     const int rowFirst = row * width;
     const int firstRunEnd = [&] {
       int end = 0;
-      while (end < width && end < CImageLayerData::MaxRunLength && source.kind(source.at(rowFirst + end)) == CImageLayerData::RunTransparent)
+      while (end < width && end < CImageLayerData::MaxRunLength &&
+             source.kind(source.at(rowFirst + end)) == CImageLayerData::RunTransparent)
         ++end;
       return end;
     }();

@@ -33,7 +33,7 @@ class CImageLayer : public CCheckedObject {
   /// bytes per pixel (bytes a 4-byte layer needs beyond them repeat the first). In texture mode
   /// the raw pixels are kept instead. Fails only when memory runs out (the target is then reset).
   CErrorCode compile(int colorNumber, const unsigned char* pixels, int width, int height, int sourceBits, int x, int y,
-               int boxMarginX, int boxMarginY, double advance, int bytesPerPixel, double scale);
+                     int boxMarginX, int boxMarginY, double advance, int bytesPerPixel, double scale);
   /// The colour number as "[n]", or the empty string for colour number 0.
   CString getColor() const;
 

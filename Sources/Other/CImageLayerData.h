@@ -47,7 +47,9 @@ class CImageLayerData {
   void adoptPixelBlock(CByteBuffer& block) noexcept;
 
   /// The pixel block in use (the referenced one when present, else the owned one); null when none.
-  const unsigned char* getPixelBlock() const noexcept { return referencedBlock ? referencedBlock : ownedBlock.getData(); }
+  const unsigned char* getPixelBlock() const noexcept {
+    return referencedBlock ? referencedBlock : ownedBlock.getData();
+  }
   /// Bytes of the block in use.
   int getPixelBlockSize() const noexcept { return referencedBlock ? referencedSize : ownedBlock.getCapacity(); }
   /// True when the block in use lies in an embedded resource.
@@ -55,7 +57,8 @@ class CImageLayerData {
 
   /// True when block (size bytes) holds exactly height rows of runs covering width pixels of
   /// bytesPerPixel bytes each, every row inside the block.
-  static bool isValidPixelBlock(const unsigned char* block, int size, int width, int height, int bytesPerPixel) noexcept;
+  static bool isValidPixelBlock(const unsigned char* block, int size, int width, int height,
+                                int bytesPerPixel) noexcept;
 
   std::int32_t width = 0, height = 0;
   /// Top-left pixel relative to the point at which the image is drawn.

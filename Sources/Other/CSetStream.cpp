@@ -23,7 +23,8 @@ CErrorCode negativeSize(int count) {
 }  // namespace
 
 CErrorCode CSetStream::writeInt16(COutputStream& stream, int value) {
-  const unsigned char bytes[2] = {static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>((value >> 8) & 0xFF)};
+  const unsigned char bytes[2] = {static_cast<unsigned char>(value & 0xFF),
+                                  static_cast<unsigned char>((value >> 8) & 0xFF)};
   if (auto err = stream.write(bytes, 2)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -57,7 +58,8 @@ CErrorCode CSetStream::checkAvailable(CInputStream& stream, int count, bool& con
   const long long left = size > position ? size - position : 0;
   if (count > left)
     return QEN_ERR({}, getFullName(),
-                   "@qenstr_CSetStream_checkAvailable_PastEnd Stored block of %1 bytes runs past the end of the data (%2 bytes left).",
+                   "@qenstr_CSetStream_checkAvailable_PastEnd Stored block of %1 bytes runs past the end of the data "
+                   "(%2 bytes left).",
                    CString::itos(count, 0, 10), CString::itos(left, 0, 10));
   confirmed = true;
   return {};
@@ -91,7 +93,8 @@ CErrorCode CSetStream::takeBlock(CInputStream& stream, int count, const unsigned
     block.increaseCapacity(target);
     if (!block.getData()) {
       emptyBlock(block);
-      return QEN_ERR({}, getFullName(), "@qenstr_CSetStream_takeBlock_OutOfMemory Unable to allocate %1 bytes for a stored block.",
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CSetStream_takeBlock_OutOfMemory Unable to allocate %1 bytes for a stored block.",
                      CString::itos(target, 0, 10));
     }
     if (auto err = stream.read(block.getData() + done, target - done)) {

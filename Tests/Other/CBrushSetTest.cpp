@@ -1,10 +1,9 @@
-#include "Other/CBrushSet.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "Core/CMemoryReader.h"
+#include "Other/CBrushSet.h"
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {
@@ -16,7 +15,8 @@ TEST(BrushSet, FindsTheNearestNominalWidthFirstOfEquals) {
   struct Case {
     double width, expected;
   };
-  for (const Case& c : {Case{1.0, 1.5}, Case{1.75, 1.5}, Case{100, 3.5}, Case{0.7, 0.0}, Case{-5, 0.0}, Case{2.3, 2.25}}) {
+  for (const Case& c :
+       {Case{1.0, 1.5}, Case{1.75, 1.5}, Case{100, 3.5}, Case{0.7, 0.0}, Case{-5, 0.0}, Case{2.3, 2.25}}) {
     const CBrush* brush = set.findBrush(c.width);
     ASSERT_TRUE(brush) << c.width;
     EXPECT_EQ(brush->getNominalWidth(), c.expected) << c.width;
@@ -48,7 +48,8 @@ TEST(BrushSet, EachBrushKeepsTheVariantNearestTheInterfaceScale) {
       EXPECT_EQ(brush->getStampSize(), expected.stampSize);
       EXPECT_EQ(brush->getScaledWidth(), expected.scaledWidth);
       EXPECT_FALSE(brush->isStampDataReferenced());
-      EXPECT_EQ(Bytes(brush->getStamps(), brush->getStamps() + expected.stamps.getCapacity()), toBytes(expected.stamps));
+      EXPECT_EQ(Bytes(brush->getStamps(), brush->getStamps() + expected.stamps.getCapacity()),
+                toBytes(expected.stamps));
       EXPECT_EQ(brush->getVariants().count, 0) << "reading never fills the variants";
     }
   }

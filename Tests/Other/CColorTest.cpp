@@ -1,9 +1,8 @@
-#include "Other/CColor.h"
-
 #include <gtest/gtest.h>
 
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Other/CColor.h"
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {

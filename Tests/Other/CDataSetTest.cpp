@@ -1,10 +1,9 @@
 // The data-set base: identifiers, loading and storing through names, files and buffers, and
 // the version rule, on every kind of set.
-#include "Core/CDataSet.h"
-
 #include <gtest/gtest.h>
 
 #include "../Core/ScratchFiles.h"
+#include "Core/CDataSet.h"
 #include "Core/CSystem.h"
 #include "ResourceSetTestSupport.h"
 
@@ -88,7 +87,8 @@ TEST(DataSet, AFailedStoreToAPathLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(testfiles::readBytes(path), "old content");
   CStructArray<CSystem::CFolderElement, 32> entries;
   CStructArray<CString, 32> none;
-  ASSERT_FALSE(CSystem::collectFiles(CString(path.substr(0, path.rfind('/') + 1).c_str()), false, false, entries, none, none));
+  ASSERT_FALSE(
+      CSystem::collectFiles(CString(path.substr(0, path.rfind('/') + 1).c_str()), false, false, entries, none, none));
   EXPECT_EQ(entries.getItemCount(), 1) << "only the old file";
 
   CErrorCode missing = failing.storeSet(CString((folder.file("no-folder") + "/x.bin").c_str()));

@@ -1,11 +1,10 @@
-#include "Other/CImageLayer.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Other/CImageLayer.h"
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {
@@ -19,7 +18,8 @@ Bytes compiled(const Bytes& pixels, int width, int height, int bytesPerPixel, in
   CErrorCode err = layer.compile(0, pixels.data(), width, height, sourceBits, 0, 0, 0, 0, 0.0, bytesPerPixel, 0.0);
   EXPECT_FALSE(err) << lines(err);
   const CImageLayerData& data = layer.getData();
-  EXPECT_TRUE(CImageLayerData::isValidPixelBlock(data.getPixelBlock(), data.getPixelBlockSize(), width, height, bytesPerPixel));
+  EXPECT_TRUE(
+      CImageLayerData::isValidPixelBlock(data.getPixelBlock(), data.getPixelBlockSize(), width, height, bytesPerPixel));
   return Bytes(data.getPixelBlock(), data.getPixelBlock() + data.getPixelBlockSize());
 }
 
@@ -56,8 +56,8 @@ TEST(ImageLayer, VariantNearestTheInterfaceScaleIsChosenFirstOfEquals) {
     double scale;
     int grey;
   };
-  for (const Case& c : {Case{1.0, 20}, Case{1.1, 20}, Case{1.2, 30}, Case{2.0, 30}, Case{1.125, 20}, Case{0.9, 10},
-                        Case{0.5, 10}}) {
+  for (const Case& c :
+       {Case{1.0, 20}, Case{1.1, 20}, Case{1.2, 30}, Case{2.0, 30}, Case{1.125, 20}, Case{0.9, 10}, Case{0.5, 10}}) {
     int grey = -1;
     CErrorCode err = readChosenGrey(bytes, c.scale, grey);
     ASSERT_FALSE(err) << lines(err);
@@ -181,7 +181,7 @@ TEST(ImageLayer, AlphaThresholdsDecideTheRunKind) {
 
 TEST(ImageLayer, CompileFillsTheFieldsOfTheTarget) {
   CImageLayer layer;
-  Bytes pixels = picture(3, 2, 77, 3);  // invisible throughout
+  Bytes pixels = picture(3, 2, 77, 3);        // invisible throughout
   pixels[4 * 4] = 99, pixels[4 * 4 + 3] = 6;  // the first visible pixel
   ASSERT_FALSE(layer.compile(1, pixels.data(), 3, 2, 32, -2, -5, 2, -1, 6.5, 2, 1.25));
   EXPECT_EQ(layer.getData().width, 0) << "scale 1.25 fills its variant, not the current data";
@@ -231,7 +231,8 @@ TEST(ImageLayer, TextureModeKeepsRawPixels) {
   raw.width = 2, raw.height = 1, raw.bytesPerPixel = 4;
   const Bytes rgb = {1, 2, 3, 4, 5, 6};
   raw.setTextureData(rgb.data(), 24);
-  EXPECT_EQ(Bytes(raw.getPixelBlock(), raw.getPixelBlock() + raw.getPixelBlockSize()), (Bytes{1, 2, 3, 255, 4, 5, 6, 255}));
+  EXPECT_EQ(Bytes(raw.getPixelBlock(), raw.getPixelBlock() + raw.getPixelBlockSize()),
+            (Bytes{1, 2, 3, 255, 4, 5, 6, 255}));
   raw.bytesPerPixel = 1;
   raw.setTextureData(pixels.data(), 32);
   EXPECT_EQ(Bytes(raw.getPixelBlock(), raw.getPixelBlock() + raw.getPixelBlockSize()), (Bytes{4, 8}));
@@ -267,7 +268,8 @@ TEST(ImageLayerData, PixelBlockCheck) {
       {"empty", Bytes{}, 0, 0, 1},
   };
   for (const Case& c : cases)
-    EXPECT_FALSE(CImageLayerData::isValidPixelBlock(c.block.data(), int(c.block.size()), c.width, c.height, c.bytesPerPixel))
+    EXPECT_FALSE(
+        CImageLayerData::isValidPixelBlock(c.block.data(), int(c.block.size()), c.width, c.height, c.bytesPerPixel))
         << c.what;
   const Bytes noRows = {0, 0};
   EXPECT_TRUE(CImageLayerData::isValidPixelBlock(noRows.data(), 2, 5, 0, 4)) << "no rows";

@@ -1,9 +1,8 @@
-#include "Other/CImageSet.h"
-
 #include <gtest/gtest.h>
 
 #include "Core/CConsoleCapture.h"
 #include "Other/CFont.h"
+#include "Other/CImageSet.h"
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {

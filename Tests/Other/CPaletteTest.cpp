@@ -1,8 +1,7 @@
-#include "Other/CPalette.h"
-
 #include <gtest/gtest.h>
 
 #include "Core/CConsoleCapture.h"
+#include "Other/CPalette.h"
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {
@@ -42,7 +41,8 @@ TEST(Palette, AGradientOfOneColourMapsEveryPositionToItsFirst) {
   CColor member;
   member.assignLinear(1, 2, 3);
   palette.setColor("One|0", member);
-  for (double position : {0.0, 0.5, 1.0, 7.0}) EXPECT_EQ(&palette.findColor("One", position), &palette.findColor("One|0", 0));
+  for (double position : {0.0, 0.5, 1.0, 7.0})
+    EXPECT_EQ(&palette.findColor("One", position), &palette.findColor("One|0", 0));
 }
 
 TEST(Palette, UnknownNamesLogOneLineAndGiveTheDefaultColour) {

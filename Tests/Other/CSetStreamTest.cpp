@@ -1,5 +1,3 @@
-#include "Other/CSetStream.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Other/CSetStream.h"
 #include "ResourceSetTestSupport.h"
 
 namespace qen::test {
@@ -134,8 +133,8 @@ TEST(SetStream, ScaleChoiceTakesTheNearestFirstOfEquals) {
     int chosen;
   };
   const Case cases[] = {
-      {{0.8, 1.0, 1.25}, 0.9, 0}, {{0.8, 1.0, 1.25}, 1.125, 1}, {{0.8, 1.0, 1.25}, 1.2, 2}, {{}, 1.0, -1},
-      {{std::nan(""), 1.0}, 1.0, 1}, {{std::nan("")}, 1.0, -1}, {{200000.0}, 1.0, -1},
+      {{0.8, 1.0, 1.25}, 0.9, 0},    {{0.8, 1.0, 1.25}, 1.125, 1}, {{0.8, 1.0, 1.25}, 1.2, 2}, {{}, 1.0, -1},
+      {{std::nan(""), 1.0}, 1.0, 1}, {{std::nan("")}, 1.0, -1},    {{200000.0}, 1.0, -1},
   };
   for (const Case& c : cases) {
     CScopedInterfaceScale scale(c.interfaceScale);

@@ -92,7 +92,8 @@ class CScopedResource {
 /// A picture of w × h pixels, blue, green, red, alpha, all set to (grey, grey, grey, alpha).
 inline Bytes picture(int w, int h, int grey, int alpha) {
   Bytes pixels;
-  for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {std::uint8_t(grey), std::uint8_t(grey), std::uint8_t(grey), std::uint8_t(alpha)});
+  for (int i = 0; i < w * h; ++i)
+    pixels.insert(pixels.end(), {std::uint8_t(grey), std::uint8_t(grey), std::uint8_t(grey), std::uint8_t(alpha)});
   return pixels;
 }
 
@@ -114,9 +115,10 @@ inline void addSampleImage(CImageSet& set, int index, std::initializer_list<int>
     for (double scale : SampleScales) {
       const int side = sampleSide(scale);
       Bytes pixels = picture(side, side, grey, 255);
-      for (int x = 0; x < side; ++x) pixels[4 * x + 3] = 0;                        // first row transparent
-      for (int x = 0; x < side / 2; ++x) pixels[4 * (side + x) + 3] = 128;         // a translucent run
-      CErrorCode err = layer->compile(colorNumber, pixels.data(), side, side, 32, -1, -2, 1, 1, 0.0, bytesPerPixel, scale);
+      for (int x = 0; x < side; ++x) pixels[4 * x + 3] = 0;                 // first row transparent
+      for (int x = 0; x < side / 2; ++x) pixels[4 * (side + x) + 3] = 128;  // a translucent run
+      CErrorCode err =
+          layer->compile(colorNumber, pixels.data(), side, side, 32, -1, -2, 1, 1, 0.0, bytesPerPixel, scale);
       ASSERT_FALSE(err) << lines(err);
     }
     ++colorNumber;
@@ -181,15 +183,18 @@ struct CSetKind {
 /// Every kind of set with its sample content.
 inline const std::vector<CSetKind>& setKinds() {
   static const std::vector<CSetKind> kinds = {
-      {"image set", [] { return std::make_unique<CImageSet>(); }, [](CDataSet& s) { buildSampleImageSet(static_cast<CImageSet&>(s)); }},
+      {"image set", [] { return std::make_unique<CImageSet>(); },
+       [](CDataSet& s) { buildSampleImageSet(static_cast<CImageSet&>(s)); }},
       {"font", [] { return std::make_unique<CFont>(); },
        [](CDataSet& s) {
          auto& font = static_cast<CFont&>(s);
          buildSampleImageSet(font);
          font.ascent = 10, font.descent = 3, font.capHeightOffset = 3;
        }},
-      {"brush set", [] { return std::make_unique<CBrushSet>(); }, [](CDataSet& s) { buildSampleBrushSet(static_cast<CBrushSet&>(s)); }},
-      {"palette", [] { return std::make_unique<CPalette>(); }, [](CDataSet& s) { buildSamplePalette(static_cast<CPalette&>(s)); }},
+      {"brush set", [] { return std::make_unique<CBrushSet>(); },
+       [](CDataSet& s) { buildSampleBrushSet(static_cast<CBrushSet&>(s)); }},
+      {"palette", [] { return std::make_unique<CPalette>(); },
+       [](CDataSet& s) { buildSamplePalette(static_cast<CPalette&>(s)); }},
   };
   return kinds;
 }
@@ -210,7 +215,8 @@ inline void expectTrustworthy(const CImageSet& set) {
                                                        data.height, data.bytesPerPixel))
             << "image " << i << " layer " << k;
       } else {
-        ASSERT_TRUE(data.textureReference >= 0 || data.width == 0 || data.height == 0) << "image " << i << " layer " << k;
+        ASSERT_TRUE(data.textureReference >= 0 || data.width == 0 || data.height == 0)
+            << "image " << i << " layer " << k;
       }
     }
   }

@@ -17,7 +17,8 @@ namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-markup::Node node(std::string tag, std::string name, Attributes attributes = {}, std::vector<markup::Node> children = {}) {
+markup::Node node(std::string tag, std::string name, Attributes attributes = {},
+                  std::vector<markup::Node> children = {}) {
   return markup::Node{std::move(tag), std::move(name), std::move(attributes), std::move(children), false, {}};
 }
 
@@ -143,7 +144,8 @@ TEST_F(ResourceObjects, TheSharedTreeLoadsEverySetOnce) {
 }
 
 TEST_F(ResourceObjects, AnUnreadableResourceFailsTheLoadWithTheObjectsName) {
-  CErrorCode err = loadShared({node("core:object", "is", {}, {node("imageset", "knob", {{"file", "Gfx/Imagesets/gone.is"}})})});
+  CErrorCode err =
+      loadShared({node("core:object", "is", {}, {node("imageset", "knob", {{"file", "Gfx/Imagesets/gone.is"}})})});
   ASSERT_TRUE(err);
   EXPECT_NE(lines(err).find("Sources/UI/Resources/CImageSetObject( "), std::string::npos) << lines(err);
   EXPECT_NE(lines(err).find(" // is.knob"), std::string::npos) << lines(err);
@@ -203,17 +205,18 @@ TEST_F(ResourceObjects, PaletteObjectsLoadWhenAskedInCode) {
 }
 
 TEST_F(ResourceObjects, FontChildrenThatAreNoStylesLoadNothing) {
-  ASSERT_FALSE(loadShared({node("font", "micro", {},
-                                {style("regular", "Gfx/Fonts/base.fnt", "false"),
-                                 node("core:object", "bold", {{"file", "Gfx/Fonts/base_b.fnt"}}),
-                                 style("italic", "Gfx/Fonts/base.fnt", "maybe")})}));
+  ASSERT_FALSE(loadShared({node(
+      "font", "micro", {},
+      {style("regular", "Gfx/Fonts/base.fnt", "false"), node("core:object", "bold", {{"file", "Gfx/Fonts/base_b.fnt"}}),
+       style("italic", "Gfx/Fonts/base.fnt", "maybe")})}));
   auto* fontObject = shared<CFontObject>("micro");
   for (int slot = 0; slot < CFontObject::StyleCount; ++slot) EXPECT_EQ(fontObject->getFont(slot), nullptr) << slot;
 }
 
 TEST_F(ResourceObjects, AnUnknownStyleFailsAndKeepsTheFontsBefore) {
-  CFontObject* fontObject = makeFont("title", {{"regular", "Gfx/Fonts/base.fnt"}, {"heavy", "Gfx/Fonts/base_b.fnt"},
-                                               {"bold", "Gfx/Fonts/base_b.fnt"}});
+  CFontObject* fontObject = makeFont(
+      "title",
+      {{"regular", "Gfx/Fonts/base.fnt"}, {"heavy", "Gfx/Fonts/base_b.fnt"}, {"bold", "Gfx/Fonts/base_b.fnt"}});
   CErrorCode err = fontObject->initChilds();
   ASSERT_TRUE(err);
   EXPECT_EQ(lines(err).substr(0, lines(err).find('\n')), "Unknown font style 'heavy'.");

@@ -23,11 +23,14 @@ CErrorCode CFontObject::initChilds() {
     const CString style = childName.substr(childName.rfindChar('.') + 1);
     const int slot = getStyleIndex(style);
     if (slot < 0)
-      return QEN_ERR({}, getFullName(), "@qenstr_CFontObject_initChilds_UnknownFontStyle Unknown font style '%1'.", style);
+      return QEN_ERR({}, getFullName(), "@qenstr_CFontObject_initChilds_UnknownFontStyle Unknown font style '%1'.",
+                     style);
     fonts[slot] = new CFont;
     if (!fonts[slot])
-      return QEN_ERR({}, getFullName(), "@qenstr_CFontObject_initChilds_OutOfMemory Unable to allocate the font '%1'.", style);
-    if (auto err = fonts[slot]->loadSet(child->getStringAttribute("file"))) return QEN_ERR(std::move(err), getFullName(), "");
+      return QEN_ERR({}, getFullName(), "@qenstr_CFontObject_initChilds_OutOfMemory Unable to allocate the font '%1'.",
+                     style);
+    if (auto err = fonts[slot]->loadSet(child->getStringAttribute("file")))
+      return QEN_ERR(std::move(err), getFullName(), "");
   }
   return {};
 }
