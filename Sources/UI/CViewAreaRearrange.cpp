@@ -3,7 +3,7 @@
 // siblings, so later changes of sizes and borders move everything that depends on them.
 #include "UI/CViewArea.h"
 
-#include "UI/InterfaceScale.h"
+#include "Core/Application.h"
 
 namespace qen {
 
@@ -15,7 +15,7 @@ constexpr auto OpNearest = CExpressionSystem::OpNearest;
 
 // The rows' positions are whole pixels when the interface is scaled noticeably.
 bool isScaled() {
-  const double scale = getInterfaceScale();
+  const double scale = LocalSettings;
   return scale < 0.9 || scale > 1.1;
 }
 

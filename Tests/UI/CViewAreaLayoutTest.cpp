@@ -184,7 +184,7 @@ TEST_F(ViewAreaLayout, PercentChildrenDoNotWidenTheCompactSize) {
 
 TEST_F(ViewAreaLayout, ScaledInterfaceRoundsTheAvailableOrigin) {
   for (double scale : {1.0, 1.5}) {
-    setInterfaceScale(scale);
+    LocalSettings = scale;
     CNode& top = root(300, 300);
     CNode& panel = overlayAt(top, 10.3, 0, 100, 100);
     CNode& inner = child(panel, V::PlacementOverlay, 10, 10);

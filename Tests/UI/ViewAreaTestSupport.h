@@ -12,7 +12,7 @@
 #include "Core/CErrorCode.h"
 #include "UI/CViewArea.h"
 #include "UI/CViewAreaUpdateHandler.h"
-#include "UI/InterfaceScale.h"
+#include "Core/Application.h"
 
 namespace qen::test {
 
@@ -83,10 +83,10 @@ class ViewAreaTree : public ::testing::Test {
     CViewArea* area = nullptr;
   };
 
-  void SetUp() override { setInterfaceScale(1.0); }
+  void SetUp() override { LocalSettings = 1.0; }
   void TearDown() override {
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) release(**it);
-    setInterfaceScale(1.0);
+    LocalSettings = 1.0;
   }
 
   /// A root area of width × height.
