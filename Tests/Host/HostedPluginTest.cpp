@@ -110,8 +110,8 @@ std::vector<double> testInput(int32 length) {
 // points, the way a host does: each block gets the points that fall into it at their offsets.
 std::vector<double> render(const qen::CHostModule& module, int32 sampleSize, int32 blockSize,
                            const std::vector<double>& input, const std::vector<CAutomationPoint>& points) {
-  IPtr<HostApplication> host = owned(new HostApplication);
-  CHostedGain plugin(module, host);
+  HostApplication host;  // the SDK's host context is not reference counted: it lives here
+  CHostedGain plugin(module, &host);
   if (!plugin.valid()) return {};
   SpeakerArrangement mono = SpeakerArr::kMono;
   EXPECT_EQ(plugin.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
@@ -158,8 +158,8 @@ TEST(HostedPlugin, RunsTheWholeCallOrderTwiceInOneProcess) {
     ASSERT_EQ(firstLine(module.load(qen::test::testBundle("HostTestGain").c_str())), "");
     ASSERT_EQ(module.getClassCount(), 2);
     {
-      IPtr<HostApplication> host = owned(new HostApplication);
-      CHostedGain plugin(module, host);
+      HostApplication host;
+      CHostedGain plugin(module, &host);
       ASSERT_TRUE(plugin.valid());
 
       // Buses and parameters as the plug-in declares them.
@@ -247,7 +247,7 @@ TEST(HostedPlugin, RunsTheWholeCallOrderTwiceInOneProcess) {
       ASSERT_EQ(state->seek(0, IBStream::kIBSeekSet, nullptr), kResultOk);
       ASSERT_EQ(plugin.controller->setComponentState(state), kResultOk);
       EXPECT_EQ(plugin.controller->getParamNormalized(qen::test::GainId), 0.75);
-      CHostedGain second(module, host);
+      CHostedGain second(module, &host);
       ASSERT_TRUE(second.valid());
       ASSERT_EQ(state->seek(0, IBStream::kIBSeekSet, nullptr), kResultOk);
       ASSERT_EQ(second.component->setState(state), kResultOk);
@@ -281,8 +281,8 @@ TEST(HostedPlugin, AnyBlockSizeAndEitherSampleSizeGiveTheSameOutput) {
 TEST(HostedPlugin, SteadyStateProcessingAllocatesNothing) {
   qen::CHostModule module;
   ASSERT_EQ(firstLine(module.load(qen::test::testBundle("HostTestGain").c_str())), "");
-  IPtr<HostApplication> host = owned(new HostApplication);
-  CHostedGain plugin(module, host);
+  HostApplication host;
+  CHostedGain plugin(module, &host);
   ASSERT_TRUE(plugin.valid());
   qen::CHostProcessData holder;
   ASSERT_EQ(firstLine(holder.prepare({kRealtime, kSample64, 256, 48000.0}, {2}, {2})), "");
