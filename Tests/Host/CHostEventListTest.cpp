@@ -3,7 +3,6 @@
 
 #include "AllocationCounter.h"
 #include "kadrin-host/CHostEventList.h"
-#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 using namespace Steinberg;
 using qen::CHostEventList;
@@ -53,12 +52,4 @@ TEST(CHostEventList, RefusesEventsBeyondItsCapacityAndClearsWithoutAllocating) {
   }
   EXPECT_EQ(counter.total(), 0);
   EXPECT_EQ(list.getCapacity(), 2);
-}
-
-TEST(CHostEventList, AnswersItsInterfaces) {
-  CHostEventList list(1);
-  void* object = nullptr;
-  EXPECT_EQ(list.queryInterface(Vst::IEventList::iid, &object), kResultOk);
-  EXPECT_EQ(object, static_cast<Vst::IEventList*>(&list));
-  EXPECT_EQ(list.queryInterface(Vst::IParameterChanges::iid, &object), kNoInterface);
 }

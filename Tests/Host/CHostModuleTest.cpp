@@ -95,10 +95,14 @@ TEST(CHostModule, LoadsABundleAndListsItsClasses) {
 TEST(CHostModule, CreatesInstancesWithTheInterfaceAskedFor) {
   CHostModule module;
   ASSERT_EQ(firstLine(module.load(testBundle("HostTestGain").c_str())), "");
+  IPtr<Vst::IComponent> component;
+  ASSERT_EQ(firstLine(module.createInstance(qen::test::TestGainProcessorId.toTUID(), component)), "");
+  ASSERT_TRUE(component);
+  component = nullptr;
+  IPtr<Vst::IAudioProcessor> processor;
+  EXPECT_NE(firstLine(module.createInstance(qen::test::TestGainControllerId.toTUID(), processor)), "");
+  EXPECT_FALSE(processor);
   void* object = nullptr;
-  ASSERT_EQ(firstLine(module.createInstance(qen::test::TestGainProcessorId.toTUID(), Vst::IComponent::iid, object)), "");
-  ASSERT_NE(object, nullptr);
-  static_cast<Vst::IComponent*>(object)->release();
 
   EXPECT_EQ(firstLine(module.createInstance(qen::test::TestGainControllerId.toTUID(), Vst::IAudioProcessor::iid, object)),
             "The module '" + moduleFileOf("HostTestGain") + "' cannot create class " +

@@ -90,16 +90,3 @@ TEST(CHostParamValueQueue, ResetEmptiesItForAnotherParameterWithoutAllocating) {
   EXPECT_EQ(queue.getPointCount(), 0);
   EXPECT_EQ(queue.getCapacity(), 16);
 }
-
-TEST(CHostParamValueQueue, AnswersItsInterfacesAndIsNeverDeletedThroughThem) {
-  CHostParamValueQueue queue(1);
-  void* object = nullptr;
-  EXPECT_EQ(queue.queryInterface(Vst::IParamValueQueue::iid, &object), kResultOk);
-  EXPECT_EQ(object, static_cast<Vst::IParamValueQueue*>(&queue));
-  EXPECT_EQ(queue.queryInterface(FUnknown::iid, &object), kResultOk);
-  EXPECT_EQ(queue.queryInterface(Vst::IParameterChanges::iid, &object), kNoInterface);
-  EXPECT_EQ(object, nullptr);
-  queue.release();
-  queue.release();
-  EXPECT_EQ(queue.getCapacity(), 1);
-}

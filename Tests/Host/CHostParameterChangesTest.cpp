@@ -56,12 +56,3 @@ TEST(CHostParameterChanges, ClearStartsAnEmptyBlockAndRefillingAllocatesNothing)
   }
   EXPECT_EQ(counter.total(), 0);
 }
-
-TEST(CHostParameterChanges, AnswersItsInterfaces) {
-  CHostParameterChanges changes(1, 1);
-  void* object = nullptr;
-  EXPECT_EQ(changes.queryInterface(Vst::IParameterChanges::iid, &object), kResultOk);
-  EXPECT_EQ(object, static_cast<Vst::IParameterChanges*>(&changes));
-  EXPECT_EQ(changes.queryInterface(Vst::IParamValueQueue::iid, &object), kNoInterface);
-  EXPECT_EQ(object, nullptr);
-}

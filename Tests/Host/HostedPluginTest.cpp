@@ -44,16 +44,13 @@ class CHostedGain {
   CHostedGain(const qen::CHostModule& module, FUnknown* host) {
     PClassInfo2 info;
     EXPECT_EQ(firstLine(module.findClass(kVstAudioEffectClass, qen::test::TestGainProcessorName, info)), "");
-    void* object = nullptr;
-    EXPECT_EQ(firstLine(module.createInstance(info.cid, IComponent::iid, object)), "");
-    component = owned(static_cast<IComponent*>(object));
+    EXPECT_EQ(firstLine(module.createInstance(info.cid, component)), "");
     if (!component) return;
     EXPECT_EQ(component->initialize(host), kResultOk);
     processor = FUnknownPtr<IAudioProcessor>(component);
     TUID controllerId;
     EXPECT_EQ(component->getControllerClassId(controllerId), kResultOk);
-    EXPECT_EQ(firstLine(module.createInstance(controllerId, IEditController::iid, object)), "");
-    controller = owned(static_cast<IEditController*>(object));
+    EXPECT_EQ(firstLine(module.createInstance(controllerId, controller)), "");
     if (controller) {
       EXPECT_EQ(controller->initialize(host), kResultOk);
     }

@@ -7,6 +7,7 @@
 
 #include "Core/CErrorCode.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/base/smartpointer.h"
 
 namespace qen {
 
@@ -49,6 +50,14 @@ class CHostModule {
   /// object holds one reference that the caller releases.
   CErrorCode createInstance(const Steinberg::TUID classId, const Steinberg::TUID interfaceId,
                             void*& object) const;
+  /// The same for interface I, into an owning pointer (empty on failure).
+  template <class I>
+  CErrorCode createInstance(const Steinberg::TUID classId, Steinberg::IPtr<I>& object) const {
+    void* made = nullptr;
+    CErrorCode err = createInstance(classId, I::iid, made);
+    object = Steinberg::owned(static_cast<I*>(made));
+    return err;
+  }
 
   /// The text form of a class id: 32 hexadecimal digits in the SDK's order.
   static std::string classIdText(const Steinberg::TUID classId);
