@@ -18,3 +18,10 @@ if(KADRIN_SANITIZE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# Hidden visibility for every target, the static libraries and the SDK library included: a module
+# built from them exports only the entry points it marks, never binds to another module's copy of
+# the same classes, and unloads completely with dlclose.
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
