@@ -284,5 +284,21 @@ TEST_F(DamagedMarkup, FlippedBytesNeverReadOutOfBounds) {
   EXPECT_GT(instantiated, 0);
 }
 
+TEST_F(ObjectMarkup, AttributesThatDoubleEachOtherFailAtTheSubstitutionCap) {
+  // 29 attributes in 366 bytes of mark-up, each twice the one before: the last would hold
+  // 2^32 characters. The one that passes 1 MiB fails the load and names itself.
+  std::vector<std::pair<std::string, std::string>> attributes = {{"a", "xxxxxxxxxxxxxxxx"}};
+  auto nameOf = [](int i) { return i < 26 ? std::string(1, char('a' + i)) : "a" + std::string(1, char('a' + i - 26)); };
+  for (int i = 1; i < 29; ++i) {
+    const std::string previous = "{" + nameOf(i - 1) + "}";
+    attributes.emplace_back(nameOf(i), previous + previous);
+  }
+  const std::string name = embed(MarkupWriter().write(object("", "", {}, {object("core:object", "bomb", attributes)})));
+  CString text;
+  ASSERT_TRUE(isError(root->loadXMLData(CString(name.c_str()), true), text, false));
+  EXPECT_NE(str(text).find("References in the value of 'r' make it longer than 1048576 characters."), std::string::npos)
+      << str(text);
+}
+
 }  // namespace
 }  // namespace qen::test
