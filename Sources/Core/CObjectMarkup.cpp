@@ -9,13 +9,12 @@
 #include "Core/CObjectTemplateData.h"
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
+#include "Core/MarkupLimits.h"
 
 namespace qen {
 
 namespace {
 
-// Deeper nesting than this is taken for damaged input rather than risking the stack.
-constexpr int MaxNodeDepth = 256;
 thread_local int NodeDepth = 0;
 
 struct CDepthGuard {
@@ -104,7 +103,7 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
     return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLDataInner_OutOfMemory Out of memory while loading mark-up.");
   };
   CDepthGuard depth;
-  if (NodeDepth > MaxNodeDepth) return malformed("nodes nested too deeply");
+  if (NodeDepth > MaxMarkupDepth) return malformed("nodes nested too deeply");
   if (skipTagWord) {
     if (end - cursor < 4) return malformed("cut off in a tag word");
     cursor += 4;
