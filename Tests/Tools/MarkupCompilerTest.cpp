@@ -37,6 +37,13 @@ int compile(const std::string& xml, Bytes& out, std::string* errors = nullptr) {
   return status;
 }
 
+// Compiles the XML and returns the path of the binary document the compiler wrote; empty when
+// it failed.
+std::string compileToFile(const std::string& xml) {
+  Bytes bytes;
+  return compile(xml, bytes) == 0 ? inputPath() + ".bin" : std::string();
+}
+
 std::uint32_t read32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
@@ -122,11 +129,8 @@ TEST(MarkupCompiler, WritesTheWorkedExampleByteForByte) {
 std::string text(const qen::CString& s) { return reinterpret_cast<const char*>(s.convertToASCII().narrowData()); }
 
 TEST(MarkupCompiler, TheLoaderReadsTheWorkedExampleBack) {
-  Bytes bytes;
-  ASSERT_EQ(compile(WorkedExample, bytes), 0);
-  const std::string path = ::testing::TempDir() + "markup-roundtrip.bin";
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  const std::string path = compileToFile(WorkedExample);
+  ASSERT_FALSE(path.empty());
 
   qen::CObject::registerHandlers(qen::CObject::DefHandlers);
   auto* shared = new qen::CObject;
@@ -234,11 +238,8 @@ TEST(MarkupCompiler, RefusesNestingBeyondTheLoadersLimit) {
 }
 
 TEST(MarkupCompiler, TheLoaderReadsTheDeepestDocumentItAccepts) {
-  Bytes bytes;
-  ASSERT_EQ(compile(nested(255, true), bytes), 0);
-  const std::string path = ::testing::TempDir() + "markup-deepest.bin";
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  const std::string path = compileToFile(nested(255, true));
+  ASSERT_FALSE(path.empty());
   qen::CObject::registerHandlers(qen::CObject::DefHandlers);
   auto* root = new qen::CObject;
   root->initRoot(nullptr);
