@@ -77,8 +77,12 @@ CErrorCode CInputStream::readCompressedData(CByteBuffer& data, int expectedTag) 
   if (auto err = CBoundedRead::readBytes(zip, size, data)) return QEN_ERR(std::move(err), getFullName(), "");
   // Going on to the zlib stream's end checks its Adler-32 over the whole payload, so a damaged
   // or cut block fails instead of handing out wrong bytes.
-  if (auto err = zip.readToEnd()) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = zip.close()) return QEN_ERR(std::move(err), getFullName(), "");
+  CErrorCode err = zip.readToEnd();
+  if (!err) err = zip.close();
+  if (err) {
+    data.adopt(nullptr, 0);  // bytes of a damaged block are not handed out
+    return QEN_ERR(std::move(err), getFullName(), "");
+  }
   return {};
 }
 

@@ -252,6 +252,8 @@ TEST(CompressedDataBlock, EveryDamagedByteFailsOrReadsTheSamePayload) {
         }
         if (text.empty()) {
           EXPECT_EQ(asVector(out), payload);
+        } else {
+          EXPECT_EQ(out.getCapacity(), 0) << "a damaged block hands out nothing";
         }
       }
     }
