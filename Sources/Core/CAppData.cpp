@@ -105,7 +105,8 @@ void CAppData::takePeerWrite(CString const& key, CByteBuffer const& payload, int
 void CAppData::cacheItem(long filter, CByteBuffer const& payload, int id) {
   CItemData& entry = cache[filter];
   entry.id = id;
-  entry.data.copy(payload);
+  // A cache entry the heap has no room for goes, so the next read asks the file again.
+  if (!entry.data.copy(payload)) cache.erase(filter);
 }
 
 void CAppData::notifyListeners(long filter, void const* sender) {
@@ -230,18 +231,13 @@ void CAppData::getData(CString const& key, CByteBuffer& buffer, int id, bool ref
   const long filter = getFilterNoSync(key);
   auto cached = cache.find(filter);
   const bool hasCached = cached != cache.end() && cached.value().id == id;
-  if (hasCached && !refresh) {
-    buffer.copy(cached.value().data);
-    return;
-  }
-  if (readItem(key, buffer, id)) {
-    CItemData& entry = cache[filter];
-    entry.id = id;
-    entry.data.copy(buffer);
-    return;
-  }
+  auto fromCache = [&] {
+    if (!buffer.copy(cached.value().data)) emptyBuffer(buffer);
+  };
+  if (hasCached && !refresh) return fromCache();
+  if (readItem(key, buffer, id)) return cacheItem(filter, buffer, id);
   if (hasCached) {
-    buffer.copy(cached.value().data);
+    fromCache();
   } else {
     emptyBuffer(buffer);
   }

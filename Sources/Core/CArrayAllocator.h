@@ -13,13 +13,16 @@ struct CArrayAllocator {
 
   static T& item(SlotType& slot) noexcept { return slot; }
   static const T& item(const SlotType& slot) noexcept { return slot; }
-  static void allocateItem(SlotType*) noexcept {}
+  /// Leaves the slot unwritten; always succeeds.
+  static bool allocateItem(SlotType*) noexcept { return true; }
   /// Copies value, converted to T, into the slot (a cptr or CPtrKeeper gives its raw pointer).
   template <class U>
-  static void allocateItem(SlotType* slot, const U& value) {
+  static bool allocateItem(SlotType* slot, const U& value) {
     ::new (static_cast<void*>(slot)) T(static_cast<T>(value));
+    return true;
   }
-  static void allocateItems(SlotType*, int, int) noexcept {}
+  /// Leaves the slots first .. end-1 unwritten; returns end.
+  static int allocateItems(SlotType*, int, int end) noexcept { return end; }
   static void deallocateItem(SlotType*) noexcept {}
   static void deallocateItems(SlotType*, int, int) noexcept {}
 };

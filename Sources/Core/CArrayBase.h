@@ -2,6 +2,7 @@
 // The growable array template behind CArray, CInitArray and CStructArray.
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "Core/CBuffer.h"
@@ -13,9 +14,11 @@ namespace qen {
 /// comes from one block of MemAllocator and is never given back before destruction. The item
 /// policy (CArrayAllocator, CInitArrayAllocator, CStructArrayAllocator) decides what a slot
 /// holds and how items are made and destroyed. Adding one item to a full array grows it to
-/// 2n+1 slots; resizing and assignment grow in steps of c + c/2 + 1. No index is checked and
-/// nothing reports an error. Several items are always destroyed from the highest index down.
-/// Not thread-safe.
+/// 2n+1 slots; resizing and assignment grow in steps of c + c/2 + 1. No index is checked.
+/// When the heap refuses storage or an item, the array keeps what it held: setItemCount says
+/// so by its result, add and insert add nothing (the count shows it) and hand back a spare
+/// item that belongs to no array. Several items are always destroyed from the highest index
+/// down. Not thread-safe.
 template <class T, int N, class Policy, class MemAllocator>
 class CArrayBase {
  public:
@@ -25,10 +28,10 @@ class CArrayBase {
   CArrayBase() noexcept {}
   /// n default items.
   explicit CArrayBase(int n) { setItemCount(n); }
-  /// A copy of each of other's items; the capacity is exactly other's count.
+  /// A copy of each of other's items; the capacity is exactly other's count. When the heap
+  /// refuses, the copy holds the items made before the refusal.
   CArrayBase(const CArrayBase& other) {
-    m_slots.allocinit(other.m_count);
-    copyItemsFrom(other);
+    if (m_slots.allocinit(other.m_count)) copyItemsFrom(other);
   }
   /// Takes over other's storage and items; other is left empty with no storage.
   CArrayBase(CArrayBase&& other) noexcept : m_count(other.m_count) {
@@ -38,11 +41,12 @@ class CArrayBase {
   ~CArrayBase() { Policy::deallocateItems(m_slots.getData(), m_count, 0); }
 
   /// Destroys its own items, grows in steps to hold other's count and copies other's items.
-  /// Assigning an array to itself keeps its content.
+  /// Assigning an array to itself keeps its content. When the heap refuses the storage the
+  /// array keeps its own items; when it refuses an item, it holds the items copied before.
   CArrayBase& operator=(const CArrayBase& other) {
     if (this == &other) return *this;
+    if (!m_slots.updateCapacity(other.m_count)) return *this;
     clear();
-    m_slots.updateCapacity(other.m_count);
     copyItemsFrom(other);
     return *this;
   }
@@ -56,14 +60,15 @@ class CArrayBase {
     return *this;
   }
 
-  /// Appends a default item (for CArray an unwritten slot) and returns it.
+  /// Appends a default item (for CArray an unwritten slot) and returns it. When the heap
+  /// refuses, nothing is added and the result is spareItem().
   T& add() {
-    growForOneMore();
-    Policy::allocateItem(slot(m_count));
+    if (!growForOneMore() || !Policy::allocateItem(slot(m_count))) return spareItem();
     return (*this)[m_count++];
   }
 
   /// Appends an item made from value and returns it. value may be an item of this array.
+  /// When the heap refuses, nothing is added and the result is spareItem().
   template <class U>
   T& add(const U& value) {
     if (m_count == m_slots.getCapacity()) {
@@ -74,9 +79,9 @@ class CArrayBase {
           return add(copy);
         }
       }
-      growForOneMore();
+      if (!growForOneMore()) return spareItem();
     }
-    Policy::allocateItem(slot(m_count), value);
+    if (!Policy::allocateItem(slot(m_count), value)) return spareItem();
     return (*this)[m_count++];
   }
 
@@ -88,13 +93,17 @@ class CArrayBase {
   }
 
   /// Moves the items index .. count-1 up one place and puts a default item at index
-  /// (0 <= index <= count); returns it.
+  /// (0 <= index <= count); returns it. When the heap refuses, the items stay where they were
+  /// and the result is spareItem().
   T& insert(int index) {
-    growForOneMore();
+    if (!growForOneMore()) return spareItem();
     SlotType* const at = slot(index);
-    std::memmove(static_cast<void*>(at + 1), static_cast<const void*>(at),
-                 std::size_t(m_count - index) * sizeof(SlotType));
-    Policy::allocateItem(at);
+    const std::size_t moved = std::size_t(m_count - index) * sizeof(SlotType);
+    std::memmove(static_cast<void*>(at + 1), static_cast<const void*>(at), moved);
+    if (!Policy::allocateItem(at)) {
+      std::memmove(static_cast<void*>(at), static_cast<const void*>(at + 1), moved);
+      return spareItem();
+    }
     ++m_count;
     return (*this)[index];
   }
@@ -125,15 +134,21 @@ class CArrayBase {
   }
 
   /// Grows (new items default, for CArray unwritten) or shrinks (items destroyed from the
-  /// highest index down) to n items, n >= 0. The capacity is never lowered.
-  void setItemCount(int n) {
+  /// highest index down) to n items, n >= 0. The capacity is never lowered. False when the
+  /// heap refuses the storage or an item: the array then keeps exactly its old items.
+  bool setItemCount(int n) {
     if (n > m_count) {
-      m_slots.updateCapacity(n);
-      Policy::allocateItems(m_slots.getData(), m_count, n);
+      if (!m_slots.updateCapacity(n)) return false;
+      const int made = Policy::allocateItems(m_slots.getData(), m_count, n);
+      if (made < n) {
+        Policy::deallocateItems(m_slots.getData(), made, m_count);
+        return false;
+      }
     } else {
       Policy::deallocateItems(m_slots.getData(), m_count, n);
     }
     m_count = n;
+    return true;
   }
 
   /// Destroys every item, highest index first; the storage stays for reuse.
@@ -153,11 +168,25 @@ class CArrayBase {
   /// True while the slots are the ones inside the array object.
   bool isInline() const noexcept { return m_slots.isInline(); }
 
+  /// What add and insert hand back when the heap refuses: a default item of the calling
+  /// thread that belongs to no array, made afresh on every refusal, so a caller that writes
+  /// to the result harms nothing. A caller that must know compares the count.
+  static T& spareItem() {
+    alignas(T) static thread_local unsigned char storage[sizeof(T)];
+    static thread_local bool made = false;
+    T* item = std::launder(reinterpret_cast<T*>(storage));
+    if (made) item->~T();
+    made = false;
+    ::new (static_cast<void*>(storage)) T();
+    made = true;
+    return *item;
+  }
+
  private:
   SlotType* slot(int index) noexcept { return m_slots.getData() + index; }
 
-  void growForOneMore() {
-    if (m_count == m_slots.getCapacity()) m_slots.increaseCapacity(2 * m_count + 1);
+  bool growForOneMore() {
+    return m_count < m_slots.getCapacity() || m_slots.increaseCapacity(2 * m_count + 1);
   }
 
   bool holds(const void* p) const noexcept {
@@ -166,10 +195,11 @@ class CArrayBase {
     return m_slots.getData() && a >= first && a < first + std::uintptr_t(getCapacity()) * sizeof(SlotType);
   }
 
-  // Copies other's items in index order into slots that are already there.
+  // Copies other's items in index order into slots that are already there, up to the first
+  // item the heap refuses.
   void copyItemsFrom(const CArrayBase& other) {
     for (int i = 0; i < other.m_count; ++i) {
-      Policy::allocateItem(slot(i), other[i]);
+      if (!Policy::allocateItem(slot(i), other[i])) return;
       m_count = i + 1;
     }
   }

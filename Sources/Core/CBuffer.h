@@ -31,40 +31,54 @@ class CBuffer {
   bool isInline() const noexcept { return data == inlineItems(); }
 
   /// Room for n items in a buffer with no storage yet: inline when they fit, else a heap block.
-  void allocinit(int n) noexcept {
-    data = n <= InlineCount ? inlineItems() : static_cast<T*>(A::allocmem(std::uint64_t(n) * sizeof(T)));
+  /// False when the system heap refuses the block: the buffer then has no storage and
+  /// capacity 0.
+  bool allocinit(int n) noexcept {
+    if (n <= InlineCount) {
+      data = inlineItems();
+    } else {
+      data = static_cast<T*>(A::allocmem(std::uint64_t(n) * sizeof(T)));
+      if (!data) {
+        capacity = 0;
+        return false;
+      }
+    }
     capacity = n;
+    return true;
   }
 
   /// Sets the capacity to exactly n, keeping the items that fit. Once on the heap a buffer
-  /// never returns to its inline storage. When the system heap is exhausted the buffer ends
-  /// with null data, as allocinit reports it: the old items are released, nothing leaks.
-  void increaseCapacity(int n) noexcept {
-    if (!data) {
-      allocinit(n);
-    } else if (!isInline()) {
+  /// never returns to its inline storage. False when the system heap refuses to grow it: the
+  /// buffer then keeps its storage, capacity and items. Shrinking never fails (a heap block
+  /// the heap cannot replace is kept, larger than needed).
+  [[nodiscard]] bool increaseCapacity(int n) noexcept {
+    if (!data) return allocinit(n);
+    if (!isInline()) {
       T* block = static_cast<T*>(A::reallocmem(data, std::uint64_t(n) * sizeof(T)));
-      if (!block) A::freemem(data);  // a failed reallocation leaves the old block to us
+      if (!block) {
+        // A failed reallocation leaves the old block valid and ours.
+        if (n > capacity) return false;
+        block = data;
+      }
       data = block;
-      capacity = n;
-    } else if (n <= InlineCount) {
-      capacity = n;
-    } else {
+    } else if (n > InlineCount) {
       T* block = static_cast<T*>(A::allocmem(std::uint64_t(n) * sizeof(T)));
-      if (block)
-        std::memcpy(static_cast<void*>(block), data, std::size_t(capacity < n ? capacity : n) * sizeof(T));
+      if (!block) return false;
+      std::memcpy(static_cast<void*>(block), data, std::size_t(capacity < n ? capacity : n) * sizeof(T));
       data = block;
-      capacity = n;
     }
+    capacity = n;
+    return true;
   }
 
   /// Grows to at least n items in steps of c + c/2 + 1; nothing when the capacity suffices.
-  /// A step that would pass the largest int gives exactly n.
-  void updateCapacity(int n) noexcept {
-    if (capacity >= n) return;
+  /// A step that would pass the largest int gives exactly n. False when the system heap
+  /// refuses, the buffer then unchanged.
+  [[nodiscard]] bool updateCapacity(int n) noexcept {
+    if (capacity >= n) return true;
     std::int64_t c = capacity;
     while (c < n) c = c + c / 2 + 1;
-    increaseCapacity(c > INT32_MAX ? n : int(c));
+    return increaseCapacity(c > INT32_MAX ? n : int(c));
   }
 
   /// Releases the heap block, if any; the fields are left as they are.
@@ -94,14 +108,21 @@ class CBuffer {
     capacity = n;
   }
 
-  /// Replaces the content with a copy of other's items (its whole capacity). When the system
-  /// heap is exhausted the buffer ends with null data, as allocinit reports it.
-  void copy(const CBuffer& other) noexcept {
+  /// Replaces the content with a copy of other's items (its whole capacity). False when the
+  /// system heap refuses the storage: the buffer then keeps its old content.
+  [[nodiscard]] bool copy(const CBuffer& other) noexcept {
+    if (this == &other) return true;
+    T* target = inlineItems();
+    if (other.capacity > InlineCount) {
+      target = static_cast<T*>(A::allocmem(std::uint64_t(other.capacity) * sizeof(T)));
+      if (!target) return false;
+    }
+    if (other.capacity > 0 && other.data)
+      std::memcpy(static_cast<void*>(target), other.data, std::size_t(other.capacity) * sizeof(T));
     freeData();
-    data = nullptr;
-    allocinit(other.capacity);
-    if (other.capacity > 0 && data && other.data)
-      std::memcpy(static_cast<void*>(data), other.data, std::size_t(other.capacity) * sizeof(T));
+    data = target;
+    capacity = other.capacity;
+    return true;
   }
 
  private:
@@ -125,10 +146,14 @@ class CFixedBuffer {
   CFixedBuffer(const CFixedBuffer&) = delete;
   CFixedBuffer& operator=(const CFixedBuffer&) = delete;
 
-  /// Releases the old block (without copying) and takes one for n items.
-  void allocate(int n) noexcept {
+  /// Takes a block for n items and releases the old one (without copying). False when the
+  /// system heap refuses the block: the old block then stays.
+  [[nodiscard]] bool allocate(int n) noexcept {
+    T* block = static_cast<T*>(A::allocmem(std::uint64_t(n) * sizeof(T)));
+    if (!block) return false;
     A::freemem(data);
-    data = static_cast<T*>(A::allocmem(std::uint64_t(n) * sizeof(T)));
+    data = block;
+    return true;
   }
   T* getData() noexcept { return data; }
   const T* getData() const noexcept { return data; }

@@ -20,15 +20,21 @@ struct CInitArrayAllocator {
     return *std::launder(reinterpret_cast<const T*>(slot.bytes));
   }
   /// Default-constructs an item in the slot (cptr and CPtrKeeper start null).
-  static void allocateItem(SlotType* slot) { ::new (static_cast<void*>(slot->bytes)) T(); }
+  /// Always succeeds: the slot is the item's storage.
+  static bool allocateItem(SlotType* slot) {
+    ::new (static_cast<void*>(slot->bytes)) T();
+    return true;
+  }
   /// Constructs an item from value in the slot.
   template <class U>
-  static void allocateItem(SlotType* slot, const U& value) {
+  static bool allocateItem(SlotType* slot, const U& value) {
     ::new (static_cast<void*>(slot->bytes)) T(value);
+    return true;
   }
-  /// Default-constructs the items first .. end-1.
-  static void allocateItems(SlotType* slots, int first, int end) {
+  /// Default-constructs the items first .. end-1; returns end.
+  static int allocateItems(SlotType* slots, int first, int end) {
     for (int i = first; i < end; ++i) allocateItem(slots + i);
+    return end;
   }
   /// Destroys the item in the slot.
   static void deallocateItem(SlotType* slot) noexcept { item(*slot).~T(); }

@@ -4,7 +4,18 @@
 #include <cstdint>
 #include <utility>
 
+#include "Core/CBoundedRead.h"
+
 namespace qen {
+
+namespace {
+
+CErrorCode scratchRefused(int bytes) {
+  return QEN_ERR({}, getFullName(), "@qenstr_CInputStream_OutOfMemory Unable to allocate %1 bytes of scratch.",
+                 CString::itos(bytes, 0, 10));
+}
+
+}  // namespace
 
 const unsigned char* CInputStream::getDataPtr() const { return nullptr; }
 
@@ -12,7 +23,7 @@ CErrorCode CInputStream::skip(int count) {
   if (count <= 0) return {};
   CByteBuffer scratch;
   const int scratchSize = std::min(count, SkipChunkBytes);
-  scratch.allocinit(scratchSize);
+  if (!scratch.allocinit(scratchSize)) return scratchRefused(scratchSize);
   while (count > 0) {
     const int chunk = std::min(scratchSize, count);
     if (auto err = read(scratch.getData(), chunk)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -66,7 +77,7 @@ CErrorCode CInputStream::readString(CString& text) {
                    CString::itos(n, 0, 10));
   if (n <= 0) return {};
   CByteBuffer scratch;
-  scratch.allocinit(n);
+  if (!scratch.allocinit(n)) return scratchRefused(n);
   if (auto err = read(scratch.getData(), n)) return QEN_ERR(std::move(err), getFullName(), "");
   // A sequence cut short by the end of the data, or a zero code point, ends the text.
   const unsigned char* cursor = scratch.getData();
@@ -97,15 +108,9 @@ CErrorCode CInputStream::readDataField(CByteBuffer& data) {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CInputStream_readDataField_NegativeSize Data field size %1 is negative.",
                    CString::itos(n, 0, 10));
-  data.freeData();
-  data.allocinit(n);
-  if (n > 0 && !data.getData()) {
-    data.allocinit(0);
-    return QEN_ERR({}, getFullName(),
-                   "@qenstr_CInputStream_readDataField_OutOfMemory Unable to allocate %1 bytes for a data field.",
-                   CString::itos(n, 0, 10));
-  }
-  return read(data.getData(), n);
+  // The count is a claim of the stored data: memory follows the bytes that really arrive.
+  if (auto err = CBoundedRead::readBytes(*this, n, data)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
 }
 
 CErrorCode CInputStream::skipData() {

@@ -49,15 +49,18 @@ class CInputStream : public CCheckedObject {
   /// A fixed field of n bytes holding characters 0 to 255; the text ends at the first zero.
   /// A negative n fails. text is empty on failure.
   CErrorCode readStringField(int n, CString& text);
-  /// A 32-bit byte count and that many raw bytes; data gets exactly that capacity.
-  /// A negative count fails and leaves data unchanged.
+  /// A 32-bit byte count and that many raw bytes; data gets exactly that capacity. The buffer
+  /// grows as the bytes arrive (CBoundedRead), so a count beyond the stream's end costs no
+  /// more memory than the stream holds. A negative count fails and leaves data unchanged;
+  /// any later failure leaves data empty.
   CErrorCode readDataField(CByteBuffer& data);
   /// Skips a data field (its count and its bytes). A negative count fails.
   CErrorCode skipData();
   /// One compressed data block (CompressedDataBlock.h) whose tag must be expectedTag; on
-  /// success data holds exactly the payload. A damaged or cut block fails. The stream is read
-  /// ahead up to 32768 bytes beyond the block. After a failure past the header data has the
-  /// stored size and undefined contents; before it, data is unchanged.
+  /// success data holds exactly the payload. A damaged or cut block fails. The stored size is
+  /// an upper bound, never an allocation request: the buffer grows with the bytes that really
+  /// inflate. The stream is read ahead up to 32768 bytes beyond the block. A failure leaves
+  /// data unchanged until the payload is read, and empty once it is being read.
   CErrorCode readCompressedData(CByteBuffer& data, int expectedTag);
 };
 

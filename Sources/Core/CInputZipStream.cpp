@@ -27,6 +27,9 @@ void CInputZipStream::zlibfree(voidpf, voidpf address) { CMemoryBlockPoolAllocat
 
 CErrorCode CInputZipStream::open(CInputStream* newSource) {
   if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  // The constructor's buffer may have been refused; it is asked for once more.
+  if (!input.getData() && !input.allocinit(InputChunkBytes))
+    return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_open_OutOfMemory Unable to allocate the input buffer.");
   source = newSource;
   zlib = z_stream{};
   zlib.zalloc = &zliballoc;

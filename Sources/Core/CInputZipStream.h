@@ -17,7 +17,7 @@ class CInputZipStream : public CInputStream {
   /// Size of the input buffer and of each fetch from the source.
   static constexpr int InputChunkBytes = 32768;
 
-  /// A closed stream with its input buffer allocated.
+  /// A closed stream with its input buffer allocated (when the heap refuses it, open asks again).
   CInputZipStream();
   /// Closes the stream; an error of that close is written to the log.
   ~CInputZipStream() override;

@@ -11,9 +11,10 @@ CSyncObject CNotifyServer::IdSync;
 int CNotifyServer::LastId = 0;
 CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
 
-void CNotifyServer::CCallList::add(CObject* listener, const CEventHandler& handler) {
-  if (count == items.getCapacity()) items.increaseCapacity(2 * count + 1);
+bool CNotifyServer::CCallList::add(CObject* listener, const CEventHandler& handler) {
+  if (count == items.getCapacity() && !items.increaseCapacity(2 * count + 1)) return false;
   items[count++] = CCallListItem{listener, handler};
+  return true;
 }
 
 CNotifyServer::CNotifyServer() {
@@ -100,12 +101,23 @@ CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event,
   auto senderEntry = data->senders.find(sender);
   if (senderEntry == data->senders.end()) return {};
 
+  auto outOfMemory = [&] {
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CNotifyServer_sendEvent_OutOfMemory Out of memory while delivering the event '%1'.",
+                   event);
+  };
   const pthread_t self = pthread_self();
   auto* list = new CCallList;
+  if (!list) return outOfMemory();
   // The sender's name may live in an object that a handler releases; the delivery keeps its own.
   const CString senderName(sender);
   list->sender = &senderName;
+  const int lists = data->callLists.getItemCount();
   data->callLists.add(list);
+  if (data->callLists.getItemCount() == lists) {
+    delete list;
+    return outOfMemory();
+  }
   auto finish = [&](CErrorCode err) {
     data->callLists.remove(list);
     delete list;
@@ -125,8 +137,8 @@ CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event,
       params["listener-id"] = listener->getListenerId();
       params["listener-proc"].assignOptimal(it.value().handlerName);
       if (auto err = bridge->bridgeEvent(params)) return finish(std::move(err));
-    } else {
-      list->add(listener, it.value().handler);
+    } else if (!list->add(listener, it.value().handler)) {
+      return finish(outOfMemory());
     }
   }
   // Handlers may withdraw pending calls, so the count is read again after every call.

@@ -39,8 +39,9 @@ class CNotifyServer : public CCheckedObject {
     CBuffer<CCallListItem, 512> items;
     int next = 0;
     const CString* sender = nullptr;
-    /// Appends a call, growing the items to 2n+1 when they are full.
-    void add(CObject* listener, const CEventHandler& handler);
+    /// Appends a call, growing the items to 2n+1 when they are full; false when the heap
+    /// refuses to grow them (the list is then unchanged).
+    bool add(CObject* listener, const CEventHandler& handler);
   };
   /// The record of one event name; its mutex is held for a whole delivery of the event.
   struct CEventData : CCheckedObject {

@@ -2,12 +2,16 @@
 // follow every set, and the substitution of references in braces.
 #include "Core/CObject.h"
 
+#include <cstdint>
+
 namespace qen {
 
 namespace {
 
 // More passes than this means a reference keeps reproducing itself.
 constexpr int MaxSubstitutionPasses = 1000;
+// Far above any real attribute: a longer result means references that multiply each other.
+constexpr int MaxSubstitutedLength = 1 << 20;
 
 // True when the text holds a "{" with a "}" after its last "{": something to substitute.
 bool hasCompleteReference(const CString& text) {
@@ -188,6 +192,12 @@ CErrorCode CObject::substitute(const CString& name, const CString& value, CStrin
     } else {
       result = getSubstAttr(ref, name, def, false);
     }
+    // Checked before the replacement is made, so the result never exists beyond the cap.
+    if (std::int64_t(out.getLength()) - (close - open + 1) + result.getLength() > MaxSubstitutedLength)
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CObject_setAttribute_SubstitutionTooLong References in the value of '%1' make it "
+                     "longer than %2 characters.",
+                     name, CString::itos(MaxSubstitutedLength, 0, 10));
     out.replace(open, close - open + 1, result);
   }
   return {};

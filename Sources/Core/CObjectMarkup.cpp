@@ -9,13 +9,12 @@
 #include "Core/CObjectTemplateData.h"
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
+#include "Core/MarkupLimits.h"
 
 namespace qen {
 
 namespace {
 
-// Deeper nesting than this is taken for damaged input rather than risking the stack.
-constexpr int MaxNodeDepth = 256;
 thread_local int NodeDepth = 0;
 
 struct CDepthGuard {
@@ -72,7 +71,10 @@ CErrorCode CObject::loadXMLData(const CString& name, bool doInit) {
     const long long remaining = size - position;
     if (remaining < 0 || remaining > INT_MAX)
       return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLData_Size Mark-up document '%1' is too large.", name);
-    nodes.allocinit(int(remaining));
+    if (!nodes.allocinit(int(remaining)))
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CObject_loadXMLData_OutOfMemory Unable to allocate %1 bytes for the mark-up document '%2'.",
+                     CString::itos(int(remaining), 0, 10), name);
     if (auto err = reader.read(nodes.getData(), int(remaining))) return QEN_ERR(std::move(err), getFullName(), "");
     cursor = nodes.getData();
     end = cursor + remaining;
@@ -97,8 +99,11 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
   auto malformed = [this](const char* reason) {
     return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLDataInner_Malformed Malformed mark-up: %1.", reason);
   };
+  auto outOfMemory = [this] {
+    return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLDataInner_OutOfMemory Out of memory while loading mark-up.");
+  };
   CDepthGuard depth;
-  if (NodeDepth > MaxNodeDepth) return malformed("nodes nested too deeply");
+  if (NodeDepth > MaxMarkupDepth) return malformed("nodes nested too deeply");
   if (skipTagWord) {
     if (end - cursor < 4) return malformed("cut off in a tag word");
     cursor += 4;
@@ -108,6 +113,7 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
 
   if (mark != 0) {
     CPtrKeeper<CTemplateData*> data(new CTemplateData);
+    if (!data) return outOfMemory();
     data->pool = map;
     if (end - cursor < 2) return malformed("cut off in a template");
     if (!map->assignString(data->tag, cursor)) return malformed("string index out of range");
@@ -118,7 +124,7 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
       data->inPlace = true;
       data->body = cursor;
     } else {
-      data->bodyCopy.allocinit(length);
+      if (!data->bodyCopy.allocinit(length)) return outOfMemory();
       std::memcpy(data->bodyCopy.getData(), cursor, std::size_t(length));
       data->body = data->bodyCopy.getData();
     }

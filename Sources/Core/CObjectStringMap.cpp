@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Core/CBoundedRead.h"
 #include "Core/CInputStream.h"
 
 namespace qen {
@@ -18,15 +19,9 @@ CErrorCode malformedPool(const CString& context, const char* reason) {
   return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.", reason);
 }
 
-// A damaged size field must not make the reader claim memory the stream cannot fill, so the
-// block grows with what actually arrives.
-constexpr std::int32_t ReadChunkBytes = 1 << 16;
-
 }  // namespace
 
-CObject::CStringMap::~CStringMap() {
-  if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
-}
+CObject::CStringMap::~CStringMap() = default;
 
 CErrorCode CObject::CStringMap::readData(CInputStream& stream) {
   int count = 0, size = 0;
@@ -35,23 +30,12 @@ CErrorCode CObject::CStringMap::readData(CInputStream& stream) {
   if (auto err = stream.readInt32(size)) return QEN_ERR(std::move(err), qen::getFullName(), "");
   if (count < 0 || size < 0 || std::int64_t(count) * 4 > size) return malformedPool(qen::getFullName(), "sizes out of range");
 
-  if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
   block = nullptr;
   blockSize = 0;
-  borrowed = false;
-  unsigned char* owned = nullptr;
-  std::int32_t filled = 0;
-  while (filled < size) {
-    const std::int64_t step = filled < ReadChunkBytes ? ReadChunkBytes : filled;
-    const std::int32_t capacity = std::int32_t(size - filled < step ? size : filled + step);
-    auto* grown = static_cast<unsigned char*>(CMemoryBlockPoolAllocator::reallocmem(owned, std::uint64_t(capacity)));
-    if (!grown) return malformedPool(qen::getFullName(), "block too large");  // owned stays with the pool
-    owned = grown;
-    block = owned;
-    if (auto err = stream.read(owned + filled, capacity - filled)) return QEN_ERR(std::move(err), qen::getFullName(), "");
-    filled = capacity;
-    blockSize = filled;
-  }
+  // A damaged size field must not make the reader claim memory the stream cannot fill.
+  if (auto err = CBoundedRead::readBytes(stream, size, owned)) return QEN_ERR(std::move(err), qen::getFullName(), "");
+  block = owned.getData();
+  blockSize = size;
   stringCount = count;
   if (auto err = decodeStrings(qen::getFullName())) {
     stringCount = 0;
@@ -66,11 +50,10 @@ CErrorCode CObject::CStringMap::readInPlace(const unsigned char* data, const uns
   const std::int32_t count = readInt32(data), size = readInt32(data + 4);
   if (count < 0 || size < 0 || size > end - data - 8 || std::int64_t(count) * 4 > size)
     return malformedPool(qen::getFullName(), "sizes out of range");
-  if (!borrowed) CMemoryBlockPoolAllocator::freemem(const_cast<unsigned char*>(block));
+  owned.adopt(nullptr, 0);
   stringCount = count;
   blockSize = size;
   block = data + 8;
-  borrowed = true;
   if (auto err = decodeStrings(qen::getFullName())) {
     stringCount = 0;
     return QEN_ERR(std::move(err), qen::getFullName(), "");
@@ -82,7 +65,8 @@ CErrorCode CObject::CStringMap::readInPlace(const unsigned char* data, const uns
 // Every offset must lie inside the block and its string must end there, so a damaged pool can
 // never make the decoder read past the block.
 CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
-  strings.setItemCount(stringCount);
+  if (!strings.setItemCount(stringCount))
+    return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_OutOfMemory Out of memory decoding the mark-up string pool.");
   const unsigned char* blockEnd = block + blockSize;
   for (int i = 0; i < stringCount; ++i) {
     const std::int32_t offset = readInt32(block + 4 * i);

@@ -43,9 +43,10 @@ class CObject::CStringMap : public CCheckedObject {
   CErrorCode decodeStrings(const CString& context);
 
   std::int32_t stringCount = 0;
+  // The pool's bytes: the owned copy read from a stream, or borrowed embedded memory.
   const unsigned char* block = nullptr;
   std::int32_t blockSize = 0;
-  bool borrowed = false;
+  CByteBuffer owned;
   CStructArray<CString, 32> strings;
 };
 

@@ -7,7 +7,8 @@ namespace qen {
 
 COutputBufStream::COutputBufStream(COutputStream& target, int size) noexcept
     : target(&target), size(size > 0 ? size : 0) {
-  buffer.allocinit(this->size);
+  // Without a buffer every write goes straight to the target.
+  if (!buffer.allocinit(this->size)) this->size = 0;
 }
 
 COutputBufStream::~COutputBufStream() {
@@ -21,8 +22,11 @@ CErrorCode COutputBufStream::open(COutputStream& newTarget, int newSize) {
   if (newSize < 0)
     return QEN_ERR({}, getFullName(), "@qenstr_COutputBufStream_open_NegativeSize Negative buffer size %1.",
                    CString::itos(newSize, 0, 10));
+  if (buffer.getCapacity() < newSize && !buffer.increaseCapacity(newSize))
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_COutputBufStream_open_OutOfMemory Unable to allocate a buffer of %1 bytes.",
+                   CString::itos(newSize, 0, 10));
   target = &newTarget;
-  if (buffer.getCapacity() < newSize) buffer.increaseCapacity(newSize);
   size = newSize;
   return {};
 }
@@ -42,7 +46,8 @@ CErrorCode COutputBufStream::write(const void* data, int count) {
     return QEN_ERR({}, getFullName(), "@qenstr_COutputBufStream_write_NoTarget Output stream not specified.");
   if (room > 0) std::memcpy(buffer.getData() + fill, source, std::size_t(room));
   fill = 0;
-  if (auto err = target->write(buffer.getData(), size)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (size > 0)
+    if (auto err = target->write(buffer.getData(), size)) return QEN_ERR(std::move(err), getFullName(), "");
   const int rest = count - room;
   if (rest < size) {
     std::memcpy(buffer.getData(), source + room, std::size_t(rest));

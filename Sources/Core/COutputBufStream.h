@@ -16,14 +16,15 @@ class COutputBufStream : public COutputStream {
  public:
   /// No target and no buffer; call open before writing.
   COutputBufStream() noexcept = default;
-  /// Writes to target through a buffer of size bytes.
+  /// Writes to target through a buffer of size bytes; when the heap refuses the buffer, every
+  /// write goes to the target directly.
   COutputBufStream(COutputStream& target, int size) noexcept;
   ~COutputBufStream() override;
   COutputBufStream(const COutputBufStream&) = delete;
   COutputBufStream& operator=(const COutputBufStream&) = delete;
 
-  /// Gives the stream its target and buffer size; fails while bytes are pending (flush first)
-  /// and for a negative size.
+  /// Gives the stream its target and buffer size; fails while bytes are pending (flush first),
+  /// for a negative size and when the heap refuses the buffer (the stream is then unchanged).
   CErrorCode open(COutputStream& target, int size);
   /// Buffers count bytes, passing full buffers on; a rest at least as large as the buffer goes
   /// to the target directly. Fails for a negative count or when the target fails (the bytes

@@ -19,6 +19,9 @@ COutputZipStream::~COutputZipStream() {
 
 CErrorCode COutputZipStream::open(COutputStream* newDestination, int level) {
   if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  // The constructor's buffer may have been refused; it is asked for once more.
+  if (!output.getData() && !output.allocinit(OutputChunkBytes))
+    return QEN_ERR({}, getFullName(), "@qenstr_COutputZipStream_open_OutOfMemory Unable to allocate the output buffer.");
   zlib = z_stream{};
   zlib.zalloc = &CInputZipStream::zliballoc;
   zlib.zfree = &CInputZipStream::zlibfree;

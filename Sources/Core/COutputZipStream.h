@@ -17,7 +17,7 @@ class COutputZipStream : public COutputStream {
   /// Size of the output buffer and of each full write to the destination.
   static constexpr int OutputChunkBytes = 32768;
 
-  /// A closed stream with its output buffer allocated.
+  /// A closed stream with its output buffer allocated (when the heap refuses it, open asks again).
   COutputZipStream();
   /// Closes the stream, which finishes and writes the zlib stream if it is open; an error of
   /// that close is written to the log.

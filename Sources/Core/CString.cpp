@@ -30,14 +30,22 @@ CString& CString::operator=(char const* text) {
 
 void CString::encodeUTF8(CByteBuffer& out, bool path) const {
   CByteBuffer buffer;
-  buffer.increaseCapacity(getLength());
   int used = 0;
+  // Room for bytes more and the terminator; false when the heap refuses it.
   auto reserve = [&](int bytes) {
-    if (used + bytes <= buffer.getCapacity()) return;
+    if (used + bytes + 1 <= buffer.getCapacity()) return true;
     int c = buffer.getCapacity();
-    while (c < used + bytes) c = c + c / 2 + 1;
-    buffer.increaseCapacity(c);
+    while (c < used + bytes + 1) c = c + c / 2 + 1;
+    return buffer.increaseCapacity(c);
   };
+  // A text cut short could name another file: a text the heap has no room for becomes empty.
+  auto giveEmpty = [&] {
+    CByteBuffer empty;
+    empty.allocinit(1);
+    empty[0] = 0;
+    out.moveFrom(empty);
+  };
+  if (!buffer.increaseCapacity(getLength() + 1)) return giveEmpty();
   for (int i = 0; i < getLength(); ++i) {
     std::uint32_t cp = (*this)[i];
     if (path && cp == '\\') cp = '/';
@@ -61,13 +69,12 @@ void CString::encodeUTF8(CByteBuffer& out, bool path) const {
     } else {
       continue;
     }
-    reserve(n);
+    if (!reserve(n)) return giveEmpty();
     std::memcpy(buffer.getData() + used, bytes, std::size_t(n));
     used += n;
   }
-  reserve(1);
   buffer[used] = 0;
-  buffer.increaseCapacity(used + 1);
+  (void)buffer.increaseCapacity(used + 1);  // shrinking never fails
   out.moveFrom(buffer);
 }
 

@@ -36,8 +36,11 @@ CErrorCode CTextReader::open(CPosInputStream& stream, CString const& name) {
   int size = 0;
   if (auto err = stream.getSizeInt32(size)) return QEN_ERR(std::move(err), getFullName(), "");
   if (size < 0) size = 0;
-  text.increaseCapacity(size);
   remaining = 0;
+  if (!text.increaseCapacity(size))
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CTextReader_open_OutOfMemory Unable to allocate %1 bytes for the text of '%2'.",
+                   CString::itos(size, 0, 10), name);
   readPos = text.getData();
   if (auto err = stream.read(text.getData(), size)) return QEN_ERR(std::move(err), getFullName(), "");
   remaining = size;

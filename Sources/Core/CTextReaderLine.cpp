@@ -122,6 +122,10 @@ CTextReaderLine::~CTextReaderLine() {
 }
 
 CErrorCode CTextReaderLine::open(CString const& fileName, int newEncoding) {
+  auto outOfMemory = [&] {
+    return QEN_ERR({}, getFullName(), "@qenstr_CTextReaderLine_open_OutOfMemory Out of memory opening '%1'.",
+                   fileName);
+  };
   if (newEncoding != encoding) {
     CLineReaderBase* reader = nullptr;
     switch (newEncoding) {
@@ -133,10 +137,11 @@ CErrorCode CTextReaderLine::open(CString const& fileName, int newEncoding) {
         return QEN_ERR({}, getFullName(), "@qenstr_CTextReaderLine_open_UnknownEncoding Unknown text encoding %1.",
                        CString::itos(newEncoding, 0, 10));
     }
+    if (!reader) return outOfMemory();
     encoding = newEncoding;
     lineReader = reader;
   }
-  buffer.increaseCapacity(BufferSize);
+  if (buffer.getCapacity() < BufferSize && !buffer.increaseCapacity(BufferSize)) return outOfMemory();
   if (auto err = file.open(fileName, false)) {
     // The line reader must not go on with what was left of an earlier file.
     lineReader->setStream(&file, &buffer);

@@ -23,16 +23,25 @@ CErrorCode CWriteSeqBuffer::write(const void* data, int count) {
     free -= count;
     return {};
   }
-  int rest = count;
-  if (blocks.getItemCount() > 0) {
+  // The new block and its slot come first, so that a refusal of the heap leaves the content
+  // as it was.
+  const int n = blocks.getItemCount();
+  const int rest = n > 0 ? count - free : count;
+  const int size = std::max(blockSize, rest);
+  auto* newData = static_cast<unsigned char*>(allocmem(std::uint64_t(size)));
+  if (newData) blocks.add();
+  if (blocks.getItemCount() == n) {
+    freemem(newData);
+    return QEN_ERR({}, getFullName(), "@qenstr_CWriteSeqBuffer_write_OutOfMemory Unable to allocate a block of %1 bytes.",
+                   CString::itos(size, 0, 10));
+  }
+  if (n > 0) {
     if (free > 0) std::memcpy(writePointer, source, std::size_t(free));
     source += free;
-    rest -= free;
-    blocks[blocks.getItemCount() - 1].length = currentBlockSize;
+    blocks[n - 1].length = currentBlockSize;
   }
-  const int size = std::max(blockSize, rest);
-  CWriteBuffer& block = blocks.add();
-  block.data = static_cast<unsigned char*>(allocmem(std::uint64_t(size)));
+  CWriteBuffer& block = blocks[n];
+  block.data = newData;
   block.length = 0;
   currentBlockSize = size;
   std::memcpy(block.data, source, std::size_t(rest));
@@ -74,15 +83,19 @@ CErrorCode CWriteSeqBuffer::moveToBuffer(CByteBuffer& buffer) {
     buffer.adopt(blocks[0].data, currentBlockSize - free);
   } else {
     const int total = getWriteCount();
-    buffer.adopt(nullptr, 0);
-    buffer.allocinit(total);
-    unsigned char* target = buffer.getData();
+    CByteBuffer joined;
+    if (!joined.allocinit(total))
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CWriteSeqBuffer_moveToBuffer_OutOfMemory Unable to allocate %1 bytes for the content.",
+                     CString::itos(total, 0, 10));
+    unsigned char* target = joined.getData();
     for (int i = 0; i < n; ++i) {
       const int length = getBlockLength(i);
       std::memcpy(target, blocks[i].data, std::size_t(length));
       target += length;
       freemem(blocks[i].data);
     }
+    buffer.moveFrom(joined);
   }
   blocks.clear();
   free = 0;

@@ -30,14 +30,16 @@ class CWriteSeqBuffer : public COutputStream, public CQenMemAllocator {
   CWriteSeqBuffer& operator=(const CWriteSeqBuffer&) = delete;
 
   /// Appends count bytes; a write larger than the room left gets a block of exactly its
-  /// remaining size when that exceeds the block size. Fails only for a negative count.
+  /// remaining size when that exceeds the block size. Fails for a negative count and when the
+  /// heap refuses a new block; the content is then unchanged.
   CErrorCode write(const void* data, int count) override;
   /// Number of bytes written (0 when empty).
   int getWriteCount() const noexcept;
   /// Forgets the content and keeps the last block, empty, for reuse. Never fails.
   CErrorCode clear();
   /// Hands the content over as one byte buffer (its old storage released) and leaves this
-  /// buffer empty. A single block is handed over without copying. Never fails.
+  /// buffer empty. A single block is handed over without copying. Fails only when the heap
+  /// refuses the joined buffer; both buffers are then unchanged.
   CErrorCode moveToBuffer(CByteBuffer& buffer);
   /// Writes the content, block by block, to stream; this buffer is unchanged. The first error
   /// of the stream ends the export.

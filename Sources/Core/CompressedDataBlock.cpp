@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include "Core/CBoundedRead.h"
 #include "Core/CInputStream.h"
 #include "Core/CInputZipStream.h"
 #include "Core/COutputStream.h"
@@ -69,23 +70,19 @@ CErrorCode CInputStream::readCompressedData(CByteBuffer& data, int expectedTag) 
                    "compressed data.",
                    CString::itos(size, 0, 10));
 
-  data.freeData();
-  data.allocinit(size);
-  if (size > 0 && !data.getData()) {
-    data.allocinit(0);
-    return QEN_ERR({}, getFullName(),
-                   "@qenstr_CInputStream_readCompressedData_OutOfMemory Unable to allocate %1 bytes when reading "
-                   "compressed data.",
-                   CString::itos(size, 0, 10));
-  }
-
   CInputZipStream zip;
   if (auto err = zip.open(this)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = zip.read(data.getData(), size)) return QEN_ERR(std::move(err), getFullName(), "");
+  // The size field is a claim anyone can make with a valid checksum: the buffer grows with the
+  // bytes that really inflate, so a short payload never costs the memory it claims.
+  if (auto err = CBoundedRead::readBytes(zip, size, data)) return QEN_ERR(std::move(err), getFullName(), "");
   // Going on to the zlib stream's end checks its Adler-32 over the whole payload, so a damaged
   // or cut block fails instead of handing out wrong bytes.
-  if (auto err = zip.readToEnd()) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = zip.close()) return QEN_ERR(std::move(err), getFullName(), "");
+  CErrorCode err = zip.readToEnd();
+  if (!err) err = zip.close();
+  if (err) {
+    data.adopt(nullptr, 0);  // bytes of a damaged block are not handed out
+    return QEN_ERR(std::move(err), getFullName(), "");
+  }
   return {};
 }
 

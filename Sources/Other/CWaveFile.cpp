@@ -526,7 +526,9 @@ CErrorCode CWaveFile::setSamplePos(long long pos) {
   if (frames < 1) frames = 1;
   blockFrames = std::int32_t(frames);
   const int bytes = blockFrames * blockAlign;
-  if (sampleBuffer.getCapacity() < bytes) sampleBuffer.increaseCapacity(bytes);
+  if (sampleBuffer.getCapacity() < bytes && !sampleBuffer.increaseCapacity(bytes))
+    return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_OutOfMemory Unable to allocate a sample buffer of %1 bytes.",
+                   CString::itos(bytes, 0, 10));
 
   bufferFrames = 0;
   bufferPos = 0;

@@ -47,6 +47,7 @@ void CWaveFile::inheritCuePoints(const CWaveFile& source) {
   if (!source.sampler) return;
   const CSamplerInfo& from = *source.sampler;
   CPtrKeeper<CSamplerInfo*> record(new CSamplerInfo);
+  if (!record) return;  // a sampler record the heap refuses is not inherited
   record->manufacturer = from.manufacturer;
   record->product = from.product;
   record->samplePeriod = from.samplePeriod;
@@ -59,7 +60,8 @@ void CWaveFile::inheritCuePoints(const CWaveFile& source) {
     record->loops[i].start = rescale(record->loops[i].start, sampleRate, source.sampleRate);
     record->loops[i].end = rescale(record->loops[i].end, sampleRate, source.sampleRate);
   }
-  record->samplerData.copy(from.samplerData);
+  if (!record->samplerData.copy(from.samplerData) || record->loops.getItemCount() != from.loops.getItemCount())
+    return;
   sampler = record.detach();
 }
 

@@ -142,11 +142,16 @@ CErrorCode CWaveFile::readWAVEsmpl(long long size) {
   long long left = size;
   if (auto err = checkDataLeft(left, 36)) return QEN_ERR(std::move(err), getFullName(), "");
   sampler = new CSamplerInfo;
+  if (!sampler)
+    return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_readWAVEsmpl_OutOfMemory Out of memory reading the sampler chunk.");
   if (auto err = readSamplerBody(*sampler, left)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode CWaveFile::readSamplerBody(CSamplerInfo& record, long long& left) {
+  auto outOfMemory = [this] {
+    return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_readWAVEsmpl_OutOfMemory Out of memory reading the sampler chunk.");
+  };
   long long* const header[] = {&record.manufacturer,      &record.product,     &record.samplePeriod,
                                &record.midiUnityNote,     &record.midiPitchFraction,
                                &record.smpteFormat,       &record.smpteOffset};
@@ -158,7 +163,7 @@ CErrorCode CWaveFile::readSamplerBody(CSamplerInfo& record, long long& left) {
 
   if (auto err = checkDataLeft(left, 24 * loopCount)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = checkStreamHolds(24 * loopCount)) return QEN_ERR(std::move(err), getFullName(), "");
-  record.loops.setItemCount(int(loopCount));
+  if (!record.loops.setItemCount(int(loopCount))) return outOfMemory();
   for (int i = 0; i < int(loopCount); ++i) {
     CSampleLoop& loop = record.loops[i];
     long long* const fields[] = {&loop.cuePointId, &loop.type, &loop.start, &loop.end, &loop.fraction, &loop.playCount};
@@ -169,7 +174,7 @@ CErrorCode CWaveFile::readSamplerBody(CSamplerInfo& record, long long& left) {
   if (dataBytes > 0) {
     if (auto err = checkDataLeft(left, dataBytes)) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = checkStreamHolds(dataBytes)) return QEN_ERR(std::move(err), getFullName(), "");
-    record.samplerData.increaseCapacity(int(dataBytes));
+    if (!record.samplerData.increaseCapacity(int(dataBytes))) return outOfMemory();
     if (auto err = inStream->read(record.samplerData.getData(), int(dataBytes)))
       return QEN_ERR(std::move(err), getFullName(), "");
   }

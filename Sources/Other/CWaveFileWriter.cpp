@@ -132,7 +132,11 @@ CErrorCode CWaveFile::saveFile(const CString& path) {
   clipCount = 0;
   clipPeak = 0.0;
   const int bytes = blockAlign * BlockFrames;
-  if (sampleBuffer.getCapacity() < bytes) sampleBuffer.increaseCapacity(bytes);
+  if (sampleBuffer.getCapacity() < bytes && !sampleBuffer.increaseCapacity(bytes)) {
+    abandonSave();
+    return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_OutOfMemory Unable to allocate a sample buffer of %1 bytes.",
+                   CString::itos(bytes, 0, 10));
+  }
   bufferPos = 0;
   if (!isFloat) initDither();
   return {};

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,17 @@ TEST_F(AppData, DamagedItemIsLoggedLeftInPlaceAndTheCachedValueKept) {
       {"size check broken", [](const std::string& b) { std::string d = b; d[9] ^= 0x40; return d; }},
       {"stream byte flipped", [](const std::string& b) { std::string d = b; d[d.size() - 6] ^= 0x01; return d; }},
       {"not a block", [](const std::string&) { return std::string("damaged"); }},
+      {"header alone claiming 2 GB", [](const std::string& b) {
+         // Size 0x7FFFFFF0 with its valid checksum, and no payload.
+         std::string d = b.substr(0, 12);
+         const unsigned char size[4] = {0xF0, 0xFF, 0xFF, 0x7F};
+         const uLong check = adler32(adler32(0, nullptr, 0), size, 4);
+         for (int i = 0; i < 4; ++i) {
+           d[std::size_t(4 + i)] = char(size[i]);
+           d[std::size_t(8 + i)] = char((check >> (8 * i)) & 0xFF);
+         }
+         return d;
+       }},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Core/CPair.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/cptr.h"
@@ -206,6 +207,65 @@ TEST(CArray, PairItems) {
   array.add(CPair<int, int>{3, 4});
   EXPECT_EQ(array.find(CPair<int, int>{3, 4}), 1);
   EXPECT_EQ(array.find(CPair<int, int>{3, 5}), -1);
+}
+
+// A full array whose next growth needs a large block, which comes from the system heap.
+void fillUntilTheNextGrowthIsLarge(CArray<int, 32>& items) {
+  for (int i = 0; items.getCapacity() < 1000 || items.getItemCount() < items.getCapacity(); ++i) items.add(i);
+}
+
+void expectCounting(const CArray<int, 32>& items, int count) {
+  ASSERT_EQ(items.getItemCount(), count);
+  for (int i = 0; i < count; ++i) ASSERT_EQ(items[i], i) << i;
+}
+
+TEST(CArray, RefusedGrowthAddsNothingAndKeepsTheItems) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  CArray<int, 32> items;
+  fillUntilTheNextGrowthIsLarge(items);
+  const int count = items.getItemCount();
+  const int* const slots = &items[0];
+  struct Case {
+    const char* what;
+    int* (*grow)(CArray<int, 32>&);
+  } const cases[] = {
+      {"add()", [](CArray<int, 32>& a) { return &a.add(); }},
+      {"add(value)", [](CArray<int, 32>& a) { return &a.add(-1); }},
+      {"add(own item)", [](CArray<int, 32>& a) { return &a.add(a[3]); }},
+      {"insert", [](CArray<int, 32>& a) { return &a.insert(0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int* result;
+    {
+      test::CSystemHeapFailure refuse;
+      result = c.grow(items);
+    }
+    *result = 77;  // the spare takes the write
+    EXPECT_TRUE(result < slots || result >= slots + items.getCapacity()) << "the result is no slot of the array";
+    EXPECT_EQ(&items[0], slots);
+    expectCounting(items, count);
+  }
+  {
+    test::CSystemHeapFailure refuse;
+    EXPECT_FALSE(items.setItemCount(count + 1));
+  }
+  expectCounting(items, count);
+  {
+    test::CSystemHeapFailure refuse;
+    const CArray<int, 32> copy(items);
+    EXPECT_EQ(copy.getItemCount(), 0) << "a copy the heap refuses is empty";
+  }
+  CArray<int, 32> assigned;
+  assigned.add(5);
+  {
+    test::CSystemHeapFailure refuse;
+    assigned = items;
+  }
+  ASSERT_EQ(assigned.getItemCount(), 1) << "an assignment the heap refuses keeps the old items";
+  EXPECT_EQ(assigned[0], 5);
+  items.add(count);  // with the heap back, growth works again
+  expectCounting(items, count + 1);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(CBuffer, IncreaseCapacityLeavesInlineStorageWithItsItems) {
   CByteBuffer buffer;
   buffer.allocinit(10);
   for (int i = 0; i < 10; ++i) buffer[i] = static_cast<unsigned char>(i + 1);
-  buffer.increaseCapacity(49);
+  ASSERT_TRUE(buffer.increaseCapacity(49));
   EXPECT_FALSE(buffer.isInline());
   EXPECT_EQ(buffer.getCapacity(), 49);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer[i], i + 1);
@@ -48,7 +48,7 @@ TEST(CBuffer, IncreaseCapacityIsExactAndNeverReturnsInline) {
   buffer[0] = 7;
   buffer[1] = 8;
   unsigned char* before = buffer.getData();
-  buffer.increaseCapacity(2);
+  ASSERT_TRUE(buffer.increaseCapacity(2));
   EXPECT_FALSE(buffer.isInline());
   EXPECT_NE(buffer.getData(), before) << "the heap block moves";
   EXPECT_EQ(buffer.getCapacity(), 2);
@@ -58,71 +58,113 @@ TEST(CBuffer, IncreaseCapacityIsExactAndNeverReturnsInline) {
 
 TEST(CBuffer, UpdateCapacityGrowsByHalfPlusOne) {
   CBuffer<int, 4> buffer;  // one inline item
-  buffer.updateCapacity(5);
+  ASSERT_TRUE(buffer.updateCapacity(5));
   EXPECT_EQ(buffer.getCapacity(), 7);  // 0 -> 1 -> 2 -> 4 -> 7
-  buffer.updateCapacity(7);
+  ASSERT_TRUE(buffer.updateCapacity(7));
   EXPECT_EQ(buffer.getCapacity(), 7);
-  buffer.updateCapacity(8);
+  ASSERT_TRUE(buffer.updateCapacity(8));
   EXPECT_EQ(buffer.getCapacity(), 11);
 }
 
 // Hands out blocks of the framework's allocator until told to fail; counts live blocks and
-// remembers the last size asked for.
+// remembers the last size asked for. With pretend set it hands out one shared dummy address
+// that is never written, so capacities near the largest int can be reached.
 struct CTestAllocator {
   static inline bool fail = false;
+  static inline bool pretend = false;
   static inline int live = 0;
   static inline std::uint64_t lastRequest = 0;
+  static inline unsigned char dummy[16];
   static void* allocmem(std::uint64_t n) noexcept {
     lastRequest = n;
     if (fail) return nullptr;
+    if (pretend) return dummy;
     ++live;
     return CQenMemAllocator::allocmem(n);
   }
   static void freemem(void* p) noexcept {
+    if (p == dummy) return;
     if (p) --live;
     CQenMemAllocator::freemem(p);
   }
   static void* reallocmem(void* p, std::uint64_t n) noexcept {
     lastRequest = n;
-    return fail ? nullptr : CQenMemAllocator::reallocmem(p, n);
+    if (fail) return nullptr;
+    return pretend ? dummy : CQenMemAllocator::reallocmem(p, n);
   }
 };
 
-TEST(CBuffer, FailedGrowthEndsWithNoStorageAndLeaksNothing) {
+using CTestBuffer = CBuffer<unsigned char, 48, CTestAllocator>;
+
+// A buffer of initial bytes counting 1, 2, 3, ...
+void fillCounting(CTestBuffer& buffer, int initial) {
+  ASSERT_TRUE(buffer.allocinit(initial));
+  for (int i = 0; i < initial; ++i) buffer[i] = static_cast<unsigned char>(i + 1);
+}
+
+TEST(CBuffer, FailedGrowthKeepsTheItemsAndLeaksNothing) {
   struct Case {
     const char* from;
     int initial;
   } cases[] = {{"inline", 10}, {"heap", 100}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
     CTestAllocator::live = 0;
     {
-      CBuffer<unsigned char, 48, CTestAllocator> buffer;
-      buffer.allocinit(c.initial);
-      std::memset(buffer.getData(), 1, std::size_t(c.initial));
+      CTestBuffer buffer;
+      fillCounting(buffer, c.initial);
+      const unsigned char* before = buffer.getData();
+      const int liveBefore = CTestAllocator::live;
       CTestAllocator::fail = true;
-      buffer.increaseCapacity(1000);
+      EXPECT_FALSE(buffer.increaseCapacity(1000));
+      EXPECT_FALSE(buffer.updateCapacity(1000));
       CTestAllocator::fail = false;
-      EXPECT_EQ(buffer.getData(), nullptr) << c.from << ": the failure shows as null data";
-      EXPECT_EQ(CTestAllocator::live, 0) << c.from << ": the old block is released";
-      buffer.increaseCapacity(60);  // a later growth starts afresh
-      ASSERT_NE(buffer.getData(), nullptr) << c.from;
-      EXPECT_EQ(buffer.getCapacity(), 60) << c.from;
+      EXPECT_EQ(buffer.getData(), before) << "the storage stays";
+      EXPECT_EQ(buffer.getCapacity(), c.initial);
+      for (int i = 0; i < c.initial; ++i) ASSERT_EQ(buffer[i], i + 1) << i;
+      EXPECT_EQ(CTestAllocator::live, liveBefore);
+      ASSERT_TRUE(buffer.increaseCapacity(160));  // a later growth works and keeps the items
+      EXPECT_EQ(buffer.getCapacity(), 160);
+      for (int i = 0; i < c.initial; ++i) ASSERT_EQ(buffer[i], i + 1) << i;
     }
-    EXPECT_EQ(CTestAllocator::live, 0) << c.from;
+    EXPECT_EQ(CTestAllocator::live, 0);
   }
 }
 
-TEST(CBuffer, FailedCopyEndsWithNoStorage) {
-  CBuffer<unsigned char, 48, CTestAllocator> source, target;
-  source.allocinit(500);
-  std::memset(source.getData(), 1, 500);
+TEST(CBuffer, ShrinkingNeverFails) {
+  CTestBuffer buffer;
+  fillCounting(buffer, 100);
   CTestAllocator::fail = true;
-  target.copy(source);
+  EXPECT_TRUE(buffer.increaseCapacity(2)) << "the old block is kept, larger than needed";
   CTestAllocator::fail = false;
-  EXPECT_EQ(target.getData(), nullptr);
-  source.freeData();
-  source.allocinit(0);
-  target.copy(source);  // a copy of an empty buffer works again
+  EXPECT_EQ(buffer.getCapacity(), 2);
+  EXPECT_EQ(buffer[0], 1);
+  EXPECT_EQ(buffer[1], 2);
+}
+
+TEST(CBuffer, RefusedFirstStorageLeavesNoCapacity) {
+  CTestBuffer buffer;
+  CTestAllocator::fail = true;
+  EXPECT_FALSE(buffer.allocinit(500));
+  CTestAllocator::fail = false;
+  EXPECT_EQ(buffer.getData(), nullptr);
+  EXPECT_EQ(buffer.getCapacity(), 0) << "no size without storage behind it";
+  EXPECT_TRUE(buffer.allocinit(48)) << "the inline storage needs no heap";
+}
+
+TEST(CBuffer, FailedCopyKeepsTheOldContent) {
+  CTestBuffer source, target;
+  fillCounting(source, 500);
+  fillCounting(target, 3);
+  CTestAllocator::fail = true;
+  EXPECT_FALSE(target.copy(source));
+  EXPECT_TRUE(target.copy(target)) << "a copy of itself changes nothing";
+  CTestAllocator::fail = false;
+  ASSERT_EQ(target.getCapacity(), 3);
+  EXPECT_EQ(target[2], 3);
+  CTestBuffer empty;
+  empty.allocinit(0);
+  EXPECT_TRUE(target.copy(empty));  // a copy of an empty buffer needs no heap
   EXPECT_NE(target.getData(), nullptr);
   EXPECT_EQ(target.getCapacity(), 0);
 }
@@ -133,15 +175,29 @@ TEST(CBuffer, UpdateCapacityNearTheLargestIntAsksForExactlyThat) {
     int request;
   } cases[] = {{0, INT32_MAX}, {1000, INT32_MAX - 7}, {1500000000, 1500000001}};
   for (const Case& c : cases) {
-    CBuffer<unsigned char, 48, CTestAllocator> buffer;
+    CTestBuffer buffer;
     buffer.allocinit(0);
+    CTestAllocator::pretend = true;
+    ASSERT_TRUE(buffer.increaseCapacity(c.capacity));
+    CTestAllocator::pretend = false;
     CTestAllocator::fail = true;  // only the size asked for matters here
-    buffer.increaseCapacity(c.capacity);
-    buffer.updateCapacity(c.request);
+    EXPECT_FALSE(buffer.updateCapacity(c.request));
     CTestAllocator::fail = false;
     EXPECT_EQ(CTestAllocator::lastRequest, std::uint64_t(c.request)) << c.capacity << " -> " << c.request;
-    EXPECT_EQ(buffer.getCapacity(), c.request);
+    EXPECT_EQ(buffer.getCapacity(), c.capacity);
   }
+}
+
+TEST(CBuffer, FixedBufferKeepsItsBlockWhenTheHeapRefuses) {
+  CFixedBuffer<int, CTestAllocator> buffer;
+  ASSERT_TRUE(buffer.allocate(4));
+  buffer[3] = 42;
+  int* const before = buffer.getData();
+  CTestAllocator::fail = true;
+  EXPECT_FALSE(buffer.allocate(1000));
+  CTestAllocator::fail = false;
+  EXPECT_EQ(buffer.getData(), before);
+  EXPECT_EQ(buffer[3], 42);
 }
 
 TEST(CBuffer, MoveFromCopiesInlineAndTakesHeapBlocks) {
@@ -167,7 +223,7 @@ TEST(CBuffer, CopyTakesTheOthersCapacity) {
   CBuffer<unsigned short, 24> a, b;
   a.allocinit(20);
   for (int i = 0; i < 20; ++i) a[i] = static_cast<unsigned short>(i * 1000);
-  b.copy(a);
+  ASSERT_TRUE(b.copy(a));
   EXPECT_EQ(b.getCapacity(), 20);
   EXPECT_FALSE(b.isInline());
   EXPECT_EQ(b[19], 19000);

@@ -1,11 +1,12 @@
 #include "Core/CInputStream.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <fstream>
+#include <optional>
+#include <vector>
 
+#include "AddressSpaceLimit.h"
+#include "Core/CBoundedRead.h"
 #include "Core/CMemoryReader.h"
 #include "StreamTestSupport.h"
 
@@ -165,29 +166,51 @@ TEST(CInputStream, ReadDataFieldGivesTheBufferExactlyTheCount) {
   EXPECT_EQ(buffer[2], 9);
 }
 
-#if !defined(KADRIN_ALLOCATOR_PASSTHROUGH) && !defined(__SANITIZE_THREAD__)
-TEST(CInputStream, DataFieldTooLargeForMemoryFails) {
-  // An address-space limit just above what the process uses makes a 2 GB request fail.
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
+// A stream that never ends: every read delivers zeros.
+class CEndlessZeros : public CInputStream {
+ public:
+  explicit CEndlessZeros(int count) : count(count) {}
+  CErrorCode read(void* data, int n) override {
+    // The data field's count first, then zeros for ever.
+    unsigned char* out = static_cast<unsigned char*>(data);
+    for (int i = 0; i < n; ++i, ++position) out[i] = position < 4 ? static_cast<unsigned char>(count >> (8 * position)) : 0;
+    return {};
   }
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
-  if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < small.rlim_cur) small.rlim_cur = saved.rlim_cur;
-  const Bytes data = {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
-  CMemoryReader reader(data.data(), int(data.size()));
+  int count;
+  long long position = 0;
+};
+
+TEST(CInputStream, DataFieldTooLargeForMemoryFails) {
+  if (!test::CAddressSpaceLimit::supported()) GTEST_SKIP() << "sanitizers take every request themselves";
+  // The bytes keep coming, so the buffer keeps growing until the limit refuses it.
+  CEndlessZeros endless(0x7FFFFFF0);
   CByteBuffer buffer;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
-  CErrorCode err = reader.readDataField(buffer);
-  setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(messageOf(std::move(err)), "Unable to allocate 2147483632 bytes for a data field.");
+  CErrorCode err;
+  {
+    test::CAddressSpaceLimit limit(64 << 20);
+    ASSERT_TRUE(limit.active());
+    err = endless.readDataField(buffer);
+  }
+  EXPECT_EQ(messageOf(std::move(err)), "Unable to allocate 2147483632 bytes for stored data.");
   EXPECT_EQ(buffer.getCapacity(), 0) << "no size is left without storage behind it";
+  EXPECT_LT(endless.position, 4 + (64 << 20)) << "the read stopped when memory did";
 }
-#endif
+
+TEST(CInputStream, DataFieldBeyondTheStreamCostsOnlyAFirstStep) {
+  test::CRecordingInput input({0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4});
+  CByteBuffer buffer;
+  buffer.allocinit(2);
+  CErrorCode err;
+  {
+    // Under the sanitizers the limit is left out; the reads asked for show the same.
+    std::optional<test::CAddressSpaceLimit> limit;
+    if (test::CAddressSpaceLimit::supported()) limit.emplace(16 << 20);
+    err = input.readDataField(buffer);
+  }
+  EXPECT_EQ(messageOf(std::move(err)), "End of test data.");
+  EXPECT_EQ(input.reads, (std::vector<int>{4, CBoundedRead::FirstStepBytes})) << "no read asks for the stored count";
+  EXPECT_EQ(buffer.getCapacity(), 0);
+}
 
 TEST(CInputStream, NegativeDataFieldCountsFail) {
   const Bytes data = {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4};

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Core/CMemoryReader.h"
 #include "StreamTestSupport.h"
 #include "ZipTestStreams.h"
@@ -161,6 +163,26 @@ TEST(CInputZipStream, ReopeningStartsAFreshStream) {
   ASSERT_EQ(errorText(zip.read(out, 2)), "");
   EXPECT_EQ(out[0], 4);
   EXPECT_EQ(out[1], 5);
+}
+
+TEST(CInputZipStream, RefusedInputBufferIsAskedForAgainByOpen) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  std::optional<CInputZipStream> zip;
+  {
+    test::CSystemHeapFailure refuse;  // the 32768-byte input buffer is a large block
+    zip.emplace();
+  }
+  const auto packed = zlibCompress({1, 2, 3});
+  CMemoryReader source(packed.data(), int(packed.size()));
+  {
+    test::CSystemHeapFailure refuse;
+    EXPECT_EQ(firstLine(zip->open(&source)), "Unable to allocate the input buffer.");
+  }
+  EXPECT_FALSE(zip->isOpen());
+  ASSERT_EQ(errorText(zip->open(&source)), "");
+  unsigned char bytes[3] = {};
+  ASSERT_EQ(errorText(zip->read(bytes, 3)), "");
+  EXPECT_EQ(bytes[2], 3);
 }
 
 }  // namespace

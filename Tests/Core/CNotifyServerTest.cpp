@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "AllocationCounter.h"
 #include "CEventTestSupport.h"
 
 namespace qen::test {
@@ -344,6 +345,25 @@ TEST_F(NotifyServer, OneEventIsDeliveredFromSeveralThreadsInTurn) {
   helper.join();
   EXPECT_EQ(bridge->queue().posts.size(), 800u);
   EXPECT_EQ(l->calls, 0);
+}
+
+TEST(NotifyServerCallList, RefusedGrowthAddsNoCall) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  CNotifyServer::CCallList list;
+  const CEventHandler handler{};
+  auto nextGrowthIsLarge = [&] {
+    return list.count == list.items.getCapacity() &&
+           (2 * list.count + 1) * sizeof(CNotifyServer::CCallListItem) > CMemoryBlockPoolAllocator::MaxPooledSize;
+  };
+  while (!nextGrowthIsLarge()) ASSERT_TRUE(list.add(nullptr, handler));
+  const int count = list.count;
+  {
+    test::CSystemHeapFailure refuse;
+    EXPECT_FALSE(list.add(nullptr, handler));
+  }
+  EXPECT_EQ(list.count, count);
+  EXPECT_TRUE(list.add(nullptr, handler));
+  EXPECT_EQ(list.count, count + 1);
 }
 
 }  // namespace

@@ -112,5 +112,29 @@ TEST_F(ObjectAttributes, SelfReproducingSubstitutionFails) {
   EXPECT_EQ(odd->findAttribute("t"), nullptr) << "nothing is stored";
 }
 
+TEST_F(ObjectAttributes, SubstitutionStopsAtItsLengthCap) {
+  struct Case {
+    const char* what;
+    int copies;  // of a 65536-character text, joined by one substitution
+    bool accepted;
+  } const cases[] = {{"exactly 1 MiB", 16, true}, {"one character more", 16, false}};
+  ASSERT_FALSE(self->setAttribute("k", CString(std::string(65536, 'k').c_str()), true));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string value;
+    for (int i = 0; i < c.copies; ++i) value += "{k}";
+    if (!c.accepted) value += "+";
+    CErrorCode err = self->setAttribute("joined", CString(value.c_str()), true);
+    CString text;
+    if (c.accepted) {
+      ASSERT_FALSE(isError(std::move(err), text, false)) << str(text);
+      EXPECT_EQ(self->getStringAttribute("joined").getLength(), 1 << 20);
+    } else {
+      ASSERT_TRUE(isError(std::move(err), text, false));
+      EXPECT_EQ(str(text), "References in the value of 'joined' make it longer than 1048576 characters.\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qen::test

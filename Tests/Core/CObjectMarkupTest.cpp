@@ -7,6 +7,7 @@
 #include "CObjectTestSupport.h"
 #include "Core/CObjectTemplateData.h"
 #include "Core/CResourceReader.h"
+#include "Core/MarkupLimits.h"
 
 namespace qen::test {
 namespace {
@@ -282,6 +283,39 @@ TEST_F(DamagedMarkup, FlippedBytesNeverReadOutOfBounds) {
   EXPECT_GT(failed, 0);
   EXPECT_GT(loaded, 0);
   EXPECT_GT(instantiated, 0);
+}
+
+TEST_F(ObjectMarkup, AttributesThatDoubleEachOtherFailAtTheSubstitutionCap) {
+  // 29 attributes in 366 bytes of mark-up, each twice the one before: the last would hold
+  // 2^32 characters. The one that passes 1 MiB fails the load and names itself.
+  std::vector<std::pair<std::string, std::string>> attributes = {{"a", "xxxxxxxxxxxxxxxx"}};
+  auto nameOf = [](int i) { return i < 26 ? std::string(1, char('a' + i)) : "a" + std::string(1, char('a' + i - 26)); };
+  for (int i = 1; i < 29; ++i) {
+    const std::string previous = "{" + nameOf(i - 1) + "}";
+    attributes.emplace_back(nameOf(i), previous + previous);
+  }
+  const std::string name = embed(MarkupWriter().write(object("", "", {}, {object("core:object", "bomb", attributes)})));
+  CString text;
+  ASSERT_TRUE(isError(root->loadXMLData(CString(name.c_str()), true), text, false));
+  EXPECT_NE(str(text).find("References in the value of 'r' make it longer than 1048576 characters."), std::string::npos)
+      << str(text);
+}
+
+TEST_F(ObjectMarkup, NestingIsReadUpToTheFormatsLimit) {
+  // The document's root node is level 1; the mark-up compiler refuses what this refuses.
+  for (const int depth : {MaxMarkupDepth, MaxMarkupDepth + 1}) {
+    SCOPED_TRACE(depth);
+    MarkupNode node = object("core:object", "n");
+    for (int level = depth - 1; level > 1; --level) node = object("core:object", "n", {}, {node});
+    const std::string document = embed(MarkupWriter().write(object("", "", {}, {node})));
+    CObject* target = make(root, "core:object", depth > MaxMarkupDepth ? "deeper" : "deepest");
+    CString text;
+    const bool failed = isError(target->loadXMLData(CString(document.c_str()), true), text, false);
+    EXPECT_EQ(failed, depth > MaxMarkupDepth) << str(text);
+    if (failed) {
+      EXPECT_NE(str(text).find("nodes nested too deeply"), std::string::npos) << str(text);
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "StreamTestSupport.h"
 
 namespace qen {
@@ -86,6 +88,39 @@ TEST(COutputBufStream, WritingWithoutATargetFails) {
   COutputBufStream stream;
   const auto a = pattern(3, 0);
   EXPECT_EQ(test::messageOf(stream.write(a.data(), 3)), "Output stream not specified.");
+}
+
+TEST(COutputBufStream, WithoutItsBufferEveryWriteGoesStraightToTheTarget) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  test::CRecordingOutput target;
+  const auto bytes = pattern(3, 1);
+  {
+    std::optional<COutputBufStream> stream;
+    {
+      test::CSystemHeapFailure refuse;  // the 8192-byte buffer is a large block
+      stream.emplace(target, 8192);
+    }
+    EXPECT_FALSE(stream->write(bytes.data(), 3));
+    EXPECT_EQ(target.writes, (std::vector<int>{3}));
+    EXPECT_EQ(stream->getPendingCount(), 0);
+  }
+  EXPECT_EQ(target.bytes, bytes);
+}
+
+TEST(COutputBufStream, RefusedBufferFailsOpenAndKeepsTheStream) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  test::CRecordingOutput first, second;
+  COutputBufStream stream(first, 16);
+  CErrorCode err;
+  {
+    test::CSystemHeapFailure refuse;
+    err = stream.open(second, 8192);
+  }
+  EXPECT_EQ(test::messageOf(std::move(err)), "Unable to allocate a buffer of 8192 bytes.");
+  const auto bytes = pattern(20, 1);
+  EXPECT_FALSE(stream.write(bytes.data(), 20));
+  EXPECT_EQ(first.writes, (std::vector<int>{16})) << "the old target and size stay";
+  EXPECT_TRUE(second.writes.empty());
 }
 
 }  // namespace

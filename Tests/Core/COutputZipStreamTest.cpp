@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Core/CInputZipStream.h"
 #include "Core/CMemoryReader.h"
 #include "ZipTestStreams.h"
@@ -118,6 +120,25 @@ TEST(COutputZipStream, DestinationErrorsArePassedUpAndTheStreamStillCloses) {
     EXPECT_EQ(errorText(zip.close()), "");
     EXPECT_FALSE(zip.isOpen());
   }
+}
+
+TEST(COutputZipStream, RefusedOutputBufferIsAskedForAgainByOpen) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  std::optional<COutputZipStream> zip;
+  {
+    test::CSystemHeapFailure refuse;  // the 32768-byte output buffer is a large block
+    zip.emplace();
+  }
+  CByteSink sink;
+  {
+    test::CSystemHeapFailure refuse;
+    EXPECT_EQ(firstLine(zip->open(&sink, -1)), "Unable to allocate the output buffer.");
+  }
+  EXPECT_EQ(firstLine(zip->write("x", 1)), "Output stream not specified.") << "the stream stays closed";
+  ASSERT_EQ(errorText(zip->open(&sink, -1)), "");
+  ASSERT_EQ(errorText(zip->write("abc", 3)), "");
+  ASSERT_EQ(errorText(zip->close()), "");
+  EXPECT_EQ(zlibUncompress(sink.bytes, 3), (std::vector<unsigned char>{'a', 'b', 'c'}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CObjectTemplateData.h"
 
@@ -149,6 +150,23 @@ TEST(CStringMap, MalformedPoolsFail) {
     CObject::CStringMap map;
     EXPECT_TRUE(isError(map.readData(reader))) << c.what;
   }
+}
+
+TEST(CStringMap, StringsTheHeapRefusesFailTheRead) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  const Bytes bytes = pool({"a", "b"});
+  CMemoryReader reader(bytes.data(), int(bytes.size()));
+  CObject::CStringMap map;
+  CErrorCode err;
+  {
+    test::CSystemHeapFailure refuse;  // the first string is the first request of the heap
+    err = map.readData(reader);
+  }
+  CString text;
+  ASSERT_TRUE(isError(std::move(err), text, false));
+  EXPECT_EQ(text, "Out of memory decoding the mark-up string pool.\n");
+  EXPECT_EQ(map.getStringCount(), 0);
+  EXPECT_EQ(map.getString(0), nullptr);
 }
 
 TEST(CStringMap, TemplateDataShareThePoolUntilTheLast) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CPair.h"
+#include "Core/CString.h"
 
 namespace qen {
 namespace {
@@ -118,6 +120,43 @@ TEST(CStructArray, NestedArraysCopyDeeply) {
   table[1][0] = "changed";
   EXPECT_EQ(copy[1][0], "b");
   EXPECT_EQ(copy.getItemCount(), 2);
+}
+
+TEST(CStructArray, RefusedItemsAreNotAddedAndTheOrderStays) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  // Strings are allocated from the general heap one by one, so each new item is a request.
+  CStructArray<CString, 32> items;
+  items.add(CString("a"));
+  items.add(CString("b"));
+  auto expectAB = [&] {
+    ASSERT_EQ(items.getItemCount(), 2);
+    EXPECT_EQ(items[0].compare(CString("a")), 0);
+    EXPECT_EQ(items[1].compare(CString("b")), 0);
+  };
+  struct Case {
+    const char* what;
+    CString& (*grow)(CStructArray<CString, 32>&);
+  } const cases[] = {
+      {"add()", [](CStructArray<CString, 32>& a) -> CString& { return a.add(); }},
+      {"add(value)", [](CStructArray<CString, 32>& a) -> CString& { return a.add(CString("c")); }},
+      {"insert", [](CStructArray<CString, 32>& a) -> CString& { return a.insert(1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CString* spare;
+    {
+      test::CSystemHeapFailure refuse;
+      spare = &c.grow(items);
+    }
+    EXPECT_TRUE(spare->isEmpty()) << "the spare is a fresh default item";
+    *spare = "written";
+    expectAB();
+  }
+  {
+    test::CSystemHeapFailure refuse;
+    EXPECT_FALSE(items.setItemCount(5));
+  }
+  expectAB();
 }
 
 }  // namespace

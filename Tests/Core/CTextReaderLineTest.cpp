@@ -126,7 +126,7 @@ TEST(CTextReaderLine, Utf8SequenceAcrossTheBufferBoundaryIsDecodedWhole) {
 // Every line the reader gives over a stream, up to the one with terminator 0.
 std::vector<Line> readStreamLines(CTextReaderLine::CLineReaderBase& reader, CInputStream& stream) {
   CByteBuffer buffer;
-  buffer.increaseCapacity(CTextReaderLine::BufferSize);
+  EXPECT_TRUE(buffer.increaseCapacity(CTextReaderLine::BufferSize));
   reader.setStream(&stream, &buffer);
   return collectLines(reader);
 }

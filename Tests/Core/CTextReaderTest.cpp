@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "AllocationCounter.h"
 #include "Core/CFileReader.h"
 #include "ScratchFiles.h"
 
@@ -303,6 +304,25 @@ TEST(CTextReader, OpenOverAFileTakesItsName) {
   CString message;
   ASSERT_TRUE(isError(reader.readChar(c), message, false));
   EXPECT_NE(toUTF8(message).find("named.txt"), std::string::npos);
+}
+
+TEST(CTextReader, TextTheHeapRefusesFailsToOpen) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  ScratchFolder folder;
+  const std::string path = folder.file("big.txt");
+  testfiles::writeBytes(path, std::string(5000, 'x'));  // a large block of the system heap
+  CFileReader file;
+  ASSERT_FALSE(isError(file.open(path.c_str(), false)));
+  CTextReader reader;
+  CErrorCode err;
+  {
+    test::CSystemHeapFailure refuse;
+    err = reader.open(file, "big.txt");
+  }
+  CString text;
+  ASSERT_TRUE(isError(std::move(err), text, false));
+  EXPECT_EQ(toUTF8(text), "Unable to allocate 5000 bytes for the text of 'big.txt'.\n");
+  EXPECT_EQ(reader.readNextChar(), 0) << "the reader gives the end, not bytes it never read";
 }
 
 }  // namespace

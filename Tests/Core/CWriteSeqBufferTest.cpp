@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "StreamTestSupport.h"
 
 namespace qen {
@@ -126,6 +127,56 @@ TEST(CWriteSeqBuffer, RefusesANegativeCount) {
   const unsigned char byte = 1;
   EXPECT_EQ(test::messageOf(buffer.write(&byte, -1)), "Negative write count -1.");
   EXPECT_EQ(buffer.getWriteCount(), 0);
+}
+
+// Blocks above 4080 bytes are large blocks, which come from the system heap one by one.
+constexpr int LargeBlock = 8192;
+
+TEST(CWriteSeqBuffer, RefusedBlockFailsTheWriteAndKeepsTheContent) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  CWriteSeqBuffer buffer(LargeBlock);
+  const auto first = pattern(100, 1);
+  ASSERT_FALSE(buffer.write(first.data(), 100));
+  const auto big = pattern(9000, 5);
+  CErrorCode err;
+  {
+    test::CSystemHeapFailure refuse;
+    err = buffer.write(big.data(), 9000);
+  }
+  EXPECT_EQ(test::messageOf(std::move(err)), "Unable to allocate a block of 8192 bytes.");
+  EXPECT_EQ(buffer.getBlockCount(), 1);
+  EXPECT_EQ(buffer.getWriteCount(), 100) << "nothing of the refused write went in";
+  ASSERT_FALSE(buffer.write(big.data(), 9000));  // with the heap back the write goes through
+  test::CRecordingOutput out;
+  ASSERT_FALSE(buffer.exportToStream(out));
+  std::vector<unsigned char> expected = first;
+  expected.insert(expected.end(), big.begin(), big.end());
+  EXPECT_EQ(out.bytes, expected);
+}
+
+TEST(CWriteSeqBuffer, RefusedJoinLeavesBothBuffersAsTheyWere) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
+  CWriteSeqBuffer buffer(LargeBlock);
+  const auto bytes = pattern(LargeBlock + 10, 3);
+  ASSERT_FALSE(buffer.write(bytes.data(), int(bytes.size())));
+  ASSERT_EQ(buffer.getBlockCount(), 1);
+  ASSERT_FALSE(buffer.write(bytes.data(), 10));
+  ASSERT_EQ(buffer.getBlockCount(), 2);
+  CByteBuffer target;
+  target.allocinit(2);
+  target[1] = 42;
+  CErrorCode err;
+  {
+    test::CSystemHeapFailure refuse;
+    err = buffer.moveToBuffer(target);
+  }
+  EXPECT_EQ(test::messageOf(std::move(err)), "Unable to allocate 8212 bytes for the content.");
+  ASSERT_EQ(target.getCapacity(), 2);
+  EXPECT_EQ(target[1], 42);
+  EXPECT_EQ(buffer.getWriteCount(), LargeBlock + 20);
+  ASSERT_FALSE(buffer.moveToBuffer(target));
+  EXPECT_EQ(target.getCapacity(), LargeBlock + 20);
+  EXPECT_EQ(target[LargeBlock + 19], bytes[9]);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "AddressSpaceLimit.h"
 #include "Core/CInputStream.h"
 #include "Core/CMemoryReader.h"
 #include "ZipTestStreams.h"
@@ -148,6 +150,62 @@ TEST(CompressedDataBlock, SizeLargerThanPayloadFails) {
   EXPECT_EQ(firstLine(readBlock(block, out, CompressedDataTag::Preset)), "Premature end of file.");
 }
 
+// A block header of tag and size with the size's valid checksum, followed by tail: what anyone
+// can forge.
+std::vector<unsigned char> forgedBlock(int tag, std::uint32_t size, const std::vector<unsigned char>& tail) {
+  std::vector<unsigned char> block(12);
+  for (int i = 0; i < 4; ++i) block[std::size_t(i)] = static_cast<unsigned char>(std::uint32_t(tag) >> (8 * i));
+  setSizeField(block, int(size));
+  block.insert(block.end(), tail.begin(), tail.end());
+  return block;
+}
+
+std::vector<unsigned char> zlibOf(const char* text) {
+  uLongf size = 64;
+  std::vector<unsigned char> out(size);
+  EXPECT_EQ(compress(out.data(), &size, reinterpret_cast<const Bytef*>(text), uLong(std::strlen(text))), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+TEST(CompressedDataBlock, ForgedSizeFailsWithoutAllocatingIt) {
+  const int adyt = makeCompressedDataTag("adyt");
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> block;
+    int tag;
+    std::size_t length;
+  } const cases[] = {
+      {"header alone claiming 1.4 GB", forgedBlock(adyt, 0x54D10EB8, {}), adyt, 12},
+      {"three bytes claiming 2 GB", forgedBlock(CompressedDataTag::Preset, 0x7FFFFFFF, zlibOf("abc")),
+       CompressedDataTag::Preset, 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.block.size(), c.length);
+    CByteBuffer out;
+    out.allocinit(2);
+    CErrorCode err;
+    {
+      // The zip stream's buffers, zlib's state and a first step fit many times over in the
+      // limit; the claimed size does not, so asking for it would fail with another error.
+      std::optional<test::CAddressSpaceLimit> limit;
+      if (test::CAddressSpaceLimit::supported()) limit.emplace(8 << 20);
+      err = readBlock(c.block, out, c.tag);
+    }
+    EXPECT_EQ(firstLine(std::move(err)), "Premature end of file.");
+    EXPECT_EQ(out.getCapacity(), 0);
+  }
+}
+
+TEST(CompressedDataBlock, LargeBlockStillReads) {
+  const auto payload = test::textBytes(5 << 20);
+  const auto block = writeBlock(payload, CompressedDataTag::Bank);
+  CByteBuffer out;
+  ASSERT_EQ(errorText(readBlock(block, out, CompressedDataTag::Bank)), "");
+  EXPECT_EQ(asVector(out), payload);
+}
+
 TEST(CompressedDataBlock, SizeSmallerThanPayloadYieldsItsFirstBytes) {
   auto block = writeBlock({1, 2, 3, 4, 5, 6, 7, 8}, CompressedDataTag::Preset);
   setSizeField(block, 4);
@@ -194,6 +252,8 @@ TEST(CompressedDataBlock, EveryDamagedByteFailsOrReadsTheSamePayload) {
         }
         if (text.empty()) {
           EXPECT_EQ(asVector(out), payload);
+        } else {
+          EXPECT_EQ(out.getCapacity(), 0) << "a damaged block hands out nothing";
         }
       }
     }

@@ -504,7 +504,7 @@ TEST(CWaveFileWriter, SamplerChunkAndChunkOrder) {
   w.sampler->midiUnityNote = 60;
   w.sampler->loops.setItemCount(2);
   w.sampler->loops[1].end = 4000;
-  w.sampler->samplerData.increaseCapacity(3);
+  ASSERT_TRUE(w.sampler->samplerData.increaseCapacity(3));
   std::memcpy(w.sampler->samplerData.getData(), "abc", 3);
   w.infoName = "n";
   CWaveFile::CCuePoint& p = w.cuePoints.add();
@@ -807,7 +807,7 @@ TEST(CWaveFileInherit, CuePointsMoveToTheTargetsRate) {
     source.sampler->loops.setItemCount(1);
     source.sampler->loops[0].start = c.value;
     source.sampler->loops[0].end = c.value;
-    source.sampler->samplerData.increaseCapacity(2);
+    ASSERT_TRUE(source.sampler->samplerData.increaseCapacity(2));
     source.sampler->samplerData[0] = 7;
     source.sampler->samplerData[1] = 8;
     target.cuePoints.add().id = 99;

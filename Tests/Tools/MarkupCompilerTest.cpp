@@ -14,19 +14,34 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Runs the compiler on the given XML; returns its exit status and the bytes it wrote.
-int compile(const std::string& xml, Bytes& out) {
-  // ctest runs the tests of this file in parallel processes: one pair of files per test.
-  const std::string stem = ::testing::TempDir() + "markup-" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string in = stem + ".xml", bin = stem + ".bin";
+// The input file of the running test: ctest runs the tests of this file in parallel processes,
+// so each test has its own files.
+std::string inputPath() {
+  return ::testing::TempDir() + "markup-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
+}
+
+// Runs the compiler on the given XML; returns its exit status and the bytes it wrote, and
+// what it wrote to standard error when errors is given.
+int compile(const std::string& xml, Bytes& out, std::string* errors = nullptr) {
+  const std::string in = inputPath(), bin = in + ".bin", err = in + ".err";
   std::ofstream(in, std::ios::binary) << xml;
   std::remove(bin.c_str());
-  const std::string command = std::string(KADRIN_MARKUP_TOOL) + " '" + in + "' '" + bin + "' 2>/dev/null";
+  const std::string command = std::string(KADRIN_MARKUP_TOOL) + " '" + in + "' '" + bin + "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
   std::ifstream result(bin, std::ios::binary);
   out.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
+  if (errors) {
+    std::ifstream messages(err);
+    errors->assign(std::istreambuf_iterator<char>(messages), std::istreambuf_iterator<char>());
+  }
   return status;
+}
+
+// Compiles the XML and returns the path of the binary document the compiler wrote; empty when
+// it failed.
+std::string compileToFile(const std::string& xml) {
+  Bytes bytes;
+  return compile(xml, bytes) == 0 ? inputPath() + ".bin" : std::string();
 }
 
 std::uint32_t read32(const Bytes& b, std::size_t at) {
@@ -114,11 +129,8 @@ TEST(MarkupCompiler, WritesTheWorkedExampleByteForByte) {
 std::string text(const qen::CString& s) { return reinterpret_cast<const char*>(s.convertToASCII().narrowData()); }
 
 TEST(MarkupCompiler, TheLoaderReadsTheWorkedExampleBack) {
-  Bytes bytes;
-  ASSERT_EQ(compile(WorkedExample, bytes), 0);
-  const std::string path = ::testing::TempDir() + "markup-roundtrip.bin";
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  const std::string path = compileToFile(WorkedExample);
+  ASSERT_FALSE(path.empty());
 
   qen::CObject::registerHandlers(qen::CObject::DefHandlers);
   auto* shared = new qen::CObject;
@@ -182,6 +194,62 @@ TEST(MarkupCompiler, RejectsBrokenDocuments) {
   EXPECT_NE(compile("<shared><core:object name='a'></shared>", bytes), 0);
   EXPECT_NE(compile("<shared><template name='t'/></shared>", bytes), 0) << "template without tag";
   EXPECT_NE(compile("", bytes), 0);
+}
+
+// A document of the given depth, the document element being level 1, one element per line;
+// the innermost element holds text when withText is set (its "content" child is one level more).
+std::string nested(int depth, bool withText = false) {
+  std::string xml;
+  for (int level = 1; level <= depth; ++level) xml += "<core:object name='n'>\n";
+  if (withText) xml += "text";
+  for (int level = 1; level <= depth; ++level) xml += "</core:object>";
+  return xml;
+}
+
+TEST(MarkupCompiler, RefusesNestingBeyondTheLoadersLimit) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    bool accepted;
+    int badLine;
+  } const cases[] = {
+      {"200 levels", nested(200), true, 0},
+      {"256 levels", nested(256), true, 0},
+      {"255 levels and text", nested(255, true), true, 0},
+      {"256 levels and text", nested(256, true), false, 257},
+      {"257 levels", nested(257), false, 257},
+      {"300 levels", nested(300), false, 257},
+      {"40000 levels", nested(40000), false, 257},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes;
+    std::string errors;
+    const int status = compile(c.xml, bytes, &errors);
+    if (c.accepted) {
+      EXPECT_EQ(status, 0) << errors;
+      EXPECT_FALSE(bytes.empty());
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(errors, inputPath() + ": line " + std::to_string(c.badLine) + ": nested deeper than 256 levels\n");
+      EXPECT_TRUE(bytes.empty()) << "nothing is written";
+    }
+  }
+}
+
+TEST(MarkupCompiler, TheLoaderReadsTheDeepestDocumentItAccepts) {
+  const std::string path = compileToFile(nested(255, true));
+  ASSERT_FALSE(path.empty());
+  qen::CObject::registerHandlers(qen::CObject::DefHandlers);
+  auto* root = new qen::CObject;
+  root->initRoot(nullptr);
+  qen::CErrorCode err = root->loadXMLData(path.c_str(), true);
+  std::remove(path.c_str());
+  EXPECT_FALSE(err) << text(err->getLines());
+  std::string name = "n";
+  for (int level = 3; level <= 255; ++level) name += ".n";
+  EXPECT_TRUE(root->findObject((name + ".content").c_str()));
+  root->release();
 }
 
 }  // namespace

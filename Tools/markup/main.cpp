@@ -23,7 +23,9 @@
 //   child elements becomes such a child in its place. Text of white space only, comments and
 //   processing instructions are ignored.
 // - Limits: at most 65,536 distinct strings (tags, names, attribute names and values) per
-//   document, and at most 65,535 attributes and 65,535 children per element.
+//   document, at most 65,535 attributes and 65,535 children per element, and at most 256
+//   levels of nesting, the document element and the "content" children of text counting as
+//   levels (the loader refuses deeper documents).
 //
 // Writer conventions: every distinct string is stored once, index 0 is the empty string,
 // indices follow the order of first use in a depth-first walk (tag, name, attribute names
@@ -42,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "Core/MarkupLimits.h"
 #include "MarkupWriter.h"
 
 namespace {
@@ -65,10 +68,23 @@ std::string trim(const std::string& s) {
   return s.substr(first, s.find_last_not_of(ws) - first + 1);
 }
 
+// Records an error and stops the parser when a node at depth (the document element being
+// level 1) would pass the loader's limit; the node tree and the writer recurse per level, so
+// nothing deeper may be built.
+bool refuseDepth(ParseState& state, std::size_t depth) {
+  if (depth <= std::size_t(qen::MaxMarkupDepth)) return false;
+  if (state.error.empty())
+    state.error = "line " + std::to_string(XML_GetCurrentLineNumber(state.parser)) + ": nested deeper than " +
+                  std::to_string(qen::MaxMarkupDepth) + " levels";
+  XML_StopParser(state.parser, XML_FALSE);
+  return true;
+}
+
 void flushText(ParseState& state) {
   std::string text = trim(state.text);
   state.text.clear();
   if (text.empty() || state.stack.empty()) return;
+  if (refuseDepth(state, state.stack.size() + 1)) return;
   Node content;
   content.tag = "content";
   content.name = "content";
@@ -79,6 +95,7 @@ void flushText(ParseState& state) {
 void XMLCALL onStart(void* data, const XML_Char* element, const XML_Char** attributes) {
   auto& state = *static_cast<ParseState*>(data);
   flushText(state);
+  if (refuseDepth(state, state.stack.size() + 1)) return;
   Node node;
   const bool isRoot = !state.root;
   node.tag = isRoot ? "" : element;
@@ -111,7 +128,7 @@ void XMLCALL onStart(void* data, const XML_Char* element, const XML_Char** attri
 void XMLCALL onEnd(void* data, const XML_Char*) {
   auto& state = *static_cast<ParseState*>(data);
   flushText(state);
-  state.stack.pop_back();
+  if (!state.stack.empty()) state.stack.pop_back();
 }
 
 void XMLCALL onText(void* data, const XML_Char* s, int len) {
@@ -140,7 +157,7 @@ int main(int argc, char** argv) {
   XML_SetUserData(parser, &state);
   XML_SetElementHandler(parser, onStart, onEnd);
   XML_SetCharacterDataHandler(parser, onText);
-  if (XML_Parse(parser, xml.data(), int(xml.size()), 1) == XML_STATUS_ERROR) {
+  if (XML_Parse(parser, xml.data(), int(xml.size()), 1) == XML_STATUS_ERROR && state.error.empty()) {
     std::fprintf(stderr, "%s:%lu: %s\n", argv[1], XML_GetCurrentLineNumber(parser),
                  XML_ErrorString(XML_GetErrorCode(parser)));
     XML_ParserFree(parser);
