@@ -43,7 +43,7 @@ class CAudioSpline : public CCheckedObject {
   }
 
  private:
-  void drawSegment(const double* xs, const double* ys, int count, int segment, double* out, int m,
+  void drawSegment(const double* xs, const double* ys, int count, int i, double* out, int m,
                    double& px, double& py) const noexcept;
 
   double* weights = nullptr;
