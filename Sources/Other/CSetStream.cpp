@@ -6,14 +6,12 @@
 #include <utility>
 
 #include "Core/Application.h"
+#include "Core/CBoundedRead.h"
 #include "Core/CPosStream.h"
 
 namespace qen {
 
 namespace {
-/// Growth step of a block read from a stream that cannot tell its size.
-constexpr int ReadStepBytes = 65536;
-
 void emptyBlock(CByteBuffer& block) { block.adopt(nullptr, 0); }
 
 CErrorCode negativeSize(int count) {
@@ -86,23 +84,20 @@ CErrorCode CSetStream::takeBlock(CInputStream& stream, int count, const unsigned
 
   // Unless the stream confirmed that the bytes are there, the block grows in steps as they
   // arrive, so a count that lies costs no more memory than the data holds.
-  int done = 0;
-  while (done < count) {
-    const int firstStep = confirmed ? count : std::min(count, ReadStepBytes);
-    const int target = std::min(count, std::max(block.getCapacity() * 2, firstStep));
-    block.increaseCapacity(target);
-    if (!block.getData()) {
+  if (confirmed) {
+    if (!block.increaseCapacity(count)) {
       emptyBlock(block);
       return QEN_ERR({}, getFullName(),
                      "@qenstr_CSetStream_takeBlock_OutOfMemory Unable to allocate %1 bytes for a stored block.",
-                     CString::itos(target, 0, 10));
+                     CString::itos(count, 0, 10));
     }
-    if (auto err = stream.read(block.getData() + done, target - done)) {
+    if (auto err = stream.read(block.getData(), count)) {
       emptyBlock(block);
       return QEN_ERR(std::move(err), getFullName(), "");
     }
-    done = target;
+    return {};
   }
+  if (auto err = CBoundedRead::readBytes(stream, count, block)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -21,7 +21,9 @@ TEST(CAllocationCounter, CountsPoolCallsAndSystemHeapRequestsOfItsThreadOnly) {
   void* large = CMemoryBlockPoolAllocator::allocmem(100000);
   auto plain = std::make_unique<int>(5);
   EXPECT_EQ(counter.poolRequests(), 1);
-  if (CAllocationCounter::systemHeapCounted()) EXPECT_EQ(counter.systemHeapRequests(), 2);
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(counter.systemHeapRequests(), 2);
+  }
   CMemoryBlockPoolAllocator::freemem(large);
 
   counter.reset();

@@ -147,9 +147,13 @@ TEST(CWorkerThread, JobErrorIsNeverLostToAJobStartedMeanwhile) {
     CString text;
     const bool failed = isError(worker.takeResult(), text, false);
     EXPECT_EQ(failed, *c.handedOver != 0);
-    if (failed) EXPECT_TRUE(text == CString(c.handedOver) + "\n");
+    if (failed) {
+      EXPECT_TRUE(text == CString(c.handedOver) + "\n");
+    }
     EXPECT_EQ(capture.getLineCount() > 0, *c.logged != 0);
-    if (*c.logged && capture.getLineCount() > 0) EXPECT_TRUE(capture.getLine(0) == c.logged);
+    if (*c.logged && capture.getLineCount() > 0) {
+      EXPECT_TRUE(capture.getLine(0) == c.logged);
+    }
     worker.finishThread();
   }
 }

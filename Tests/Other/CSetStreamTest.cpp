@@ -5,6 +5,7 @@
 
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Core/CBoundedRead.h"
 #include "Other/CSetStream.h"
 #include "ResourceSetTestSupport.h"
 
@@ -83,7 +84,7 @@ TEST(SetStream, FromAPlainStreamTheBlockGrowsWithTheBytesThatArrive) {
   const unsigned char* inPlace = nullptr;
   CByteBuffer block;
   EXPECT_TRUE(CSetStream::takeBlock(plain, 0x7FFFFFF0, inPlace, block));
-  EXPECT_EQ(plain.largestRead, 65536) << "the first step, and the block is no larger";
+  EXPECT_EQ(plain.largestRead, CBoundedRead::FirstStepBytes) << "the first step, and the block is no larger";
   EXPECT_EQ(block.getCapacity(), 0);
   EXPECT_EQ(block.getData(), nullptr);
 
