@@ -4,18 +4,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "Core/CBoundedRead.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 
 namespace qen {
 
 CErrorCode CAudioBoundedRead::readCount(CInputStream& stream, int& count) {
-  int n = 0;
-  if (auto err = stream.readInt32(n)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (n < 0)
-    return QEN_ERR({}, getFullName(), "@qenstr_CAudioBoundedRead_readCount_Negative Stored count %1 is negative.",
-                   CString::itos(n, 0, 10));
-  count = n;
-  return {};
+  return CBoundedRead::readCount(stream, INT_MAX, count);
 }
 
 CErrorCode CAudioBoundedRead::readBlock(CInputStream& stream, std::int64_t count, int itemBytes, void*& block) {
@@ -43,15 +38,6 @@ CErrorCode CAudioBoundedRead::readBlock(CInputStream& stream, std::int64_t count
     done += step;
   }
   block = bytes;
-  return {};
-}
-
-CErrorCode CAudioBoundedRead::readDataField(CInputStream& stream, CByteBuffer& data) {
-  int n = 0;
-  if (auto err = readCount(stream, n)) return QEN_ERR(std::move(err), getFullName(), "");
-  void* block = nullptr;
-  if (auto err = readBlock(stream, n, 1, block)) return QEN_ERR(std::move(err), getFullName(), "");
-  data.adopt(static_cast<unsigned char*>(block), n);
   return {};
 }
 

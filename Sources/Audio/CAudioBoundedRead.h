@@ -11,7 +11,8 @@
 
 namespace qen {
 
-/// Bounded reads for the parameter records, presets and banks.
+/// Bounded reads for the parameter records, presets and banks: runs of pooled memory, which
+/// the parameter storages own as raw blocks (byte fields go through CInputStream::readDataField).
 class CAudioBoundedRead {
  public:
   /// Largest step, in bytes, by which a run grows before its bytes are read.
@@ -24,9 +25,6 @@ class CAudioBoundedRead {
   /// block owns the bytes (null for no bytes; the caller frees it with freemem); on failure it
   /// is null. Fails when the run would exceed 2^31 - 1 bytes.
   static CErrorCode readBlock(CInputStream& stream, std::int64_t count, int itemBytes, void*& block);
-  /// A 32-bit byte count and that many bytes into data, which gets exactly that capacity.
-  /// A negative count fails; on failure data is unchanged.
-  static CErrorCode readDataField(CInputStream& stream, CByteBuffer& data);
 };
 
 }  // namespace qen

@@ -29,7 +29,10 @@ CErrorCode CAudioParamDataItemString::load(CInputStream& stream) {
 
 CAudioParamDataItem* CAudioParamDataItemRaw::copy() const {
   auto* item = new CAudioParamDataItemRaw;
-  if (item) item->bytes.copy(bytes);
+  if (item && !item->bytes.copy(bytes)) {
+    delete item;  // a copy without its bytes would pass for another value
+    return nullptr;
+  }
   return item;
 }
 
@@ -39,7 +42,7 @@ CErrorCode CAudioParamDataItemRaw::store(COutputStream& stream) const {
 }
 
 CErrorCode CAudioParamDataItemRaw::load(CInputStream& stream) {
-  if (auto err = CAudioBoundedRead::readDataField(stream, bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = stream.readDataField(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -67,7 +70,10 @@ int CAudioParamData::addString(const CString& text) {
 
 int CAudioParamData::addRawData(const CByteBuffer& bytes) {
   auto* item = new CAudioParamDataItemRaw;
-  if (item) item->bytes.copy(bytes);
+  if (item && !item->bytes.copy(bytes)) {
+    delete item;
+    return 0;
+  }
   return addItem(item);
 }
 

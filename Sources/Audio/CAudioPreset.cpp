@@ -4,11 +4,18 @@
 #include <utility>
 
 #include "Audio/CAudioBoundedRead.h"
+#include "Core/CConsole.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CResourceReader.h"
 #include "Core/CompressedDataBlock.h"
 
 namespace qen {
+
+void CAudioPresetItem::copyFrom(const CAudioPresetItem& other) {
+  if (copy(other)) return;
+  adopt(nullptr, 0);
+  CConsole::writeToLog("Unable to allocate memory for a copy of a preset item; the copy is empty.");
+}
 
 CAudioPreset::CAudioPreset(const CAudioPreset& other) : CCheckedObject(), name(other.name), items(other.items) {}
 
@@ -48,7 +55,7 @@ CErrorCode CAudioPreset::importData(CInputStream& stream) {
     CString key;
     if (auto err = stream.readString(key)) return QEN_ERR(std::move(err), getFullName(), "");
     CByteBuffer bytes;
-    if (auto err = CAudioBoundedRead::readDataField(stream, bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = stream.readDataField(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
     read.items[key].moveFrom(bytes);
   }
   takeOver(read);

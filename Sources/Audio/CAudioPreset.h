@@ -16,11 +16,13 @@ namespace qen {
 class CAudioPresetItem : public CByteBuffer {
  public:
   CAudioPresetItem() noexcept = default;
-  CAudioPresetItem(const CAudioPresetItem& other) : CByteBuffer() { copy(other); }
+  CAudioPresetItem(const CAudioPresetItem& other) : CByteBuffer() { copyFrom(other); }
   CAudioPresetItem& operator=(const CAudioPresetItem& other) {
-    if (this != &other) copy(other);
+    if (this != &other) copyFrom(other);
     return *this;
   }
+  /// Copies the bytes; a copy the heap refuses is logged and leaves the item empty.
+  void copyFrom(const CAudioPresetItem& other);
 };
 
 /// A named set of items keyed by the parameter's name relative to its registry's hierarchy.

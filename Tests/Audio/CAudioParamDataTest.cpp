@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Audio/CAudioBoundedRead.h"
+#include "Core/CBoundedRead.h"
 #include "Audio/CAudioParamData.h"
 #include "AudioTestSupport.h"
 
@@ -122,9 +123,9 @@ TEST(CAudioParamData, DamagedTablesFailWithTheirReason) {
   } cases[] = {
       {"unknown type", ByteBuilder().i32(1).i32(1).i32(3).bytes, "Unknown data type 3 encountered"},
       {"negative type", ByteBuilder().i32(1).i32(1).i32(-2).bytes, "Unknown data type -2 encountered"},
-      {"negative count", ByteBuilder().i32(-1).bytes, "Stored count -1 is negative."},
+      {"negative count", ByteBuilder().i32(-1).bytes, "Stored count -1 is out of range (0 to 2147483647)."},
       {"id zero", ByteBuilder().i32(1).i32(0).i32(1).str("x").bytes, "Invalid data item id 0 encountered"},
-      {"negative raw size", ByteBuilder().i32(1).i32(1).i32(2).i32(-4).bytes, "Stored count -4 is negative."},
+      {"negative raw size", ByteBuilder().i32(1).i32(1).i32(2).i32(-4).bytes, "Data field size -4 is negative."},
       {"cut item", ByteBuilder().i32(1).i32(1).i32(1).i32(10).raw({'a'}).bytes, nullptr},
       {"fewer items than counted", ByteBuilder().i32(3).i32(1).i32(1).str("x").bytes, nullptr},
   };
@@ -135,13 +136,13 @@ TEST(CAudioParamData, DamagedTablesFailWithTheirReason) {
   }
 }
 
-TEST(CAudioBoundedRead, HugeStoredSizeCostsOnlyWhatArrives) {
+TEST(CAudioParamData, HugeStoredItemSizeCostsOnlyWhatArrives) {
   // A raw item claiming almost 2 GB, followed by ten bytes.
   CRecordingInput input(ByteBuilder().i32(0x7FFFFFF0).raw(Bytes(10, 1)).bytes);
   CByteBuffer data;
-  EXPECT_NE(messageOf(CAudioBoundedRead::readDataField(input, data)), "<success>");
+  EXPECT_NE(messageOf(input.readDataField(data)), "<success>");
   ASSERT_EQ(input.reads.size(), 2u);
-  EXPECT_LE(input.reads[1], CAudioBoundedRead::StepBytes);
+  EXPECT_LE(input.reads[1], CBoundedRead::FirstStepBytes);
   EXPECT_EQ(data.getCapacity(), 0);
 }
 

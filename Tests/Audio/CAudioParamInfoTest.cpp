@@ -179,7 +179,7 @@ TEST_F(CAudioParamInfoTest, ForgedCountsAndLayoutsFail) {
        "Invalid value layout (esize=-3, dtype=0)."},
       {"unknown type", ByteBuilder().raw(lead).i32(1).i32(3).i32(0).i32(0).bytes, "Invalid value layout (esize=1, dtype=3)."},
       {"negative state count", ByteBuilder().raw(lead).i32(1).i32(0).i32(0).i32(0).str("shared::cvt").f64(0).f64(1).i32(-1).bytes,
-       "Stored count -1 is negative."},
+       "Stored count -1 is out of range (0 to 2147483647)."},
       {"huge element size", ByteBuilder().raw(lead).i32(0x7FFFFFFF).i32(0).i32(0).i32(0).str("shared::cvt").f64(0).f64(1).bytes,
        nullptr},
   };

@@ -152,7 +152,7 @@ TEST(CAudioPreset, FailedImportLeavesThePresetAsItWas) {
     Bytes bytes;
     const char* message;  // null: any failure
   } cases[] = {
-      {"negative size", ByteBuilder().str("n").i32(1).str("k").i32(-1).bytes, "Stored count -1 is negative."},
+      {"negative size", ByteBuilder().str("n").i32(1).str("k").i32(-1).bytes, "Data field size -1 is negative."},
       {"cut item", ByteBuilder().str("n").i32(1).str("k").i32(4).raw({1}).bytes, nullptr},
       {"count beyond the stream", ByteBuilder().str("n").i32(0x7FFFFFFF).str("k").i32(0).bytes, nullptr},
       {"huge size", ByteBuilder().str("n").i32(1).str("k").i32(0x7FFFFFF0).raw({1, 2}).bytes, nullptr},
