@@ -75,6 +75,8 @@ function(kadrin_embed_artwork target)
     kadrin_embed_resource(${target} "../../../Gfx/Fonts/${font}.fnt" "${dir}/Fonts/${font}.fnt")
   endforeach()
   kadrin_embed_resource(${target} "../../../Gfx/Brushes/brushes.bs" "${dir}/Brushes/brushes.bs")
+  # The tool's tests compare fresh runs with what the build embeds.
+  set_property(GLOBAL PROPERTY KADRIN_ARTWORK_DIR "${dir}")
 endfunction()
 
 function(kadrin_resource_table target)
