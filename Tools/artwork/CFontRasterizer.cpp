@@ -82,7 +82,7 @@ double CFontRasterizer::mapY(double units) const noexcept {
   return capHeight + (units - capUnits) * aboveScale;
 }
 
-CErrorCode CFontRasterizer::loadOutline(int codePoint) const {
+CErrorCode CFontRasterizer::loadOutline(int codePoint) {
   const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(codePoint));
   if (index == 0)
     return QEN_ERR({}, getFullName(), "@qenstr_CFontRasterizer_loadOutline_Missing The face has no glyph for %1.",
@@ -93,7 +93,7 @@ CErrorCode CFontRasterizer::loadOutline(int codePoint) const {
   return {};
 }
 
-CErrorCode CFontRasterizer::rasterize(int codePoint, CGlyphRaster& glyph) const {
+CErrorCode CFontRasterizer::rasterize(int codePoint, CGlyphRaster& glyph) {
   if (!face || capHeight == 0) return QEN_ERR({}, getFullName(), "@qenstr_CFontRasterizer_rasterize_NoSize No size is set.");
   if (auto err = loadOutline(codePoint)) return QEN_ERR(std::move(err), getFullName(), "");
   glyph = CGlyphRaster();

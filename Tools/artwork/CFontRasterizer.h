@@ -45,11 +45,11 @@ class CFontRasterizer {
   /// ascent pixels above the baseline and descent below it. Needs an open face.
   CErrorCode setSize(int ascent, int descent, int capHeight);
   /// Rasterises the glyph of a code point at the chosen size; fails when the face lacks it.
-  CErrorCode rasterize(int codePoint, CGlyphRaster& glyph) const;
+  CErrorCode rasterize(int codePoint, CGlyphRaster& glyph);
 
  private:
   /// Loads the unscaled outline of a code point into the face's glyph slot.
-  CErrorCode loadOutline(int codePoint) const;
+  CErrorCode loadOutline(int codePoint);
   /// Font units to pixels, vertically, through the map chosen by setSize.
   double mapY(double units) const noexcept;
 
