@@ -11,6 +11,16 @@ kadrin_require(ZLIB_FOUND zlib1g-dev "zlib")
 find_package(EXPAT QUIET)
 kadrin_require(EXPAT_FOUND libexpat1-dev "expat")
 
+find_package(Freetype QUIET)
+kadrin_require(FREETYPE_FOUND libfreetype-dev "FreeType")
+
+# The faces the artwork tool draws the fonts from.
+set(KADRIN_DEJAVU_FONTS "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of the DejaVu TrueType faces")
+if(NOT EXISTS "${KADRIN_DEJAVU_FONTS}/DejaVuSans.ttf" OR NOT EXISTS "${KADRIN_DEJAVU_FONTS}/DejaVuSans-Bold.ttf")
+  message(FATAL_ERROR "DejaVu faces not found in '${KADRIN_DEJAVU_FONTS}': install the Debian package "
+                      "'fonts-dejavu-core' (Tools/setup-debian.sh does it) or set KADRIN_DEJAVU_FONTS")
+endif()
+
 find_package(GTest QUIET)
 kadrin_require(GTest_FOUND "libgtest-dev libgmock-dev" "GoogleTest")
 

@@ -4,6 +4,10 @@
 #   kadrin_embed_resource(<target> <name> <file>)     embeds a file as it is
 #   kadrin_embed_markup(<target> <name> <xml file>)   compiles XML mark-up with kadrin-markup
 #                                                    at build time and embeds the result
+#   kadrin_embed_artwork(<target>)                   makes the fonts and the brush set with
+#                                                    kadrin-artwork at build time and embeds them
+#                                                    under "../../../Gfx/Fonts/<name>.fnt" and
+#                                                    "../../../Gfx/Brushes/brushes.bs"
 #   kadrin_resource_table(<target>)                  after the embeds of a target: generates the
 #                                                    table CApplication::Resources listing them
 #
@@ -46,6 +50,33 @@ function(kadrin_embed_markup target name xml)
   target_sources(${target} PRIVATE "${bin}")
   set_source_files_properties("${bin}" PROPERTIES HEADER_FILE_ONLY TRUE)
   kadrin_embed_resource(${target} "${name}" "${bin}")
+endfunction()
+
+# The fonts kadrin-artwork writes (Tools/artwork/ArtworkTables.h names the same six).
+set(KADRIN_ARTWORK_FONTS base base_b micro micro-sm small title)
+
+function(kadrin_embed_artwork target)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/artwork")
+  set(outputs "")
+  foreach(font IN LISTS KADRIN_ARTWORK_FONTS)
+    list(APPEND outputs "${dir}/Fonts/${font}.fnt")
+  endforeach()
+  list(APPEND outputs "${dir}/Brushes/brushes.bs")
+  # One run writes every set; it runs again only when the tool or a face changes.
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND kadrin-artwork "${KADRIN_DEJAVU_FONTS}" "${dir}"
+    DEPENDS kadrin-artwork "${KADRIN_DEJAVU_FONTS}/DejaVuSans.ttf" "${KADRIN_DEJAVU_FONTS}/DejaVuSans-Bold.ttf"
+    COMMENT "Making the fonts and the brush set"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${outputs})
+  set_source_files_properties(${outputs} PROPERTIES HEADER_FILE_ONLY TRUE)
+  foreach(font IN LISTS KADRIN_ARTWORK_FONTS)
+    kadrin_embed_resource(${target} "../../../Gfx/Fonts/${font}.fnt" "${dir}/Fonts/${font}.fnt")
+  endforeach()
+  kadrin_embed_resource(${target} "../../../Gfx/Brushes/brushes.bs" "${dir}/Brushes/brushes.bs")
+  # The tool's tests compare fresh runs with what the build embeds.
+  set_property(GLOBAL PROPERTY KADRIN_ARTWORK_DIR "${dir}")
 endfunction()
 
 function(kadrin_resource_table target)

@@ -1,0 +1,70 @@
+// The artwork tool: every run writes the same bytes, those the build embeds; a wrong command
+// line or a missing face fails with a message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const char* const Outputs[] = {"Fonts/base.fnt",  "Fonts/base_b.fnt", "Fonts/micro.fnt",    "Fonts/micro-sm.fnt",
+                               "Fonts/small.fnt", "Fonts/title.fnt",  "Brushes/brushes.bs"};
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A folder of this test's own below the test temporary folder, emptied.
+std::string freshFolder(const std::string& suffix) {
+  const std::string folder = ::testing::TempDir() + "artwork-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + suffix;
+  std::filesystem::remove_all(folder);
+  return folder;
+}
+
+/// Runs the tool with the arguments (each quoted); returns its exit status and what it wrote
+/// to standard error.
+int runTool(const std::vector<std::string>& arguments, std::string& errors) {
+  const std::string errorFile = freshFolder("stderr.txt");
+  std::string command = KADRIN_ARTWORK_TOOL;
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  const int status = std::system((command + " 2>'" + errorFile + "'").c_str());
+  const Bytes text = readFile(errorFile);
+  errors.assign(text.begin(), text.end());
+  return status;
+}
+
+TEST(ArtworkTool, EveryRunWritesTheBytesTheBuildEmbeds) {
+  const std::string first = freshFolder("a"), second = freshFolder("b");
+  std::string errors;
+  ASSERT_EQ(runTool({KADRIN_DEJAVU_FONTS, first}, errors), 0) << errors;
+  ASSERT_EQ(runTool({KADRIN_DEJAVU_FONTS, second}, errors), 0) << errors;
+  EXPECT_EQ(errors, "");
+  for (const char* output : Outputs) {
+    const Bytes made = readFile(first + "/" + output);
+    EXPECT_GT(made.size(), 1000u) << output;
+    EXPECT_TRUE(made == readFile(second + "/" + output)) << output << " differs between two runs";
+    EXPECT_TRUE(made == readFile(std::string(KADRIN_ARTWORK_DIR) + "/" + output)) << output << " differs from the build's";
+  }
+}
+
+TEST(ArtworkTool, AWrongCommandLineOrAMissingFaceFails) {
+  std::string errors;
+  EXPECT_NE(runTool({}, errors), 0);
+  EXPECT_NE(errors.find("usage: kadrin-artwork"), std::string::npos) << errors;
+  EXPECT_NE(runTool({KADRIN_DEJAVU_FONTS, freshFolder("out"), "--preview"}, errors), 0);
+
+  const std::string out = freshFolder("nofaces");
+  EXPECT_NE(runTool({freshFolder("faces"), out}, errors), 0);
+  EXPECT_NE(errors.find("DejaVuSans.ttf"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(out + "/Fonts/base.fnt"));
+}
+
+}  // namespace
