@@ -1,0 +1,64 @@
+#pragma once
+// Value converters: shared mark-up objects that translate one value position of a parameter
+// between its automation value (0 at the minimum, 1 at the maximum), its real value (what the
+// signal code uses and presets store), its display value and its text.
+#include "Core/CErrorCode.h"
+#include "Core/CObject.h"
+#include "Core/CString.h"
+
+namespace qen {
+
+class CAudioParamData;
+class CAudioParamInfo;
+
+/// Base of every converter: reads "label" and "is-discrete", maps linearly between automation
+/// and real values. Conversions are pure functions of the converter's attributes, the
+/// description's minimum and maximum of position i, and the input; they never fail, hold no
+/// lock and run on any thread once the shared tree is built.
+class CAudioParamConverter : public CObject {
+ public:
+  /// Format modes of texts; a converter treats a mode it does not distinguish as Normal.
+  static constexpr int FormatNormal = 0;
+  static constexpr int FormatCompact = 1;
+  static constexpr int FormatHost = 2;
+  static constexpr int FormatPrecise = 3;
+
+  CAudioParamConverter() = default;
+  ~CAudioParamConverter() override = default;
+
+  /// Runs the base step, then reads "label" and "is-discrete".
+  CErrorCode initChilds() override;
+
+  /// Typed text to a real value clamped into the range; ok (may be null) tells whether the text
+  /// parsed; when it did not, the converter's fallback is returned.
+  virtual double convertStringToReal(const CAudioParamInfo& info, int i, const CString& text, bool* ok) const = 0;
+  /// A mark-up text (limits, defaults) to a real value, unclamped; text that does not parse
+  /// counts as the number 0 before the converter's own scaling.
+  virtual double convertStringToRealInit(const CAudioParamInfo& info, int i, const CString& text, bool* ok) const = 0;
+  /// The text of real value x in a format mode; data is the parameter's item table (only the
+  /// text converter reads it; it may be null).
+  virtual CString convertRealToString(const CAudioParamInfo& info, int i, double x, const CAudioParamData* data,
+                                      int mode) const = 0;
+  /// Automation value v to a real value; here lo + (hi - lo) x v.
+  virtual double convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const;
+  /// Real value x to an automation value, not clamped to 0..1; here (x - lo) / (hi - lo).
+  virtual double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const;
+  /// Automation value v to the display value; here the real value.
+  virtual double convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const;
+
+  /// The unit text shown beside values ("label"); empty when absent.
+  const CString& getLabel() const noexcept { return label; }
+  /// True for a stepped parameter that drags move by whole real units ("is-discrete").
+  bool getIsDiscrete() const noexcept { return isDiscrete; }
+
+  /// The description's minimum of position i (0 when it has none).
+  static double getMin(const CAudioParamInfo& info, int i) noexcept;
+  /// The description's maximum of position i (1 when it has none).
+  static double getMax(const CAudioParamInfo& info, int i) noexcept;
+
+ protected:
+  CString label;
+  bool isDiscrete = false;
+};
+
+}  // namespace qen
