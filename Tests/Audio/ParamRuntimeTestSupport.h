@@ -170,6 +170,8 @@ class CTestRegistry : public CAudioParamRegistry {
     presetNameParam = presetName;
     isGlobalParamStorable = globalStorable;
   }
+  /// Parameters accepted and not yet mapped.
+  int pendingCount() { return pending.getItemCount(); }
   /// The relative names of the accepted parameters.
   std::vector<std::string> mappedNames() {
     CSyncKeeper keeper(getParamMapSync());
