@@ -185,7 +185,9 @@ TEST_F(CAudioParamCollectorTest, DistributesEachEventToTheMatchingSubscribers) {
       EXPECT_EQ(subs[i]->changed, c.reaches[i]) << c.what << " subscriber " << i;
       EXPECT_EQ(subs[i]->events.getEventCount(), c.reaches[i] ? 1 : 0) << c.what << " subscriber " << i;
     }
-    if (c.reaches[2]) EXPECT_EQ(eventsOf(subs[2]->events)[0], eventsOf(*taken)[0]) << "shared, not copied";
+    if (c.reaches[2]) {
+      EXPECT_EQ(eventsOf(subs[2]->events)[0], eventsOf(*taken)[0]) << "shared, not copied";
+    }
   }
 }
 
