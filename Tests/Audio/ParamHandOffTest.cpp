@@ -16,13 +16,6 @@ namespace {
 
 class ParamHandOffTest : public ParamRuntimeFixture {
  protected:
-  /// A process following one parameter.
-  struct Process {
-    CAudioEventList events;
-    CAudioParamStorage storage;
-    bool changed = false;
-    CAudioParamSubscriber* record = nullptr;
-  };
   void SetUp() override {
     ParamRuntimeFixture::SetUp();
     for (int i = 0; i < ParamCount; ++i) {
@@ -31,18 +24,8 @@ class ParamHandOffTest : public ParamRuntimeFixture {
     }
     settle();
     for (CAudioParam* p : params)
-      for (int g : {-1, 0, 1}) {
-        processes.push_back(std::make_unique<Process>());
-        Process& process = *processes.back();
-        process.record = p->registerSubscriber(&process.events, &process.storage, &process.changed, g, -1);
-        subscribedTo.push_back(p);
-      }
+      for (int g : {-1, 0, 1}) subscribe(p, g, -1);
     audioCycle();  // the processes take their initial events
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < processes.size(); ++i) subscribedTo[i]->unregisterSubscriber(processes[i]->record);
-    processes.clear();
-    ParamRuntimeFixture::TearDown();
   }
   /// The audio thread's cycle: take, distribute, free the list; the processes take their events.
   void audioCycle() {
@@ -50,16 +33,11 @@ class ParamHandOffTest : public ParamRuntimeFixture {
     collector->takePendingList(list);
     collector->distributeEvents(list);
     list.reset();
-    for (auto& process : processes) {
-      process->events.clear();
-      process->changed = false;
-    }
+    for (auto& process : processes) process->forget();
   }
 
   static constexpr int ParamCount = 3;
   std::vector<CAudioParam*> params;
-  std::vector<std::unique_ptr<Process>> processes;
-  std::vector<CAudioParam*> subscribedTo;
 };
 
 // One thread edits, by single changes and attached batches, processing on and off, while the
