@@ -7,6 +7,7 @@
 #include "Audio/CAudioEventList.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
+#include "Core/CConsole.h"
 #include "Core/CPtrKeeper.h"
 
 namespace qen {
@@ -46,8 +47,11 @@ void removeNewItems(CSlice& slice) {
 
 CAudioParamUndoData::CAudioParamUndoDataItem::CAudioParamUndoDataItem(const CAudioParamUndoDataItem& other)
     : group(other.group), layout(other.layout), oldCount(other.oldCount), newCount(other.newCount) {
-  oldValues.copy(other.oldValues);
-  newValues.copy(other.newValues);
+  if (!oldValues.copy(other.oldValues) || !newValues.copy(other.newValues)) {
+    // A slice without its values must not claim any: it reads as a change of nothing.
+    oldCount = newCount = 0;
+    CConsole::writeToLog("Unable to allocate memory for a copy of an undo record; the copy holds no values.");
+  }
   table.assign(other.table);
 }
 
