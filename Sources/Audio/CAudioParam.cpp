@@ -108,18 +108,19 @@ void CAudioParam::setSingleElement(double value, void* source, CAudioParamSync* 
   setElements(change, &local, CAudioParamDist());
 }
 
-void CAudioParam::setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
-                                 CAudioParamSync* sync, const CAudioParamDist& dist) {
+void CAudioParam::setOneElement(int group, int element, bool truncate, const double* value,
+                                const CAudioParamStorageInfo& layout, const CAudioParamData& table, void* source,
+                                CAudioParamSync& sync, const CAudioParamDist& dist) {
   CAudioParamChangeData change;
   change.group = group;
   change.first = element;
   change.count = 1;
-  change.isTruncating = false;
+  change.isTruncating = truncate;
   change.source = source;
-  change.storageInfo = info->storageInfo;
-  change.values = &id;
+  change.storageInfo = layout;
+  change.values = value;
   change.data = &table;
-  setElements(change, sync, dist);
+  setElements(change, &sync, dist);
 }
 
 void CAudioParam::setStringElement(int group, int element, const CString& text, void* source, CAudioParamSync* sync,
@@ -127,18 +128,18 @@ void CAudioParam::setStringElement(int group, int element, const CString& text, 
   CAudioParamSync local(this, sync);
   if (!info || info->storageInfo.dtype != CAudioParamStorageInfo::String) return;
   CAudioParamData table;
-  const int id = table.addString(text);
-  setItemElement(group, element, id, table, source, &local, dist);
+  const double id = table.addString(text);
+  setOneElement(group, element, false, &id, info->storageInfo, table, source, local, dist);
 }
 
 void CAudioParam::moveRawDataElement(int group, int element, CByteBuffer& bytes, void* source, CAudioParamSync* sync,
                                      const CAudioParamDist& dist) {
   CAudioParamSync local(this, sync);
   CAudioParamData table;
-  const int id = table.moveRawData(bytes);
+  const double id = table.moveRawData(bytes);
   bytes.adopt(nullptr, 0);  // emptied also when the item could not be made
   if (!info || info->storageInfo.dtype != CAudioParamStorageInfo::Raw) return;
-  setItemElement(group, element, id, table, source, &local, dist);
+  setOneElement(group, element, false, &id, info->storageInfo, table, source, local, dist);
 }
 
 CString CAudioParam::getStringElement(int group, int element, CAudioParamSync&) const {

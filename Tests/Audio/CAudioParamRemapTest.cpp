@@ -68,7 +68,8 @@ TEST_F(CAudioParamRemapTest, TextItemsGiveTrimmedPairsInOrder) {
 
 TEST_F(CAudioParamRemapTest, AttributePairComesBeforeTextPairs) {
   EXPECT_EQ(pairsOf({{"orig", " o "}, {"new", "n"}}, "a=b"), (Pairs{{" o ", "n"}, {"a", "b"}}));
-  EXPECT_EQ(pairsOf({{"orig", "modKadrin.signal"}, {"new", "signal"}}, nullptr), (Pairs{{"modKadrin.signal", "signal"}}));
+  EXPECT_EQ(pairsOf({{"orig", "modKadrin.signal"}, {"new", "signal"}}, nullptr),
+            (Pairs{{"modKadrin.signal", "signal"}}));
   EXPECT_EQ(pairsOf({{"orig", ""}, {"new", ""}}, "group-solo = ^io-params.channel-group-solo;"),
             (Pairs{{"group-solo", "^io-params.channel-group-solo"}}));
 }
