@@ -123,23 +123,29 @@ void CAudioParam::setOneElement(int group, int element, bool truncate, const dou
   setElements(change, &sync, dist);
 }
 
+void CAudioParam::setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
+                                 CAudioParamSync* sync, const CAudioParamDist& dist) {
+  CAudioParamSync local(this, sync);
+  setOneElement(group, element, false, &id, info->storageInfo, table, source, local, dist);
+}
+
 void CAudioParam::setStringElement(int group, int element, const CString& text, void* source, CAudioParamSync* sync,
                                    const CAudioParamDist& dist) {
   CAudioParamSync local(this, sync);
   if (!info || info->storageInfo.dtype != CAudioParamStorageInfo::String) return;
   CAudioParamData table;
-  const double id = table.addString(text);
-  setOneElement(group, element, false, &id, info->storageInfo, table, source, local, dist);
+  const int id = table.addString(text);
+  setItemElement(group, element, id, table, source, &local, dist);
 }
 
 void CAudioParam::moveRawDataElement(int group, int element, CByteBuffer& bytes, void* source, CAudioParamSync* sync,
                                      const CAudioParamDist& dist) {
   CAudioParamSync local(this, sync);
   CAudioParamData table;
-  const double id = table.moveRawData(bytes);
+  const int id = table.moveRawData(bytes);
   bytes.adopt(nullptr, 0);  // emptied also when the item could not be made
   if (!info || info->storageInfo.dtype != CAudioParamStorageInfo::Raw) return;
-  setOneElement(group, element, false, &id, info->storageInfo, table, source, local, dist);
+  setItemElement(group, element, id, table, source, &local, dist);
 }
 
 CString CAudioParam::getStringElement(int group, int element, CAudioParamSync&) const {

@@ -165,6 +165,9 @@ class CAudioParam {
   // with layout and table, and this parameter as source.
   void setGroupElements(int g, int count, const double* values, const CAudioParamStorageInfo& layout,
                         const CAudioParamData& table, CAudioParamSync& sync, const CAudioParamDist& dist);
+  // A one-element change of an item parameter holding the item id of table.
+  void setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
+                      CAudioParamSync* sync, const CAudioParamDist& dist);
   // Applies a one-element change at element of group holding the esize values of value, with
   // layout, table and source.
   void setOneElement(int group, int element, bool truncate, const double* value, const CAudioParamStorageInfo& layout,
