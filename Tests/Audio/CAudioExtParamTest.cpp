@@ -292,7 +292,9 @@ TEST_F(CAudioExtParamTest, HostValuesWhileProcessingTakeNothingFromTheSystemHeap
   for (int round = 0; round < 8; ++round) block(round);
   CAllocationCounter counter;
   for (int round = 0; round < 8; ++round) block(round);
-  if (CAllocationCounter::systemHeapCounted()) EXPECT_EQ(counter.systemHeapRequests(), 0);
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
   env->isProcessing = false;
   settle();
   EXPECT_GT(current(p, 0)[0], 0);
