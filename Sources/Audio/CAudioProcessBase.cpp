@@ -299,6 +299,7 @@ void CAudioProcessBase::configureDownlinks() {
 }
 
 void CAudioProcessBase::sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept {  // audio thread
+  if (!block) return;
   bool ownReferenceUsed = !passOwnReference;
   for (int i = 0; i < downlinkCount; ++i) {
     CAudioProcessPortData* portData = downlinkPortData[i];

@@ -245,6 +245,8 @@ struct CLayoutChange {
   bool counts;
 };
 
+void PrintTo(const CLayoutChange& change, std::ostream* os) { *os << change.what; }
+
 class CPortDataInitConfig : public testing::TestWithParam<CLayoutChange> {};
 
 }  // namespace

@@ -88,6 +88,8 @@ struct CComboCase {
   int feeds;
 };
 
+void PrintTo(const CComboCase& c, std::ostream* os) { *os << "mode " << int(c.mode) << ", " << c.feeds << " feeds"; }
+
 // Feeds that cross each other, with values far apart every third sample, so that the maximum
 // changes hands and the order of the additions shows in the sums.
 double crossingSignal(int feed, int id, int t) {
@@ -256,6 +258,8 @@ struct CFillCase {
   double expectedFill;
 };
 
+void PrintTo(const CFillCase& c, std::ostream* os) { *os << (c.compInput ? "is-comp-input" : "silent history"); }
+
 class CAudioProcessCompInput : public CAudioProcessInput, public testing::WithParamInterface<CFillCase> {};
 
 }  // namespace
@@ -370,4 +374,42 @@ TEST_F(CAudioProcessInput, RoutesForwardTheBlocksOfTheirPortByReference) {
   EXPECT_TRUE(second.received.empty());
   EXPECT_EQ(manager->peekFree(0), combined);
   composite.disconnect();
+}
+
+TEST_F(CAudioProcessInput, ACompositeWithoutChildOutputsPassesPort0ToItsDownlinks) {
+  CTestComposite composite(manager);
+  CTestProcess target(manager);
+  composite.attachDownlink(&target, 0, 0);
+  CTestFeed feed(composite, 0, manager);
+  feed.configure(44100.0, {channel(0, 2, 5)});
+  for (int b = 0; b < 2; ++b) {
+    feed.write(BlockLength, [](int id, int t) { return feedSignal(1, id, t); });
+    composite.process();
+    target.process();
+  }
+  EXPECT_EQ(target.getPort0()->slots[0].group, 2);
+  EXPECT_EQ(target.getInputLatency(), 5);
+  EXPECT_EQ(target.received[0][70], feedSignal(1, 0, 70));
+  // The block went back once both had released it.
+  EXPECT_EQ(manager->peekFree(0), feed.written[0]);
+  composite.disconnect();
+}
+
+TEST_F(CAudioProcessInput, ADeletedFeedTakesItsDelayersOutOfTheList) {
+  CTestProcess process(manager);
+  CTestFeed early(process, 0, manager), late(process, 0, manager), other(process, 0, manager);
+  early.configure(44100.0, {channel(0), channel(1)});
+  late.configure(44100.0, {channel(2, 0, 30)});
+  other.configure(44100.0, {channel(3, 0, 10)});
+  early.write(BlockLength, [](int id, int t) { return feedSignal(1, id, t); });
+  late.write(BlockLength, [](int id, int t) { return feedSignal(2, id, t); });
+  other.write(BlockLength, [](int id, int t) { return feedSignal(3, id, t); });
+  process.process();
+  ASSERT_EQ(process.listedDelayers(), 3);
+
+  early.remove();
+  EXPECT_EQ(process.listedDelayers(), 1);
+  EXPECT_EQ(process.delayers[0]->channel, &other.portData->channels[0]);
+  process.clear();  // touches only delayers that still exist
+  EXPECT_TRUE(process.delayers[0]->line.isFresh());
 }
