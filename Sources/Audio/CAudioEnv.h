@@ -11,7 +11,8 @@
 namespace qen {
 
 /// Shared values of one instance. The fields have no accessors: each user reads and writes
-/// them directly, under lock where noted. lock is a leaf: nothing but the block-pool allocator
+/// them directly, under lock where noted; the atomic fields, which each have one writer, with
+/// std::memory_order_relaxed. lock is a leaf: nothing but the block-pool allocator
 /// is used while it is held, and every section under it is a few copies long.
 class CAudioEnv : public CObject {
  public:

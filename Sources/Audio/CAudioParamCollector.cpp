@@ -37,6 +37,12 @@ CAudioParam* CAudioParamCollector::getParam(const CString& fullName) {
   return &node->value;
 }
 
+CAudioParam* CAudioParamCollector::findParam(const CString& fullName) {
+  CSyncKeeper keeper(sync);
+  auto* node = params.findNode(fullName);
+  return node ? &node->value : nullptr;
+}
+
 void CAudioParamCollector::initParam(CAudioParam& param, const CString& fullName) {
   if (param.collector) return;
   param.name = &fullName;

@@ -47,6 +47,8 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// The parameter of that full name, created undefined on first request; never null, the same
   /// for the same name. Any thread.
   CAudioParam* getParam(const CString& fullName);
+  /// The parameter of that full name when it exists, else null; never creates one. Any thread.
+  CAudioParam* findParam(const CString& fullName);
   /// Enters a registry under the length of its hierarchy prefix (longer prefixes first).
   void registerRegistry(CAudioParamRegistry* registry);
   /// Removes a registry; nothing when it was never registered.

@@ -114,17 +114,8 @@ void CAudioParam::touchPresetName(CAudioParamSync& sync, int group, CAudioParamU
     if (!nameInfo || nameInfo->storageInfo.dtype != CAudioParamStorageInfo::String) continue;
     if (nameParam->getStringElement(group, 0, nameSync) == UserPresetName) continue;
     CAudioParamData table;
-    const double id = table.addString(CString(UserPresetName));
-    CAudioParamChangeData change;
-    change.group = group;
-    change.first = 0;
-    change.count = 1;
-    change.isTruncating = false;
-    change.source = this;
-    change.storageInfo = nameInfo->storageInfo;
-    change.values = &id;
-    change.data = &table;
-    nameParam->setElements(change, &nameSync, CAudioParamDist(undo, nullptr, false));
+    const int id = table.addString(CString(UserPresetName));
+    nameParam->setItemElement(group, 0, id, table, this, &nameSync, CAudioParamDist(undo, nullptr, false));
   }
 }
 

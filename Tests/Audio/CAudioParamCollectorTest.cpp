@@ -10,39 +10,14 @@
 namespace qen::test {
 namespace {
 
-/// A process's side of a subscription: its event list, private values and changed flag.
-struct Subscription {
-  CAudioEventList events;
-  CAudioParamStorage storage;
-  bool changed = false;
-  CAudioParamSubscriber* record = nullptr;
-
-  void forget() {
-    events.clear();
-    changed = false;
-  }
-};
-
 class CAudioParamCollectorTest : public ParamRuntimeFixture {
  protected:
-  void TearDown() override {
-    for (auto& [param, subscription] : subscriptions) param->unregisterSubscriber(subscription->record);
-    subscriptions.clear();
-    ParamRuntimeFixture::TearDown();
-  }
-  Subscription& subscribe(CAudioParam* param, int group, int element) {
-    subscriptions.emplace_back(param, std::make_unique<Subscription>());
-    Subscription& s = *subscriptions.back().second;
-    s.record = param->registerSubscriber(&s.events, &s.storage, &s.changed, group, element);
-    return s;
-  }
   CTestRegistry* registry(const char* name, const char* hierarchy, bool enumerated) {
     auto* made = make<CTestRegistry>(root, "test:registry", name);
     made->setUp(hierarchy, enumerated);
     collector->registerRegistry(made);
     return made;
   }
-  std::vector<std::pair<CAudioParam*, std::unique_ptr<Subscription>>> subscriptions;
 };
 
 TEST_F(CAudioParamCollectorTest, GetParamMakesEachNameOnceAndKeepsItsAddress) {
@@ -173,7 +148,7 @@ TEST_F(CAudioParamCollectorTest, DistributesEachEventToTheMatchingSubscribers) {
   for (const Case& c : cases) {
     const std::string name = "p" + std::to_string(n++);
     CAudioParam* p = collector->getParam(CString(name.c_str()));
-    std::vector<Subscription*> subs;
+    std::vector<TestProcess*> subs;
     for (auto [g, e] : std::vector<std::pair<int, int>>{{0, -1}, {2, -1}, {-1, -1}, {0, 3}, {0, 4}, {0, 9}})
       subs.push_back(&subscribe(p, g, e));
     Change change(c.group, c.first, Values(std::size_t(c.count), 1.0), c.truncating,
@@ -185,14 +160,16 @@ TEST_F(CAudioParamCollectorTest, DistributesEachEventToTheMatchingSubscribers) {
       EXPECT_EQ(subs[i]->changed, c.reaches[i]) << c.what << " subscriber " << i;
       EXPECT_EQ(subs[i]->events.getEventCount(), c.reaches[i] ? 1 : 0) << c.what << " subscriber " << i;
     }
-    if (c.reaches[2]) EXPECT_EQ(eventsOf(subs[2]->events)[0], eventsOf(*taken)[0]) << "shared, not copied";
+    if (c.reaches[2]) {
+      EXPECT_EQ(eventsOf(subs[2]->events)[0], eventsOf(*taken)[0]) << "shared, not copied";
+    }
   }
 }
 
 TEST_F(CAudioParamCollectorTest, ImmediateChangesReachSubscribersAtOnce) {
   CAudioParam* p = defineFloat("p", "0");
   settle();
-  Subscription& s = subscribe(p, -1, -1);
+  TestProcess& s = subscribe(p, -1, -1);
   s.forget();
   Change change(0, 0, {5}, true);
   apply(p, change, CAudioParamDist(nullptr, nullptr, true));

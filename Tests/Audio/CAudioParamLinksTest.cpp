@@ -15,33 +15,12 @@ namespace {
 
 class CAudioParamLinksTest : public ParamRuntimeFixture {
  protected:
-  struct Process {
-    CAudioEventList events;
-    CAudioParamStorage storage;
-    bool changed = false;
-    CAudioParamSubscriber* record = nullptr;
-    CAudioParam* param = nullptr;
-  };
-  void TearDown() override {
-    for (auto& process : processes)
-      if (process->record) process->param->unregisterSubscriber(process->record);
-    processes.clear();
-    ParamRuntimeFixture::TearDown();
-  }
-  Process& subscribe(CAudioParam* param, int group, int element) {
-    processes.push_back(std::make_unique<Process>());
-    Process& p = *processes.back();
-    p.param = param;
-    p.record = param->registerSubscriber(&p.events, &p.storage, &p.changed, group, element);
-    return p;
-  }
   /// The events of a process as (group, first, count, truncating, values).
-  static std::vector<Seen> seenBy(const Process& process) {
+  static std::vector<Seen> seenBy(const TestProcess& process) {
     std::vector<Seen> seen;
     for (CAudioEvent* event : eventsOf(process.events)) seen.push_back(seenOf(event->change));
     return seen;
   }
-  std::vector<std::unique_ptr<Process>> processes;
 };
 
 TEST_F(CAudioParamLinksTest, SubscriberGetsTheAudioSideGroupsItAskedFor) {
@@ -72,7 +51,7 @@ TEST_F(CAudioParamLinksTest, SubscriberGetsTheAudioSideGroupsItAskedFor) {
     }
     CAudioParam* p = define(name.c_str(), info);
     settle();
-    Process& process = subscribe(p, c.group, c.element);
+    TestProcess& process = subscribe(p, c.group, c.element);
     const std::vector<Seen> seen = seenBy(process);
     ASSERT_EQ(seen.size(), c.events.size()) << c.what;
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -95,8 +74,8 @@ TEST_F(CAudioParamLinksTest, SubscriberGetsTheMatchingEventsOfTheCurrentCycle) {
   env->isProcessing = true;
   apply(p, change);
   cycle();  // distributed, not yet on the audio side
-  Process& reached = subscribe(p, 0, 3);
-  Process& missed = subscribe(p, 0, 4);
+  TestProcess& reached = subscribe(p, 0, 3);
+  TestProcess& missed = subscribe(p, 0, 4);
   EXPECT_TRUE(reached.changed);
   ASSERT_EQ(reached.events.getEventCount(), 1);
   EXPECT_EQ(eventsOf(reached.events)[0], eventsOf(p->getEvents())[0]);
@@ -108,12 +87,12 @@ TEST_F(CAudioParamLinksTest, SubscriberGetsTheMatchingEventsOfTheCurrentCycle) {
 TEST_F(CAudioParamLinksTest, EndedSubscriptionKeepsItsEventsAndGetsNoMore) {
   CAudioParam* p = defineFloat("p", "1");
   settle();
-  Process& first = subscribe(p, -1, -1);
-  Process& second = subscribe(p, -1, -1);
-  Process& third = subscribe(p, -1, -1);
+  TestProcess& first = subscribe(p, -1, -1);
+  TestProcess& second = subscribe(p, -1, -1);
+  TestProcess& third = subscribe(p, -1, -1);
   CAudioParamSubscriber* freed = second.record;
   p->unregisterSubscriber(second.record);
-  second.record = nullptr;
+  second.record = nullptr;  // ended here, not again with the test
   EXPECT_EQ(p->getFirstSubscriber(), first.record);
   EXPECT_EQ(first.record->next, third.record);
   EXPECT_EQ(third.record->previous, first.record);
@@ -124,7 +103,7 @@ TEST_F(CAudioParamLinksTest, EndedSubscriptionKeepsItsEventsAndGetsNoMore) {
   EXPECT_EQ(second.events.getEventCount(), 1);
   EXPECT_EQ(third.events.getEventCount(), 2);
   // The pool hands the record out again.
-  Process& fourth = subscribe(p, -1, -1);
+  TestProcess& fourth = subscribe(p, -1, -1);
   EXPECT_EQ(fourth.record, freed);
   EXPECT_EQ(third.record->next, fourth.record);
 }

@@ -18,6 +18,7 @@
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamFilter.h"
 #include "Audio/CAudioParamRegistry.h"
+#include "Audio/CAudioParamSubscriber.h"
 #include "Audio/CAudioParamUpdateData.h"
 #include "AudioTestSupport.h"
 #include "Core/CUpdateListener.h"
@@ -158,6 +159,30 @@ class CRecordingBridge : public CAudioExtParamHostBridge {
   std::function<void()> onCall;
 };
 
+/// A process's side of a subscription: its event list, private values and changed flag. Ends
+/// the subscription when destroyed.
+struct TestProcess {
+  TestProcess(CAudioParam* param, int group, int element) : param(param) {
+    record = param->registerSubscriber(&events, &storage, &changed, group, element);
+  }
+  ~TestProcess() {
+    if (record) param->unregisterSubscriber(record);
+  }
+  TestProcess(const TestProcess&) = delete;
+  TestProcess& operator=(const TestProcess&) = delete;
+  /// Takes the received events: empties the list and clears the flag.
+  void forget() {
+    events.clear();
+    changed = false;
+  }
+
+  CAudioEventList events;
+  CAudioParamStorage storage;
+  bool changed = false;
+  CAudioParam* param;
+  CAudioParamSubscriber* record = nullptr;
+};
+
 /// A registry whose prefix, flags and preset-name parameter a test sets.
 class CTestRegistry : public CAudioParamRegistry {
  public:
@@ -198,7 +223,8 @@ class ParamRuntimeFixture : public AudioFixture {
     ASSERT_FALSE(err) << lines(err);
   }
   void TearDown() override {
-    // Processes' lists and registries go before the collector and its parameters.
+    // Processes' lists go before the collector and its parameters.
+    processes.clear();
     taken.reset();
     AudioFixture::TearDown();
     infos.clear();
@@ -246,6 +272,12 @@ class ParamRuntimeFixture : public AudioFixture {
     return define(name, floatInfo(name, defText, esize, storable));
   }
 
+  /// A process subscribed to param with the given filters; ends with the test.
+  TestProcess& subscribe(CAudioParam* param, int group, int element) {
+    processes.push_back(std::make_unique<TestProcess>(param, group, element));
+    return *processes.back();
+  }
+
   /// Plays the audio thread once: takes the pending list and distributes it; the list is kept
   /// in taken until the next cycle.
   void cycle() {
@@ -281,6 +313,7 @@ class ParamRuntimeFixture : public AudioFixture {
   CAudioEnv* env = nullptr;
   CAudioParamCollector* collector = nullptr;
   CPtrKeeper<CAudioEventList*> taken;
+  std::vector<std::unique_ptr<TestProcess>> processes;
   std::deque<std::unique_ptr<CAudioParamInfo>> infos;
 };
 

@@ -1,5 +1,6 @@
 // The creators table of the module: every creatable tag with its class. Tags whose class is
 // not part of the module yet have no row; such a tag is created as a plain object.
+#include "Audio/CAudioCCTable.h"
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
@@ -24,6 +25,7 @@ namespace qen {
 
 const CApplication::CCreatorRow CApplication::Creators[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:cctable", &CAudioCCTable::create, &CObject::registerHandlers},
     {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::registerHandlers},
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::registerHandlers},
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
