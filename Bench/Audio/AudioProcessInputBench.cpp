@@ -1,9 +1,9 @@
 // Input acquisition of the base process against plain loops over the same buffers, measured in
 // the same run: a port fed twice per channel (summed) beside a loop adding the two arrays, and a
-// delayed channel beside a plain copy.
+// delayed channel beside a plain copy of one 512-sample block (the delay line's reference,
+// "Memcpy/sameBlock", in the same binary).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Audio/CAudioProcessBase.h"
@@ -87,20 +87,8 @@ void acquireDelayedChannel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * BlockLength);
 }
 
-void plainCopy(benchmark::State& state) {
-  const std::vector<double> in = testSignal(0);
-  std::vector<double> out(BlockLength);
-  for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), BlockLength * sizeof(double));
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * BlockLength);
-}
-
 BENCHMARK(acquireSummedFeeds)->Name("AudioProcessBase/acquireTwoFeedsSummed");
 BENCHMARK(plainSum)->Name("PlainLoop/addTwoArrays");
 BENCHMARK(acquireDelayedChannel)->Name("AudioProcessBase/acquireDelayedChannel");
-BENCHMARK(plainCopy)->Name("Memcpy/oneChannelBlock");
 
 }  // namespace

@@ -9,6 +9,26 @@
 
 namespace qen {
 
+namespace {
+
+// Rebuilds a flat list: entryOf(port, i) for every i below countOf(port) of every port in
+// order, then the terminator. The storage grows by half its capacity plus one until all fits;
+// when memory is exhausted the list is cut short to what fits (false).
+template <class Entry, class Ports, class CountOf, class EntryOf>
+bool rebuildFlatList(CBuffer<Entry, 48>& list, Ports& ports, CountOf countOf, EntryOf entryOf, Entry terminator) {
+  int count = 0;
+  for (int p = 0; p < ports.getItemCount(); ++p) count += countOf(ports[p]);
+  const bool fits = list.updateCapacity(count + 1);
+  if (!fits) count = list.getCapacity() - 1;
+  int n = 0;
+  for (int p = 0; p < ports.getItemCount(); ++p)
+    for (int i = 0; i < countOf(ports[p]) && n < count; ++i) list[n++] = entryOf(ports[p], i);
+  list[n] = terminator;
+  return fits;
+}
+
+}  // namespace
+
 CAudioProcessBase::CInputPort::CInputPort() noexcept {
   for (CAudioBlock& slot : slots) slot.channelId = -1;
 }
@@ -241,34 +261,20 @@ void CAudioProcessBase::disconnect() {
 }
 
 void CAudioProcessBase::updatePortDataObjsList() {
-  int count = 0;
-  for (int p = 0; p < inputPorts.getItemCount(); ++p) count += inputPorts[p].portData.getItemCount();
-  if (!portDataList.updateCapacity(count + 1)) {
-    logLine("Unable to allocate memory for the list of port data objects; the list is cut short.");
-    count = portDataList.getCapacity() - 1;
-  }
-  int n = 0;
-  for (int p = 0; p < inputPorts.getItemCount(); ++p) {
-    CInputPort& port = inputPorts[p];
-    for (int i = 0; i < port.portData.getItemCount() && n < count; ++i) portDataList[n++] = &port.portData[i];
-  }
-  portDataList[n] = nullptr;
+  const bool complete = rebuildFlatList(
+      portDataList, inputPorts, [](CInputPort& port) { return port.portData.getItemCount(); },
+      [](CInputPort& port, int i) { return &port.portData[i]; }, static_cast<CAudioProcessPortData*>(nullptr));
+  if (!complete) logLine("Unable to allocate memory for the list of port data objects; the list is cut short.");
 }
 
 void CAudioProcessBase::updateInputRouteDataObjs() {
-  int count = 0;
-  for (int p = 0; p < inputPorts.getItemCount(); ++p) count += inputPorts[p].routes.getItemCount();
-  if (!routeDataList.updateCapacity(count + 1)) {
-    logLine("Unable to allocate memory for the list of input routes; the list is cut short.");
-    count = routeDataList.getCapacity() - 1;
-  }
-  int n = 0;
-  for (int p = 0; p < inputPorts.getItemCount(); ++p) {
-    CInputPort& port = inputPorts[p];
-    for (int i = 0; i < port.routes.getItemCount() && n < count; ++i)
-      routeDataList[n++] = CInputRouteDataObj{port.routes[i].portData, port.blockPtrs, port.slotCount};
-  }
-  routeDataList[n] = CInputRouteDataObj{nullptr, nullptr, 0};
+  const bool complete = rebuildFlatList(
+      routeDataList, inputPorts, [](CInputPort& port) { return port.routes.getItemCount(); },
+      [](CInputPort& port, int i) {
+        return CInputRouteDataObj{port.routes[i].portData, port.blockPtrs, port.slotCount};
+      },
+      CInputRouteDataObj{nullptr, nullptr, 0});
+  if (!complete) logLine("Unable to allocate memory for the list of input routes; the list is cut short.");
 }
 
 void CAudioProcessBase::closeInputData() noexcept {  // audio thread
