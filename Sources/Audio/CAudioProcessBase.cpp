@@ -153,7 +153,7 @@ void CAudioProcessBase::attachDownlink(CAudioProcessBase* target, int port, int 
   lastDownlinkIndex = downlinkCount - 1;
   if (hasOwnOutput) {
     downlinkPortData[count] = portData;
-    portData->initConfig(outputSampleRate, outputBlocks, outputChannelCount);
+    portData->initConfig(outputSampleRate, outputBlocks, outputLayoutCount());
   } else if (childOutputs.getItemCount() == 0) {
     addInputRoute(0, target, port);
   } else {
@@ -237,8 +237,7 @@ void CAudioProcessBase::removeInputRoute(int port, CAudioProcessBase* target, in
     target->deletePortData(targetPort, route.portData);
     source->routes.erase(i);
     // The next configuration removes a port left with nothing to do.
-    if (source != port0 && source->portData.getItemCount() == 0 && source->routes.getItemCount() == 0)
-      ++configCounter;
+    if (source != port0 && source->portData.getItemCount() == 0 && source->routes.getItemCount() == 0) ++configCounter;
     updateInputRouteDataObjs();
     return;
   }
@@ -300,8 +299,15 @@ void CAudioProcessBase::findDataPtr(CAudioBlock**& out, int port, int channelId,
 }
 
 void CAudioProcessBase::configureDownlinks() {
+  const int count = outputLayoutCount();
   for (int i = 0; i < downlinkCount; ++i)
-    if (downlinkPortData[i]) downlinkPortData[i]->initConfig(outputSampleRate, outputBlocks, outputChannelCount);
+    if (downlinkPortData[i]) downlinkPortData[i]->initConfig(outputSampleRate, outputBlocks, count);
+}
+
+int CAudioProcessBase::outputLayoutCount() const {
+  if (outputChannelCount <= MaxOutputChannels) return outputChannelCount < 0 ? 0 : outputChannelCount;
+  logLine("A process has at most 32 output channels; the channels beyond them were left out.");
+  return MaxOutputChannels;
 }
 
 void CAudioProcessBase::sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept {  // audio thread

@@ -283,6 +283,8 @@ class CAudioProcessBase : public CCheckedObject {
   dspblk combineSlot(CAudioBlock* const* records, int count) noexcept;  // audio thread
   // Forwards the current blocks of every routed port to the route targets.
   void forwardRoutes() noexcept;  // audio thread
+  // outputChannelCount, cut to the size of outputBlocks with a log line.
+  int outputLayoutCount() const;
   // Makes a delayer whose line suits the current input rate; null when memory is exhausted.
   CAudioProcessPortDataDelayer* newDelayer() const;
 };

@@ -38,9 +38,7 @@ class CAudioProcessPortData : public CCheckedObject {
   void releaseChannelData() noexcept;
   /// The record of the channel with full id `id`, or null when the id is outside 0 to 31 or
   /// was never configured. A record of an id that left the layout stays reachable.
-  CAudioBlock* findChannel(int id) const noexcept {
-    return id >= 0 && id < MaxChannels ? byId[id] : nullptr;
-  }
+  CAudioBlock* findChannel(int id) const noexcept { return id >= 0 && id < MaxChannels ? byId[id] : nullptr; }
 
   /// Which page of the producer's channels this feed carries.
   std::int32_t page = 0;

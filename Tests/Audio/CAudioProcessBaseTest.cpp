@@ -236,6 +236,18 @@ TEST_F(CAudioProcessWiring, RefusesADownlinkBeyondSixteenWithALogLine) {
   EXPECT_EQ(log.getLineCount(), 2);
 }
 
+TEST_F(CAudioProcessWiring, AnOutputLayoutBeyondItsTableIsCutWithALogLine) {
+  CTestProcess producer(manager), target(manager);
+  producer.attachDownlink(&target, 0, 0);
+  for (int i = 0; i < CAudioProcessBase::MaxOutputChannels; ++i) producer.outputBlocks[i] = channel(i);
+  producer.outputChannelCount = 40;
+  CConsoleCapture log;
+  producer.configureDownlinks();
+  EXPECT_EQ(producer.getDownlinkPortData(0)->channelCount, 32);
+  ASSERT_EQ(log.getLineCount(), 1);
+  EXPECT_NE(log.getLine(0).find("at most 32 output channels"), -1);
+}
+
 namespace {
 
 struct CLayoutChange {

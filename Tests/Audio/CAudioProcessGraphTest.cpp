@@ -61,7 +61,8 @@ class CTestGraph {
     s->attachDownlink(y.get(), 1, 0);
     composite->attachChildOutput(y.get());
     composite->attachDownlink(output.get(), 0, 0);
-    for (CTestProcess* process : {static_cast<CTestProcess*>(composite.get()), x.get(), static_cast<CTestProcess*>(s.get()), y.get()})
+    for (CTestProcess* process :
+         {static_cast<CTestProcess*>(composite.get()), x.get(), static_cast<CTestProcess*>(s.get()), y.get()})
       process->recording = false;
     s->length = BlockLength;
     out[0].resize(BlockLength);
@@ -92,9 +93,10 @@ class CTestGraph {
 
   // Disconnects every process and deletes feeds and processes.
   void tearDown() {
-    for (CAudioProcessBase* process : {static_cast<CAudioProcessBase*>(composite.get()), static_cast<CAudioProcessBase*>(x.get()),
-                                       static_cast<CAudioProcessBase*>(s.get()), static_cast<CAudioProcessBase*>(y.get()),
-                                       static_cast<CAudioProcessBase*>(output.get())})
+    for (CAudioProcessBase* process :
+         {static_cast<CAudioProcessBase*>(composite.get()), static_cast<CAudioProcessBase*>(x.get()),
+          static_cast<CAudioProcessBase*>(s.get()), static_cast<CAudioProcessBase*>(y.get()),
+          static_cast<CAudioProcessBase*>(output.get())})
       process->disconnect();
     a.remove();
     b.remove();

@@ -64,7 +64,9 @@ TEST_F(CAudioProcessInput, ASingleFeedIsReadThroughItsOwnRecord) {
   CTestFeed feed(process, 0, manager);
   feed.configure(48000.0, {channel(3, 2), channel(1, 5)});
   feed.write(BlockLength, [](int id, int t) { return feedSignal(1, id, t); });
+  const dspblk nextFree = manager->peekFree(0);
   process.acquireInputData();
+  EXPECT_EQ(manager->peekFree(0), nextFree);  // no block taken
   CAudioProcessBase::CInputPort* port = process.getPort0();
   ASSERT_EQ(port->slotCount, 2);
   // Slots in increasing slot number.
@@ -200,7 +202,8 @@ TEST_F(CAudioProcessInput, ASharedBlockIsDelayedIntoABlockOfItsOwn) {
   CTestFeed early(process, 0, manager), late(process, 0, manager);
   early.configure(44100.0, {channel(0)});
   late.configure(44100.0, {channel(1, 0, 10)});
-  early.write(BlockLength, [](int id, int t) { return feedSignal(1, id, t); }, 1);
+  early.write(
+      BlockLength, [](int id, int t) { return feedSignal(1, id, t); }, 1);
   late.write(BlockLength, [](int id, int t) { return feedSignal(2, id, t); });
   const dspblk shared = early.written[0];
   process.acquireInputData();
