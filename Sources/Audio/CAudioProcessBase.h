@@ -1,0 +1,292 @@
+#pragma once
+// The base of every audio process of the processing graph: input ports and the port data
+// objects that feed them, downlinks, child outputs, input routes, and the per-block input
+// acquisition with latency delayers and input combining.
+#include <cstdint>
+
+#include "Audio/CAudioBlock.h"
+#include "Audio/CAudioEventList.h"
+#include "Audio/CAudioProcessPortData.h"
+#include "Core/CArray.h"
+#include "Core/CBuffer.h"
+#include "Core/CErrorCode.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/CStructArray.h"
+
+namespace qen {
+
+class CAudioProcessDefBase;
+class CDSPContext;
+class CString;
+struct CAudioProcessEnv;
+
+/// One process of the graph. Producers hand sample blocks to consumers by reference through
+/// port data objects in the consumers' numbered input ports; every block a process begins with
+/// acquireInputData, which reconfigures it when its inputs changed, delays early channels,
+/// combines channels fed several times and forwards routed ports, and ends with closeInputData.
+/// A process owns its ports and their port data objects (also those its producers made), never
+/// its downlink targets, route targets or child outputs. The graph is built on one thread and
+/// then run and rewired on the audio thread only; nothing here locks.
+class CAudioProcessBase : public CCheckedObject {
+ public:
+  /// The most downlinks of one process.
+  static constexpr int MaxDownlinks = 16;
+  /// Slots of one input port: slot numbers 0 to 15.
+  static constexpr int PortSlotCount = 16;
+  /// The most output channels of one process (channel ids 0 to 31).
+  static constexpr int MaxOutputChannels = CAudioProcessPortData::MaxChannels;
+
+  /// How the feeds of one input slot combine.
+  enum class InputComboMode { Sum = 0, Average = 1, Maximum = 2 };
+
+  /// One downlink: this process's channels of `page` feed the target's input port `port`.
+  struct COutProcess {
+    CAudioProcessBase* process;
+    std::int32_t port;
+    std::int32_t page;
+  };
+
+  /// One forward of an input port to an input port of another process; the port data object
+  /// belongs to the target's port.
+  struct CInputRoute {
+    CAudioProcessBase* target;
+    std::int32_t port;
+    CAudioProcessPortData* portData;
+  };
+
+  /// One numbered input port: the port data objects feeding it, its routes, and its channel
+  /// slots after configuration.
+  class CInputPort : public CCheckedObject {
+   public:
+    /// An empty port: no feeds, no routes, every slot unused (channel id -1).
+    CInputPort() noexcept;
+    /// Releases the combined blocks its slots still hold; its port data objects go with it.
+    ~CInputPort();
+    CInputPort(const CInputPort&) = delete;
+    CInputPort& operator=(const CInputPort&) = delete;
+
+    /// The port number, unique within the process.
+    std::int32_t number = 0;
+    /// The feeds of this port in order of attachment, owned.
+    CStructArray<CAudioProcessPortData, 32> portData;
+    /// Forwards of this port to other processes' ports.
+    CArray<CInputRoute, 32> routes;
+    /// Entry j: the record consumers read for slot j in the current block (a feed's own record,
+    /// or the slot itself when several feeds are combined).
+    CAudioBlock* blockPtrs[PortSlotCount] = {};
+    /// The port's channels: channel id = slot number (-1 unused), group, latency = the input
+    /// latency, aux = feeds combined, link and data for combining.
+    CAudioBlock slots[PortSlotCount];
+    /// Slots in use.
+    std::int32_t slotCount = 0;
+    /// Non-zero while the slot layout changed since the routes were last configured.
+    std::int32_t layoutCounter = 0;
+  };
+
+  /// One entry of the flat route list walked every block.
+  struct CInputRouteDataObj {
+    CAudioProcessPortData* portData;
+    CAudioBlock** blockPtrs;
+    std::int32_t count;
+  };
+
+  /// A process with its own output, one input port numbered 0 (whose routes are configured
+  /// on the first block), configuration counter 1, input rate 1.0 and output rate 44100.0.
+  CAudioProcessBase();
+  /// Frees the input ports with their port data objects and delayers, the flat lists and the
+  /// received events. Call disconnect() first: the downlinks are not detached here.
+  virtual ~CAudioProcessBase();
+  CAudioProcessBase(const CAudioProcessBase&) = delete;
+  CAudioProcessBase& operator=(const CAudioProcessBase&) = delete;
+
+  /// Called once by the creator after regParam0; an error ends the creation. The base: success.
+  virtual CErrorCode init();
+  /// Resets the audio state: the base clears every latency delayer (each line fresh again).
+  virtual void clear() noexcept;  // audio thread
+  /// Called from acquireInputData when the inputs changed (inputChanged set) or parameter
+  /// events wait; subclasses rebuild their output layout here. The base does nothing.
+  virtual void update();
+  /// Processes one block; begins with acquireInputData. The base does nothing.
+  virtual void process();
+  /// Removes every downlink, forgets every child output and removes every input route; the
+  /// owner calls it right before destroying the process.
+  virtual void disconnect();
+  /// Called once by the creator before init. The base does nothing.
+  virtual void regParam0();
+
+  /// The input port numbered n, made (empty) when there is none; null only when memory is
+  /// exhausted.
+  CInputPort* getInputPort(int n);
+  /// The input port numbered n, or null; makes nothing.
+  CInputPort* findInputPort(int n) noexcept;
+  /// Appends a new port data object of `page` to input port `port` (made when missing), tied to
+  /// this process's configuration counter, and rebuilds the port data list. Null, with a log
+  /// line, when memory is exhausted.
+  CAudioProcessPortData* createPortData(int port, int page);
+  /// Deletes a port data object of input port `port` (its delay lines release their blocks),
+  /// increments the configuration counter and rebuilds the port data list; nothing when the
+  /// port does not hold it.
+  void deletePortData(int port, CAudioProcessPortData* portData);
+
+  /// This process's output channels of `page` feed the target's input port `port`: a port data
+  /// object in the target for a process with its own output, else the composite's port 0 or
+  /// its child outputs pass on. Beyond MaxDownlinks the downlink is refused with a log line.
+  void attachDownlink(CAudioProcessBase* target, int port, int page);
+  /// Undoes the first downlink with exactly these three values; nothing when there is none.
+  void detachDownlink(CAudioProcessBase* target, int port, int page);
+  /// Makes a child's output part of this composite's output: the child takes over every
+  /// downlink (the first child output replaces the port-0 routes to the downlink targets).
+  void attachChildOutput(CAudioProcessBase* child);
+  /// Undoes attachChildOutput; after the last child output port 0 again feeds the downlink
+  /// targets. Nothing when the child is not a child output.
+  void detachChildOutput(CAudioProcessBase* child);
+  /// What arrives at input port `port` (made when missing) is forwarded, by reference, to the
+  /// target's input port `targetPort`.
+  void addInputRoute(int port, CAudioProcessBase* target, int targetPort);
+  /// Undoes the first matching route; a port other than 0 left without feeds and routes goes
+  /// at the next configuration. Nothing when there is no such route.
+  void removeInputRoute(int port, CAudioProcessBase* target, int targetPort);
+  /// Rebuilds the flat list of every port data object of every port, in port order.
+  void updatePortDataObjsList();
+  /// Rebuilds the flat list of every route of every port, in port order.
+  void updateInputRouteDataObjs();
+
+  /// Takes this block's inputs: block length, reconfiguration and update when the inputs
+  /// changed, delayers, combining, route forwarding. Producers have written every channel of
+  /// every port data object. Allocates only pooled blocks outside reconfigurations.
+  void acquireInputData() noexcept;  // audio thread
+  /// Releases the block's input references: every combined slot's block, then every channel's
+  /// block of every port data object.
+  void closeInputData() noexcept;  // audio thread
+  /// out = the address of the blockPtrs entry of the first slot of input port `port` with
+  /// this channel id and group, or null when the port or the slot does not exist.
+  void findDataPtr(CAudioBlock**& out, int port, int channelId, int group) noexcept;  // audio thread
+
+  /// The input port numbered 0.
+  CInputPort* getPort0() const noexcept { return port0; }
+  /// Number of input ports, port 0 included.
+  int getInputPortCount() const noexcept { return inputPorts.getItemCount(); }
+  /// Input port at position i in creation order (0 <= i < getInputPortCount()).
+  CInputPort* getInputPortAt(int i) noexcept { return &inputPorts[i]; }
+  /// Samples of the current block.
+  int getBlockLength() const noexcept { return blockLength; }
+  /// Configuration changes of the inputs not yet taken into account.
+  int getConfigCounter() const noexcept { return configCounter; }
+  double getInputSampleRate() const noexcept { return inputSampleRate; }
+  /// The largest latency of the inputs, to which every input is delayed.
+  int getInputLatency() const noexcept { return inputLatency; }
+  int getDownlinkCount() const noexcept { return downlinkCount; }
+  /// Downlink i (0 <= i < getDownlinkCount()).
+  const COutProcess& getDownlink(int i) const noexcept { return downlinks[i]; }
+  /// The port data object downlink i feeds in its target; null for a composite.
+  CAudioProcessPortData* getDownlinkPortData(int i) const noexcept { return downlinkPortData[i]; }
+  int getChildOutputCount() const noexcept { return childOutputs.getItemCount(); }
+  /// True when the process writes its own output blocks into its downlinks.
+  bool getHasOwnOutput() const noexcept { return hasOwnOutput; }
+
+  // Set by the creator right after construction.
+  /// The instance's block context.
+  CDSPContext* dspContext = nullptr;
+  /// The pool every block of this process comes from.
+  CDSPBlockManager* blockManager = nullptr;
+  /// The process's full name; the creator keeps the text alive.
+  const CString* name = nullptr;
+  /// The definition the process was made from.
+  const CAudioProcessDefBase* def = nullptr;
+  /// The audio environment, block context and parameter collector of the instance.
+  CAudioProcessEnv* env = nullptr;
+  /// The channel group the process works for.
+  std::int32_t groupIndex = 0;
+  /// True for a copy made by a stacked process.
+  bool isStackMember = false;
+  /// The element its parameter subscriptions use.
+  std::int32_t elementIndex = 0;
+  /// The definition's "is-comp-input": delay lines start from the first input sample.
+  bool isCompInput = false;
+  /// The definition's "input-combo-mode".
+  InputComboMode inputComboMode = InputComboMode::Sum;
+
+ protected:
+  /// Reconfigures the inputs: removes empty ports other than 0, groups each port's channels
+  /// into slots, takes the input rate and latency, configures the routes and the delayers.
+  /// True when the rate, the latency or a slot layout changed, or a port went.
+  bool updateInputConfig();
+  /// Builds the latency delayers for the current input latency; recreate makes every one anew.
+  void updateDelayers(bool recreate);
+  /// Delays one channel for the current block, in place when the block is not shared.
+  void processDelayer(CAudioProcessPortDataDelayer& delayer) noexcept;  // audio thread
+  /// Applies what waits before the block: runs update, then clears inputChanged and
+  /// paramsChanged; eventsPending stays set while received events wait.
+  void processEvents();
+  /// Hands the output layout (outputSampleRate, outputBlocks, outputChannelCount) to every
+  /// downlink's port data object.
+  void configureDownlinks();
+  /// Hands block, this block's data of output channel `channelId`, to every downlink that
+  /// carries the channel, one reference each, and sets their block length. passOwnReference:
+  /// the caller's reference goes to the first of them (released when none takes it);
+  /// otherwise the caller keeps its reference.
+  void sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept;  // audio thread
+  /// Writes a line to the log with the process's name appended.
+  void logLine(const char* text) const;
+
+  /// True when the process writes its own output blocks; composites set it false.
+  bool hasOwnOutput = true;
+  /// Parameter change events delivered to the process and not yet applied.
+  CAudioEventList events;
+  /// Received events wait.
+  bool eventsPending = false;
+  /// Parameter values changed since the last update.
+  bool paramsChanged = false;
+
+  CStructArray<CInputPort, 32> inputPorts;
+  CInputPort* port0 = nullptr;
+  double inputSampleRate = 1.0;
+  std::int32_t inputLatency = 0;
+  /// Set while update runs after a reconfiguration.
+  bool inputChanged = false;
+  std::int32_t blockLength = 0;
+
+  CArray<CAudioProcessBase*, 32> childOutputs;
+  /// Entry i: the port data object downlink i feeds in its target.
+  CAudioProcessPortData* downlinkPortData[MaxDownlinks] = {};
+  CArray<COutProcess, 32> downlinks;
+  std::int32_t downlinkCount = 0;
+  /// downlinkCount - 1: the extra references a block handed to every downlink needs.
+  std::int32_t lastDownlinkIndex = -1;
+  double outputSampleRate = 44100.0;
+  /// The output channel layout: id, group and latency of each output channel.
+  CAudioBlock outputBlocks[MaxOutputChannels];
+  std::int32_t outputChannelCount = 0;
+
+  /// Configuration changes of the inputs not yet taken into account; every port data object
+  /// in this process's ports points to it.
+  std::int32_t configCounter = 1;
+  /// Every port data object of every port, null-terminated.
+  CBuffer<CAudioProcessPortData*, 48> portDataList;
+  /// The feeding records of every combined slot, slot after slot.
+  CBuffer<CAudioBlock*, 48> combineInputs;
+  std::int32_t combineInputCount = 0;
+  /// The combined slots, chained through their link, the last configured first.
+  CAudioBlock* combinedSlots = nullptr;
+  /// One entry per route, ended by an entry whose port data object is null.
+  CBuffer<CInputRouteDataObj, 48> routeDataList;
+  /// Every latency delayer, null-terminated.
+  CBuffer<CAudioProcessPortDataDelayer*, 48> delayers;
+
+ private:
+  // Drops the delayers of a port data object about to go from the delayer list, so that the
+  // list never names a freed delayer until the next configuration rebuilds it.
+  void forgetDelayersOf(const CAudioProcessPortData& portData) noexcept;
+  // Groups the channels of one port into slots; see updateInputConfig.
+  void configurePort(CInputPort& port, bool& rateTaken, bool& changed);
+  // The combination of `count` feeding records of one combined slot, used from the last.
+  dspblk combineSlot(CAudioBlock* const* records, int count) noexcept;  // audio thread
+  // Forwards the current blocks of every routed port to the route targets.
+  void forwardRoutes() noexcept;  // audio thread
+  // outputChannelCount, cut to the size of outputBlocks with a log line.
+  int outputLayoutCount() const;
+  // Makes a delayer whose line suits the current input rate; null when memory is exhausted.
+  CAudioProcessPortDataDelayer* newDelayer() const;
+};
+
+}  // namespace qen
