@@ -1,5 +1,9 @@
-// The converter base: attributes and the linear mapping.
+// The converter bases: attributes, the linear, logarithmic and integer mappings, and the
+// number formatting the converters share.
 #include "Audio/CAudioParamConverter.h"
+
+#include <climits>
+#include <cmath>
 
 #include "Audio/CAudioParamInfo.h"
 
@@ -20,6 +24,37 @@ double CAudioParamConverter::getMax(const CAudioParamInfo& info, int i) noexcept
   return i >= 0 && i < info.maxValues.getItemCount() ? info.maxValues[i] : 1.0;
 }
 
+double CAudioParamConverter::clamp(double x, double lo, double hi) noexcept {
+  if (lo > hi) return x < hi ? hi : (x > lo ? lo : x);
+  return x < lo ? lo : (x > hi ? hi : x);
+}
+
+double CAudioParamConverter::clampToRange(const CAudioParamInfo& info, int i, double x) noexcept {
+  return clamp(x, getMin(info, i), getMax(info, i));
+}
+
+long long CAudioParamConverter::nearest(double y) noexcept {
+  if (std::isnan(y)) return 0;
+  // 2^63 as a double; anything at or beyond it saturates.
+  constexpr double Limit = 9223372036854775808.0;
+  if (y >= Limit) return LLONG_MAX;
+  if (y <= -Limit) return LLONG_MIN;
+  return std::llround(y);
+}
+
+CString CAudioParamConverter::decimalsText(double value, int decimals) {
+  if (decimals <= 0) return integerText(value);
+  CString text;
+  text.convertIntToStringDec(nearest(value * std::pow(10.0, decimals)), decimals);
+  return text;
+}
+
+CString CAudioParamConverter::integerText(double value) { return CString::itos(nearest(value), 0, 10); }
+
+double CAudioParamConverter::parseReal(const CString& text, double fallback, bool* ok) noexcept {
+  return text.getDouble(fallback, ok);
+}
+
 double CAudioParamConverter::convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
   const double lo = getMin(info, i);
   return lo + (getMax(info, i) - lo) * v;
@@ -32,6 +67,59 @@ double CAudioParamConverter::convertRealToAutomation(const CAudioParamInfo& info
 
 double CAudioParamConverter::convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const {
   return convertAutomationToReal(info, i, v);
+}
+
+CErrorCode CAudioParamConverterLog::init() {
+  if (auto err = CAudioParamConverter::init()) return QEN_ERR(std::move(err), getFullName(), "");
+  const CString& power = getStringAttribute("scale-power");
+  scalePower = parseReal(power, 1.0, nullptr);
+  if (scalePower <= 0.0)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CAudioParamConverterLog_init_InvalidScalePower Invalid 'scale-power' attribute value %1 specified.",
+                   power);
+  const CString& threshold = getStringAttribute("scale-threshold");
+  scaleThreshold = parseReal(threshold, -1.0, nullptr);
+  if (scaleThreshold > 1.0)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CAudioParamConverterLog_init_InvalidScaleThreshold Invalid 'scale-threshold' attribute value %1 specified.",
+                   threshold);
+  return {};
+}
+
+bool CAudioParamConverterLog::isPowerApplied() const noexcept {
+  return std::fabs(scalePower - 1.0) > 2.220446049250313e-16;
+}
+
+double CAudioParamConverterLog::convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
+  const double lo = getMin(info, i), hi = getMax(info, i), t = scaleThreshold;
+  if (t <= 0.0) {
+    const double w = isPowerApplied() ? std::pow(v, 1.0 / scalePower) : v;
+    return std::exp(std::log(hi / lo) * w + std::log(lo));
+  }
+  if (v >= t) {
+    // A threshold of 1 leaves no span above it: its top is the maximum.
+    if (t >= 1.0) return hi;
+    return std::exp(std::log(hi) * ((v - t) / (1.0 - t)));
+  }
+  double w = v / t;
+  if (isPowerApplied()) w = std::pow(w, 1.0 / scalePower);
+  return std::exp(std::log(1.0 / lo) * w + std::log(lo));
+}
+
+double CAudioParamConverterLog::convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const {
+  const double lo = getMin(info, i), hi = getMax(info, i), t = scaleThreshold;
+  if (t > 0.0 && x >= 1.0) return std::log(x) / std::log(hi) * (1.0 - t) + t;
+  const double w = t > 0.0 ? std::log(x / lo) / std::log(1.0 / lo) : std::log(x / lo) / std::log(hi / lo);
+  const double bent = isPowerApplied() ? std::pow(w, scalePower) : w;
+  return t > 0.0 ? t * bent : bent;
+}
+
+double CAudioParamConverterRound::convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
+  return double(nearest(CAudioParamConverter::convertAutomationToReal(info, i, v)));
+}
+
+double CAudioParamConverterRound::convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const {
+  return CAudioParamConverter::convertRealToAutomation(info, i, x);
 }
 
 }  // namespace qen

@@ -55,10 +55,55 @@ class CAudioParamConverter : public CObject {
   static double getMin(const CAudioParamInfo& info, int i) noexcept;
   /// The description's maximum of position i (1 when it has none).
   static double getMax(const CAudioParamInfo& info, int i) noexcept;
+  /// x clamped into lo..hi; when lo is above hi, into hi..lo.
+  static double clamp(double x, double lo, double hi) noexcept;
+  /// x clamped into the description's range of position i.
+  static double clampToRange(const CAudioParamInfo& info, int i, double x) noexcept;
+  /// The integer nearest to y, halves away from zero; NaN gives 0, values beyond the 64-bit
+  /// range the nearest 64-bit limit.
+  static long long nearest(double y) noexcept;
+  /// value with decimals digits after the point (nearest(value x 10^decimals) written in
+  /// fixed-point form); decimals 0 gives the integer text.
+  static CString decimalsText(double value, int decimals);
+  /// nearest(value) in decimal.
+  static CString integerText(double value);
+  /// The whole text as a real number ('.' or ',' as the separator); fallback with ok false
+  /// when it is none. ok may be null.
+  static double parseReal(const CString& text, double fallback, bool* ok) noexcept;
 
  protected:
   CString label;
   bool isDiscrete = false;
+};
+
+/// Logarithmic mapping between automation and real values, optionally bent by the power
+/// "scale-power" (P, default 1) and split at the automation position "scale-threshold"
+/// (T, default -1: no split) where the real value 1 (unity gain) lies.
+class CAudioParamConverterLog : public CAudioParamConverter {
+ public:
+  /// Runs the base step, then reads and checks "scale-power" (above 0) and "scale-threshold"
+  /// (at most 1).
+  CErrorCode init() override;
+  double convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const override;
+  double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const override;
+
+  double getScalePower() const noexcept { return scalePower; }
+  double getScaleThreshold() const noexcept { return scaleThreshold; }
+
+ protected:
+  // True when the power differs from 1 by more than the double's precision.
+  bool isPowerApplied() const noexcept;
+
+  double scalePower = 1.0;
+  double scaleThreshold = -1.0;
+};
+
+/// Integer mapping: the real value of an automation value is the nearest integer of the linear
+/// mapping; real to automation stays linear.
+class CAudioParamConverterRound : public CAudioParamConverter {
+ public:
+  double convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const override;
+  double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const override;
 };
 
 }  // namespace qen

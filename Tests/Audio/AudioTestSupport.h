@@ -11,6 +11,7 @@
 #include "Audio/CAudioParamConverter.h"
 #include "Audio/CAudioParamData.h"
 #include "Audio/CAudioParamInfo.h"
+#include "Core/CApplication.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CObjectTestSupport.h"
 #include "Core/COutputStream.h"
@@ -116,6 +117,28 @@ class AudioFixture : public ObjectFixture {
     } else {
       info.defaultStorage.setInfo(info.storageInfo);
     }
+  }
+
+  /// Registers every creatable tag of the module (the real converters and definitions among them).
+  void addApplicationCreators() {
+    for (const CApplication::CCreatorRow* row = CApplication::Creators; row->create; ++row)
+      if (CObject::Creators.find(row->tag) == CObject::Creators.end()) addCreator(row->tag, row->create, row->registerHandlers);
+  }
+
+  /// Creates and builds an object of tag under the shared root with the given attributes; the
+  /// building error, if any, goes to err (the object then stays, unfinished).
+  template <typename T = CObject>
+  T* create(const char* tag, const char* name, std::vector<std::pair<const char*, const char*>> attrs,
+            CErrorCode* err = nullptr) {
+    CEventParams params;
+    for (const auto& [key, value] : attrs) params[CString(key)] = value;
+    T* object = nullptr;
+    CErrorCode result = CObject::SharedObject->createChild(object, tag, name, false, &params);
+    if (err)
+      *err = std::move(result);
+    else
+      EXPECT_FALSE(result) << lines(result);
+    return object;
   }
 
   CTestConverter* converter = nullptr;

@@ -57,9 +57,10 @@ void expectValid(const CAudioParamStorage& storage, const std::string& what) {
     ASSERT_GE(n, 0) << what;
     if (n == 0) continue;
     ASSERT_TRUE(storage.getGroupValues(g)) << what;
-    if (storage.getInfo().hasItems())
-      for (int k = 0; k < n; ++k)
-        EXPECT_TRUE(storage.getData().hasItem(CAudioParamData::toId(storage.getGroupValues(g)[k]))) << what;
+    if (!storage.getInfo().hasItems()) continue;
+    for (int k = 0; k < n; ++k) {
+      EXPECT_TRUE(storage.getData().hasItem(CAudioParamData::toId(storage.getGroupValues(g)[k]))) << what;
+    }
   }
 }
 
@@ -130,7 +131,9 @@ TEST_F(ParamRecordDamage, Tables) {
     CAudioParamData loaded;
     CMemoryReader reader = readerOf(form);
     CErrorCode err = loaded.load(reader);
-    if (!err) EXPECT_LE(loaded.getItemCount(), 3);
+    if (!err) {
+      EXPECT_LE(loaded.getItemCount(), 3);
+    }
     return err;
   });
 }
@@ -160,8 +163,9 @@ TEST_F(ParamRecordDamage, ChangeRecords) {
       EXPECT_TRUE(loaded.storageInfo.isValid());
       EXPECT_GE(loaded.count, 0);
       EXPECT_EQ(loaded.values == nullptr, loaded.count == 0);
-      if (loaded.storageInfo.hasItems())
-        for (int k = 0; k < loaded.count; ++k) EXPECT_TRUE(loaded.data->hasItem(int(loaded.values[k])));
+      for (int k = 0; loaded.storageInfo.hasItems() && k < loaded.count; ++k) {
+        EXPECT_TRUE(loaded.data->hasItem(int(loaded.values[k])));
+      }
       return err;
     });
   }

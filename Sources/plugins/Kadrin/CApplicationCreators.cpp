@@ -1,5 +1,14 @@
 // The creators table of the module: every creatable tag with its class. Tags whose class is
 // not part of the module yet have no row; such a tag is created as a plain object.
+#include "Audio/CAudioParamAllocDef.h"
+#include "Audio/CAudioParamDef.h"
+#include "Audio/Converters/CAudioParamConverterEnum.h"
+#include "Audio/Converters/CAudioParamConverterFreq.h"
+#include "Audio/Converters/CAudioParamConverterGain.h"
+#include "Audio/Converters/CAudioParamConverterPercent.h"
+#include "Audio/Converters/CAudioParamConverterReal.h"
+#include "Audio/Converters/CAudioParamConverterText.h"
+#include "Audio/Converters/CAudioParamConverterTime.h"
 #include "Core/CApplication.h"
 #include "Core/CAttrDoubler.h"
 #include "Core/CSharedAttribute.h"
@@ -9,6 +18,15 @@
 namespace qen {
 
 const CApplication::CCreatorRow CApplication::Creators[] = {
+    {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::registerHandlers},
+    {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::registerHandlers},
+    {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
+    {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::registerHandlers},
+    {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::registerHandlers},
+    {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::registerHandlers},
+    {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::registerHandlers},
+    {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
+    {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},

@@ -1,0 +1,68 @@
+// Presets: copies and the preset payload.
+#include "Audio/CAudioPreset.h"
+
+#include <utility>
+
+#include "Audio/CAudioBoundedRead.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CResourceReader.h"
+#include "Core/CompressedDataBlock.h"
+
+namespace qen {
+
+CAudioPreset::CAudioPreset(const CAudioPreset& other) : CCheckedObject(), name(other.name), items(other.items) {}
+
+CAudioPreset& CAudioPreset::operator=(const CAudioPreset& other) {
+  if (this != &other) {
+    name = other.name;
+    items = other.items;
+  }
+  return *this;
+}
+
+void CAudioPreset::clear() noexcept { items.clear(); }
+
+void CAudioPreset::takeOver(CAudioPreset& other) noexcept {
+  if (this == &other) return;
+  name = std::move(other.name);
+  items = std::move(other.items);
+}
+
+CErrorCode CAudioPreset::exportData(COutputStream& stream) const {
+  if (auto err = stream.writeString(name)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = stream.writeDWord32LE(items.count)) return QEN_ERR(std::move(err), getFullName(), "");
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (auto err = stream.writeString(it.key())) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = stream.writeDataField(it.value())) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  return {};
+}
+
+CErrorCode CAudioPreset::importData(CInputStream& stream) {
+  CAudioPreset read;
+  if (auto err = stream.readString(read.name)) return QEN_ERR(std::move(err), getFullName(), "");
+  int count = 0;
+  if (auto err = stream.readInt32(count)) return QEN_ERR(std::move(err), getFullName(), "");
+  // Every item costs the stream at least eight bytes, so a forged count ends with the stream.
+  for (int k = 0; k < count; ++k) {
+    CString key;
+    if (auto err = stream.readString(key)) return QEN_ERR(std::move(err), getFullName(), "");
+    CByteBuffer bytes;
+    if (auto err = CAudioBoundedRead::readDataField(stream, bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+    read.items[key].moveFrom(bytes);
+  }
+  takeOver(read);
+  return {};
+}
+
+CErrorCode CAudioPreset::load(const CString& resourceName) {
+  CResourceReader reader;
+  if (auto err = reader.open(resourceName)) return QEN_ERR(std::move(err), getFullName(), "");
+  CByteBuffer payload;
+  if (auto err = reader.readCompressedData(payload, CompressedDataTag::Preset)) return QEN_ERR(std::move(err), getFullName(), "");
+  CMemoryReader memory(payload);
+  if (auto err = importData(memory)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+}  // namespace qen

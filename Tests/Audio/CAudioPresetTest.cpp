@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Audio/CAudioParamChangeData.h"
+#include "Audio/CAudioParamRegistry.h"
+#include "Audio/CAudioParamStorage.h"
+#include "Audio/CAudioPreset.h"
+#include "Audio/CAudioPresetBank.h"
+#include "AudioTestSupport.h"
+#include "Core/CResourceReader.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
+
+namespace qen::test {
+namespace {
+
+CAudioPresetItem itemOf(const Bytes& bytes) {
+  CAudioPresetItem item;
+  item.allocinit(int(bytes.size()));
+  for (std::size_t i = 0; i < bytes.size(); ++i) item[int(i)] = bytes[i];
+  return item;
+}
+
+/// An item as a parameter exports it: the full name, then one group of one float element.
+CAudioPresetItem storedValue(const std::string& fullName, double value) {
+  CAudioParamStorage storage;
+  storage.setInfo(CAudioParamStorageInfo());
+  CAudioParamChangeData change;
+  change.count = 1;
+  change.values = &value;
+  change.storageInfo = storage.getInfo();
+  storage.setElements(change);
+  CVectorOutput out;
+  EXPECT_FALSE(out.writeString(fullName.c_str()));
+  EXPECT_FALSE(storage.store(out, -1));
+  return itemOf(out.bytes);
+}
+
+template <class T>
+Bytes exported(const T& record) {
+  CVectorOutput out;
+  CErrorCode err = record.exportData(out);
+  EXPECT_FALSE(err) << linesOf(std::move(err));
+  return out.bytes;
+}
+
+std::vector<std::string> keysOf(const CAudioPreset& preset) {
+  std::vector<std::string> keys;
+  for (auto it = preset.items.begin(); it != preset.items.end(); ++it) keys.push_back(narrow(it.key()));
+  return keys;
+}
+
+/// The factory presets, built in code: name, period, duration, frequency, gain in dB, variation
+/// in percent, and the signal type (-1: not stored).
+void factoryBank(CAudioPresetBank& bank) {
+  struct Row {
+    const char* name;
+    double period, duration, freq, gainDb, variation;
+    int signal;
+  } rows[] = {
+      {"Default", 30, 0.5, 440, -12, 25, -1},
+      {"Beep - 1 s 220 Hz @ 30 s", 30, 1, 220, -12, 20, -1},
+      {"Beep - 0.5 s 1 kHz @ 25 s", 25, 0.5, 1000, -24, 10, -1},
+      {"Beep - 0.1 s 330 Hz @ 5 s", 5, 0.1, 330, -24, 5, -1},
+      {"Noise - 0.5 s @ 25 s", 25, 0.5, 1000, -12, 25, 1},
+      {"Noise - 1 s @ 35 s", 35, 1, 2000, -12, 25, 1},
+      {"Mute - 0.5 s @ 15 s", 15, 0.5, 440, -24, 25, 2},
+  };
+  bank.setName("Bank");
+  bank.presets.setItemCount(7);
+  int k = 0;
+  for (const Row& row : rows) {
+    CAudioPreset& preset = bank[k++];
+    preset.clear();
+    preset.name = CString("50d3:") + row.name;
+    auto put = [&](const char* key, double value) {
+      preset.items[CString("modKadrinModule.") + key] = storedValue(std::string("audio.modMain.modKadrinModule.") + key, value);
+    };
+    put("period", row.period);
+    put("duration", row.duration);
+    put("freq", row.freq);
+    put("gain", std::pow(10.0, row.gainDb / 20.0));
+    put("variation", row.variation / 100.0);
+    if (row.signal >= 0) put("signal", row.signal);
+  }
+}
+
+/// Registers the bytes as an embedded resource for the life of the test program.
+std::string embed(const Bytes& bytes) {
+  static std::vector<std::unique_ptr<Bytes>> kept;
+  static int counter = 0;
+  const std::string name = "test-preset-block-" + std::to_string(++counter);
+  kept.push_back(std::make_unique<Bytes>(bytes));
+  CResourceReader::registerResource(CString(name.c_str()), kept.back()->data(), int(bytes.size()));
+  return name;
+}
+
+Bytes compressed(const Bytes& payload, int tag) {
+  CByteBuffer data;
+  data.allocinit(int(payload.size()));
+  for (std::size_t i = 0; i < payload.size(); ++i) data[int(i)] = payload[i];
+  CVectorOutput out;
+  EXPECT_FALSE(out.writeCompressedData(data, tag));
+  return out.bytes;
+}
+
+TEST(CAudioPreset, EmptyPresetIsItsNameAndACountOfZero) {
+  CAudioPreset preset;
+  preset.name = "50d3:Empty";
+  EXPECT_EQ(exported(preset), ByteBuilder().str("50d3:Empty").i32(0).bytes);
+  CAudioPreset loaded;
+  loaded.items["x"] = itemOf({1});
+  const Bytes form = exported(preset);
+  CMemoryReader reader = readerOf(form);
+  ASSERT_FALSE(loaded.importData(reader));
+  EXPECT_EQ(narrow(loaded.name), "50d3:Empty");
+  EXPECT_TRUE(loaded.items.count == 0);
+}
+
+TEST(CAudioPreset, ItemsExportInCodePointOrder) {
+  CAudioPreset preset;
+  preset.name = "id:n";
+  CString wide("b");
+  wide += int(0x100);
+  for (const CString& key : {CString("c"), wide, CString("B"), CString("b\xFF"), CString("a")}) preset.items[key] = itemOf({7});
+  EXPECT_EQ(keysOf(preset), (std::vector<std::string>{"B", "a", "b\xFF", std::string("b") + char(0x00), "c"}));
+  const Bytes form = exported(preset);
+  EXPECT_EQ(Bytes(form.begin(), form.begin() + 8 + 4 + 4 + 1), ByteBuilder().str("id:n").i32(5).str("B").bytes);
+  CAudioPreset loaded;
+  CMemoryReader reader = readerOf(form);
+  ASSERT_FALSE(loaded.importData(reader));
+  EXPECT_EQ(exported(loaded), form);
+  CAudioPreset copy;
+  copy = loaded;
+  EXPECT_EQ(exported(copy), form);
+  copy.clear();
+  EXPECT_EQ(narrow(copy.name), "id:n");
+  EXPECT_EQ(copy.items.count, 0);
+}
+
+TEST(CAudioPreset, ARepeatedKeyKeepsItsLastItem) {
+  const Bytes form = ByteBuilder().str("p").i32(3).str("k").i32(1).raw({1}).str("j").i32(0).str("k").i32(2).raw({2, 3}).bytes;
+  CAudioPreset preset;
+  preset.items["old"] = itemOf({9});
+  CMemoryReader reader = readerOf(form);
+  ASSERT_FALSE(preset.importData(reader));
+  EXPECT_EQ(keysOf(preset), (std::vector<std::string>{"j", "k"}));
+  const CAudioPresetItem& k = preset.items.findNode(CString("k"))->value;
+  ASSERT_EQ(k.getCapacity(), 2);
+  EXPECT_EQ(k[1], 3);
+}
+
+TEST(CAudioPreset, FailedImportLeavesThePresetAsItWas) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;  // null: any failure
+  } cases[] = {
+      {"negative size", ByteBuilder().str("n").i32(1).str("k").i32(-1).bytes, "Stored count -1 is negative."},
+      {"cut item", ByteBuilder().str("n").i32(1).str("k").i32(4).raw({1}).bytes, nullptr},
+      {"count beyond the stream", ByteBuilder().str("n").i32(0x7FFFFFFF).str("k").i32(0).bytes, nullptr},
+      {"huge size", ByteBuilder().str("n").i32(1).str("k").i32(0x7FFFFFF0).raw({1, 2}).bytes, nullptr},
+      {"no count", ByteBuilder().str("n").bytes, nullptr},
+  };
+  for (const Case& c : cases) {
+    CAudioPreset preset;
+    preset.name = "kept";
+    preset.items["a"] = itemOf({1, 2});
+    const Bytes before = exported(preset);
+    CMemoryReader reader = readerOf(c.bytes);
+    const std::string message = messageOf(preset.importData(reader));
+    if (c.message)
+      EXPECT_EQ(message, c.message) << c.what;
+    else
+      EXPECT_NE(message, "<success>") << c.what;
+    EXPECT_EQ(exported(preset), before) << c.what;
+  }
+  CAudioPreset negative;
+  negative.items["a"] = itemOf({1});
+  const Bytes form = ByteBuilder().str("n").i32(-5).bytes;
+  CMemoryReader reader = readerOf(form);
+  ASSERT_FALSE(negative.importData(reader));  // a count below 1 is an empty preset
+  EXPECT_EQ(negative.items.count, 0);
+}
+
+TEST(CAudioPresetBank, SevenFactoryPresetsMakeTheKnownPayload) {
+  CAudioPresetBank bank;
+  factoryBank(bank);
+  const Bytes payload = exported(bank);
+  EXPECT_EQ(payload.size(), 3979u);
+  CAudioPresetBank loaded;
+  CMemoryReader reader = readerOf(payload);
+  ASSERT_FALSE(loaded.importData(reader));
+  EXPECT_EQ(narrow(loaded.getName()), "Bank");
+  ASSERT_EQ(loaded.getItemCount(), 7);
+  EXPECT_EQ(narrow(loaded[6].name), "50d3:Mute - 0.5 s @ 15 s");
+  EXPECT_EQ(keysOf(loaded[4]), (std::vector<std::string>{"modKadrinModule.duration", "modKadrinModule.freq", "modKadrinModule.gain",
+                                                          "modKadrinModule.period", "modKadrinModule.signal", "modKadrinModule.variation"}));
+  EXPECT_EQ(loaded[0].items.count, 5);
+  EXPECT_EQ(exported(loaded), payload);
+  CAudioPresetBank copy;
+  copy = loaded;
+  EXPECT_EQ(exported(copy), payload);
+}
+
+TEST(CAudioPresetBank, ImportReplacesTheCount) {
+  CAudioPresetBank bank;
+  factoryBank(bank);
+  CAudioPreset* first = &bank[0];
+  struct Case {
+    int count;
+    int expected;
+  } cases[] = {{2, 2}, {0, 0}, {-3, 0}};
+  for (const Case& c : cases) {
+    factoryBank(bank);
+    ByteBuilder form;
+    form.str("Smaller").i32(c.count);
+    for (int k = 0; k < c.count; ++k) form.str("p" + std::to_string(k)).i32(0);
+    CMemoryReader reader = readerOf(form.bytes);
+    ASSERT_FALSE(bank.importData(reader));
+    EXPECT_EQ(bank.getItemCount(), c.expected) << c.count;
+    EXPECT_EQ(narrow(bank.getName()), "Smaller");
+  }
+  factoryBank(bank);
+  EXPECT_EQ(&bank[0], first);  // presets keep their places
+}
+
+TEST(CAudioPresetBank, LoadReadsTheBlockOfItsTag) {
+  CAudioPresetBank bank;
+  factoryBank(bank);
+  const std::string bankName = embed(compressed(exported(bank), CompressedDataTag::Bank));
+  CAudioPresetBank loaded;
+  CErrorCode err = loaded.load(bankName.c_str());
+  ASSERT_FALSE(err) << linesOf(std::move(err));
+  EXPECT_EQ(exported(loaded), exported(bank));
+  CAudioPreset preset;
+  EXPECT_EQ(messageOf(preset.load(bankName.c_str())),
+            "Invalid ID encountered when reading compressed data (expected 1936879713, read 1802396257).");
+  const std::string presetName = embed(compressed(exported(bank[2]), CompressedDataTag::Preset));
+  ASSERT_FALSE(preset.load(presetName.c_str()));
+  EXPECT_EQ(narrow(preset.name), "50d3:Beep - 0.5 s 1 kHz @ 25 s");
+  EXPECT_NE(messageOf(loaded.load(presetName.c_str())), "<success>");
+  EXPECT_EQ(exported(loaded), exported(bank));
+  EXPECT_NE(messageOf(loaded.load("/nonexistent/folder/bank.cbf")), "<success>");
+}
+
+TEST(CAudioPresetBank, DamagedBanksFailAndKeepTheTargetsContent) {
+  CAudioPresetBank source;
+  factoryBank(source);
+  source.presets.setItemCount(3);  // enough to cross every kind of field
+  const Bytes payload = exported(source);
+  CAudioPresetBank target;
+  factoryBank(target);
+  target.setName("Target");
+  const Bytes before = exported(target);
+  for (std::size_t n = 0; n < payload.size(); ++n) {
+    const Bytes cut(payload.begin(), payload.begin() + std::ptrdiff_t(n));
+    CMemoryReader reader = readerOf(cut);
+    EXPECT_TRUE(isError(target.importData(reader))) << "cut at " << n;
+    ASSERT_EQ(exported(target), before) << "cut at " << n;
+  }
+  // A flipped byte inside an item's opaque bytes still imports; every other flip either fails
+  // and changes nothing, or gives a bank that exports again as it was read.
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    for (unsigned char mask : {0x01, 0x80, 0xFF}) {
+      Bytes flipped = payload;
+      flipped[i] ^= mask;
+      CMemoryReader reader = readerOf(flipped);
+      if (isError(target.importData(reader))) {
+        ASSERT_EQ(exported(target), before) << "byte " << i;
+        continue;
+      }
+      CAudioPresetBank again;
+      const Bytes form = exported(target);
+      CMemoryReader reread = readerOf(form);
+      EXPECT_FALSE(isError(again.importData(reread))) << "byte " << i;
+      factoryBank(target);
+      target.setName("Target");
+    }
+  }
+}
+
+TEST(CAudioParamRegistry, SeparateIdAndNameSplitsAtTheFirstColon) {
+  struct Case {
+    CString full;
+    const char *id, *name;
+  } cases[] = {{"50d3:Default", "50d3", "Default"}, {"a:b:c", "a", "b:c"}, {"Default", "", "Default"}, {":x", "", "x"}, {"id:", "id", ""}, {"", "", ""}};
+  for (const Case& c : cases) {
+    CString id("old"), name("old");
+    CAudioParamRegistry::separateIdAndName(c.full, id, name);
+    EXPECT_EQ(narrow(id), c.id) << narrow(c.full);
+    EXPECT_EQ(narrow(name), c.name) << narrow(c.full);
+  }
+  CString wide("QNUS:Gr");
+  wide += int(0x263A);
+  CString id, name;
+  CAudioParamRegistry::separateIdAndName(wide, id, name);
+  EXPECT_EQ(narrow(id), "QNUS");
+  EXPECT_EQ(name.getLength(), 3);
+  EXPECT_EQ(name[2], 0x263Au);
+  CAudioParamRegistry::separateIdAndName(wide, wide, name);  // the input may be an output too
+  EXPECT_EQ(narrow(wide), "QNUS");
+}
+
+}  // namespace
+}  // namespace qen::test

@@ -1,0 +1,92 @@
+// The plug-in's shared tree ("SharedData.xml") holds the value converters of its parameters.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Audio/CAudioParamInfo.h"
+#include "Audio/Converters/CAudioParamConverterEnum.h"
+#include "Audio/Converters/CAudioParamConverterFreq.h"
+#include "Audio/Converters/CAudioParamConverterGain.h"
+#include "Audio/Converters/CAudioParamConverterPercent.h"
+#include "Audio/Converters/CAudioParamConverterReal.h"
+#include "Audio/Converters/CAudioParamConverterText.h"
+#include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Core/CApplication.h"
+#include "Core/StreamTestSupport.h"
+
+namespace qen::test {
+namespace {
+
+class SharedConverters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clean();
+    app = new CApplication;
+    CErrorCode err = app->init();
+    ASSERT_FALSE(err) << linesOf(std::move(err));
+  }
+  void TearDown() override {
+    if (app) app->release();
+    clean();
+  }
+  static void clean() {
+    CObject::SharedObject.reset();
+    CObject::Creators.clear();  // the handler tables belong to CApplication::ObjectHandlers
+  }
+  template <class T>
+  static const T* converter(const char* name) {
+    return dynamic_cast<const T*>(CObject::SharedObject->findObject(CString("shared::audio.paramcvt.") + name));
+  }
+
+  CApplication* app = nullptr;
+};
+
+TEST_F(SharedConverters, TheNineConvertersAreThere) {
+  ASSERT_TRUE(CObject::SharedObject.get());
+  const CObject* folder = CObject::SharedObject->findObject("shared::audio.paramcvt");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->getChilds().getItemCount(), 9);
+  struct Row {
+    const char* name;
+    const CAudioParamConverter* object;
+    const char* label;
+    bool discrete;
+  } rows[] = {
+      {"gain", converter<CAudioParamConverterGain>("gain"), "dB", false},
+      {"freq", converter<CAudioParamConverterFreq>("freq"), "Hz", false},
+      {"text", converter<CAudioParamConverterText>("text"), "", true},
+      {"real", converter<CAudioParamConverterReal>("real"), "", false},
+      {"percent", converter<CAudioParamConverterPercent>("percent"), "%", false},
+      {"time", converter<CAudioParamConverterTime>("time"), "ms", false},
+      {"time-sec", converter<CAudioParamConverterTime>("time-sec"), "s", false},
+      {"enum", converter<CAudioParamConverterEnum>("enum"), "", true},
+      {"enum-enable", converter<CAudioParamConverterEnum>("enum-enable"), "", true},
+  };
+  for (const Row& row : rows) {
+    ASSERT_TRUE(row.object) << row.name;
+    EXPECT_EQ(narrow(row.object->getLabel()), row.label) << row.name;
+    EXPECT_EQ(row.object->getIsDiscrete(), row.discrete) << row.name;
+  }
+  EXPECT_EQ(converter<CAudioParamConverterGain>("gain")->getDecimals(), 1);
+  EXPECT_EQ(converter<CAudioParamConverterReal>("real")->getDecimals(), 2);
+  EXPECT_EQ(converter<CAudioParamConverterTime>("time")->getScale(), 0.001);
+  EXPECT_EQ(converter<CAudioParamConverterEnum>("enum")->getStateNames().getItemCount(), 0);
+  EXPECT_EQ(converter<CAudioParamConverterEnum>("enum-enable")->getStateNames().getItemCount(), 2);
+}
+
+TEST_F(SharedConverters, TimeInSecondsReadsThirtyAsThirtyPointZero) {
+  const auto* seconds = converter<CAudioParamConverterTime>("time-sec");
+  ASSERT_TRUE(seconds);
+  CAudioParamInfo period;
+  period.minValues.add(1.0);
+  period.maxValues.add(90.0);
+  EXPECT_EQ(narrow(seconds->convertRealToString(period, 0, 30.0, nullptr, CAudioParamConverter::FormatNormal)), "30.0");
+  const auto* enable = converter<CAudioParamConverterEnum>("enum-enable");
+  CAudioParamInfo onOff;
+  onOff.minValues.add(0.0);
+  onOff.maxValues.add(1.0);
+  EXPECT_EQ(narrow(enable->convertRealToString(onOff, 0, 1.0, nullptr, CAudioParamConverter::FormatNormal)), "On");
+}
+
+}  // namespace
+}  // namespace qen::test
