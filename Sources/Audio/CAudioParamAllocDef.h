@@ -11,6 +11,7 @@ namespace qen {
 /// "use-all-groups", "use-all-elements" and "is-smooth-update"; only read afterwards.
 class CAudioParamAllocDef : public CObject {
  public:
+  /// Creator of "audio:param-alloc": an empty slot definition.
   static CObject* create();
 
   CAudioParamAllocDef() = default;

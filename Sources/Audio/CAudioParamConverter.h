@@ -84,10 +84,15 @@ class CAudioParamConverterLog : public CAudioParamConverter {
   /// Runs the base step, then reads and checks "scale-power" (above 0) and "scale-threshold"
   /// (at most 1).
   CErrorCode init() override;
+  /// lo x (hi / lo)^w, w being v bent by the power; with a threshold T, lo to 1 below T and
+  /// 1 to hi above it (hi itself at and above a threshold of 1).
   double convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const override;
+  /// The inverse of convertAutomationToReal; not clamped.
   double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const override;
 
+  /// The power P ("scale-power").
   double getScalePower() const noexcept { return scalePower; }
+  /// The threshold T ("scale-threshold"); 0 or below means none.
   double getScaleThreshold() const noexcept { return scaleThreshold; }
 
  protected:
@@ -102,7 +107,9 @@ class CAudioParamConverterLog : public CAudioParamConverter {
 /// mapping; real to automation stays linear.
 class CAudioParamConverterRound : public CAudioParamConverter {
  public:
+  /// nearest(lo + (hi - lo) x v).
   double convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const override;
+  /// (x - lo) / (hi - lo).
   double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const override;
 };
 

@@ -32,24 +32,28 @@ class CAudioParamDataItem : public CCheckedObject {
 /// A text item: stored as a stream string.
 class CAudioParamDataItemString : public CAudioParamDataItem {
  public:
+  /// What getDataType answers.
   static constexpr int DataType = 1;
   CAudioParamDataItem* copy() const override;
   CErrorCode store(COutputStream& stream) const override;
   CErrorCode load(CInputStream& stream) override;
   int getDataType() const override { return DataType; }
 
+  /// The item's text.
   CString text;
 };
 
 /// A raw item: stored as a 32-bit byte count and the bytes.
 class CAudioParamDataItemRaw : public CAudioParamDataItem {
  public:
+  /// What getDataType answers.
   static constexpr int DataType = 2;
   CAudioParamDataItem* copy() const override;
   CErrorCode store(COutputStream& stream) const override;
   CErrorCode load(CInputStream& stream) override;
   int getDataType() const override { return DataType; }
 
+  /// The item's bytes.
   CByteBuffer bytes;
 };
 

@@ -49,6 +49,9 @@ class CAudioPreset : public CCheckedObject {
   CErrorCode importData(CInputStream& stream);
   /// Imports the preset of the "aprs" block at the start of the embedded resource or file name.
   CErrorCode load(const CString& name);
+  /// Reads the payload of the compressed block tagged tag at the start of the embedded resource
+  /// or file name (presets and banks are loaded through it).
+  static CErrorCode readBlockPayload(const CString& name, int tag, CByteBuffer& payload);
 
   /// The registry id, ":" and the display name.
   CString name;

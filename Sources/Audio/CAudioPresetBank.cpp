@@ -2,7 +2,6 @@
 #include "Audio/CAudioPresetBank.h"
 
 #include "Core/CMemoryReader.h"
-#include "Core/CResourceReader.h"
 #include "Core/CompressedDataBlock.h"
 
 namespace qen {
@@ -39,10 +38,9 @@ CErrorCode CAudioPresetBank::importData(CInputStream& stream) {
 }
 
 CErrorCode CAudioPresetBank::load(const CString& resourceName) {
-  CResourceReader reader;
-  if (auto err = reader.open(resourceName)) return QEN_ERR(std::move(err), getFullName(), "");
   CByteBuffer payload;
-  if (auto err = reader.readCompressedData(payload, CompressedDataTag::Bank)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CAudioPreset::readBlockPayload(resourceName, CompressedDataTag::Bank, payload))
+    return QEN_ERR(std::move(err), getFullName(), "");
   CMemoryReader memory(payload);
   if (auto err = importData(memory)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

@@ -29,6 +29,7 @@ class CAudioPresetBank : public CCheckedObject {
   int getItemCount() const noexcept { return presets.getItemCount(); }
   /// Replaces the bank name.
   void setName(const CString& text) { name = text; }
+  /// The bank name.
   const CString& getName() const noexcept { return name; }
 
   /// Writes the bank payload: name, preset count and each preset's payload in order.

@@ -1,28 +1,16 @@
 // Sample writing: conversion of doubles to the file's sample format with triangular dither,
 // clipping and clip counting, and the 8192-frame output buffer.
-#include <sys/time.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "Core/CLoadSeed.h"
 #include "Other/CWaveFile.h"
 
 namespace qen {
 
 namespace {
-
-/// The seed source starts from the clock and the load address, so that programs started at
-/// the same moment still dither differently.
-std::int32_t initialSeed() noexcept {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  const std::uint32_t t = std::uint32_t((long long)(now.tv_sec % 1000) * 1000000 + now.tv_usec);
-  int local = 0;
-  const std::uint32_t p = std::uint32_t(reinterpret_cast<std::uintptr_t>(&local));
-  return std::int32_t(t ^ p);
-}
 
 constexpr double TwoPow24 = 16777216.0;
 
@@ -79,7 +67,7 @@ void quantiseChannel(CWaveFile::CDitherState& dither, const double* source, unsi
 
 }  // namespace
 
-std::atomic<std::int32_t> CWaveFile::rndinit{initialSeed()};
+std::atomic<std::int32_t> CWaveFile::rndinit{makeLoadSeed()};
 
 // ---------------------------------------------------------------------------------------------
 // The dither generator

@@ -11,6 +11,7 @@
 #include "Audio/CAudioParamConverter.h"
 #include "Audio/CAudioParamData.h"
 #include "Audio/CAudioParamInfo.h"
+#include "Audio/CAudioParamStorage.h"
 #include "Core/CApplication.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CObjectTestSupport.h"
@@ -55,6 +56,42 @@ class CVectorOutput : public COutputStream {
   }
   Bytes bytes;
 };
+
+/// The stored form of a record with store(stream) (tables, change records, descriptions).
+template <class T>
+Bytes stored(const T& record) {
+  CVectorOutput out;
+  CErrorCode err = record.store(out);
+  EXPECT_FALSE(err) << linesOf(std::move(err));
+  return out.bytes;
+}
+
+/// The stored form of a storage: all groups (row -1) or one.
+inline Bytes stored(const CAudioParamStorage& storage, int row = -1) {
+  CVectorOutput out;
+  CErrorCode err = storage.store(out, row);
+  EXPECT_FALSE(err) << linesOf(std::move(err));
+  return out.bytes;
+}
+
+/// The payload of a preset or bank.
+template <class T>
+Bytes exported(const T& record) {
+  CVectorOutput out;
+  CErrorCode err = record.exportData(out);
+  EXPECT_FALSE(err) << linesOf(std::move(err));
+  return out.bytes;
+}
+
+/// Checks the message of an operation that must fail: the given text, or any failure for null.
+inline void expectFailure(CErrorCode&& err, const char* message, const std::string& what) {
+  const std::string text = messageOf(std::move(err));
+  if (message) {
+    EXPECT_EQ(text, message) << what;
+  } else {
+    EXPECT_NE(text, "<success>") << what;
+  }
+}
 
 /// Reads a byte vector (which must outlive the reader).
 inline CMemoryReader readerOf(const Bytes& bytes) {

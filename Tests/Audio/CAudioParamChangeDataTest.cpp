@@ -8,13 +8,6 @@
 namespace qen::test {
 namespace {
 
-Bytes stored(const CAudioParamChangeData& change) {
-  CVectorOutput out;
-  CErrorCode err = change.store(out);
-  EXPECT_FALSE(err) << linesOf(std::move(err));
-  return out.bytes;
-}
-
 ByteBuilder head(int group, int first, int count, int truncating, int esize, int dtype, int singleGroup = 0,
                  int singleElement = 0) {
   ByteBuilder b;
@@ -137,11 +130,7 @@ TEST(CAudioParamChangeData, DamagedRecordsFail) {
     CAudioParamChangeData loaded;
     CAudioParamChangeData::CLoader loader;
     CMemoryReader reader = readerOf(c.bytes);
-    const std::string message = messageOf(loader.load(reader, loaded, nullptr));
-    if (c.message)
-      EXPECT_EQ(message, c.message) << c.what;
-    else
-      EXPECT_NE(message, "<success>") << c.what;
+    expectFailure(loader.load(reader, loaded, nullptr), c.message, c.what);
     EXPECT_EQ(loaded.values, nullptr) << c.what;
     EXPECT_EQ(loaded.data, nullptr) << c.what;
   }

@@ -7,13 +7,6 @@
 namespace qen::test {
 namespace {
 
-Bytes stored(const CAudioParamData& table) {
-  CVectorOutput out;
-  CErrorCode err = table.store(out);
-  EXPECT_FALSE(err) << linesOf(std::move(err));
-  return out.bytes;
-}
-
 TEST(CAudioParamData, IdsStartAtOneAndNeverComeBack) {
   CAudioParamData table;
   EXPECT_EQ(table.addString("a"), 1);
@@ -138,11 +131,7 @@ TEST(CAudioParamData, DamagedTablesFailWithTheirReason) {
   for (const Case& c : cases) {
     CAudioParamData table;
     CMemoryReader reader = readerOf(c.bytes);
-    const std::string message = messageOf(table.load(reader));
-    if (c.message)
-      EXPECT_EQ(message, c.message) << c.what;
-    else
-      EXPECT_NE(message, "<success>") << c.what;
+    expectFailure(table.load(reader), c.message, c.what);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioPresetBank.h"
 #include "AudioTestSupport.h"
+#include "Core/CMarkupTestSupport.h"
 #include "Core/CAppData.h"
 #include "Core/CResourceReader.h"
 #include "Core/CWriteSeqBuffer.h"
@@ -216,6 +217,35 @@ TEST_F(CAudioParamDefTest, DefaultValuesMustGiveAGroup) {
   ASSERT_TRUE(err);
   EXPECT_NE(CRecorder::text(err->getLines()).find("Sources/Audio/CAudioParamDef( "), std::string::npos);
   EXPECT_NE(CRecorder::text(err->getLines()).find("// located"), std::string::npos);
+}
+
+TEST_F(CAudioParamDefTest, DefinitionsBuildFromMarkup) {
+  const MarkupNode document = object("", "", {}, {object("core:object", "mod", {}, {
+      object("audio:param", "signal", {{"element-size", "1"}, {"visual-name", "Signal type"}, {"is-single-group", "true"},
+                                       {"is-storable", "true"}, {"min-values", "0"}, {"max-values", "2"}, {"def-values", "0"},
+                                       {"state-names", "Beep;Noise;Mute"}, {"converter", "shared::audio.paramcvt.enum"}}),
+      object("audio:param", "xy", {{"element-size", "2"}, {"converter", "shared::audio.paramcvt.real"},
+                                   {"converter2", "shared::audio.paramcvt.freq"}, {"min-values", "-1 20"},
+                                   {"max-values", "1 20000"}, {"def-values", "0 440,0.5 1k;1 60"}}),
+      object("audio:param-alloc", "slot", {{"param-name", "signal"}, {"index", "3"}})})});
+  static const Bytes bytes = MarkupWriter().write(document);
+  CResourceReader::registerResource("test-param-definitions", bytes.data(), int(bytes.size()));
+  CErrorCode err = CObject::SharedObject->loadXMLData("test-param-definitions", true);
+  ASSERT_FALSE(err) << lines(err);
+  const auto* signal = dynamic_cast<const CAudioParamDef*>(CObject::SharedObject->findObject("shared::mod.signal"));
+  ASSERT_TRUE(signal);
+  EXPECT_EQ(narrow(signal->getParamInfo().name), "mod.signal");
+  EXPECT_EQ(narrow(signal->getParamInfo().visualName), "Signal type");
+  EXPECT_EQ(texts(signal->getParamInfo().stateNames), (std::vector<std::string>{"Beep", "Noise", "Mute"}));
+  const auto* xy = dynamic_cast<const CAudioParamDef*>(CObject::SharedObject->findObject("shared::mod.xy"));
+  ASSERT_TRUE(xy);
+  const CAudioParamStorage& defaults = xy->getParamInfo().defaultStorage;
+  ASSERT_EQ(defaults.getGroupCount(), 2);
+  EXPECT_EQ(std::vector<double>(defaults.getGroupValues(0), defaults.getGroupValues(0) + 4), (std::vector<double>{0, 440, 0.5, 1000}));
+  EXPECT_EQ(std::vector<double>(defaults.getGroupValues(1), defaults.getGroupValues(1) + 2), (std::vector<double>{1, 60}));
+  const auto* slot = dynamic_cast<const CAudioParamAllocDef*>(CObject::SharedObject->findObject("shared::mod.slot"));
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->getIndex(), 3);
 }
 
 TEST_F(CAudioParamDefTest, ParameterSlots) {

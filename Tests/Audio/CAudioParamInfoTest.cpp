@@ -11,12 +11,6 @@ namespace {
 
 class CAudioParamInfoTest : public AudioFixture {
  protected:
-  static Bytes stored(const CAudioParamInfo& info) {
-    CVectorOutput out;
-    CErrorCode err = info.store(out);
-    EXPECT_FALSE(err) << linesOf(std::move(err));
-    return out.bytes;
-  }
   static std::vector<std::string> texts(const CStructArray<CString, 32>& list) {
     std::vector<std::string> result;
     for (int i = 0; i < list.getItemCount(); ++i) result.push_back(narrow(list[i]));
@@ -192,11 +186,7 @@ TEST_F(CAudioParamInfoTest, ForgedCountsAndLayoutsFail) {
   for (const Case& c : cases) {
     CAudioParamInfo info;
     CMemoryReader reader = readerOf(c.bytes);
-    const std::string message = messageOf(info.load(reader));
-    if (c.message)
-      EXPECT_EQ(message, c.message) << c.what;
-    else
-      EXPECT_NE(message, "<success>") << c.what;
+    expectFailure(info.load(reader), c.message, c.what);
   }
 }
 

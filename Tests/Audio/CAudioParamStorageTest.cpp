@@ -63,13 +63,6 @@ void fill(CAudioParamStorage& storage, const std::vector<Values>& groups, const 
   for (int g = 0; g < int(groups.size()); ++g) storage.setElements(changeOf(g, 0, groups[g], true, floatLayout()));
 }
 
-Bytes stored(const CAudioParamStorage& storage, int row = -1) {
-  CVectorOutput out;
-  CErrorCode err = storage.store(out, row);
-  EXPECT_FALSE(err) << linesOf(std::move(err));
-  return out.bytes;
-}
-
 class CAudioParamStorageTest : public AudioFixture {};
 
 TEST_F(CAudioParamStorageTest, ParseValuesReadsGroupsElementsAndPositions) {
@@ -176,8 +169,9 @@ TEST(CAudioParamStorage, ChangesOfAnotherLayoutOrUndefinedStoragesAreDropped) {
   EXPECT_EQ(undefined.getGroupCount(), 0);
   CAudioParamStorage storage;
   fill(storage, {{1}});
+  const Values five{5};
   for (const auto& [group, first, count] : {std::tuple{-1, 0, 1}, std::tuple{0, -1, 1}, std::tuple{0, 0, -1}}) {
-    CAudioParamChangeData change = changeOf(group, first, {5}, true, floatLayout());
+    CAudioParamChangeData change = changeOf(group, first, five, true, floatLayout());
     change.count = count;
     storage.setElements(change);
     EXPECT_EQ(groupOf(storage, 0), (Values{1}));
@@ -352,11 +346,7 @@ TEST(CAudioParamStorage, LoadFailuresCarryTheirTextAndChangeNothing) {
     const Bytes before = stored(storage);
     const Values defaultsBefore = defaultsOf(storage);
     CMemoryReader reader = readerOf(c.bytes);
-    const std::string message = messageOf(storage.load(reader));
-    if (c.message)
-      EXPECT_EQ(message, c.message) << c.what;
-    else
-      EXPECT_NE(message, "<success>") << c.what;
+    expectFailure(storage.load(reader), c.message, c.what);
     EXPECT_EQ(stored(storage), before) << c.what;
     EXPECT_EQ(defaultsOf(storage), defaultsBefore) << c.what;
     if (c.dtype != 0) {
@@ -397,9 +387,10 @@ TEST(CAudioParamStorage, FloatChangeThatFitsAllocatesNothing) {
   storage.setInfo(floatLayout());
   const Values eight{1, 2, 3, 4, 5, 6, 7, 8};
   storage.setElements(changeOf(0, 0, eight, true, floatLayout()));
-  const CAudioParamChangeData one = changeOf(0, 3, {9}, false, floatLayout());
+  const Values nine{9}, two{1, 2};
+  const CAudioParamChangeData one = changeOf(0, 3, nine, false, floatLayout());
   const CAudioParamChangeData all = changeOf(0, 0, eight, true, floatLayout());
-  const CAudioParamChangeData shorter = changeOf(0, 0, {1, 2}, true, floatLayout());
+  const CAudioParamChangeData shorter = changeOf(0, 0, two, true, floatLayout());
   CAllocationCounter counter;
   storage.setElements(one);
   storage.setElements(shorter);

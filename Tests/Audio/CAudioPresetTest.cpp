@@ -40,14 +40,6 @@ CAudioPresetItem storedValue(const std::string& fullName, double value) {
   return itemOf(out.bytes);
 }
 
-template <class T>
-Bytes exported(const T& record) {
-  CVectorOutput out;
-  CErrorCode err = record.exportData(out);
-  EXPECT_FALSE(err) << linesOf(std::move(err));
-  return out.bytes;
-}
-
 std::vector<std::string> keysOf(const CAudioPreset& preset) {
   std::vector<std::string> keys;
   for (auto it = preset.items.begin(); it != preset.items.end(); ++it) keys.push_back(narrow(it.key()));
@@ -172,11 +164,7 @@ TEST(CAudioPreset, FailedImportLeavesThePresetAsItWas) {
     preset.items["a"] = itemOf({1, 2});
     const Bytes before = exported(preset);
     CMemoryReader reader = readerOf(c.bytes);
-    const std::string message = messageOf(preset.importData(reader));
-    if (c.message)
-      EXPECT_EQ(message, c.message) << c.what;
-    else
-      EXPECT_NE(message, "<success>") << c.what;
+    expectFailure(preset.importData(reader), c.message, c.what);
     EXPECT_EQ(exported(preset), before) << c.what;
   }
   CAudioPreset negative;
@@ -209,14 +197,13 @@ TEST(CAudioPresetBank, SevenFactoryPresetsMakeTheKnownPayload) {
 
 TEST(CAudioPresetBank, ImportReplacesTheCount) {
   CAudioPresetBank bank;
-  factoryBank(bank);
-  CAudioPreset* first = &bank[0];
   struct Case {
     int count;
     int expected;
   } cases[] = {{2, 2}, {0, 0}, {-3, 0}};
   for (const Case& c : cases) {
     factoryBank(bank);
+    const CAudioPreset* first = &bank[0];
     ByteBuilder form;
     form.str("Smaller").i32(c.count);
     for (int k = 0; k < c.count; ++k) form.str("p" + std::to_string(k)).i32(0);
@@ -224,9 +211,10 @@ TEST(CAudioPresetBank, ImportReplacesTheCount) {
     ASSERT_FALSE(bank.importData(reader));
     EXPECT_EQ(bank.getItemCount(), c.expected) << c.count;
     EXPECT_EQ(narrow(bank.getName()), "Smaller");
+    if (c.expected > 0) {
+      EXPECT_EQ(&bank[0], first) << "presets kept keep their places";
+    }
   }
-  factoryBank(bank);
-  EXPECT_EQ(&bank[0], first);  // presets keep their places
 }
 
 TEST(CAudioPresetBank, LoadReadsTheBlockOfItsTag) {

@@ -14,21 +14,6 @@
 namespace qen::test {
 namespace {
 
-template <class T>
-Bytes storedForm(const T& record) {
-  CVectorOutput out;
-  CErrorCode err = record.store(out);
-  EXPECT_FALSE(err) << linesOf(std::move(err));
-  return out.bytes;
-}
-
-Bytes storedForm(const CAudioParamStorage& storage) {
-  CVectorOutput out;
-  CErrorCode err = storage.store(out, -1);
-  EXPECT_FALSE(err) << linesOf(std::move(err));
-  return out.bytes;
-}
-
 /// Loads form cut at every length, then with each byte flipped in three ways; load returns the
 /// load's error and checks what it produced.
 void damage(const std::string& what, const Bytes& form, const std::function<CErrorCode(const Bytes&)>& load) {
@@ -82,17 +67,17 @@ class ParamRecordDamage : public AudioFixture {
       source.setElements(change);
     }
     source.setDefElements(values.data(), layout.esize, table);
-    const Bytes form = storedForm(source);
+    const Bytes form = stored(source);
     damage(what, form, [&](const Bytes& bytes) -> CErrorCode {
       CAudioParamStorage target;
       target.setInfo(layout);
       target.setDefElements(values.data(), layout.esize, table);
       target.setElements(change);
-      const Bytes before = storedForm(target);
+      const Bytes before = stored(target);
       CMemoryReader reader = readerOf(bytes);
       CErrorCode err = target.load(reader);
       if (err)
-        EXPECT_EQ(storedForm(target), before) << what << ": a failed load must change nothing";
+        EXPECT_EQ(stored(target), before) << what << ": a failed load must change nothing";
       else
         expectValid(target, what);
       EXPECT_EQ(target.getDefElementCount(), 1) << what;
@@ -127,7 +112,7 @@ TEST_F(ParamRecordDamage, Tables) {
   bytes[0] = bytes[1] = bytes[2] = 0xEE;
   table.addRawData(bytes);
   table.addString("");
-  damage("table", storedForm(table), [](const Bytes& form) -> CErrorCode {
+  damage("table", stored(table), [](const Bytes& form) -> CErrorCode {
     CAudioParamData loaded;
     CMemoryReader reader = readerOf(form);
     CErrorCode err = loaded.load(reader);
@@ -154,7 +139,7 @@ TEST_F(ParamRecordDamage, ChangeRecords) {
   strings.values = ids;
   strings.data = &table;
   for (const CAudioParamChangeData* record : {&change, &strings}) {
-    damage("change record", storedForm(*record), [](const Bytes& form) -> CErrorCode {
+    damage("change record", stored(*record), [](const Bytes& form) -> CErrorCode {
       CAudioParamChangeData loaded;
       CAudioParamChangeData::CLoader loader;
       CMemoryReader reader = readerOf(form);
@@ -184,7 +169,7 @@ TEST_F(ParamRecordDamage, Descriptions) {
   ASSERT_FALSE(strings.parseMinMaxValues("", ""));
   ASSERT_FALSE(strings.defaultStorage.parseValues("Default;x", strings));
   for (const CAudioParamInfo* info : {&floats, &strings}) {
-    damage("description", storedForm(*info), [](const Bytes& form) -> CErrorCode {
+    damage("description", stored(*info), [](const Bytes& form) -> CErrorCode {
       CPtrKeeper<CAudioParamInfo*> keeper;
       CMemoryReader reader = readerOf(form);
       CErrorCode err = CAudioParamInfo::createAndLoad(keeper, reader);

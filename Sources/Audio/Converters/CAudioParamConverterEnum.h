@@ -14,9 +14,11 @@ class CAudioParamConverterEnum : public CAudioParamConverterRound {
   /// Longest short state name.
   static constexpr int ShortNameLength = 7;
 
+  /// Creator of "audio:cvt-enum": a converter with the default attributes.
   static CObject* create();
   /// The handlers of CObject, then the attribute "state-names".
   static void registerHandlers(CObjectHandlers& handlers);
+  /// Handler of "state-names": calls attrStateNames.
   static CErrorCode _attrStateNames(CObject* object, CAttribute& attribute);
 
   /// A typed integer (a real value) or state name, clamped; the minimum with ok false when the
@@ -36,7 +38,9 @@ class CAudioParamConverterEnum : public CAudioParamConverterRound {
   /// first 7 characters against the short names; false with out unchanged otherwise.
   bool convertStateNameToIndex(const CString& text, const CAudioParamInfo& info, int base, int& out) const;
 
+  /// The converter's own state names.
   const CStructArray<CString, 32>& getStateNames() const noexcept { return stateNames; }
+  /// Their short forms, one per state name.
   const CStructArray<CString, 32>& getShortStateNames() const noexcept { return shortStateNames; }
 
  private:

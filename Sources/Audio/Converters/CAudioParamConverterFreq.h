@@ -9,6 +9,7 @@ namespace qen {
 /// 999.5 Hz (9999.5 Hz in compact lists).
 class CAudioParamConverterFreq : public CAudioParamConverterLog {
  public:
+  /// Creator of "audio:cvt-freq": a converter with the default attributes.
   static CObject* create();
 
   /// The typed text in hertz (a "k" multiplies by 1000), clamped; the minimum when it does not parse.

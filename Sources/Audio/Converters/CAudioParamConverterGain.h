@@ -11,6 +11,7 @@ class CAudioParamConverterGain : public CAudioParamConverterLog {
   /// Decibels of a factor: this number times its natural logarithm.
   static constexpr double DecibelsPerNeper = 8.685889638065037;
 
+  /// Creator of "audio:cvt-gain": a converter with the default attributes.
   static CObject* create();
 
   /// Runs the logarithmic converter's step, then reads and checks "decimals".
@@ -25,6 +26,7 @@ class CAudioParamConverterGain : public CAudioParamConverterLog {
   /// The decibels of the real value.
   double convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const override;
 
+  /// Digits after the point of read-outs ("decimals").
   int getDecimals() const noexcept { return decimals; }
 
  private:

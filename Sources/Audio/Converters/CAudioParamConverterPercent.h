@@ -8,6 +8,7 @@ namespace qen {
 /// Fractions shown and typed as percent, linear.
 class CAudioParamConverterPercent : public CAudioParamConverter {
  public:
+  /// Creator of "audio:cvt-percent": a converter with the default attributes.
   static CObject* create();
 
   /// Typed percent as a fraction, clamped; the minimum when the text does not parse.

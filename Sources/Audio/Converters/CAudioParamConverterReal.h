@@ -7,6 +7,7 @@ namespace qen {
 /// Numbers shown with "decimals" digits (0 to 10), linear.
 class CAudioParamConverterReal : public CAudioParamConverter {
  public:
+  /// Creator of "audio:cvt-real": a converter with the default attributes.
   static CObject* create();
 
   /// Runs the base step, then reads and checks "decimals".
@@ -19,6 +20,7 @@ class CAudioParamConverterReal : public CAudioParamConverter {
   CString convertRealToString(const CAudioParamInfo& info, int i, double x, const CAudioParamData* data,
                               int mode) const override;
 
+  /// Digits after the point of read-outs ("decimals").
   int getDecimals() const noexcept { return decimals; }
 
  private:

@@ -8,6 +8,7 @@ namespace qen {
 /// Shows the text item a value names; typed texts are not converted (strings are set as items).
 class CAudioParamConverterText : public CAudioParamConverter {
  public:
+  /// Creator of "audio:cvt-text": a converter with the default attributes.
   static CObject* create();
 
   /// 0, with ok set.

@@ -9,6 +9,7 @@ namespace qen {
 /// "scale" (required, above 0) is the display unit in seconds; "is-precise" adds a decimal.
 class CAudioParamConverterTime : public CAudioParamConverter {
  public:
+  /// Creator of "audio:cvt-time": a converter with the default attributes.
   static CObject* create();
 
   /// Runs the base step, then reads "is-log", "scale", "is-exact" and "is-precise"; a scale of
@@ -21,11 +22,14 @@ class CAudioParamConverterTime : public CAudioParamConverter {
   /// x in display units; in compact lists large values in thousands, marked "*".
   CString convertRealToString(const CAudioParamInfo& info, int i, double x, const CAudioParamData* data,
                               int mode) const override;
+  /// Logarithmic (is-log), linear (is-exact) or square-law mapping of the range.
   double convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const override;
+  /// The inverse of convertAutomationToReal; not clamped.
   double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const override;
   /// The real value in display units.
   double convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const override;
 
+  /// The display unit in seconds ("scale").
   double getScale() const noexcept { return scale; }
 
  private:

@@ -1,6 +1,9 @@
 // The creators table of the module: every creatable tag with its class. Tags whose class is
 // not part of the module yet have no row; such a tag is created as a plain object.
+#include "Audio/CAudioCCTable.h"
+#include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamAllocDef.h"
+#include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
 #include "Audio/Converters/CAudioParamConverterFreq.h"
@@ -18,6 +21,8 @@
 namespace qen {
 
 const CApplication::CCreatorRow CApplication::Creators[] = {
+    {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:cctable", &CAudioCCTable::create, &CObject::registerHandlers},
     {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::registerHandlers},
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::registerHandlers},
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
@@ -27,6 +32,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
+    {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},

@@ -1,0 +1,58 @@
+#pragma once
+// The audio environment ("audio:audio-env"), one per plug-in instance: the values the host's
+// audio thread, its main thread and the interface side share, and the spin lock under which
+// they and the parameter collector's pending events change hands.
+#include <atomic>
+#include <cstdint>
+
+#include "Core/CObject.h"
+#include "Platform/SpinLock.h"
+
+namespace qen {
+
+/// Shared values of one instance. The fields have no accessors: each user reads and writes
+/// them directly, under lock where noted; the atomic fields, which each have one writer, with
+/// std::memory_order_relaxed. lock is a leaf: nothing but the block-pool allocator
+/// is used while it is held, and every section under it is a few copies long.
+class CAudioEnv : public CObject {
+ public:
+  /// Rates and values of a new environment.
+  static constexpr double DefaultSampleRate = 44100.0;
+  static constexpr double DefaultVizRate = 30.0;
+
+  /// An environment with the initial values (creator of "audio:audio-env"; reads no attribute).
+  static CObject* create();
+
+  CAudioEnv() = default;
+  ~CAudioEnv() override = default;
+
+  /// Takes the current value of rndinit as a seed and advances the counter by one (wrapping);
+  /// safe on every thread.
+  static std::int32_t takeSeed() noexcept { return rndinit.fetch_add(1, std::memory_order_relaxed); }
+
+  /// Guards isProcessing, blockEndTime, the visualisation rates, the stores of sampleRate and
+  /// the collector's pending event list.
+  OSSpinLock lock;
+  /// True between the host wrapper's start and end of processing; locked.
+  bool isProcessing = false;
+  /// The host's sample rate in Hz: stored under lock; the audio thread also reads it without.
+  std::atomic<double> sampleRate{DefaultSampleRate};
+  /// Latency in samples of the signal reaching the graph's output process; one writer (the
+  /// output process), read by the host wrapper on another thread.
+  std::atomic<std::int32_t> latency{0};
+  /// Seconds of audio processed so far; written by the audio thread, read by the
+  /// visualisation collector.
+  std::atomic<double> timePosition{0.0};
+  /// timePosition at the end of the first sub-block of the current host block; locked.
+  double blockEndTime = 0.0;
+  /// Visualisation frame rate in force for the current host block; locked.
+  double vizRate = DefaultVizRate;
+  /// Frame rate of the interface's latest visualisation request; locked.
+  double vizRateRequested = DefaultVizRate;
+
+  /// Seed source of the random generators of the signal modules, one per loaded program: set
+  /// from the clock and a stack address at load, then advanced by takeSeed.
+  static std::atomic<std::int32_t> rndinit;
+};
+
+}  // namespace qen

@@ -1,0 +1,178 @@
+// The parameter collector: parameters by name, registries, and the hand-off of changes to the
+// audio thread.
+#include "Audio/CAudioParamCollector.h"
+
+#include <cstring>
+#include <utility>
+
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParamRegistry.h"
+
+namespace qen {
+
+CObject* CAudioParamCollector::create() { return new CAudioParamCollector; }
+
+CAudioParamCollector::CAudioParamCollector() = default;
+
+CAudioParamCollector::~CAudioParamCollector() {
+  // No listener may reach the collector while its parameters go.
+  retireNotifier();
+}
+
+CErrorCode CAudioParamCollector::init() {
+  if (auto err = CObject::init()) return QEN_ERR(std::move(err), getFullName(), "");
+  cptr<CAudioEnv*> found;
+  if (auto err = findObjectByAttr(found, "env", true)) return QEN_ERR(std::move(err), getFullName(), "");
+  env = found;
+  distributionCount = 0;
+  registriesEnabled = false;
+  touchedCount = 0;
+  return {};
+}
+
+CAudioParam* CAudioParamCollector::getParam(const CString& fullName) {
+  CSyncKeeper keeper(sync);
+  auto* node = params.insertNode(fullName);
+  initParam(node->value, node->key);
+  return &node->value;
+}
+
+CAudioParam* CAudioParamCollector::findParam(const CString& fullName) {
+  CSyncKeeper keeper(sync);
+  auto* node = params.findNode(fullName);
+  return node ? &node->value : nullptr;
+}
+
+void CAudioParamCollector::initParam(CAudioParam& param, const CString& fullName) {
+  if (param.collector) return;
+  param.name = &fullName;
+  param.collector = this;
+  if (registriesEnabled) offerParam(param, fullName);
+}
+
+void CAudioParamCollector::offerParam(CAudioParam& param, const CString& fullName) {
+  for (int i = 0; i < registryList.getItemCount(); ++i) {
+    CAudioParamRegistry* registry = registryList[i];
+    // The first enumerated registry that takes the parameter is its only registry.
+    if (registry->getIsEnumerated() && registry->addParam(&fullName, &param)) return;
+  }
+  for (int i = 0; i < registryList.getItemCount(); ++i) {
+    CAudioParamRegistry* registry = registryList[i];
+    if (!registry->getIsEnumerated()) registry->addParam(&fullName, &param);
+  }
+}
+
+void CAudioParamCollector::registerRegistry(CAudioParamRegistry* registry) {
+  CSyncKeeper keeper(sync);
+  registriesByPrefix[registry->getHierarchyPrefix().getLength()].add(registry);
+  updateRegLists();
+}
+
+void CAudioParamCollector::unregisterRegistry(CAudioParamRegistry* registry) {
+  CSyncKeeper keeper(sync);
+  auto* node = registriesByPrefix.findNode(registry->getHierarchyPrefix().getLength());
+  if (!node) return;
+  const int index = node->value.find(cptr<CAudioParamRegistry*>(registry));
+  if (index >= 0) node->value.erase(index);
+  updateRegLists();
+}
+
+void CAudioParamCollector::updateRegLists() {
+  registryList.clear();
+  if (registriesByPrefix.count == 0) return;
+  for (auto it = registriesByPrefix.back(); it != registriesByPrefix.end(); --it)
+    for (int i = 0; i < it.value().getItemCount(); ++i) registryList.add(it.value()[i]);
+}
+
+CAudioParamRegistry* CAudioParamCollector::getRegistry(const CString& fullName) {
+  CSyncKeeper keeper(sync);
+  for (int i = 0; i < registryList.getItemCount(); ++i)
+    if (registryList[i]->getFullName() == fullName) return registryList[i];
+  return nullptr;
+}
+
+void CAudioParamCollector::enableRegistries() {
+  CSyncKeeper keeper(sync);
+  if (registriesEnabled) return;
+  registriesEnabled = true;
+  for (auto it = params.begin(); it != params.end(); ++it) offerParam(it.value(), it.key());
+  for (int i = 0; i < registryList.getItemCount(); ++i) registryList[i]->enable();
+}
+
+void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeData& change, bool immediate) {
+  if (immediate) {
+    if (CAudioEvent* event = param->events.addEvent(param, change)) addParamEvent(*param, event);
+    return;
+  }
+  CSyncKeeperSpin keeper(&env->lock);
+  if (!pending) pending = new CAudioEventList;
+  if (!pending) return;
+  if (!env->isProcessing && pending->combineEvent(param, change)) return;
+  pending->addEvent(param, change);
+}
+
+void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
+  if (!list) return;
+  CSyncKeeperSpin keeper(&env->lock);
+  if (!pending) {
+    pending = list.detach();
+    return;
+  }
+  for (CAudioEventListItem* item = list->getHead(); item; item = item->next) {
+    CAudioEvent* event = item->event;
+    if (!env->isProcessing && pending->combineEvent(event->param, event->change)) continue;
+    pending->appendEvent(event);
+  }
+}
+
+void CAudioParamCollector::takePendingList(CPtrKeeper<CAudioEventList*>& list) noexcept {  // audio thread
+  CAudioEventList* taken;
+  {
+    CSyncKeeperSpin keeper(&env->lock);
+    taken = detachPendingList();
+  }
+  list = taken;
+}
+
+void CAudioParamCollector::distributeEvents(CPtrKeeper<CAudioEventList*>& list) noexcept {  // audio thread
+  if (!list) return;
+  for (int i = 0; i < touchedCount; ++i) {
+    CAudioParam& param = *touched[i];
+    for (CAudioEventListItem* item = param.events.getHead(); item; item = item->next)
+      param.audioValues.setElements(item->event->change);
+    param.events.clear();
+  }
+  touchedCount = 0;
+  ++distributionCount;
+  for (CAudioEventListItem* item = list->getHead(); item; item = item->next) {
+    CAudioEvent* event = item->event;
+    event->param->events.appendEvent(event);
+    addParamEvent(*event->param, event);
+  }
+}
+
+void CAudioParamCollector::addParamEvent(CAudioParam& param, CAudioEvent* event) noexcept {  // audio thread
+  if (param.eventCycle != distributionCount) {
+    if (touchedCount == touched.getCapacity() && !growTouched()) return;
+    touched[touchedCount++] = &param;
+    param.eventCycle = distributionCount;
+  }
+  for (CAudioParamSubscriber* subscriber = param.firstSubscriber; subscriber; subscriber = subscriber->next) {
+    if (!subscriber->matches(event->change)) continue;
+    subscriber->eventList->appendEvent(event);
+    *subscriber->changedFlag = true;
+  }
+}
+
+bool CAudioParamCollector::growTouched() noexcept {
+  const int capacity = touched.getCapacity();
+  CBuffer<CAudioParam*, 48> grown;
+  grown.allocinit(capacity + capacity / 2 + 1);
+  // A refused allocation keeps the list as it is; the parameter then stays unlisted.
+  if (!grown.getData()) return false;
+  if (touchedCount > 0) std::memcpy(grown.getData(), touched.getData(), std::size_t(touchedCount) * sizeof(CAudioParam*));
+  touched.moveFrom(grown);
+  return true;
+}
+
+}  // namespace qen

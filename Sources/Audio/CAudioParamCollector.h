@@ -1,0 +1,121 @@
+#pragma once
+// The parameter collector ("audio:param-collector"), one per plug-in instance: owns every
+// parameter, offers parameters to the registries, and hands changes from the editing threads
+// to the audio thread.
+#include <cstdint>
+
+#include "Audio/CAudioEventList.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamSubscriber.h"
+#include "Core/CBuffer.h"
+#include "Core/CInitArray.h"
+#include "Core/CMap.h"
+#include "Core/CObject.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
+#include "Core/CSyncObject.h"
+#include "Core/CUpdateNotifier.h"
+#include "Core/cptr.h"
+
+namespace qen {
+
+class CAudioEnv;
+class CAudioParamRegistry;
+
+/// Owns the parameters of an instance under their full names (a parameter never moves and
+/// lives as long as the collector) and is the update notifier through which every change is
+/// announced (listeners attach with the parameter as key). Changes queued for the audio thread
+/// wait in the pending list under the environment's spin lock; the audio thread takes the list
+/// and distributes it: the previous cycle's events are committed to the parameters' audio-side
+/// values and each new event goes by reference to every matching subscriber.
+class CAudioParamCollector : public CObject, public CUpdateNotifier {
+ public:
+  using CObject::operator new;
+  using CObject::operator delete;
+
+  /// An empty collector (creator of "audio:param-collector").
+  static CObject* create();
+
+  CAudioParamCollector();
+  /// Frees the touched list and the registry tables (not the registries), destroys every
+  /// parameter and frees the pending list.
+  ~CAudioParamCollector() override;
+
+  /// Binds the environment named by "env" (required); its look-up error is passed up.
+  CErrorCode init() override;
+
+  /// The parameter of that full name, created undefined on first request; never null, the same
+  /// for the same name. Any thread.
+  CAudioParam* getParam(const CString& fullName);
+  /// The parameter of that full name when it exists, else null; never creates one. Any thread.
+  CAudioParam* findParam(const CString& fullName);
+  /// Enters a registry under the length of its hierarchy prefix (longer prefixes first).
+  void registerRegistry(CAudioParamRegistry* registry);
+  /// Removes a registry; nothing when it was never registered.
+  void unregisterRegistry(CAudioParamRegistry* registry);
+  /// The first registry whose full name is fullName, or null.
+  CAudioParamRegistry* getRegistry(const CString& fullName);
+  /// Offers every parameter to the registries and enables them; from then on new parameters
+  /// are offered when made. Later calls do nothing.
+  void enableRegistries();
+  /// True once enableRegistries ran.
+  bool getRegistriesEnabled() const noexcept { return registriesEnabled; }
+
+  /// Queues a change already applied to param's values: immediate, straight into the
+  /// parameter's current-cycle events and to its subscribers (only where no distribution can
+  /// run meanwhile); otherwise onto the pending list, merged into a pending event of the same
+  /// parameter and group unless the plug-in is processing.
+  void addEvent(CAudioParam* param, const CAudioParamChangeData& change, bool immediate);
+  /// Hands a batch to the pending list in one step: the list itself becomes the pending list
+  /// when none is pending (list is then empty), else its events are merged into or appended
+  /// to the pending list by reference and the caller still owns (and then clears) its list.
+  void attachEventList(CPtrKeeper<CAudioEventList*>& list);
+  /// Moves the pending list out (null when nothing is pending). The caller holds the
+  /// environment's spin lock. // audio thread
+  CAudioEventList* detachPendingList() noexcept { return pending.detach(); }
+  /// detachPendingList under the environment's spin lock; list receives the pending list
+  /// (empty when nothing is pending) and must hold none. // audio thread
+  void takePendingList(CPtrKeeper<CAudioEventList*>& list) noexcept;
+  /// Commits the events distributed last time to the parameters' audio-side values, then hands
+  /// each event of list to its parameter and every matching subscriber. No list: nothing
+  /// happens. The caller keeps the list. // audio thread
+  void distributeEvents(CPtrKeeper<CAudioEventList*>& list) noexcept;
+
+  /// The environment; null before init.
+  CAudioEnv* getEnv() const noexcept { return env; }
+  /// Number of distributions that carried a list.
+  int getDistributionCount() const noexcept { return distributionCount; }
+  /// Number of parameters that received events in the current cycle.
+  int getTouchedCount() const noexcept { return touchedCount; }
+  /// The registries, longest prefix first.
+  const CInitArray<cptr<CAudioParamRegistry*>, 32>& getRegistries() const noexcept { return registryList; }
+
+ private:
+  friend class CAudioParam;
+
+  // Sets a parameter up on its first request; the collector lock is held.
+  void initParam(CAudioParam& param, const CString& fullName);
+  // Offers param to the enumerated registries, else to every other one; the lock is held.
+  void offerParam(CAudioParam& param, const CString& fullName);
+  // Rebuilds the registry list from the map, longest prefix first; the lock is held.
+  void updateRegLists();
+  // Lists param as touched once per cycle and hands event to its matching subscribers.
+  void addParamEvent(CAudioParam& param, CAudioEvent* event) noexcept;  // audio thread
+  // Grows the touched list by half plus one, keeping it when memory is exhausted (false).
+  bool growTouched() noexcept;
+
+  std::int32_t distributionCount = 0;
+  bool registriesEnabled = false;
+  CAudioEnv* env = nullptr;
+  CPtrKeeper<CAudioEventList*> pending;
+  CSyncObject sync;
+  CMap<CString, CAudioParam> params;
+  CMap<int, CInitArray<cptr<CAudioParamRegistry*>, 32>> registriesByPrefix;
+  CInitArray<cptr<CAudioParamRegistry*>, 32> registryList;
+  CSyncObject subscriberSync;
+  CFreeItemList<CAudioParamSubscriber, &CAudioParamSubscriber::next> subscriberPool;
+  CBuffer<CAudioParam*, 48> touched;
+  std::int32_t touchedCount = 0;
+};
+
+}  // namespace qen

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSubscriber.h"
+#include "ParamRuntimeTestSupport.h"
+
+namespace qen::test {
+namespace {
+
+class CAudioParamCollectorTest : public ParamRuntimeFixture {
+ protected:
+  CTestRegistry* registry(const char* name, const char* hierarchy, bool enumerated) {
+    auto* made = make<CTestRegistry>(root, "test:registry", name);
+    made->setUp(hierarchy, enumerated);
+    collector->registerRegistry(made);
+    return made;
+  }
+};
+
+TEST_F(CAudioParamCollectorTest, GetParamMakesEachNameOnceAndKeepsItsAddress) {
+  CAudioParam* a = collector->getParam("plugin.modMain.a");
+  for (int i = 0; i < 50; ++i) collector->getParam(CString("plugin.x") + CString::itos(i, 0, 10));
+  EXPECT_EQ(collector->getParam("plugin.modMain.a"), a);
+  EXPECT_EQ(narrow(a->getName()), "plugin.modMain.a");
+  EXPECT_EQ(a->getCollector(), collector);
+  EXPECT_EQ(a->getInfo(), nullptr);
+}
+
+TEST_F(CAudioParamCollectorTest, MergesPendingChangesOnlyWhileNotProcessing) {
+  CAudioParam* p = defineFloat("p", "0,0");
+  settle();
+  Change a(0, 0, {1, 2}, false), b(0, 0, {3, 4}, false);
+  apply(p, a);
+  apply(p, b);
+  EXPECT_EQ(pendingCount(), 1);
+  settle();
+
+  env->isProcessing = true;
+  apply(p, a);
+  apply(p, b);
+  cycle();
+  const std::vector<CAudioEvent*> events = eventsOf(*taken);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(valuesOf(events[0]->change), (Values{1, 2}));
+  EXPECT_EQ(valuesOf(events[1]->change), (Values{3, 4}));
+}
+
+TEST_F(CAudioParamCollectorTest, EventsReachTheAudioSideAtTheNextDistributionThatCarriesAList) {
+  CAudioParam* p = defineFloat("p", "0");
+  settle();
+  Change change(0, 0, {7}, true);
+  apply(p, change);
+  cycle();
+  EXPECT_EQ(valuesOf(p->getAudioValues(), 0), (Values{0}));
+  EXPECT_EQ(p->getEvents().getEventCount(), 1);
+  const int count = collector->getDistributionCount();
+
+  CPtrKeeper<CAudioEventList*> none;
+  collector->distributeEvents(none);
+  EXPECT_EQ(collector->getDistributionCount(), count);
+  EXPECT_EQ(valuesOf(p->getAudioValues(), 0), (Values{0}));
+
+  cycle();  // nothing pending: no list
+  EXPECT_EQ(collector->getDistributionCount(), count);
+  CPtrKeeper<CAudioEventList*> empty(new CAudioEventList);
+  collector->distributeEvents(empty);
+  EXPECT_EQ(collector->getDistributionCount(), count + 1);
+  EXPECT_EQ(valuesOf(p->getAudioValues(), 0), (Values{7}));
+  EXPECT_TRUE(p->getEvents().isEmpty());
+}
+
+TEST_F(CAudioParamCollectorTest, ListsATouchedParameterOncePerCycle) {
+  CAudioParam* p = defineFloat("p", "0");
+  CAudioParam* q = defineFloat("q", "0");
+  settle();
+  env->isProcessing = true;
+  Change a(0, 0, {1}, true), b(0, 0, {2}, true);
+  apply(p, a);
+  apply(p, b);
+  cycle();
+  EXPECT_EQ(collector->getTouchedCount(), 1);
+  EXPECT_EQ(p->getEvents().getEventCount(), 2);
+  apply(p, a);
+  apply(q, b);
+  apply(p, b);
+  cycle();
+  EXPECT_EQ(collector->getTouchedCount(), 2);
+  EXPECT_EQ(valuesOf(p->getAudioValues(), 0), (Values{2}));
+}
+
+TEST(CAudioParamSubscriber, MatchesByGroupAndElement) {
+  struct Case {
+    const char* what;
+    int group, first, count;
+    bool truncating, singleGroup, singleElement;
+    int groupFilter, elementFilter;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"layout change", 9999, 0, 1, true, false, false, 3, 7, true},
+      {"same group", 2, 0, 1, false, false, false, 2, -1, true},
+      {"any group", 2, 0, 1, false, false, false, -1, -1, true},
+      {"other group", 2, 0, 1, false, false, false, 1, -1, false},
+      {"single group, group 0", 0, 0, 1, false, true, false, 5, -1, true},
+      {"single group, group 1", 1, 0, 1, false, true, false, 5, -1, false},
+      {"element inside", 1, 2, 2, false, false, false, 1, 3, true},
+      {"element after", 1, 2, 2, false, false, false, 1, 4, false},
+      {"element after, truncating", 1, 2, 2, true, false, false, 1, 4, true},
+      {"element before", 1, 2, 2, true, false, false, 1, 1, false},
+      {"truncating reaches element 9", 0, 3, 2, true, false, false, 0, 9, true},
+      {"single element from 0", 0, 0, 1, false, false, true, 0, 6, true},
+      {"single element from 1", 0, 1, 1, false, false, true, 0, 6, false},
+  };
+  for (const Case& c : cases) {
+    CAudioParamChangeData change;
+    change.group = c.group;
+    change.first = c.first;
+    change.count = c.count;
+    change.isTruncating = c.truncating;
+    change.storageInfo = layoutOf(1, 0, c.singleGroup, c.singleElement);
+    CAudioParamSubscriber subscriber{};
+    subscriber.groupFilter = c.groupFilter;
+    subscriber.elementFilter = c.elementFilter;
+    EXPECT_EQ(subscriber.matches(change), c.reaches) << c.what;
+  }
+}
+
+TEST_F(CAudioParamCollectorTest, DistributesEachEventToTheMatchingSubscribers) {
+  struct Case {
+    const char* what;
+    bool singleGroup, singleElement;
+    int group, first, count;
+    bool truncating;
+    std::vector<bool> reaches;  // subscribers (0,-1) (2,-1) (-1,-1) (0,3) (0,4) (0,9)
+  };
+  const Case cases[] = {
+      {"layout change", false, false, 9999, 0, 1, true, {true, true, true, true, true, true}},
+      {"group 2", false, false, 2, 0, 1, false, {false, true, true, false, false, false}},
+      {"single group, group 0", true, false, 0, 0, 1, false, {true, true, true, false, false, false}},
+      {"elements 3-4", false, false, 0, 3, 2, false, {true, false, true, true, true, false}},
+      {"elements 3-4, truncating", false, false, 0, 3, 2, true, {true, false, true, true, true, true}},
+      {"single element", false, true, 0, 0, 1, false, {true, false, true, true, true, true}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "p" + std::to_string(n++);
+    CAudioParam* p = collector->getParam(CString(name.c_str()));
+    std::vector<TestProcess*> subs;
+    for (auto [g, e] : std::vector<std::pair<int, int>>{{0, -1}, {2, -1}, {-1, -1}, {0, 3}, {0, 4}, {0, 9}})
+      subs.push_back(&subscribe(p, g, e));
+    Change change(c.group, c.first, Values(std::size_t(c.count), 1.0), c.truncating,
+                  layoutOf(1, 0, c.singleGroup, c.singleElement));
+    env->isProcessing = true;
+    apply(p, change);  // undefined: the values drop it, but the event still goes out
+    cycle();
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+      EXPECT_EQ(subs[i]->changed, c.reaches[i]) << c.what << " subscriber " << i;
+      EXPECT_EQ(subs[i]->events.getEventCount(), c.reaches[i] ? 1 : 0) << c.what << " subscriber " << i;
+    }
+    if (c.reaches[2]) {
+      EXPECT_EQ(eventsOf(subs[2]->events)[0], eventsOf(*taken)[0]) << "shared, not copied";
+    }
+  }
+}
+
+TEST_F(CAudioParamCollectorTest, ImmediateChangesReachSubscribersAtOnce) {
+  CAudioParam* p = defineFloat("p", "0");
+  settle();
+  TestProcess& s = subscribe(p, -1, -1);
+  s.forget();
+  Change change(0, 0, {5}, true);
+  apply(p, change, CAudioParamDist(nullptr, nullptr, true));
+  EXPECT_TRUE(s.changed);
+  EXPECT_EQ(s.events.getEventCount(), 1);
+  EXPECT_EQ(pendingCount(), 0);
+  EXPECT_EQ(valuesOf(p->getAudioValues(), 0), (Values{0}));
+  settle();
+  EXPECT_EQ(valuesOf(p->getAudioValues(), 0), (Values{5}));
+}
+
+TEST_F(CAudioParamCollectorTest, AttachedListBecomesPendingOrJoinsIt) {
+  CAudioParam* p = defineFloat("p", "0,0");
+  settle();
+  Change a(0, 0, {1}, false), b(0, 1, {2}, false);
+
+  CPtrKeeper<CAudioEventList*> batch(new CAudioEventList);
+  apply(p, a, CAudioParamDist(nullptr, batch, false));
+  collector->attachEventList(batch);
+  EXPECT_EQ(batch.get(), nullptr);  // taken over
+
+  batch = new CAudioEventList;
+  apply(p, b, CAudioParamDist(nullptr, batch, false));
+  collector->attachEventList(batch);
+  ASSERT_NE(batch.get(), nullptr);
+  EXPECT_EQ(eventsOf(*batch)[0]->getRefCount(), 1);  // merged into the pending event
+  batch.reset();
+  EXPECT_EQ(pendingCount(), 1);
+
+  env->isProcessing = true;
+  batch = new CAudioEventList;
+  apply(p, a, CAudioParamDist(nullptr, batch, false));
+  collector->attachEventList(batch);
+  EXPECT_EQ(eventsOf(*batch)[0]->getRefCount(), 2);  // appended by reference
+  batch.reset();
+  cycle();
+  const std::vector<CAudioEvent*> events = eventsOf(*taken);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(valuesOf(events[0]->change), (Values{1, 2}));
+  EXPECT_EQ(valuesOf(events[1]->change), (Values{1}));
+}
+
+TEST_F(CAudioParamCollectorTest, OffersParametersToRegistriesOnceEnabled) {
+  CTestRegistry* master = registry("master", "plugin.modMain", false);
+  CTestRegistry* io = registry("io", "plugin.modMain.io-params", false);
+  CTestRegistry* colours = registry("enumA", "plugin.modMain.colors", true);
+  CTestRegistry* inner = registry("enumB", "plugin.modMain.colors.inner", true);
+  collector->getParam("plugin.modMain.io-params.group-names");
+  collector->getParam("plugin.modMain.colors.inner.x");
+  collector->getParam("plugin.modMain.colors.y");
+  EXPECT_EQ(master->pendingCount(), 0);
+
+  collector->enableRegistries();
+  collector->enableRegistries();  // does nothing
+  EXPECT_EQ(master->pendingCount(), 1);
+  collector->getParam("plugin.modMain.period");
+  collector->getParam("plugin.other");
+  EXPECT_EQ(master->mappedNames(), (std::vector<std::string>{"io-params.group-names", "period"}));
+  EXPECT_EQ(io->mappedNames(), (std::vector<std::string>{"group-names"}));
+  EXPECT_EQ(colours->mappedNames(), (std::vector<std::string>{"y"}));
+  EXPECT_EQ(inner->mappedNames(), (std::vector<std::string>{"x"}));
+  EXPECT_TRUE(collector->getRegistriesEnabled());
+}
+
+TEST_F(CAudioParamCollectorTest, KeepsRegistriesLongestPrefixFirst) {
+  CTestRegistry* a = registry("a", "plugin", false);
+  CTestRegistry* b = registry("b", "plugin.modMain.io", false);
+  CTestRegistry* c = registry("c", "plugin.modMain", false);
+  CTestRegistry* d = registry("d", "plugin.modAbcd", false);
+  const auto order = [&] {
+    std::vector<CAudioParamRegistry*> list;
+    for (int i = 0; i < collector->getRegistries().getItemCount(); ++i) list.push_back(collector->getRegistries()[i]);
+    return list;
+  };
+  EXPECT_EQ(order(), (std::vector<CAudioParamRegistry*>{b, c, d, a}));
+  EXPECT_EQ(collector->getRegistry(c->getFullName()), c);
+  EXPECT_EQ(collector->getRegistry("nothing"), nullptr);
+
+  auto* stranger = make<CTestRegistry>(root, "test:registry", "stranger");
+  stranger->setUp("plugin.modMain", false);
+  collector->unregisterRegistry(stranger);
+  EXPECT_EQ(order(), (std::vector<CAudioParamRegistry*>{b, c, d, a}));
+  collector->unregisterRegistry(c);
+  EXPECT_EQ(order(), (std::vector<CAudioParamRegistry*>{b, d, a}));
+}
+
+}  // namespace
+}  // namespace qen::test
