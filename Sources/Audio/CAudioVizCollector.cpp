@@ -10,6 +10,7 @@
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamDist.h"
 #include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioParamUpdateData.h"
 #include "Core/CObjectLookup.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the block end time is written as a little-endian double");
@@ -43,7 +44,11 @@ CErrorCode writeDouble(COutputStream& stream, double value) { return stream.writ
 CObject* CAudioVizCollector::create() { return new CAudioVizCollector; }
 
 CAudioVizCollector::CAudioVizCollector() {
-  for (std::int32_t& number : groupSlotNumbers) number = -1;
+  for (int g = 0; g < GroupCount; ++g) {
+    groupSlotNumbers[g] = -1;
+    nameSources.slotNumbers[g] = -1;
+    nameSources.colors[g] = 0;
+  }
 }
 
 CAudioVizCollector::~CAudioVizCollector() {
@@ -92,13 +97,18 @@ CErrorCode CAudioVizCollector::init() {
   exportSlotParam = paramCollector->getParam(slotParamName);
   listenToParam(exportSlotParamListener, new CExportSlotParamListener(this), exportSlotParam);
   groupNamesParam = paramCollector->getParam(GroupNamesParamName);
-  listenToParam(groupNamesListener, new CNameParamListener(this), groupNamesParam);
+  listenToParam(groupNamesListener, new CNameParamListener(this, CNameSource::GroupNames), groupNamesParam);
   instanceNameParam = paramCollector->getParam(InstanceNameParamName);
-  listenToParam(instanceNameListener, new CNameParamListener(this), instanceNameParam);
+  listenToParam(instanceNameListener, new CNameParamListener(this, CNameSource::InstanceName), instanceNameParam);
   // Without a colour parameter every slot name shows colour 0.
   const CString& colorParamName = getStringAttribute("export-color-param");
   exportColorParam = colorParamName.isEmpty() ? nullptr : paramCollector->getParam(colorParamName);
-  if (exportColorParam) listenToParam(exportColorListener, new CNameParamListener(this), exportColorParam);
+  if (exportColorParam)
+    listenToParam(exportColorListener, new CNameParamListener(this, CNameSource::Colors), exportColorParam);
+  readNameSource(CNameSource::SlotNumbers, exportSlotParam);
+  readNameSource(CNameSource::Colors, exportColorParam);
+  readNameSource(CNameSource::InstanceName, instanceNameParam);
+  readNameSource(CNameSource::GroupNames, groupNamesParam);
   updateExportSlotNames();
   return {};
 }
@@ -441,49 +451,66 @@ void CAudioVizCollector::updateExportSlots() {
   }
 }
 
-void CAudioVizCollector::updateExportSlotNames() {
-  if (!slotManager) return;
-  int numbers[GroupCount];
-  int colors[GroupCount] = {};
-  {
-    CAudioParamSync sync(exportSlotParam, nullptr);
-    for (int g = 0; g < GroupCount; ++g) numbers[g] = slotNumberOf(sync.getStorage().getElementValue(g, 0, 0.0));
-  }
-  if (exportColorParam) {
-    CAudioParamSync sync(exportColorParam, nullptr);
-    for (int g = 0; g < GroupCount; ++g) colors[g] = roundToInt(sync.getStorage().getElementValue(g, 0, 0.0));
-  }
-  CString instanceName;
-  {
-    CAudioParamSync sync(instanceNameParam, nullptr);
-    instanceName = instanceNameParam->getStringElement(0, 0, sync);
-  }
-  CMap<int, CString> entries;
-  {
-    CAudioParamSync sync(groupNamesParam, nullptr);
-    for (int g = 0; g < GroupCount; ++g) {
-      if (numbers[g] < 0) continue;
-      CString& entry = entries[numbers[g]];
-      entry = CString::itos(numbers[g] + 1, 0, 10);
-      entry += ": ";
-      entry += instanceName;
-      entry += " (";
-      entry += groupNamesParam->getStringElement(0, g, sync);
-      entry += ")|color=";
-      entry += CString::itos(colors[g], 0, 10);
-    }
-  }
-  if (slotManager->updateSlotNames(entries, instanceId)) sendUpdate(nullptr);
+void CAudioVizCollector::readNameSource(CNameSource source, CAudioParam* param) {
+  if (!param) return;
+  CAudioParamSync sync(param, nullptr);
+  takeNameSource(source, sync);
 }
 
-void CAudioVizCollector::CExportSlotParamListener::onUpdate(const CUpdateData*) {
+void CAudioVizCollector::takeNameSource(CNameSource source, CAudioParamSync& sync) {
+  CAudioParam* const param = sync.getParam();
+  const CAudioParamStorage& values = sync.getStorage();
+  CSyncKeeper lock(namesSync);
+  for (int g = 0; g < GroupCount; ++g) {
+    switch (source) {
+      case CNameSource::SlotNumbers: nameSources.slotNumbers[g] = slotNumberOf(values.getElementValue(g, 0, 0.0)); break;
+      case CNameSource::Colors: nameSources.colors[g] = roundToInt(values.getElementValue(g, 0, 0.0)); break;
+      case CNameSource::GroupNames: nameSources.groupNames[g] = param->getStringElement(0, g, sync); break;
+      case CNameSource::InstanceName: nameSources.instanceName = param->getStringElement(0, 0, sync); return;
+    }
+  }
+}
+
+void CAudioVizCollector::onNameParamUpdate(CNameSource source, const CUpdateData* data) {
+  // The sender holds the changed parameter's lock and hands its scope over; no other
+  // parameter is locked here, so deliveries never wait for a parameter.
+  const auto* update = static_cast<const CAudioParamUpdateData*>(data);
+  if (!update || !update->sync) return;
+  takeNameSource(source, *update->sync);
+  updateExportSlotNames();
+}
+
+void CAudioVizCollector::updateExportSlotNames() {
+  if (!slotManager) return;
+  bool changed = false;
+  {
+    CSyncKeeper lock(namesSync);
+    CMap<int, CString> entries;
+    for (int g = 0; g < GroupCount; ++g) {
+      const int slot = nameSources.slotNumbers[g];
+      if (slot < 0) continue;
+      CString& entry = entries[slot];
+      entry = CString::itos(slot + 1, 0, 10);
+      entry += ": ";
+      entry += nameSources.instanceName;
+      entry += " (";
+      entry += nameSources.groupNames[g];
+      entry += ")|color=";
+      entry += CString::itos(nameSources.colors[g], 0, 10);
+    }
+    changed = slotManager->updateSlotNames(entries, instanceId);
+  }
+  if (changed) sendUpdate(nullptr);
+}
+
+void CAudioVizCollector::CExportSlotParamListener::onUpdate(const CUpdateData* data) {
   {
     CSyncKeeperSpin lock(&owner->env->lock);
     owner->slotsChanged = true;
   }
-  owner->updateExportSlotNames();
+  owner->onNameParamUpdate(CNameSource::SlotNumbers, data);
 }
 
-void CAudioVizCollector::CNameParamListener::onUpdate(const CUpdateData*) { owner->updateExportSlotNames(); }
+void CAudioVizCollector::CNameParamListener::onUpdate(const CUpdateData* data) { owner->onNameParamUpdate(source, data); }
 
 }  // namespace qen

@@ -27,6 +27,7 @@ class CAudioEnv;
 class CAudioParam;
 class CAudioParamCollector;
 class CAudioParamInfo;
+class CAudioParamSync;
 class CAudioVizCollector;
 
 /// One named visualisation of an instance, held in its collector's map for the collector's
@@ -140,6 +141,16 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   CAudioVizSlot* getGroupSlot(int g) const noexcept { return groupSlots[g]; }
 
  private:
+  /// The parameters the slot names are made of.
+  enum class CNameSource { SlotNumbers, Colors, InstanceName, GroupNames };
+  /// What the slot names are made of, as last read from the naming parameters.
+  struct CSlotNameSources {
+    std::int32_t slotNumbers[GroupCount];
+    std::int32_t colors[GroupCount];
+    CString instanceName;
+    CString groupNames[GroupCount];
+  };
+
   /// Follows the export slot parameter: marks the slots changed and renames the slots.
   class CExportSlotParamListener : public COwnedUpdateListener<CAudioVizCollector> {
    public:
@@ -149,8 +160,12 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   /// Follows a parameter that the slot names show: renames the slots.
   class CNameParamListener : public COwnedUpdateListener<CAudioVizCollector> {
    public:
-    using COwnedUpdateListener::COwnedUpdateListener;
+    CNameParamListener(CAudioVizCollector* owner, CNameSource source) noexcept
+        : COwnedUpdateListener(owner), source(source) {}
     void onUpdate(const CUpdateData* data) override;
+
+   private:
+    CNameSource source;
   };
 
   using CRecordList = CInitArray<CPtrKeeper<CAudioVizData*>, 32>;
@@ -171,8 +186,15 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   void updateExportSlots();
   /// Counts the export listeners taken over by the slot of group g. // audio thread
   void takeExportListeners(int g);
-  /// Publishes the names of the slots the export slot parameter selects.
+  /// Publishes the names of the slots the export slot parameter selects, from the name sources.
   void updateExportSlotNames();
+  /// Takes the part of the name sources that source's parameter gives, from that parameter's
+  /// values; the caller holds its lock through sync.
+  void takeNameSource(CNameSource source, CAudioParamSync& sync);
+  /// Reads the part of the name sources of source from param under the parameter's own lock.
+  void readNameSource(CNameSource source, CAudioParam* param);
+  /// A naming parameter changed: takes its values from the update and renames the slots.
+  void onNameParamUpdate(CNameSource source, const CUpdateData* data);
   /// Attaches listener to param's changes.
   void listenToParam(CPtrKeeper<CUpdateListener*>& listener, CUpdateListener* made, CAudioParam* param);
   /// Moves the pending export subscriptions into the taken-over ones; the export read mutex is held.
@@ -218,6 +240,9 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   CPtrKeeper<CUpdateListener*> groupNamesListener;
   CPtrKeeper<CUpdateListener*> instanceNameListener;
   CPtrKeeper<CUpdateListener*> exportColorListener;
+  // Guards nameSources and orders the publication of names.
+  CSyncObject namesSync;
+  CSlotNameSources nameSources;
 };
 
 }  // namespace qen
