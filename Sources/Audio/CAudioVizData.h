@@ -82,6 +82,7 @@ class CAudioVizDataMeter : public CAudioVizData {
   CAudioVizDataMeter() noexcept : CAudioVizData(TypeMeter) {}
   CErrorCode store(COutputStream& stream) const override;
 
+  /// The two values; what they mean is the producer's and its listeners' affair.
   double firstValue = 0.0;
   double secondValue = 0.0;
 
@@ -95,6 +96,7 @@ class CAudioVizDataInfo : public CAudioVizData {
   CAudioVizDataInfo() noexcept : CAudioVizData(TypeInfo) {}
   CErrorCode store(COutputStream& stream) const override;
 
+  /// A text and a value for the listeners of the visualisation.
   CString text;
   std::int32_t value = 0;
 
@@ -148,6 +150,7 @@ class CAudioVizDataRGB : public CAudioVizData {
   CAudioVizDataRGB() noexcept : CAudioVizData(TypeRGB) {}
   CErrorCode store(COutputStream& stream) const override;
 
+  /// The colour's channels.
   double red = 0.0;
   double green = 0.0;
   double blue = 0.0;

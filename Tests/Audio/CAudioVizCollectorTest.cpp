@@ -30,6 +30,20 @@ std::vector<int> range(int from, int to) {
 
 class CAudioVizCollectorTest : public VizFixture {};
 
+/// The first instance publishes through export slots, the instance b ("B") reads them.
+class CAudioVizExportTest : public VizFixture {
+ protected:
+  CAudioVizExportTest() : b(*others.emplace_back(std::make_unique<VizInstance>())) {}
+  void SetUp() override {
+    VizFixture::SetUp();
+    setUpInstance(b);
+    ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
+    ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
+  }
+
+  VizInstance& b;
+};
+
 TEST_F(CAudioVizCollectorTest, InitReportsWhatItCannotFind) {
   struct Case {
     const char* what;
@@ -291,11 +305,8 @@ TEST_F(CAudioVizCollectorTest, ExportSlotValuesOutsideTheTableSelectNoSlot) {
   EXPECT_EQ(manager->getSlotName(47), "48: Kick (Side)|color=0") << "group 1 names the slot group 0 chose too";
 }
 
-TEST_F(CAudioVizCollectorTest, TwoCollectorsPublishAndReadThroughOneSlot) {
+TEST_F(CAudioVizExportTest, TwoCollectorsPublishAndReadThroughOneSlot) {
   // A publishes group 0 into slot 2; B and C read it.
-  ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
-  VizInstance& b = addInstance();
-  ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
   VizInstance& c = addInstance();
   ASSERT_FALSE(isError(addVizCollector(c, ExportSlotParam, "", "C")));
   EXPECT_EQ(b.viz->getInstanceId(), 2);
@@ -339,10 +350,7 @@ TEST_F(CAudioVizCollectorTest, TwoCollectorsPublishAndReadThroughOneSlot) {
   EXPECT_EQ(CCountedRecord::alive, 0);
 }
 
-TEST_F(CAudioVizCollectorTest, UnreadExportRecordsExpireWithThePublishersTime) {
-  ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
-  VizInstance& b = addInstance();
-  ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
+TEST_F(CAudioVizExportTest, UnreadExportRecordsExpireWithThePublishersTime) {
   setGroupValue(first, ExportSlotParam, 0, 1.0);
   b.viz->attachExportViz(0, "meter");
   first.process();
@@ -355,10 +363,7 @@ TEST_F(CAudioVizCollectorTest, UnreadExportRecordsExpireWithThePublishersTime) {
   EXPECT_TRUE(b.poll().records.empty());
 }
 
-TEST_F(CAudioVizCollectorTest, TheLastExportListenerGoingDropsTheNamesRecords) {
-  ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
-  VizInstance& b = addInstance();
-  ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
+TEST_F(CAudioVizExportTest, TheLastExportListenerGoingDropsTheNamesRecords) {
   setGroupValue(first, ExportSlotParam, 0, 1.0);
   b.viz->attachExportViz(0, "meter");
   first.process();
@@ -371,10 +376,7 @@ TEST_F(CAudioVizCollectorTest, TheLastExportListenerGoingDropsTheNamesRecords) {
   EXPECT_EQ(CCountedRecord::alive, 0);
 }
 
-TEST_F(CAudioVizCollectorTest, AHeldSlotLeavesTheSecondCollectorsGroupWithoutOne) {
-  ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
-  VizInstance& b = addInstance();
-  ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
+TEST_F(CAudioVizExportTest, AHeldSlotLeavesTheSecondCollectorsGroupWithoutOne) {
   CAudioVizSlotManager* manager = first.viz->getSlotManager();
   setGroupValue(first, ExportSlotParam, 0, 5.0);
   setGroupValue(b, ExportSlotParam, 0, 5.0);
@@ -397,10 +399,7 @@ TEST_F(CAudioVizCollectorTest, AHeldSlotLeavesTheSecondCollectorsGroupWithoutOne
   EXPECT_EQ(CCountedRecord::alive, 0);
 }
 
-TEST_F(CAudioVizCollectorTest, ReleasedSlotsHandTheirViewersToTheNextHolder) {
-  ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
-  VizInstance& b = addInstance();
-  ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
+TEST_F(CAudioVizExportTest, ReleasedSlotsHandTheirViewersToTheNextHolder) {
   CAudioVizSlotManager* manager = first.viz->getSlotManager();
   setGroupValue(first, ExportSlotParam, 0, 1.0);
   first.process();
@@ -428,10 +427,7 @@ TEST_F(CAudioVizCollectorTest, ReleasedSlotsHandTheirViewersToTheNextHolder) {
   EXPECT_EQ(c.value("meter-enable"), 1.0);
 }
 
-TEST_F(CAudioVizCollectorTest, ReleasingAnInstanceRemovesEveryNameItWrote) {
-  ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
-  VizInstance& b = addInstance();
-  ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
+TEST_F(CAudioVizExportTest, ReleasingAnInstanceRemovesEveryNameItWrote) {
   CAudioVizSlotManager* manager = first.viz->getSlotManager();
   setGroupValue(b, ExportSlotParam, 0, 2.0);
   b.process();
@@ -471,10 +467,7 @@ TEST_F(CAudioVizCollectorTest, ExportSubscriptionsOutsideTheTableAreIgnored) {
   EXPECT_TRUE(first.poll().complete);
 }
 
-TEST_F(CAudioVizCollectorTest, ExportSubscriptionsCountPerSlotAndName) {
-  ASSERT_FALSE(isError(addVizCollector(first, ExportSlotParam)));
-  VizInstance& b = addInstance();
-  ASSERT_FALSE(isError(addVizCollector(b, ExportSlotParam, "", "B")));
+TEST_F(CAudioVizExportTest, ExportSubscriptionsCountPerSlotAndName) {
   setGroupValue(first, ExportSlotParam, 0, 1.0);
   setGroupValue(first, ExportSlotParam, 1, 2.0);
   first.process();

@@ -191,7 +191,11 @@ class VizFixture : public ParamRuntimeFixture {
   /// A further instance with environment and parameter collector on a root of its own.
   VizInstance& addInstance() {
     others.push_back(std::make_unique<VizInstance>());
-    VizInstance& instance = *others.back();
+    setUpInstance(*others.back());
+    return *others.back();
+  }
+  /// Gives an instance its root, environment and parameter collector.
+  void setUpInstance(VizInstance& instance) {
     instance.root = new CObject;
     instance.root->initRoot(new CNotifyServer);
     instance.env = make<CAudioEnv>(instance.root, "audio:audio-env", "audio-env");
@@ -199,7 +203,6 @@ class VizFixture : public ParamRuntimeFixture {
     attrs[CString("env")] = "^audio-env";
     CErrorCode err = instance.root->createChild(instance.params, "audio:param-collector", "param-collector", false, &attrs);
     EXPECT_FALSE(err) << lines(err);
-    return instance;
   }
   /// Describes the export slot and colour parameters (one float per group, default 0), the
   /// group names ("Main", "Side", "Aux") and the instance name.
