@@ -53,9 +53,7 @@ CAudioVizCollector::CAudioVizCollector() {
 
 CAudioVizCollector::~CAudioVizCollector() {
   // No update may reach the collector's parts while they go.
-  for (CUpdateListener* listener : {exportSlotParamListener.get(), groupNamesListener.get(), instanceNameListener.get(),
-                                    exportColorListener.get()})
-    if (listener) listener->setUpdateNotifier(nullptr, nullptr);
+  detachParamListeners();
   retireNotifier();
 }
 
@@ -119,10 +117,14 @@ void CAudioVizCollector::listenToParam(CPtrKeeper<CUpdateListener*>& listener, C
   if (listener) listener->setUpdateNotifier(paramCollector, param);
 }
 
-void CAudioVizCollector::releaseListeners() {
+void CAudioVizCollector::detachParamListeners() {
   for (CUpdateListener* listener : {exportSlotParamListener.get(), groupNamesListener.get(), instanceNameListener.get(),
                                     exportColorListener.get()})
     if (listener) listener->setUpdateNotifier(nullptr, nullptr);
+}
+
+void CAudioVizCollector::releaseListeners() {
+  detachParamListeners();
   if (slotManager) {
     for (int g = 0; g < GroupCount; ++g) {
       if (!groupSlots[g]) continue;
@@ -216,6 +218,11 @@ void CAudioVizCollector::takeExportListeners(int g) {
 
 void CAudioVizCollector::changeVizRefCount(CAudioViz* viz, int change, int group) {
   const int count = viz->viewerCount;
+  // A detach the own interface never attached must not take viewers of export slots away.
+  if (group < 0) {
+    const int own = count - viz->exportViewerCount;
+    if (own >= 0 && own + change < 0) change = -own;
+  }
   const bool switchedOn = count == 0 && change >= 1;
   const bool switchedOff = change != 0 && count + change == 0;
   if (group >= 0) {

@@ -195,6 +195,8 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   void readNameSource(CNameSource source, CAudioParam* param);
   /// A naming parameter changed: takes its values from the update and renames the slots.
   void onNameParamUpdate(CNameSource source, const CUpdateData* data);
+  /// Detaches the four parameter listeners; returns once none of them runs any more.
+  void detachParamListeners();
   /// Attaches listener to param's changes.
   void listenToParam(CPtrKeeper<CUpdateListener*>& listener, CUpdateListener* made, CAudioParam* param);
   /// Moves the pending export subscriptions into the taken-over ones; the export read mutex is held.

@@ -467,6 +467,20 @@ TEST_F(CAudioVizCollectorTest, ExportSubscriptionsOutsideTheTableAreIgnored) {
   EXPECT_TRUE(first.poll().complete);
 }
 
+TEST_F(CAudioVizExportTest, AStrayOwnDetachLeavesExportViewersAlone) {
+  setGroupValue(first, ExportSlotParam, 0, 1.0);
+  b.viz->attachExportViz(0, "meter");
+  first.process();
+  CAudioViz* viz = first.viz->getViz("meter");
+  first.viz->detachViz(viz);
+  first.process();
+  EXPECT_EQ(viz->viewerCount, 1);
+  EXPECT_EQ(first.value("meter-enable"), 1.0);
+  first.viz->attachViz(viz);
+  first.process();
+  EXPECT_EQ(viz->viewerCount, 2);
+}
+
 TEST_F(CAudioVizExportTest, ExportSubscriptionsCountPerSlotAndName) {
   setGroupValue(first, ExportSlotParam, 0, 1.0);
   setGroupValue(first, ExportSlotParam, 1, 2.0);
