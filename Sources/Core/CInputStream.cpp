@@ -13,6 +13,9 @@ CErrorCode CInputStream::skip(int count) {
   CByteBuffer scratch;
   const int scratchSize = std::min(count, SkipChunkBytes);
   scratch.allocinit(scratchSize);
+  if (!scratch.getData())
+    return QEN_ERR({}, getFullName(), "@qenstr_CInputStream_skip_OutOfMemory Unable to allocate %1 bytes for skipping.",
+                   CString::itos(scratchSize, 0, 10));
   while (count > 0) {
     const int chunk = std::min(scratchSize, count);
     if (auto err = read(scratch.getData(), chunk)) return QEN_ERR(std::move(err), getFullName(), "");
