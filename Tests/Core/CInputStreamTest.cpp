@@ -7,6 +7,7 @@
 
 #include "AddressSpaceLimit.h"
 #include "Core/CBoundedRead.h"
+#include "AllocationCounter.h"
 #include "Core/CMemoryReader.h"
 #include "StreamTestSupport.h"
 
@@ -240,6 +241,18 @@ TEST(CInputStream, DefaultSkipReadsInChunksOfAtMost32768) {
   EXPECT_TRUE(input.reads.empty());
   EXPECT_FALSE(input.skip(70000));
   EXPECT_EQ(input.reads, (std::vector<int>{32768, 32768, 4464}));
+}
+
+TEST(CInputStream, DefaultSkipFailsWhenItGetsNoScratchBuffer) {
+  if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "the sanitizer's allocator takes every request";
+  test::CRecordingInput input(Bytes(70000, 1));
+  CErrorCode err;
+  {
+    test::CSystemHeapFailure refuse(1);
+    err = input.skip(70000);
+  }
+  EXPECT_EQ(test::messageOf(std::move(err)), "Unable to allocate 32768 bytes of scratch.");
+  EXPECT_TRUE(input.reads.empty());
 }
 
 TEST(CInputStream, DefaultReadStreamedDeliversAllOrFails) {
