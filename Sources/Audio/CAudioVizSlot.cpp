@@ -13,13 +13,8 @@ bool CAudioVizSlot::CExportData::hasReader(int readerId) const noexcept {
 
 bool CAudioVizSlot::CExportData::addReader(int readerId) noexcept {
   if (readCount == readers.getCapacity()) {
-    readers.increaseCapacity(2 * readCount + 1);
-    if (!readers.getData()) {
-      // The buffer let its items go: the entry knows no reader any more.
-      readers.allocinit(0);
-      readCount = 0;
-      return false;
-    }
+    // A refused growth keeps the readers known so far; this one is just not counted.
+    if (!readers.increaseCapacity(2 * readCount + 1)) return false;
   }
   readers[readCount++] = readerId;
   return true;
