@@ -84,6 +84,17 @@ class CPoint {
   double x = 0, y = 0;
 };
 
+/// A point in 32-bit integer coordinates (pixels, or the column and row of a sector tile).
+class CPointInt {
+ public:
+  CPointInt() noexcept = default;
+  CPointInt(std::int32_t x, std::int32_t y) noexcept : x(x), y(y) {}
+  bool operator==(const CPointInt& other) const noexcept { return x == other.x && y == other.y; }
+  bool operator!=(const CPointInt& other) const noexcept { return !(*this == other); }
+
+  std::int32_t x = 0, y = 0;
+};
+
 /// A parameter value with up to three sub-values (zero unless a multi-part parameter uses them).
 class CSubDouble {
  public:
