@@ -171,26 +171,25 @@ void CSectorMap::moveView(CViewBasePlacement* view, const CRectangle& previous, 
     if (!before.contains(index.x, index.y)) sector.addView(view);
   });
   forRange(before, [&](const CPointInt& index, CSector& sector) {
-    if (after.contains(index.x, index.y) || sector.viewsByZ.find(view->getZIndex()) == sector.viewsByZ.end()) return;
-    if (getIsViewStatic(index, view))
-      sector.staticViews.clear();
-    else
-      sector.dirtyRect.expandBy(previous);
-    markDirty(index);
-    sector.removeView(view);
+    if (!after.contains(index.x, index.y)) takeViewOut(index, sector, view, previous);
   });
 }
 
+void CSectorMap::takeViewOut(const CPointInt& index, CSector& sector, CViewBasePlacement* view,
+                             const CRectangle& rectangle) {
+  if (sector.viewsByZ.find(view->getZIndex()) == sector.viewsByZ.end()) return;
+  // A static view is part of the snapshot, which must go; otherwise its pixels are redrawn.
+  if (getIsViewStatic(index, view))
+    sector.staticViews.clear();
+  else
+    sector.dirtyRect.expandBy(rectangle);
+  markDirty(index);
+  sector.removeView(view);
+}
+
 void CSectorMap::deleteView(CViewBasePlacement* view, const CRectangle& rectangle) {
-  forRange(convertAreaToSectorRange(rectangle), [&](const CPointInt& index, CSector& sector) {
-    if (sector.viewsByZ.find(view->getZIndex()) == sector.viewsByZ.end()) return;
-    if (getIsViewStatic(index, view))
-      sector.staticViews.clear();
-    else
-      sector.dirtyRect.expandBy(rectangle);
-    markDirty(index);
-    sector.removeView(view);
-  });
+  forRange(convertAreaToSectorRange(rectangle),
+           [&](const CPointInt& index, CSector& sector) { takeViewOut(index, sector, view, rectangle); });
   // The view is going: no sector may keep its pointer, also where the rectangle does not say.
   for (int i = 0; i < sectors.getItemCount(); ++i) {
     if (!sectors[i]->forgetView(view)) continue;

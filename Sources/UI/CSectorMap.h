@@ -83,6 +83,9 @@ class CSectorMap : public CCheckedObject {
   template <class Visit>
   void forRange(const CRange& range, Visit visit) const;
   void markDirty(const CPointInt& index);
+  // Removes the view from the sector's entry of its z-index, when there is one, and marks the
+  // sector: its snapshot goes when the view is static there, else rectangle is redrawn.
+  void takeViewOut(const CPointInt& index, CSector& sector, CViewBasePlacement* view, const CRectangle& rectangle);
 
   CArray<CPointInt, 32> renderedSectors;
   bool isResizing = false;

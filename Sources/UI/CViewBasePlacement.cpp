@@ -181,25 +181,21 @@ void CViewBasePlacement::setDrawOpacity(double value) {
 }
 
 void CViewBasePlacement::updateCumulativeOpacity() {
-  double product = 1.0;
-  for (const CViewBasePlacement* view = this; view; view = view->parentView) product *= view->opacity;
-  const bool changed = std::fabs(product - cumulativeOpacity) > DBL_EPSILON;
-  cumulativeOpacity = product;
-  if (!changed) return;
-  forEachChildView([](CViewBasePlacement* child) {
-    child->updateCumulativeOpacity();
-    return true;
-  });
+  updateCumulative(&CViewBasePlacement::opacity, &CViewBasePlacement::cumulativeOpacity);
 }
 
 void CViewBasePlacement::updateCumulativeDrawOpacity() {
-  double product = 1.0;
-  for (const CViewBasePlacement* view = this; view; view = view->parentView) product *= view->drawOpacity;
-  const bool changed = std::fabs(product - cumulativeDrawOpacity) > DBL_EPSILON;
-  cumulativeDrawOpacity = product;
+  updateCumulative(&CViewBasePlacement::drawOpacity, &CViewBasePlacement::cumulativeDrawOpacity);
+}
+
+void CViewBasePlacement::updateCumulative(double CViewBasePlacement::*own, double CViewBasePlacement::*product) {
+  double value = 1.0;
+  for (const CViewBasePlacement* view = this; view; view = view->parentView) value *= view->*own;
+  const bool changed = std::fabs(value - this->*product) > DBL_EPSILON;
+  this->*product = value;
   if (!changed) return;
-  forEachChildView([](CViewBasePlacement* child) {
-    child->updateCumulativeDrawOpacity();
+  forEachChildView([own, product](CViewBasePlacement* child) {
+    child->updateCumulative(own, product);
     return true;
   });
 }

@@ -199,6 +199,9 @@ class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler {
   CErrorCode initChildView();
   int computeZIndex() const;
   void createArea(CViewArea* parentArea, bool scrollable);
+  // The body of both cumulative updates: product becomes own times the ancestors' own values;
+  // a change passes down the subtree.
+  void updateCumulative(double CViewBasePlacement::*own, double CViewBasePlacement::*product);
   // The width and height handlers, one body for both axes.
   CErrorCode setSizeFromAttribute(CAttribute& attribute, bool vertical);
   CErrorCode setMinSizeFromAttribute(CAttribute& attribute, bool vertical);

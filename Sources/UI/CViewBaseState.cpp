@@ -285,6 +285,15 @@ void CViewBaseState::stopListeningToRender() {
   if (!window.isEmpty()) unlistenObject(window, "render");
 }
 
+CErrorCode CViewBaseState::listenOrBeReady(bool running) {
+  if (running) {
+    listenToRender();
+    return {};
+  }
+  if (auto err = runCommand("state-ready", nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
 // --- simple transitions ----------------------------------------------------------------------------------
 
 CErrorCode CViewBaseState::writeSimpleValue(CSimpleTransition& transition, double value, bool percent) {
@@ -327,11 +336,7 @@ CErrorCode CViewBaseState::startSimpleTransition(CSimpleTransition& transition, 
   }
   stateData->isSimpleRunning = true;
   if (auto err = advanceSimpleTransitions()) return QEN_ERR(std::move(err), getFullName(), "");
-  if (stateData->isSimpleRunning) {
-    listenToRender();
-    return {};
-  }
-  if (auto err = runCommand("state-ready", nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = listenOrBeReady(stateData->isSimpleRunning)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -384,11 +389,7 @@ CErrorCode CViewBaseState::startMorphTransition(const CMorphState& state, double
   morph.duration = duration;
   stateData->isMorphing = true;
   advanceMorphTransition();
-  if (stateData->isMorphing) {
-    listenToRender();
-    return {};
-  }
-  if (auto err = runCommand("state-ready", nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = listenOrBeReady(stateData->isMorphing)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -172,6 +172,8 @@ class CViewBaseState : public CViewBasePlacement {
   // Listening to the window's "render" with the handler "timer".
   void listenToRender();
   void stopListeningToRender();
+  // After a transition started: listen to "render" while it runs, else run "state-ready".
+  CErrorCode listenOrBeReady(bool running);
 
   CPtrKeeper<CStateData*> stateData;
 };

@@ -4,7 +4,6 @@
 
 #include "AllocationCounter.h"
 #include "UI/CSector.h"
-#include "ViewAreaTestSupport.h"
 #include "ViewTestSupport.h"
 
 namespace qen::test {
@@ -13,12 +12,13 @@ namespace {
 /// An overlay view at (x, y) of its parent, of width × height.
 markup::Node boxAt(std::string name, int x, int y, int width, int height, Attributes more = {},
                    std::vector<markup::Node> children = {}) {
-  Attributes all = {{"placement", "overlay"},
+  return view(std::move(name),
+              with({{"placement", "overlay"},
                     {"outer-border", "L" + std::to_string(x) + " T" + std::to_string(y)},
                     {"width", std::to_string(width)},
-                    {"height", std::to_string(height)}};
-  all.insert(all.end(), more.begin(), more.end());
-  return view(std::move(name), std::move(all), std::move(children));
+                    {"height", std::to_string(height)}},
+                   more),
+              std::move(children));
 }
 
 class SectorMap : public ViewFixture {

@@ -11,11 +11,10 @@ namespace {
 /// A view of the state tests: an overlay with view states, whose "state-ready" commands ping its
 /// own recorder ".rec".
 markup::Node stateful(std::string name, Attributes attributes, std::vector<markup::Node> children) {
-  Attributes all = {{"placement", "overlay"}, {"height", "20"}, {"has-view-states", "true"}};
-  all.insert(all.end(), attributes.begin(), attributes.end());
   children.push_back(node("test:recorder", "rec"));
   children.push_back(command("ready", "state-ready", {{"run-event", "ping"}, {"run-event-target", ".rec"}}));
-  return view(std::move(name), std::move(all), std::move(children));
+  return view(std::move(name), with({{"placement", "overlay"}, {"height", "20"}, {"has-view-states", "true"}}, attributes),
+              std::move(children));
 }
 
 class ViewStates : public ViewFixture {

@@ -19,6 +19,7 @@
 #include "UI/CViewBaseCtlEvents.h"
 #include "UI/CViewCommand.h"
 #include "UI/CViewState.h"
+#include "ViewAreaTestSupport.h"
 #include "markup/MarkupWriter.h"
 
 namespace qen::test {
@@ -46,6 +47,12 @@ class CTestView : public CViewBaseCtlEvents {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
+/// The attributes first, then more (a later value of a name wins when the mark-up is loaded).
+inline Attributes with(Attributes first, const Attributes& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
 /// A mark-up node.
 inline markup::Node node(std::string tag, std::string name, Attributes attributes = {},
                          std::vector<markup::Node> children = {}) {
@@ -60,24 +67,21 @@ inline markup::Node view(std::string name, Attributes attributes = {}, std::vect
 /// A root view of width × height pixels whose window is "win".
 inline markup::Node rootView(std::string name, int width, int height, Attributes attributes = {},
                              std::vector<markup::Node> children = {}) {
-  Attributes all = {{"is-root-view", "true"}, {"window", "win"}, {"width", std::to_string(width)},
-                    {"height", std::to_string(height)}};
-  all.insert(all.end(), attributes.begin(), attributes.end());
-  return view(std::move(name), std::move(all), std::move(children));
+  return view(std::move(name),
+              with({{"is-root-view", "true"}, {"window", "win"}, {"width", std::to_string(width)},
+                    {"height", std::to_string(height)}},
+                   attributes),
+              std::move(children));
 }
 
 /// A "ui:view-state" child.
 inline markup::Node state(std::string name, std::string stateName, Attributes attributes) {
-  Attributes all = {{"state-name", std::move(stateName)}};
-  all.insert(all.end(), attributes.begin(), attributes.end());
-  return node("ui:view-state", std::move(name), std::move(all));
+  return node("ui:view-state", std::move(name), with({{"state-name", std::move(stateName)}}, attributes));
 }
 
 /// A "ui:view-command" child bound to onEvent.
 inline markup::Node command(std::string name, std::string onEvent, Attributes attributes) {
-  Attributes all = {{"on-event", std::move(onEvent)}};
-  all.insert(all.end(), attributes.begin(), attributes.end());
-  return node("ui:view-command", std::move(name), std::move(all));
+  return node("ui:view-command", std::move(name), with({{"on-event", std::move(onEvent)}}, attributes));
 }
 
 /// The object fixture with the view creators, a window object "win", a log capture and the
@@ -119,17 +123,7 @@ class ViewFixture : public ObjectFixture {
   /// One frame's "render" from the window.
   CErrorCode render() { return root->findObject("win")->sendEvent("render", false); }
   /// The log lines captured since the last build.
-  std::vector<std::string> logged() const {
-    std::vector<std::string> result;
-    for (int i = 0; i < log.getLineCount(); ++i) result.push_back(str(log.getLine(i)));
-    return result;
-  }
-  static std::vector<std::string> errorLines(const CErrorCode& err) {
-    std::vector<std::string> result;
-    if (err)
-      for (int i = 0; i < err->lines.getItemCount(); ++i) result.push_back(str(err->lines[i]));
-    return result;
-  }
+  std::vector<std::string> logged() const { return logLines(log); }
   std::string attr(const char* object, const char* name) const {
     return str(root->findObject(object)->getStringAttribute(name));
   }
