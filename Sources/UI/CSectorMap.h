@@ -20,10 +20,12 @@ class CSectorMap : public CCheckedObject {
   /// A range of sectors, inclusive; empty when a last bound is below its first.
   struct CRange {
     int firstColumn = 0, lastColumn = -1, firstRow = 0, lastRow = -1;
+    /// Same four bounds.
     bool operator==(const CRange& other) const noexcept {
       return firstColumn == other.firstColumn && lastColumn == other.lastColumn && firstRow == other.firstRow &&
              lastRow == other.lastRow;
     }
+    /// True when the sector lies in the range.
     bool contains(int column, int row) const noexcept {
       return column >= firstColumn && column <= lastColumn && row >= firstRow && row <= lastRow;
     }
@@ -68,6 +70,7 @@ class CSectorMap : public CCheckedObject {
   /// view whose hint applies there; a view may redirect hits to another view. Null for none.
   CViewBasePlacement* getViewAt(double x, double y, bool forHint) const;
 
+  /// The grid's size in sectors; 0 and 0 before the first resize.
   int getColumns() const noexcept { return columns; }
   int getRows() const noexcept { return rows; }
   /// True while resize rebuilds the grid; the frame loop draws nothing then.

@@ -16,6 +16,8 @@ class CViewBaseCtlEvents : public CViewBaseState {
   /// The placement attributes, the state events "set-state", "timer" and "unset-state", then
   /// "is-click-through" and the input events.
   static void registerHandlers(CObjectHandlers& handlers);
+  /// The registered handlers: each calls the virtual method of its name and adds a location
+  /// line (no object name) to its error.
   static CErrorCode _attrIsClickThrough(CObject* object, CAttribute& attribute);
   static CErrorCode _onBlur(CObject* object);
   static CErrorCode _onFocus(CObject* object, CEventParams& params);
@@ -69,6 +71,9 @@ class CViewBaseCtlEvents : public CViewBaseState {
   /// by the root view's "window"; nothing when there is no such object.
   CErrorCode resetFocus();
 
+  /// The input flags for the window's input dispatch: click-through, may take the keyboard
+  /// focus, intercepts the pointer from a press to its release, lets its descendants have
+  /// events while intercepting, keeps hover tracking while intercepting.
   bool getIsClickThrough() const noexcept { return isClickThrough; }
   bool getIsFocusable() const noexcept { return isFocusable; }
   bool getIsIntercepting() const noexcept { return isIntercepting; }

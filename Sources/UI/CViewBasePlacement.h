@@ -31,6 +31,8 @@ class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler {
 
   /// CObject's handlers, then the 31 placement attributes (no event).
   static void registerHandlers(CObjectHandlers& handlers);
+  /// The registered setters: each calls the virtual method of its name and adds a location
+  /// line to its error.
   static CErrorCode _attrAlignmentH(CObject* object, CAttribute& attribute);
   static CErrorCode _attrAlignmentV(CObject* object, CAttribute& attribute);
   static CErrorCode _attrCompactWidth(CObject* object, CAttribute& attribute);
@@ -158,6 +160,7 @@ class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler {
   /// Works off the window's pending layout operations.
   CErrorCode updateDelayedOperations();
 
+  /// The view's layout record (owned by the view; null before init) and its placement code.
   CViewArea* getViewArea() const noexcept { return viewArea.get(); }
   CViewArea::EPlacement getPlacement() const noexcept;
   /// The visible part of the view in window pixels (the area's clip rectangle).
@@ -171,19 +174,28 @@ class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler {
   /// The view as its area's update handler sees it; null for an area of no view.
   static CViewBasePlacement* fromArea(const CViewArea* area);
 
+  /// The parent view (null at the root) and the root view of the window (the view itself at
+  /// the root); neither is owned.
   CViewBasePlacement* getParentView() const noexcept { return parentView; }
   CViewBasePlacement* getRootView() const noexcept { return rootView; }
   /// The window's sector map, held by the root view; null before the root view's init.
   CSectorMap* getSectorMap() const noexcept;
+  /// Drawing and hit-testing order within the window, fixed by init.
   int getZIndex() const noexcept { return zIndex; }
+  /// A dynamic view is never kept in a sector snapshot; a decorative one takes no pointer hits.
   bool getIsDynamic() const noexcept { return isDynamic; }
   bool getIsDecorative() const noexcept { return isDecorative; }
+  /// The view's area scrolls its children ("is-scrollable", read by init).
   bool getIsScrollable() const noexcept { return isScrollable; }
+  /// The view's own "is-disabled", without its ancestors'.
   bool getIsOwnDisabled() const noexcept { return isDisabled; }
+  /// The queued redraw: the whole view, or the rectangles (window pixels).
   bool getIsRedrawAll() const noexcept { return isRedrawAll; }
   const CStructArray<CRectangle, 32>& getRedrawRects() const noexcept { return redrawRects; }
+  /// The frame of the view's last drawing preparation; every redraw request resets it to 0.
   int getLastPrepareFrame() const noexcept { return lastPrepareFrame; }
   void setLastPrepareFrame(int frame) noexcept { lastPrepareFrame = frame; }
+  /// Own and cumulative (times all ancestors') opacity and draw opacity, 0 to 1.
   double getOpacity() const noexcept { return opacity; }
   double getCumulativeOpacity() const noexcept { return cumulativeOpacity; }
   double getDrawOpacity() const noexcept { return drawOpacity; }

@@ -216,8 +216,12 @@ TEST_F(ViewCommands, ReleasedCommandsAreUnbound) {
   ASSERT_FALSE(run("go"));
   EXPECT_EQ(v->getIntAttribute("one"), 0);
   EXPECT_EQ(v->getIntAttribute("two"), 1);
-  root->findObject("main.v.c2")->release();
-  EXPECT_EQ(v->getStateData()->commandsByEvent.find("go"), v->getStateData()->commandsByEvent.end());
+  CObject* c2 = root->findObject("main.v.c2");
+  ASSERT_FALSE(c2->setAttribute("on-event", "other", true));
+  c2->release();
+  EXPECT_EQ(v->getStateData()->commandsByEvent.find("go"), v->getStateData()->commandsByEvent.end())
+      << "unbound from the event it was bound to, whatever its on-event says now";
+  EXPECT_FALSE(run("go"));
 }
 
 TEST_F(ViewCommands, ACommandReleasedByAnEarlierOneDoesNotRun) {
