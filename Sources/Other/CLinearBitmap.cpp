@@ -43,8 +43,9 @@ std::int64_t CLinearBitmap::byteCount(int w, int h) noexcept {
 
 CErrorCode CLinearBitmap::sizeError(int w, int h, bool outOfMemory) {
   if (outOfMemory)
-    return QEN_ERR({}, getFullName(), "@qenstr_CLinearBitmap_resize_OutOfMemory Unable to allocate a bitmap of %1 x %2.",
-                   CString::itos(w), CString::itos(h));
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CLinearBitmap_resize_OutOfMemory Unable to allocate a bitmap of %1 x %2.", CString::itos(w),
+                   CString::itos(h));
   return QEN_ERR({}, getFullName(), "@qenstr_CLinearBitmap_resize_BadSize Invalid bitmap size %1 x %2.",
                  CString::itos(w), CString::itos(h));
 }

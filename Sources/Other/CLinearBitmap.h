@@ -75,8 +75,8 @@ class CLinearBitmap : public CCheckedObject {
   void drawLineFast(int x0, int y0, int x1, int y1, int r, int g, int b, int alpha);
   /// One-pixel poly-line through the points moved by (ox, oy), clipped to clip, in the colour's
   /// shade at level (white outside 0 … 255), at opacity; the colour's opacity is not used.
-  void drawPolyLineFast(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip,
-                        const CColor* color, int level, double opacity);
+  void drawPolyLineFast(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip, const CColor* color,
+                        int level, double opacity);
   /// A curve of one point per pixel column (point k in column floor(ox + x of point 0) + k),
   /// joined by vertical runs, within clip; colour and opacity as in drawPolyLineFast.
   void drawPolyLineFastPerPixel(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip,

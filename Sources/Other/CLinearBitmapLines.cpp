@@ -29,39 +29,29 @@ bool toRow(double v, std::int64_t& row) noexcept {
   return true;
 }
 
-/// Bresenham from (x0, y0) to (x1, y1) in whole pixels. The first pixel is plotted; the end
-/// pixel only when it lies on the bitmap's edge along the major axis.
+/// Bresenham from (x0, y0) to (x1, y1) in whole pixels, stepping along the longer axis (y on
+/// equal lengths). The first pixel is plotted; the end pixel only when it lies on the bitmap's
+/// edge along that axis.
 template <typename Plot>
 void rasterise(int x0, int y0, int x1, int y1, int width, int height, Plot&& plot) {
-  const int dx = x1 - x0, dy = y1 - y0;
-  const int stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
-  const int ax = std::abs(dx), ay = std::abs(dy);
+  const int ax = std::abs(x1 - x0), ay = std::abs(y1 - y0);
+  const bool xMajor = ax > ay;
   int x = x0, y = y0;
+  int& major = xMajor ? x : y;
+  int& minor = xMajor ? y : x;
+  const int majorEnd = xMajor ? x1 : y1, majorLength = xMajor ? ax : ay, minorLength = xMajor ? ay : ax;
+  const int majorStep = (xMajor ? x1 < x0 : y1 < y0) ? -1 : 1, minorStep = (xMajor ? y1 < y0 : x1 < x0) ? -1 : 1;
+  const bool plotEnd = majorEnd == 0 || majorEnd == (xMajor ? width : height) - 1;
   plot(x, y);
-  if (ax > ay) {
-    const bool plotEnd = x1 == 0 || x1 == width - 1;
-    for (int e = 2 * ay - ax; x != x1;) {
-      x += stepX;
-      if (e >= 0) {
-        y += stepY;
-        e -= 2 * ax;
-      }
-      e += 2 * ay;
-      if (x == x1 && !plotEnd) break;
-      plot(x, y);
+  for (int e = 2 * minorLength - majorLength; major != majorEnd;) {
+    major += majorStep;
+    if (e >= 0) {
+      minor += minorStep;
+      e -= 2 * majorLength;
     }
-  } else {
-    const bool plotEnd = y1 == 0 || y1 == height - 1;
-    for (int e = 2 * ax - ay; y != y1;) {
-      y += stepY;
-      if (e >= 0) {
-        x += stepX;
-        e -= 2 * ay;
-      }
-      e += 2 * ax;
-      if (y == y1 && !plotEnd) break;
-      plot(x, y);
-    }
+    e += 2 * minorLength;
+    if (major == majorEnd && !plotEnd) break;
+    plot(x, y);
   }
 }
 
@@ -152,9 +142,8 @@ void CLinearBitmap::drawPolyLineFast(const CPoint* points, int count, int ox, in
   if (lastVisible) plot(endX, endY);
 }
 
-void CLinearBitmap::drawPolyLineFastPerPixel(const CPoint* points, int count, int ox, int oy,
-                                             const CRectangleInt& clip, const CColor* color, int level,
-                                             double opacity) {
+void CLinearBitmap::drawPolyLineFastPerPixel(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip,
+                                             const CColor* color, int level, double opacity) {
   if (!points || count < 2 || !color || !color->getTable()) return;
   const CRectangleInt area = clipToBitmap(clip);
   const int a = pixel::weightFrom(8388608.0 * opacity, pixel::Full23);

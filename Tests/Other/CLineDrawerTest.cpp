@@ -86,12 +86,10 @@ TEST(CLineDrawer, CompositingBlendsTheShadeByCoverageAndOpacity) {
     double colorOpacity, opacity;
     int expected;  // a channel over black with shade 255
   } cases[] = {
-      {255, 1.0, 1.0, 254},  // 255/256 of the colour in one pass
-      {128, 1.0, 1.0, 127},
-      {255, 1.0, 0.5, 127},  // coverage × 16384 on 2^23
-      {255, 0.5, 0.5, 63},
-      {255, 1.0, 2.0, 254},  // above full counts as full
-      {255, 1.0, -1.0, 0},   // negative: nothing
+      {255, 1.0, 1.0, 254},                        // 255/256 of the colour in one pass
+      {128, 1.0, 1.0, 127}, {255, 1.0, 0.5, 127},  // coverage × 16384 on 2^23
+      {255, 0.5, 0.5, 63},  {255, 1.0, 2.0, 254},  // above full counts as full
+      {255, 1.0, -1.0, 0},                         // negative: nothing
   };
   for (const Case& c : cases) {
     const auto brush = dotBrush(4.0, c.value);
