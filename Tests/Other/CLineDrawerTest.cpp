@@ -62,13 +62,15 @@ TEST(CLineDrawer, ASegmentGetsAStampEveryQuarterOfTheBrushWidth) {
   for (int i = 0; i < 20; ++i) put(start + i * step);
   put(20 * OnePixel);
   const CLineDrawer& drawer = *bitmap.getLineDrawer();
-  for (int x = 0; x < 32; ++x) EXPECT_EQ(coverageAt(drawer, x, 5), expected.count(x) ? expected[x] : 0) << x;
-  EXPECT_EQ(expected[2], 255);  // the third stamp, 20/21 of a pixel on
-  EXPECT_EQ(expected[11], 15);  // the twentieth stamp, at 9 1/21
   int spanStart, spanEnd;
   ASSERT_TRUE(drawer.getSpan(5 + CLineDrawer::Margin, spanStart, spanEnd));
   EXPECT_EQ(spanStart, 2 + CLineDrawer::Margin);
   EXPECT_EQ(spanEnd, 13 + CLineDrawer::Margin);
+  // Only the bytes inside the span are meaningful.
+  for (int x = 2; x < 13; ++x) EXPECT_EQ(coverageAt(drawer, x, 5), expected.count(x) ? expected[x] : 0) << x;
+  EXPECT_EQ(expected.size(), 11u);
+  EXPECT_EQ(expected[2], 255);  // the third stamp, 20/21 of a pixel on
+  EXPECT_EQ(expected[11], 15);  // the twentieth stamp, at 9 1/21
 }
 
 TEST(CLineDrawer, CrossingStrokesKeepTheLargerCoverage) {
