@@ -142,6 +142,8 @@ class CLinearBitmap : public CCheckedObject {
   void copyRect(const CLinearBitmap& source, const CRectangleInt& rect) noexcept;
   /// Blends rect (already inside both bitmaps of equal size) towards source with weight w.
   void mergeRect(const CLinearBitmap& source, int w, const CRectangleInt& rect) noexcept;
+  /// count pixels from p on, step bytes apart: written from alpha 65536, blended rounded below.
+  static void drawRun(unsigned char* p, int count, int step, int r, int g, int b, int alpha) noexcept;
   /// The shared body of both drawLineFast: alpha >= 2^23 writes.
   void drawLineFastWeighted(int x0, int y0, int x1, int y1, int r, int g, int b, int alpha);
 };

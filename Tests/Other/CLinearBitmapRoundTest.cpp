@@ -104,7 +104,9 @@ TEST(CLinearBitmapRound, AllocatesNothingOnceWarmedUpButTheFilledCurvesTable) {
   CAllocationCounter with;
   drawRound(tile.tile, tile.scratch, sets, 2, true);
   EXPECT_EQ(with.poolRequests(), 1) << "the row table of drawPolyLineFilled";
-  if (CAllocationCounter::systemHeapCounted()) EXPECT_EQ(with.systemHeapRequests(), 0);
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(with.systemHeapRequests(), 0);
+  }
 }
 
 TEST(CLinearBitmapRound, FourThreadsSharingColourImagesAndBrushesDrawWhatOneThreadDraws) {
