@@ -94,8 +94,7 @@ void CLineDrawer::drawPolyLine(const CPoint* points, int count, double ox, doubl
   CRectangleInt area = clip;
   area.clipBy(CRectangleInt(0, 0, bufferWidth, bufferHeight));
   if (area.isEmpty() || !points || count < 2) return;
-  window = CClipWindow(area.x + WindowInset, area.y + WindowInset,
-                       area.x + area.width - stampSize + 16 - WindowInset,
+  window = CClipWindow(area.x + WindowInset, area.y + WindowInset, area.x + area.width - stampSize + 16 - WindowInset,
                        area.y + area.height - stampSize + 16 - WindowInset);
   lowX = toFixedFloor(window.xmin);
   highX = toFixedFloor(window.xmax);
@@ -117,8 +116,7 @@ void CLineDrawer::drawPolyLine(const CPoint* points, int count, double ox, doubl
     const int m = along < MaxStampsPerSegment ? int(along) : MaxStampsPerSegment;
     if (m < 1) continue;
     const int j = m + 1;
-    drawLine(toFixedFloor(sx), toFixedFloor(sy),
-             static_cast<std::int64_t>(pixel::halfAway(dx / j * double(OnePixel))),
+    drawLine(toFixedFloor(sx), toFixedFloor(sy), static_cast<std::int64_t>(pixel::halfAway(dx / j * double(OnePixel))),
              static_cast<std::int64_t>(pixel::halfAway(dy / j * double(OnePixel))), m);
   }
   if (lastVisible) drawLine(toFixedFloor(endX), toFixedFloor(endY), 0, 0, 1);

@@ -43,8 +43,9 @@ std::int64_t CLinearBitmap::byteCount(int w, int h) noexcept {
 
 CErrorCode CLinearBitmap::sizeError(int w, int h, bool outOfMemory) {
   if (outOfMemory)
-    return QEN_ERR({}, getFullName(), "@qenstr_CLinearBitmap_resize_OutOfMemory Unable to allocate a bitmap of %1 x %2.",
-                   CString::itos(w), CString::itos(h));
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CLinearBitmap_resize_OutOfMemory Unable to allocate a bitmap of %1 x %2.", CString::itos(w),
+                   CString::itos(h));
   return QEN_ERR({}, getFullName(), "@qenstr_CLinearBitmap_resize_BadSize Invalid bitmap size %1 x %2.",
                  CString::itos(w), CString::itos(h));
 }
@@ -112,29 +113,25 @@ void CLinearBitmap::drawInvertedRect(const CRectangleInt& rect, int m3, int m0, 
 }
 
 void CLinearBitmap::drawLineH(int x1, int x2, int y, int r, int g, int b, int alpha) {
-  if (alpha <= 0 || y < 0 || y >= height) return;
+  if (y < 0 || y >= height) return;
   x1 = std::max(x1, 0);
   x2 = std::min(x2, width - 1);
-  if (x2 < x1) return;
-  unsigned char* p = pixels + y * stride + 4 * x1;
-  unsigned char* const end = p + 4 * (x2 - x1 + 1);
-  if (alpha >= pixel::Full16) {
-    for (; p < end; p += 4) writePixel(p, r, g, b);
-  } else {
-    for (; p < end; p += 4) blendPixelRounded16(p, r, g, b, alpha);
-  }
+  if (x2 >= x1) drawRun(pixels + y * stride + 4 * x1, x2 - x1 + 1, 4, r, g, b, alpha);
 }
 
 void CLinearBitmap::drawLineV(int x, int y1, int y2, int r, int g, int b, int alpha) {
-  if (alpha <= 0 || x < 0 || x >= width) return;
+  if (x < 0 || x >= width) return;
   y1 = std::max(y1, 0);
   y2 = std::min(y2, height - 1);
-  if (y2 < y1) return;
-  unsigned char* p = pixels + y1 * stride + 4 * x;
+  if (y2 >= y1) drawRun(pixels + y1 * stride + 4 * x, y2 - y1 + 1, stride, r, g, b, alpha);
+}
+
+void CLinearBitmap::drawRun(unsigned char* p, int count, int step, int r, int g, int b, int alpha) noexcept {
+  if (alpha <= 0) return;
   if (alpha >= pixel::Full16) {
-    for (int y = y1; y <= y2; ++y, p += stride) writePixel(p, r, g, b);
+    for (int i = 0; i < count; ++i, p += step) writePixel(p, r, g, b);
   } else {
-    for (int y = y1; y <= y2; ++y, p += stride) blendPixelRounded16(p, r, g, b, alpha);
+    for (int i = 0; i < count; ++i, p += step) blendPixelRounded16(p, r, g, b, alpha);
   }
 }
 

@@ -75,8 +75,8 @@ class CLinearBitmap : public CCheckedObject {
   void drawLineFast(int x0, int y0, int x1, int y1, int r, int g, int b, int alpha);
   /// One-pixel poly-line through the points moved by (ox, oy), clipped to clip, in the colour's
   /// shade at level (white outside 0 … 255), at opacity; the colour's opacity is not used.
-  void drawPolyLineFast(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip,
-                        const CColor* color, int level, double opacity);
+  void drawPolyLineFast(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip, const CColor* color,
+                        int level, double opacity);
   /// A curve of one point per pixel column (point k in column floor(ox + x of point 0) + k),
   /// joined by vertical runs, within clip; colour and opacity as in drawPolyLineFast.
   void drawPolyLineFastPerPixel(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip,
@@ -142,6 +142,8 @@ class CLinearBitmap : public CCheckedObject {
   void copyRect(const CLinearBitmap& source, const CRectangleInt& rect) noexcept;
   /// Blends rect (already inside both bitmaps of equal size) towards source with weight w.
   void mergeRect(const CLinearBitmap& source, int w, const CRectangleInt& rect) noexcept;
+  /// count pixels from p on, step bytes apart: written from alpha 65536, blended rounded below.
+  static void drawRun(unsigned char* p, int count, int step, int r, int g, int b, int alpha) noexcept;
   /// The shared body of both drawLineFast: alpha >= 2^23 writes.
   void drawLineFastWeighted(int x0, int y0, int x1, int y1, int r, int g, int b, int alpha);
 };

@@ -29,39 +29,29 @@ bool toRow(double v, std::int64_t& row) noexcept {
   return true;
 }
 
-/// Bresenham from (x0, y0) to (x1, y1) in whole pixels. The first pixel is plotted; the end
-/// pixel only when it lies on the bitmap's edge along the major axis.
+/// Bresenham from (x0, y0) to (x1, y1) in whole pixels, stepping along the longer axis (y on
+/// equal lengths). The first pixel is plotted; the end pixel only when it lies on the bitmap's
+/// edge along that axis.
 template <typename Plot>
 void rasterise(int x0, int y0, int x1, int y1, int width, int height, Plot&& plot) {
-  const int dx = x1 - x0, dy = y1 - y0;
-  const int stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
-  const int ax = std::abs(dx), ay = std::abs(dy);
+  const int ax = std::abs(x1 - x0), ay = std::abs(y1 - y0);
+  const bool xMajor = ax > ay;
   int x = x0, y = y0;
+  int& major = xMajor ? x : y;
+  int& minor = xMajor ? y : x;
+  const int majorEnd = xMajor ? x1 : y1, majorLength = xMajor ? ax : ay, minorLength = xMajor ? ay : ax;
+  const int majorStep = (xMajor ? x1 < x0 : y1 < y0) ? -1 : 1, minorStep = (xMajor ? y1 < y0 : x1 < x0) ? -1 : 1;
+  const bool plotEnd = majorEnd == 0 || majorEnd == (xMajor ? width : height) - 1;
   plot(x, y);
-  if (ax > ay) {
-    const bool plotEnd = x1 == 0 || x1 == width - 1;
-    for (int e = 2 * ay - ax; x != x1;) {
-      x += stepX;
-      if (e >= 0) {
-        y += stepY;
-        e -= 2 * ax;
-      }
-      e += 2 * ay;
-      if (x == x1 && !plotEnd) break;
-      plot(x, y);
+  for (int e = 2 * minorLength - majorLength; major != majorEnd;) {
+    major += majorStep;
+    if (e >= 0) {
+      minor += minorStep;
+      e -= 2 * majorLength;
     }
-  } else {
-    const bool plotEnd = y1 == 0 || y1 == height - 1;
-    for (int e = 2 * ax - ay; y != y1;) {
-      y += stepY;
-      if (e >= 0) {
-        x += stepX;
-        e -= 2 * ay;
-      }
-      e += 2 * ax;
-      if (y == y1 && !plotEnd) break;
-      plot(x, y);
-    }
+    e += 2 * minorLength;
+    if (major == majorEnd && !plotEnd) break;
+    plot(x, y);
   }
 }
 
@@ -77,10 +67,10 @@ bool staysInside(int x0, int y0, int x1, int y1, int width, int height) noexcept
 
 /// Plots one pixel: writes the colour, or blends it with weight a on the 2^23 scale.
 struct CPlotter {
-  unsigned char* pixels;
-  int stride;
-  int r, g, b, a;
-  bool write;
+  unsigned char* pixels = nullptr;
+  int stride = 0;
+  int r = 0, g = 0, b = 0, a = 0;
+  bool write = false;
 
   void operator()(int x, int y) const noexcept {
     unsigned char* p = pixels + y * stride + 4 * x;
@@ -96,6 +86,17 @@ struct CPlotter {
     for (std::int64_t y = first; y <= last; ++y) (*this)(int(x), int(y));
   }
 };
+
+/// The plotter of the one-pixel poly-lines: the colour's shade at level, written at full
+/// opacity, blended below it; false when nothing would show (no shade table, opacity 0 or less).
+bool linePlotter(unsigned char* pixels, int stride, const CColor* color, int level, double opacity,
+                 CPlotter& plot) noexcept {
+  if (!color || !color->getTable()) return false;
+  const int a = pixel::weightFrom(8388608.0 * opacity, pixel::Full23);
+  plot = CPlotter{pixels, stride, 0, 0, 0, a, a >= pixel::Full23};
+  color->getRGB(plot.r, plot.g, plot.b, level);
+  return a > 0;
+}
 
 /// The first column of a per-column curve, floor(ox + x of point 0); false when no column of
 /// count points from there can reach left … right − 1 (also when the value is not finite).
@@ -130,12 +131,9 @@ void CLinearBitmap::drawLineFastWeighted(int x0, int y0, int x1, int y1, int r, 
 
 void CLinearBitmap::drawPolyLineFast(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip,
                                      const CColor* color, int level, double opacity) {
-  if (!points || count < 2 || !color || !color->getTable()) return;
   const CRectangleInt area = clipToBitmap(clip);
-  const int a = pixel::weightFrom(8388608.0 * opacity, pixel::Full23);
-  if (area.isEmpty() || a == 0) return;
-  CPlotter plot{pixels, stride, 0, 0, 0, a, a >= pixel::Full23};
-  color->getRGB(plot.r, plot.g, plot.b, level);
+  CPlotter plot;
+  if (!points || count < 2 || area.isEmpty() || !linePlotter(pixels, stride, color, level, opacity, plot)) return;
   const CClipWindow window(area.x + WindowInset, area.y + WindowInset, area.x + area.width - WindowInset,
                            area.y + area.height - WindowInset);
   bool lastVisible = false;
@@ -152,18 +150,14 @@ void CLinearBitmap::drawPolyLineFast(const CPoint* points, int count, int ox, in
   if (lastVisible) plot(endX, endY);
 }
 
-void CLinearBitmap::drawPolyLineFastPerPixel(const CPoint* points, int count, int ox, int oy,
-                                             const CRectangleInt& clip, const CColor* color, int level,
-                                             double opacity) {
-  if (!points || count < 2 || !color || !color->getTable()) return;
+void CLinearBitmap::drawPolyLineFastPerPixel(const CPoint* points, int count, int ox, int oy, const CRectangleInt& clip,
+                                             const CColor* color, int level, double opacity) {
   const CRectangleInt area = clipToBitmap(clip);
-  const int a = pixel::weightFrom(8388608.0 * opacity, pixel::Full23);
-  if (area.isEmpty() || a == 0) return;
+  CPlotter plot;
+  if (!points || count < 2 || area.isEmpty() || !linePlotter(pixels, stride, color, level, opacity, plot)) return;
   const int right = area.x + area.width, top = area.y, bottom = area.y + area.height - 1;
   std::int64_t x0;
   if (!firstColumn(points, count, ox, area.x, right, x0)) return;
-  CPlotter plot{pixels, stride, 0, 0, 0, a, a >= pixel::Full23};
-  color->getRGB(plot.r, plot.g, plot.b, level);
   // Step k draws into columns x0 + k and x0 + k + 1: start with the first that reaches the clip.
   for (std::int64_t k = std::max<std::int64_t>(0, area.x - 1 - x0); k + 1 < count; ++k) {
     const std::int64_t i = x0 + k;

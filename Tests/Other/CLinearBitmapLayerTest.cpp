@@ -40,7 +40,7 @@ TEST(CLinearBitmapLayer, StrengthDecidesBetweenWritingAndBlending) {
       {0.1, true, 127, 255},               // the opaque flag ignores the opacity
       {2.0, false, 127, 255},              // above full counts as full
       {0.0, false, 0, 0},
-      {-1.0, false, 0, 0},                 // negative: nothing
+      {-1.0, false, 0, 0},  // negative: nothing
       {std::numeric_limits<double>::quiet_NaN(), false, 0, 0},
   };
   for (const Case& c : cases) {

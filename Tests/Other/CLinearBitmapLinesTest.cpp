@@ -31,19 +31,32 @@ std::vector<CPoint> curve(double firstX, std::initializer_list<double> rows) {
   return points;
 }
 
-TEST(CLinearBitmapLines, PolyLineFastRasterisesEachSegmentAndPlotsTheLastEnd) {
+/// A bitmap each test sizes, and white.
+class CLinearBitmapLines : public ::testing::Test {
+ protected:
+  /// Sizes the bitmap to 6 × 12 and fills it below or above a flat curve at row 6 in a band
+  /// of rows 2 … 9 (for a band height of 8).
+  void fillBand(CLinearBitmap& target, bool fillAbove, bool alphaGradient, double f0, double f1,
+                double bandHeight = 8) {
+    prepare(target, 6, 12);
+    const auto points = curve(1.0, {6, 6, 6});
+    target.drawPolyLineFilled(points.data(), 3, 0, 0, target.getBounds(), &white, 255, 1.0, bandHeight, 2.0, f0, f1,
+                              alphaGradient, fillAbove);
+  }
+
   CLinearBitmap bitmap;
-  prepare(bitmap, 10, 10);
   const CColor white = linearColor(255, 255, 255);
+};
+
+TEST_F(CLinearBitmapLines, PolyLineFastRasterisesEachSegmentAndPlotsTheLastEnd) {
+  prepare(bitmap, 10, 10);
   const CPoint segment[] = {{0.5, 0.5}, {5.5, 2.5}};
   bitmap.drawPolyLineFast(segment, 2, 0, 0, bitmap.getBounds(), &white, 255, 1.0);
   EXPECT_EQ(changedPixels(bitmap), (Pixels{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}));
 }
 
-TEST(CLinearBitmapLines, PolyLineFastWithFewerThanTwoPointsDrawsNothing) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, PolyLineFastWithFewerThanTwoPointsDrawsNothing) {
   prepare(bitmap, 10, 10);
-  const CColor white = linearColor(255, 255, 255);
   const CPoint point[] = {{3.5, 3.5}};
   bitmap.drawPolyLineFast(point, 1, 0, 0, bitmap.getBounds(), &white, 255, 1.0);
   bitmap.drawPolyLineFast(nullptr, 5, 0, 0, bitmap.getBounds(), &white, 255, 1.0);
@@ -51,21 +64,17 @@ TEST(CLinearBitmapLines, PolyLineFastWithFewerThanTwoPointsDrawsNothing) {
   EXPECT_TRUE(changedPixels(bitmap).empty());
 }
 
-TEST(CLinearBitmapLines, PolyLineFastPlotsTheRightEdgesPixelTwice) {
+TEST_F(CLinearBitmapLines, PolyLineFastPlotsTheRightEdgesPixelTwice) {
   // Blending shows how often a pixel was plotted: 0 → 128 → 192 with weight one half.
-  CLinearBitmap bitmap;
   prepare(bitmap, 10, 10);
-  const CColor white = linearColor(255, 255, 255);
   const CPoint segment[] = {{0.5, 0.5}, {9.5, 0.5}};
   bitmap.drawPolyLineFast(segment, 2, 0, 0, bitmap.getBounds(), &white, 255, 0.5);
   EXPECT_EQ(pixelAt(bitmap, 8, 0)[0], 127);  // (255 × 2^22) >> 23
   EXPECT_EQ(pixelAt(bitmap, 9, 0)[0], 191);
 }
 
-TEST(CLinearBitmapLines, JoinedSegmentsShareOnePlotOfTheirCommonPixel) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, JoinedSegmentsShareOnePlotOfTheirCommonPixel) {
   prepare(bitmap, 10, 10);
-  const CColor white = linearColor(255, 255, 255);
   const CPoint path[] = {{1.5, 1.5}, {5.5, 1.5}, {5.5, 6.5}};
   bitmap.drawPolyLineFast(path, 3, 0, 0, bitmap.getBounds(), &white, 255, 0.5);
   EXPECT_EQ(pixelAt(bitmap, 5, 1)[0], 127);  // the later segment's first pixel only
@@ -73,10 +82,8 @@ TEST(CLinearBitmapLines, JoinedSegmentsShareOnePlotOfTheirCommonPixel) {
   EXPECT_EQ(changedPixels(bitmap).size(), 10u);
 }
 
-TEST(CLinearBitmapLines, PolyLineFastClipsToTheRectangleAndSkipsInvisibleSegments) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, PolyLineFastClipsToTheRectangleAndSkipsInvisibleSegments) {
   prepare(bitmap, 10, 10);
-  const CColor white = linearColor(255, 255, 255);
   // Moved by (1, 1): the first segment runs along row 3, cut to the clip's columns 2 … 5 (its
   // end pixel, not on the bitmap's edge, is left out); the last segment lies wholly right of
   // the clip, so no final end point is plotted.
@@ -85,11 +92,9 @@ TEST(CLinearBitmapLines, PolyLineFastClipsToTheRectangleAndSkipsInvisibleSegment
   EXPECT_EQ(changedPixels(bitmap), (Pixels{{2, 3}, {3, 3}, {4, 3}}));
 }
 
-TEST(CLinearBitmapLines, SegmentsWithCoordinatesThatAreNotFiniteAreInvisible) {
+TEST_F(CLinearBitmapLines, SegmentsWithCoordinatesThatAreNotFiniteAreInvisible) {
   for (double bad : {NaN, Infinity, -Infinity}) {
-    CLinearBitmap bitmap;
     prepare(bitmap, 10, 10);
-    const CColor white = linearColor(255, 255, 255);
     const CPoint path[] = {{bad, 1.5}, {4.5, 1.5}, {4.5, 4.5}, {1.5, bad}};
     bitmap.drawPolyLineFast(path, 4, 0, 0, bitmap.getBounds(), &white, 255, 1.0);
     // Only the middle segment, without its end (the last segment is invisible).
@@ -97,8 +102,7 @@ TEST(CLinearBitmapLines, SegmentsWithCoordinatesThatAreNotFiniteAreInvisible) {
   }
 }
 
-TEST(CLinearBitmapLines, PolyLineFastTakesTheLevelsShadeButNotTheColoursOpacity) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, PolyLineFastTakesTheLevelsShadeButNotTheColoursOpacity) {
   prepare(bitmap, 4, 4);
   const CColor color = linearColor(255, 102, 51, 0.1);
   const CPoint path[] = {{0.5, 0.5}, {3.5, 0.5}};
@@ -110,7 +114,7 @@ TEST(CLinearBitmapLines, PolyLineFastTakesTheLevelsShadeButNotTheColoursOpacity)
   EXPECT_EQ(pixelAt(bitmap, 1, 2), (Pixel{0, 0, 0, 0}));
 }
 
-TEST(CLinearBitmapLines, LineFastEndsBeforeItsEndUnlessOnTheEdge) {
+TEST_F(CLinearBitmapLines, LineFastEndsBeforeItsEndUnlessOnTheEdge) {
   struct Case {
     int size, x0, y0, x1, y1;
     Pixels expected;
@@ -133,20 +137,19 @@ TEST(CLinearBitmapLines, LineFastEndsBeforeItsEndUnlessOnTheEdge) {
     prepare(blended, c.size, c.size);
     written.drawLineFast(c.x0, c.y0, c.x1, c.y1, 255, 255, 255);
     blended.drawLineFast(c.x0, c.y0, c.x1, c.y1, 255, 255, 255, 8388608);
-    EXPECT_EQ(sortedByColumn(changedPixels(written)), c.expected) << c.x0 << "," << c.y0 << " → " << c.x1 << "," << c.y1;
+    EXPECT_EQ(sortedByColumn(changedPixels(written)), c.expected)
+        << c.x0 << "," << c.y0 << " → " << c.x1 << "," << c.y1;
     EXPECT_EQ(bytesOf(blended), bytesOf(written)) << "a weight of 2^23 gives the colour exactly";
   }
-  CLinearBitmap bitmap;
   prepare(bitmap, 4, 4);
   bitmap.drawLineFast(0, 0, 3, 0, 255, 255, 255, 4194304);
   EXPECT_EQ(pixelAt(bitmap, 1, 0), (Pixel{127, 127, 127, 0}));
 }
 
-TEST(CLinearBitmapLines, PerPixelCurveGivesEachColumnHalfOfTheVerticalSpan) {
+TEST_F(CLinearBitmapLines, PerPixelCurveGivesEachColumnHalfOfTheVerticalSpan) {
   CLinearBitmap last, notLast;
   prepare(last, 4, 20);
   prepare(notLast, 4, 20);
-  const CColor white = linearColor(255, 255, 255);
   const auto twoPoints = curve(0.5, {10, 13});
   last.drawPolyLineFastPerPixel(twoPoints.data(), 2, 0, 0, last.getBounds(), &white, 255, 1.0);
   EXPECT_EQ(sortedByColumn(changedPixels(last)), (Pixels{{0, 10}, {0, 11}, {1, 12}, {1, 13}}));
@@ -155,10 +158,8 @@ TEST(CLinearBitmapLines, PerPixelCurveGivesEachColumnHalfOfTheVerticalSpan) {
   EXPECT_EQ(sortedByColumn(changedPixels(notLast)), (Pixels{{0, 10}, {0, 11}, {1, 12}, {1, 13}, {2, 13}}));
 }
 
-TEST(CLinearBitmapLines, PerPixelCurveFallingAndClipped) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, PerPixelCurveFallingAndClipped) {
   prepare(bitmap, 8, 20);
-  const CColor white = linearColor(255, 255, 255);
   // Moved by (1, -1): columns 1 … 3, rows 12 → 8 → 8.
   const auto points = curve(0.2, {13, 9, 9});
   bitmap.drawPolyLineFastPerPixel(points.data(), 3, 1, -1, CRectangleInt(2, 9, 6, 11), &white, 255, 1.0);
@@ -167,10 +168,8 @@ TEST(CLinearBitmapLines, PerPixelCurveFallingAndClipped) {
   EXPECT_EQ(sortedByColumn(changedPixels(bitmap)), (Pixels{{2, 9}, {2, 10}}));
 }
 
-TEST(CLinearBitmapLines, PerPixelCurveSkipsStepsWithPointsThatAreNotFinite) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, PerPixelCurveSkipsStepsWithPointsThatAreNotFinite) {
   prepare(bitmap, 8, 8);
-  const CColor white = linearColor(255, 255, 255);
   const auto points = curve(0.0, {2, NaN, 2, 2});
   bitmap.drawPolyLineFastPerPixel(points.data(), 4, 0, 0, bitmap.getBounds(), &white, 255, 1.0);
   EXPECT_EQ(sortedByColumn(changedPixels(bitmap)), (Pixels{{2, 2}, {3, 2}}));
@@ -181,31 +180,18 @@ TEST(CLinearBitmapLines, PerPixelCurveSkipsStepsWithPointsThatAreNotFinite) {
   EXPECT_EQ(sortedByColumn(changedPixels(untouched)), Pixels{});
 }
 
-TEST(CLinearBitmapLines, PerPixelCurveWithFarRowsDrawsTheirVisibleHalves) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, PerPixelCurveWithFarRowsDrawsTheirVisibleHalves) {
   prepare(bitmap, 8, 8);
-  const CColor white = linearColor(255, 255, 255);
   const auto points = curve(1.0, {1e300, -1e300, 3});
   bitmap.drawPolyLineFastPerPixel(points.data(), 3, 0, 0, bitmap.getBounds(), &white, 255, 1.0);
   Pixels expected;
-  for (int y = 1; y < 8; ++y) expected.emplace_back(1, y);  // the lower half of the fall
-  expected.emplace_back(2, 0);                              // the upper half, cut at row 0
+  for (int y = 1; y < 8; ++y) expected.emplace_back(1, y);   // the lower half of the fall
+  expected.emplace_back(2, 0);                               // the upper half, cut at row 0
   for (int y = 0; y <= 3; ++y) expected.emplace_back(3, y);  // the rise to row 3, last step
   EXPECT_EQ(sortedByColumn(changedPixels(bitmap)), expected);
 }
 
-/// Sizes the bitmap to 6 × 12 and fills it below or above a flat curve at row 6 in a band of rows 2 … 9.
-void fillBand(CLinearBitmap& bitmap, bool fillAbove, bool alphaGradient, double f0, double f1,
-              double bandHeight = 8) {
-  prepare(bitmap, 6, 12);
-  const CColor white = linearColor(255, 255, 255);
-  const auto points = curve(1.0, {6, 6, 6});
-  bitmap.drawPolyLineFilled(points.data(), 3, 0, 0, bitmap.getBounds(), &white, 255, 1.0, bandHeight, 2.0, f0, f1,
-                            alphaGradient, fillAbove);
-}
-
-TEST(CLinearBitmapLines, FilledCurveReachesFromTheCurveToTheBandsBottom) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, FilledCurveReachesFromTheCurveToTheBandsBottom) {
   fillBand(bitmap, false, false, 1.0, 1.0);
   Pixels expected;
   for (int x = 1; x <= 3; ++x)
@@ -214,8 +200,7 @@ TEST(CLinearBitmapLines, FilledCurveReachesFromTheCurveToTheBandsBottom) {
   EXPECT_EQ(pixelAt(bitmap, 2, 9), (Pixel{255, 255, 255, 0}));
 }
 
-TEST(CLinearBitmapLines, FilledCurveFadesItsOpacityAcrossTheBand) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, FilledCurveFadesItsOpacityAcrossTheBand) {
   fillBand(bitmap, false, true, 1.0, 0.0);
   // Row r takes f = 1 − (r − 2) / 7 as its weight: row 6 is 3/7, row 9 is 0.
   EXPECT_EQ(pixelAt(bitmap, 2, 6)[0], 109);  // weight half-away(65536 × 3/7) = 28087
@@ -223,8 +208,7 @@ TEST(CLinearBitmapLines, FilledCurveFadesItsOpacityAcrossTheBand) {
   EXPECT_EQ(pixelAt(bitmap, 2, 9)[0], 0);
 }
 
-TEST(CLinearBitmapLines, FilledCurveScalesTheColourWithoutTheAlphaGradient) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, FilledCurveScalesTheColourWithoutTheAlphaGradient) {
   fillBand(bitmap, false, false, 2.0, 0.0);
   EXPECT_EQ(pixelAt(bitmap, 2, 6)[0], 219);  // 255 × 6/7
   EXPECT_EQ(pixelAt(bitmap, 2, 9)[0], 0);
@@ -233,12 +217,10 @@ TEST(CLinearBitmapLines, FilledCurveScalesTheColourWithoutTheAlphaGradient) {
   EXPECT_EQ(pixelAt(bright, 2, 7)[0], 255);  // clamped
 }
 
-TEST(CLinearBitmapLines, FilledCurveAboveStopsAtTheCurvesTop) {
+TEST_F(CLinearBitmapLines, FilledCurveAboveStopsAtTheCurvesTop) {
   // Above: rows G … top. With the top on the band's first row the column stays empty; one
   // row lower, rows G and G + 1 are filled.
-  CLinearBitmap bitmap;
   prepare(bitmap, 4, 12);
-  const CColor white = linearColor(255, 255, 255);
   const auto points = curve(0.0, {2, 2, 3, 3});
   bitmap.drawPolyLineFilled(points.data(), 4, 0, 0, bitmap.getBounds(), &white, 255, 1.0, 8.0, 2.0, 1.0, 1.0, false,
                             true);
@@ -246,15 +228,13 @@ TEST(CLinearBitmapLines, FilledCurveAboveStopsAtTheCurvesTop) {
   EXPECT_EQ(sortedByColumn(changedPixels(bitmap)), (Pixels{{2, 2}, {2, 3}, {3, 2}, {3, 3}}));
 }
 
-TEST(CLinearBitmapLines, FilledCurveWithABandOfOneRowUsesTheFirstFactor) {
+TEST_F(CLinearBitmapLines, FilledCurveWithABandOfOneRowUsesTheFirstFactor) {
   for (double bandHeight : {1.0, 0.5, 0.0, -3.0}) {
-    CLinearBitmap bitmap;
     prepare(bitmap, 6, 12);
-    const CColor white = linearColor(255, 255, 255);
     const auto points = curve(1.0, {2, 2, 2});
     // A band from row 2 to row 2 + bandHeight (at least one row when a factor applies).
-    bitmap.drawPolyLineFilled(points.data(), 3, 0, 0, bitmap.getBounds(), &white, 255, 1.0, bandHeight, 2.0, 0.5,
-                              1.0, false, false);
+    bitmap.drawPolyLineFilled(points.data(), 3, 0, 0, bitmap.getBounds(), &white, 255, 1.0, bandHeight, 2.0, 0.5, 1.0,
+                              false, false);
     for (auto [x, y] : changedPixels(bitmap)) EXPECT_EQ(pixelAt(bitmap, x, y)[0], 128) << bandHeight;
   }
   CLinearBitmap one;
@@ -262,9 +242,7 @@ TEST(CLinearBitmapLines, FilledCurveWithABandOfOneRowUsesTheFirstFactor) {
   EXPECT_TRUE(changedPixels(one).empty());
 }
 
-TEST(CLinearBitmapLines, FilledCurveSkipsWhatIsNotFinite) {
-  const CColor white = linearColor(255, 255, 255);
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, FilledCurveSkipsWhatIsNotFinite) {
   prepare(bitmap, 6, 12);
   const auto points = curve(1.0, {6, 6, NaN, 6});
   bitmap.drawPolyLineFilled(points.data(), 4, 0, 0, bitmap.getBounds(), &white, 255, 1.0, 8.0, 2.0, 1.0, 1.0, false,
@@ -287,10 +265,8 @@ TEST(CLinearBitmapLines, FilledCurveSkipsWhatIsNotFinite) {
   EXPECT_TRUE(changedPixels(untouched).empty());
 }
 
-TEST(CLinearBitmapLines, FilledCurveTakesOneRowTableForTheCall) {
-  CLinearBitmap bitmap;
+TEST_F(CLinearBitmapLines, FilledCurveTakesOneRowTableForTheCall) {
   prepare(bitmap, 6, 12);
-  const CColor white = linearColor(255, 255, 255);
   const auto points = curve(1.0, {6, 6, 6});
   CAllocationCounter counter;
   bitmap.drawPolyLineFilled(points.data(), 3, 0, 0, bitmap.getBounds(), &white, 255, 1.0, 8.0, 2.0, 1.0, 1.0, false,
@@ -298,11 +274,9 @@ TEST(CLinearBitmapLines, FilledCurveTakesOneRowTableForTheCall) {
   EXPECT_EQ(counter.poolRequests(), 1);
 }
 
-TEST(CLinearBitmapLines, FilledCurveWithoutItsRowTableDrawsNothing) {
+TEST_F(CLinearBitmapLines, FilledCurveWithoutItsRowTableDrawsNothing) {
   if (!CSystemHeapFailure::supported()) GTEST_SKIP() << "system-heap failures cannot be injected here";
-  CLinearBitmap bitmap;
   prepare(bitmap, 8, 2000);  // a table of 2000 rows is a large block from the system heap
-  const CColor white = linearColor(255, 255, 255);
   const auto points = curve(1.0, {6, 6, 6});
   CSystemHeapFailure failure;
   bitmap.drawPolyLineFilled(points.data(), 3, 0, 0, bitmap.getBounds(), &white, 255, 1.0, 8.0, 2.0, 1.0, 1.0, false,

@@ -93,15 +93,15 @@ TEST(CLinearBitmap, FilledRectBlendsWithTheOpacityLimitedToItsScale) {
     double colorOpacity, opacity;
     int expected;  // a channel going from 0 towards 255
   } cases[] = {
-      {1.0, 1.0, 255},     // written
-      {1.0, 0.5, 127},     // s = 128: (255 × 128) >> 8
-      {0.5, 0.5, 63},      // s = half-away(63.75) = 64
-      {1.0, 0.001, 0},     // s = 0: nothing
-      {1.0, 1.002, 255},   // s would be 256: full, not its low 8 bits (0)
-      {1.0, 3.0, 255},     // far above 1: full
-      {1.0, -0.5, 0},      // negative: nothing
-      {-1.0, -1.0, 255},   // the product counts: 1
-      {1.0, NaN, 0},       // not a number: nothing
+      {1.0, 1.0, 255},    // written
+      {1.0, 0.5, 127},    // s = 128: (255 × 128) >> 8
+      {0.5, 0.5, 63},     // s = half-away(63.75) = 64
+      {1.0, 0.001, 0},    // s = 0: nothing
+      {1.0, 1.002, 255},  // s would be 256: full, not its low 8 bits (0)
+      {1.0, 3.0, 255},    // far above 1: full
+      {1.0, -0.5, 0},     // negative: nothing
+      {-1.0, -1.0, 255},  // the product counts: 1
+      {1.0, NaN, 0},      // not a number: nothing
   };
   for (const Case& c : cases) {
     CLinearBitmap bitmap;
@@ -129,8 +129,8 @@ TEST(CLinearBitmap, FilledRectDrawsTheShadeOfItsLevel) {
 
 TEST(CLinearBitmap, RectanglesAreCutToTheBitmap) {
   const CRectangleInt rectangles[] = {
-      {-2, -2, 100, 100}, {2, 1, 100, 100}, {-5, 0, 6, 1}, {10, 10, 5, 5}, {INT_MAX - 1, 0, 100, 2},
-      {0, INT_MIN, 4, INT_MAX}, {1, 1, -3, 2},
+      {-2, -2, 100, 100},       {2, 1, 100, 100},         {-5, 0, 6, 1}, {10, 10, 5, 5},
+      {INT_MAX - 1, 0, 100, 2}, {0, INT_MIN, 4, INT_MAX}, {1, 1, -3, 2},
   };
   const CColor color = linearColor(255, 255, 255);
   for (const CRectangleInt& rect : rectangles) {
@@ -174,7 +174,8 @@ TEST(CLinearBitmap, StraightRunsWriteFromFullAlphaAndBlendRoundedBelow) {
   const Case cases[] = {
       {"drawLineH", [](CLinearBitmap& b, int a) { b.drawLineH(1, 3, 2, 255, 255, 255, a); }, {{1, 2}, {2, 2}, {3, 2}}},
       {"drawLineV", [](CLinearBitmap& b, int a) { b.drawLineV(2, 0, 1, 255, 255, 255, a); }, {{2, 0}, {2, 1}}},
-      {"drawLineVGrad", [&](CLinearBitmap& b, int a) { b.drawLineVGrad(0, 1, 3, triples, a); },
+      {"drawLineVGrad",
+       [&](CLinearBitmap& b, int a) { b.drawLineVGrad(0, 1, 3, triples, a); },
        {{0, 1}, {0, 2}, {0, 3}}},
       {"drawLineVOpacityGrad",
        [&](CLinearBitmap& b, int a) {
@@ -184,8 +185,8 @@ TEST(CLinearBitmap, StraightRunsWriteFromFullAlphaAndBlendRoundedBelow) {
        {{4, 2}, {4, 3}}},
   };
   for (const Case& c : cases) {
-    for (auto [alpha, expected] : {std::pair{65536, 255}, std::pair{70000, 255}, std::pair{32768, 128},
-                                   std::pair{1, 0}, std::pair{0, 0}, std::pair{-65536, 0}}) {
+    for (auto [alpha, expected] : {std::pair{65536, 255}, std::pair{70000, 255}, std::pair{32768, 128}, std::pair{1, 0},
+                                   std::pair{0, 0}, std::pair{-65536, 0}}) {
       CLinearBitmap bitmap;
       prepare(bitmap, 5, 4);
       c.draw(bitmap, alpha);
