@@ -49,8 +49,8 @@ bool CLineDrawer::fitBitmap(int bitmapWidth, int bitmapHeight) {
   const std::int64_t stride = (std::int64_t(1) << wb) + ExtraColumns;
   const std::int64_t bytes = stride * ((std::int64_t(1) << hb) + ExtraRows);
   if (bytes > INT_MAX) return false;
-  coverage.allocate(int(bytes));
-  if (!coverage.getData()) return false;
+  // A refused block keeps the old one, which is too small for the new size.
+  if (!coverage.allocate(int(bytes))) return false;
   widthBits = wb;
   heightBits = hb;
   bufferWidth = 1 << wb;
