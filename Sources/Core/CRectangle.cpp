@@ -89,6 +89,23 @@ void CRectangleShort::clipBy(const CRectangleShort& other) noexcept {
   height = static_cast<std::int16_t>(newBottom - newY);
 }
 
+void CRectangleInt::clipBy(const CRectangleInt& other) noexcept {
+  if (isEmpty() || other.isEmpty()) {
+    *this = CRectangleInt();
+    return;
+  }
+  // 64-bit edges: x + width may pass the 32-bit range.
+  const std::int64_t left = std::max<std::int64_t>(x, other.x);
+  const std::int64_t top = std::max<std::int64_t>(y, other.y);
+  const std::int64_t right = std::min(std::int64_t(x) + width, std::int64_t(other.x) + other.width);
+  const std::int64_t bottom = std::min(std::int64_t(y) + height, std::int64_t(other.y) + other.height);
+  if (right <= left || bottom <= top) {
+    *this = CRectangleInt();
+    return;
+  }
+  *this = CRectangleInt(std::int32_t(left), std::int32_t(top), std::int32_t(right - left), std::int32_t(bottom - top));
+}
+
 double CPoint::preroundCoord(double v) noexcept { return std::round(v * 10) * 0.1; }
 
 }  // namespace qen

@@ -53,6 +53,26 @@ class CRectangleShort {
   std::int16_t x = 0, y = 0, width = 0, height = 0;
 };
 
+/// Rectangle in 32-bit pixels: covers columns x … x + width − 1 and rows y … y + height − 1.
+/// Empty when a side is 0 or negative. The unit of the software renderer's areas and clips.
+class CRectangleInt {
+ public:
+  CRectangleInt() noexcept = default;
+  CRectangleInt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) noexcept
+      : x(x), y(y), width(width), height(height) {}
+
+  bool isEmpty() const noexcept { return width <= 0 || height <= 0; }
+  /// Intersects in place, without overflow for any field values; an empty result, from
+  /// disjoint or empty rectangles, is (0, 0, 0, 0).
+  void clipBy(const CRectangleInt& other) noexcept;
+  bool operator==(const CRectangleInt& other) const noexcept {
+    return x == other.x && y == other.y && width == other.width && height == other.height;
+  }
+  bool operator!=(const CRectangleInt& other) const noexcept { return !(*this == other); }
+
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 /// A point in double-precision coordinates.
 class CPoint {
  public:
