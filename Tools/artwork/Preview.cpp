@@ -8,7 +8,7 @@
 #include "Other/CFont.h"
 #include "artwork/CScaleScope.h"
 #include "artwork/FontBuilder.h"
-#include "artwork/LayerAlpha.h"
+#include "artwork/LayerPixels.h"
 #include "artwork/PathString.h"
 #include "artwork/PngFile.h"
 

@@ -3,7 +3,9 @@
 // and track clips are all centred on those pixels), so these images are centred on their
 // drawing point: their offset is minus half their size. Points and their overlays come in
 // fours: plain (an odd size, centred on the point's pixel), one pixel wider and one pixel taller
-// (centred between two pixels, for points that lie half-way), and both.
+// (centred between two pixels, for points that lie half-way), and both. Besides the images the
+// surface draws, the set holds a square point look (80 … 83) and two corner handles (51, 61)
+// for surfaces of other plug-ins.
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -71,9 +73,8 @@ CCentredPainter outlineMark(std::function<CShape(double cx, double cy, double r)
 /// thickness and cap length, and the length of the track picture, longer than any track.
 constexpr double ThumbAcross = 17, ThumbAlong = 11, Track = 5, TrackCap = 3, TrackLength = 512;
 
-/// The slider images base … base + 6 of one orientation: thumb, selected thumb, near cap,
-/// track (from the near end on, centred across only), far cap, thumb shadow; and the track
-/// drawn full (base + 6).
+/// The slider images base … base + 5 of one orientation: thumb, selected thumb, near cap,
+/// track (from the near end on, centred across only), far cap, thumb shadow.
 CErrorCode addSlider(CImageSetMaker& maker, int base, bool vertical) {
   using CSize = std::function<int(double)>;
   auto along = [](double size) -> CSize { return [size](double s) { return oddPixels(size, s); }; };
@@ -116,18 +117,15 @@ CErrorCode addSlider(CImageSetMaker& maker, int base, bool vertical) {
   if (auto err = addCentred(maker, base + 2, capW, capH, 0, 0, trackPart(0, 2, 200))) return err;
   if (auto err = addCentred(maker, base + 4, capW, capH, 0, 0, trackPart(-1, 1, 200))) return err;
   // The track starts at the near end and runs along the axis: centred across only.
-  for (const auto& [index, trackGrey] : {std::pair{base + 3, 200}, std::pair{base + 6, 255}}) {
-    const int grey = trackGrey;
-    if (auto err = maker.add(index, [=](double s, CImageDraft& image) -> CErrorCode {
-          const int w = trackW(s), h = trackH(s);
-          auto canvas = std::make_shared<CArtCanvas>();
-          if (auto err = canvas->create(w, h)) return err;
-          canvas->fill([](double, double) { return -1.0; }, pit(grey));
-          image = {CLayerDraft{canvas, canvas->getBounds(), 0, vertical ? -(w - 1) / 2 : 0, vertical ? 0 : -(h - 1) / 2}};
-          return {};
-        }))
-      return err;
-  }
+  if (auto err = maker.add(base + 3, [=](double s, CImageDraft& image) -> CErrorCode {
+        const int w = trackW(s), h = trackH(s);
+        auto canvas = std::make_shared<CArtCanvas>();
+        if (auto err = canvas->create(w, h)) return err;
+        canvas->fill([](double, double) { return -1.0; }, pit(200));
+        image = {CLayerDraft{canvas, canvas->getBounds(), 0, vertical ? -(w - 1) / 2 : 0, vertical ? 0 : -(h - 1) / 2}};
+        return {};
+      }))
+    return err;
   const auto shadowW = [thumbW](double s) { return thumbW(s) + 2 * scaledPixels(2, s); };
   const auto shadowH = [thumbH](double s) { return thumbH(s) + 2 * scaledPixels(2, s); };
   return addCentred(maker, base + 5, shadowW, shadowH, 0, 0, [](CArtCanvas& canvas, double, double, double s) {
@@ -169,6 +167,17 @@ CErrorCode buildSurfaceSet(CImageSet& set) {
         }))
       return err;
   }
+  // Handles at the selection rectangle's corners, for surfaces of other plug-ins.
+  for (int index : {51, 61})
+    if (auto err = addCentred(maker, index, [](double s) { return oddPixels(5, s); },
+                              [](double s) { return oddPixels(5, s); }, 0, 0,
+                              [](CArtCanvas& canvas, double, double, double s) -> CErrorCode {
+                                const double w = canvas.getWidth(), b = scaledPixels(1, s);
+                                canvas.fillRect(canvas.getBounds(), CTone::grey(110));
+                                canvas.fill(roundedRect(b, b, w - b, w - b, 0), CTone::grey(255));
+                                return {};
+                              }))
+      return err;
   if (auto err = addSlider(maker, 100, true)) return err;
   return addSlider(maker, 200, false);
 }
