@@ -82,15 +82,9 @@ CErrorCode buildButtonSet(CImageSet& set) {
   CImageSetMaker maker(set, 2);
   // The three looks the button's view states choose: plain (a raised face with a darker lower
   // lip), pushed (a sunken face) and active (a stronger outline).
-  CFrameLook plain{4, 1, 95};
-  plain.lip = 2;
-  plain.lipGrey = 195;
-  CFrameLook pushed{4, 1, 90, 228};
-  pushed.inset = 2;
-  pushed.insetGrey = 185;
-  CFrameLook active{4, 2, 70};
-  active.lip = 2;
-  active.lipGrey = 195;
+  const CFrameLook plain = CFrameLook{4, 1, 95}.withLip(2, 195);
+  const CFrameLook pushed = CFrameLook{4, 1, 90, 228}.withInset(2, 185);
+  const CFrameLook active = CFrameLook{4, 2, 70}.withLip(2, 195);
   for (const auto& [first, look] : {std::pair{1, plain}, std::pair{11, pushed}, std::pair{21, active}}) {
     const CFrameLook chosen = look;
     if (auto err = addFrameLook(maker, first, ButtonCells, [chosen](CArtCanvas& canvas, double scale) {
@@ -98,9 +92,7 @@ CErrorCode buildButtonSet(CImageSet& set) {
         }))
       return err;
   }
-  maker.setRange("", 1, 8);
-  maker.setRange("Pushed", 11, 18);
-  maker.setRange("Active", 21, 28);
+  maker.setRanges({{"", 1, 8}, {"Pushed", 11, 18}, {"Active", 21, 28}});
 
   if (auto err = maker.add(30, lampPicture(true))) return err;
   if (auto err = maker.add(31, lampPicture(false))) return err;
@@ -170,15 +162,8 @@ CErrorCode buildButtonAbSet(CImageSet& set) {
   auto look = [&](int index, int leftGrey, int rightGrey, bool pushed) {
     return maker.addPicture(index, 40, 20, [=](CArtCanvas& canvas, double s) -> CErrorCode {
       const double w = canvas.getWidth(), h = canvas.getHeight(), b = scaledPixels(1, s);
-      CFrameLook frame{5, 1, 100, 255};
-      if (pushed) {
-        frame.inset = 2;
-        frame.insetGrey = 190;
-      } else {
-        frame.lip = 2;
-        frame.lipGrey = 200;
-      }
-      paintFrameLook(canvas, frame, s);
+      const CFrameLook frame{5, 1, 100};
+      paintFrameLook(canvas, pushed ? frame.withInset(2, 190) : frame.withLip(2, 200), s);
       const CShape inner = roundedRect(b, b, w - b, h - b, 5 * s - b);
       const double middle = w / 2;
       canvas.fill(intersect(inner, [=](double x, double) { return x - middle; }), CTone::grey(leftGrey), 0.85);
@@ -190,10 +175,7 @@ CErrorCode buildButtonAbSet(CImageSet& set) {
   if (auto err = look(1, 255, 200, false)) return err;
   if (auto err = look(2, 200, 255, false)) return err;
   if (auto err = look(3, 215, 215, true)) return err;
-  maker.setRange("", 1, 1);
-  maker.setRange("B", 2, 2);
-  maker.setRange("Active", 3, 3);
-  maker.setRange("Pushed", 3, 3);
+  maker.setRanges({{"", 1, 1}, {"B", 2, 2}, {"Active", 3, 3}, {"Pushed", 3, 3}});
   return {};
 }
 
@@ -206,22 +188,13 @@ CErrorCode buildCheckboxSet(CImageSet& set) {
       return {};
     });
   };
-  CFrameLook plain{3, 1, 100};
-  plain.inset = 2;
-  plain.insetGrey = 215;
-  CFrameLook pushed{3, 1, 90, 225};
-  pushed.inset = 2;
-  pushed.insetGrey = 190;
-  if (auto err = box(1, plain)) return err;
-  if (auto err = box(3, pushed)) return err;
+  if (auto err = box(1, CFrameLook{3, 1, 100}.withInset(2, 215))) return err;
+  if (auto err = box(3, CFrameLook{3, 1, 90, 225}.withInset(2, 190))) return err;
   if (auto err = maker.addPicture(2, 16, 16, [](CArtCanvas& canvas, double s) {
         return canvas.stroke({{4 * s, 8.5 * s}, {7 * s, 11.5 * s}, {12.5 * s, 4.5 * s}}, 2.2 * s, Ink);
       }))
     return err;
-  maker.setRange("", 1, 1);
-  maker.setRange("Active", 1, 1);
-  maker.setRange("Tick", 2, 2);
-  maker.setRange("Pushed", 3, 3);
+  maker.setRanges({{"", 1, 1}, {"Active", 1, 1}, {"Tick", 2, 2}, {"Pushed", 3, 3}});
   return {};
 }
 
@@ -239,8 +212,7 @@ CErrorCode buildCloseSet(CImageSet& set) {
   };
   if (auto err = look(1, 255, 0)) return err;
   if (auto err = look(2, 215, 1)) return err;
-  maker.setRange("", 1, 1);
-  maker.setRange("Pushed", 2, 2);
+  maker.setRanges({{"", 1, 1}, {"Pushed", 2, 2}});
   return {};
 }
 

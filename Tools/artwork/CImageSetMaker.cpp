@@ -80,4 +80,8 @@ CErrorCode CImageSetMaker::addPicture(int index, double width, double height, co
 
 void CImageSetMaker::setRange(const char* name, int first, int last) { set.setRange(CString(name), first, last); }
 
+void CImageSetMaker::setRanges(std::initializer_list<CNamedRange> ranges) {
+  for (const CNamedRange& range : ranges) setRange(range.name, range.first, range.last);
+}
+
 }  // namespace qen::artwork

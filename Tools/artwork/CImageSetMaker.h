@@ -2,6 +2,7 @@
 // Fills an image set from pictures drawn anew at every scale: each image is painted once per
 // variant scale, and every layer compiled into the layer's variant of that scale.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -54,8 +55,15 @@ class CImageSetMaker {
   /// Adds the one-layer image at index (colour number 0, offset 0) on a canvas of width × height
   /// pixels at scale 1.0, each side rounded at every scale (at least 1).
   CErrorCode addPicture(int index, double width, double height, const CPicturePainter& painter);
+  /// A named range of image indices, first … last.
+  struct CNamedRange {
+    const char* name;
+    int first, last;
+  };
   /// Names the range first … last.
   void setRange(const char* name, int first, int last);
+  /// Names every range of the list.
+  void setRanges(std::initializer_list<CNamedRange> ranges);
 
  private:
   /// Compiles one scale's drafts into the images.

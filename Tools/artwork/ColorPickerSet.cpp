@@ -76,11 +76,11 @@ CErrorCode buildColorPickerSet(CImageSet& set) {
                                     return {};
                                   }))
     return err;
-  maker.setRange("GradWhite", 1, 1);
-  maker.setRange("GradBlack", 2, 2);
-  maker.setRange("Spectrum", 3, 3);
-  maker.setRange("SpectrumSelector", 4, 4);
-  maker.setRange("GradSelector", 5, 5);
+  maker.setRanges({{"GradWhite", 1, 1},
+                   {"GradBlack", 2, 2},
+                   {"Spectrum", 3, 3},
+                   {"SpectrumSelector", 4, 4},
+                   {"GradSelector", 5, 5}});
   return {};
 }
 

@@ -34,6 +34,23 @@ struct CFrameLook {
   /// A second outline inside the first.
   double innerLine = 0;
   int innerLineGrey = 0;
+
+  /// The look with a lip, an inset band or an inner line of the given width and grey.
+  CFrameLook withLip(double width, int grey) const {
+    CFrameLook look = *this;
+    look.lip = width, look.lipGrey = grey;
+    return look;
+  }
+  CFrameLook withInset(double width, int grey) const {
+    CFrameLook look = *this;
+    look.inset = width, look.insetGrey = grey;
+    return look;
+  }
+  CFrameLook withInnerLine(double width, int grey) const {
+    CFrameLook look = *this;
+    look.innerLine = width, look.innerLineGrey = grey;
+    return look;
+  }
 };
 
 /// Paints a frame over the whole canvas.

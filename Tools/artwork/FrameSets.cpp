@@ -46,8 +46,7 @@ CErrorCode buildGroupCaptionSet(CImageSet& set) {
                     CTone::grey(150));
       }))
     return err;
-  maker.setRange("", 1, 8);
-  maker.setRange("Pushed", 1, 8);
+  maker.setRanges({{"", 1, 8}, {"Pushed", 1, 8}});
   return {};
 }
 
@@ -56,18 +55,8 @@ CErrorCode buildGroupCaptionSet(CImageSet& set) {
 CErrorCode buildFrameSet(const std::string& name, CImageSet& set) {
   if (name == "frame") return buildPanelSet(set, {5, 5, 5, 5, 4}, {3, 1, 130});
   if (name == "popup") return buildPanelSet(set, {6, 6, 6, 6, 4}, {4, 1, 90});
-  if (name == "popup2") {
-    CFrameLook look{2, 1, 110};
-    look.innerLine = 1;
-    look.innerLineGrey = 215;
-    return buildPanelSet(set, {5, 5, 5, 5, 4}, look);
-  }
-  if (name == "editbox") {
-    CFrameLook look{2, 1, 110};
-    look.inset = 2;
-    look.insetGrey = 215;
-    return buildPanelSet(set, {5, 5, 5, 5, 4}, look);
-  }
+  if (name == "popup2") return buildPanelSet(set, {5, 5, 5, 5, 4}, CFrameLook{2, 1, 110}.withInnerLine(1, 215));
+  if (name == "editbox") return buildPanelSet(set, {5, 5, 5, 5, 4}, CFrameLook{2, 1, 110}.withInset(2, 215));
   if (name == "statusbar") return buildPanelSet(set, {4, 4, 4, 4, 4}, {2, 1, 165});
   if (name == "shadow") return buildShadowSet(set, 14, 11, 6);
   if (name == "shadowhard") return buildShadowSet(set, 5, 3, 2);
@@ -93,9 +82,7 @@ CErrorCode buildHistorySet(CImageSet& set) {
   };
   if (auto err = strip(1, {9, 1, 120})) return err;
   if (auto err = strip(4, {9, 2, 80, 230})) return err;
-  maker.setRange("", 1, 3);
-  maker.setRange("Active", 4, 6);
-  maker.setRange("Pushed", 4, 6);
+  maker.setRanges({{"", 1, 3}, {"Active", 4, 6}, {"Pushed", 4, 6}});
   return {};
 }
 

@@ -82,8 +82,7 @@ CErrorCode buildKnobSet(CImageSet& set) {
         return {};
       }))
     return err;
-  maker.setRange("", 0, KnobView.steps);
-  maker.setRange("LabelBG", 100, 100);
+  maker.setRanges({{"", 0, KnobView.steps}, {"LabelBG", 100, 100}});
   return {};
 }
 

@@ -158,8 +158,7 @@ CErrorCode buildLogoSet(const CArtworkSources& sources, CImageSet& set) {
   CImageSetMaker maker(set, 4);
   if (auto err = maker.add(0, logoPicture(sources, 1.0))) return err;
   if (auto err = maker.add(1, logoPicture(sources, 0.5))) return err;
-  maker.setRange("", 0, 0);
-  maker.setRange("Small", 1, 1);
+  maker.setRanges({{"", 0, 0}, {"Small", 1, 1}});
   return {};
 }
 

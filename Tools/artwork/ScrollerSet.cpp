@@ -38,10 +38,7 @@ CErrorCode addThumb(CImageSetMaker& maker, int first, bool vertical) {
         const CVertex size = oriented(vertical, 2 * cap + body, thick);
         auto canvas = std::make_shared<CArtCanvas>();
         if (auto err = canvas->create(int(size.x), int(size.y))) return err;
-        CFrameLook look{Thumb / 2, 1, 110};
-        look.lip = 2;
-        look.lipGrey = 225;
-        paintFrameLook(*canvas, look, s);
+        paintFrameLook(*canvas, CFrameLook{Thumb / 2, 1, 110}.withLip(2, 225), s);
         images[0] = {CLayerDraft{canvas, orientedRect(vertical, cap, 0, body, thick)}};
         images[1] = {CLayerDraft{canvas, orientedRect(vertical, cap + body, 0, cap, thick)}};
         images[2] = {CLayerDraft{canvas, orientedRect(vertical, 0, 0, cap, thick)}};
@@ -122,10 +119,7 @@ CErrorCode buildScrollerSet(CImageSet& set) {
       return err;
     maker.setRange(button.range, button.index, button.index);
   }
-  maker.setRange("VBase", 0, 0);
-  maker.setRange("VBar", 1, 5);
-  maker.setRange("HBase", 10, 10);
-  maker.setRange("HBar", 11, 15);
+  maker.setRanges({{"VBase", 0, 0}, {"VBar", 1, 5}, {"HBase", 10, 10}, {"HBar", 11, 15}});
   return {};
 }
 
