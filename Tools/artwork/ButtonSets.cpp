@@ -19,9 +19,7 @@ const CTone Ink = CTone::grey(255);
 CPicturePainter polygonPicture(std::initializer_list<CVertex> vertices) {
   std::vector<CVertex> points(vertices);
   return [points](CArtCanvas& canvas, double scale) -> CErrorCode {
-    std::vector<CVertex> scaled;
-    for (const CVertex& v : points) scaled.push_back({v.x * scale, v.y * scale});
-    canvas.fill(polygon(scaled), Ink);
+    canvas.fill(polygon(scaledVertices(points, scale)), Ink);
     return {};
   };
 }

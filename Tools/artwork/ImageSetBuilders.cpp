@@ -4,7 +4,7 @@
 
 namespace qen::artwork {
 
-std::vector<shape::CVertex> scaledVertices(std::initializer_list<shape::CVertex> vertices, double scale) {
+std::vector<shape::CVertex> scaledVertices(const std::vector<shape::CVertex>& vertices, double scale) {
   std::vector<shape::CVertex> result;
   for (const shape::CVertex& v : vertices) result.push_back({v.x * scale, v.y * scale});
   return result;
