@@ -4,10 +4,12 @@
 #   kadrin_embed_resource(<target> <name> <file>)     embeds a file as it is
 #   kadrin_embed_markup(<target> <name> <xml file>)   compiles XML mark-up with kadrin-markup
 #                                                    at build time and embeds the result
-#   kadrin_embed_artwork(<target>)                   makes the fonts and the brush set with
-#                                                    kadrin-artwork at build time and embeds them
-#                                                    under "../../../Gfx/Fonts/<name>.fnt" and
-#                                                    "../../../Gfx/Brushes/brushes.bs"
+#   kadrin_embed_artwork(<target>)                   makes the fonts, the brush set and the image
+#                                                    sets with kadrin-artwork at build time and
+#                                                    embeds them under
+#                                                    "../../../Gfx/Fonts/<name>.fnt",
+#                                                    "../../../Gfx/Brushes/brushes.bs" and
+#                                                    "../../../Gfx/Imagesets/<name>.is"
 #   kadrin_resource_table(<target>)                  after the embeds of a target: generates the
 #                                                    table CApplication::Resources listing them
 #
@@ -52,8 +54,12 @@ function(kadrin_embed_markup target name xml)
   kadrin_embed_resource(${target} "${name}" "${bin}")
 endfunction()
 
-# The fonts kadrin-artwork writes (Tools/artwork/ArtworkTables.h names the same six).
+# The fonts and image sets kadrin-artwork writes (Tools/artwork/ArtworkTables.h names the same
+# six fonts and 23 image sets); the image sets in the order of the resource table.
 set(KADRIN_ARTWORK_FONTS base base_b micro micro-sm small title)
+set(KADRIN_ARTWORK_IMAGESETS button buttonab checkbox close colorpicker csurface editbox frame groupcaption
+    history knob listoutline popup2 popup ruler screenshots scroller shadow shadowhard shadowknob statusbar
+    texture quenvar)
 
 function(kadrin_embed_artwork target)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/artwork")
@@ -62,12 +68,15 @@ function(kadrin_embed_artwork target)
     list(APPEND outputs "${dir}/Fonts/${font}.fnt")
   endforeach()
   list(APPEND outputs "${dir}/Brushes/brushes.bs")
+  foreach(set IN LISTS KADRIN_ARTWORK_IMAGESETS)
+    list(APPEND outputs "${dir}/Imagesets/${set}.is")
+  endforeach()
   # One run writes every set; it runs again only when the tool or a face changes.
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND kadrin-artwork "${KADRIN_DEJAVU_FONTS}" "${dir}"
     DEPENDS kadrin-artwork "${KADRIN_DEJAVU_FONTS}/DejaVuSans.ttf" "${KADRIN_DEJAVU_FONTS}/DejaVuSans-Bold.ttf"
-    COMMENT "Making the fonts and the brush set"
+    COMMENT "Making the fonts, the brush set and the image sets"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})
   set_source_files_properties(${outputs} PROPERTIES HEADER_FILE_ONLY TRUE)
@@ -75,6 +84,9 @@ function(kadrin_embed_artwork target)
     kadrin_embed_resource(${target} "../../../Gfx/Fonts/${font}.fnt" "${dir}/Fonts/${font}.fnt")
   endforeach()
   kadrin_embed_resource(${target} "../../../Gfx/Brushes/brushes.bs" "${dir}/Brushes/brushes.bs")
+  foreach(set IN LISTS KADRIN_ARTWORK_IMAGESETS)
+    kadrin_embed_resource(${target} "../../../Gfx/Imagesets/${set}.is" "${dir}/Imagesets/${set}.is")
+  endforeach()
   # The tool's tests compare fresh runs with what the build embeds.
   set_property(GLOBAL PROPERTY KADRIN_ARTWORK_DIR "${dir}")
 endfunction()

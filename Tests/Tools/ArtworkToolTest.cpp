@@ -1,5 +1,5 @@
-// The artwork tool: every run writes the same bytes, those the build embeds; a wrong command
-// line or a missing face fails with a message.
+// The artwork tool: every run writes the same bytes (fonts, brush set and image sets), those the
+// build embeds; a wrong command line or a missing face fails with a message.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,12 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "artwork/ArtworkTables.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const char* const Outputs[] = {"Fonts/base.fnt",  "Fonts/base_b.fnt", "Fonts/micro.fnt",    "Fonts/micro-sm.fnt",
-                               "Fonts/small.fnt", "Fonts/title.fnt",  "Brushes/brushes.bs"};
+/// Every file a run writes: the fonts, the brush set and the image sets.
+std::vector<std::string> outputs() {
+  std::vector<std::string> files = {"Fonts/base.fnt",  "Fonts/base_b.fnt", "Fonts/micro.fnt",   "Fonts/micro-sm.fnt",
+                                    "Fonts/small.fnt", "Fonts/title.fnt",  "Brushes/brushes.bs"};
+  for (const char* name : qen::artwork::ImageSetNames) files.push_back(std::string("Imagesets/") + name + ".is");
+  return files;
+}
 
 Bytes readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,9 +54,9 @@ TEST(ArtworkTool, EveryRunWritesTheBytesTheBuildEmbeds) {
   ASSERT_EQ(runTool({KADRIN_DEJAVU_FONTS, first}, errors), 0) << errors;
   ASSERT_EQ(runTool({KADRIN_DEJAVU_FONTS, second}, errors), 0) << errors;
   EXPECT_EQ(errors, "");
-  for (const char* output : Outputs) {
+  for (const std::string& output : outputs()) {
     const Bytes made = readFile(first + "/" + output);
-    EXPECT_GT(made.size(), 1000u) << output;
+    EXPECT_GT(made.size(), 500u) << output;
     EXPECT_TRUE(made == readFile(second + "/" + output)) << output << " differs between two runs";
     EXPECT_TRUE(made == readFile(std::string(KADRIN_ARTWORK_DIR) + "/" + output)) << output << " differs from the build's";
   }

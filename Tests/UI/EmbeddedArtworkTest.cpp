@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "../Other/ResourceSetTestSupport.h"
+#include "EmbeddedArtworkSupport.h"
 #include "Core/CApplication.h"
 #include "Core/CConsoleCapture.h"
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "artwork/ArtworkTables.h"
-#include "artwork/LayerAlpha.h"
+#include "artwork/LayerPixels.h"
 
 namespace qen::test {
 namespace {
@@ -34,7 +36,6 @@ constexpr CExpectedFont ExpectedFonts[] = {
     {"base", 14, 3, 3}, {"base_b", 14, 3, 3}, {"small", 10, 3, 3},
     {"micro", 14, 3, 2}, {"micro-sm", 11, 3, 2}, {"title", 16, 5, 4},
 };
-constexpr double TestedScales[] = {0.8, 0.9, 1.0, 1.1, 1.25};
 
 std::string fontResource(const char* file) { return std::string("../../../Gfx/Fonts/") + file + ".fnt"; }
 const char* const BrushResource = "../../../Gfx/Brushes/brushes.bs";
@@ -42,80 +43,15 @@ const char* const BrushResource = "../../../Gfx/Brushes/brushes.bs";
 /// A metric as the text layout scales it.
 int scaled(int metric, double scale) { return int(std::lround(metric * scale)); }
 
-/// The bytes of an embedded resource of the module (after its 32-bit count); empty when absent.
-Bytes embedded(const std::string& name) {
-  for (const auto* row = CApplication::Resources; row->data; ++row) {
-    if (name != row->name) continue;
-    const std::uint32_t size =
-        row->data[0] | (row->data[1] << 8) | (row->data[2] << 16) | (std::uint32_t(row->data[3]) << 24);
-    return Bytes(row->data + 4, row->data + 4 + size);
-  }
-  return {};
-}
-
-/// Reads little-endian values from stored bytes; a read past the end sets failed and gives 0.
-struct CReader {
-  const Bytes& bytes;
-  std::size_t at = 0;
-  bool failed = false;
-
-  std::uint64_t raw(int size) {
-    if (at + std::size_t(size) > bytes.size()) {
-      failed = true;
-      return 0;
-    }
-    std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value |= std::uint64_t(bytes[at + i]) << (8 * i);
-    at += std::size_t(size);
-    return value;
-  }
-  int i16() { return std::int16_t(raw(2)); }
-  int i32() { return std::int32_t(raw(4)); }
-  double f64() {
-    const std::uint64_t bits = raw(8);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  void skip(std::size_t count) {
-    if (at + count > bytes.size()) failed = true;
-    at += count;
-  }
-};
-
-/// Loads every embedded resource of the module for the test and puts the registries and the
-/// module's paths back afterwards.
-class EmbeddedArtwork : public ::testing::Test {
+/// The embedded artwork, with the fonts' loader.
+class EmbeddedArtwork : public CEmbeddedArtworkTest {
  protected:
-  void SetUp() override {
-    clean();
-    registerResources();
-  }
-  void TearDown() override {
-    clean();
-    CSystem::AppModuleName = savedName;
-    CSystem::AppModulePath = savedPath;
-    registerResources();
-  }
-  static void clean() {
-    CObject::SharedObject.reset();
-    CObject::Creators.clear();
-  }
-  static void registerResources() {
-    for (const auto* row = CApplication::Resources; row->data; ++row)
-      CResourceReader::registerResourceBlock(CString(row->name), row->data);
-  }
-  template <class T>
-  static T* shared(const char* name) {
-    return dynamic_cast<T*>(CObject::SharedObject->findObject(name));
-  }
   /// The font of a resource, loaded at the interface scale in force.
   static void loadFont(const char* file, CFont& font) {
     CErrorCode err = font.loadSet(CString(fontResource(file).c_str()));
     ASSERT_FALSE(err) << lines(err);
   }
 
-  const CString savedName = CSystem::AppModuleName, savedPath = CSystem::AppModulePath;
 };
 
 TEST_F(EmbeddedArtwork, TheModuleEmbedsTheFontsAndTheBrushSet) {
@@ -149,6 +85,20 @@ TEST_F(EmbeddedArtwork, StartUpLoadsEverySetAtEveryScaleWithoutALogLine) {
       CFont* regular = fontObject->getFont(CFontObject::StyleRegular);
       ASSERT_TRUE(regular) << name;
       EXPECT_TRUE(regular->getImage('H')->getFirstLayer()->getData().isPixelBlockReferenced()) << name;
+    }
+    for (const char* name : artwork::ImageSetNames) {
+      auto* object = shared<CImageSetObject>((std::string("shared::is.") + name).c_str());
+      ASSERT_TRUE(object && object->getImageSet()) << name;
+      const CImageSet& set = *object->getImageSet();
+      int present = 0;
+      for (int index = 0; index < set.getImageCount(); ++index) {
+        const CImage* image = set.getImage(index);
+        if (!image) continue;
+        ++present;
+        for (int layer = 0; layer < image->getLayerCount(); ++layer)
+          EXPECT_TRUE(image->getLayer(layer)->getData().isPixelBlockReferenced()) << name << " " << index;
+      }
+      EXPECT_GT(present, 0) << name;
     }
     app->release();
   }

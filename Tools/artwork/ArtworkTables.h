@@ -1,7 +1,8 @@
 #pragma once
 // What the artwork tool makes: the interface scales every set is stored for, the six fonts with
-// their faces and metrics, the code points every font holds, and the widths of the brush set.
-// The tests of the embedded sets read the code-point list from here.
+// their faces and metrics, the code points every font holds, the widths of the brush set, the
+// image sets and the product titles of the screenshots. The tests of the embedded sets read
+// these lists from here.
 #include <iterator>
 #include <vector>
 
@@ -58,5 +59,33 @@ inline std::vector<int> glyphCodePoints() {
 /// Nominal line widths of the brushes, in stored order, and their sub-pixel precision.
 inline constexpr double BrushWidths[] = {0.0, 1.5, 2.0, 2.25, 2.5, 3.5};
 inline constexpr int BrushPrecision = 4;
+
+/// The image sets, in the order of the module's resource table; each is written as
+/// "Imagesets/<name>.is" (cmake/KadrinResources.cmake names the same 23).
+inline constexpr const char* ImageSetNames[] = {
+    "button",      "buttonab", "checkbox", "close",  "colorpicker", "csurface",   "editbox",    "frame",
+    "groupcaption", "history", "knob",     "listoutline", "popup2",  "popup",       "ruler",      "screenshots",
+    "scroller",    "shadow",   "shadowhard", "shadowknob", "statusbar", "texture",  "quenvar",
+};
+
+/// The knob view the knob images are drawn for, at scale 1.0, as the mark-up's knob nodes set it
+/// up: its size, its centre as fractions of the width and height, its inner and outer radii as
+/// fractions of the width, and its value arc, which runs clockwise from zoneStart to zoneEnd
+/// (fractions of a turn counted clockwise from the left of the centre) over the steps + 1
+/// images of the value range.
+struct CKnobView {
+  double width, height, centerX, centerY, innerRadius, outerRadius, zoneStart, zoneEnd;
+  int steps;
+};
+inline constexpr CKnobView KnobView{70, 74, 0.5, 0.45, 0.27, 0.44, 0.89, 0.60, 84};
+
+/// The products of the maker's product list, in list order: image i + 1 of the screenshots set
+/// is the picture of product i, in the single-image range named by its title. The product-list
+/// mark-up uses these titles.
+inline constexpr const char* ScreenshotTitles[] = {
+    "Harbor Tape Delay",      "Lantern Spectrum View",  "Meadow Stereo Widener", "Quarry Transient Shaper",
+    "Willow Chorus Ensemble", "Granite Bus Compressor", "Orchard Tone Balancer", "Beacon Loudness Meter",
+    "Ember Tube Saturator",   "Cascade Filter Bank",
+};
 
 }  // namespace qen::artwork

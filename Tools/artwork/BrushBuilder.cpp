@@ -34,29 +34,31 @@ double discCoverage(double cx, double cy, double radius, int column, int row) {
   return area / CoverageSteps;
 }
 
+void addBrushVariant(CBrush& brush, double scale) {
+  const int offsets = 1 << brush.getPrecision();
+  const double diameter = brush.getNominalWidth() * scale;
+  const double scaledWidth = (diameter + 1.0) / 2.0;
+  const int size = brushStampSize(diameter);
+  std::vector<unsigned char> stamps(std::size_t(size * size * offsets * offsets));
+  auto out = stamps.begin();
+  for (int fy = 0; fy < offsets; ++fy)
+    for (int fx = 0; fx < offsets; ++fx) {
+      const double cx = double(fx) / offsets + scaledWidth, cy = double(fy) / offsets + scaledWidth;
+      for (int row = 0; row < size; ++row)
+        for (int column = 0; column < size; ++column)
+          *out++ = static_cast<unsigned char>(
+              std::lround(std::clamp(discCoverage(cx, cy, diameter / 2.0, column, row), 0.0, 1.0) * 255.0));
+    }
+  brush.setVariant(scale, size, scaledWidth, stamps.data(), int(stamps.size()));
+}
+
 CErrorCode buildBrushSet(CBrushSet& set) {
   set.clear();
-  const int offsets = 1 << BrushPrecision;
   for (double nominal : BrushWidths) {
     auto* brush = new CBrush;
     if (!brush) return QEN_ERR({}, getFullName(), "@qenstr_buildBrushSet_OutOfMemory Unable to allocate a brush.");
     brush->setNominal(nominal, BrushPrecision);
-    for (double scale : VariantScales) {
-      const double diameter = nominal * scale;
-      const double scaledWidth = (diameter + 1.0) / 2.0;
-      const int size = brushStampSize(diameter);
-      std::vector<unsigned char> stamps(std::size_t(size * size * offsets * offsets));
-      auto out = stamps.begin();
-      for (int fy = 0; fy < offsets; ++fy)
-        for (int fx = 0; fx < offsets; ++fx) {
-          const double cx = double(fx) / offsets + scaledWidth, cy = double(fy) / offsets + scaledWidth;
-          for (int row = 0; row < size; ++row)
-            for (int column = 0; column < size; ++column)
-              *out++ = static_cast<unsigned char>(
-                  std::lround(std::clamp(discCoverage(cx, cy, diameter / 2.0, column, row), 0.0, 1.0) * 255.0));
-        }
-      brush->setVariant(scale, size, scaledWidth, stamps.data(), int(stamps.size()));
-    }
+    for (double scale : VariantScales) addBrushVariant(*brush, scale);
     set.addBrush(brush);
   }
   return {};

@@ -12,6 +12,9 @@ int brushStampSize(double diameter);
 /// Fraction of the pixel square (column … column + 1, row … row + 1) that a disc of radius
 /// centred at (cx, cy) covers, 0 … 1.
 double discCoverage(double cx, double cy, double radius, int column, int row);
+/// Adds to the brush (nominal width and precision set) the variant of scale: coverage stamps of
+/// a round footprint of diameter nominal × scale, as buildBrushSet describes them.
+void addBrushVariant(CBrush& brush, double scale);
 /// Fills an empty set with one brush per BrushWidths entry, precision BrushPrecision, a variant
 /// per VariantScales entry: footprint diameter nominal × scale, scaled width (diameter + 1) / 2,
 /// stamp (fx, fy) covering the disc centred fx / 2^p + scaled width across and fy / 2^p +

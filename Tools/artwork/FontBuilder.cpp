@@ -12,8 +12,8 @@ namespace {
 /// What a glyph's box lacks of its pixel rectangle, in both directions.
 constexpr int GlyphBoxMargin = -1;
 
-/// Compiles a raster into the layer's variant of scale, from 32-bit pixels whose alpha is the
-/// coverage (compile takes any other source as opaque throughout).
+}  // namespace
+
 CErrorCode compileGlyph(CImageLayer& layer, const CGlyphRaster& glyph, double scale) {
   std::vector<unsigned char> pixels(glyph.coverage.size() * 4 + 4, 255);
   for (std::size_t i = 0; i < glyph.coverage.size(); ++i) pixels[4 * i + 3] = glyph.coverage[i];
@@ -21,8 +21,6 @@ CErrorCode compileGlyph(CImageLayer& layer, const CGlyphRaster& glyph, double sc
   return layer.compile(0, pixels.data(), glyph.width, glyph.height, 32, glyph.left, glyph.top, margin, margin,
                        glyph.advance, 1, scale);
 }
-
-}  // namespace
 
 int scaledMetric(int metric, double scale) { return int(std::lround(metric * scale)); }
 

@@ -6,8 +6,13 @@
 #include "Core/CErrorCode.h"
 #include "Other/CFont.h"
 #include "artwork/ArtworkTables.h"
+#include "artwork/CFontRasterizer.h"
 
 namespace qen::artwork {
+
+/// Compiles a raster into the layer's variant of scale (its current data for scale 0) as one
+/// byte of alpha per pixel, the coverage; glyph boxes are a pixel smaller than the raster.
+CErrorCode compileGlyph(CImageLayer& layer, const CGlyphRaster& glyph, double scale);
 
 /// A metric as the text layout uses it at an interface scale: multiplied and rounded to the
 /// nearest integer, halves away from zero.

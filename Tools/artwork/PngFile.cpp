@@ -22,23 +22,26 @@ void putChunk(std::vector<unsigned char>& out, const char (&type)[5], const std:
   put32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
-}  // namespace
-
-CErrorCode writeGreyPng(const std::string& path, int width, int height, const std::vector<unsigned char>& pixels) {
+/// Writes width × height pixels of channels bytes each (1 grey, 3 red, green, blue), rows top
+/// to bottom, as a PNG file of 8 bits per channel.
+CErrorCode writePng(const std::string& path, int width, int height, int channels,
+                    const std::vector<unsigned char>& pixels) {
   std::vector<unsigned char> header;
   put32(header, std::uint32_t(width));
   put32(header, std::uint32_t(height));
-  header.insert(header.end(), {8, 0, 0, 0, 0});  // 8 bits, grey, deflate, no filter method, no interlace
+  const unsigned char colorType = channels == 3 ? 2 : 0;  // truecolour or grey
+  header.insert(header.end(), {8, colorType, 0, 0, 0});    // 8 bits, deflate, no filter method, no interlace
 
+  const std::ptrdiff_t row = std::ptrdiff_t(width) * channels;
   std::vector<unsigned char> rows;
   for (int y = 0; y < height; ++y) {
     rows.push_back(0);  // filter: none
-    rows.insert(rows.end(), pixels.begin() + std::ptrdiff_t(y) * width, pixels.begin() + std::ptrdiff_t(y + 1) * width);
+    rows.insert(rows.end(), pixels.begin() + y * row, pixels.begin() + (y + 1) * row);
   }
   uLongf packedSize = compressBound(uLong(rows.size()));
   std::vector<unsigned char> packed(packedSize);
   if (compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9) != Z_OK)
-    return QEN_ERR({}, getFullName(), "@qenstr_writeGreyPng_Compress Cannot compress the picture '%1'.",
+    return QEN_ERR({}, getFullName(), "@qenstr_writePng_Compress Cannot compress the picture '%1'.",
                    CString(path.c_str()));
   packed.resize(packedSize);
 
@@ -49,8 +52,18 @@ CErrorCode writeGreyPng(const std::string& path, int width, int height, const st
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   if (!out)
-    return QEN_ERR({}, getFullName(), "@qenstr_writeGreyPng_Write Cannot write the picture '%1'.", CString(path.c_str()));
+    return QEN_ERR({}, getFullName(), "@qenstr_writePng_Write Cannot write the picture '%1'.", CString(path.c_str()));
   return {};
+}
+
+}  // namespace
+
+CErrorCode writeGreyPng(const std::string& path, int width, int height, const std::vector<unsigned char>& pixels) {
+  return writePng(path, width, height, 1, pixels);
+}
+
+CErrorCode writeRgbPng(const std::string& path, int width, int height, const std::vector<unsigned char>& pixels) {
+  return writePng(path, width, height, 3, pixels);
 }
 
 }  // namespace qen::artwork

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/Application.h"
 #include "Other/CBrushSet.h"
 #include "Other/CFont.h"
+#include "artwork/CScaleScope.h"
 #include "artwork/FontBuilder.h"
-#include "artwork/LayerAlpha.h"
+#include "artwork/LayerPixels.h"
 #include "artwork/PathString.h"
 #include "artwork/PngFile.h"
 
@@ -34,18 +34,6 @@ struct CCanvas {
   void horizontalLine(int x0, int x1, int y, int value) {
     for (int x = x0; x < x1; ++x) blend(x, y, value, 255);
   }
-};
-
-/// Sets the interface scale while it lives, so sets load the variant of that scale.
-class CScaleScope {
- public:
-  explicit CScaleScope(double scale) : saved(LocalSettings) { LocalSettings = scale; }
-  ~CScaleScope() { LocalSettings = saved; }
-  CScaleScope(const CScaleScope&) = delete;
-  CScaleScope& operator=(const CScaleScope&) = delete;
-
- private:
-  const double saved;
 };
 
 /// Draws a glyph with its pen at (x, baseline); returns its advance (0 when the font lacks it).

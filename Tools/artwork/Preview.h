@@ -1,5 +1,5 @@
 #pragma once
-// Pictures of the generated sets for people to look at (PNG, grey). Nothing depends on them.
+// Pictures of the generated sets for people to look at (PNG). Nothing depends on them.
 #include <string>
 
 #include "Core/CErrorCode.h"
@@ -13,5 +13,9 @@ CErrorCode previewFont(const CFontSpec& spec, const std::string& fontFile, const
 /// Draws the stored brush set at every variant scale: a circle, a wave and a slanted line per
 /// brush, stamped as the line drawer stamps (the larger coverage wins).
 CErrorCode previewBrushes(const std::string& brushFile, const std::string& pngFile);
+/// Draws the stored image set at every variant scale with the renderer, tinted by sample view
+/// colours, its frame looks also put together; labelled with the stored font.
+CErrorCode previewImageSet(const std::string& name, const std::string& setFile, const std::string& fontFile,
+                           const std::string& pngFile);
 
 }  // namespace qen::artwork

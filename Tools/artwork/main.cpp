@@ -1,12 +1,14 @@
 // Makes the artwork the module embeds, in the framework's own formats: the six fonts,
-// rasterised with FreeType from the DejaVu faces, and the brush set. The build runs it once
-// whenever it or a face changes (cmake/KadrinResources.cmake) and embeds what it wrote. The
-// output depends on nothing but the faces, so every run writes the same bytes.
+// rasterised with FreeType from the DejaVu faces, the brush set, and the 23 image sets, drawn
+// with the framework's bitmap. The build runs it once whenever it or a face changes
+// (cmake/KadrinResources.cmake) and embeds what it wrote. The output depends on nothing but the
+// faces, so every run writes the same bytes.
 //
 // Usage: kadrin-artwork <face folder> <output folder> [--preview <folder>]
-// Writes <output>/Fonts/<name>.fnt for base, base_b, small, micro, micro-sm and title, and
-// <output>/Brushes/brushes.bs; with --preview also a PNG picture of each set. On an error it
-// writes the error's lines to standard error and exits with a non-zero status.
+// Writes <output>/Fonts/<name>.fnt for base, base_b, small, micro, micro-sm and title,
+// <output>/Brushes/brushes.bs and <output>/Imagesets/<name>.is for every name of
+// ImageSetNames; with --preview also a PNG picture of each set. On an error it writes the
+// error's lines to standard error and exits with a non-zero status.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,9 +16,11 @@
 #include "Core/CErrorCode.h"
 #include "Other/CBrushSet.h"
 #include "Other/CFont.h"
+#include "Other/CImageSet.h"
 #include "artwork/ArtworkTables.h"
 #include "artwork/BrushBuilder.h"
 #include "artwork/FontBuilder.h"
+#include "artwork/ImageSetBuilders.h"
 #include "artwork/PathString.h"
 #include "artwork/Preview.h"
 
@@ -44,7 +48,8 @@ CErrorCode makeFolder(const std::string& path) {
 
 CErrorCode run(const std::string& faceFolder, const std::string& outFolder, const std::string& previewFolder) {
   const std::string fontFolder = outFolder + "/Fonts", brushFolder = outFolder + "/Brushes";
-  for (const std::string& folder : {fontFolder, brushFolder, previewFolder})
+  const std::string imageSetFolder = outFolder + "/Imagesets";
+  for (const std::string& folder : {fontFolder, brushFolder, imageSetFolder, previewFolder})
     if (!folder.empty())
       if (auto err = makeFolder(folder)) return err;
 
@@ -63,6 +68,17 @@ CErrorCode run(const std::string& faceFolder, const std::string& outFolder, cons
   if (auto err = brushes.storeSet(pathString(brushFile))) return QEN_ERR(std::move(err), getFullName(), "");
   if (!previewFolder.empty())
     if (auto err = previewBrushes(brushFile, previewFolder + "/brushes.png")) return err;
+
+  const CArtworkSources sources{faceFolder};
+  for (const char* name : ImageSetNames) {
+    const std::string file = imageSetFolder + "/" + name + ".is";
+    CImageSet set;
+    if (auto err = buildImageSet(name, sources, set)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = set.storeSet(pathString(file))) return QEN_ERR(std::move(err), getFullName(), "");
+    if (!previewFolder.empty())
+      if (auto err = previewImageSet(name, file, fontFolder + "/base.fnt", previewFolder + "/imageset-" + name + ".png"))
+        return err;
+  }
   return {};
 }
 
