@@ -55,8 +55,7 @@ CExpressionSystem::CExpression& CExpressionSystem::CExpression::operator=(const 
 }
 
 bool CExpressionSystem::CExpression::reserve(int n) noexcept {
-  code.updateCapacity(n);
-  if (code.getData()) return true;
+  if (code.updateCapacity(n)) return true;
   // The heap refused: a partial program would compute something else, so none is kept.
   toInlineStorage(code);
   count = 0;
@@ -211,8 +210,7 @@ void CExpressionSystem::assignExpression(int index, const CExpression& program) 
   processVariableReferrers(index, true);
   CVariable& variable = slot(index);
   const int n = program.getCount();
-  variable.code.updateCapacity(n);
-  if (!variable.code.getData()) {
+  if (!variable.code.updateCapacity(n)) {
     toInlineStorage(variable.code);
     variable.codeLength = 0;
     return;
@@ -365,13 +363,8 @@ void CExpressionSystem::processVariableReferrers(int index, bool remove) {
       --target.referrerCount;
     } else if (found < 0) {
       if (target.referrerCount == target.referrers.getCapacity()) {
-        target.referrers.increaseCapacity(target.referrers.getCapacity() + 2);
-        if (!target.referrers.getData()) {
-          // The heap refused: the list is lost rather than written through null.
-          toInlineStorage(target.referrers);
-          target.referrerCount = 0;
-          continue;
-        }
+        // The heap refused: the list keeps its readers, this one is not entered.
+        if (!target.referrers.increaseCapacity(target.referrers.getCapacity() + 2)) continue;
       }
       target.referrers[target.referrerCount++] = reader;
     }
