@@ -76,12 +76,12 @@ void CAudioParam::setWidenedElements(const CAudioParamChangeData& change, CAudio
 }
 
 void CAudioParam::announceChange(const CAudioParamChangeData& change, CAudioParamSync& sync,
-                                 const CAudioParamDist& dist) {
+                                 const CAudioParamDist& dist, bool withEnumPresets) {
   if (dist.eventList)
     dist.eventList->addEvent(this, change);
   else if (collector)
     collector->addEvent(this, change, dist.isImmediate);
-  if (enumRegistry) enumRegistry->updateEnumPresets(change, dist);
+  if (enumRegistry && withEnumPresets) enumRegistry->updateEnumPresets(change, dist);
   if (collector) {
     CAudioParamUpdateData update;
     update.sender = change.source;

@@ -10,7 +10,9 @@
 #include "Audio/CAudioParamSync.h"
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
+#include "Core/CErrorCode.h"
 #include "Core/CInitArray.h"
+#include "Core/CInputStream.h"
 #include "Core/CPair.h"
 #include "Core/CString.h"
 #include "Core/CStructArray.h"
@@ -77,6 +79,33 @@ class CAudioParam {
   /// While locked, changes of the values are ignored (the host wrapper locks its bypass).
   void setLocked(bool locked, CAudioParamSync* sync);
 
+  // --- reset, import and export ---
+  /// Resets from the group defaults: every group for a group below 0 (groups without defaults
+  /// are emptied), the whole group for element -1, else the one element (the default of group
+  /// 0, element 0 with fromFirst). Nothing for a parameter without a description or a group at
+  /// or beyond the current group count.
+  void resetElement(int group, int element, CAudioParamSync* sync, const CAudioParamDist& dist, bool fromFirst);
+  /// Resets from the default elements of the values: every group for a group below 0 (group 0
+  /// takes the defaults, the others are emptied), the whole group for element -1 (group 9999:
+  /// the description's layout and defaults again), else the one element (truncating when
+  /// truncate is set) to the first default element. Group 9999 with element e above 0 extends
+  /// the default elements by element e of the description, and only logs when there are not
+  /// exactly e default elements. Nothing for a parameter without a description.
+  void resetToDefaults(int group, int element, bool truncate, CAudioParamSync* sync, const CAudioParamDist& dist);
+  /// Replaces out by the exported form: the description's full name as a stream string, then
+  /// the values' stored form, of every group for row -1, else of group row. A write error is
+  /// logged and dropped; a parameter without a description exports nothing (out empty).
+  void exportStorage(CByteBuffer& out, CAudioParamSync* sync, int row);
+  /// Reads an exported form (its name is skipped, not compared). toDefaults: the group
+  /// defaults take its groups, silently. Group -1: the values take all its groups (undo records
+  /// every group before and after; vanished groups are announced emptied). Otherwise the form's
+  /// group 0 goes to group (element -1: all of it; else its first element to element), or, when
+  /// the form holds no element, the target is reset as resetToDefaults does. Loaded values are
+  /// clamped to the description's ranges. A form that cannot be read fails and changes
+  /// nothing, the undo record included. A locked parameter succeeds unchanged.
+  CErrorCode importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, const CAudioParamDist& dist,
+                           int group, int element, bool truncate);
+
   // --- subscribers, filters and the preset-name mark ---
   /// Subscribes a process: events (its list) at once gets the audio-side values of the groups
   /// it asked for and the matching events of the current cycle, then every matching event the
@@ -89,6 +118,9 @@ class CAudioParam {
   /// Appends filter (not owned) and replays the current layout and every group to it. The
   /// caller holds the parameter's lock through sync.
   void attachParamFilter(CAudioParamFilter* filter, CAudioParamSync& sync);
+  /// Removes filter from the filter list (its first entry); the caller holds the parameter's
+  /// lock through sync.
+  void detachParamFilter(CAudioParamFilter* filter, CAudioParamSync& sync);
   /// After an interface edit of group: sets element 0 of that group of the preset-name
   /// parameter of each registry that stores this parameter to "User", recorded in undo.
   void touchPresetName(CAudioParamSync& sync, int group, CAudioParamUndoData* undo);
@@ -125,9 +157,30 @@ class CAudioParam {
   // Step 2 of setElements: applies a change starting beyond its group's end as one change from
   // the end, the gap filled with default elements.
   void setWidenedElements(const CAudioParamChangeData& change, CAudioParamSync& sync, const CAudioParamDist& dist);
-  // Steps 4 to 7 of setElements for an applied change: event, enumerated presets, update,
-  // filters.
-  void announceChange(const CAudioParamChangeData& change, CAudioParamSync& sync, const CAudioParamDist& dist);
+  // Steps 4 to 7 of setElements for an applied change: event, enumerated presets (unless
+  // withEnumPresets is clear), update, filters.
+  void announceChange(const CAudioParamChangeData& change, CAudioParamSync& sync, const CAudioParamDist& dist,
+                      bool withEnumPresets = true);
+  // Applies a truncating change of group g from element 0 holding count elements of values,
+  // with layout and table, and this parameter as source.
+  void setGroupElements(int g, int count, const double* values, const CAudioParamStorageInfo& layout,
+                        const CAudioParamData& table, CAudioParamSync& sync, const CAudioParamDist& dist);
+  // Applies a one-element change at element of group holding the esize values of value.
+  void setOneElement(int group, int element, bool truncate, const double* value, const CAudioParamStorageInfo& layout,
+                     const CAudioParamData& table, CAudioParamSync& sync, const CAudioParamDist& dist);
+  // Group 9999 with element e above 0 of resetToDefaults and importStorage: the default
+  // elements followed by the element last of lastLayout (an item id of lastTable for item
+  // data); nothing when that layout's element differs from the values' in size or kind.
+  void extendDefaultElements(int e, const double* last, const CAudioParamStorageInfo& lastLayout,
+                             const CAudioParamData& lastTable, CAudioParamSync& sync, const CAudioParamDist& dist);
+  // Loads a stored form of the values from stream into temp, which takes like's layout and
+  // default elements first, and clamps it to the description's ranges.
+  CErrorCode loadClamped(CInputStream& stream, const CAudioParamStorage& like, CAudioParamStorage& temp) const;
+  // The all-groups case of importStorage with the loaded values.
+  void importAllGroups(CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist);
+  // The one-group case of importStorage with the loaded values.
+  void importGroup(CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist, int group,
+                   int element, bool truncate);
   // A one-element change of an item parameter holding the item id of table.
   void setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
                       CAudioParamSync* sync, const CAudioParamDist& dist);

@@ -81,6 +81,28 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// happens. The caller keeps the list. // audio thread
   void distributeEvents(CPtrKeeper<CAudioEventList*>& list) noexcept;
 
+  /// The full name an old parameter name stands for, and how many processes entered it.
+  struct CParamNameRemap {
+    CString newName;
+    int useCount = 0;
+  };
+
+  /// Enters a remap of oldName to newName, or renews the entry of oldName: it then maps to
+  /// newName for every process that entered it, and counts one more use. No lock: only while
+  /// the graph is built or torn down.
+  void addParamNameRemap(const CString& oldName, const CString& newName);
+  /// Counts one use of the entry of oldName less and erases it after its last use; nothing
+  /// when there is no entry.
+  void removeParamNameRemap(const CString& oldName);
+  /// True when fullName has an entry naming another parameter: it must get no parameter of
+  /// its own.
+  bool isParamRemapped(const CString& fullName) const;
+  /// The parameter at the end of fullName's remap chain (getParam of the last name); never
+  /// null. A chain that comes back to a name it passed ends there, with a log line.
+  CAudioParam* getParamRemapped(const CString& fullName);
+  /// The remap entries by old full name.
+  const CMap<CString, CParamNameRemap>& getParamNameRemaps() const noexcept { return nameRemaps; }
+
   /// The environment; null before init.
   CAudioEnv* getEnv() const noexcept { return env; }
   /// Number of distributions that carried a list.
@@ -114,6 +136,7 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   CInitArray<cptr<CAudioParamRegistry*>, 32> registryList;
   CSyncObject subscriberSync;
   CFreeItemList<CAudioParamSubscriber, &CAudioParamSubscriber::next> subscriberPool;
+  CMap<CString, CParamNameRemap> nameRemaps;
   CBuffer<CAudioParam*, 48> touched;
   std::int32_t touchedCount = 0;
 };

@@ -103,6 +103,11 @@ void CAudioParam::attachParamFilter(CAudioParamFilter* filter, CAudioParamSync& 
   }
 }
 
+void CAudioParam::detachParamFilter(CAudioParamFilter* filter, CAudioParamSync&) {
+  const int index = filters.find(cptr<CAudioParamFilter*>(filter));
+  if (index >= 0) filters.erase(index);
+}
+
 void CAudioParam::touchPresetName(CAudioParamSync& sync, int group, CAudioParamUndoData* undo) {
   CSyncKeeper keeper(registryMutex);
   for (int i = 0; i < registries.getItemCount(); ++i) {

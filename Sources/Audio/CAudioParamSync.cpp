@@ -42,4 +42,14 @@ void CAudioParamSync::addAutomationItem(CAudioExtParamHostBridge* bridge, int in
   items.add(CAutomationItem{bridge, std::int32_t(index), value});
 }
 
+void CAudioParamSync::passAutomationItems(CAudioParamSync& root) {
+  CAudioParamSync* const target = root.getRoot();
+  if (target == this) return;
+  for (int i = 0; i < automationItems.getItemCount(); ++i) {
+    const CAutomationItem& item = automationItems[i];
+    target->addAutomationItem(item.bridge, item.index, item.value);
+  }
+  automationItems.clear();
+}
+
 }  // namespace qen

@@ -48,6 +48,9 @@ class CAudioParamSync {
   /// Queues a host update on the root scope, replacing the value of a queued update for the
   /// same bridge and index (searched from the last).
   void addAutomationItem(CAudioExtParamHostBridge* bridge, int index, double value);
+  /// Moves the updates queued on this root scope to root's chain (merged as addAutomationItem
+  /// merges), which then delivers them when it ends.
+  void passAutomationItems(CAudioParamSync& root);
   /// The updates queued on this scope, in order.
   const CArray<CAutomationItem, 32>& getAutomationItems() const noexcept { return automationItems; }
 

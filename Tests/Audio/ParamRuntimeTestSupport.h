@@ -136,6 +136,8 @@ class CRecordingListener : public CUpdateListener {
 /// Records every change it is given, with its distribution.
 class CRecordingFilter : public CAudioParamFilter {
  public:
+  int getReqSrcParamCount() const override { return 0; }
+  int getReqDstParamCount() const override { return 0; }
   void filterChange(CAudioParamSync& sync, const CAudioParamChangeData& change, const CAudioParamDist& dist) override {
     seen.push_back(seenOf(change));
     texts.push_back(change.storageInfo.hasItems() ? textsOf(change) : Texts());

@@ -1,0 +1,156 @@
+// Host-automation parameters: host values in, reports of every other change out.
+#include "Audio/CAudioExtParam.h"
+
+#include <cmath>
+
+#include "Audio/CAudioExtParamHostBridge.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamChangeData.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamConverter.h"
+#include "Audio/CAudioParamInfo.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioParamUpdateData.h"
+
+namespace qen {
+
+namespace {
+
+// The converter of position 0 of param's description, or null without one.
+const CAudioParamConverter* converterOf(const CAudioParam* param) {
+  const CAudioParamInfo* info = param ? param->getInfo() : nullptr;
+  return info ? info->getConverter(0) : nullptr;
+}
+
+}  // namespace
+
+CObject* CAudioExtParam::create() { return new CAudioExtParam; }
+
+CAudioExtParam::~CAudioExtParam() { setUpdateNotifier(nullptr, nullptr); }
+
+CErrorCode CAudioExtParam::init() {
+  if (auto err = CObject::init()) return QEN_ERR(std::move(err), getFullName(), "");
+  lastAutomationValue = 0.0;
+  hostBridge = nullptr;
+  cptr<CAudioParamCollector*> found;
+  if (auto err = findObjectByAttr(found, "param-collector", true)) return QEN_ERR(std::move(err), getFullName(), "");
+  collector = found;
+  extName = getStringAttribute("ext-name");
+  if (extName.isEmpty() || extName.getLength() > MaxExtNameLength)
+    return QEN_ERR({}, getFullName(), "@qenstr_CAudioExtParam_attrExtName_LongName Externalized parameter name '%1' is too long",
+                   extName);
+  elementIndex = getIntAttribute("element-index");
+  group = getIntAttribute("group");
+  param = collector->getParam(getStringAttribute("param-name"));
+  setUpdateNotifier(collector, param);
+  CAudioParamSync sync(param, nullptr);
+  updateAutomationValue(sync);
+  return {};
+}
+
+void CAudioExtParam::releaseListeners() {
+  setUpdateNotifier(nullptr, nullptr);
+  CObject::releaseListeners();
+}
+
+void CAudioExtParam::setAutomationValueFromHost(double value) {  // audio thread
+  if (!param || std::isnan(value)) return;
+  // The host is outside input: a value beyond 0..1 would leave the parameter's range.
+  value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+  CAudioParamSync sync(param, nullptr);
+  if (value == lastAutomationValue) return;
+  lastAutomationValue = value;
+  const CAudioParamConverter* converter = converterOf(param);
+  const CAudioParamStorage& values = sync.getStorage();
+  // Only parameters of one value per element are exposed.
+  if (!converter || values.getInfo().esize != 1) return;
+  const double real = converter->convertAutomationToReal(*param->getInfo(), 0, value);
+  // A change beyond the group's end is widened by setElements with the default elements of the
+  // gap, so the host's element and the ones missing before it arrive in one change.
+  CAudioParamChangeData change;
+  change.group = group;
+  change.first = elementIndex;
+  change.count = 1;
+  change.isTruncating = false;
+  change.source = this;
+  change.storageInfo = values.getInfo();
+  change.values = &real;
+  change.data = &values.getData();
+  param->setElements(change, &sync, CAudioParamDist());
+}
+
+double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {
+  const CAudioParamStorage& values = sync.getStorage();
+  const int n = values.getDefElementCount();
+  if (n == 0) return 0.0;
+  return values.getDefElements()[std::int64_t(elementIndex >= 0 && elementIndex < n ? elementIndex : 0) *
+                                 values.getInfo().esize];
+}
+
+double CAudioExtParam::getDefAutomationValue() {
+  if (!param) return 0.5;
+  CAudioParamSync sync(param, nullptr);
+  const CAudioParamConverter* converter = converterOf(param);
+  if (!converter) return 0.5;
+  return converter->convertRealToAutomation(*param->getInfo(), 0, defaultRealValue(sync));
+}
+
+CString CAudioExtParam::getLabel() {
+  if (!param) return CString();
+  CAudioParamSync sync(param, nullptr);
+  const CAudioParamConverter* converter = converterOf(param);
+  return converter ? converter->getLabel() : CString();
+}
+
+CString CAudioExtParam::getParameterReadout() {
+  if (!param) return CString();
+  CAudioParamSync sync(param, nullptr);
+  return getParameterReadoutVal(lastAutomationValue);
+}
+
+CString CAudioExtParam::getParameterReadoutVal(double value) {
+  if (!param) return CString();
+  CAudioParamSync sync(param, nullptr);
+  const CAudioParamConverter* converter = converterOf(param);
+  if (!converter) return CString();
+  const CAudioParamInfo& info = *param->getInfo();
+  return converter->convertRealToString(info, 0, converter->convertAutomationToReal(info, 0, value),
+                                        &sync.getStorage().getData(), CAudioParamConverter::FormatHost);
+}
+
+double CAudioExtParam::getAutomationValueFromString(const CString& text) {
+  if (!param) return 0.5;
+  CAudioParamSync sync(param, nullptr);
+  const CAudioParamConverter* converter = converterOf(param);
+  if (!converter) return 0.5;
+  const CAudioParamInfo& info = *param->getInfo();
+  bool ok = false;
+  double real = converter->convertStringToReal(info, 0, text, &ok);
+  if (!ok) real = defaultRealValue(sync);
+  return converter->convertRealToAutomation(info, 0, real);
+}
+
+double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync) {
+  const CAudioParamConverter* converter = converterOf(param);
+  if (!converter) return 0.0;
+  // The element, else its default element, else the first default; 0 while undefined.
+  const double real = sync.getStorage().getElementValue(group, elementIndex, 0.0);
+  const double value = converter->convertRealToAutomation(*param->getInfo(), 0, real);
+  if (value == lastAutomationValue) return value;
+  lastAutomationValue = value;
+  if (hostBridge) sync.addAutomationItem(hostBridge, hostIndex, value);
+  return value;
+}
+
+void CAudioExtParam::onUpdate(const CUpdateData* data) {
+  const auto* update = static_cast<const CAudioParamUpdateData*>(data);
+  if (!update->change || !update->sync) return;
+  const CAudioParamChangeData& change = *update->change;
+  if (change.group != CAudioParamStorage::NewLayoutGroup) {
+    if (update->sender == this || change.group != group) return;
+    if (elementIndex < change.first || elementIndex >= change.first + change.count) return;
+  }
+  updateAutomationValue(*update->sync);
+}
+
+}  // namespace qen

@@ -1,0 +1,98 @@
+#pragma once
+// A host-automation parameter ("audio:ext-param"): one element of one audio parameter, exposed
+// to the host as a normalised value with a short name, a label, a default, a read-out and text
+// entry.
+#include "Core/CErrorCode.h"
+#include "Core/CObject.h"
+#include "Core/CString.h"
+#include "Core/CUpdateListener.h"
+
+namespace qen {
+
+class CAudioExtParamHostBridge;
+class CAudioParam;
+class CAudioParamCollector;
+class CAudioParamSync;
+
+/// Exposes value position 0 of element "element-index" of group "group" of the parameter
+/// "param-name" of the collector "param-collector", through the converter of position 0 of
+/// the parameter's description. Host values come in through setAutomationValueFromHost; every
+/// other change of the element is reported to the host bridge once per lock scope, after the
+/// parameter's lock is released, with the latest value. Without a description the operations
+/// answer neutral values and host values are only remembered. Every operation takes the
+/// parameter's lock; the last automation value is guarded by it.
+class CAudioExtParam : public CObject, public CUpdateListener {
+ public:
+  using CObject::operator new;
+  using CObject::operator delete;
+
+  /// The longest "ext-name" the host is given.
+  static constexpr int MaxExtNameLength = 7;
+
+  /// Creator of "audio:ext-param": bound to nothing until init.
+  static CObject* create();
+
+  CAudioExtParam() = default;
+  /// Leaves the collector's update notifier.
+  ~CAudioExtParam() override;
+
+  /// Binds the collector and the parameter, checks "ext-name" (1 to 7 characters), listens to
+  /// the parameter's changes and computes the first automation value (nothing is reported).
+  CErrorCode init() override;
+  /// Leaves the update notifier, then releases the object's other listeners.
+  void releaseListeners() override;
+
+  /// Applies a value the host set (main thread or audio thread): clamped into 0..1, a NaN
+  /// ignored; the element takes the real value (elements missing before it take their
+  /// defaults, in the same change), and the host is not told back.
+  void setAutomationValueFromHost(double value);
+  /// The default element as an automation value; 0.5 without a description.
+  double getDefAutomationValue();
+  /// The label of the converter; empty without a description.
+  CString getLabel();
+  /// The host read-out of the last automation value; empty without a description.
+  CString getParameterReadout();
+  /// The host read-out of automation value value; empty without a description.
+  CString getParameterReadoutVal(double value);
+  /// The automation value of a text the user typed in the host (the default element's when the
+  /// text does not parse); 0.5 without a description.
+  double getAutomationValueFromString(const CString& text);
+  /// Recomputes the automation value from the element under sync (the caller's lock scope on
+  /// the parameter) and, when it moved and a bridge is set, queues a report on sync's root
+  /// scope. Returns the value; 0 without a description.
+  double updateAutomationValue(CAudioParamSync& sync);
+  /// Recomputes for a change of the element made by anybody but this object, and for every
+  /// change of the layout.
+  void onUpdate(const CUpdateData* data) override;
+
+  /// The name the host shows.
+  const CString& getExtName() const noexcept { return extName; }
+  /// The exposed parameter; null before init.
+  CAudioParam* getParam() const noexcept { return param; }
+  /// The exposed group and element.
+  int getGroup() const noexcept { return group; }
+  int getElementIndex() const noexcept { return elementIndex; }
+  /// The host's index of this parameter.
+  int getHostIndex() const noexcept { return hostIndex; }
+  /// Set by the host wrapper: the host's index of this parameter.
+  void setHostIndex(int index) noexcept { hostIndex = index; }
+  /// Set by the host wrapper before it applies host values: where reports go (not owned).
+  void setHostBridge(CAudioExtParamHostBridge* bridge) noexcept { hostBridge = bridge; }
+  /// The automation value last taken from the host or last reported.
+  double getLastAutomationValue() const noexcept { return lastAutomationValue; }
+
+ private:
+  // The default element's value (position 0) of the values held by sync; 0 when there is none.
+  double defaultRealValue(CAudioParamSync& sync) const;
+
+  CAudioParamCollector* collector = nullptr;
+  CString extName;
+  int group = 0;
+  int elementIndex = 0;
+  CAudioParam* param = nullptr;
+  int hostIndex = 0;
+  CAudioExtParamHostBridge* hostBridge = nullptr;
+  double lastAutomationValue = 0.0;
+};
+
+}  // namespace qen
