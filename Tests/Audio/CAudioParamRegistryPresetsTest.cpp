@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "Audio/CAudioParamRegistry.h"
+#include "Audio/CAudioRoutingInfoProvider.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "RegistryTestSupport.h"
 
 namespace qen::test {
 namespace {
-
-using History = std::pair<std::vector<std::string>, int>;
 
 class CAudioParamRegistryPresetsTest : public RegistryFixture {
  protected:
@@ -93,6 +92,42 @@ TEST_F(CAudioParamRegistryPresetsTest, AGroupActivationIsLabelledWithTheGroupsNa
   collector->enableRegistries();
   ASSERT_FALSE(activate(reg, exported(modulePreset("50d3:Side", {{"period", 9}})), false, 1));
   EXPECT_EQ(history().first.back(), "Master preset activate (Side)");
+}
+
+/// The host wrapper's part: writes the number of its calls into its routing parameter, with
+/// the registry's record and list.
+class CRoutingStandIn : public CAudioRoutingInfoProvider {
+ public:
+  explicit CRoutingStandIn(CAudioParam* routing) : routing(routing) {}
+  void acquireRoutingInfo(CAudioParamUndoData* undo, CAudioEventList* events) override {
+    calls.emplace_back(undo, events);
+    Change change(0, 0, {double(calls.size())}, true);
+    routing->setElements(change, nullptr, CAudioParamDist(undo, events, false));
+  }
+  CAudioParam* routing;
+  std::vector<std::pair<CAudioParamUndoData*, CAudioEventList*>> calls;
+};
+
+TEST_F(CAudioParamRegistryPresetsTest, TheRoutingFollowsActivationsAndTheResetInTheirUndoEntry) {
+  CAudioParamRegistry* reg = master();
+  CAudioParam* routing = defineFloat("plugin.routing", "0");
+  CRoutingStandIn standIn(routing);
+  reg->routingInfoProvider = &standIn;
+  ASSERT_FALSE(activate(reg, exported(modulePreset("50d3:R", {{"period", 4}}))));
+  ASSERT_EQ(standIn.calls.size(), 1u);
+  EXPECT_NE(standIn.calls[0].first, nullptr);
+  EXPECT_NE(standIn.calls[0].second, nullptr);
+  EXPECT_EQ(current(routing, 0), (Values{1}));
+  setDefault(reg, modulePreset("50d3:D", {{"period", 8}}));
+  EXPECT_EQ(standIn.calls.size(), 1u);  // defaults only: no routing
+  reg->activateDefaultPreset();
+  ASSERT_EQ(standIn.calls.size(), 2u);
+  EXPECT_EQ(current(routing, 0), (Values{2}));
+  undo->setUndoHistoryPos(1, true);  // back before the reset: the routing too
+  EXPECT_EQ(current(routing, 0), (Values{1}));
+  EXPECT_EQ(value("period"), 4);
+  undo->setUndoHistoryPos(0, true);
+  EXPECT_EQ(current(routing, 0), (Values{0}));
 }
 
 TEST_F(CAudioParamRegistryPresetsTest, APresetOfAnotherRegistryChangesNothing) {
@@ -260,10 +295,7 @@ TEST_F(CAudioParamRegistryPresetsTest, EveryCutOfAValidPayloadFailsAndChangesNot
 
 TEST_F(CAudioParamRegistryPresetsTest, ABankReplacesTheFirstProgramsAndAppliesTheCurrentOne) {
   CAudioParamRegistry* reg = master();
-  CAudioParamUndoData* record = new CAudioParamUndoData;
-  record->name = "Edit";
-  edit("period", 3, record);
-  undo->addUndoData(record, nullptr);
+  undoableEdit("period", 3, "Edit");
   ASSERT_EQ(history().first.size(), 2u);
   CRegistryUpdates updates(reg);
   ASSERT_FALSE(

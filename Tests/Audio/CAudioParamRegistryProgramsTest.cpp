@@ -12,24 +12,7 @@
 namespace qen::test {
 namespace {
 
-using History = std::pair<std::vector<std::string>, int>;
-
-class CAudioParamRegistryProgramsTest : public RegistryFixture {
- protected:
-  /// An edit of the module parameter key as its own undo entry named name.
-  void undoableEdit(const std::string& key, double to, const char* name) {
-    auto* record = new CAudioParamUndoData;
-    record->name = name;
-    edit(key, to, record);
-    undo->addUndoData(record, nullptr);
-  }
-  /// Makes the preset's values the default preset.
-  static void setDefault(CAudioParamRegistry* reg, const CAudioPreset& preset) {
-    const Bytes payload = exported(preset);
-    CMemoryReader reader = readerOf(payload);
-    reg->setDefaultPreset(reader);
-  }
-};
+using CAudioParamRegistryProgramsTest = RegistryFixture;
 
 TEST_F(CAudioParamRegistryProgramsTest, SwitchingAwayAndBackRestoresUnsavedEditsAndHistories) {
   CAudioParamRegistry* reg = master();

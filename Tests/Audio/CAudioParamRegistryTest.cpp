@@ -23,8 +23,8 @@ TEST_F(CAudioParamRegistryTest, WithoutFactoryBankTheMasterHasOneDefaultProgram)
   EXPECT_EQ((*reg->getSessionBank())[0].items.count, 0);
   EXPECT_EQ(reg->getProgramCount(), 1);
   EXPECT_EQ(reg->getCurrentProgram(), 0);
-  EXPECT_EQ(presetNames(reg, false), (std::pair<std::vector<std::string>, int>{{"50d3:Default"}, 0}));
-  EXPECT_EQ(presetNames(reg, true), (std::pair<std::vector<std::string>, int>{{}, -1}));
+  EXPECT_EQ(presetNames(reg, false), (History{{"50d3:Default"}, 0}));
+  EXPECT_EQ(presetNames(reg, true), (History{{}, -1}));
 }
 
 TEST_F(CAudioParamRegistryTest, AFactoryBankThatCannotBeLoadedLeavesOneProgram) {

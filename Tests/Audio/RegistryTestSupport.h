@@ -27,6 +27,8 @@ namespace qen::test {
 
 using Attrs = std::vector<std::pair<const char*, const char*>>;
 using ModuleValues = std::map<std::string, double>;
+/// Names and current position of an undo history, or names and current index of a preset list.
+using History = std::pair<std::vector<std::string>, int>;
 
 /// Records the senders of the updates a registry sends.
 class CRegistryUpdates : public CUpdateListener {
@@ -187,13 +189,20 @@ class RegistryFixture : public ParamRuntimeFixture {
     Change change(0, 0, {to}, true);
     apply(moduleParam(key), change, CAudioParamDist(record, nullptr, false));
   }
+  /// An edit of the module parameter key as its own undo entry named name.
+  void undoableEdit(const std::string& key, double to, const char* name) {
+    auto* record = new CAudioParamUndoData;
+    record->name = name;
+    edit(key, to, record);
+    undo->addUndoData(record, nullptr);
+  }
   /// Element 0 of group g of a text parameter.
   static std::string textOf(CAudioParam* param, int g = 0) {
     CAudioParamSync sync(param, nullptr);
     return narrow(param->getStringElement(g, 0, sync));
   }
   /// The undo history's names and position.
-  std::pair<std::vector<std::string>, int> history() {
+  History history() {
     CStructArray<CString, 32> names;
     int position = 0;
     undo->getUndoHistory(names, position);
@@ -202,7 +211,7 @@ class RegistryFixture : public ParamRuntimeFixture {
     return {result, position};
   }
   /// The session (or factory) preset names and the current index.
-  static std::pair<std::vector<std::string>, int> presetNames(CAudioParamRegistry* registry, bool factory) {
+  static History presetNames(CAudioParamRegistry* registry, bool factory) {
     CStructArray<CString, 32> names;
     int current = 0;
     registry->getPresetNames(factory, names, current);
@@ -215,6 +224,12 @@ class RegistryFixture : public ParamRuntimeFixture {
                              int group = -1) {
     CMemoryReader reader = readerOf(payload);
     return registry->activatePreset(reader, withPersistent, group);
+  }
+  /// Makes the preset's values the default preset.
+  static void setDefault(CAudioParamRegistry* registry, const CAudioPreset& preset) {
+    const Bytes payload = exported(preset);
+    CMemoryReader reader = readerOf(payload);
+    registry->setDefaultPreset(reader);
   }
   /// The payload of a preset the registry writes.
   static Bytes acquired(CAudioParamRegistry* registry, bool factory, int index, int group = -1) {
