@@ -196,7 +196,9 @@ void CAudioParamRegistry::enable() {
 
 CAudioParamRegistry::CLock::CLock(CAudioParamRegistry& registry) noexcept : registry(registry) {
   registry.registrySync.acquire();
-  ++registry.registryDepth;
+  // A rename left by the name listener came first: it names the program current before this
+  // operation.
+  if (++registry.registryDepth == 1) registry.takePendingRename();
 }
 
 CAudioParamRegistry::CLock::~CLock() { registry.unlockRegistry(); }

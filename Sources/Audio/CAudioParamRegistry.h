@@ -72,8 +72,8 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
 
   /// Scoped hold of the registry lock, for callers of the operations that expect it held
   /// (activatePreset of a preset object, acquirePreset, acquirePresetForBank). Recursive. When
-  /// the outermost hold ends, a rename of the current program that the name listener could not
-  /// make meanwhile is made.
+  /// the outermost hold begins or ends, a rename of the current program that the name listener
+  /// could not make meanwhile is made.
   class CLock {
    public:
     explicit CLock(CAudioParamRegistry& registry) noexcept;

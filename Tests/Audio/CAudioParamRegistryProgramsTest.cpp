@@ -160,6 +160,23 @@ TEST_F(CAudioParamRegistryProgramsTest, ProgramOperationsOfTheMasterDoNothingEls
   EXPECT_EQ(current(pairs, 0), (Values{2}));
 }
 
+TEST_F(CAudioParamRegistryProgramsTest, ARenameWhileTheRegistryIsBusyIsMadeWhenItIsFree) {
+  CAudioParamRegistry* reg = master();
+  CRegistryUpdates updates(reg);
+  int interface = 0;
+  {
+    CAudioParamRegistry::CLock busy(*reg);
+    // The renaming thread does not wait for the registry lock held here.
+    std::thread renamer([&] { presetName->setStringElement(0, 0, "Later", &interface, nullptr, CAudioParamDist()); });
+    renamer.join();
+    EXPECT_EQ(textOf(presetName), "Later");
+    EXPECT_EQ(narrow((*reg->getSessionBank())[0].name), "50d3:Default");
+    EXPECT_TRUE(updates.senders.empty());
+  }
+  EXPECT_EQ(narrow(reg->getCurrentProgramName()), "50d3:Later");
+  EXPECT_EQ(updates.senders, (std::vector<const void*>{reg}));
+}
+
 // The latest value of group 0, element 0 the audio side of param knows: its last event of the
 // current cycle, else its committed audio-side value. Audio thread only.
 double audioSideValue(CAudioParam* param) {
