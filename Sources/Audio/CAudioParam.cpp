@@ -108,18 +108,25 @@ void CAudioParam::setSingleElement(double value, void* source, CAudioParamSync* 
   setElements(change, &local, CAudioParamDist());
 }
 
-void CAudioParam::setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
-                                 CAudioParamSync* sync, const CAudioParamDist& dist) {
+void CAudioParam::setOneElement(int group, int element, bool truncate, const double* value,
+                                const CAudioParamStorageInfo& layout, const CAudioParamData& table, void* source,
+                                CAudioParamSync& sync, const CAudioParamDist& dist) {
   CAudioParamChangeData change;
   change.group = group;
   change.first = element;
   change.count = 1;
-  change.isTruncating = false;
+  change.isTruncating = truncate;
   change.source = source;
-  change.storageInfo = info->storageInfo;
-  change.values = &id;
+  change.storageInfo = layout;
+  change.values = value;
   change.data = &table;
-  setElements(change, sync, dist);
+  setElements(change, &sync, dist);
+}
+
+void CAudioParam::setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
+                                 CAudioParamSync* sync, const CAudioParamDist& dist) {
+  CAudioParamSync local(this, sync);
+  setOneElement(group, element, false, &id, info->storageInfo, table, source, local, dist);
 }
 
 void CAudioParam::setStringElement(int group, int element, const CString& text, void* source, CAudioParamSync* sync,

@@ -168,9 +168,13 @@ class CAudioParam {
   // with layout and table, and this parameter as source.
   void setGroupElements(int g, int count, const double* values, const CAudioParamStorageInfo& layout,
                         const CAudioParamData& table, CAudioParamSync& sync, const CAudioParamDist& dist);
-  // Applies a one-element change at element of group holding the esize values of value.
+  // A one-element change of an item parameter holding the item id of table.
+  void setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
+                      CAudioParamSync* sync, const CAudioParamDist& dist);
+  // Applies a one-element change at element of group holding the esize values of value, with
+  // layout, table and source.
   void setOneElement(int group, int element, bool truncate, const double* value, const CAudioParamStorageInfo& layout,
-                     const CAudioParamData& table, CAudioParamSync& sync, const CAudioParamDist& dist);
+                     const CAudioParamData& table, void* source, CAudioParamSync& sync, const CAudioParamDist& dist);
   // Group 9999 with element e above 0 of resetToDefaults and importStorage: the default
   // elements followed by the element last of lastLayout (an item id of lastTable for item
   // data); nothing when that layout's element differs from the values' in size or kind.
@@ -187,9 +191,6 @@ class CAudioParam {
   // The one-group case of importStorage with the loaded values.
   void importGroup(CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist, int group,
                    int element, bool truncate);
-  // A one-element change of an item parameter holding the item id of table.
-  void setItemElement(int group, int element, double id, const CAudioParamData& table, void* source,
-                      CAudioParamSync* sync, const CAudioParamDist& dist);
   // Queues the initial events of a new subscriber from the audio-side group g.
   void queueAudioGroup(CAudioParamSubscriber& subscriber, int g, int elementFilter);
 

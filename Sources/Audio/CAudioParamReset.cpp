@@ -51,21 +51,6 @@ void CAudioParam::setGroupElements(int g, int count, const double* groupValues, 
   setElements(change, &sync, dist);
 }
 
-void CAudioParam::setOneElement(int group, int element, bool truncate, const double* value,
-                                const CAudioParamStorageInfo& layout, const CAudioParamData& table,
-                                CAudioParamSync& sync, const CAudioParamDist& dist) {
-  CAudioParamChangeData change;
-  change.group = group;
-  change.first = element;
-  change.count = 1;
-  change.isTruncating = truncate;
-  change.source = this;
-  change.storageInfo = layout;
-  change.values = value;
-  change.data = &table;
-  setElements(change, &sync, dist);
-}
-
 void CAudioParam::resetElement(int group, int element, CAudioParamSync* sync, const CAudioParamDist& dist,
                                bool fromFirst) {
   CAudioParamSync local(this, sync);
@@ -87,13 +72,13 @@ void CAudioParam::resetElement(int group, int element, CAudioParamSync* sync, co
   // The elements before a missing one are filled one by one with their default elements.
   for (int k = values.getElementCount(group); k < element; ++k) {
     if (const double* fill = defaultElement(values, k))
-      setOneElement(group, k, false, fill, values.getInfo(), values.getData(), local, dist);
+      setOneElement(group, k, false, fill, values.getInfo(), values.getData(), this, local, dist);
   }
   const int g = fromFirst ? 0 : group, e = fromFirst ? 0 : element;
   if (const double* value = groupElement(groupDefaults, g, e)) {
-    setOneElement(group, element, false, value, groupDefaults.getInfo(), groupDefaults.getData(), local, dist);
+    setOneElement(group, element, false, value, groupDefaults.getInfo(), groupDefaults.getData(), this, local, dist);
   } else if (const double* fallback = defaultElement(values, e)) {
-    setOneElement(group, element, false, fallback, values.getInfo(), values.getData(), local, dist);
+    setOneElement(group, element, false, fallback, values.getInfo(), values.getData(), this, local, dist);
   }
 }
 
@@ -135,11 +120,11 @@ void CAudioParam::resetToDefaults(int group, int element, bool truncate, CAudioP
   }
   if (group == CAudioParamStorage::NewLayoutGroup) {
     if (const double* first = groupElement(described, 0, 0))
-      setOneElement(group, 0, true, first, info->storageInfo, described.getData(), local, dist);
+      setOneElement(group, 0, true, first, info->storageInfo, described.getData(), this, local, dist);
     return;
   }
   if (const double* first = defaultElement(values, 0))
-    setOneElement(group, element, truncate, first, layout, values.getData(), local, dist);
+    setOneElement(group, element, truncate, first, layout, values.getData(), this, local, dist);
 }
 
 void CAudioParam::extendDefaultElements(int e, const double* last, const CAudioParamStorageInfo& lastLayout,
@@ -272,11 +257,11 @@ void CAudioParam::importGroup(CAudioParamStorage& loaded, CAudioParamSync& sync,
     return;
   }
   if (group != CAudioParamStorage::NewLayoutGroup) {
-    setOneElement(group, element, truncate, first, layout, loaded.getData(), sync, dist);
+    setOneElement(group, element, truncate, first, layout, loaded.getData(), this, sync, dist);
     return;
   }
   if (element <= 0) {
-    setOneElement(group, 0, true, first, layout, loaded.getData(), sync, dist);
+    setOneElement(group, 0, true, first, layout, loaded.getData(), this, sync, dist);
     return;
   }
   const int n = values.getDefElementCount();

@@ -54,7 +54,8 @@ std::vector<Values> groupsOf(CAudioParam* param) {
 Values defaultsOf(CAudioParam* param) {
   CAudioParamSync sync(param, nullptr);
   const CAudioParamStorage& values = sync.getStorage();
-  return Values(values.getDefElements(), values.getDefElements() + values.getDefElementCount() * values.getInfo().esize);
+  const double* defaults = values.getDefElements();
+  return Values(defaults, defaults + values.getDefElementCount() * values.getInfo().esize);
 }
 
 /// The log lines captured so far.
