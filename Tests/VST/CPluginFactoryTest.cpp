@@ -23,6 +23,15 @@ namespace {
 const unsigned char KadrinId[16] = {0x5B, 0x0C, 0x7A, 0x3E, 0x1D, 0x44, 0x4F, 0x6A,
                                     0x9C, 0x2E, 0x8E, 0x3A, 0x6B, 0x71, 0xD4, 0xF0};
 
+// The fields every class record begins with: Kadrin's identifier, any number of instances, an
+// audio effect.
+template <class Record>
+void expectKadrinHead(const Record& info) {
+  EXPECT_EQ(std::memcmp(info.cid, KadrinId, 16), 0);
+  EXPECT_EQ(info.cardinality, 2147483647);
+  EXPECT_STREQ(info.category, "Audio Module Class");
+}
+
 std::u16string wide(const char16* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
 
 // The application started with the embedded shared tree; no factory exists before or after.
@@ -52,18 +61,6 @@ class PluginFactory : public ::testing::Test {
     ASSERT_FALSE(project->setAttribute(CString(attribute), value, true)) << attribute;
   }
   static IPluginFactory* factory() { return CPluginFactory::getProjectFactory(&CTestEffect::create); }
-  // The one class's record, from a factory made now and released again.
-  static PClassInfo2 classInfo() {
-    PClassInfo2 info;
-    IPluginFactory* made = factory();
-    EXPECT_TRUE(made);
-    if (!made) return info;
-    FUnknownPtr<IPluginFactory2> second(made);
-    EXPECT_EQ(second->getClassInfo2(0, &info), kResultOk);
-    second = nullptr;
-    made->release();
-    return info;
-  }
 
   CApplication* app = nullptr;
   CObject* project = nullptr;
@@ -84,18 +81,14 @@ TEST_F(PluginFactory, DescribesTheProjectsPlugin) {
 
   PClassInfo first;
   ASSERT_EQ(made->getClassInfo(0, &first), kResultOk);
-  EXPECT_EQ(std::memcmp(first.cid, KadrinId, 16), 0);
-  EXPECT_EQ(first.cardinality, 2147483647);
-  EXPECT_STREQ(first.category, "Audio Module Class");
+  expectKadrinHead(first);
   EXPECT_STREQ(first.name, "Kadrin");
 
   FUnknownPtr<IPluginFactory2> second(made);
   ASSERT_TRUE(second);
   PClassInfo2 info;
   ASSERT_EQ(second->getClassInfo2(0, &info), kResultOk);
-  EXPECT_EQ(std::memcmp(info.cid, KadrinId, 16), 0);
-  EXPECT_EQ(info.cardinality, 2147483647);
-  EXPECT_STREQ(info.category, "Audio Module Class");
+  expectKadrinHead(info);
   EXPECT_STREQ(info.name, "Kadrin");
   EXPECT_EQ(info.classFlags, 0u);
   EXPECT_STREQ(info.subCategories, "Fx|Tools");
@@ -114,9 +107,7 @@ TEST_F(PluginFactory, GivesTheSameClassInUTF16) {
   ASSERT_TRUE(third);
   PClassInfoW info;
   ASSERT_EQ(third->getClassInfoUnicode(0, &info), kResultOk);
-  EXPECT_EQ(std::memcmp(info.cid, KadrinId, 16), 0);
-  EXPECT_EQ(info.cardinality, 2147483647);
-  EXPECT_STREQ(info.category, "Audio Module Class");
+  expectKadrinHead(info);
   EXPECT_EQ(wide(info.name), u"Kadr\u00EDn");
   EXPECT_EQ(info.classFlags, 0u);
   EXPECT_STREQ(info.subCategories, "Fx|Tools");

@@ -45,6 +45,13 @@ class SingleComponentEffect : public ::testing::Test {
     EXPECT_EQ(CTestEffect::LiveCount, 0) << "the last release deletes the effect";
   }
 
+  // The arrangement of audio bus index in direction; 0 when the processor refuses the query.
+  SpeakerArrangement arrangementOf(BusDirection direction, int32 index) {
+    SpeakerArrangement arrangement = 0;
+    EXPECT_EQ(processor->getBusArrangement(direction, index, arrangement), kResultTrue);
+    return arrangement;
+  }
+
   IPtr<IComponent> component;
   IPtr<IAudioProcessor> processor;
   IPtr<IEditController> controller;
@@ -132,13 +139,9 @@ TEST_F(SingleComponentEffect, GivesItsAudioBusesTheHostsArrangements) {
   SpeakerArrangement inputs[] = {SpeakerArr::kMono, SpeakerArr::k51};
   SpeakerArrangement outputs[] = {SpeakerArr::k51};
   ASSERT_EQ(processor->setBusArrangements(inputs, 2, outputs, 1), kResultTrue);
-  SpeakerArrangement arrangement = 0;
-  ASSERT_EQ(processor->getBusArrangement(kInput, 0, arrangement), kResultTrue);
-  EXPECT_EQ(arrangement, SpeakerArr::kMono);
-  ASSERT_EQ(processor->getBusArrangement(kInput, 1, arrangement), kResultTrue);
-  EXPECT_EQ(arrangement, SpeakerArr::k51);
-  ASSERT_EQ(processor->getBusArrangement(kOutput, 0, arrangement), kResultTrue);
-  EXPECT_EQ(arrangement, SpeakerArr::k51);
+  EXPECT_EQ(arrangementOf(kInput, 0), SpeakerArr::kMono);
+  EXPECT_EQ(arrangementOf(kInput, 1), SpeakerArr::k51);
+  EXPECT_EQ(arrangementOf(kOutput, 0), SpeakerArr::k51);
   BusInfo info{};
   ASSERT_EQ(component->getBusInfo(kAudio, kOutput, 0, info), kResultTrue);
   EXPECT_EQ(info.channelCount, 6);
@@ -146,10 +149,8 @@ TEST_F(SingleComponentEffect, GivesItsAudioBusesTheHostsArrangements) {
   // Fewer arrangements than buses change only the first buses.
   SpeakerArrangement stereo[] = {SpeakerArr::kStereo};
   ASSERT_EQ(processor->setBusArrangements(stereo, 1, nullptr, 0), kResultTrue);
-  ASSERT_EQ(processor->getBusArrangement(kInput, 0, arrangement), kResultTrue);
-  EXPECT_EQ(arrangement, SpeakerArr::kStereo);
-  ASSERT_EQ(processor->getBusArrangement(kInput, 1, arrangement), kResultTrue);
-  EXPECT_EQ(arrangement, SpeakerArr::k51);
+  EXPECT_EQ(arrangementOf(kInput, 0), SpeakerArr::kStereo);
+  EXPECT_EQ(arrangementOf(kInput, 1), SpeakerArr::k51);
 }
 
 TEST_F(SingleComponentEffect, RefusesArrangementsForBusesItLacksChangingNothing) {
@@ -159,11 +160,9 @@ TEST_F(SingleComponentEffect, RefusesArrangementsForBusesItLacksChangingNothing)
   EXPECT_EQ(processor->setBusArrangements(two, 1, two, 2), kResultFalse);
   EXPECT_EQ(processor->setBusArrangements(two, -1, two, 1), kInvalidArgument);
   EXPECT_EQ(processor->setBusArrangements(nullptr, 1, two, 1), kInvalidArgument);
+  EXPECT_EQ(arrangementOf(kInput, 0), SpeakerArr::kStereo);
+  EXPECT_EQ(arrangementOf(kOutput, 0), SpeakerArr::kStereo);
   SpeakerArrangement arrangement = 0;
-  ASSERT_EQ(processor->getBusArrangement(kInput, 0, arrangement), kResultTrue);
-  EXPECT_EQ(arrangement, SpeakerArr::kStereo);
-  ASSERT_EQ(processor->getBusArrangement(kOutput, 0, arrangement), kResultTrue);
-  EXPECT_EQ(arrangement, SpeakerArr::kStereo);
   EXPECT_EQ(processor->getBusArrangement(kOutput, 1, arrangement), kInvalidArgument);
   EXPECT_EQ(processor->getBusArrangement(kInput, -1, arrangement), kInvalidArgument);
 }

@@ -20,6 +20,22 @@ using namespace Steinberg;
 namespace qen::test {
 namespace {
 
+std::vector<unsigned char> sequence(int n) {
+  std::vector<unsigned char> bytes(std::size_t(n), 0);
+  for (int i = 0; i < n; ++i) bytes[std::size_t(i)] = static_cast<unsigned char>(i + 1);
+  return bytes;
+}
+
+struct CTransferCase {
+  const char* what;
+  int available;  // bytes the host holds (read) or takes in all (write)
+  int32 limit;
+  tresult result;
+  bool reportsCount;
+  int32 reportedExtra;
+  const char* firstLine;  // "" for success
+};
+
 // A host stream over bytes that moves at most limit bytes per call (and at most capacity in
 // all when writing), answers result, and reports the count moved unless told otherwise.
 class CScriptedStream : public CHostOwnedInterface<IBStream> {
@@ -46,6 +62,18 @@ class CScriptedStream : public CHostOwnedInterface<IBStream> {
   tresult PLUGIN_API seek(int64, int32, int64*) override { return kNotImplemented; }
   tresult PLUGIN_API tell(int64*) override { return kNotImplemented; }
 
+  // Behaves as c says; a stream to read holds c.available bytes, one to write takes as many.
+  void follow(const CTransferCase& c, bool toRead) {
+    if (toRead)
+      bytes = sequence(c.available);
+    else
+      capacity = c.available;
+    limit = c.limit;
+    result = c.result;
+    reportsCount = c.reportsCount;
+    reportedExtra = c.reportedExtra;
+  }
+
   std::vector<unsigned char> bytes;
   std::size_t position = 0;
   int32 limit = INT_MAX;
@@ -61,40 +89,20 @@ class CScriptedStream : public CHostOwnedInterface<IBStream> {
   }
 };
 
-std::vector<unsigned char> sequence(int n) {
-  std::vector<unsigned char> bytes(std::size_t(n), 0);
-  for (int i = 0; i < n; ++i) bytes[std::size_t(i)] = static_cast<unsigned char>(i + 1);
-  return bytes;
-}
-
-struct CTransferCase {
-  const char* what;
-  int available;  // bytes the host holds (read) or takes in all (write)
-  int32 limit;
-  tresult result;
-  bool reportsCount;
-  int32 reportedExtra;
-  const char* firstLine;  // "" for success
-};
-
-const CTransferCase ReadCases[] = {
-    {"whole", 8, INT_MAX, kResultOk, true, 0, ""},
-    {"stream ends early", 5, INT_MAX, kResultOk, true, 0, "The host stream delivered 5 of 8 bytes."},
-    {"host delivers in pieces", 8, 3, kResultOk, true, 0, "The host stream delivered 3 of 8 bytes."},
-    {"host fails", 8, INT_MAX, kResultFalse, true, 0, "Reading 8 bytes from the host stream failed (result 1)."},
-    {"host keeps the count", 8, INT_MAX, kResultOk, false, 0, "The host stream delivered -1 of 8 bytes."},
-    {"host overstates", 8, INT_MAX, kResultOk, true, 1, "The host stream delivered 9 of 8 bytes."},
-};
 
 TEST(InputStreamVST, ReadNeedsEveryByteFromAHostThatSucceeds) {
-  for (const CTransferCase& c : ReadCases) {
+  const CTransferCase cases[] = {
+      {"whole", 8, INT_MAX, kResultOk, true, 0, ""},
+      {"stream ends early", 5, INT_MAX, kResultOk, true, 0, "The host stream delivered 5 of 8 bytes."},
+      {"host delivers in pieces", 8, 3, kResultOk, true, 0, "The host stream delivered 3 of 8 bytes."},
+      {"host fails", 8, INT_MAX, kResultFalse, true, 0, "Reading 8 bytes from the host stream failed (result 1)."},
+      {"host keeps the count", 8, INT_MAX, kResultOk, false, 0, "The host stream delivered -1 of 8 bytes."},
+      {"host overstates", 8, INT_MAX, kResultOk, true, 1, "The host stream delivered 9 of 8 bytes."},
+  };
+  for (const CTransferCase& c : cases) {
     SCOPED_TRACE(c.what);
     CScriptedStream host;
-    host.bytes = sequence(c.available);
-    host.limit = c.limit;
-    host.result = c.result;
-    host.reportsCount = c.reportsCount;
-    host.reportedExtra = c.reportedExtra;
+    host.follow(c, true);
     CInputStreamVST stream(&host);
     unsigned char target[8] = {};
     EXPECT_EQ(firstLine(stream.read(target, 8)), c.firstLine);
@@ -107,35 +115,31 @@ TEST(InputStreamVST, ReadNeedsEveryByteFromAHostThatSucceeds) {
 
 TEST(InputStreamVST, ReadStreamedTakesWhatTheHostDelivers) {
   struct Case {
-    const char* what;
-    int available;
-    tresult result;
-    bool reportsCount;
-    int32 reportedExtra;
-    int count;              // count after the call
-    const char* firstLine;  // "" for success
+    CTransferCase transfer;
+    int count;  // count after the call
   } cases[] = {
-      {"whole", 8, kResultOk, true, 0, 8, ""},
-      {"stream ends inside the request", 5, kResultOk, true, 0, 5, ""},
-      {"at the stream's end", 0, kResultOk, true, 0, 0, ""},
-      {"end reported as failure with the last bytes", 3, kResultFalse, true, 0, 3, ""},
-      {"failure without bytes", 0, kResultFalse, true, 0, 0,
-       "Reading 8 bytes from the host stream failed (result 1)."},
-      {"host keeps the count", 8, kResultOk, false, 0, 0,
-       "The host stream reported -1 bytes read of 8 asked (result 0)."},
-      {"host overstates", 8, kResultOk, true, 1, 0, "The host stream reported 9 bytes read of 8 asked (result 0)."},
+      {{"whole", 8, INT_MAX, kResultOk, true, 0, ""}, 8},
+      {{"stream ends inside the request", 5, INT_MAX, kResultOk, true, 0, ""}, 5},
+      {{"at the stream's end", 0, INT_MAX, kResultOk, true, 0, ""}, 0},
+      {{"end reported as failure with the last bytes", 3, INT_MAX, kResultFalse, true, 0, ""}, 3},
+      {{"failure without bytes", 0, INT_MAX, kResultFalse, true, 0,
+        "Reading 8 bytes from the host stream failed (result 1)."},
+       0},
+      {{"host keeps the count", 8, INT_MAX, kResultOk, false, 0,
+        "The host stream reported -1 bytes read of 8 asked (result 0)."},
+       0},
+      {{"host overstates", 8, INT_MAX, kResultOk, true, 1,
+        "The host stream reported 9 bytes read of 8 asked (result 0)."},
+       0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.transfer.what);
     CScriptedStream host;
-    host.bytes = sequence(c.available);
-    host.result = c.result;
-    host.reportsCount = c.reportsCount;
-    host.reportedExtra = c.reportedExtra;
+    host.follow(c.transfer, true);
     CInputStreamVST stream(&host);
     unsigned char target[8] = {};
     int count = 8;
-    EXPECT_EQ(firstLine(stream.readStreamed(target, count)), c.firstLine);
+    EXPECT_EQ(firstLine(stream.readStreamed(target, count)), c.transfer.firstLine);
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(std::vector<unsigned char>(target, target + c.count), sequence(c.count));
   }
@@ -178,11 +182,7 @@ TEST(OutputStreamVST, WriteNeedsEveryByteTakenByAHostThatSucceeds) {
   for (const CTransferCase& c : cases) {
     SCOPED_TRACE(c.what);
     CScriptedStream host;
-    host.capacity = c.available;
-    host.limit = c.limit;
-    host.result = c.result;
-    host.reportsCount = c.reportsCount;
-    host.reportedExtra = c.reportedExtra;
+    host.follow(c, false);
     COutputStreamVST stream(&host);
     const std::vector<unsigned char> bytes = sequence(8);
     EXPECT_EQ(firstLine(stream.write(bytes.data(), 8)), c.firstLine);
@@ -202,63 +202,54 @@ TEST(OutputStreamVST, NothingToWriteAsksTheHostForNothing) {
   EXPECT_FALSE(none.write(&byte, 0));
 }
 
-// A state block as getState writes it and setState reads it, through the SDK's memory stream.
-void fillPayload(CByteBuffer& data, int n) {
-  ASSERT_TRUE(data.allocinit(n));
-  for (int i = 0; i < n; ++i) data.getData()[i] = static_cast<unsigned char>((i * 7) % 251);
-}
+// A state block as getState writes it: 40000 bytes that do not compress, so reading it takes
+// several host reads, stored in the SDK's memory stream.
+class StreamVST : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<unsigned char> noise = noiseBytes(40000);
+    ASSERT_TRUE(data.allocinit(int(noise.size())));
+    std::memcpy(data.getData(), noise.data(), noise.size());
+    COutputStreamVST out(stored);
+    ASSERT_FALSE(out.writeCompressedData(data, CompressedDataTag::Preset));
+    size = int32(stored->getSize());
+  }
 
-TEST(StreamVST, AStateBlockTravelsThroughTheHostsMemoryStream) {
   CByteBuffer data;
-  fillPayload(data, 100000);
-  IPtr<MemoryStream> memory = owned(new MemoryStream);
-  COutputStreamVST out(memory);
-  ASSERT_FALSE(out.writeCompressedData(data, CompressedDataTag::Preset));
-  ASSERT_FALSE(out.writeDWord32LE(0x12345678));
+  IPtr<MemoryStream> stored = owned(new MemoryStream);
+  int32 size = 0;
+};
 
+TEST_F(StreamVST, AStateBlockTravelsThroughTheHostsMemoryStream) {
+  COutputStreamVST out(stored);
+  ASSERT_FALSE(out.writeDWord32LE(0x12345678));
   int64 position = -1;
-  ASSERT_EQ(memory->seek(0, IBStream::kIBSeekSet, &position), kResultOk);
-  CInputStreamVST in(memory);
+  ASSERT_EQ(stored->seek(0, IBStream::kIBSeekSet, &position), kResultOk);
+  CInputStreamVST in(stored);
   CByteBuffer read;
   ASSERT_FALSE(in.readCompressedData(read, CompressedDataTag::Preset));
   ASSERT_EQ(read.getCapacity(), data.getCapacity());
   EXPECT_EQ(std::memcmp(read.getData(), data.getData(), std::size_t(data.getCapacity())), 0);
 }
 
-TEST(StreamVST, ACutStateBlockIsNeverReadAsWhole) {
-  CByteBuffer data;
-  fillPayload(data, 5000);
-  IPtr<MemoryStream> memory = owned(new MemoryStream);
-  COutputStreamVST out(memory);
-  ASSERT_FALSE(out.writeCompressedData(data, CompressedDataTag::Preset));
-  const auto size = int32(memory->getSize());
+TEST_F(StreamVST, ACutStateBlockIsNeverReadAsWhole) {
   for (int32 cut : {0, 3, 12, 14, size / 2, size - 1}) {
     SCOPED_TRACE(cut);
-    IPtr<MemoryStream> shorter = owned(new MemoryStream(memory->getData(), cut));
+    IPtr<MemoryStream> shorter = owned(new MemoryStream(stored->getData(), cut));
     CInputStreamVST in(shorter);
     CByteBuffer read;
     EXPECT_TRUE(isError(in.readCompressedData(read, CompressedDataTag::Preset)));
   }
 }
 
-TEST(StreamVST, AStateBlockTheHostCannotHoldIsNeverReportedStored) {
-  CByteBuffer data;
-  fillPayload(data, 5000);
-  IPtr<MemoryStream> whole = owned(new MemoryStream);
-  COutputStreamVST measure(whole);
-  ASSERT_FALSE(measure.writeCompressedData(data, CompressedDataTag::Preset));
-  const auto size = int32(whole->getSize());
-  for (int32 capacity : {0, 4, 12, size - 1}) {
+TEST_F(StreamVST, AStateBlockTheHostCannotHoldIsNeverReportedStored) {
+  for (int32 capacity : {0, 4, 12, size - 1, size}) {
     SCOPED_TRACE(capacity);
     CScriptedStream host;
     host.capacity = capacity;
     COutputStreamVST out(&host);
-    EXPECT_TRUE(isError(out.writeCompressedData(data, CompressedDataTag::Preset)));
+    EXPECT_EQ(isError(out.writeCompressedData(data, CompressedDataTag::Preset)), capacity < size);
   }
-  CScriptedStream host;
-  host.capacity = size;
-  COutputStreamVST out(&host);
-  EXPECT_FALSE(out.writeCompressedData(data, CompressedDataTag::Preset));
 }
 
 }  // namespace
