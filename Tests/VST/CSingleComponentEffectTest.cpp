@@ -200,13 +200,14 @@ TEST_F(SingleComponentEffect, AnswersTheCallsItLeavesToDerivedEffects) {
 
 TEST_F(SingleComponentEffect, InitialisesOnceWithAHostContextUntilTerminated) {
   ASSERT_EQ(component->terminate(), kResultOk);
-  IPtr<HostApplication> host = owned(new HostApplication);
-  ASSERT_EQ(component->initialize(host), kResultOk);
-  EXPECT_EQ(component->initialize(host), kResultFalse);
+  HostApplication host;  // the SDK's host context is not reference counted: it lives here
+  ASSERT_EQ(component->initialize(&host), kResultOk);
+  EXPECT_EQ(component->initialize(&host), kResultFalse);
   EXPECT_EQ(component->getBusCount(kAudio, kInput), 2) << "the refused call added nothing";
   EXPECT_EQ(controller->getParameterCount(), 1);
   ASSERT_EQ(component->terminate(), kResultOk);
-  EXPECT_EQ(component->initialize(host), kResultOk) << "terminate gave the context up";
+  EXPECT_EQ(component->initialize(&host), kResultOk) << "terminate gave the context up";
+  ASSERT_EQ(component->terminate(), kResultOk);
 }
 
 TEST_F(SingleComponentEffect, TerminateRemovesBusesAndParameters) {
