@@ -18,6 +18,7 @@ template <class T>
 class CTestTerminal : public CAudioProcessTerminalBase {
  public:
   using CAudioProcessTerminalBase::crossfades;
+  using CAudioProcessTerminalBase::crossfadeSeconds;
   using CAudioProcessTerminalBase::eventsPending;
   using CAudioProcessTerminalBase::modParams;
   using CAudioProcessTerminalBase::modules;
