@@ -51,13 +51,16 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// One module entry: the module in service and, while crossfading, the one it replaces.
   class CModule : public CCheckedObject {
    public:
+    /// An entry without modules; the terminal gives it one at once.
     CModule() noexcept = default;
     CModule(const CModule&) = delete;
     CModule& operator=(const CModule&) = delete;
 
+    /// The module in service; every entry has one.
     CPtrKeeper<CAudioModule*> current;
     /// The replaced module, set only while crossfading.
     CPtrKeeper<CAudioModule*> outgoing;
+    /// The outgoing module still runs and the entry is on the crossfade list.
     bool isCrossfading = false;
     /// Set by the internal event that ends the crossfade.
     bool isCrossfadeDone = false;
@@ -72,7 +75,8 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
     CBuffer<CDSPModXFade, 32> oscillators;
   };
 
-  CAudioProcessTerminalBase() noexcept = default;
+  /// A terminal without modules; they appear at the first block.
+  CAudioProcessTerminalBase() = default;
   /// Deletes the modules (also the spare ones) and the entries, then the base goes.
   ~CAudioProcessTerminalBase() override = default;
 

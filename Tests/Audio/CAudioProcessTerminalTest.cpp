@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,18 +11,12 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "Audio/CAudioProcessEnv.h"
-#include "Audio/CDSPContext.h"
-#include "Core/CMarkupTestSupport.h"
-#include "Core/CResourceReader.h"
-#include "ParamRuntimeTestSupport.h"
-#include "ProcessTestSupport.h"
+#include "ProcessDefTestSupport.h"
 #include "TerminalTestSupport.h"
 
 namespace qen::test {
 namespace {
 
-using Attrs = std::vector<std::pair<std::string, std::string>>;
 using Terminal = CTestTerminal<CStubModule>;
 
 constexpr double Pi = 3.14159265358979323846;
@@ -32,18 +25,14 @@ constexpr int BlockLength = 64;
 double input(int id, int t) { return 1.0 + 0.01 * t + 0.5 * id; }
 
 /// A parameter slot of a definition.
-MarkupNode slotNode(int index, const std::string& param, const Attrs& extra = {}) {
-  Attrs attrs = {{"param-name", param}, {"index", std::to_string(index)}};
-  attrs.insert(attrs.end(), extra.begin(), extra.end());
-  return object("audio:param-alloc", "slot" + std::to_string(index), attrs);
+MarkupNode slotNode(int index, const std::string& param, const MarkupAttrs& more = {}) {
+  return slotDef("slot" + std::to_string(index), param, index, more);
 }
 
 /// A global one-element float parameter of a definition with the given default groups.
-MarkupNode paramNode(const std::string& name, const std::string& defaults, const Attrs& extra = {}) {
-  Attrs attrs = {{"element-size", "1"},   {"converter", "shared::cvt"}, {"min-values", "-1000"},
-                 {"max-values", "1000"},  {"def-values", defaults},     {"is-storable", "true"}};
-  attrs.insert(attrs.end(), extra.begin(), extra.end());
-  return object("audio:param", name, attrs);
+MarkupNode paramNode(const std::string& name, const std::string& defaults, MarkupAttrs more = {}) {
+  more.push_back({"is-storable", "true"});
+  return paramDef(name, defaults, std::move(more));
 }
 
 /// A terminal fed on port 0 by a host-like feed, whose downlink leads to a sink that records
@@ -58,49 +47,34 @@ struct CRig {
   const std::vector<double>& received(int id) { return sink->received[id]; }
 };
 
-class CAudioProcessTerminalTest : public ParamRuntimeFixture {
+class CAudioProcessTerminalTest : public ProcessDefFixture {
  protected:
   void SetUp() override {
-    ParamRuntimeFixture::SetUp();
-    addApplicationCreators();
+    ProcessDefFixture::SetUp();
     addCreator("test:terminal-def", &CTestTerminalDef<CStubModule>::create, &CObject::registerHandlers);
-    manager = context.getBlockManager(0);
-    processEnv.audioEnv = env;
-    processEnv.dspContext = &context;
-    processEnv.collector = collector;
   }
   void TearDown() override {
     for (auto& rig : rigs) rig->feed.reset();
-    for (auto& keeper : keepers)
-      if (keeper) keeper->disconnect();
-    keepers.clear();
+    ProcessDefFixture::TearDown();
     rigs.clear();
-    ParamRuntimeFixture::TearDown();
   }
 
-  /// Loads the definition "shared::<name>" with its attributes and children.
-  const CAudioProcessDefBase* define(const std::string& name, const Attrs& attrs, std::vector<MarkupNode> children = {}) {
-    static std::deque<Bytes> documents;  // registered resources stay readable
-    static int serial = 0;
-    documents.push_back(MarkupWriter().write(object("", "", {}, {object("test:terminal-def", name, attrs, std::move(children))})));
-    const std::string resource = "test-terminal-" + std::to_string(++serial);
-    CResourceReader::registerResource(CString(resource.c_str()), documents.back().data(), int(documents.back().size()));
-    CErrorCode err = CObject::SharedObject->loadXMLData(CString(resource.c_str()), true);
-    EXPECT_FALSE(err) << lines(err);
+  /// Builds the definition "shared::<name>" with its attributes and children.
+  const CAudioProcessDefBase* define(const std::string& name, const MarkupAttrs& attrs, std::vector<MarkupNode> children = {}) {
+    build({object("test:terminal-def", name, attrs, std::move(children))});
     return dynamic_cast<const CAudioProcessDefBase*>(CObject::SharedObject->findObject(CString(("shared::" + name).c_str())));
   }
 
   /// Makes a process of the definition named "plugin.<definition name>"; the error, if any,
-  /// goes to err (else it fails the test).
+  /// goes to err (else it fails the test). The process stays with the test.
   CAudioProcessBase* make(const CAudioProcessDefBase* def, int group = 0, CErrorCode* err = nullptr) {
-    names.push_back(std::make_unique<CString>(CString("plugin.") + def->getName()));
-    CPtrKeeper<CAudioProcessBase*> keeper;
-    CErrorCode result = def->createProcess(keeper, names.back().get(), &processEnv, group, 0, manager, false, false);
+    names.push_back(CString("plugin.") + def->getName());
+    keepers.emplace_back();
+    CErrorCode result = def->createProcess(keepers.back(), &names.back(), &processEnv, group, 0, manager, false, false);
     if (err)
       *err = std::move(result);
     else
       EXPECT_FALSE(result) << lines(result);
-    keepers.push_back(std::move(keeper));
     return keepers.back().get();
   }
 
@@ -157,11 +131,6 @@ class CAudioProcessTerminalTest : public ParamRuntimeFixture {
     }
   }
 
-  CDSPContext context;
-  CDSPBlockManager* manager = nullptr;
-  CAudioProcessEnv processEnv;
-  std::vector<std::unique_ptr<CString>> names;
-  std::vector<CPtrKeeper<CAudioProcessBase*>> keepers;
   std::vector<std::unique_ptr<CRig>> rigs;
 };
 
@@ -185,7 +154,7 @@ TEST_F(CAudioProcessTerminalTest, CrossfadeLengthFollowsTheRateHalvesAwayFromZer
   };
   int n = 0;
   for (const Row& row : rows) {
-    Attrs attrs = {{"is-terminal-whole", "true"}};
+    MarkupAttrs attrs = {{"is-terminal-whole", "true"}};
     if (row.xfade) attrs.push_back({"xfade-length", row.xfade});
     CRig& r = rig(define("length" + std::to_string(n++), attrs, smoothGain()), {channel(0)}, row.rate);
     EXPECT_DOUBLE_EQ(r.terminal->getCrossfadeSeconds(), row.seconds) << row.rate;
