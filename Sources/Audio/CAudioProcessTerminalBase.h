@@ -98,7 +98,8 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// are wanted), dst[j] = the blockPtrs entry of input port `port` whose slot has the same
   /// channel id and group, or null. With count 1 the last slot of the same group stands in
   /// when no slot has the channel id. All null when there is no such port.
-  void findBlockPtrs(CAudioModuleInput* dst, const CAudioModuleInput* wanted, int count, int port) noexcept;  // audio thread
+  void findBlockPtrs(CAudioModuleInput* dst, const CAudioModuleInput* wanted, int count,
+                     int port) noexcept;  // audio thread
 
   /// The private copy of the parameter of slot index, or null when there is no such slot.
   CAudioParamStorageP* findModuleParamStorage(int index) const noexcept;
