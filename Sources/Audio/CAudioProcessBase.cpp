@@ -1,9 +1,17 @@
-// The base process: construction, input ports and their port data objects, downlinks, child
-// outputs, input routes, the flat lists and the end of a block.
+// The base process: construction and destruction, input ports and their port data objects,
+// downlinks, child outputs, input routes, the flat lists, the end of a block, and the
+// parameter filters and name remaps a process makes for its definition.
 #include "Audio/CAudioProcessBase.h"
 
 #include <cstdio>
 
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamFilter.h"
+#include "Audio/CAudioParamFilterDef.h"
+#include "Audio/CAudioParamSubscriber.h"
+#include "Audio/CAudioProcessDefBase.h"
+#include "Audio/CAudioProcessEnv.h"
 #include "Core/CConsole.h"
 #include "Core/CString.h"
 
@@ -51,7 +59,21 @@ CAudioProcessBase::CAudioProcessBase() {
   if (port0) port0->layoutCounter = 1;
 }
 
-CAudioProcessBase::~CAudioProcessBase() = default;
+CAudioProcessBase::~CAudioProcessBase() {
+  while (subscribers) {
+    CAudioParamSubscriber* const subscriber = subscribers;
+    subscribers = subscriber->nextInProcess;
+    subscriber->param->unregisterSubscriber(subscriber);
+  }
+  CAudioParamCollector* const collector = env ? env->collector : nullptr;
+  if (collector)
+    for (int i = 0; i < remapNames.getItemCount(); ++i) collector->removeParamNameRemap(remapNames[i]);
+  (void)localKeys.resize(0);
+  intEvents.clear();
+  regParams.clear();
+  filters.clear();
+  remapNames.clear();
+}
 
 CErrorCode CAudioProcessBase::init() { return {}; }
 
@@ -64,6 +86,43 @@ void CAudioProcessBase::update() {}
 void CAudioProcessBase::process() {}
 
 void CAudioProcessBase::regParam0() {}
+
+CErrorCode CAudioProcessBase::createParamFilter(const CAudioParamFilterDef* filterDef, const CString& suffix) {
+  const CString& processName = name ? *name : CString::EmptyString;
+  CAudioParamCollector* const collector = env ? env->collector : nullptr;
+  CPtrKeeper<CAudioParamFilter*> filter(filterDef->createParamFilter());
+  if (!filter || !collector)
+    return QEN_ERR({}, processName,
+                   "@qenstr_CAudioProcessBase_createParamFilter_NoFilter Unable to create a parameter filter.");
+  const CString base = suffix.isEmpty() ? processName : processName + suffix;
+  CStructArray<CString, 32> sourceNames, destinationNames;
+  const CStructArray<CString, 32>& sources = filterDef->getSourceNames();
+  const CStructArray<CString, 32>& destinations = filterDef->getDestinationNames();
+  for (int i = 0; i < sources.getItemCount(); ++i)
+    sourceNames.add(CAudioProcessDefBase::expandParamName(sources[i], base));
+  for (int i = 0; i < destinations.getItemCount(); ++i)
+    destinationNames.add(CAudioProcessDefBase::expandParamName(destinations[i], base));
+  if (auto err = filter->init(filterDef, collector, sourceNames, destinationNames))
+    return QEN_ERR(std::move(err), processName, "");
+  const int count = filters.getItemCount();
+  filters.add(filter.get());
+  if (filters.getItemCount() == count)
+    return QEN_ERR({}, processName,
+                   "@qenstr_CAudioProcessBase_createParamFilter_NoFilter Unable to create a parameter filter.");
+  filter.detach()->attach();
+  return {};
+}
+
+void CAudioProcessBase::addParamNameRemapping(const CString& from, const CString& to) {
+  if (!env || !env->collector) return;
+  const int count = remapNames.getItemCount();
+  remapNames.add(from);
+  if (remapNames.getItemCount() == count) {
+    logLine("Unable to allocate memory for a parameter name remap; the remap was not entered.");
+    return;
+  }
+  env->collector->addParamNameRemap(from, to);
+}
 
 void CAudioProcessBase::logLine(const char* text) const {
   if (!name || name->isEmpty()) {

@@ -1,23 +1,34 @@
 #pragma once
 // The base of every audio process of the processing graph: input ports and the port data
-// objects that feed them, downlinks, child outputs, input routes, and the per-block input
-// acquisition with latency delayers and input combining.
+// objects that feed them, downlinks, child outputs, input routes, the per-block input
+// acquisition with latency delayers and input combining, and the process's parameters,
+// parameter filters, name remaps and internal events.
 #include <cstdint>
 
 #include "Audio/CAudioBlock.h"
 #include "Audio/CAudioEventList.h"
+#include "Audio/CAudioParamStorage.h"
 #include "Audio/CAudioProcessPortData.h"
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
+#include "Core/CInitArray.h"
+#include "Core/CLinkedListTail.h"
+#include "Core/CMap.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
 #include "Core/CStructArray.h"
 
 namespace qen {
 
+class CAudioParam;
+class CAudioParamAllocDef;
+class CAudioParamFilter;
+class CAudioParamFilterDef;
 class CAudioProcessDefBase;
 class CDSPContext;
-class CString;
+struct CAudioParamSubscriber;
 struct CAudioProcessEnv;
 
 /// One process of the graph. Producers hand sample blocks to consumers by reference through
@@ -25,8 +36,10 @@ struct CAudioProcessEnv;
 /// acquireInputData, which reconfigures it when its inputs changed, delays early channels,
 /// combines channels fed several times and forwards routed ports, and ends with closeInputData.
 /// A process owns its ports and their port data objects (also those its producers made), never
-/// its downlink targets, route targets or child outputs. The graph is built on one thread and
-/// then run and rewired on the audio thread only; nothing here locks.
+/// its downlink targets, route targets or child outputs. It reads its parameters from private
+/// copies that its received events update once per block, before its update runs. The graph
+/// is built on one thread and then run and rewired on the audio thread only; nothing here locks
+/// (subscribing takes the collector's subscriber lock).
 class CAudioProcessBase : public CCheckedObject {
  public:
   /// The most downlinks of one process.
@@ -35,6 +48,12 @@ class CAudioProcessBase : public CCheckedObject {
   static constexpr int PortSlotCount = 16;
   /// The most output channels of one process (channel ids 0 to 31).
   static constexpr int MaxOutputChannels = CAudioProcessPortData::MaxChannels;
+  /// The most local parameters of one process.
+  static constexpr int MaxLocalParams = 256;
+  /// The most internal events pending at once in one process.
+  static constexpr int MaxInternalEvents = 1024;
+  /// A flag word with every group changed.
+  static constexpr int AllGroupsChanged = ~0;
 
   /// How the feeds of one input slot combine.
   enum class InputComboMode { Sum = 0, Average = 1, Maximum = 2 };
@@ -90,11 +109,33 @@ class CAudioProcessBase : public CCheckedObject {
     std::int32_t count;
   };
 
+  /// One more flag word of a registered parameter, owned by whoever registered it.
+  struct CRegParamFlag : public CCheckedObject {
+    int* flag = nullptr;
+    CPtrKeeper<CRegParamFlag*> next;
+  };
+
+  /// A registered parameter: the process's private copy of its values (whose parameter
+  /// reference holds the registration key) and the chain of flag words its changes set.
+  struct CRegParam {
+    CAudioParamStorageP storage;
+    CRegParamFlag firstFlag;
+  };
+
+  /// An internal event: once time seconds of audio have passed, *flag is set.
+  struct CInternalEvent {
+    double time;
+    bool* flag;
+    CInternalEvent* next;
+  };
+
   /// A process with its own output, one input port numbered 0 (whose routes are configured
   /// on the first block), configuration counter 1, input rate 1.0 and output rate 44100.0.
   CAudioProcessBase();
-  /// Frees the input ports with their port data objects and delayers, the flat lists and the
-  /// received events. Call disconnect() first: the downlinks are not detached here.
+  /// Ends the parameter subscriptions, removes the name remaps it added, then frees the
+  /// registered parameters, filters, input ports with their port data objects and delayers,
+  /// the flat lists and the received events. Call disconnect() first: the downlinks are not
+  /// detached here.
   virtual ~CAudioProcessBase();
   CAudioProcessBase(const CAudioProcessBase&) = delete;
   CAudioProcessBase& operator=(const CAudioProcessBase&) = delete;
@@ -151,6 +192,38 @@ class CAudioProcessBase : public CCheckedObject {
   /// Rebuilds the flat list of every route of every port, in port order.
   void updateInputRouteDataObjs();
 
+  /// Registers the parameter of the definition's slot definition with that index (see below);
+  /// nothing, out unchanged, when the definition has no such slot.
+  void allocateParam(int index, CAudioParamStorageP*& out, int* flag);
+  /// Registers the parameter a slot definition names relative to the process: a global one
+  /// (remapped, or defined global by the definition) is subscribed once however often it is
+  /// registered, each registration adding its flag word; a local one holds the defaults of
+  /// the definition's parameter definition of that name and never changes. out receives the
+  /// private copy, or null when the registration was refused (with a log line): the caller's
+  /// init then fails. flag (never null) must live as long as the process.
+  void allocateParam(const CAudioParamAllocDef* slot, CAudioParamStorageP*& out, int* flag);
+  /// Subscribes storage, owned by the caller, to the parameter of that full name (after
+  /// remapping). Its events are left in the received events for the subclass's update; a
+  /// process that registers parameters with allocateParam never uses this.
+  void attachParamByName(const CString& paramName, CAudioParamStorageP& storage, bool allGroups, bool allElements);
+  /// Makes, initialises and attaches a filter of the definition, with its names expanded
+  /// against the process name followed by suffix; the process owns it. An initialisation
+  /// error is returned with this process's location line, and nothing of the filter is kept.
+  CErrorCode createParamFilter(const CAudioParamFilterDef* filterDef, const CString& suffix);
+  /// Enters the name remap from -> to in the collector; the destructor removes it again.
+  void addParamNameRemapping(const CString& from, const CString& to);
+  /// Appends an internal event that sets *flag once time seconds of audio have passed; false,
+  /// with a log line, when MaxInternalEvents are pending. Allocates only while the pool grows.
+  bool addIntEvent(double time, bool* flag) noexcept;  // audio thread
+  /// Drops every pending internal event without setting its flag.
+  void clearIntEvents() noexcept;  // audio thread
+  /// Number of internal events pending.
+  int getIntEventCount() const noexcept;
+  /// True when received or internal events wait for the next block.
+  bool getEventsPending() const noexcept { return eventsPending; }
+  /// The registered parameters by key.
+  const CMap<void*, CRegParam>& getRegParams() const noexcept { return regParams; }
+
   /// Takes this block's inputs: block length, reconfiguration and update when the inputs
   /// changed, delayers, combining, route forwarding. Producers have written every channel of
   /// every port data object. Allocates only pooled blocks outside reconfigurations.
@@ -201,10 +274,6 @@ class CAudioProcessBase : public CCheckedObject {
   bool isStackMember = false;
   /// The element its parameter subscriptions use.
   std::int32_t elementIndex = 0;
-  /// The definition's "is-comp-input": delay lines start from the first input sample.
-  bool isCompInput = false;
-  /// The definition's "input-combo-mode".
-  InputComboMode inputComboMode = InputComboMode::Sum;
 
  protected:
   /// Reconfigures the inputs: removes empty ports other than 0, groups each port's channels
@@ -215,9 +284,14 @@ class CAudioProcessBase : public CCheckedObject {
   void updateDelayers(bool recreate);
   /// Delays one channel for the current block, in place when the block is not shared.
   void processDelayer(CAudioProcessPortDataDelayer& delayer) noexcept;  // audio thread
-  /// Applies what waits before the block: runs update, then clears inputChanged and
-  /// paramsChanged; eventsPending stays set while received events wait.
-  void processEvents();
+  /// Applies what waits before the block: counts internal events down and fires the due ones,
+  /// applies the received events to the registered parameters and sets their flag words,
+  /// runs update, then clears the flag words, paramsChanged and inputChanged. Received events
+  /// stay for update when no parameter is registered. Allocates nothing once the private
+  /// copies hold their groups.
+  void processEvents() noexcept;  // audio thread
+  /// Sets every flag word of every registered parameter to value.
+  void setParamFlags(int value) noexcept;  // audio thread
   /// Hands the output layout (outputSampleRate, outputBlocks, outputChannelCount) to every
   /// downlink's port data object.
   void configureDownlinks();
@@ -237,6 +311,19 @@ class CAudioProcessBase : public CCheckedObject {
   bool eventsPending = false;
   /// Parameter values changed since the last update.
   bool paramsChanged = false;
+  /// The subscriptions this process made, chained through nextInProcess.
+  CAudioParamSubscriber* subscribers = nullptr;
+  /// The source names of the name remaps this process added.
+  CStructArray<CString, 32> remapNames;
+  /// The owned parameter filters.
+  CInitArray<CPtrKeeper<CAudioParamFilter*>, 32> filters;
+  /// Registered parameters, keyed by the parameter (global) or a cell of localKeys (local).
+  CMap<void*, CRegParam> regParams;
+  /// Pending internal events in order of addition, over a pool of 32 blocks of 32 items.
+  CLinkedListTail<CInternalEvent, CIncrementalBuffer<CInternalEvent, 5, 32>> intEvents;
+  /// The cells whose addresses key the local parameters: 16 blocks of 16.
+  CIncrementalBuffer<int, 4, 16> localKeys;
+  std::int32_t localKeyCount = 0;
 
   CStructArray<CInputPort, 32> inputPorts;
   CInputPort* port0 = nullptr;
@@ -287,6 +374,18 @@ class CAudioProcessBase : public CCheckedObject {
   int outputLayoutCount() const;
   // Makes a delayer whose line suits the current input rate; null when memory is exhausted.
   CAudioProcessPortDataDelayer* newDelayer() const;
+  // The definition's input combination mode (sum without a definition).
+  InputComboMode inputComboMode() const noexcept;
+  // The subscription of storage to param for this process's group and element, or for every
+  // group or element, put at the front of subscribers.
+  void subscribe(CAudioParam* param, CAudioParamStorage& storage, bool allGroups, bool allElements);
+  // Adds flag to a registered parameter's chain, after its first record; false when memory
+  // is exhausted.
+  bool addParamFlag(CRegParam& reg, int* flag);
+  // A new registered parameter under key with flag as its first flag word.
+  CRegParam& insertParam(void* key, int* flag);
+  // The next cell of localKeys, or null past MaxLocalParams.
+  int* takeLocalKey();
 };
 
 }  // namespace qen

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Audio/CAudioProcessBase.h"
+#include "Audio/CAudioProcessDefBase.h"
 #include "Audio/CModUtilBuf.h"
 
 namespace qen {
@@ -43,6 +44,7 @@ void CAudioProcessBase::acquireInputData() noexcept {  // audio thread
   blockLength = first ? first->blockLength : 0;
   if (configCounter > 0 && updateInputConfig()) {
     inputChanged = true;
+    setParamFlags(AllGroupsChanged);
     paramsChanged = true;
     processEvents();
   } else if (eventsPending) {
@@ -58,22 +60,20 @@ void CAudioProcessBase::acquireInputData() noexcept {  // audio thread
   forwardRoutes();
 }
 
-void CAudioProcessBase::processEvents() {
-  update();
-  paramsChanged = false;
-  inputChanged = false;
-  eventsPending = !events.isEmpty();
+CAudioProcessBase::InputComboMode CAudioProcessBase::inputComboMode() const noexcept {
+  return def ? def->getInputComboMode() : InputComboMode::Sum;
 }
 
 dspblk CAudioProcessBase::combineSlot(CAudioBlock* const* records, int count) noexcept {  // audio thread
-  if (inputComboMode == InputComboMode::Maximum) {
+  const InputComboMode mode = inputComboMode();
+  if (mode == InputComboMode::Maximum) {
     CModUtilBuf<CModUtilMaxOp> maximum(blockManager, blockLength);
     accumulate(maximum, records, count);
     return maximum.finalize();
   }
   CModUtilBuf<CModUtilAddOp> sum(blockManager, blockLength);
   accumulate(sum, records, count);
-  return inputComboMode == InputComboMode::Average ? sum.finalizeScaled(1.0 / count) : sum.finalize();
+  return mode == InputComboMode::Average ? sum.finalizeScaled(1.0 / count) : sum.finalize();
 }
 
 void CAudioProcessBase::forwardRoutes() noexcept {  // audio thread
@@ -238,7 +238,7 @@ CAudioProcessPortDataDelayer* CAudioProcessBase::newDelayer() const {
     return nullptr;
   }
   const int crossfade = int(std::lround(DelayCrossfadeSeconds * inputSampleRate));
-  delayer->line.configure(blockManager, DelayChunkLength, crossfade, crossfade, 0.0, isCompInput);
+  delayer->line.configure(blockManager, DelayChunkLength, crossfade, crossfade, 0.0, def && def->getIsCompInput());
   return delayer;
 }
 

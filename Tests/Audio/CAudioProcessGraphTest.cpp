@@ -52,7 +52,7 @@ class CTestGraph {
         b(*composite, 0, manager) {
     a.configure(44100.0, {channel(0), channel(1)});
     b.configure(44100.0, {channel(0, 0, 32), channel(1, 0, 32)});
-    y->inputComboMode = Mode::Maximum;
+    y->setInputComboMode(Mode::Maximum);
     composite->children = {x.get(), s.get(), y.get()};
     composite->addInputRoute(0, x.get(), 0);
     x->attachDownlink(y.get(), 0, 0);

@@ -116,7 +116,7 @@ class CAudioProcessCombining : public CAudioProcessInput, public testing::WithPa
 TEST_P(CAudioProcessCombining, CombinesTheFeedsOfOneSlotByTheMode) {
   const CComboCase& c = GetParam();
   CTestProcess process(manager);
-  process.inputComboMode = c.mode;
+  process.setInputComboMode(c.mode);
   std::vector<std::unique_ptr<CTestFeed>> feeds;
   for (int f = 1; f <= c.feeds; ++f) {
     feeds.push_back(std::make_unique<CTestFeed>(process, 0, manager));
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CAudioProcessCombining,
 
 TEST_F(CAudioProcessInput, FiveFeedsAverageFromTheFifthFeedOn) {
   CTestProcess process(manager);
-  process.inputComboMode = Mode::Average;
+  process.setInputComboMode(Mode::Average);
   // Values whose sum depends on the order of the additions.
   const double values[5] = {1.0, 1e16, 3.0, -1e16, 0.7};
   std::vector<std::unique_ptr<CTestFeed>> feeds;
@@ -269,7 +269,7 @@ class CAudioProcessCompInput : public CAudioProcessInput, public testing::WithPa
 
 TEST_P(CAudioProcessCompInput, FillsTheHistoryOfAFreshLine) {
   CTestProcess process(manager);
-  process.isCompInput = GetParam().compInput;
+  process.setCompInput(GetParam().compInput);
   CTestFeed early(process, 0, manager), late(process, 0, manager);
   early.configure(44100.0, {channel(0)});
   late.configure(44100.0, {channel(1, 0, 80)});
@@ -347,7 +347,7 @@ TEST_F(CAudioProcessInput, AChannelOfAnotherPageIsIgnored) {
 TEST_F(CAudioProcessInput, RoutesForwardTheBlocksOfTheirPortByReference) {
   CTestComposite composite(manager);
   CTestProcess first(manager), second(manager);
-  composite.inputComboMode = Mode::Maximum;
+  composite.setInputComboMode(Mode::Maximum);
   composite.addInputRoute(0, &first, 0);
   composite.addInputRoute(0, &second, 1);
   composite.children = {&first, &second};

@@ -12,9 +12,18 @@
 #include <vector>
 
 #include "Audio/CAudioProcessBase.h"
+#include "Audio/CAudioProcessDefBase.h"
 #include "Audio/CDSPBlockManager.h"
 
 namespace qen::test {
+
+/// A definition whose input options a test sets directly; it makes plain base processes.
+class CTestInputDef : public CAudioProcessDefBase {
+ public:
+  using CAudioProcessDefBase::inputComboMode;
+  using CAudioProcessDefBase::isCompInput;
+  CAudioProcessBase* createProcessObject() const override { return new CAudioProcessBase; }
+};
 
 /// The base process with its protected state opened for the tests. Counts its updates and
 /// records, per block, the samples of every slot of port 0 (by slot number).
@@ -71,6 +80,17 @@ class CTestProcess : public CAudioProcessBase {
     }
   }
 
+  /// Feeds of one slot combine by mode (the process's own definition says so).
+  void setInputComboMode(CAudioProcessBase::InputComboMode mode) {
+    inputDef.inputComboMode = mode;
+    def = &inputDef;
+  }
+  /// Delay lines start from the first input sample (the process's own definition says so).
+  void setCompInput(bool on) {
+    inputDef.isCompInput = on;
+    def = &inputDef;
+  }
+
   /// The number of delayers listed.
   int listedDelayers() const {
     int n = 0;
@@ -90,6 +110,7 @@ class CTestProcess : public CAudioProcessBase {
     return n;
   }
 
+  CTestInputDef inputDef;
   int updateCount = 0;
   int inputChanges = 0;
   /// False: process() records nothing (so it allocates nothing).
