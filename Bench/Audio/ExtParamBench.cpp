@@ -9,8 +9,7 @@
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/Converters/CAudioParamConverterReal.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
+#include "BenchObjectTrees.h"
 
 namespace {
 
@@ -21,17 +20,14 @@ using qen::CString;
 /// parameter "gain" (0 .. 1, default 0.5) and a host-automation parameter of it.
 struct CHostRoad {
   CHostRoad() {
-    add("audio:cvt-real", &qen::CAudioParamConverterReal::create);
-    add("audio:audio-env", &qen::CAudioEnv::create);
-    add("audio:param-collector", &qen::CAudioParamCollector::create);
-    add("audio:ext-param", &qen::CAudioExtParam::create);
-    CObject* shared = new CObject;
-    shared->initRoot(nullptr);
-    CObject::SharedObject.reset(shared);
+    qen::bench::addCreator("audio:cvt-real", &qen::CAudioParamConverterReal::create);
+    qen::bench::addCreator("audio:audio-env", &qen::CAudioEnv::create);
+    qen::bench::addCreator("audio:param-collector", &qen::CAudioParamCollector::create);
+    qen::bench::addCreator("audio:ext-param", &qen::CAudioExtParam::create);
+    CObject* shared = qen::bench::makeSharedTree();
     CObject* converter = nullptr;
     (void)shared->createChild(converter, "audio:cvt-real", "cvt", false);
-    root = new CObject;
-    root->initRoot(new qen::CNotifyServer);
+    root = qen::bench::makeInstanceRoot();
     qen::CAudioEnv* env = nullptr;
     (void)root->createChild(env, "audio:audio-env", "audio-env", false);
     qen::CEventParams attrs;
@@ -52,15 +48,7 @@ struct CHostRoad {
     (void)root->createChild(ext, "audio:ext-param", "ext-gain", false, &extAttrs);
   }
   ~CHostRoad() {
-    root->release();
-    CObject::SharedObject.reset();
-    for (auto it = CObject::Creators.begin(); it != CObject::Creators.end(); ++it) delete it.value().handlers;
-    CObject::Creators.clear();
-  }
-  static void add(const char* tag, CObject* (*create)()) {
-    auto* handlers = new qen::CObjectHandlers;
-    CObject::registerHandlers(*handlers);
-    CObject::Creators[CString(tag)] = qen::CObjectCreator{create, handlers};
+    qen::bench::releaseTrees(root);
   }
 
   CObject* root = nullptr;

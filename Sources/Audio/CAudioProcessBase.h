@@ -307,9 +307,10 @@ class CAudioProcessBase : public CCheckedObject {
   bool hasOwnOutput = true;
   /// Parameter change events delivered to the process and not yet applied.
   CAudioEventList events;
-  /// Received events wait.
+  /// Received or internal events wait; every subscription hands its address to the
+  /// parameter, whose distribution sets it when it queues an event here.
   bool eventsPending = false;
-  /// Parameter values changed since the last update.
+  /// Some flag word was set since the last update.
   bool paramsChanged = false;
   /// The subscriptions this process made, chained through nextInProcess.
   CAudioParamSubscriber* subscribers = nullptr;
