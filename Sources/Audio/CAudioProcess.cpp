@@ -12,6 +12,21 @@
 
 namespace qen {
 
+namespace {
+
+// Appends object (null when memory was exhausted) to owners, which then own it, and returns
+// it; null, with the object deleted, when the array cannot grow.
+template <class T>
+T* appendOwned(CInitArray<CPtrKeeper<T*>, 32>& owners, T* object) {
+  CPtrKeeper<T*> keeper(object);
+  const int count = owners.getItemCount();
+  if (keeper) owners.add(keeper.get());
+  if (owners.getItemCount() == count) return nullptr;
+  return keeper.detach();
+}
+
+}  // namespace
+
 CAudioProcess::CAudioProcess() { hasOwnOutput = false; }
 
 CAudioProcess::~CAudioProcess() = default;
@@ -64,33 +79,27 @@ void CAudioProcess::removeProcess(const CString& childName) {
 }
 
 void CAudioProcess::addLinkState(const CAudioProcessLinkStateDef* stateDef) {
-  CPtrKeeper<CAudioProcessLinkState*> state(new CAudioProcessLinkState(stateDef, groupIndex));
-  const int count = linkStates.getItemCount();
-  if (state) linkStates.add(state.get());
-  if (linkStates.getItemCount() == count) {
+  CAudioProcessLinkState* const state = appendOwned(linkStates, new CAudioProcessLinkState(stateDef, groupIndex));
+  if (!state) {
     logLine("Unable to allocate memory for a link state; its links never exist.");
     return;
   }
-  CAudioProcessLinkState* const added = state.detach();
-  attachParamByName(stateDef->getParamName(), added->storage, false, false);
+  attachParamByName(stateDef->getParamName(), state->storage, false, false);
   linksDirty = true;
 }
 
 void CAudioProcess::addBypassState(const CAudioProcessBypassStateDef* stateDef) {
-  CPtrKeeper<CAudioProcessBypassState*> state(new CAudioProcessBypassState(stateDef, groupIndex));
-  const int count = bypassStates.getItemCount();
-  if (state) bypassStates.add(state.get());
-  if (bypassStates.getItemCount() == count) {
+  CAudioProcessBypassState* const state = appendOwned(bypassStates, new CAudioProcessBypassState(stateDef, groupIndex));
+  if (!state) {
     logLine("Unable to allocate memory for a bypass state; nothing is bypassed by it.");
     return;
   }
-  CAudioProcessBypassState* const added = state.detach();
-  attachParamByName(CAudioProcessDefBase::expandParamName(stateDef->getParamName(), ownName()), added->storage, false,
+  attachParamByName(CAudioProcessDefBase::expandParamName(stateDef->getParamName(), ownName()), state->storage, false,
                     false);
   if (!stateDef->getAndParamName().isEmpty())
     attachParamByName(CAudioProcessDefBase::expandParamName(stateDef->getAndParamName(), ownName()),
-                      added->andStorage, false, false);
-  bypassStatesById[stateDef->getId()] = added;
+                      state->andStorage, false, false);
+  bypassStatesById[stateDef->getId()] = state;
   linksDirty = true;
 }
 
@@ -118,7 +127,7 @@ bool CAudioProcess::isProcessLinkBypassed(const CAudioProcessLinkDef* linkDef) c
   return false;
 }
 
-void CAudioProcess::update() {
+void CAudioProcess::update() {  // audio thread
   for (CAudioEventListItem* item = events.getHead(); item; item = item->next) {
     const CAudioEvent& event = *item->event;
     for (int i = 0; i < linkStates.getItemCount(); ++i)

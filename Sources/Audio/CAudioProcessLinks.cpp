@@ -8,7 +8,7 @@
 
 namespace qen {
 
-void CAudioProcess::updateLinks() {
+void CAudioProcess::updateLinks() {  // audio thread
   clearLinkRefs();
   createLinks();
   cleanupLinks();

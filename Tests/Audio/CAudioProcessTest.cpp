@@ -152,7 +152,7 @@ TEST_F(CAudioProcessTest, SteadyBlocksAndUnchangingStateEventsAllocateNothing) {
   for (int block = 0; block < 8; ++block) runBlock();
   std::vector<int> configurations;
   for (const char* child : {"modGroupSolo", "modBypass"})
-    configurations.push_back(static_cast<CLeafProcess*>(processOf(child))->configurations);
+    configurations.push_back(static_cast<CLeafProcess*>(processOf(child))->inputChanges);
   CAudioProcessBase* solo = processOf("modGroupSolo");
 
   {
@@ -172,8 +172,8 @@ TEST_F(CAudioProcessTest, SteadyBlocksAndUnchangingStateEventsAllocateNothing) {
     EXPECT_EQ(counter.systemHeapRequests(), 0);
   }
   EXPECT_EQ(processOf("modGroupSolo"), solo);
-  EXPECT_EQ(static_cast<CLeafProcess*>(processOf("modGroupSolo"))->configurations, configurations[0]);
-  EXPECT_EQ(static_cast<CLeafProcess*>(processOf("modBypass"))->configurations, configurations[1]);
+  EXPECT_EQ(static_cast<CLeafProcess*>(processOf("modGroupSolo"))->inputChanges, configurations[0]);
+  EXPECT_EQ(static_cast<CLeafProcess*>(processOf("modBypass"))->inputChanges, configurations[1]);
 
   tearDownGraph();
   const std::vector<dspblk> listed = qen::test::listedBlocks(*manager, 0);

@@ -21,12 +21,12 @@
 
 namespace qen::test {
 
-/// A process with its own output: each block, output channel c = "gain" × port 0 channel c
-/// + port 1 channel c (when port 1 carries it). Counts the processes made and deleted by name.
-class CLeafProcess : public CAudioProcessBase {
+/// A process with its own output that takes port 0's layout as its output layout: each block,
+/// output channel c = "gain" × port 0 channel c + port 1 channel c (when port 1 carries it).
+/// Counts the processes made and deleted by name.
+class CLeafProcess : public CTestProcess {
  public:
-  using CAudioProcessBase::inputChanged;
-
+  CLeafProcess() : CTestProcess(nullptr) {}
   CErrorCode init() override {
     gain = def->getDoubleAttribute("gain");
     ++made()[narrow(*name)];
@@ -34,20 +34,6 @@ class CLeafProcess : public CAudioProcessBase {
   }
   ~CLeafProcess() override { ++deleted()[narrow(*name)]; }
 
-  /// Takes port 0's layout as the output layout after a configuration.
-  void update() override {
-    if (!inputChanged) return;
-    ++configurations;
-    outputSampleRate = inputSampleRate;
-    outputChannelCount = port0->slotCount;
-    for (int j = 0; j < port0->slotCount; ++j) {
-      outputBlocks[j] = CAudioBlock{};
-      outputBlocks[j].channelId = port0->slots[j].channelId;
-      outputBlocks[j].group = port0->slots[j].group;
-      outputBlocks[j].latency = port0->slots[j].latency;
-    }
-    configureDownlinks();
-  }
   void process() override {
     acquireInputData();
     ++blocks;
@@ -76,7 +62,6 @@ class CLeafProcess : public CAudioProcessBase {
   }
 
   double gain = 0.0;
-  int configurations = 0;
   int blocks = 0;
 };
 
