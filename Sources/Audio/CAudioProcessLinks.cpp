@@ -34,7 +34,9 @@ void CAudioProcess::clearLinkRefs() {
 }
 
 void CAudioProcess::createLinks() {
-  const auto* containerDef = static_cast<const CAudioProcessDef*>(def);
+  // A container whose init refused its definition asks for no link.
+  const auto* containerDef = dynamic_cast<const CAudioProcessDef*>(def);
+  if (!containerDef) return;
   if (containerDef->getIsAutoLinks()) createChainLinks();
   const auto& linkDefs = containerDef->getLinkDefs();
   for (auto it = linkDefs.begin(); it != linkDefs.end(); ++it) {

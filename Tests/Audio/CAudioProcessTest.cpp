@@ -202,6 +202,10 @@ TEST_F(CAudioProcessTest, InitNeedsAContainerDefinition) {
   const std::string all = lines(err);
   EXPECT_EQ(messageOf(std::move(err)), "Audio process def of invalid class supplied.");
   EXPECT_NE(all.find(" // plugin.wrong"), std::string::npos) << all;
+  // Its owner may still run it: it wires nothing.
+  process.update();
+  EXPECT_EQ(process.getActiveSet().count, 0);
+  EXPECT_EQ(process.getActiveOrder().getItemCount(), 0);
 }
 
 TEST_F(CAudioProcessTest, PrototypesGetNoEntry) {
@@ -368,4 +372,21 @@ TEST_F(CAudioProcessTest, ClearReachesTheChildrenAndDisconnectUndoesTheWiring) {
   EXPECT_EQ(container->getDownlinkCount(), 0);
   EXPECT_EQ(processOf("modBypass")->getDownlinkCount(), 0);
   EXPECT_EQ(routes(), (std::vector<std::string>{}));
+}
+
+TEST_F(CAudioProcessTest, LinksNamingAMissingOrBypassedChildAreSkippedSilently) {
+  defineFloat("plugin.c.off", "1");
+  settle();
+  ASSERT_TRUE(make(containerDef("skips", {}, {
+      leafDef("a", 2), leafDef("b", 5, {{"bypass-state-id", "6"}}),
+      bypassStateDef("off", {{"id", "6"}, {"param", "off"}, {"value", "1"}}),
+      linkDef("in-a", "*", "a"), linkDef("a-out", "a", "*"), linkDef("in-ghost", "*", "ghost"),
+      linkDef("ghost-out", "ghost/2", "*"), linkDef("in-b", "*", "b"), linkDef("b-out", "b", "*")})));
+  expectScaled(2, "b bypassed");
+  EXPECT_FALSE(processOf("b"));
+  EXPECT_EQ(linksOf("*"), (std::vector<std::string>{"a/0>0"}));
+  EXPECT_TRUE(logLines().empty());
+  setParam("plugin.c.off", 0.0);
+  expectScaled(2 + 5, "b back");
+  EXPECT_EQ(linksOf("*"), (std::vector<std::string>{"a/0>0", "b/0>0"}));
 }
