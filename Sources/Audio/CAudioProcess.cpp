@@ -154,6 +154,8 @@ void CAudioProcess::process() {  // audio thread
   acquireInputData();
   closeInputData();
   for (int i = 0; i < activeOrder.getItemCount(); ++i) activeOrder[i]->process();
+  // A child that never runs would keep every block its producers hand it.
+  for (int i = 0; i < idleProcesses.getItemCount(); ++i) idleProcesses[i]->closeInputData();
 }
 
 void CAudioProcess::clear() noexcept {  // audio thread

@@ -92,7 +92,8 @@ class CAudioProcess : public CAudioProcessBase {
   /// asks for it (or at the first block). Allocates nothing when no link changes.
   void update() override;
   /// Acquires the block's inputs (which may rebuild the wiring), lets go of the container's
-  /// own hold on them and runs the children in processing order. // audio thread
+  /// own hold on them, runs the children in processing order and lets the children left out
+  /// of it give back what they were handed. // audio thread
   void process() override;
   /// Disconnects every active child's process, then the container itself.
   void disconnect() override;
@@ -128,6 +129,9 @@ class CAudioProcess : public CAudioProcessBase {
   const CMap<CProcessDef*, int>& getActiveSet() const noexcept { return activeSet; }
   /// The children's processes in processing order.
   const CArray<CAudioProcessBase*, 32>& getActiveOrder() const noexcept { return activeOrder; }
+  /// The processes of active children that the processing order leaves out (a cycle): they
+  /// do not run, and each block gives back what was delivered to them.
+  const CArray<CAudioProcessBase*, 32>& getIdleProcesses() const noexcept { return idleProcesses; }
   /// The run-time link states in definition order.
   const CInitArray<CPtrKeeper<CAudioProcessLinkState*>, 32>& getLinkStates() const noexcept { return linkStates; }
   /// The run-time bypass states in definition order.
@@ -176,8 +180,10 @@ class CAudioProcess : public CAudioProcessBase {
   void addActiveProcess(CProcessDef* entry);
   // Counts one link end less at the entry, disconnecting and deleting its process at the last.
   void removeActiveProcess(CProcessDef* entry);
-  // Rebuilds the processing order from the active set.
+  // Rebuilds the processing order, and the list of children it leaves out, from the active set.
   void updateActiveOrder();
+  // Appends process to list; logs failure when the list cannot grow.
+  void appendProcess(CArray<CAudioProcessBase*, 32>& list, CAudioProcessBase* process, const char* failure) const;
 
   CArray<CSrcLink, 32> outputLinks;
   CMap<CString, CPtrKeeper<CProcessDef*>> processesByName;
@@ -189,6 +195,7 @@ class CAudioProcess : public CAudioProcessBase {
   bool linksDirty = true;
   CMap<CProcessDef*, int> activeSet;
   CArray<CAudioProcessBase*, 32> activeOrder;
+  CArray<CAudioProcessBase*, 32> idleProcesses;
   // The number of the latest validity walk.
   std::uint32_t walkCount = 0;
 };

@@ -239,6 +239,13 @@ void CAudioProcess::dropRemovedEntries() {
   removalCount = 0;
 }
 
+void CAudioProcess::appendProcess(CArray<CAudioProcessBase*, 32>& list, CAudioProcessBase* process,
+                                  const char* failure) const {
+  const int count = list.getItemCount();
+  list.add(process);
+  if (list.getItemCount() == count) logLine(failure);
+}
+
 void CAudioProcess::updateActiveOrder() {
   // Independent children run in definition order.
   int listed = 0;
@@ -264,11 +271,8 @@ void CAudioProcess::updateActiveOrder() {
       if (entry->isPlaced || !activeSet.findNode(entry) || !isReady(entry->links)) continue;
       entry->isPlaced = true;
       // A child whose process could not be made has nothing to run.
-      if (entry->process) {
-        const int count = activeOrder.getItemCount();
-        activeOrder.add(entry->process.get());
-        if (activeOrder.getItemCount() == count) logLine("Unable to allocate memory for the processing order; a child does not run.");
-      }
+      if (entry->process)
+        appendProcess(activeOrder, entry->process, "Unable to allocate memory for the processing order; a child does not run.");
       ++placed;
       progress = true;
     }
@@ -278,7 +282,15 @@ void CAudioProcess::updateActiveOrder() {
       progress = true;
     }
   }
-  if (placed < listed + (outputListed ? 1 : 0)) logLine("process seq err");
+  idleProcesses.clear();
+  if (placed == listed + (outputListed ? 1 : 0)) return;
+  logLine("process seq err");
+  for (int i = 0; i < processes.getItemCount(); ++i) {
+    CProcessDef* entry = processes[i];
+    if (entry->isPlaced || !entry->process || !activeSet.findNode(entry)) continue;
+    appendProcess(idleProcesses, entry->process,
+                  "Unable to allocate memory for the list of children left out; a child keeps the blocks it is handed.");
+  }
 }
 
 }  // namespace qen

@@ -305,14 +305,25 @@ TEST_F(CAudioProcessTest, ABypassedLinkIsLeftOut) {
 }
 
 TEST_F(CAudioProcessTest, ACycleThroughOtherPortsIsWiredButNotRun) {
-  ASSERT_TRUE(make(containerDef("cycle", {{"is-auto-links", "true"}}, {leafDef("a", 2), leafDef("b", 3), linkDef("back", "b", "a/1")})));
+  const std::set<dspblk> prewarmed = qen::test::prewarm(*manager, 0, 64);
+  ASSERT_TRUE(make(containerDef("cycle", {{"is-auto-links", "true"}}, {
+      leafDef("a", 2), leafDef("b", 3), leafDef("c", 5, {{"is-outoforder", "true"}}), linkDef("back", "b", "a/1"),
+      linkDef("side", "*", "c"),
+      linkDef("c-b", "c", "b/2")})));
   runBlock();
   EXPECT_TRUE(logged("process seq err // plugin.c"));
-  EXPECT_TRUE(order().empty());
+  EXPECT_EQ(order(), (std::vector<std::string>{"c"}));
   ASSERT_TRUE(processOf("a") && processOf("b"));
   EXPECT_EQ(feedsOf(processOf("a"), 1), 1);
+  EXPECT_EQ(container->getIdleProcesses().getItemCount(), 2);
+  for (int block = 0; block < 3; ++block) runBlock();
   EXPECT_EQ(static_cast<CLeafProcess*>(processOf("a"))->blocks, 0);
-  runBlock();
+  EXPECT_EQ(static_cast<CLeafProcess*>(processOf("c"))->blocks, 4);
+
+  // What the input and c handed to the cycle went back every block.
+  tearDownGraph();
+  const std::vector<dspblk> listed = qen::test::listedBlocks(*manager, 0);
+  EXPECT_EQ(std::set<dspblk>(listed.begin(), listed.end()), prewarmed);
 }
 
 TEST_F(CAudioProcessTest, ACycleThroughPort0ConnectsNothingToTheInput) {
