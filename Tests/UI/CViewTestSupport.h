@@ -131,12 +131,27 @@ inline const std::vector<CPaletteEntry>& testPaletteColors() {
   return colors;
 }
 
-/// An image set with image 0 of one 10-pixel layer, image 1 of three layers and the range
-/// "Alt" starting at image 1.
+/// Adds an image of layers layers, each a 10 × 10 alpha picture with a 10 × 10 box, opaque but
+/// for a transparent first column, layer i tinted by slot i.
+inline void addPlainImage(CImageSet& set, int index, int layers) {
+  CImage* image = set.createImage(index);
+  ASSERT_TRUE(image);
+  Bytes pixels = picture(10, 10, 255, 255);
+  for (int y = 0; y < 10; ++y) pixels[4 * (10 * y) + 3] = 0;
+  for (int i = 0; i < layers; ++i) {
+    CImageLayer* layer = image->addLayer();
+    ASSERT_TRUE(layer);
+    CErrorCode err = layer->compile(i, pixels.data(), 10, 10, 32, 0, 0, 0, 0, 0.0, 1, 1.0);
+    ASSERT_FALSE(err) << lines(err);
+  }
+}
+
+/// An image set with image 0 of one layer, image 1 of three layers and the range "Alt"
+/// starting at image 1.
 inline Bytes testImageSet() {
   CImageSet built;
-  addSampleImage(built, 0, {255}, 1);
-  addSampleImage(built, 1, {255, 128, 64}, 1);
+  addPlainImage(built, 0, 1);
+  addPlainImage(built, 1, 3);
   built.setRange("Alt", 1, 1);
   return stored(built);
 }
@@ -144,14 +159,16 @@ inline Bytes testImageSet() {
 /// The embedded brush set of the build.
 inline const char* embeddedBrushes() { return "../../../Gfx/Brushes/brushes.bs"; }
 
-/// A sector of the grid at (column, row) drawn whole, its screen bitmap filled with the grey
-/// (20, 30, 40) and the target.
+/// A sector of the grid at (column, row) drawn whole, its screen bitmap (all four bytes of every
+/// pixel) set to (20, 30, 40, 0) and the target.
 inline std::unique_ptr<CSector> makeSector(int column, int row) {
   auto sector = std::make_unique<CSector>();
   EXPECT_FALSE(sector->init());
   sector->sectorIndex = CPointInt(column, row);
   sector->sectorRect = CRectangleInt(column * CSector::Size, row * CSector::Size, CSector::Size, CSector::Size);
   sector->drawArea = CRectangleInt(0, 0, CSector::Size, CSector::Size);
+  CLinearBitmap& screen = sector->screenBitmap;
+  std::memset(screen.getPixels(), 0, std::size_t(screen.getStride()) * std::size_t(screen.getHeight()));
   CColor background;
   background.assignLinear(20, 30, 40);
   sector->screenBitmap.drawFilledRect(sector->drawArea, &background, 255, 1.0);
@@ -196,6 +213,7 @@ class ConcreteViews : public ObjectFixture {
     addCreator("ui:view-state", &CViewState::create, &CObject::registerHandlers);
     addCreator("ui:window-renderer", &CTestWindow::create, &CTestWindow::registerHandlers);
     buildSharedTree();
+    log.clear();
   }
 
   /// Loads the nodes under a new "ui", after the window "win" (a "ui" of an earlier load is
