@@ -11,23 +11,29 @@
 namespace qen {
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
-}  // namespace
 
-CErrorCode CView::attrBrushSet(CAttribute&) {
-  cptr<CBrushSetObject*> object;
-  if (auto err = findObjectByAttr(object, "brush-set", false)) return QEN_ERR(std::move(err), getFullName(), "");
-  brushSet = object ? object->getBrushSet() : nullptr;
-  redrawAll();
+constexpr double Pi = 3.14159265358979323846;
+
+// The set of the resource object that the view's attribute names (none for an empty attribute),
+// after which the view is redrawn. The set held before stays when the name finds no such object.
+template <class TObject, class TSet>
+CErrorCode takeSetNamedBy(CView& view, const char* attribute, TSet* (TObject::*getSet)() const noexcept,
+                          const TSet*& set) {
+  cptr<TObject*> object;
+  if (auto err = view.findObjectByAttr(object, attribute, false)) return QEN_ERR(std::move(err), view.getFullName(), "");
+  set = object ? (object.get()->*getSet)() : nullptr;
+  view.redrawAll();
   return {};
 }
 
+}  // namespace
+
+CErrorCode CView::attrBrushSet(CAttribute&) {
+  return takeSetNamedBy(*this, "brush-set", &CBrushSetObject::getBrushSet, brushSet);
+}
+
 CErrorCode CView::attrImageSet(CAttribute&) {
-  cptr<CImageSetObject*> object;
-  if (auto err = findObjectByAttr(object, "image-set", false)) return QEN_ERR(std::move(err), getFullName(), "");
-  imageSet = object ? object->getImageSet() : nullptr;
-  redrawAll();
-  return {};
+  return takeSetNamedBy(*this, "image-set", &CImageSetObject::getImageSet, imageSet);
 }
 
 CErrorCode CView::attrImageSetRange(CAttribute&) {

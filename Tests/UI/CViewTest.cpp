@@ -21,7 +21,15 @@ TEST(ViewCreators, TheModuleCreatesViewsAndColourSlotsByTheirTags) {
   }
 }
 
-class Views : public ConcreteViews {};
+class Views : public ConcreteViews {
+ protected:
+  /// A view "owner" in the colour Knob and a view "sharer" at x 20 that shares its colours.
+  void buildOwnerAndSharer() {
+    build({drawnRoot("main", 400, 300, {},
+                     {drawnAt("owner", 0, 0, 10, 10, {{"color", "Knob"}}),
+                      drawnAt("sharer", 20, 0, 10, 10, {{"shared-color", "^owner"}})})});
+  }
+};
 
 TEST_F(Views, BuildingLinksTheViewsAndGivesEachTwoClipRegions) {
   build({drawnRoot("main", 400, 300, {}, {drawnAt("box", 10, 20, 100, 50, {}, {drawnAt("inner", 5, 5, 10, 10)})})});
@@ -111,8 +119,7 @@ TEST_F(Views, AColourSlotObjectNamesOneSlotOfItsView) {
 }
 
 TEST_F(Views, ReleasingASharerLeavesTheOwnersColours) {
-  build({drawnRoot("main", 400, 300, {},
-                   {drawnAt("owner", 0, 0, 10, 10, {{"color", "Knob"}}), drawnAt("sharer", 0, 0, 10, 10, {{"shared-color", "^owner"}})})});
+  buildOwnerAndSharer();
   CDrawnView* owner = get("ui.main.owner");
   get("ui.main.sharer")->release();
   ASSERT_TRUE(owner->getViewColors());
@@ -121,8 +128,7 @@ TEST_F(Views, ReleasingASharerLeavesTheOwnersColours) {
 }
 
 TEST_F(Views, ReleasingTheOwnerFirstLeavesTheSharerDrawing) {
-  build({drawnRoot("main", 400, 300, {},
-                   {drawnAt("owner", 0, 0, 10, 10, {{"color", "Knob"}}), drawnAt("sharer", 20, 0, 10, 10, {{"shared-color", "^owner"}})})});
+  buildOwnerAndSharer();
   CDrawnView* sharer = get("ui.main.sharer");
   get("ui.main.owner")->release();
   ASSERT_TRUE(sharer->getViewColors());

@@ -94,13 +94,7 @@ inline markup::Node drawn(std::string name, Attributes attributes = {}, std::vec
 /// A drawn overlay view at (x, y) of its parent, of width × height.
 inline markup::Node drawnAt(std::string name, int x, int y, int width, int height, Attributes more = {},
                             std::vector<markup::Node> children = {}) {
-  return drawn(std::move(name),
-               with({{"placement", "overlay"},
-                     {"outer-border", "L" + std::to_string(x) + " T" + std::to_string(y)},
-                     {"width", std::to_string(width)},
-                     {"height", std::to_string(height)}},
-                    more),
-               std::move(children));
+  return drawn(std::move(name), overlayAt(x, y, width, height, more), std::move(children));
 }
 
 /// A drawn root view of width × height with the window "ui.win" and the palette "test".
@@ -221,11 +215,7 @@ class ConcreteViews : public ObjectFixture {
   CErrorCode load(std::vector<markup::Node> nodes) {
     if (CObject* earlier = root->findObject("ui")) earlier->release();
     nodes.insert(nodes.begin(), node("ui:window-renderer", "win"));
-    document.reset();
-    document = std::make_unique<CScopedResource>(
-        "test/Views.xml",
-        markup::Writer().compile(node("", "", {}, {node("ui:ui-event-bridge", "ui", {}, std::move(nodes))})));
-    return root->loadXMLData(CString("test/Views.xml"), false);
+    return loadViews(*root, document, {node("ui:ui-event-bridge", "ui", {}, std::move(nodes))});
   }
   /// Loads the nodes, expects success and forgets the log lines of the load.
   void build(std::vector<markup::Node> nodes) {

@@ -53,10 +53,15 @@ std::vector<int> span(int from, int to) {
 
 const CRectangleInt WholeBitmap(0, 0, 120, 50);
 
+/// Sets the time span and the step rate.
+void configure(CWaveform& waveform, double timeSpan, double stepRate) {
+  waveform.setTimeSpan(timeSpan);
+  waveform.setStepRate(stepRate);
+}
+
 TEST(Waveform, ARectangleNarrowerThanAPixelGivesNoPicture) {
   CWaveform waveform;
-  waveform.setTimeSpan(10);
-  waveform.setStepRate(20);
+  configure(waveform, 10, 20);
   waveform.prepareDraw(CRectangle(0, 0, 0.9, 20), true, 5);
   EXPECT_EQ(waveform.getWidth(), 0);
   EXPECT_EQ(waveform.getRightEdgeTime(), 0);
@@ -70,8 +75,7 @@ TEST(Waveform, ARectangleNarrowerThanAPixelGivesNoPicture) {
 
 TEST(Waveform, AdvancesInWholeStepsOfOnePixel) {
   CWaveform waveform;
-  waveform.setTimeSpan(10);
-  waveform.setStepRate(20);
+  configure(waveform, 10, 20);
   waveform.setRightEdgeTime(5);
   waveform.prepareDraw(CRectangle(0, 0, 200, 20), true, 5);
   EXPECT_EQ(waveform.getColumnCapacity(), 201);
@@ -85,8 +89,7 @@ TEST(Waveform, AdvancesInWholeStepsOfOnePixel) {
 
 TEST(Waveform, AWidthChangeRecomputesEveryColumn) {
   CWaveform waveform;
-  waveform.setTimeSpan(10);
-  waveform.setStepRate(20);
+  configure(waveform, 10, 20);
   waveform.prepareDraw(CRectangle(0, 0, 200, 20), true, 0);
   waveform.prepareDraw(CRectangle(0, 0, 200, 20), true, 0.12);
   EXPECT_EQ(waveform.getColumnPos(), 2);
@@ -102,8 +105,7 @@ TEST(Waveform, AWidthChangeRecomputesEveryColumn) {
 class WaveformColumns : public ::testing::Test {
  protected:
   void SetUp() override {
-    waveform.setTimeSpan(10);
-    waveform.setStepRate(1);
+    configure(waveform, 10, 1);
     waveform.setLastDataTime(-2);
     waveform.addElement(-5.5, CWaveformElement{0, -0.5, 0.5});
     waveform.addElement(-20, CWaveformElement{0, -1, 1});
@@ -160,8 +162,7 @@ TEST_F(WaveformColumns, LineModeDrawsOnePointPerEntry) {
 
 TEST(Waveform, GridLinesFallEveryHalfUnitFromTheFirstRightOfThePicture) {
   CWaveform waveform;
-  waveform.setTimeSpan(10);
-  waveform.setStepRate(10);
+  configure(waveform, 10, 10);
   waveform.setRightEdgeTime(0.3);
   const CRectangle rectangle(0, 0, 100, 20);
   waveform.prepareDraw(rectangle, true, 0.3);
@@ -186,8 +187,7 @@ TEST(Waveform, SettingsWithoutAPictureDrawNothingAndNeverDivideByZero) {
   } const cases[] = {{0, 1}, {-1, 1}, {10, 0}, {10, -2}, {std::nan(""), 1}};
   for (const Case& c : cases) {
     CWaveform waveform;
-    waveform.setTimeSpan(c.timeSpan);
-    waveform.setStepRate(c.stepRate);
+    configure(waveform, c.timeSpan, c.stepRate);
     waveform.addElement(-1, CWaveformElement{0, -1, 1});
     waveform.prepareDraw(rectangle, true, 3);
     EXPECT_EQ(waveform.getRightEdgeTime(), 0) << c.timeSpan << " " << c.stepRate;
@@ -199,8 +199,7 @@ TEST(Waveform, SettingsWithoutAPictureDrawNothingAndNeverDivideByZero) {
 
 TEST(Waveform, AStepNarrowerThanHalfAPixelScrollsByOnePixel) {
   CWaveform waveform;
-  waveform.setTimeSpan(10);
-  waveform.setStepRate(100);
+  configure(waveform, 10, 100);
   waveform.prepareDraw(CRectangle(0, 0, 10, 20), true, 0);
   waveform.prepareDraw(CRectangle(0, 0, 10, 20), true, 2.5);
   EXPECT_EQ(waveform.getRightEdgeTime(), 2);
@@ -209,8 +208,7 @@ TEST(Waveform, AStepNarrowerThanHalfAPixelScrollsByOnePixel) {
 
 TEST(Waveform, ColumnModeDrawsNothingWhileTheRingHasNoSlots) {
   CWaveform waveform;
-  waveform.setTimeSpan(10);
-  waveform.setStepRate(1);
+  configure(waveform, 10, 1);
   waveform.addElement(-1, CWaveformElement{0, -1, 1});
   const CRectangle rectangle(0, 0, 10, 20);
   waveform.prepareDraw(rectangle, false, 0);
