@@ -198,6 +198,11 @@ TEST_F(Views, APaletteWithoutPaletteObjectFails) {
   CErrorCode err = load({drawnRoot("main", 400, 300, {{"palette", "nope"}})});
   ASSERT_TRUE(err);
   EXPECT_NE(lines(err).find("Unable to find palette object 'nope'."), std::string::npos) << lines(err);
+  EXPECT_NE(lines(err).find("Sources/UI/CView( "), std::string::npos) << lines(err);
+
+  err = load({drawnRoot("main", 400, 300, {{"palette", "empty"}})});
+  ASSERT_TRUE(err);
+  EXPECT_NE(lines(err).find("Unable to find palette in palette object 'empty'."), std::string::npos) << lines(err);
 }
 
 TEST_F(Views, APaletteOnAViewWithAParentIsIgnored) {

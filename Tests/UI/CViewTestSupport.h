@@ -187,8 +187,9 @@ inline ::testing::AssertionResult sameBitmaps(const CLinearBitmap& a, const CLin
   return ::testing::AssertionSuccess();
 }
 
-/// The object fixture with the view creators, the shared resources and a log capture; build()
-/// loads views under "ui", beside the window "ui.win".
+/// The object fixture with the view creators, the shared resources (the palette objects
+/// "pal.test" and "pal.empty", which holds none, the image set "is.test" and the brush set
+/// "brushes") and a log capture; build() loads views under "ui", beside the window "ui.win".
 class ConcreteViews : public ObjectFixture {
  protected:
   void SetUp() override {
@@ -264,7 +265,7 @@ class ConcreteViews : public ObjectFixture {
     sharedDocument = std::make_unique<CScopedResource>(
         "test/Shared.xml",
         markup::Writer().compile(node("", "", {},
-                                      {node("core:object", "pal", {}, {node("test:palette", "test")}),
+                                      {node("core:object", "pal", {}, {node("test:palette", "test"), node("test:palette", "empty")}),
                                        node("core:object", "is", {}, {node("imageset", "test", {{"file", "test/Images.is"}})}),
                                        node("brushset", "brushes", {{"file", embeddedBrushes()}})})));
     CErrorCode err = CObject::SharedObject->loadXMLData(CString("test/Shared.xml"), false);
