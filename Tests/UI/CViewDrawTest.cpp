@@ -302,6 +302,14 @@ TEST_F(ViewDrawing, ImagesOfARangeFollowTheLookBeingDrawn) {
   picture->getFirstLayerSize(0, true, width, height);
   EXPECT_EQ(width, 10);
   EXPECT_EQ(height, 10);
+  const CColor* first = nullptr;
+  int shade = -1;
+  picture->getFirstLayerColor(0, false, first, shade);
+  EXPECT_EQ(first, paletteColor("Panel")) << "slot 0 of the colour table: the base colour";
+  EXPECT_EQ(shade, picture->getImageSet()->getImage(0)->getFirstLayer()->getData().representativeColor);
+  picture->getFirstLayerColor(7, false, first, shade);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(shade, 0);
   CPointInt position(-1, -1);
   picture->getAlignedImageCoords(0, true, 0, 1, picture->getDefaultClipRegion(), position);
   EXPECT_EQ(position.x, 45);
