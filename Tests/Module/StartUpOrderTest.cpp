@@ -5,47 +5,36 @@
 // application does not use, may go without.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ToolOutput.h"
 
 namespace {
 
 // The files whose static objects are built after start-up on purpose: the random seeds.
 const std::set<std::string> LaterInitialisers = {"CAudioEnv.cpp", "CWaveFileDither.cpp"};
 
-std::vector<std::string> libraries() {
-  std::vector<std::string> files;
-  std::istringstream list(KADRIN_FRAMEWORK_LIBRARIES);
-  for (std::string file; std::getline(list, file, '|');) files.push_back(file);
-  return files;
-}
-
 // The source files of archive whose static objects have no rank: the compiler names their
 // initialiser "_GLOBAL__sub_I_<file>", a ranked one "_GLOBAL__sub_I.<rank>_<file>".
 std::set<std::string> unrankedFiles(const std::string& archive, bool& readable) {
   std::set<std::string> files;
-  const std::string command = std::string(KADRIN_NM) + " --defined-only --format=posix '" + archive + "' 2>/dev/null";
-  FILE* const pipe = popen(command.c_str(), "r");
-  readable = pipe != nullptr;
-  if (!pipe) return files;
   const std::string prefix = "_GLOBAL__sub_I_";
-  char line[8192];
-  while (std::fgets(line, sizeof(line), pipe)) {
+  const std::string command = std::string(KADRIN_NM) + " --defined-only --format=posix '" + archive + "' 2>/dev/null";
+  for (const std::string& line : qen::test::commandLines(command, readable)) {
     std::istringstream fields(line);
     std::string name;
     if (fields >> name && name.compare(0, prefix.size(), prefix) == 0) files.insert(name.substr(prefix.size()));
   }
-  readable = pclose(pipe) == 0;
   return files;
 }
 
 }  // namespace
 
 TEST(StartUpOrder, EveryStaticObjectOfTheFrameworkIsBuiltBeforeStartUp) {
-  const std::vector<std::string> archives = libraries();
+  const std::vector<std::string> archives = qen::test::splitList(KADRIN_FRAMEWORK_LIBRARIES, '|');
   ASSERT_GE(archives.size(), 7u);
   for (const std::string& archive : archives) {
     SCOPED_TRACE(archive);
