@@ -105,6 +105,9 @@ class CAudioParam {
   /// nothing, the undo record included. A locked parameter succeeds unchanged.
   CErrorCode importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, const CAudioParamDist& dist,
                            int group, int element, bool truncate);
+  /// Reads in as importStorage with the same toDefaults and group would, and fails where it
+  /// would fail; changes nothing. A locked parameter succeeds.
+  CErrorCode checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group);
 
   // --- subscribers, filters and the preset-name mark ---
   /// Subscribes a process: events (its list) at once gets the audio-side values of the groups
@@ -180,6 +183,9 @@ class CAudioParam {
   // Loads a stored form of the values from stream into temp, which takes like's layout and
   // default elements first, and clamps it to the description's ranges.
   CErrorCode loadClamped(CInputStream& stream, const CAudioParamStorage& like, CAudioParamStorage& temp) const;
+  // Reads an exported form for importStorage into loaded: the values' layout for group -1, the
+  // group defaults' with toDefaults, else the description's.
+  CErrorCode readImport(const CByteBuffer& in, bool toDefaults, int group, CAudioParamStorage& loaded) const;
   // The all-groups case of importStorage with the loaded values.
   void importAllGroups(CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist);
   // The one-group case of importStorage with the loaded values.

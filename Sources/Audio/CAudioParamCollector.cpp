@@ -92,11 +92,17 @@ CAudioParamRegistry* CAudioParamCollector::getRegistry(const CString& fullName) 
 }
 
 void CAudioParamCollector::enableRegistries() {
-  CSyncKeeper keeper(sync);
-  if (registriesEnabled) return;
-  registriesEnabled = true;
-  for (auto it = params.begin(); it != params.end(); ++it) offerParam(it.value(), it.key());
-  for (int i = 0; i < registryList.getItemCount(); ++i) registryList[i]->enable();
+  CInitArray<cptr<CAudioParamRegistry*>, 32> enabled;
+  {
+    CSyncKeeper keeper(sync);
+    if (registriesEnabled) return;
+    registriesEnabled = true;
+    for (auto it = params.begin(); it != params.end(); ++it) offerParam(it.value(), it.key());
+    enabled = registryList;
+  }
+  // Outside the collector lock: a registry takes its own lock first and may then make
+  // parameters, which takes the collector lock.
+  for (int i = 0; i < enabled.getItemCount(); ++i) enabled[i]->enable();
 }
 
 void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeData& change, bool immediate) {

@@ -55,8 +55,8 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   void unregisterRegistry(CAudioParamRegistry* registry);
   /// The first registry whose full name is fullName, or null.
   CAudioParamRegistry* getRegistry(const CString& fullName);
-  /// Offers every parameter to the registries and enables them; from then on new parameters
-  /// are offered when made. Later calls do nothing.
+  /// Offers every parameter to the registries and enables them (after releasing the collector
+  /// lock); from then on new parameters are offered when made. Later calls do nothing.
   void enableRegistries();
   /// True once enableRegistries ran.
   bool getRegistriesEnabled() const noexcept { return registriesEnabled; }

@@ -101,11 +101,10 @@ CErrorCode CAudioParamDef::parseStateNames(const CString& text) {
 
 CErrorCode CAudioParamDef::parseStateNamesFromList(const CByteBuffer& payload) {
   CMemoryReader reader(payload);
-  int banks = 0;
-  if (auto err = reader.readInt32(banks)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (banks <= 0) return {};
   CAudioPresetBank bank;
-  if (auto err = bank.importData(reader)) return QEN_ERR(std::move(err), getFullName(), "");
+  bool found = false;
+  if (auto err = CAudioPresetBank::importFirstOfList(reader, bank, found)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (!found) return {};
   CStructArray<CString, 32> parts;
   CString id, stateText;
   for (int k = 0; k < bank.getItemCount(); ++k) {

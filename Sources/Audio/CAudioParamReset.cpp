@@ -175,30 +175,44 @@ CErrorCode CAudioParam::loadClamped(CInputStream& stream, const CAudioParamStora
   return {};
 }
 
-CErrorCode CAudioParam::importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults,
-                                      const CAudioParamDist& dist, int group, int element, bool truncate) {
-  CAudioParamSync local(this, sync);
-  if (isLocked) return {};
+CErrorCode CAudioParam::readImport(const CByteBuffer& in, bool toDefaults, int group,
+                                   CAudioParamStorage& loaded) const {
   CMemoryReader reader(in);
   CString storedName;
   if (auto err = reader.readString(storedName)) return QEN_ERR(std::move(err), getName(), "");
-  // Everything is read before anything changes: a form that cannot be read leaves the values,
-  // the group defaults and the undo record as they were.
-  CAudioParamStorage loaded;
-  if (toDefaults) {
-    if (auto err = loadClamped(reader, groupDefaults, loaded)) return QEN_ERR(std::move(err), getName(), "");
-    groupDefaults.swapContent(loaded);
-    return {};
-  }
-  if (group == -1) {
-    if (auto err = loadClamped(reader, values, loaded)) return QEN_ERR(std::move(err), getName(), "");
-    importAllGroups(loaded, local, dist);
+  if (toDefaults || group == -1) {
+    if (auto err = loadClamped(reader, toDefaults ? groupDefaults : values, loaded))
+      return QEN_ERR(std::move(err), getName(), "");
     return {};
   }
   CAudioParamStorage layout;
   if (info) layout.setInfo(info->storageInfo);
   if (auto err = loadClamped(reader, layout, loaded)) return QEN_ERR(std::move(err), getName(), "");
-  importGroup(loaded, local, dist, group, element, truncate);
+  return {};
+}
+
+CErrorCode CAudioParam::importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults,
+                                      const CAudioParamDist& dist, int group, int element, bool truncate) {
+  CAudioParamSync local(this, sync);
+  if (isLocked) return {};
+  // Everything is read before anything changes: a form that cannot be read leaves the values,
+  // the group defaults and the undo record as they were.
+  CAudioParamStorage loaded;
+  if (auto err = readImport(in, toDefaults, group, loaded)) return QEN_ERR(std::move(err), getName(), "");
+  if (toDefaults)
+    groupDefaults.swapContent(loaded);
+  else if (group == -1)
+    importAllGroups(loaded, local, dist);
+  else
+    importGroup(loaded, local, dist, group, element, truncate);
+  return {};
+}
+
+CErrorCode CAudioParam::checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group) {
+  CAudioParamSync local(this, sync);
+  if (isLocked) return {};
+  CAudioParamStorage loaded;
+  if (auto err = readImport(in, toDefaults, group, loaded)) return QEN_ERR(std::move(err), getName(), "");
   return {};
 }
 

@@ -46,4 +46,14 @@ CErrorCode CAudioPresetBank::load(const CString& resourceName) {
   return {};
 }
 
+CErrorCode CAudioPresetBank::importFirstOfList(CInputStream& stream, CAudioPresetBank& bank, bool& found) {
+  found = false;
+  int count = 0;
+  if (auto err = stream.readInt32(count)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (count < 1) return {};
+  if (auto err = bank.importData(stream)) return QEN_ERR(std::move(err), getFullName(), "");
+  found = true;
+  return {};
+}
+
 }  // namespace qen

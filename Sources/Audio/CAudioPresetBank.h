@@ -40,6 +40,10 @@ class CAudioPresetBank : public CCheckedObject {
   CErrorCode importData(CInputStream& stream);
   /// Imports the bank of the "abnk" block at the start of the embedded resource or file name.
   CErrorCode load(const CString& name);
+  /// Reads a list payload ("alst") as far as its first bank: the bank count, then, when it is
+  /// at least 1, the first bank into bank (found set). With a count below 1 found is clear and
+  /// bank untouched. Further banks are not read.
+  static CErrorCode importFirstOfList(CInputStream& stream, CAudioPresetBank& bank, bool& found);
 
   /// The bank's presets, in order.
   CStructArray<CAudioPreset, 32> presets;

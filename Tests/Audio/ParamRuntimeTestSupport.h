@@ -189,6 +189,9 @@ struct TestProcess {
 class CTestRegistry : public CAudioParamRegistry {
  public:
   static CObject* create() { return new CTestRegistry; }
+  /// Set up by hand instead of from attributes, and registered by the test.
+  CErrorCode init() override { return CObject::init(); }
+  CErrorCode initChilds() override { return CObject::initChilds(); }
   void setUp(const char* hierarchy, bool enumerated, bool master = false, CAudioParam* presetName = nullptr,
              bool globalStorable = false) {
     hierarchyPrefix = CString(hierarchy) + ".";
