@@ -315,29 +315,32 @@ CErrorCode CAudioParamRegistry::acquireBank(bool factory, COutputStream& stream)
 
 void CAudioParamRegistry::updateEnumPresets(const CAudioParamChangeData& change, const CAudioParamDist& dist) {
   if (!enumBank) return;
-  const CAudioParamDist used(nullptr, dist.eventList, dist.isImmediate);
+  if (!isElementEnum && change.first > 0) return;
+  // One batch for every element the change selects presets for.
+  CAudioParamDist used(nullptr, dist.eventList, dist.isImmediate);
+  CPtrKeeper<CAudioEventList*> local;
+  if (!used.eventList && !used.isImmediate) used.eventList = local = new CAudioEventList;
   const int count = enumBank->getItemCount();
   const auto apply = [&](int index, int element, bool truncate) {
     if (index >= 0 && index < count) {
       if (auto err = activatePresetData((*enumBank)[index].items, false, false, used, change.group, element, truncate))
         err->echoLines();
-    } else {
-      (void)activatePresetDataReset(used, change.group, element, truncate);
+    } else if (auto err = activatePresetDataReset(used, change.group, element, truncate)) {
+      err->echoLines();
     }
   };
-  const int esize = change.storageInfo.esize > 0 ? change.storageInfo.esize : 1;
+  const bool hasValues = change.count > 0 && change.values;
   if (!isElementEnum) {
-    if (change.first > 0) return;
-    apply(change.count > 0 && change.values ? roundedIndex(change.values[0]) : -1, -1, false);
-    return;
+    apply(hasValues ? roundedIndex(change.values[0]) : -1, -1, false);
+  } else if (!hasValues) {
+    // Emptied from element 0: the whole group goes back to its defaults.
+    if (change.isTruncating && change.first == 0) apply(-1, -1, false);
+  } else {
+    const int esize = change.storageInfo.esize > 0 ? change.storageInfo.esize : 1;
+    for (int i = 0; i < change.count; ++i)
+      apply(roundedIndex(change.values[i * esize]), change.first + i, change.isTruncating && i == change.count - 1);
   }
-  if (change.isTruncating && change.first == 0 && (change.count < 1 || !change.values)) {
-    (void)activatePresetDataReset(used, change.group, -1, false);
-    return;
-  }
-  if (!change.values) return;
-  for (int i = 0; i < change.count; ++i)
-    apply(roundedIndex(change.values[i * esize]), change.first + i, change.isTruncating && i == change.count - 1);
+  handOver(local);
 }
 
 bool CAudioParamRegistry::isPresetFeatureUsed(const CBuffer<unsigned char, 48>& item, int mode) {
