@@ -5,14 +5,8 @@
 namespace qen::test {
 namespace {
 
-class CParamInterfaceClientTest : public ParamInterfaceFixture {
+class CParamInterfaceClientTest : public ConnectedInterfaceFixture {
  protected:
-  void SetUp() override {
-    ParamInterfaceFixture::SetUp();
-    reg = master();
-    side = &addSide();
-    client = side->client;
-  }
   /// A client under the root whose connector attribute is connectorName (not connected).
   CTestClient* unconnectedClient(const char* connectorName, std::vector<std::string>* error) {
     CEventParams attrs;
@@ -21,10 +15,6 @@ class CParamInterfaceClientTest : public ParamInterfaceFixture {
     *error = errorLines(root->createChild(made, "test:client", "lonely", false, &attrs));
     return made;
   }
-
-  CAudioParamRegistry* reg = nullptr;
-  Side* side = nullptr;
-  CTestClient* client = nullptr;
 };
 
 TEST_F(CParamInterfaceClientTest, EachKindOfIdCountsOnItsOwnAboveTheClientId) {

@@ -15,12 +15,10 @@ Bytes floatChange(int group, int first, const Values& values, bool truncating) {
   return builder.bytes;
 }
 
-class CParamInterfaceMessages : public ParamInterfaceFixture {
+class CParamInterfaceMessages : public ConnectedInterfaceFixture {
  protected:
   void SetUp() override {
-    ParamInterfaceFixture::SetUp();
-    reg = master();
-    side = &addSide();
+    ConnectedInterfaceFixture::SetUp();
     side->connector->clearTaps();
   }
   /// The one message the last operation sent.
@@ -28,9 +26,6 @@ class CParamInterfaceMessages : public ParamInterfaceFixture {
     EXPECT_EQ(side->connector->sent.size(), 1u);
     return side->connector->sent.empty() ? Bytes() : side->connector->sent.back();
   }
-
-  CAudioParamRegistry* reg = nullptr;
-  Side* side = nullptr;
 };
 
 TEST_F(CParamInterfaceMessages, EveryRequestIsItsNameAndItsArgumentsInOrder) {

@@ -6,14 +6,8 @@
 namespace qen::test {
 namespace {
 
-class CParamInterfaceRegistryTest : public ParamInterfaceFixture {
+class CParamInterfaceRegistryTest : public ConnectedInterfaceFixture {
  protected:
-  void SetUp() override {
-    ParamInterfaceFixture::SetUp();
-    reg = master();
-    side = &addSide();
-    client = side->client;
-  }
   /// A subscription of the first client to the registry of that name.
   int listenTo(const char* name, CRecordingRegistryListener& listener, Side* at = nullptr) {
     int id = 0;
@@ -26,10 +20,6 @@ class CParamInterfaceRegistryTest : public ParamInterfaceFixture {
     for (const std::string& name : presetNames(reg, false).first) line += " " + name;
     return line;
   }
-
-  CAudioParamRegistry* reg = nullptr;
-  Side* side = nullptr;
-  CTestClient* client = nullptr;
 };
 
 TEST_F(CParamInterfaceRegistryTest, TheMasterAnswersItsSessionThenItsFactoryBankBeforeTheAttach) {

@@ -288,4 +288,19 @@ class ParamInterfaceFixture : public RegistryFixture {
   std::vector<std::unique_ptr<Side>> sides;
 };
 
+/// The interface fixture with the master registry enabled and one interface tree connected.
+class ConnectedInterfaceFixture : public ParamInterfaceFixture {
+ protected:
+  void SetUp() override {
+    ParamInterfaceFixture::SetUp();
+    reg = master();
+    side = &addSide();
+    client = side->client;
+  }
+
+  CAudioParamRegistry* reg = nullptr;
+  Side* side = nullptr;
+  CTestClient* client = nullptr;
+};
+
 }  // namespace qen::test
