@@ -120,7 +120,8 @@ CErrorCode B::init() {
 }
 
 void B::releaseListeners() {
-  for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it) it.value().setUpdateNotifier(nullptr, nullptr);
+  for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it)
+    it.value().setUpdateNotifier(nullptr, nullptr);
   for (auto it = registryListeners.begin(); it != registryListeners.end(); ++it)
     it.value().setUpdateNotifier(nullptr, nullptr);
   if (connector) connector->setBaseObject(nullptr);
@@ -431,17 +432,20 @@ CErrorCode B::runOnRegistry(void (CAudioParamRegistry::*operation)()) {
 }
 
 CErrorCode B::onActivateDefaultPreset() {
-  if (auto err = runOnRegistry(&CAudioParamRegistry::activateDefaultPreset)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = runOnRegistry(&CAudioParamRegistry::activateDefaultPreset))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode B::onExchangeShadowPreset() {
-  if (auto err = runOnRegistry(&CAudioParamRegistry::exchangeShadowPreset)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = runOnRegistry(&CAudioParamRegistry::exchangeShadowPreset))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode B::onUpdateShadowPreset() {
-  if (auto err = runOnRegistry(&CAudioParamRegistry::updateShadowPreset)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = runOnRegistry(&CAudioParamRegistry::updateShadowPreset))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -73,7 +73,14 @@ TEST_F(CParamInterfaceClientTest, AChangeInAnInfoMessageFollowsTheDescription) {
   const int id = client->listenParam("plugin.later", &listener);
   CAudioParamInfo& info = floatInfo("plugin.later", "3");
   Change defaults(9999, 0, {3}, true);
-  sendToClient(0, ByteBuilder().str("update-param-info").i32(id).i32(1).raw(stored(info)).i32(1).raw(stored(defaults.record)).bytes);
+  sendToClient(0, ByteBuilder()
+                      .str("update-param-info")
+                      .i32(id)
+                      .i32(1)
+                      .raw(stored(info))
+                      .i32(1)
+                      .raw(stored(defaults.record))
+                      .bytes);
   EXPECT_EQ(listener.lines(), (std::vector<std::string>{"info none", "info plugin.later", "change 9999 0 1 3.00"}));
 }
 

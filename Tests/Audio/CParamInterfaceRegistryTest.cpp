@@ -65,7 +65,8 @@ TEST_F(CParamInterfaceRegistryTest, ANameNoRegistryHasAnswersNothingAndLaterRequ
   const int id = listenTo("plugin.no-registry", listener);
   EXPECT_EQ(listener.lines, std::vector<std::string>{"attach"});
   EXPECT_TRUE(side->connector->delivered.empty());
-  const std::vector<std::string> error = errorLines(runOnBase(ByteBuilder().str("request-bank").i32(id).i32(1).i32(0).bytes));
+  const std::vector<std::string> error =
+      errorLines(runOnBase(ByteBuilder().str("request-bank").i32(id).i32(1).i32(0).bytes));
   EXPECT_EQ(error[0], "Param registry object '" + std::to_string(id) + "' is NULL.");
   EXPECT_EQ(error[1].rfind("Sources/Other/CParamInterfaceBase( ", 0), 0u);
   EXPECT_TRUE(side->connector->delivered.empty());
