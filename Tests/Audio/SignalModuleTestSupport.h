@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Audio/CAudioProcessTerminalBase.h"
 #include "Audio/Processes/CAudioParamFilterBypassGroupSoloDef.h"
 #include "Audio/Processes/CModBypassDef.h"
 #include "Audio/Processes/CModKadrinDef.h"
