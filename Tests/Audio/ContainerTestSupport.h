@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the container process tests: a leaf process that scales port 0 and adds
 // port 1, its definition, a stand-in for the node definitions of the signal modules, mark-up
-// builders for containers, links and states, and a fixture that runs a container between a
-// host-like feed and an output process.
+// builders for containers, links and states, and a fixture that runs a container (or a
+// process of any kind) between a host-like feed and an output process.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -108,8 +108,8 @@ inline MarkupNode linkStateDef(const std::string& name, const std::string& param
 }
 
 /// The definition tags of containers, links and states registered, leaf and node stand-ins,
-/// a log capture, and a container run between a host-like two-channel feed and an output
-/// process read like the host wrapper reads it.
+/// a log capture, and a container (or a process of any kind) run between a host-like two-channel
+/// feed and an output process read like the host wrapper reads it.
 class ContainerFixture : public ProcessDefFixture {
  protected:
   void SetUp() override {
@@ -128,30 +128,38 @@ class ContainerFixture : public ProcessDefFixture {
     ProcessDefFixture::TearDown();
   }
 
-  /// Makes the container of that process name from the definition of that name below the shared
-  /// tree, fed with two channels at 44100 Hz and feeding the output process.
-  CAudioProcess* makeContainer(const std::string& defName, const std::string& processName) {
-    const auto* def = dynamic_cast<const CAudioProcessDef*>(CObject::SharedObject->findObject(CString(defName.c_str())));
+  /// Makes the process of that name from the definition of that name below the shared tree (of
+  /// the kind the definition chooses), fed with two channels at 44100 Hz and feeding the output
+  /// process.
+  CAudioProcessBase* makeGraph(const std::string& defName, const std::string& processName) {
+    const auto* def =
+        dynamic_cast<const CAudioProcessDefBase*>(CObject::SharedObject->findObject(CString(defName.c_str())));
     EXPECT_TRUE(def) << defName;
     if (!def) return nullptr;
     names.emplace_back(processName.c_str());
     keepers.emplace_back();
     CErrorCode err = def->createProcess(keepers.back(), &names.back(), &processEnv, 0, 0, manager, false, false);
     EXPECT_FALSE(err) << lines(err);
-    container = dynamic_cast<CAudioProcess*>(keepers.back().get());
-    if (!container) return nullptr;
-    feed = std::make_unique<CTestFeed>(*container, 0, manager);
+    graph = keepers.back().get();
+    if (!graph) return nullptr;
+    feed = std::make_unique<CTestFeed>(*graph, 0, manager);
     feed->configure(44100.0, {channel(0), channel(1)});
     output = std::make_unique<CTestProcess>(manager);
-    container->attachDownlink(output.get(), 0, 0);
+    graph->attachDownlink(output.get(), 0, 0);
+    return graph;
+  }
+  /// makeGraph for a container definition.
+  CAudioProcess* makeContainer(const std::string& defName, const std::string& processName) {
+    container = dynamic_cast<CAudioProcess*>(makeGraph(defName, processName));
+    EXPECT_TRUE(container) << defName;
     return container;
   }
 
-  /// One host block: the feed writes, the container runs, the output is read and released.
+  /// One host block: the feed writes, the process runs, the output is read and released.
   /// Returns the output's samples per channel (kept in out, whose storage is reused).
   const std::vector<std::vector<double>>& runBlock(int length = 64) {
     feed->write(length, input);
-    container->process();
+    graph->process();
     output->acquireInputData();
     CAudioProcessBase::CInputPort* port = output->getPort0();
     out.resize(std::size_t(port->slotCount));
@@ -219,9 +227,9 @@ class ContainerFixture : public ProcessDefFixture {
     return texts;
   }
 
-  /// Disconnects the container, removes the feed, deletes the container and the output.
+  /// Disconnects the process, removes the feed, deletes the process and the output.
   void tearDownGraph() {
-    if (container) container->disconnect();
+    if (graph) graph->disconnect();
     feed.reset();
     for (auto& keeper : keepers) {
       if (keeper) keeper->disconnect();
@@ -229,12 +237,15 @@ class ContainerFixture : public ProcessDefFixture {
     }
     keepers.clear();
     container = nullptr;
+    graph = nullptr;
     output.reset();
   }
 
   CConsoleCapture log;
   /// The output's samples of the last block, per channel.
   std::vector<std::vector<double>> out;
+  /// The process made by makeGraph; the container when it is one.
+  CAudioProcessBase* graph = nullptr;
   CAudioProcess* container = nullptr;
   std::unique_ptr<CTestFeed> feed;
   std::unique_ptr<CTestProcess> output;
