@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioProcessStack.h"
 #include "ContainerTestSupport.h"
 
@@ -36,24 +35,6 @@ class CAudioProcessStackTest : public ContainerFixture {
     stack = dynamic_cast<CAudioProcessStack*>(makeGraph("st", "plugin.st"));
     EXPECT_TRUE(stack);
     return stack;
-  }
-  /// Defines the parameter with a wide range, the defaults and the layout flag, and lets its
-  /// values reach the audio side.
-  CAudioParam* defineParam(const char* paramName, const char* defaults, bool singleGroup = false) {
-    infos.push_back(std::make_unique<CAudioParamInfo>());
-    CAudioParamInfo& info = *infos.back();
-    info.storageInfo.isSingleGroup = singleGroup;
-    describe(info, 1, "-1000", "1000", defaults);
-    info.name = CString(paramName);
-    info.isStorable = true;
-    CAudioParam* param = define(paramName, info);
-    settle();
-    return param;
-  }
-  /// Queues value for group 0, element 0 of the parameter and distributes it.
-  void setParam(CAudioParam* param, double value) {
-    apply(param, Change(0, 0, {value}, true, param->getInfo()->storageInfo));
-    cycle();
   }
   /// Adds a feed on input port 1 with these channels; runBlock writes it first.
   void addSide(const std::vector<CAudioBlock>& channels) {
@@ -134,11 +115,11 @@ struct CSizeCase {
 
 TEST_F(CAudioProcessStackTest, StackParameterRoundsHalfAwayFromZeroAndNeverBelowNone) {
   const CSizeCase cases[] = {{"2.5", 3}, {"2.49", 2}, {"0.4", 0}, {"-0.6", 0}, {"-3", 0}};
-  CAudioParam* depth = defineParam("plugin.st.depth", "1");
+  CAudioParam* depth = defineWide("plugin.st.depth", "1");
   ASSERT_TRUE(make(stackedDef({{"stack-param", "depth"}, {"stack-index-shift", "1"}})));
   expectScaled(2, "one level");
   for (const CSizeCase& c : cases) {
-    setParam(depth, std::atof(c.value));
+    setValues(depth, {std::atof(c.value)});
     expectScaled(std::pow(2.0, c.levels), c.value);
     ASSERT_EQ(levels(), c.levels) << c.value;
     EXPECT_EQ(stack->getGroupStack(0).columnCount, 1) << c.value;
@@ -151,13 +132,13 @@ TEST_F(CAudioProcessStackTest, AGroupWithoutValueUsesTheFirstDefaultAndSingleGro
   for (bool singleGroup : {false, true}) {
     SCOPED_TRACE(singleGroup ? "single group" : "per group");
     tearDownGraph();
-    CAudioParam* depth = defineParam(singleGroup ? "plugin.st1.depth" : "plugin.st0.depth", "3", singleGroup);
+    CAudioParam* depth = defineWide(singleGroup ? "plugin.st1.depth" : "plugin.st0.depth", "3", singleGroup);
     build({leafDef(singleGroup ? "st1" : "st0", 2, {{"is-stacked", "true"}, {"stack-param", "depth"}})});
     stack = dynamic_cast<CAudioProcessStack*>(
         makeGraph(singleGroup ? "st1" : "st0", singleGroup ? "plugin.st1" : "plugin.st0"));
     ASSERT_TRUE(stack);
     feed->configure(44100.0, {channel(0, 0), channel(1, 1)});
-    setParam(depth, 2.0);
+    setValues(depth, {2.0});
     runBlock();
     ASSERT_EQ(groups(), (std::vector<int>{0, 1}));
     EXPECT_EQ(levels(0), 2);
@@ -168,28 +149,28 @@ TEST_F(CAudioProcessStackTest, AGroupWithoutValueUsesTheFirstDefaultAndSingleGro
 }
 
 TEST_F(CAudioProcessStackTest, EventsOfOtherParametersCauseNoRebuild) {
-  CAudioParam* depth = defineParam("plugin.st.depth", "2");
-  CAudioParam* other = defineParam("plugin.other", "5");
+  CAudioParam* depth = defineWide("plugin.st.depth", "2");
+  CAudioParam* other = defineWide("plugin.other", "5");
   ASSERT_TRUE(make(stackedDef({{"stack-param", "depth"}})));
   stack->attachParamByName(CString("plugin.other"), otherStorage, false, false);
   expectScaled(4, "two levels");
   const int rebuilds = stack->getRebuildCount();
   CAudioProcessBase* top = copy(1);
 
-  setParam(other, 7.0);
+  setValues(other, {7.0});
   EXPECT_TRUE(stack->getEventsPending());
   expectScaled(4, "after the other parameter");
   EXPECT_EQ(stack->getRebuildCount(), rebuilds);
   EXPECT_FALSE(stack->getEventsPending()) << "the event was released";
 
-  setParam(depth, 2.0);
+  setValues(depth, {2.0});
   expectScaled(4, "after the same depth");
   EXPECT_EQ(stack->getRebuildCount(), rebuilds + 1);
   EXPECT_EQ(copy(1), top) << "an unchanged size keeps the copies";
 }
 
 TEST_F(CAudioProcessStackTest, ChannelStackColumnsComeAndGoWithTheirChannels) {
-  defineParam("plugin.st.depth", "2");
+  defineWide("plugin.st.depth", "2");
   ASSERT_TRUE(make(stackedDef({{"is-channel-stack", "true"}, {"stack-param", "depth"}})));
   expectScaled(4, "two columns of two levels");
   const CAudioProcessStack::CGroupStack& gs = stack->getGroupStack(0);
@@ -254,12 +235,12 @@ TEST_F(CAudioProcessStackTest, NewGroupsAreAppendedAndLeavingGroupsTakeTheirCopi
 }
 
 TEST_F(CAudioProcessStackTest, GrowingAndShrinkingKeepsLevelZeroAndMovesTheOutput) {
-  CAudioParam* depth = defineParam("plugin.st.depth", "1");
+  CAudioParam* depth = defineWide("plugin.st.depth", "1");
   ASSERT_TRUE(make(stackedDef({{"stack-param", "depth"}})));
   expectScaled(2, "one level");
   CAudioProcessBase* level0 = copy(0);
 
-  setParam(depth, 3.0);
+  setValues(depth, {3.0});
   expectScaled(8, "three levels");
   ASSERT_EQ(levels(), 3);
   EXPECT_EQ(copy(0), level0);
@@ -270,7 +251,7 @@ TEST_F(CAudioProcessStackTest, GrowingAndShrinkingKeepsLevelZeroAndMovesTheOutpu
   const CAudioProcessBase* const* seq = stack->getProcessSeq();
   EXPECT_TRUE(seq[0] == copy(0) && seq[1] == copy(1) && seq[2] == copy(2) && !seq[3]) << "level by level";
 
-  setParam(depth, 1.0);
+  setValues(depth, {1.0});
   expectScaled(2, "back to one level");
   EXPECT_EQ(copy(0), level0);
   EXPECT_EQ(copy(0)->getDownlinkCount(), 1);
@@ -279,7 +260,7 @@ TEST_F(CAudioProcessStackTest, GrowingAndShrinkingKeepsLevelZeroAndMovesTheOutpu
 }
 
 TEST_F(CAudioProcessStackTest, LevelZeroTakesEveryInputPortOnItsOwnNumber) {
-  defineParam("plugin.st.depth", "2");
+  defineWide("plugin.st.depth", "2");
   ASSERT_TRUE(make(stackedDef({{"stack-param", "depth"}})));
   addSide({channel(0), channel(1)});
   runWithSide();
@@ -339,7 +320,7 @@ TEST_F(CAudioProcessStackTest, AColumnLetsGoOfAChannelItsInputNoLongerCarries) {
 
 TEST_F(CAudioProcessStackTest, SteadyBlocksAllocateNothingAndNoBlockStaysOut) {
   const std::set<dspblk> prewarmed = prewarm(*manager, 0, 64);
-  defineParam("plugin.st.depth", "2");
+  defineWide("plugin.st.depth", "2");
   ASSERT_TRUE(make(stackedDef({{"stack-param", "depth"}, {"is-channel-stack", "true"}})));
   addSide({channel(0), channel(1)});
   for (int block = 0; block < 8; ++block) runWithSide();

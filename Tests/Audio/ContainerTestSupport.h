@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioProcess.h"
 #include "Audio/CAudioProcessBypassStateDef.h"
 #include "Audio/CAudioProcessDef.h"
@@ -153,6 +154,25 @@ class ContainerFixture : public ProcessDefFixture {
     container = dynamic_cast<CAudioProcess*>(makeGraph(defName, processName));
     EXPECT_TRUE(container) << defName;
     return container;
+  }
+
+  /// A float parameter of one position in -100000 .. 100000 with the defaults (one group only
+  /// when singleGroup), whose values have reached the audio side.
+  CAudioParam* defineWide(const char* paramName, const char* defaults, bool singleGroup = false) {
+    infos.push_back(std::make_unique<CAudioParamInfo>());
+    CAudioParamInfo& info = *infos.back();
+    info.storageInfo.isSingleGroup = singleGroup;
+    describe(info, 1, "-100000", "100000", defaults);
+    info.name = CString(paramName);
+    info.isStorable = true;
+    CAudioParam* param = define(paramName, info);
+    settle();
+    return param;
+  }
+  /// Queues values as the whole of group 0 of the parameter and distributes them.
+  void setValues(CAudioParam* param, Values values) {
+    apply(param, Change(0, 0, std::move(values), true, param->getInfo()->storageInfo));
+    cycle();
   }
 
   /// One host block: the feed writes, the process runs, the output is read and released.
