@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "Audio/CAudioProcessMB.h"
 #include "ContainerTestSupport.h"
 
@@ -23,9 +21,6 @@ using CChain = CInitArray<CPtrKeeper<CAudioProcessBase*>, 32>;
 /// A downlink or route: target process and its input port.
 using Link = std::pair<const CAudioProcessBase*, int>;
 using Links = std::vector<Link>;
-
-/// What the side feed on input port 1 writes: channel id at time t.
-double side(int id, int t) { return (id + 1) * 0.03 + (t % 7) * 0.001; }
 
 /// The process in entry port of a chain array, or null.
 CAudioProcessBase* at(const CChain& chain, int port = 0) { return port < chain.getItemCount() ? chain[port].get() : nullptr; }
@@ -57,16 +52,6 @@ class CAudioProcessMBTest : public ContainerFixture {
     EXPECT_TRUE(mb);
     if (mb) feed->configure(48000.0, {channel(0), channel(1)});
     return mb;
-  }
-  /// Adds a feed on input port 1 with channels 0 and 1; runWithSide writes it first.
-  void addSide() {
-    sideFeed = std::make_unique<CTestFeed>(*mb, 1, manager);
-    sideFeed->configure(48000.0, {channel(0), channel(1)});
-  }
-  /// One block with the side feed written too.
-  void runWithSide() {
-    if (sideFeed) sideFeed->write(64, side);
-    runBlock();
   }
   /// Expects both output channels of the last block to be a x input + b x side.
   void expectMix(double a, double b, const char* what) {
@@ -104,15 +89,9 @@ class CAudioProcessMBTest : public ContainerFixture {
   static std::pair<int, int> lifeOf(const std::string& kind) {
     return {CLeafProcess::made()["plugin.mb." + kind], CLeafProcess::deleted()["plugin.mb." + kind]};
   }
-  void TearDown() override {
-    sideFeed.reset();
-    ContainerFixture::TearDown();
-  }
-
   CAudioProcessMB* mb = nullptr;
   CAudioParam* countParam = nullptr;
   CAudioParam* freqParam = nullptr;
-  std::unique_ptr<CTestFeed> sideFeed;
 };
 
 TEST_F(CAudioProcessMBTest, ThreeBandsWithAHighPassFormACascade) {
@@ -192,7 +171,7 @@ TEST_F(CAudioProcessMBTest, ACrossoverAtHalfTheInputRateEndsTheListWhenTheRateDr
 
 TEST_F(CAudioProcessMBTest, ASingleBandTakesTheInputDirectlyOnTheSamePortNumbers) {
   ASSERT_TRUE(make(true, false, "1", "200"));
-  addSide();
+  addSide(48000.0, {channel(0), channel(1)});
   runWithSide();
   ASSERT_EQ(mb->getBandCount(), 1);
   EXPECT_EQ(routesOf(0), (Links{{bandProcess(0), 0}}));
@@ -261,7 +240,7 @@ TEST_F(CAudioProcessMBTest, PreProcessesSitBetweenTheLowPassAndTheBand) {
 TEST_F(CAudioProcessMBTest, PortsThatAppearWhileBandsExistAreChainedFromBandZeroUp) {
   ASSERT_TRUE(make(true, false, "3", "200,2000"));
   runBlock();
-  addSide();
+  addSide(48000.0, {channel(0), channel(1)});
   runWithSide();
   EXPECT_EQ(routesOf(1), (Links{{lp(0, 1), 0}, {hp(0, 1), 0}}));
   EXPECT_EQ(downlinksOf(lp(0, 1)), (Links{{bandProcess(0), 1}}));
@@ -316,21 +295,11 @@ TEST_F(CAudioProcessMBTest, InitNeedsBothParametersAndALowPassDefinition) {
 TEST_F(CAudioProcessMBTest, SteadyBlocksAllocateNothingAndNoBlockStaysOut) {
   const std::set<dspblk> prewarmed = prewarm(*manager, 0, 64);
   ASSERT_TRUE(make(true, true, "3", "200,2000"));
-  addSide();
-  for (int block = 0; block < 8; ++block) runWithSide();
-  {
-    CAllocationCounter counter;
-    for (int block = 0; block < 32; ++block) runWithSide();
-    EXPECT_EQ(counter.poolRequests(), 0);
-    EXPECT_EQ(counter.systemHeapRequests(), 0);
-  }
+  addSide(48000.0, {channel(0), channel(1)});
+  expectSteadyBlocksAllocateNothing();
   expectMix(7 * 5 * 2 + 7 * 5 * 2 * 3 + 7 * 3 * 3, 5 * 2 + 5 * 2 * 3 + 3 * 3, "steady");
 
-  sideFeed.reset();
-  tearDownGraph();
-  const std::vector<dspblk> listed = listedBlocks(*manager, 0);
-  EXPECT_EQ(std::set<dspblk>(listed.begin(), listed.end()), prewarmed);
-  EXPECT_EQ(CLeafProcess::made(), CLeafProcess::deleted());
+  expectEverythingReturned(prewarmed);
 }
 
 }  // namespace

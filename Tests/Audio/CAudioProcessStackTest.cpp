@@ -5,12 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "Audio/CAudioProcessStack.h"
 #include "ContainerTestSupport.h"
 
@@ -24,9 +23,6 @@ MarkupNode stackedDef(MarkupAttrs more = {}) {
   return leafDef("st", 2, attrs);
 }
 
-/// What the side feed on input port 1 writes: channel id at time t.
-double side(int id, int t) { return (id + 1) * 0.03 + (t % 7) * 0.001; }
-
 class CAudioProcessStackTest : public ContainerFixture {
  protected:
   /// Builds the definition and makes the stacked process "plugin.st" of it.
@@ -35,16 +31,6 @@ class CAudioProcessStackTest : public ContainerFixture {
     stack = dynamic_cast<CAudioProcessStack*>(makeGraph("st", "plugin.st"));
     EXPECT_TRUE(stack);
     return stack;
-  }
-  /// Adds a feed on input port 1 with these channels; runBlock writes it first.
-  void addSide(const std::vector<CAudioBlock>& channels) {
-    sideFeed = std::make_unique<CTestFeed>(*stack, 1, manager);
-    sideFeed->configure(44100.0, channels);
-  }
-  /// One block with the side feed written too.
-  const std::vector<std::vector<double>>& runWithSide(int length = 64) {
-    if (sideFeed) sideFeed->write(length, side);
-    return runBlock(length);
   }
   /// Expects output channel j of the last block to be expected(id of feed channel j, time).
   void expectOutput(const std::vector<int>& ids, double (*expected)(int id, int t), const char* what) {
@@ -80,13 +66,7 @@ class CAudioProcessStackTest : public ContainerFixture {
     }
     return feeders;
   }
-  void TearDown() override {
-    sideFeed.reset();
-    ContainerFixture::TearDown();
-  }
-
   CAudioProcessStack* stack = nullptr;
-  std::unique_ptr<CTestFeed> sideFeed;
   CAudioParamStorageP otherStorage;
 };
 
@@ -262,7 +242,7 @@ TEST_F(CAudioProcessStackTest, GrowingAndShrinkingKeepsLevelZeroAndMovesTheOutpu
 TEST_F(CAudioProcessStackTest, LevelZeroTakesEveryInputPortOnItsOwnNumber) {
   defineWide("plugin.st.depth", "2");
   ASSERT_TRUE(make(stackedDef({{"stack-param", "depth"}})));
-  addSide({channel(0), channel(1)});
+  addSide(44100.0, {channel(0), channel(1)});
   runWithSide();
   expectOutput({0, 1}, [](int id, int t) { return 2 * (2 * ContainerFixture::input(id, t) + side(id, t)); },
                "level 1 doubles what level 0 made of both ports");
@@ -279,7 +259,7 @@ TEST_F(CAudioProcessStackTest, LevelZeroTakesEveryInputPortOnItsOwnNumber) {
 TEST_F(CAudioProcessStackTest, AChannelOnlyAnotherPortCarriedClosesItsColumnWhenThatPortGoes) {
   ASSERT_TRUE(make(stackedDef({{"is-channel-stack", "true"}})));
   feed->configure(44100.0, {channel(0)});
-  addSide({channel(0), channel(1)});
+  addSide(44100.0, {channel(0), channel(1)});
   runWithSide();
   const CAudioProcessStack::CGroupStack& gs = stack->getGroupStack(0);
   ASSERT_EQ(gs.columnCount, 2);
@@ -302,7 +282,7 @@ TEST_F(CAudioProcessStackTest, AChannelOnlyAnotherPortCarriedClosesItsColumnWhen
 
 TEST_F(CAudioProcessStackTest, AColumnLetsGoOfAChannelItsInputNoLongerCarries) {
   ASSERT_TRUE(make(stackedDef({{"is-channel-stack", "true"}})));
-  addSide({channel(0), channel(1)});
+  addSide(44100.0, {channel(0), channel(1)});
   runWithSide();
   CAudioProcessBase* column1 = copy(0, 1);
   ASSERT_TRUE(column1);
@@ -322,22 +302,12 @@ TEST_F(CAudioProcessStackTest, SteadyBlocksAllocateNothingAndNoBlockStaysOut) {
   const std::set<dspblk> prewarmed = prewarm(*manager, 0, 64);
   defineWide("plugin.st.depth", "2");
   ASSERT_TRUE(make(stackedDef({{"stack-param", "depth"}, {"is-channel-stack", "true"}})));
-  addSide({channel(0), channel(1)});
-  for (int block = 0; block < 8; ++block) runWithSide();
-  {
-    CAllocationCounter counter;
-    for (int block = 0; block < 32; ++block) runWithSide();
-    EXPECT_EQ(counter.poolRequests(), 0);
-    EXPECT_EQ(counter.systemHeapRequests(), 0);
-  }
+  addSide(44100.0, {channel(0), channel(1)});
+  expectSteadyBlocksAllocateNothing();
   expectOutput({0, 1}, [](int id, int t) { return 2 * (2 * ContainerFixture::input(id, t) + side(id, t)); },
                "steady");
 
-  sideFeed.reset();
-  tearDownGraph();
-  const std::vector<dspblk> listed = listedBlocks(*manager, 0);
-  EXPECT_EQ(std::set<dspblk>(listed.begin(), listed.end()), prewarmed);
-  EXPECT_EQ(CLeafProcess::made(), CLeafProcess::deleted());
+  expectEverythingReturned(prewarmed);
 }
 
 }  // namespace

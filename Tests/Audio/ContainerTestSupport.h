@@ -7,10 +7,12 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioProcess.h"
 #include "Audio/CAudioProcessBypassStateDef.h"
@@ -194,6 +196,34 @@ class ContainerFixture : public ProcessDefFixture {
   }
   /// What the feed writes: channel id at time t.
   static double input(int id, int t) { return (id + 1) * 0.25 + (t % 13) * 0.01; }
+  /// What the side feed writes: channel id at time t.
+  static double side(int id, int t) { return (id + 1) * 0.03 + (t % 7) * 0.001; }
+  /// Adds a feed on input port 1 of the process with these channels; runWithSide writes it.
+  void addSide(double rate, const std::vector<CAudioBlock>& channels) {
+    sideFeed = std::make_unique<CTestFeed>(*graph, 1, manager);
+    sideFeed->configure(rate, channels);
+  }
+  /// One host block with the side feed (when there is one) written too.
+  const std::vector<std::vector<double>>& runWithSide(int length = 64) {
+    if (sideFeed) sideFeed->write(length, side);
+    return runBlock(length);
+  }
+  /// Runs 8 blocks with the side feed, then expects 32 more to take nothing from the pools.
+  void expectSteadyBlocksAllocateNothing() {
+    for (int block = 0; block < 8; ++block) runWithSide();
+    CAllocationCounter counter;
+    for (int block = 0; block < 32; ++block) runWithSide();
+    EXPECT_EQ(counter.poolRequests(), 0);
+    EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
+  /// Tears the graph down and expects exactly the prewarmed blocks back on the free list of
+  /// size class 0 and every leaf process made to be deleted.
+  void expectEverythingReturned(const std::set<dspblk>& prewarmed) {
+    tearDownGraph();
+    const std::vector<dspblk> listed = listedBlocks(*manager, 0);
+    EXPECT_EQ(std::set<dspblk>(listed.begin(), listed.end()), prewarmed);
+    EXPECT_EQ(CLeafProcess::made(), CLeafProcess::deleted());
+  }
   /// Runs one block and expects the whole path to have scaled the input by factor.
   void expectScaled(double factor, const char* what, int length = 64) {
     runBlock(length);
@@ -249,6 +279,7 @@ class ContainerFixture : public ProcessDefFixture {
 
   /// Disconnects the process, removes the feed, deletes the process and the output.
   void tearDownGraph() {
+    sideFeed.reset();
     if (graph) graph->disconnect();
     feed.reset();
     for (auto& keeper : keepers) {
@@ -268,6 +299,8 @@ class ContainerFixture : public ProcessDefFixture {
   CAudioProcessBase* graph = nullptr;
   CAudioProcess* container = nullptr;
   std::unique_ptr<CTestFeed> feed;
+  /// The feed of input port 1, when a test adds one.
+  std::unique_ptr<CTestFeed> sideFeed;
   std::unique_ptr<CTestProcess> output;
 };
 
