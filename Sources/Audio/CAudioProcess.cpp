@@ -176,8 +176,9 @@ void CAudioProcess::addActiveProcess(CProcessDef* entry) {
   }
   activeSet[entry] = 1;
   if (!entry) return;
-  // Made like a top-level process; a child whose process cannot be made stays active without
-  // one, and no link reaches it.
+  // Made like a top-level process, so a multiband or stacked definition gives a multiband or
+  // stacked process; a child whose process cannot be made stays active without one, and no
+  // link reaches it.
   if (CErrorCode err = entry->def->createProcess(entry->process, &entry->fullName, env, groupIndex, elementIndex,
                                                  blockManager, false, false))
     err->echoLines();

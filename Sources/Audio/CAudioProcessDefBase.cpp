@@ -10,6 +10,8 @@
 #include "Audio/CAudioParamFilterDef.h"
 #include "Audio/CAudioParamRemapDef.h"
 #include "Audio/CAudioProcessEnv.h"
+#include "Audio/CAudioProcessMB.h"
+#include "Audio/CAudioProcessStack.h"
 
 namespace qen {
 
@@ -129,11 +131,17 @@ CErrorCode CAudioProcessDefBase::addProcessParams(CAudioProcessBase& process, CA
   return {};
 }
 
+CAudioProcessBase* CAudioProcessDefBase::newProcessObject(bool stacked, bool multiband) const {
+  // The copies a multiband or stacked process makes of this definition are its own kind.
+  if (isMultiband && !multiband) return new CAudioProcessMB;
+  if (isStacked && !stacked) return new CAudioProcessStack;
+  return createProcessObject();
+}
+
 CErrorCode CAudioProcessDefBase::createProcess(CPtrKeeper<CAudioProcessBase*>& keeper, const CString* name,
                                                CAudioProcessEnv* env, int group, int index,
                                                CDSPBlockManager* blockManager, bool stacked, bool multiband) const {
-  // The stacked and multiband process kinds choose their object here once they exist.
-  CPtrKeeper<CAudioProcessBase*> process(createProcessObject());
+  CPtrKeeper<CAudioProcessBase*> process(newProcessObject(stacked, multiband));
   if (!process)
     return QEN_ERR({}, getFullName(), "@qenstr_CAudioProcessDefBase_createProcess_NoMemory Unable to allocate memory for a process.");
   process->name = name;

@@ -53,7 +53,9 @@ class CAudioProcessDefBase : public CObject {
   /// Gives the definition's global parameters, named prefix + their relative names, their
   /// descriptions through collector; names remapped elsewhere are skipped.
   void createParams(const CString& prefix, CAudioParamCollector* collector) const;
-  /// Builds a process named *name (the caller keeps the text alive as long as the process),
+  /// Builds a process named *name (the caller keeps the text alive as long as the process): a
+  /// multiband process for a multiband definition unless multiband is set, else a stacked
+  /// process for a stacked definition unless stacked is set, else the definition's own kind;
   /// configures it, adds its remaps, parameters and filters (top-level calls only: both flags
   /// clear), runs regParam0 and init, and puts it into keeper. A filter error leaves keeper
   /// unchanged and discards the process; an init error leaves the failed process in keeper.
@@ -115,6 +117,8 @@ class CAudioProcessDefBase : public CObject {
  private:
   // Adds the parameter and filter definitions among the children of the group object.
   void addGroupChilds(const CObject& group);
+  // A new process object of the kind createProcess chooses; null when memory is exhausted.
+  CAudioProcessBase* newProcessObject(bool stacked, bool multiband) const;
   // Adds the remaps, parameters and filters of a top-level creation to the new process.
   CErrorCode addProcessParams(CAudioProcessBase& process, CAudioProcessEnv* env) const;
 

@@ -1,5 +1,6 @@
 // Process definitions: shared attributes, child lists, parameter names relative to a process,
-// and the making of processes with their remaps, global parameters and filters.
+// and the making of processes of the kind the definition chooses, with their remaps, global
+// parameters and filters.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "Audio/CAudioParamFilter.h"
+#include "Audio/CAudioProcessMB.h"
+#include "Audio/CAudioProcessStack.h"
 #include "ProcessDefTestSupport.h"
 
 namespace qen::test {
@@ -286,6 +289,38 @@ TEST_F(CAudioProcessDefTest, InitErrorLeavesTheProcessInTheKeeper) {
   const std::string all = lines(err);
   EXPECT_EQ(messageOf(std::move(err)), "Told to fail.");
   EXPECT_NE(all.find("Sources/Audio/CAudioProcessDefBase( "), std::string::npos) << all;
+}
+
+struct CKindCase {
+  const char* def;
+  bool stacked;
+  bool multiband;
+  const char* kind;
+};
+
+TEST_F(CAudioProcessDefTest, CreationChoosesMultibandBeforeStackedUnlessTheCallerIsOfThatKind) {
+  build({processDef("lp", {}),
+         processDef("both", {{"is-multiband", "true"}, {"is-stacked", "true"}, {"multiband-freq-param", "freqs"},
+                             {"multiband-count-param", "bands"}, {"multiband-lp", "^lp"}}),
+         processDef("stacked", {{"is-stacked", "true"}})});
+  const CKindCase cases[] = {{"both", false, false, "multiband"}, {"both", true, false, "multiband"},
+                             {"both", true, true, "own"},         {"both", false, true, "stacked"},
+                             {"stacked", false, false, "stacked"}, {"stacked", true, false, "own"},
+                             {"stacked", true, true, "own"},       {"lp", false, false, "own"}};
+  int n = 0;
+  for (const CKindCase& c : cases) {
+    const std::string name = "plugin.kind" + std::to_string(n++);
+    CErrorCode err;
+    makeProcess(definition(c.def), name, 0, 0, c.stacked, c.multiband, &err);
+    EXPECT_FALSE(err) << name << ": " << lines(err);
+    CAudioProcessBase* process = keepers.back().get();
+    const std::string kind = dynamic_cast<CAudioProcessMB*>(process)      ? "multiband"
+                             : dynamic_cast<CAudioProcessStack*>(process) ? "stacked"
+                             : dynamic_cast<CParamTestProcess*>(process)  ? "own"
+                                                                          : "none";
+    EXPECT_EQ(kind, c.kind) << c.def << " made with stacked " << c.stacked << ", multiband " << c.multiband;
+    EXPECT_EQ(process->isStackMember, c.stacked) << name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "AllocationCounter.h"
 #include "Audio/CAudioProcess.h"
 #include "Audio/CAudioProcessLinkState.h"
+#include "Audio/CAudioProcessMB.h"
+#include "Audio/CAudioProcessStack.h"
 #include "ContainerTestSupport.h"
 
 using qen::CAudioParam;
@@ -179,6 +181,20 @@ TEST_F(CAudioProcessTest, SteadyBlocksAndUnchangingStateEventsAllocateNothing) {
   const std::vector<dspblk> listed = qen::test::listedBlocks(*manager, 0);
   EXPECT_EQ(std::set<dspblk>(listed.begin(), listed.end()), prewarmed);
   EXPECT_EQ(CLeafProcess::made(), CLeafProcess::deleted());
+}
+
+TEST_F(CAudioProcessTest, StackedAndMultibandChildrenGetProcessesOfTheirKind) {
+  ASSERT_TRUE(make(containerDef(
+      "kinds", {{"is-auto-links", "true"}},
+      {leafDef("lp", 1, {{"is-prototype", "true"}}), leafDef("st", 2, {{"is-stacked", "true"}}),
+       leafDef("mb", 3,
+               {{"is-multiband", "true"}, {"multiband-count-param", "count"}, {"multiband-freq-param", "freqs"},
+                {"multiband-lp", "^lp"}})})));
+  expectScaled(2 * 3, "one copy, then one band");
+  EXPECT_TRUE(dynamic_cast<qen::CAudioProcessStack*>(processOf("st")));
+  EXPECT_TRUE(dynamic_cast<qen::CAudioProcessMB*>(processOf("mb")));
+  EXPECT_FALSE(entry("lp")) << "the crossover definition is a prototype";
+  EXPECT_EQ(order(), (std::vector<std::string>{"st", "mb"}));
 }
 
 TEST_F(CAudioProcessTest, ATakenChildNameIsRefused) {

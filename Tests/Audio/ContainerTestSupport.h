@@ -1,16 +1,19 @@
 #pragma once
 // Shared pieces of the container process tests: a leaf process that scales port 0 and adds
 // port 1, its definition, a stand-in for the node definitions of the signal modules, mark-up
-// builders for containers, links and states, and a fixture that runs a container between a
-// host-like feed and an output process.
+// builders for containers, links and states, and a fixture that runs a container (or a
+// process of any kind) between a host-like feed and an output process.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AllocationCounter.h"
+#include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioProcess.h"
 #include "Audio/CAudioProcessBypassStateDef.h"
 #include "Audio/CAudioProcessDef.h"
@@ -108,8 +111,8 @@ inline MarkupNode linkStateDef(const std::string& name, const std::string& param
 }
 
 /// The definition tags of containers, links and states registered, leaf and node stand-ins,
-/// a log capture, and a container run between a host-like two-channel feed and an output
-/// process read like the host wrapper reads it.
+/// a log capture, and a container (or a process of any kind) run between a host-like two-channel
+/// feed and an output process read like the host wrapper reads it.
 class ContainerFixture : public ProcessDefFixture {
  protected:
   void SetUp() override {
@@ -128,30 +131,57 @@ class ContainerFixture : public ProcessDefFixture {
     ProcessDefFixture::TearDown();
   }
 
-  /// Makes the container of that process name from the definition of that name below the shared
-  /// tree, fed with two channels at 44100 Hz and feeding the output process.
-  CAudioProcess* makeContainer(const std::string& defName, const std::string& processName) {
-    const auto* def = dynamic_cast<const CAudioProcessDef*>(CObject::SharedObject->findObject(CString(defName.c_str())));
+  /// Makes the process of that name from the definition of that name below the shared tree (of
+  /// the kind the definition chooses), fed with two channels at 44100 Hz and feeding the output
+  /// process.
+  CAudioProcessBase* makeGraph(const std::string& defName, const std::string& processName) {
+    const auto* def =
+        dynamic_cast<const CAudioProcessDefBase*>(CObject::SharedObject->findObject(CString(defName.c_str())));
     EXPECT_TRUE(def) << defName;
     if (!def) return nullptr;
     names.emplace_back(processName.c_str());
     keepers.emplace_back();
     CErrorCode err = def->createProcess(keepers.back(), &names.back(), &processEnv, 0, 0, manager, false, false);
     EXPECT_FALSE(err) << lines(err);
-    container = dynamic_cast<CAudioProcess*>(keepers.back().get());
-    if (!container) return nullptr;
-    feed = std::make_unique<CTestFeed>(*container, 0, manager);
+    graph = keepers.back().get();
+    if (!graph) return nullptr;
+    feed = std::make_unique<CTestFeed>(*graph, 0, manager);
     feed->configure(44100.0, {channel(0), channel(1)});
     output = std::make_unique<CTestProcess>(manager);
-    container->attachDownlink(output.get(), 0, 0);
+    graph->attachDownlink(output.get(), 0, 0);
+    return graph;
+  }
+  /// makeGraph for a container definition.
+  CAudioProcess* makeContainer(const std::string& defName, const std::string& processName) {
+    container = dynamic_cast<CAudioProcess*>(makeGraph(defName, processName));
+    EXPECT_TRUE(container) << defName;
     return container;
   }
 
-  /// One host block: the feed writes, the container runs, the output is read and released.
+  /// A float parameter of one position in -100000 .. 100000 with the defaults (one group only
+  /// when singleGroup), whose values have reached the audio side.
+  CAudioParam* defineWide(const char* paramName, const char* defaults, bool singleGroup = false) {
+    infos.push_back(std::make_unique<CAudioParamInfo>());
+    CAudioParamInfo& info = *infos.back();
+    info.storageInfo.isSingleGroup = singleGroup;
+    describe(info, 1, "-100000", "100000", defaults);
+    info.name = CString(paramName);
+    info.isStorable = true;
+    CAudioParam* param = define(paramName, info);
+    settle();
+    return param;
+  }
+  /// Queues values as the whole of group 0 of the parameter and distributes them.
+  void setValues(CAudioParam* param, Values values) {
+    apply(param, Change(0, 0, std::move(values), true, param->getInfo()->storageInfo));
+    cycle();
+  }
+
+  /// One host block: the feed writes, the process runs, the output is read and released.
   /// Returns the output's samples per channel (kept in out, whose storage is reused).
   const std::vector<std::vector<double>>& runBlock(int length = 64) {
     feed->write(length, input);
-    container->process();
+    graph->process();
     output->acquireInputData();
     CAudioProcessBase::CInputPort* port = output->getPort0();
     out.resize(std::size_t(port->slotCount));
@@ -166,6 +196,34 @@ class ContainerFixture : public ProcessDefFixture {
   }
   /// What the feed writes: channel id at time t.
   static double input(int id, int t) { return (id + 1) * 0.25 + (t % 13) * 0.01; }
+  /// What the side feed writes: channel id at time t.
+  static double side(int id, int t) { return (id + 1) * 0.03 + (t % 7) * 0.001; }
+  /// Adds a feed on input port 1 of the process with these channels; runWithSide writes it.
+  void addSide(double rate, const std::vector<CAudioBlock>& channels) {
+    sideFeed = std::make_unique<CTestFeed>(*graph, 1, manager);
+    sideFeed->configure(rate, channels);
+  }
+  /// One host block with the side feed (when there is one) written too.
+  const std::vector<std::vector<double>>& runWithSide(int length = 64) {
+    if (sideFeed) sideFeed->write(length, side);
+    return runBlock(length);
+  }
+  /// Runs 8 blocks with the side feed, then expects 32 more to take nothing from the pools.
+  void expectSteadyBlocksAllocateNothing() {
+    for (int block = 0; block < 8; ++block) runWithSide();
+    CAllocationCounter counter;
+    for (int block = 0; block < 32; ++block) runWithSide();
+    EXPECT_EQ(counter.poolRequests(), 0);
+    EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
+  /// Tears the graph down and expects exactly the prewarmed blocks back on the free list of
+  /// size class 0 and every leaf process made to be deleted.
+  void expectEverythingReturned(const std::set<dspblk>& prewarmed) {
+    tearDownGraph();
+    const std::vector<dspblk> listed = listedBlocks(*manager, 0);
+    EXPECT_EQ(std::set<dspblk>(listed.begin(), listed.end()), prewarmed);
+    EXPECT_EQ(CLeafProcess::made(), CLeafProcess::deleted());
+  }
   /// Runs one block and expects the whole path to have scaled the input by factor.
   void expectScaled(double factor, const char* what, int length = 64) {
     runBlock(length);
@@ -219,9 +277,10 @@ class ContainerFixture : public ProcessDefFixture {
     return texts;
   }
 
-  /// Disconnects the container, removes the feed, deletes the container and the output.
+  /// Disconnects the process, removes the feed, deletes the process and the output.
   void tearDownGraph() {
-    if (container) container->disconnect();
+    sideFeed.reset();
+    if (graph) graph->disconnect();
     feed.reset();
     for (auto& keeper : keepers) {
       if (keeper) keeper->disconnect();
@@ -229,14 +288,19 @@ class ContainerFixture : public ProcessDefFixture {
     }
     keepers.clear();
     container = nullptr;
+    graph = nullptr;
     output.reset();
   }
 
   CConsoleCapture log;
   /// The output's samples of the last block, per channel.
   std::vector<std::vector<double>> out;
+  /// The process made by makeGraph; the container when it is one.
+  CAudioProcessBase* graph = nullptr;
   CAudioProcess* container = nullptr;
   std::unique_ptr<CTestFeed> feed;
+  /// The feed of input port 1, when a test adds one.
+  std::unique_ptr<CTestFeed> sideFeed;
   std::unique_ptr<CTestProcess> output;
 };
 
