@@ -87,7 +87,7 @@ void C::sendInt(const char* name, int value) {
 
 int C::listenParam(const CString& paramFullName, CParamInterfaceParamListener* listener) {
   if (!connector) return -1;
-  const int id = makeId(paramListenerCounter);
+  const int id = makeFreeId(paramListenerCounter, paramListeners);
   CParamListener& record = paramListeners[id];
   record.name = paramFullName;
   record.listener = listener;
@@ -106,7 +106,7 @@ void C::listenRegistry(const CString& registryName, CParamInterfaceRegistryListe
     id = -1;
     return;
   }
-  const int made = makeId(registryListenerCounter);
+  const int made = makeFreeId(registryListenerCounter, registryListeners);
   CRegistryListener& record = registryListeners[made];
   record.name = registryName;
   record.listener = listener;

@@ -146,8 +146,20 @@ class CParamInterfaceClient : public CObject {
   CMemoryReader& getMessageReader() noexcept { return messageReader; }
 
  protected:
-  /// Makes an id of a kind: client id x 65536 + counter + 1; counts the kind's counter up.
-  int makeId(int& counter) const noexcept { return clientId * 65536 + ++counter; }
+  /// Makes an id of a kind: client id x 65536 + the kind's counter, which counts 1 to 65535 and
+  /// then starts again, so an id never falls into the next client's range (the audio side
+  /// tells the client by id / 65536).
+  int makeId(int& counter) const noexcept {
+    counter = counter % 0xFFFF + 1;
+    return clientId * 65536 + counter;
+  }
+  /// As makeId, skipping ids a subscription of `table` still holds after the counter wrapped.
+  template <class M>
+  int makeFreeId(int& counter, const M& table) const noexcept {
+    int id = makeId(counter);
+    for (int tries = 1; tries < 0xFFFF && table.findNode(id); ++tries) id = makeId(counter);
+    return id;
+  }
   /// Hands a message to the connector; false when not connected or when the audio side
   /// reported an error.
   bool send(CParamInterfaceMessage& message);

@@ -40,6 +40,26 @@ TEST_F(CParamInterfaceClientTest, EachKindOfIdCountsOnItsOwnAboveTheClientId) {
   EXPECT_EQ(third.client->listenParam("plugin.a", &a), 131073);
 }
 
+TEST_F(CParamInterfaceClientTest, IdsStayInTheClientsRangeAfterTheCounterWraps) {
+  defineFloat("plugin.p", "1");
+  CRecordingParamListener kept;
+  const int keptId = client->listenParam("plugin.p", &kept);
+  ASSERT_EQ(keptId, 1);
+  // A long session: subscriptions come and go until the counter has used ids 2 to 65535.
+  for (int k = 0; k < 0xFFFE; ++k) {
+    CRecordingParamListener passing;
+    client->unlistenParam(client->listenParam("plugin.p", &passing));
+  }
+  CRecordingParamListener late;
+  const int lateId = client->listenParam("plugin.p", &late);
+  EXPECT_EQ(lateId, 2) << "1 is still subscribed, so the wrapped counter skips it";
+  EXPECT_FALSE(late.lines().empty()) << "the audio side answered this client, not the next one";
+  int registryId = 0;
+  CRecordingRegistryListener registry;
+  client->listenRegistry("param-registry", &registry, registryId);
+  EXPECT_LT(registryId, 65536);
+}
+
 TEST_F(CParamInterfaceClientTest, EndingASubscriptionThatDoesNotExistSendsNothing) {
   CRecordingParamListener listener;
   const int id = client->listenParam("plugin.a", &listener);
