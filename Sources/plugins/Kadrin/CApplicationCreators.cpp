@@ -4,6 +4,8 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioInterfaceBase.h"
+#include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
@@ -35,6 +37,7 @@
 #include "UI/CViewColorSlot.h"
 #include "UI/CViewCommand.h"
 #include "UI/CViewState.h"
+#include "UI/CVizExchange.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -53,6 +56,8 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::registerHandlers},
     {"audio:ext-param", &CAudioExtParam::create, &CObject::registerHandlers},
     {"audio:ext-param-list", &CAudioExtParamList::create, &CObject::registerHandlers},
+    {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers},
+    {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::registerHandlers},
     {"audio:modBypass", &CModBypass_create, &CModBypass_registerHandlers},
     {"audio:modKadrin", &CModKadrin_create, &CModKadrin_registerHandlers},
     {"audio:modNode", &CModNode_create, &CModNode_registerHandlers},
@@ -85,6 +90,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
     {nullptr, nullptr, nullptr},
 };
 
