@@ -1,6 +1,6 @@
 // The plug-in instance template "plugin" of the embedded shared tree, made under a private root
 // the way the host integration makes it: the objects it builds, the host-automation list, the
-// master registry, and two instances kept apart.
+// master registry with the embedded factory bank, and two instances kept apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,6 +151,37 @@ TEST_F(PluginTemplateTest, ListsTheHostParametersInOrder) {
   }
 }
 
+TEST_F(PluginTemplateTest, MasterRegistryHoldsTheFactoryBankAsItsPrograms) {
+  CInstance& instance = makeInstance();
+  CAudioParamRegistry* master = instance.master();
+  ASSERT_TRUE(master->getFactoryBank());
+  EXPECT_EQ(narrow(master->getFactoryBank()->getName()), "Factory ROM");
+  EXPECT_EQ(narrow(master->getSessionBank()->getName()), "Session Bank");
+  EXPECT_EQ(master->getProgramCount(), 7);
+  EXPECT_EQ(narrow(master->getProgramName(0)), "50d3:Default");
+  EXPECT_EQ(narrow(master->getProgramName(6)), "50d3:Mute - 0.5 s @ 15 s");
+  EXPECT_EQ(value(instance, "period"), 30.0);
+  EXPECT_EQ(value(instance, "gain"), std::exp(-12 / 8.685889638065037));
+}
+
+TEST_F(PluginTemplateTest, ProgramsSetTheirValuesAndAbsentItemsReset) {
+  CInstance& instance = makeInstance();
+  CAudioParamRegistry* master = instance.master();
+  master->setCurrentProgram(6, nullptr);
+  settle(instance);
+  EXPECT_EQ(value(instance, "signal"), 2.0);
+  EXPECT_EQ(value(instance, "period"), 15.0);
+  EXPECT_EQ(value(instance, "duration"), 0.5);
+  EXPECT_EQ(value(instance, "freq"), 440.0);
+  EXPECT_EQ(value(instance, "gain"), std::exp(-24 / 8.685889638065037));
+  EXPECT_EQ(value(instance, "variation"), 0.25);
+  master->activateFactoryPreset(0);
+  settle(instance);
+  EXPECT_EQ(value(instance, "signal"), 0.0);
+  EXPECT_EQ(value(instance, "period"), 30.0);
+  EXPECT_EQ(value(instance, "gain"), std::exp(-12 / 8.685889638065037));
+}
+
 TEST_F(PluginTemplateTest, InstancesKeepTheirOwnObjects) {
   CInstance& first = makeInstance();
   CInstance& second = makeInstance();
@@ -164,6 +195,11 @@ TEST_F(PluginTemplateTest, InstancesKeepTheirOwnObjects) {
   settle(second);
   EXPECT_EQ(value(first, "period"), 15.0);
   EXPECT_EQ(value(second, "period"), 30.0);
+  second.master()->setCurrentProgram(3, nullptr);
+  settle(second);
+  EXPECT_EQ(value(second, "period"), 5.0);
+  EXPECT_EQ(value(first, "period"), 15.0);
+  EXPECT_EQ(first.master()->getCurrentProgram(), 0);
 }
 
 }  // namespace
