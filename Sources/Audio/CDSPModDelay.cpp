@@ -1,7 +1,6 @@
 #include "Audio/CDSPModDelay.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -10,20 +9,12 @@ namespace qen {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 // The write position runs up to twice the ring length and must stay an int.
 constexpr std::int64_t MaxRingLength = INT32_MAX / 2;
 // A chunk's bytes must stay an int.
 constexpr int MaxChunkLength = INT32_MAX / int(sizeof(double));
 
 }  // namespace
-
-void CDSPModDelay::COscillator::start(int length) noexcept {
-  const double w = Pi / length;
-  value = 0.5 * std::sin(Pi / 2);
-  previous = 0.5 * std::sin(Pi / 2 - w);
-  coefficient = 2.0 * std::cos(w);
-}
 
 CDSPModDelay::CDSPModDelay() noexcept { outputTap.value = 0.5; }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Audio/CDSPBlockManager.h"
+#include "Audio/CDSPModXFade.h"
 #include "Core/CBuffer.h"
 
 namespace qen {
@@ -20,22 +21,8 @@ class CDSPModDelay : public CCheckedObject {
   static constexpr int MarginSampleCount = 256;
 
   /// Crossfade shape: at the i-th sample of a crossfade of length L, next() gives
-  /// x = 0.5·cos(i·π/L), from the two-multiply recursion, with no trigonometric call per sample.
-  struct COscillator {
-    double value = 0.5;
-    double previous = 0.5;
-    double coefficient = 2.0;
-
-    /// Starts a crossfade over length samples (length >= 1).
-    void start(int length) noexcept;
-    /// The current x; moves on to the next sample.
-    double next() noexcept {
-      const double x = value;
-      value = coefficient * value - previous;
-      previous = x;
-      return x;
-    }
-  };
+  /// x = 0.5·cos(i·π/L).
+  using COscillator = CDSPModXFade;
 
   /// A read position of the line and its value (the feedback tap's value is its gain; the
   /// output tap's value only takes part in queueing and crossfades).

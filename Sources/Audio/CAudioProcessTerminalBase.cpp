@@ -1,0 +1,405 @@
+// Terminal processes: module parameters, the module set of the current input layout, updates,
+// the output table and the process sequence.
+#include "Audio/CAudioProcessTerminalBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Audio/CAudioParamAllocDef.h"
+#include "Audio/CAudioProcessDefBase.h"
+#include "Core/CString.h"
+
+namespace qen {
+
+namespace {
+
+// Hold and crossfade lengths stay well inside an int.
+constexpr double MaxCrossfadeSamples = double(1 << 30);
+
+// seconds x rate in whole samples, halves away from zero; at least one sample, since the
+// crossfade oscillator divides by the length.
+int crossfadeLengthOf(double seconds, double rate) noexcept {
+  const double samples = std::round(seconds * rate);
+  if (!(samples >= 1.0)) return 1;
+  return samples > MaxCrossfadeSamples ? int(MaxCrossfadeSamples) : int(samples);
+}
+
+}  // namespace
+
+CErrorCode CAudioProcessTerminalBase::init() {
+  const CString& processName = name ? *name : CString::EmptyString;
+  if (auto err = CAudioProcessBase::init()) return QEN_ERR(std::move(err), processName, "");
+  if (def) {
+    const CMap<int, const CAudioParamAllocDef*>& slots = def->getAllocDefs();
+    if (slots.count > 0 && !modParams.allocinit(slots.count))
+      return QEN_ERR({}, processName,
+                     "@qenstr_CAudioProcessTerminalBase_init_NoMemory Unable to allocate memory for the module parameters.");
+    for (auto it = slots.begin(); it != slots.end(); ++it) {
+      const CAudioParamAllocDef* slot = it.value();
+      CModParam& param = *new (&modParams[modParamCount]) CModParam;
+      param.index = it.key();
+      param.isSmoothUpdate = slot->getIsSmoothUpdate();
+      param.useAllGroups = slot->getUseAllGroups();
+      allocateParam(slot, param.storage, &param.changedGroups);
+      if (!param.storage)
+        return QEN_ERR({}, processName,
+                       "@qenstr_CAudioProcessTerminalBase_init_NoParamStorage Unable to register the parameter '%1' of slot %2.",
+                       slot->getParamName(), CString::itos(param.index, 0, 10));
+      ++modParamCount;
+      highestParamIndex = std::max(highestParamIndex, param.index);
+    }
+  }
+  processSeqLength = 0;
+  isProcessSeqChanged = false;
+  crossfadeSeconds = std::max(MinCrossfadeSeconds, def ? def->getDoubleAttribute("xfade-length") : 0.0);
+  return {};
+}
+
+void CAudioProcessTerminalBase::clear() noexcept {  // audio thread
+  CAudioProcessBase::clear();
+  clearIntEvents();
+  for (int i = 0; i < modules.getItemCount(); ++i) {
+    CModule& entry = modules[i];
+    entry.current->clear();
+    // The rebuild that waited for the crossfade does not come now: the module in service
+    // takes the changes it would have brought.
+    if (entry.isRebuildAgain) {
+      entry.isRebuildAgain = false;
+      updateFully(*entry.current);
+    }
+  }
+  stopCrossfades();
+  if (isProcessSeqChanged) {
+    isProcessSeqChanged = false;
+    updateProcessSeq();
+  }
+}
+
+void CAudioProcessTerminalBase::update() {  // audio thread
+  bool changed = false;
+  bool smooth = false;
+  if (inputChanged) {
+    stopCrossfades();
+    updateModules();
+    isOutputConfigChanged = true;
+    clearIntEvents();
+    crossfadeSamples = crossfadeLengthOf(crossfadeSeconds, inputSampleRate);
+    for (int i = 0; i < modParamCount; ++i) setModuleParamUpdate(modParams[i].index, -1);
+    for (int i = 0; i < modules.getItemCount(); ++i) {
+      modules[i].current->isFullUpdate = true;
+      modules[i].current->isUpdatePending = true;
+    }
+    changed = true;
+  } else {
+    smooth = def && def->getIsSmoothUpdate();
+    for (int i = 0; i < modParamCount; ++i) {
+      const CModParam& param = modParams[i];
+      if (param.changedGroups == 0) continue;
+      setModuleParamUpdate(param.index, param.changedGroups);
+      changed = true;
+      smooth = smooth || param.isSmoothUpdate;
+    }
+  }
+
+  if (changed) {
+    for (int i = 0; i < modules.getItemCount(); ++i) {
+      CModule& entry = modules[i];
+      CAudioModule& module = *entry.current;
+      if (!module.isUpdatePending) continue;
+      if (!smooth) {
+        module.update();
+        module.isUpdatePending = false;
+        module.isFullUpdate = false;
+      } else if (entry.isCrossfading) {
+        entry.isRebuildAgain = true;
+        module.isUpdatePending = false;
+      } else if (startCrossfade(entry)) {
+        const int listed = crossfades.getItemCount();
+        crossfades.add(&entry);
+        if (crossfades.getItemCount() == listed) {
+          logLine("Unable to allocate memory for a module crossfade; the new module takes over at once.");
+          stopCrossfade(entry);
+        }
+      }
+    }
+    for (int i = 0; i < modParamCount; ++i)
+      for (int j = 0; j < modules.getItemCount(); ++j) modules[j].current->setChangedFlag(modParams[i].index, false);
+  }
+
+  for (int i = 0; i < crossfades.getItemCount();) {
+    CModule& entry = *crossfades[i];
+    if (!entry.isCrossfadeDone) {
+      ++i;
+    } else if (entry.isRebuildAgain) {
+      // A rebuild that finds a different output layout ends the crossfade by itself.
+      if (startCrossfade(entry))
+        ++i;
+      else
+        crossfades.erase(i);
+    } else {
+      stopCrossfade(entry);
+      crossfades.erase(i);
+    }
+  }
+
+  if (isOutputConfigChanged) {
+    isOutputConfigChanged = false;
+    isOutputTableChanged = false;
+    outputSampleRate = inputSampleRate;
+    rebuildOutputs(true);
+    configureDownlinks();
+  } else if (isOutputTableChanged) {
+    isOutputTableChanged = false;
+    rebuildOutputs(false);
+  }
+  if (isProcessSeqChanged) {
+    isProcessSeqChanged = false;
+    updateProcessSeq();
+  }
+}
+
+void CAudioProcessTerminalBase::setModuleParamUpdate(int index, int mask) noexcept {  // audio thread
+  const CModParam* param = findModParam(index);
+  const bool everyModule = mask == -1 || (param && param->useAllGroups);
+  const CAudioParamStorageP* storage = param ? param->storage : nullptr;
+  const bool groupZero = !storage || !storage->getIsDefined() || storage->getInfo().isSingleGroup;
+  for (int i = 0; i < modules.getItemCount(); ++i) {
+    CAudioModule& module = *modules[i].current;
+    const int bit = groupZero ? 0 : (module.groupIndex & 31);
+    if (!everyModule && ((unsigned(mask) >> bit) & 1u) == 0) continue;
+    module.setChangedFlag(index, true);
+    module.isUpdatePending = true;
+  }
+}
+
+void CAudioProcessTerminalBase::updateModules() noexcept {  // audio thread
+  CAudioModule* fresh[CAudioModule::MaxInputs];
+  int freshCount = 0;
+  CInputPort& port = *port0;
+  if (def && def->getIsTerminalWhole()) {
+    if (modules.getItemCount() == 0) {
+      if (CModule* entry = addModuleEntry()) {
+        entry->current->groupIndex = groupIndex;
+        entry->current->channelKey = -1;
+        fresh[freshCount++] = entry->current;
+      }
+    }
+    if (modules.getItemCount() > 0) {
+      CAudioModule& module = *modules[0].current;
+      module.inputCount = port.slotCount;
+      for (int j = 0; j < port.slotCount; ++j) module.inputs[j] = &port.blockPtrs[j];
+    }
+  } else {
+    // Slot number -> position in port 0, for the channels still without a module.
+    int slotOf[PortSlotCount];
+    std::fill(slotOf, slotOf + PortSlotCount, -1);
+    for (int j = 0; j < port.slotCount; ++j) {
+      const int id = port.slots[j].channelId;
+      if (id >= 0 && id < PortSlotCount) slotOf[id] = j;
+    }
+    int positionOf[PortSlotCount];
+    std::copy(slotOf, slotOf + PortSlotCount, positionOf);
+    for (int i = 0; i < modules.getItemCount();) {
+      CModule& entry = modules[i];
+      const int key = entry.current->channelKey;
+      if (key >= 0 && key < PortSlotCount && slotOf[key] >= 0) {
+        entry.current->groupIndex = port.slots[slotOf[key]].group;
+        slotOf[key] = -1;
+        ++i;
+      } else {
+        pushSpare(entry.current.detach());
+        modules.erase(i);
+        isProcessSeqChanged = true;
+      }
+    }
+    for (int id = 0; id < PortSlotCount; ++id) {
+      if (slotOf[id] < 0) continue;
+      CModule* entry = addModuleEntry();
+      if (!entry) continue;
+      entry->current->groupIndex = port.slots[slotOf[id]].group;
+      entry->current->channelKey = id;
+      fresh[freshCount++] = entry->current;
+    }
+    for (int i = 0; i < modules.getItemCount(); ++i) {
+      CAudioModule& module = *modules[i].current;
+      module.inputCount = 1;
+      module.inputs[0] = &port.blockPtrs[positionOf[module.channelKey]];
+    }
+  }
+  for (int i = 0; i < modules.getItemCount(); ++i) {
+    CAudioModule& module = *modules[i].current;
+    module.sampleRate = inputSampleRate;
+    module.latency = inputLatency;
+    configureOutputs(module, inputLatency);
+  }
+  for (int i = 0; i < freshCount; ++i) fresh[i]->init();
+}
+
+void CAudioProcessTerminalBase::configureOutputs(CAudioModule& module, int latency) noexcept {  // audio thread
+  module.outputCount = module.inputCount;
+  for (int k = 0; k < module.inputCount; ++k) {
+    const CAudioBlock* record = module.inputs[k] ? *module.inputs[k] : nullptr;
+    CAudioBlock& output = module.outputs[k];
+    output.channelId = record ? record->channelId : k;
+    output.group = record ? record->group : module.groupIndex;
+    output.latency = latency;
+  }
+}
+
+CAudioProcessTerminalBase::CModule* CAudioProcessTerminalBase::addModuleEntry() noexcept {  // audio thread
+  const int count = modules.getItemCount();
+  CModule& entry = modules.add();
+  if (modules.getItemCount() == count) {
+    logLine("Unable to allocate memory for a module entry; the channel has no module.");
+    return nullptr;
+  }
+  constructModule(entry.current);
+  if (!entry.current) {
+    modules.erase(count);
+    logLine("Unable to allocate memory for a module; the channel has no module.");
+    return nullptr;
+  }
+  isProcessSeqChanged = true;
+  return &entry;
+}
+
+void CAudioProcessTerminalBase::constructModule(CPtrKeeper<CAudioModule*>& keeper) noexcept {  // audio thread
+  const int spares = spareModules.getItemCount();
+  if (spares > 0) {
+    keeper = spareModules[spares - 1].detach();
+    spareModules.setItemCount(spares - 1);
+    return;
+  }
+  CAudioModule* module = allocateModule();
+  keeper = module;
+  if (!module) return;
+  module->terminal = this;
+  module->dspContext = dspContext;
+  module->blockManager = blockManager;
+  module->elementIndex = elementIndex;
+  if (!module->initChangedFlags(highestParamIndex + 1)) {
+    keeper.reset();
+    return;
+  }
+  module->regParam0();
+}
+
+void CAudioProcessTerminalBase::pushSpare(CAudioModule* module) noexcept {  // audio thread
+  if (!module) return;
+  const int count = spareModules.getItemCount();
+  CPtrKeeper<CAudioModule*>& slot = spareModules.add();
+  if (spareModules.getItemCount() == count) {
+    logLine("Unable to allocate memory for a spare module; the module was deleted.");
+    delete module;
+    return;
+  }
+  slot = module;
+}
+
+const CAudioModule* CAudioProcessTerminalBase::peekSpareModule() const noexcept {
+  const int count = spareModules.getItemCount();
+  return count > 0 ? spareModules[count - 1].get() : nullptr;
+}
+
+void CAudioProcessTerminalBase::updateFully(CAudioModule& module) noexcept {  // audio thread
+  module.setChangedFlags(true);
+  module.isFullUpdate = true;
+  module.update();
+  module.isUpdatePending = false;
+  module.isFullUpdate = false;
+  module.setChangedFlags(false);
+}
+
+void CAudioProcessTerminalBase::rebuildOutputs(bool withLayout) noexcept {  // audio thread
+  int count = 0;
+  isOutputTableCut = false;
+  for (int i = 0; i < modules.getItemCount(); ++i) {
+    CAudioModule& module = *modules[i].current;
+    for (int k = 0; k < module.outputCount; ++k) {
+      if (count == MaxOutputs) {
+        isOutputTableCut = true;
+        break;
+      }
+      CAudioBlock& record = module.outputs[k];
+      outputTable[count] = &record;
+      if (withLayout) {
+        outputBlocks[count] = CAudioBlock{};
+        outputBlocks[count].channelId = record.channelId;
+        outputBlocks[count].group = record.group;
+        outputBlocks[count].latency = record.latency;
+      }
+      ++count;
+    }
+  }
+  if (isOutputTableCut) logLine("A terminal process has at most 32 outputs; the outputs beyond them are dropped.");
+  outputTableCount = count;
+  if (withLayout) outputChannelCount = count;
+}
+
+void CAudioProcessTerminalBase::updateProcessSeq() noexcept {  // audio thread
+  int needed = 1;
+  for (int i = 0; i < modules.getItemCount(); ++i) needed += modules[i].isCrossfading && modules[i].outgoing ? 2 : 1;
+  if (!processSeq.updateCapacity(needed)) {
+    logLine("Unable to allocate memory for the process sequence; no module runs.");
+    processSeqLength = 0;
+    return;
+  }
+  int length = 0;
+  for (int i = 0; i < modules.getItemCount(); ++i) {
+    processSeq[length++] = modules[i].current;
+    if (modules[i].isCrossfading && modules[i].outgoing) processSeq[length++] = modules[i].outgoing;
+  }
+  if (length > 0) processSeq[length] = nullptr;
+  processSeqLength = length;
+}
+
+void CAudioProcessTerminalBase::sendModuleOutputs() noexcept {  // audio thread
+  for (int i = 0; i < outputTableCount; ++i) {
+    CAudioBlock& record = *outputTable[i];
+    sendOutput(record.channelId, record.data, true);
+    record.data = nullptr;
+  }
+  if (!isOutputTableCut) return;
+  for (int i = 0; i < modules.getItemCount(); ++i) {
+    CAudioModule& module = *modules[i].current;
+    for (int k = 0; k < module.outputCount; ++k) {
+      if (!module.outputs[k].data) continue;
+      CDSPBlockManager::release(module.outputs[k].data);
+      module.outputs[k].data = nullptr;
+    }
+  }
+}
+
+void CAudioProcessTerminalBase::findBlockPtrs(CAudioModuleInput* dst, const CAudioModuleInput* wanted, int count,
+                                              int port) noexcept {  // audio thread
+  for (int j = 0; j < count; ++j) dst[j] = nullptr;
+  CInputPort* input = findInputPort(port);
+  if (!input) return;
+  for (int j = 0; j < count; ++j) {
+    const CAudioBlock* record = wanted[j] ? *wanted[j] : nullptr;
+    if (!record) continue;
+    for (int s = 0; s < input->slotCount; ++s) {
+      if (input->slots[s].channelId == record->channelId && input->slots[s].group == record->group) {
+        dst[j] = &input->blockPtrs[s];
+        break;
+      }
+    }
+    if (count != 1 || dst[j]) continue;
+    for (int s = 0; s < input->slotCount; ++s)
+      if (input->slots[s].group == record->group) dst[j] = &input->blockPtrs[s];
+  }
+}
+
+CAudioParamStorageP* CAudioProcessTerminalBase::findModuleParamStorage(int index) const noexcept {
+  const CModParam* param = findModParam(index);
+  return param ? param->storage : nullptr;
+}
+
+const CAudioProcessTerminalBase::CModParam* CAudioProcessTerminalBase::findModParam(int index) const noexcept {
+  for (int i = 0; i < modParamCount; ++i)
+    if (modParams[i].index == index) return &modParams[i];
+  return nullptr;
+}
+
+}  // namespace qen

@@ -1,0 +1,200 @@
+#pragma once
+// The base of the leaf processes that do their signal work in modules: one module for the
+// whole input or one per input channel, their parameters, rebuilds and crossfades.
+#include <cstdint>
+
+#include "Audio/CAudioModule.h"
+#include "Audio/CAudioProcessBase.h"
+#include "Audio/CDSPModXFade.h"
+#include "Core/CArray.h"
+#include "Core/CBuffer.h"
+#include "Core/CErrorCode.h"
+#include "Core/CInitArray.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CStructArray.h"
+
+namespace qen {
+
+/// A leaf of the graph that owns its modules: it decides how many there are (the definition's
+/// "is-terminal-whole": one for the whole of port 0, else one per port-0 slot), configures
+/// them, hands them their parameter changes, updates them in place or, for a smooth change
+/// ("is-smooth-update" of the definition or of the changed parameter's slot), rebuilds them
+/// and crossfades from the old instance to the new one over "xfade-length" seconds, and
+/// publishes their outputs as the process output. Retired modules wait on a spare stack and are
+/// reused, so rebuilds allocate nothing once the stack holds enough. The concrete terminal
+/// supplies the module type (allocateModule) and its process() runs, each block:
+/// acquireInputData, every module of the process sequence, processCrossfades,
+/// sendModuleOutputs, closeInputData. update, clear and the block work run on the audio thread
+/// and take no lock.
+class CAudioProcessTerminalBase : public CAudioProcessBase {
+ public:
+  /// The most outputs over all modules (the size of outputBlocks).
+  static constexpr int MaxOutputs = MaxOutputChannels;
+  /// The shortest crossfade, in seconds, and the one used without "xfade-length".
+  static constexpr double MinCrossfadeSeconds = 0.0001;
+
+  /// One module parameter: a parameter slot of the definition and its private copy.
+  struct CModParam {
+    /// The slot's "index"; also the entry of the modules' changed-flag tables.
+    std::int32_t index = 0;
+    /// Flag word of the changed groups: bit g for group g, all bits for every group; set by
+    /// the base process, cleared after every update.
+    std::int32_t changedGroups = 0;
+    /// A change rebuilds the modules with a crossfade.
+    bool isSmoothUpdate = false;
+    /// Every module follows every group of the parameter.
+    bool useAllGroups = false;
+    /// The private copy of the parameter's values.
+    CAudioParamStorageP* storage = nullptr;
+  };
+
+  /// One module entry: the module in service and, while crossfading, the one it replaces.
+  class CModule : public CCheckedObject {
+   public:
+    /// An entry without modules; the terminal gives it one at once.
+    CModule() noexcept = default;
+    CModule(const CModule&) = delete;
+    CModule& operator=(const CModule&) = delete;
+
+    /// The module in service; every entry has one.
+    CPtrKeeper<CAudioModule*> current;
+    /// The replaced module, set only while crossfading.
+    CPtrKeeper<CAudioModule*> outgoing;
+    /// The outgoing module still runs and the entry is on the crossfade list.
+    bool isCrossfading = false;
+    /// Set by the internal event that ends the crossfade.
+    bool isCrossfadeDone = false;
+    /// A smooth change arrived during the crossfade: rebuild again when it ends.
+    bool isRebuildAgain = false;
+    /// Samples of the old output still to pass before the mix.
+    std::int32_t holdLeft = 0;
+    /// Samples of the mix still to go.
+    std::int32_t crossfadeLeft = 0;
+    /// One oscillator per output channel.
+    std::int32_t oscillatorCount = 0;
+    CBuffer<CDSPModXFade, 32> oscillators;
+  };
+
+  /// A terminal without modules; they appear at the first block.
+  CAudioProcessTerminalBase() = default;
+  /// Deletes the modules (also the spare ones) and the entries, then the base goes.
+  ~CAudioProcessTerminalBase() override = default;
+
+  /// Registers one private parameter copy per parameter slot of the definition, in index
+  /// order, and reads "xfade-length" (at least MinCrossfadeSeconds). Fails when a slot's
+  /// parameter could not be registered. Runs once, where the graph is built.
+  CErrorCode init() override;
+  /// Clears the delay lines, drops pending internal events, clears every module in service and
+  /// stops every crossfade (a rebuild that waited for one updates its module in place).
+  void clear() noexcept override;  // audio thread
+  /// After a reconfiguration rebuilds the module set and updates every module in full;
+  /// otherwise passes the changed parameters to the modules concerned and updates them in
+  /// place or starts crossfades; ends finished crossfades; republishes the output layout.
+  void update() override;  // audio thread
+  /// A new module of the concrete type, owned by the caller; null when memory is exhausted.
+  virtual CAudioModule* allocateModule() const = 0;
+
+  /// For each of count wanted channels (wanted[j] holds the record whose channel id and group
+  /// are wanted), dst[j] = the blockPtrs entry of input port `port` whose slot has the same
+  /// channel id and group, or null. With count 1 the last slot of the same group stands in
+  /// when no slot has the channel id. All null when there is no such port.
+  void findBlockPtrs(CAudioModuleInput* dst, const CAudioModuleInput* wanted, int count,
+                     int port) noexcept;  // audio thread
+
+  /// The private copy of the parameter of slot index, or null when there is no such slot.
+  CAudioParamStorageP* findModuleParamStorage(int index) const noexcept;
+  /// The module parameters, in index order.
+  int getModuleParamCount() const noexcept { return modParamCount; }
+  const CModParam& getModuleParam(int i) const noexcept { return modParams[i]; }
+  /// The highest slot index; -1 without module parameters.
+  int getHighestParamIndex() const noexcept { return highestParamIndex; }
+  /// The crossfade length in seconds and, from the first configuration on, in samples.
+  double getCrossfadeSeconds() const noexcept { return crossfadeSeconds; }
+  int getCrossfadeSamples() const noexcept { return crossfadeSamples; }
+  /// The module entries, in order.
+  int getModuleCount() const noexcept { return modules.getItemCount(); }
+  const CModule& getModule(int i) const noexcept { return modules[i]; }
+  /// Retired modules waiting for reuse.
+  int getSpareModuleCount() const noexcept { return spareModules.getItemCount(); }
+  /// The spare module reused next, or null.
+  const CAudioModule* peekSpareModule() const noexcept;
+  /// Entries whose crossfade is running.
+  int getCrossfadeCount() const noexcept { return crossfades.getItemCount(); }
+  /// The modules run each block, null-terminated when not empty.
+  int getProcessSeqLength() const noexcept { return processSeqLength; }
+  CAudioModule* const* getProcessSeq() const noexcept { return processSeq.getData(); }
+  /// The published output records: count, and record i in entry and output order.
+  int getOutputTableCount() const noexcept { return outputTableCount; }
+  const CAudioBlock* getOutputTableRecord(int i) const noexcept { return outputTable[i]; }
+  /// True when the modules have more outputs than the table holds (the rest are released).
+  bool getIsOutputTableCut() const noexcept { return isOutputTableCut; }
+
+ protected:
+  /// Mixes one crossfading entry's outputs for the current block: the old output for the
+  /// hold, then (0.5 - x)·new + (0.5 + x)·old, then the new output; the results replace the
+  /// new module's output blocks. Both modules ran this block.
+  void processCrossfade(CModule& entry) noexcept;  // audio thread
+  /// processCrossfade for every entry of the crossfade list, in list order.
+  void processCrossfades() noexcept;  // audio thread
+  /// Hands every record of the output table to the downlinks (the record's reference moves;
+  /// without a downlink it is released) and empties the record.
+  void sendModuleOutputs() noexcept;  // audio thread
+  /// Replaces the entry's module by a new instance, fully updated; true when a crossfade
+  /// started, false when the new module took over at once (its output layout differs).
+  bool startCrossfade(CModule& entry) noexcept;  // audio thread
+  /// Ends the entry's crossfade: the outgoing module goes on the spare stack.
+  void stopCrossfade(CModule& entry) noexcept;  // audio thread
+  /// stopCrossfade for every listed entry; empties the list.
+  void stopCrossfades() noexcept;  // audio thread
+  /// Fits the module entries to the current layout of port 0 and configures every module in
+  /// service; new modules get init.
+  void updateModules() noexcept;  // audio thread
+  /// Rebuilds the process sequence from the entries.
+  void updateProcessSeq() noexcept;  // audio thread
+  /// Marks parameter index changed in every module the groups of mask concern (-1: all).
+  void setModuleParamUpdate(int index, int mask) noexcept;  // audio thread
+  /// Puts the top spare module, or a new configured one (regParam0 done), into keeper;
+  /// keeper stays empty when memory is exhausted. init is the caller's.
+  void constructModule(CPtrKeeper<CAudioModule*>& keeper) noexcept;  // audio thread
+
+  /// Output table: the modules' output records in entry and output order.
+  CAudioBlock* outputTable[MaxOutputs] = {};
+  std::int32_t outputTableCount = 0;
+  /// Some module outputs did not fit in the table.
+  bool isOutputTableCut = false;
+  bool isOutputConfigChanged = false;
+  bool isOutputTableChanged = false;
+  bool isProcessSeqChanged = false;
+  CStructArray<CModule, 32> modules;
+  /// The modules run each block, null-terminated when not empty.
+  CBuffer<CAudioModule*, 48> processSeq;
+  std::int32_t processSeqLength = 0;
+  /// Retired modules; the last one is reused first.
+  CInitArray<CPtrKeeper<CAudioModule*>, 32> spareModules;
+  /// Entries whose crossfade is running.
+  CArray<CModule*, 32> crossfades;
+  std::int32_t crossfadeSamples = 1;
+  double crossfadeSeconds = MinCrossfadeSeconds;
+  std::int32_t highestParamIndex = -1;
+  std::int32_t modParamCount = 0;
+  CBuffer<CModParam, 32> modParams;
+
+ private:
+  // The module parameter of slot index, or null.
+  const CModParam* findModParam(int index) const noexcept;
+  // Puts a retired module on the spare stack (deleted when the stack cannot grow).
+  void pushSpare(CAudioModule* module) noexcept;
+  // A new entry whose module is constructed; null when memory is exhausted.
+  CModule* addModuleEntry() noexcept;
+  // One output per input of the module, with the input record's channel id and group and the
+  // given latency.
+  static void configureOutputs(CAudioModule& module, int latency) noexcept;
+  // Brings the module in service up to date with every parameter, as a new instance would be.
+  static void updateFully(CAudioModule& module) noexcept;
+  // Rebuilds the output table, and with it outputBlocks when withLayout is set.
+  void rebuildOutputs(bool withLayout) noexcept;
+  // Ends the crossfade that startCrossfade could not run: the new module takes over at once.
+  void dropOutgoing(CModule& entry) noexcept;
+};
+
+}  // namespace qen
