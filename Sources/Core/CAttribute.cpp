@@ -1,28 +1,13 @@
 #include "Core/CAttribute.h"
 
-#include <cmath>
-#include <limits>
 #include <new>
 
 #include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/CNumeric.h"
 
 namespace qen {
 
 namespace {
-
-// Rounds halves away from zero and saturates at the range of T; NaN gives 0. Values far
-// outside the range (and infinities) would make a plain cast undefined.
-template <class T>
-T roundSaturated(double value) noexcept {
-  if (std::isnan(value)) return 0;
-  const double r = std::round(value);
-  constexpr T lo = std::numeric_limits<T>::min();
-  constexpr T hi = std::numeric_limits<T>::max();
-  if (r <= static_cast<double>(lo)) return lo;
-  // hi may round up to a power of two as a double, so ">=" catches every value beyond it.
-  if (r >= static_cast<double>(hi)) return hi;
-  return static_cast<T>(r);
-}
 
 CString* newText(CString const& source) {
   void* block = CMemoryBlockPoolAllocator::allocmem(sizeof(CString));

@@ -1,6 +1,7 @@
 #pragma once
 // Numeric helpers shared by layout, drawing and parameter code.
 #include <cmath>
+#include <limits>
 
 namespace qen {
 
@@ -25,6 +26,20 @@ inline T clampr(const T& v, T lo, T hi) noexcept {
 template <typename T>
 inline bool isEqual(T a, T b, T tolerance) noexcept {
   return std::fabs(a - b) <= tolerance;
+}
+
+/// value rounded to the nearest integer of type T, halves away from zero; values beyond the
+/// range of T (infinities too) saturate at its ends, and NaN gives 0.
+template <class T>
+inline T roundSaturated(double value) noexcept {
+  if (std::isnan(value)) return 0;
+  const double r = std::round(value);
+  constexpr T lo = std::numeric_limits<T>::min();
+  constexpr T hi = std::numeric_limits<T>::max();
+  if (r <= static_cast<double>(lo)) return lo;
+  // hi may round up to a power of two as a double, so ">=" catches every value beyond it.
+  if (r >= static_cast<double>(hi)) return hi;
+  return static_cast<T>(r);
 }
 
 }  // namespace qen

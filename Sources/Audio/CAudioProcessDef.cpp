@@ -1,0 +1,37 @@
+// Container process definitions: the child lists of a container.
+#include "Audio/CAudioProcessDef.h"
+
+#include "Audio/CAudioProcess.h"
+#include "Audio/CAudioProcessBypassStateDef.h"
+#include "Audio/CAudioProcessLinkDef.h"
+#include "Audio/CAudioProcessLinkStateDef.h"
+
+namespace qen {
+
+CObject* CAudioProcessDef::create() { return new CAudioProcessDef; }
+
+CErrorCode CAudioProcessDef::initChilds() {
+  if (auto err = CAudioProcessDefBase::initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
+  isAutoLinks = getBoolAttribute("is-auto-links");
+  processDefs.clear();
+  linkDefs.clear();
+  linkStateDefs.clear();
+  bypassStateDefs.clear();
+  const auto& children = getChilds();
+  for (int i = 0; i < children.getItemCount(); ++i) {
+    const CObject* child = children[i];
+    if (const auto* process = dynamic_cast<const CAudioProcessDefBase*>(child))
+      processDefs.add(process);
+    else if (const auto* link = dynamic_cast<const CAudioProcessLinkDef*>(child))
+      linkDefs[link->getStateId()].add(link);
+    else if (const auto* linkState = dynamic_cast<const CAudioProcessLinkStateDef*>(child))
+      linkStateDefs.add(linkState);
+    else if (const auto* bypassState = dynamic_cast<const CAudioProcessBypassStateDef*>(child))
+      bypassStateDefs.add(bypassState);
+  }
+  return {};
+}
+
+CAudioProcessBase* CAudioProcessDef::createProcessObject() const { return new CAudioProcess; }
+
+}  // namespace qen
