@@ -147,7 +147,7 @@ bool CAudioParamUndoData::performCombining(const CAudioParamUndoData& newer) {
   return true;
 }
 
-void CAudioParamUndoData::getAllEditItems(CArray<CMap<int, CAudioParam*>*, 32>& maps) {
+void CAudioParamUndoData::getAllEditItems(CArray<CEditItems*, 32>& maps) {
   maps.clear();
   for (auto it = parameters.begin(); it != parameters.end(); ++it) maps.add(&it.value().editItems);
 }

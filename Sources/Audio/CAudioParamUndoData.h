@@ -44,6 +44,21 @@ class CAudioParamUndoData : public CCheckedObject {
     CAudioParamData table;
   };
 
+  /// Host edit gestures opened for one parameter: editKey(group, element) to the parameter.
+  using CEditItems = CMap<std::int64_t, CAudioParam*>;
+
+  /// The key of a group and an element in CEditItems: every pair has its own key, and the
+  /// keys ascend by element, then by group.
+  static std::int64_t editKey(int group, int element) noexcept {
+    return std::int64_t(element) * 4294967296LL + std::int64_t(std::uint32_t(group));
+  }
+  /// The group an edit key was made of.
+  static int editKeyGroup(std::int64_t key) noexcept { return int(std::uint32_t(std::uint64_t(key) & 0xffffffffu)); }
+  /// The element an edit key was made of.
+  static int editKeyElement(std::int64_t key) noexcept {
+    return int((key - std::int64_t(std::uint32_t(std::uint64_t(key) & 0xffffffffu))) / 4294967296LL);
+  }
+
   /// The slices of one parameter, and the host edit gestures the interface opened for it.
   class CUndoData {
    public:
@@ -55,7 +70,7 @@ class CAudioParamUndoData : public CCheckedObject {
     /// One per group touched, in the order first touched.
     CStructArray<CAudioParamUndoDataItem, 32> slices;
     /// Filled and read by the audio-side interface object.
-    CMap<int, CAudioParam*> editItems;
+    CEditItems editItems;
   };
 
   /// An empty record; the producer sets name, isCombinable and combineId.
@@ -81,7 +96,7 @@ class CAudioParamUndoData : public CCheckedObject {
   /// and nothing changes.
   bool performCombining(const CAudioParamUndoData& newer);
   /// One entry per parameter, in full-name order, pointing to its edit items.
-  void getAllEditItems(CArray<CMap<int, CAudioParam*>*, 32>& maps);
+  void getAllEditItems(CArray<CEditItems*, 32>& maps);
   /// True when the record holds at least one slice.
   bool hasSlices() const;
 

@@ -260,7 +260,7 @@ TEST_F(CAudioParamUndoTest, EditItemsAreCopiedAndHandedOut) {
   q->setElements(change, nullptr, CAudioParamDist(record, nullptr, false));
   record->parameters.find(CString("q")).value().editItems[3] = q;
   CAudioParamUndoData copy(*record);
-  CArray<CMap<int, CAudioParam*>*, 32> maps;
+  CArray<CAudioParamUndoData::CEditItems*, 32> maps;
   copy.getAllEditItems(maps);
   ASSERT_EQ(maps.getItemCount(), 2);
   EXPECT_EQ(maps[0]->count, 0);

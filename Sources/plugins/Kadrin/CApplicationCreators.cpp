@@ -24,6 +24,7 @@
 #include "Core/CAttrDoubler.h"
 #include "Core/CSharedAttribute.h"
 #include "Core/CTimer.h"
+#include "Other/CParamInterfaceUni.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CViewCommand.h"
 #include "UI/CViewState.h"
@@ -61,6 +62,9 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"core:timer", &CTimer::create, &CTimer::registerHandlers},
     {"font", &CFontObject::create, &CObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
+    {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create, &CObject::registerHandlers},
+    {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
+     &CParamInterfaceClientConnector::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},

@@ -1,0 +1,205 @@
+#pragma once
+// The audio side's end of the parameter messages: runs the interface sides' requests on the
+// parameters, registries and undo history of a plug-in instance, keeps their subscriptions and
+// sends every subscribed client the changes that follow, whoever made them. It is the
+// instance's undo history too.
+#include <cstdint>
+
+#include "Audio/CAudioParamUndo.h"
+#include "Audio/CAudioParamUndoData.h"
+#include "Core/CErrorCode.h"
+#include "Core/CInputStream.h"
+#include "Core/CMap.h"
+#include "Core/CMemoryReader.h"
+#include "Core/COwnedUpdateListener.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CSyncObject.h"
+
+namespace qen {
+
+class CAudioParam;
+class CAudioParamInfo;
+class CAudioParamRegistry;
+class CParamInterfaceBaseConnector;
+class CParamInterfaceMessage;
+struct CAudioParamChangeData;
+
+/// Base of the audio-side audio interface object; never created by itself. Client messages
+/// run on the sender's thread under the base connector's mutex and this object's own mutex;
+/// the handlers then take the undo mutex (which also guards the open records and both listener
+/// tables), then one parameter's mutex. Messages to clients go out through the base connector
+/// from whatever thread made the change.
+class CParamInterfaceBase : public CAudioParamUndo {
+ public:
+  /// One client's subscription to one parameter; attached to the collector's notifier with
+  /// the parameter as filter, so it hears every change of it.
+  class CParamListener : public COwnedUpdateListener<CParamInterfaceBase> {
+   public:
+    CParamListener() noexcept : COwnedUpdateListener<CParamInterfaceBase>(nullptr) {}
+    /// Detaches from the notifier.
+    ~CParamListener() override;
+    /// Sends the change to the subscribed client: "update-param-info" for a new layout (group
+    /// 9999), else "update-param". Takes no lock of the owner.
+    void onUpdate(const CUpdateData* data) override;
+
+    /// Binds the listener to its owner, parameter and id (before it is attached).
+    void bind(CParamInterfaceBase* base, CAudioParam* param, int id) noexcept {
+      owner = base;
+      this->param = param;
+      listenerId = id;
+    }
+    CAudioParam* getParam() const noexcept { return param; }
+    int getListenerId() const noexcept { return listenerId; }
+
+   private:
+    CAudioParam* param = nullptr;
+    int listenerId = 0;
+  };
+
+  /// One client's subscription to one registry (null when no registry had the subscribed
+  /// name); attached to the registry's own notifier without filter.
+  class CRegistryListener : public COwnedUpdateListener<CParamInterfaceBase> {
+   public:
+    CRegistryListener() noexcept : COwnedUpdateListener<CParamInterfaceBase>(nullptr) {}
+    /// Detaches from the notifier.
+    ~CRegistryListener() override;
+    /// Sends the session bank's names to the subscribed client. Takes no lock of the owner.
+    void onUpdate(const CUpdateData* data) override;
+
+    /// Binds the listener to its owner, registry and id (before it is attached).
+    void bind(CParamInterfaceBase* base, CAudioParamRegistry* registry, int id) noexcept {
+      owner = base;
+      this->registry = registry;
+      listenerId = id;
+    }
+    CAudioParamRegistry* getRegistry() const noexcept { return registry; }
+    int getListenerId() const noexcept { return listenerId; }
+
+   private:
+    CAudioParamRegistry* registry = nullptr;
+    int listenerId = 0;
+  };
+
+  /// CObject's handlers and the 21 client messages, in the order of the handlers below.
+  static void registerHandlers(CObjectHandlers& handlers);
+  static CErrorCode _onCreateUndoData(CObject* object);
+  static CErrorCode _onRemoveUndoData(CObject* object);
+  static CErrorCode _onSubmitUndoData(CObject* object);
+  static CErrorCode _onRequestUndoHistory(CObject* object);
+  static CErrorCode _onSetUndoHistoryPos(CObject* object);
+  static CErrorCode _onListenParam(CObject* object);
+  static CErrorCode _onUnlistenParam(CObject* object);
+  static CErrorCode _onChangeParam(CObject* object);
+  static CErrorCode _onResetParam(CObject* object);
+  static CErrorCode _onListenRegistry(CObject* object);
+  static CErrorCode _onUnlistenRegistry(CObject* object);
+  static CErrorCode _onSetCurrentProgram(CObject* object);
+  static CErrorCode _onRenamePreset(CObject* object);
+  static CErrorCode _onActivateFactoryPreset(CObject* object);
+  static CErrorCode _onActivatePreset(CObject* object);
+  static CErrorCode _onRequestPreset(CObject* object);
+  static CErrorCode _onRequestBank(CObject* object);
+  static CErrorCode _onSetDefaultPreset(CObject* object);
+  static CErrorCode _onActivateDefaultPreset(CObject* object);
+  static CErrorCode _onExchangeShadowPreset(CObject* object);
+  static CErrorCode _onUpdateShadowPreset(CObject* object);
+
+  /// Empty history, no connector, empty tables, an empty message reader.
+  CParamInterfaceBase() = default;
+  /// Destroys the registry listeners, the parameter listeners (each detaches), the open undo
+  /// records (their edit gestures are not ended), then the history.
+  ~CParamInterfaceBase() override;
+
+  /// Reads "undo-count-max", finds the base connector ("base-connector") and the parameter
+  /// collector ("param-collector"); stops at the first error. Does not attach to the connector.
+  CErrorCode init() override;
+  /// Detaches every listener from its notifier (the tables keep them) and removes this object
+  /// from the connector: from then on no change reaches a client and client messages fail.
+  void releaseListeners() override;
+  /// Sends "update-undo-history" to every client.
+  void reportUndoChange() override;
+
+  /// A host edit gesture begins on an element; nothing here.
+  virtual void beginParamEdit(CAudioParam* param, int group, int element);
+  /// A host edit gesture ends on an element; nothing here.
+  virtual void endParamEdit(CAudioParam* param, int group, int element);
+
+  virtual CErrorCode onCreateUndoData();
+  virtual CErrorCode onRemoveUndoData();
+  virtual CErrorCode onSubmitUndoData();
+  virtual CErrorCode onRequestUndoHistory();
+  virtual CErrorCode onSetUndoHistoryPos();
+  virtual CErrorCode onListenParam();
+  virtual CErrorCode onUnlistenParam();
+  virtual CErrorCode onChangeParam();
+  virtual CErrorCode onResetParam();
+  virtual CErrorCode onListenRegistry();
+  virtual CErrorCode onUnlistenRegistry();
+  virtual CErrorCode onSetCurrentProgram();
+  virtual CErrorCode onRenamePreset();
+  virtual CErrorCode onActivateFactoryPreset();
+  virtual CErrorCode onActivatePreset();
+  virtual CErrorCode onRequestPreset();
+  virtual CErrorCode onRequestBank();
+  virtual CErrorCode onSetDefaultPreset();
+  virtual CErrorCode onActivateDefaultPreset();
+  virtual CErrorCode onExchangeShadowPreset();
+  virtual CErrorCode onUpdateShadowPreset();
+
+  // --- messages to clients; each is sent as far as it could be written ---
+  /// "update-param-info" to the client of listenerId; info and change may be null.
+  void sendParamInfoChange(int listenerId, const CAudioParamInfo* info, const CAudioParamChangeData* change);
+  /// "update-param" to the client of listenerId.
+  void sendParamChange(int listenerId, const CAudioParamChangeData& change);
+  /// "update-registry" of the factory or session bank to the client of a registry listener;
+  /// nothing for an id not subscribed, a subscription without registry, or the factory bank
+  /// of a registry that is not the master.
+  void sendRegistryChange(int listenerId, bool factory);
+  /// "update-undo-history" to one client, or to every client with -1.
+  void updateUndoHistory(int clientId);
+
+  /// The registry of a subscribed registry listener. Fails with NoParamRegistry for an id not
+  /// subscribed and with ParamRegistryNULL (registry set to null) for a subscription without
+  /// registry; the id is named in decimal.
+  CErrorCode getRegistry(int listenerId, CAudioParamRegistry*& registry);
+  /// Reads a registry listener id from stream, then as above.
+  CErrorCode getRegistry(CInputStream& stream, CAudioParamRegistry*& registry);
+  /// Ends the host edit gestures a record opened: per parameter in the record's order, per
+  /// element in ascending key order.
+  void finishParamEdits(CAudioParamUndoData* record);
+
+  // --- state ---
+  /// The base connector found in init, or null.
+  CParamInterfaceBaseConnector* getConnector() const noexcept { return connector; }
+  /// Taken by the base connector around each client message.
+  CSyncObject& getObjectSync() noexcept { return objectSync; }
+  /// Pointed by the base connector at each client message, just behind its name.
+  CMemoryReader& getMessageReader() noexcept { return messageReader; }
+  /// The parameter subscriptions by listener id; read under the undo mutex.
+  const CMap<int, CParamListener>& getParamListeners() const noexcept { return paramListeners; }
+  /// The registry subscriptions by listener id; read under the undo mutex.
+  const CMap<int, CRegistryListener>& getRegistryListeners() const noexcept { return registryListeners; }
+  /// The undo records clients opened and have not closed, by undo id; read under the undo mutex.
+  const CMap<int, CPtrKeeper<CAudioParamUndoData*>>& getOpenRecords() const noexcept { return openRecords; }
+
+ protected:
+  /// The client a listener or undo id belongs to: its upper 16 bits (-1 stays -1).
+  static int clientOf(int id) noexcept { return id >> 16; }
+  /// Hands a finished message to the connector for clientId; dropped without a connector.
+  void sendToClient(int clientId, CParamInterfaceMessage& message);
+  /// "update-registry" of registry for listenerId (see sendRegistryChange).
+  void sendRegistryChange(CAudioParamRegistry* registry, int listenerId, bool factory);
+  /// The open undo record of undoId, or null; the caller holds the undo mutex.
+  CAudioParamUndoData* findOpenRecord(int undoId) const;
+
+  CParamInterfaceBaseConnector* connector = nullptr;
+  CMap<int, CPtrKeeper<CAudioParamUndoData*>> openRecords;
+  /// Counts the audio interface's sample-rate reports; not used by this class.
+  std::int32_t sampleRateReportCount = 0;
+  CSyncObject objectSync;
+  CMemoryReader messageReader;
+  CMap<int, CParamListener> paramListeners;
+  CMap<int, CRegistryListener> registryListeners;
+};
+
+}  // namespace qen

@@ -1,0 +1,29 @@
+#include "Other/CParamInterfaceMessage.h"
+
+#include <utility>
+
+namespace qen {
+
+CParamInterfaceMessage::CParamInterfaceMessage(const char* eventName) : stream(256) {
+  check(stream.writeString(CString(eventName)));
+}
+
+void CParamInterfaceMessage::writeInt(int value) { check(stream.writeDWord32LE(value)); }
+
+void CParamInterfaceMessage::writeFlag(bool value) { writeInt(value ? 1 : 0); }
+
+void CParamInterfaceMessage::writeString(const CString& text) { check(stream.writeString(text)); }
+
+void CParamInterfaceMessage::check(CErrorCode err) {
+  if (err) err->echoLines();
+}
+
+void CParamInterfaceMessage::moveTo(CByteBuffer& buffer) {
+  if (auto err = stream.moveToBuffer(buffer)) {
+    err->echoLines();
+    CByteBuffer empty;
+    buffer.moveFrom(empty);
+  }
+}
+
+}  // namespace qen
