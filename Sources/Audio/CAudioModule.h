@@ -58,6 +58,13 @@ class CAudioModule : public CCheckedObject {
   void setChangedFlag(int index, bool value) noexcept;  // audio thread
   /// Entries of the changed-flag table: the terminal's highest parameter index + 1.
   int getChangedFlagCount() const noexcept { return changedFlagCount; }
+  /// Output k takes the block of the input record by reference (one more reference); nothing
+  /// when the record or its block is missing.
+  void forwardBlock(int k, const CAudioBlock* record) noexcept {  // audio thread
+    dspblk block = record ? record->data : nullptr;
+    if (block) CDSPBlockManager::addReferences(block, 1);
+    outputs[k].data = block;
+  }
 
   /// The terminal process that owns the module.
   CAudioProcessTerminalBase* terminal = nullptr;

@@ -8,19 +8,20 @@
 
 namespace qen {
 
+bool CAudioParamFilterBypassGroupSolo::isGroupSoloed(const CAudioParamStorage& solo, int g) noexcept {
+  return solo.getIsDefined() && g >= 0 && g < solo.getGroupCount() && solo.getElementCount(g) > 0 &&
+         solo.getGroupValues(g)[0] >= SoloOn;
+}
+
+bool CAudioParamFilterBypassGroupSolo::isAnyGroupSoloed(const CAudioParamStorage& solo) noexcept {
+  for (int g = 0; g < solo.getGroupCount(); ++g)
+    if (isGroupSoloed(solo, g)) return true;
+  return false;
+}
+
 void CAudioParamFilterBypassGroupSolo::onChange(CAudioParamAcquirer* sources, CAudioParamAcquirer* destinations,
                                                 const CAudioParamChangeData& change, const CAudioParamDist& dist) {
-  constexpr double SoloOn = 0.5;
-  double noSolo = 1.0;
-  const CAudioParamStorage& solo = *sources[0].values;
-  if (solo.getIsDefined()) {
-    for (int g = 0; g < solo.getGroupCount(); ++g) {
-      if (solo.getElementCount(g) > 0 && solo.getGroupValues(g)[0] >= SoloOn) {
-        noSolo = 0.0;
-        break;
-      }
-    }
-  }
+  const double noSolo = isAnyGroupSoloed(*sources[0].values) ? 0.0 : 1.0;
   const CAudioParamStorageInfo& layout = destinationLayout(destinations[0]);
   // A switch has one position; any further position of a wider layout is written as 0.
   CBuffer<double, 64> wide;

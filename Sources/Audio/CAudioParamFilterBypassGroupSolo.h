@@ -17,6 +17,13 @@ class CAudioParamFilterBypassGroupSolo : public CAudioParamFilter {
   int getReqSrcParamCount() const override { return 1; }
   /// One destination.
   int getReqDstParamCount() const override { return 1; }
+  /// A solo value of this or more solos its group.
+  static constexpr double SoloOn = 0.5;
+  /// True when group g of solo has an element and its first value is SoloOn or more.
+  static bool isGroupSoloed(const CAudioParamStorage& solo, int g) noexcept;
+  /// True when some group of solo is soloed.
+  static bool isAnyGroupSoloed(const CAudioParamStorage& solo) noexcept;
+
   /// Writes the switch for the source's current groups, whatever the change was.
   void onChange(CAudioParamAcquirer* sources, CAudioParamAcquirer* destinations, const CAudioParamChangeData& change,
                 const CAudioParamDist& dist) override;

@@ -256,6 +256,9 @@ class CAudioProcessBase : public CCheckedObject {
   int getChildOutputCount() const noexcept { return childOutputs.getItemCount(); }
   /// True when the process writes its own output blocks into its downlinks.
   bool getHasOwnOutput() const noexcept { return hasOwnOutput; }
+  /// Writes a line to the log with " // " and the process's name appended (the line alone
+  /// for a process without a name).
+  void logLine(const char* text) const;
 
   // Set by the creator right after construction.
   /// The instance's block context.
@@ -300,8 +303,6 @@ class CAudioProcessBase : public CCheckedObject {
   /// the caller's reference goes to the first of them (released when none takes it);
   /// otherwise the caller keeps its reference.
   void sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept;  // audio thread
-  /// Writes a line to the log with the process's name appended.
-  void logLine(const char* text) const;
 
   /// True when the process writes its own output blocks; composites set it false.
   bool hasOwnOutput = true;

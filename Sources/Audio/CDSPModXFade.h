@@ -14,6 +14,9 @@ struct CDSPModXFade {
 
   /// Starts a crossfade over length samples (length >= 1).
   void start(int length) noexcept;
+  /// Starts the oscillator at x = 0.5·sin(phase), stepping the phase by π/length per sample
+  /// (length >= 1): phase π/2 is start(length), 3π/2 runs from -0.5 up to 0.5.
+  void startAt(double phase, int length) noexcept;
   /// The current x; moves on to the next sample.
   double next() noexcept {
     const double x = value;

@@ -13,6 +13,7 @@
 #include "Core/CPosStream.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
+#include "Core/CUniversalRandom.h"
 
 namespace qen {
 
@@ -68,20 +69,8 @@ class CWaveFile {
     CBuffer<unsigned char, 48> samplerData;
   };
 
-  /// The state of one channel's dither generator (a lagged Fibonacci table combined with an
-  /// arithmetic sequence); u is indexed 1 to 97.
-  struct CDitherState {
-    double u[98] = {};
-    double c = 0.0;
-    double cd = 0.0;
-    double cm = 0.0;
-    std::int32_t i97 = 97;
-    std::int32_t j97 = 33;
-    /// Seeds the generator; a seed outside the generator's range falls back to a fixed one.
-    void init(std::int32_t seed) noexcept;
-    /// The next value in [0, 1), a multiple of 2^-24.
-    double next() noexcept;
-  };
+  /// The generator of one channel's dither.
+  using CDitherState = CUniversalRandom;
 
   static constexpr std::int32_t WAVEFormatTagPCM = 1;
   static constexpr std::int32_t WAVEFormatTagIEEE = 3;

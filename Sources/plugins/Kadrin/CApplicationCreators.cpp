@@ -13,6 +13,11 @@
 #include "Audio/CAudioProcessDef.h"
 #include "Audio/CAudioProcessLinkDef.h"
 #include "Audio/CAudioVizCollector.h"
+#include "Audio/Processes/CAudioParamFilterBypassGroupSoloDef.h"
+#include "Audio/Processes/CModBypassDef.h"
+#include "Audio/Processes/CModKadrinDef.h"
+#include "Audio/Processes/CModNodeDef.h"
+#include "Audio/Processes/CModOutputDef.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
 #include "Audio/Converters/CAudioParamConverterFreq.h"
 #include "Audio/Converters/CAudioParamConverterGain.h"
@@ -46,9 +51,14 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::registerHandlers},
     {"audio:ext-param", &CAudioExtParam::create, &CObject::registerHandlers},
     {"audio:ext-param-list", &CAudioExtParamList::create, &CObject::registerHandlers},
+    {"audio:modBypass", &CModBypass_create, &CModBypass_registerHandlers},
+    {"audio:modKadrin", &CModKadrin_create, &CModKadrin_registerHandlers},
+    {"audio:modNode", &CModNode_create, &CModNode_registerHandlers},
+    {"audio:modOutput", &CModOutput_create, &CModOutput_registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
+    {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create, &CObject::registerHandlers},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::registerHandlers},
     {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::registerHandlers},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::registerHandlers},

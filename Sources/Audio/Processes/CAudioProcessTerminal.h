@@ -1,0 +1,36 @@
+#pragma once
+// The terminal process of one module type.
+#include "Audio/CAudioProcessTerminalBase.h"
+
+namespace qen {
+
+/// A terminal process whose modules are of type Module, a CAudioModule with a non-virtual
+/// `void process() noexcept` that fills every output record for the block length it is given.
+/// Each block: acquire the inputs, run every module of the process sequence (the one in
+/// service and, while it replaces another, the outgoing one too), mix the crossfades, hand the
+/// outputs to the consumers and release the inputs.
+template <class Module>
+class CAudioProcessTerminal : public CAudioProcessTerminalBase {
+ public:
+  CAudioProcessTerminal() = default;
+  ~CAudioProcessTerminal() override = default;
+
+  /// A new module with every field at its initial value; null when memory is exhausted.
+  CAudioModule* allocateModule() const override { return new Module; }
+
+  /// One block of the graph. Allocates only pooled blocks.
+  void process() override {  // audio thread
+    acquireInputData();
+    CAudioModule* const* sequence = getProcessSeq();
+    for (int i = 0; i < getProcessSeqLength(); ++i) {
+      Module& module = *static_cast<Module*>(sequence[i]);
+      module.blockLength = blockLength;
+      module.process();
+    }
+    processCrossfades();
+    sendModuleOutputs();
+    closeInputData();
+  }
+};
+
+}  // namespace qen

@@ -1,0 +1,82 @@
+// The universal random number generator: its published check values, the seed pair, the
+// fall-back seed and the range of its draws.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "Core/CUniversalRandom.h"
+
+namespace qen {
+namespace {
+
+constexpr double TwoPow24 = 16777216.0;
+
+// The seed whose pair is (ij, kl).
+std::int32_t seedOf(std::int32_t ij, std::int32_t kl) { return kl * 31329 + ij; }
+
+TEST(CUniversalRandom, FallbackPairGivesThePublishedCheckValues) {
+  CUniversalRandom g;
+  g.init(seedOf(CUniversalRandom::FallbackIJ, CUniversalRandom::FallbackKL));
+  for (int i = 0; i < 20000; ++i) g.next();
+  const double expected[] = {6533892, 14220222, 7275067, 6172232, 8354498, 10633180};
+  for (double e : expected) EXPECT_EQ(g.next() * TwoPow24, e);
+}
+
+TEST(CUniversalRandom, NegativeSeedsFallBackToThePublishedPair) {
+  CUniversalRandom reference;
+  reference.init(seedOf(1802, 9373));
+  for (std::int32_t seed : {-1, -31329, INT32_MIN}) {
+    CUniversalRandom g;
+    g.init(seed);
+    CUniversalRandom copy = reference;
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(g.next(), copy.next()) << "seed " << seed << ", draw " << i;
+  }
+}
+
+TEST(CUniversalRandom, SeedsSplitIntoTheirPair) {
+  const struct {
+    std::int32_t seed, ij, kl;
+  } rows[] = {
+      {0, 0, 0},
+      {31328, 31328, 0},
+      {31329, 0, 1},
+      {seedOf(5, 30081), 5, 30081},
+      {seedOf(5, 30082), 5, 0},  // kl wraps modulo 30082
+      {INT32_MAX, INT32_MAX % 31329, (INT32_MAX / 31329) % 30082},
+  };
+  for (const auto& row : rows) {
+    CUniversalRandom g, expected;
+    g.init(row.seed);
+    expected.init(seedOf(row.ij, row.kl));
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(g.next(), expected.next()) << "seed " << row.seed << ", draw " << i;
+  }
+}
+
+TEST(CUniversalRandom, DrawsAreMultiplesOfTwoToTheMinus24InTheUnitInterval) {
+  CUniversalRandom g;
+  g.init(12345);
+  for (int i = 0; i < 100000; ++i) {
+    const double x = g.next();
+    ASSERT_GE(x, 0.0);
+    ASSERT_LT(x, 1.0);
+    const double scaled = x * TwoPow24;
+    ASSERT_EQ(scaled, double(std::int64_t(scaled))) << "draw " << i;
+  }
+}
+
+TEST(CUniversalRandom, EqualTableEntriesWrapToOne) {
+  CUniversalRandom g;
+  g.init(7);
+  g.u[97] = 0.25;
+  g.u[33] = 0.25;
+  g.c = 0.5;
+  g.cd = 0.125;
+  g.next();
+  EXPECT_EQ(g.u[97], 1.0);  // a difference of exactly 0 wraps like a negative one
+  EXPECT_EQ(g.i97, 96);
+  EXPECT_EQ(g.j97, 32);
+  EXPECT_EQ(g.c, 0.375);
+}
+
+}  // namespace
+}  // namespace qen
