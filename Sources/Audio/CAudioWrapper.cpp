@@ -15,6 +15,7 @@
 #include "Audio/CAudioProcessDefBase.h"
 #include "Audio/CAudioProcessPortData.h"
 #include "Audio/CDSPContext.h"
+#include "Audio/Processes/CModOutput.h"
 #include "Core/CAppData.h"
 #include "Core/CApplication.h"
 #include "Core/CConsole.h"
@@ -49,6 +50,7 @@ void CAudioWrapper::releaseInstance() {
   mainProcess.reset();
   if (outputProcess) outputProcess->disconnect();
   outputProcess.reset();
+  outputModule = nullptr;
   hostInputPortData = nullptr;
   globalParams.clear();
   if (rootObject) rootObject->release();
@@ -104,6 +106,11 @@ CErrorCode CAudioWrapper::initInstance() {
     return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = createProcess(outputProcess, outputProcessName, "shared::audio.modOutput", "plugin.modOutput"))
     return QEN_ERR(std::move(err), getFullName(), "");
+  outputModule = dynamic_cast<CModOutput*>(outputProcess.get());
+  if (!outputModule)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CAudioWrapper_init_InvalidOutProcessType Output process object 'shared::audio.modOutput' is not "
+                   "of required 'CModOutput' type.");
   initWindowSize();
   masterRegistry->routingInfoProvider = this;
   bindGlobalParams();

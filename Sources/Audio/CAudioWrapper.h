@@ -39,6 +39,7 @@ class CAudioProcessPortData;
 struct CAudioBlock;
 class CDSPBlockManager;
 class CDSPContext;
+class CModOutput;
 class CObject;
 
 /// One plug-in instance as the host sees it. The host binding constructs it, calls init and
@@ -309,6 +310,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoP
   CPtrKeeper<CAudioProcessBase*> mainProcess;
   CString outputProcessName;
   CPtrKeeper<CAudioProcessBase*> outputProcess;
+  /// The output process as what it must be: the host's output format is kept there.
+  CModOutput* outputModule = nullptr;
   cptr<CAudioCCTable*> ccTable;
   /// Parameter, then element and group (elementGroupKey), to host parameter index.
   CMap<CAudioParam*, CMap<std::int64_t, std::int32_t>> hostParamMap;
@@ -348,8 +351,6 @@ class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoP
   bool mainInterleaved = false;
   bool sidechainIs64 = false;
   bool sidechainInterleaved = false;
-  bool outputIs64 = false;
-  bool outputInterleaved = false;
   void** sidechainBuffers = nullptr;
   /// The feed of the main process's input port 0 that carries the host input.
   CAudioProcessPortData* hostInputPortData = nullptr;

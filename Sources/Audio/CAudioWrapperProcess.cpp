@@ -16,6 +16,7 @@
 #include "Audio/CAudioProcessPortData.h"
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CDSPBlockManager.h"
+#include "Audio/Processes/CModOutput.h"
 
 namespace qen {
 
@@ -37,7 +38,7 @@ inline void writeSample(void* buffer, std::int64_t i, bool is64, double value) n
 }  // namespace
 
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
-  if (!mainProcess || !outputProcess) {
+  if (!mainProcess || !outputModule) {
     extEventCount = 0;
     return;
   }
@@ -169,11 +170,13 @@ void CAudioWrapper::addInPortData(void** buffers, int length, int offset, bool i
 
 void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept {  // audio thread
   mainProcess->process();
-  CAudioProcessBase& output = *outputProcess;
+  CModOutput& output = *outputModule;
   output.acquireInputData();
+  const bool outputIs64 = output.isDoubleSamples;
+  const bool outputInterleaved = output.isInterleaved;
   void* const interleavedBuffer = outputs && outputInterleaved ? outputs[0] : nullptr;
   if (outputs && (!outputInterleaved || interleavedBuffer)) {
-    const int m = std::min(std::max(outputChannelCount, 0), int(MaxOutputChannels));
+    const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
     int written[MaxOutputChannels] = {};
     const CAudioProcessBase::CInputPort* port = output.getPort0();
     const int available = output.getBlockLength();
@@ -226,9 +229,12 @@ void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved
 }
 
 void CAudioWrapper::setOutputFormat(int channels, bool is64, bool interleaved) noexcept {
-  outputIs64 = is64;
-  outputInterleaved = interleaved;
   channels = std::max(channels, 0);
+  if (outputModule) {
+    outputModule->isDoubleSamples = is64;
+    outputModule->isInterleaved = interleaved;
+    outputModule->channelCount = channels;
+  }
   if (channels == outputChannelCount) return;
   CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
   outputChannelCount = channels;
@@ -250,7 +256,7 @@ bool CAudioWrapper::updateChannelConfig() noexcept {
 }
 
 void CAudioWrapper::processSingleSample() noexcept {
-  if (!mainProcess || !outputProcess) return;
+  if (!mainProcess || !outputModule) return;
   updateChannelConfig();
   int length = 1;
   prepareExtEvents();

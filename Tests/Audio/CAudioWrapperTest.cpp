@@ -116,6 +116,14 @@ TEST_F(Wrapper, TailComesFromTheProject) {
   }
 }
 
+TEST_F(Wrapper, OutputDefinitionOfAnotherKindFails) {
+  outputTag = "test:wrapper-main";
+  start();
+  CTestWrapper* wrapper = makeWrapper(false);
+  EXPECT_EQ(firstLine(wrapper->init()),
+            "Output process object 'shared::audio.modOutput' is not of required 'CModOutput' type.");
+}
+
 TEST_F(Wrapper, SecondInitReleasesWhatTheFailedFirstBuilt) {
   start();
   CWrapperTestProcess::failInits = 1;

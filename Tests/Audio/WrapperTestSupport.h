@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the plug-in wrapper tests: a small test project built as the module's shared
-// mark-up (project, converters, parameter definitions and a "plugin" template of the real audio
-// objects), stand-ins for the main and output processes, a wrapper that records what it reports
-// to the host, and a fixture that starts the application with that project.
+// mark-up (project, converters, parameter definitions, the real output process and a "plugin"
+// template of the real audio objects), a stand-in for the main process, a wrapper that records
+// what it reports to the host, and a fixture that starts the application with that project.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -31,6 +31,7 @@
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
 #include "Core/StreamTestSupport.h"
+#include "KadrinInstanceTemplate.h"
 
 namespace qen::test {
 
@@ -122,22 +123,6 @@ class CWrapperTestProcessDef : public CAudioProcessDefBase {
   }
 };
 
-/// The output process of the test project: stores the latency at its input in the audio
-/// environment after each reconfiguration, and processes nothing.
-class CWrapperTestOutput : public CAudioProcessBase {
- public:
-  void update() override {
-    if (inputChanged) env->audioEnv->latency.store(inputLatency, std::memory_order_relaxed);
-  }
-};
-
-/// Makes CWrapperTestOutput objects ("test:wrapper-output").
-class CWrapperTestOutputDef : public CAudioProcessDefBase {
- public:
-  static CObject* create() { return new CWrapperTestOutputDef; }
-  CAudioProcessBase* createProcessObject() const override { return new CWrapperTestOutput; }
-};
-
 /// Counts its instances alive ("test:live-counter"); the test template holds one.
 class CLiveCounter : public CObject {
  public:
@@ -200,12 +185,6 @@ inline MarkupNode wrapperParam(const std::string& name, const std::string& lo, c
                      {"def-values", defaults}};
   attrs.insert(attrs.end(), more.begin(), more.end());
   return object("audio:param", name, attrs);
-}
-
-/// A host-automation parameter of the test template on element 0 of group 0.
-inline MarkupNode wrapperExtParam(const std::string& name, const std::string& param) {
-  return object("audio:ext-param", name,
-                {{"param-collector", "plugin.param-collector"}, {"ext-name", name}, {"param-name", param}});
 }
 
 /// Starts the application with the test project as its shared mark-up, and gives each test
@@ -289,40 +268,42 @@ class WrapperFixture : public ::testing::Test {
          wrapperParam("param-enable-viz", "0", "1", "0"),
          object("test:wrapper-main", "modMain", {{"watch-param", "plugin.modMain.gain"}}, std::move(params)),
          object(outputTag, "modOutput")});
-    MarkupNode plugin = templ(
-        "plugin", "core:object", {},
-        {object("audio:audio-env", "audio-env"),
-         object("audio:param-collector", "param-collector", {{"env", "plugin.audio-env"}}),
-         object("audio:viz-collector", "viz-collector",
-                {{"env", "plugin.audio-env"}, {"param-collector", "plugin.param-collector"}}),
-         object("audio:cctable", "cctable"),
-         object("audio:param-registry", "param-registry",
-                {{"id", "50d3"},
-                 {"hierarchy", "plugin.modMain"},
-                 {"is-master", "true"},
-                 {"param-collector", "plugin.param-collector"},
-                 {"def-name-remap", "plugin=audio"}}),
-         object("audio:ext-param-list", "ext-param-list", {},
-                {wrapperExtParam("Bypass", "plugin.modMain.bypass-enable"),
-                 wrapperExtParam("Gain", "plugin.modMain.gain"), wrapperExtParam("Freq", "plugin.modMain.freq")}),
-         object("test:live-counter", "live-counter")});
-    const Bytes document =
-        MarkupWriter().write(object("", "", {}, {object("core:object", "project", project), audio, plugin}));
+    std::vector<MarkupNode> extParams = {instanceExtParam("Bypass", "plugin.modMain.bypass-enable"),
+                                         instanceExtParam("Gain", "plugin.modMain.gain"),
+                                         instanceExtParam("Freq", "plugin.modMain.freq")};
+    std::vector<MarkupNode> more = {object("test:live-counter", "live-counter")};
+    setSharedData(MarkupWriter().write(object("", "", {},
+                                              {object("core:object", "project", project), audio,
+                                               instanceTemplate(std::move(extParams), std::move(more))})));
+    startApplication(resources.data());
+  }
+
+  /// Starts the application with the module's own shared mark-up and resources, to which the
+  /// test's instance template with the plug-in's host parameters is added.
+  void startKadrin() {
+    startApplication(CApplication::Resources);
+    CErrorCode err = addKadrinTemplate(templateDocument);
+    ASSERT_FALSE(err) << narrow(err->getLines());
+  }
+
+  /// Keeps a document as the resource block of "SharedData.xml" for startApplication.
+  void setSharedData(const Bytes& document) {
     resourceBlock.clear();
     const auto size = std::uint32_t(document.size());
     for (int i = 0; i < 4; ++i) resourceBlock.push_back(std::uint8_t(size >> (8 * i)));
     resourceBlock.insert(resourceBlock.end(), document.begin(), document.end());
     resources = {{resourceBlock.data(), "SharedData.xml"}, {nullptr, nullptr}};
+  }
 
+  /// Starts the application with the module's creators and the test's own, and the resources.
+  void startApplication(const CApplication::CResourceRow* table) {
     creators.clear();
     for (const CApplication::CCreatorRow* row = CApplication::Creators; row->create; ++row) creators.push_back(*row);
     creators.push_back({"test:wrapper-main", &CWrapperTestProcessDef::create, &CObject::registerHandlers});
-    creators.push_back({"test:wrapper-output", &CWrapperTestOutputDef::create, &CObject::registerHandlers});
     creators.push_back({"test:live-counter", &CLiveCounter::create, &CObject::registerHandlers});
     creators.push_back({nullptr, nullptr, nullptr});
-
     Application = new CApplication;
-    CErrorCode err = Application->init(creators.data(), resources.data());
+    CErrorCode err = Application->init(creators.data(), table);
     ASSERT_FALSE(err) << narrow(err->getLines());
   }
 
@@ -346,11 +327,13 @@ class WrapperFixture : public ::testing::Test {
   }
 
   /// The tag of the output process definition.
-  std::string outputTag = "test:wrapper-output";
+  std::string outputTag = "audio:modOutput";
   std::unique_ptr<CAppData> local;
   std::unique_ptr<CAppData> global;
   std::vector<std::unique_ptr<CTestWrapper>> wrappers;
   Bytes resourceBlock;
+  /// The instance template startKadrin adds to the module's shared tree.
+  Bytes templateDocument;
   std::vector<CApplication::CResourceRow> resources;
   std::vector<CApplication::CCreatorRow> creators;
   const CString savedName = CSystem::AppModuleName;
