@@ -120,7 +120,8 @@ CErrorCode B::init() {
 }
 
 void B::releaseListeners() {
-  for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it) it.value().setUpdateNotifier(nullptr, nullptr);
+  for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it)
+    it.value().setUpdateNotifier(nullptr, nullptr);
   for (auto it = registryListeners.begin(); it != registryListeners.end(); ++it)
     it.value().setUpdateNotifier(nullptr, nullptr);
   if (connector) connector->setBaseObject(nullptr);
@@ -196,14 +197,20 @@ CErrorCode B::onListenParam() {
   return {};
 }
 
-CErrorCode B::onUnlistenParam() {
+template <class L>
+CErrorCode B::endSubscription(CMap<int, L>& table) {
   int id = 0;
   if (auto err = messageReader.readInt32(id)) return QEN_ERR(std::move(err), getFullName(), "");
   CSyncKeeper keeper(getUndoSync());
-  auto* node = paramListeners.findNode(id);
+  auto* node = table.findNode(id);
   if (!node) return {};
   node->value.setUpdateNotifier(nullptr, nullptr);
-  paramListeners.eraseNode(node);
+  table.eraseNode(node);
+  return {};
+}
+
+CErrorCode B::onUnlistenParam() {
+  if (auto err = endSubscription(paramListeners)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -216,8 +223,7 @@ CErrorCode B::onChangeParam() {
   int id = 0, undoId = 0;
   CAudioParamChangeData change;
   CAudioParamChangeData::CLoader loader;
-  CErrorCode err = messageReader.readInt32(id);
-  if (!err) err = messageReader.readInt32(undoId);
+  CErrorCode err = CParamInterfaceMessage::readInts(messageReader, {&id, &undoId});
   if (!err) err = loader.load(messageReader, change, this);
   if (err) return QEN_ERR(std::move(err), getFullName(), "");
   CSyncKeeper keeper(getUndoSync());
@@ -245,12 +251,8 @@ CErrorCode B::onChangeParam() {
 
 CErrorCode B::onResetParam() {
   int id = 0, group = 0, element = 0, undoId = 0, firstDefault = 0;
-  CErrorCode err = messageReader.readInt32(id);
-  if (!err) err = messageReader.readInt32(group);
-  if (!err) err = messageReader.readInt32(element);
-  if (!err) err = messageReader.readInt32(undoId);
-  if (!err) err = messageReader.readInt32(firstDefault);
-  if (err) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CParamInterfaceMessage::readInts(messageReader, {&id, &group, &element, &undoId, &firstDefault}))
+    return QEN_ERR(std::move(err), getFullName(), "");
   CSyncKeeper keeper(getUndoSync());
   auto* node = paramListeners.findNode(id);
   if (!node) return {};
@@ -336,13 +338,7 @@ CErrorCode B::onListenRegistry() {
 }
 
 CErrorCode B::onUnlistenRegistry() {
-  int id = 0;
-  if (auto err = messageReader.readInt32(id)) return QEN_ERR(std::move(err), getFullName(), "");
-  CSyncKeeper keeper(getUndoSync());
-  auto* node = registryListeners.findNode(id);
-  if (!node) return {};
-  node->value.setUpdateNotifier(nullptr, nullptr);
-  registryListeners.eraseNode(node);
+  if (auto err = endSubscription(registryListeners)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -388,39 +384,36 @@ CErrorCode B::onActivatePreset() {
   return {};
 }
 
+void B::sendRegistryData(CAudioParamRegistry* registry, int listenerId, int tag, bool factory, bool preset, int index,
+                         int group) {
+  CParamInterfaceMessage message("registry-data");
+  message.writeInt(listenerId);
+  message.writeInt(tag);
+  message.writeInt(preset ? 1 : 0);
+  if (preset)
+    message.check(registry->acquirePreset(factory, index, group, message.getStream()));
+  else
+    message.check(registry->acquireBank(factory, message.getStream()));
+  sendToClient(clientOf(listenerId), message);
+}
+
 CErrorCode B::onRequestPreset() {
   int id = 0, tag = 0, factory = 0, index = 0, group = 0;
-  CErrorCode err = messageReader.readInt32(id);
-  if (!err) err = messageReader.readInt32(tag);
-  if (!err) err = messageReader.readInt32(factory);
-  if (!err) err = messageReader.readInt32(index);
-  if (!err) err = messageReader.readInt32(group);
   CAudioParamRegistry* registry = nullptr;
+  CErrorCode err = CParamInterfaceMessage::readInts(messageReader, {&id, &tag, &factory, &index, &group});
   if (!err) err = getRegistry(id, registry);
   if (err) return QEN_ERR(std::move(err), getFullName(), "");
-  CParamInterfaceMessage message("registry-data");
-  message.writeInt(id);
-  message.writeInt(tag);
-  message.writeInt(1);
-  message.check(registry->acquirePreset(factory != 0, index, group, message.getStream()));
-  sendToClient(clientOf(id), message);
+  sendRegistryData(registry, id, tag, factory != 0, true, index, group);
   return {};
 }
 
 CErrorCode B::onRequestBank() {
   int id = 0, tag = 0, factory = 0;
-  CErrorCode err = messageReader.readInt32(id);
-  if (!err) err = messageReader.readInt32(tag);
-  if (!err) err = messageReader.readInt32(factory);
   CAudioParamRegistry* registry = nullptr;
+  CErrorCode err = CParamInterfaceMessage::readInts(messageReader, {&id, &tag, &factory});
   if (!err) err = getRegistry(id, registry);
   if (err) return QEN_ERR(std::move(err), getFullName(), "");
-  CParamInterfaceMessage message("registry-data");
-  message.writeInt(id);
-  message.writeInt(tag);
-  message.writeInt(0);
-  message.check(registry->acquireBank(factory != 0, message.getStream()));
-  sendToClient(clientOf(id), message);
+  sendRegistryData(registry, id, tag, factory != 0, false, 0, 0);
   return {};
 }
 
@@ -431,24 +424,28 @@ CErrorCode B::onSetDefaultPreset() {
   return {};
 }
 
-CErrorCode B::onActivateDefaultPreset() {
+CErrorCode B::runOnRegistry(void (CAudioParamRegistry::*operation)()) {
   CAudioParamRegistry* registry = nullptr;
   if (auto err = getRegistry(messageReader, registry)) return QEN_ERR(std::move(err), getFullName(), "");
-  registry->activateDefaultPreset();
+  (registry->*operation)();
+  return {};
+}
+
+CErrorCode B::onActivateDefaultPreset() {
+  if (auto err = runOnRegistry(&CAudioParamRegistry::activateDefaultPreset))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode B::onExchangeShadowPreset() {
-  CAudioParamRegistry* registry = nullptr;
-  if (auto err = getRegistry(messageReader, registry)) return QEN_ERR(std::move(err), getFullName(), "");
-  registry->exchangeShadowPreset();
+  if (auto err = runOnRegistry(&CAudioParamRegistry::exchangeShadowPreset))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode B::onUpdateShadowPreset() {
-  CAudioParamRegistry* registry = nullptr;
-  if (auto err = getRegistry(messageReader, registry)) return QEN_ERR(std::move(err), getFullName(), "");
-  registry->updateShadowPreset();
+  if (auto err = runOnRegistry(&CAudioParamRegistry::updateShadowPreset))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -481,8 +478,7 @@ CErrorCode B::onCreateUndoData() {
   CString name;
   CErrorCode err = messageReader.readInt32(id);
   if (!err) err = messageReader.readString(name);
-  if (!err) err = messageReader.readInt32(combinable);
-  if (!err) err = messageReader.readInt32(combineId);
+  if (!err) err = CParamInterfaceMessage::readInts(messageReader, {&combinable, &combineId});
   if (err) return QEN_ERR(std::move(err), getFullName(), "");
   auto* record = new CAudioParamUndoData;
   if (!record) return {};

@@ -48,7 +48,9 @@ class CParamInterfaceBase : public CAudioParamUndo {
       this->param = param;
       listenerId = id;
     }
+    /// The listened parameter.
     CAudioParam* getParam() const noexcept { return param; }
+    /// The client's listener id.
     int getListenerId() const noexcept { return listenerId; }
 
    private:
@@ -72,7 +74,9 @@ class CParamInterfaceBase : public CAudioParamUndo {
       this->registry = registry;
       listenerId = id;
     }
+    /// The registry, or null.
     CAudioParamRegistry* getRegistry() const noexcept { return registry; }
+    /// The client's registry listener id.
     int getListenerId() const noexcept { return listenerId; }
 
    private:
@@ -82,6 +86,7 @@ class CParamInterfaceBase : public CAudioParamUndo {
 
   /// CObject's handlers and the 21 client messages, in the order of the handlers below.
   static void registerHandlers(CObjectHandlers& handlers);
+  /// Each runs the handler of its name and adds a location line to its error.
   static CErrorCode _onCreateUndoData(CObject* object);
   static CErrorCode _onRemoveUndoData(CObject* object);
   static CErrorCode _onSubmitUndoData(CObject* object);
@@ -124,6 +129,9 @@ class CParamInterfaceBase : public CAudioParamUndo {
   /// A host edit gesture ends on an element; nothing here.
   virtual void endParamEdit(CAudioParam* param, int group, int element);
 
+  // The handlers of the client messages, in the order registered. Each reads its arguments
+  // from the message reader and returns the first read error; ids not subscribed and undo ids
+  // not open are no errors (the registry messages excepted, see getRegistry).
   virtual CErrorCode onCreateUndoData();
   virtual CErrorCode onRemoveUndoData();
   virtual CErrorCode onSubmitUndoData();
@@ -189,6 +197,15 @@ class CParamInterfaceBase : public CAudioParamUndo {
   void sendToClient(int clientId, CParamInterfaceMessage& message);
   /// "update-registry" of registry for listenerId (see sendRegistryChange).
   void sendRegistryChange(CAudioParamRegistry* registry, int listenerId, bool factory);
+  /// Reads a listener id and ends that subscription of table, if any, under the undo mutex.
+  template <class L>
+  CErrorCode endSubscription(CMap<int, L>& table);
+  /// Reads a registry listener id and runs operation on its registry.
+  CErrorCode runOnRegistry(void (CAudioParamRegistry::*operation)());
+  /// "registry-data" to the client of listenerId: the preset index of group (preset set) or the
+  /// bank the registry writes, factory or session; an error of the registry is logged.
+  void sendRegistryData(CAudioParamRegistry* registry, int listenerId, int tag, bool factory, bool preset, int index,
+                        int group);
   /// The open undo record of undoId, or null; the caller holds the undo mutex.
   CAudioParamUndoData* findOpenRecord(int undoId) const;
 

@@ -272,18 +272,18 @@ CErrorCode C::onUpdateParamInfo() {
   if (auto err = messageReader.readInt32(hasChange)) return QEN_ERR(std::move(err), getFullName(), "");
   if (!hasChange) return {};
   // The listener may have ended its subscription while it read the description.
-  record = paramListeners.findNode(id);
-  if (!record || !record->value.listener) return {};
-  CAudioParamChangeData change;
-  CAudioParamChangeData::CLoader loader;
-  if (auto err = loader.load(messageReader, change, this)) return QEN_ERR(std::move(err), getFullName(), "");
-  record->value.listener->onParamChange(change);
+  if (auto err = passChange(id)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode C::onUpdateParam() {
   int id = 0;
   if (auto err = messageReader.readInt32(id)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = passChange(id)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode C::passChange(int id) {
   auto* record = paramListeners.findNode(id);
   if (!record || !record->value.listener) return {};
   CAudioParamChangeData change;
@@ -317,13 +317,12 @@ CErrorCode C::onUpdateRegistry() {
 
 CErrorCode C::onRegistryData() {
   int id = 0, tag = 0, kind = 0;
-  CErrorCode err = messageReader.readInt32(id);
-  if (!err) err = messageReader.readInt32(tag);
-  if (!err) err = messageReader.readInt32(kind);
-  if (err) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CParamInterfaceMessage::readInts(messageReader, {&id, &tag, &kind}))
+    return QEN_ERR(std::move(err), getFullName(), "");
   auto* record = registryListeners.findNode(id);
   if (!record || !record->value.listener) return {};
   CParamInterfaceRegistryListener* listener = record->value.listener;
+  CErrorCode err;
   if (kind != 0) {
     CAudioPreset preset;
     err = preset.importData(messageReader);

@@ -38,6 +38,7 @@ class CParamInterfaceClient : public CObject {
 
   /// CObject's handlers and the five messages of the audio side.
   static void registerHandlers(CObjectHandlers& handlers);
+  /// Each runs the handler of its name and adds a location line to its error.
   static CErrorCode _onUpdateUndoHistory(CObject* object);
   static CErrorCode _onUpdateParamInfo(CObject* object);
   static CErrorCode _onUpdateParam(CObject* object);
@@ -57,10 +58,17 @@ class CParamInterfaceClient : public CObject {
   /// ascending id) and detaches from the connector; the records stay until destruction.
   void releaseListeners() override;
 
+  // The handlers of the audio side's messages; each reads its arguments from the message
+  // reader, ignores ids not subscribed and returns a read error or its listener's error.
+  /// Stores the history's position and names, then raises "undo-history-changed".
   virtual CErrorCode onUpdateUndoHistory();
+  /// Hands the description to the listener, then the change with the new layout, if any.
   virtual CErrorCode onUpdateParamInfo();
+  /// Hands the change to the listener.
   virtual CErrorCode onUpdateParam();
+  /// Hands a preset list to the listener.
   virtual CErrorCode onUpdateRegistry();
+  /// Imports the preset or bank asked for and hands it to the listener with its tag.
   virtual CErrorCode onRegistryData();
 
   // --- subscriptions (interface thread) ---
@@ -98,8 +106,11 @@ class CParamInterfaceClient : public CObject {
   void setUndoHistoryPos(int position);
   /// Asks for "update-undo-history" for this client.
   void requestUndoHistory();
+  /// Switches the registry's current program.
   void setCurrentProgram(int listenerId, int program);
+  /// Renames the session preset of that index.
   void renamePreset(int listenerId, int index, const CString& name);
+  /// Activates the factory preset of that index.
   void activateFactoryPreset(int listenerId, int index);
   /// Activates preset in all groups (-1) or one; true when the audio side ran it without error.
   bool activatePreset(int listenerId, CAudioPreset& preset, int group);
@@ -107,9 +118,13 @@ class CParamInterfaceClient : public CObject {
   void requestPreset(int listenerId, int tag, bool factory, int index, int group);
   /// Asks for the factory or session bank; the answer carries tag.
   void requestBank(int listenerId, int tag, bool factory);
+  /// Makes the preset's values the parameters' defaults.
   void setDefaultPreset(int listenerId, CAudioPreset& preset);
+  /// Resets the registry's parameters to their defaults.
   void activateDefaultPreset(int listenerId);
+  /// Switches between the live state and the shadow (A/B) preset.
   void exchangeShadowPreset(int listenerId);
+  /// Keeps the live state as the shadow preset.
   void updateShadowPreset(int listenerId);
 
   // --- state ---
@@ -136,6 +151,9 @@ class CParamInterfaceClient : public CObject {
   /// Hands a message to the connector; false when not connected or when the audio side
   /// reported an error.
   bool send(CParamInterfaceMessage& message);
+  /// Loads a change from the message reader and hands it to the listener of id; nothing for an
+  /// id no longer subscribed.
+  CErrorCode passChange(int id);
   /// Sends a message holding only a name and one 32-bit integer.
   void sendInt(const char* name, int value);
 

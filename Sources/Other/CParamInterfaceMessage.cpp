@@ -18,6 +18,12 @@ void CParamInterfaceMessage::check(CErrorCode err) {
   if (err) err->echoLines();
 }
 
+CErrorCode CParamInterfaceMessage::readInts(CInputStream& stream, std::initializer_list<int*> values) {
+  for (int* value : values)
+    if (auto err = stream.readInt32(*value)) return err;
+  return {};
+}
+
 void CParamInterfaceMessage::moveTo(CByteBuffer& buffer) {
   if (auto err = stream.moveToBuffer(buffer)) {
     err->echoLines();

@@ -1,8 +1,11 @@
 #pragma once
 // One message of the parameter interface being built: its event name, then its arguments,
 // little-endian, in chunked memory, ready to be handed to a connector as one byte buffer.
+#include <initializer_list>
+
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
+#include "Core/CInputStream.h"
 #include "Core/CString.h"
 #include "Core/CWriteSeqBuffer.h"
 
@@ -28,6 +31,9 @@ class CParamInterfaceMessage {
   COutputStream& getStream() noexcept { return stream; }
   /// Writes a failed write's error to the log and frees it; nothing on success.
   static void check(CErrorCode err);
+  /// Reads 32-bit integers of a received message into values, in order; the first read that
+  /// fails ends the reading and its error is returned.
+  static CErrorCode readInts(CInputStream& stream, std::initializer_list<int*> values);
   /// Moves the bytes written so far into buffer (its old content released); the message is
   /// empty afterwards. When the joined buffer cannot be had, buffer is left empty (logged).
   void moveTo(CByteBuffer& buffer);

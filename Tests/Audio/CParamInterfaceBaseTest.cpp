@@ -48,7 +48,7 @@ TEST_F(CParamInterfaceBaseTest, ListeningAnswersTheDefaultsThenEveryGroupAnEmpty
   CRecordingParamListener listener;
   listen("plugin.p", listener);
   EXPECT_EQ(listener.lines(), (std::vector<std::string>{"info plugin.p", "change 9999 0 2 4.00 5.00",
-                                                       "change 0 0 2 4.00 5.00", "change 1 0 0"}));
+                                                        "change 0 0 2 4.00 5.00", "change 1 0 0"}));
   EXPECT_EQ(side->connector->deliveredEvents().back(), "update-param");
 }
 
@@ -165,7 +165,7 @@ TEST_F(CParamInterfaceBaseTest, AnUndoRecordOpensOneHostGestureForEachElementItT
   EXPECT_EQ(base->edits.size(), 2u) << "an undo id with no open record: no gesture";
   client->submitUndoData(undoId, "");
   EXPECT_EQ(base->edits, (std::vector<std::string>{"begin plugin.p 0 1", "begin plugin.p 0 2", "end plugin.p 0 1",
-                                                  "end plugin.p 0 2"}));
+                                                   "end plugin.p 0 2"}));
 }
 
 TEST_F(CParamInterfaceBaseTest, GroupsPast255AndElementsKeepTheirOwnGestures) {
@@ -184,7 +184,8 @@ TEST_F(CParamInterfaceBaseTest, GroupsPast255AndElementsKeepTheirOwnGestures) {
 }
 
 TEST_F(CParamInterfaceBaseTest, EditKeysTellGroupAndElementBackExactly) {
-  const std::pair<int, int> pairs[] = {{0, 0}, {255, 1}, {256, 0}, {0, 1}, {9999, 2147483647}, {2147483647, 0}, {-1, 3}, {4, -1}};
+  const std::pair<int, int> pairs[] = {{0, 0},          {255, 1}, {256, 0}, {0, 1}, {9999, 2147483647},
+                                       {2147483647, 0}, {-1, 3},  {4, -1}};
   std::vector<std::int64_t> keys;
   for (const auto& [group, element] : pairs) {
     const std::int64_t key = CAudioParamUndoData::editKey(group, element);
@@ -198,8 +199,8 @@ TEST_F(CParamInterfaceBaseTest, EditKeysTellGroupAndElementBackExactly) {
 }
 
 TEST_F(CParamInterfaceBaseTest, AnInterfaceEditNamesTheRegistryPresetUserOnce) {
-  CAudioParam* colourName = define("plugin.modMain.uicolor-params.mode-name",
-                                   textInfo("plugin.modMain.uicolor-params.mode-name", {"Gray"}));
+  CAudioParam* colourName =
+      define("plugin.modMain.uicolor-params.mode-name", textInfo("plugin.modMain.uicolor-params.mode-name", {"Gray"}));
   defineFloat("plugin.modMain.uicolor-params.hue", "0");
   registry("param-registry-uicolor", {{"id", "QNUS"},
                                       {"hierarchy", "plugin.modMain.uicolor-params"},

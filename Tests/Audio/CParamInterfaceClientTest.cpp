@@ -5,14 +5,8 @@
 namespace qen::test {
 namespace {
 
-class CParamInterfaceClientTest : public ParamInterfaceFixture {
+class CParamInterfaceClientTest : public ConnectedInterfaceFixture {
  protected:
-  void SetUp() override {
-    ParamInterfaceFixture::SetUp();
-    reg = master();
-    side = &addSide();
-    client = side->client;
-  }
   /// A client under the root whose connector attribute is connectorName (not connected).
   CTestClient* unconnectedClient(const char* connectorName, std::vector<std::string>* error) {
     CEventParams attrs;
@@ -21,10 +15,6 @@ class CParamInterfaceClientTest : public ParamInterfaceFixture {
     *error = errorLines(root->createChild(made, "test:client", "lonely", false, &attrs));
     return made;
   }
-
-  CAudioParamRegistry* reg = nullptr;
-  Side* side = nullptr;
-  CTestClient* client = nullptr;
 };
 
 TEST_F(CParamInterfaceClientTest, EachKindOfIdCountsOnItsOwnAboveTheClientId) {
@@ -83,7 +73,14 @@ TEST_F(CParamInterfaceClientTest, AChangeInAnInfoMessageFollowsTheDescription) {
   const int id = client->listenParam("plugin.later", &listener);
   CAudioParamInfo& info = floatInfo("plugin.later", "3");
   Change defaults(9999, 0, {3}, true);
-  sendToClient(0, ByteBuilder().str("update-param-info").i32(id).i32(1).raw(stored(info)).i32(1).raw(stored(defaults.record)).bytes);
+  sendToClient(0, ByteBuilder()
+                      .str("update-param-info")
+                      .i32(id)
+                      .i32(1)
+                      .raw(stored(info))
+                      .i32(1)
+                      .raw(stored(defaults.record))
+                      .bytes);
   EXPECT_EQ(listener.lines(), (std::vector<std::string>{"info none", "info plugin.later", "change 9999 0 1 3.00"}));
 }
 

@@ -15,12 +15,10 @@ Bytes floatChange(int group, int first, const Values& values, bool truncating) {
   return builder.bytes;
 }
 
-class CParamInterfaceMessages : public ParamInterfaceFixture {
+class CParamInterfaceMessages : public ConnectedInterfaceFixture {
  protected:
   void SetUp() override {
-    ParamInterfaceFixture::SetUp();
-    reg = master();
-    side = &addSide();
+    ConnectedInterfaceFixture::SetUp();
     side->connector->clearTaps();
   }
   /// The one message the last operation sent.
@@ -28,9 +26,6 @@ class CParamInterfaceMessages : public ParamInterfaceFixture {
     EXPECT_EQ(side->connector->sent.size(), 1u);
     return side->connector->sent.empty() ? Bytes() : side->connector->sent.back();
   }
-
-  CAudioParamRegistry* reg = nullptr;
-  Side* side = nullptr;
 };
 
 TEST_F(CParamInterfaceMessages, EveryRequestIsItsNameAndItsArgumentsInOrder) {
@@ -102,15 +97,23 @@ TEST_F(CParamInterfaceMessages, UpdateParamInfoAndUpdateParamCarryTheDescription
   CAudioParam* period = moduleParam("period");
   const Bytes info = stored(*period->getInfo());
   ASSERT_EQ(side->connector->delivered.size(), 2u);
-  EXPECT_EQ(side->connector->delivered[0],
-            ByteBuilder().str("update-param-info").i32(id).i32(1).raw(info).i32(1).raw(floatChange(9999, 0, {30}, true)).bytes);
-  EXPECT_EQ(side->connector->delivered[1], ByteBuilder().str("update-param").i32(id).raw(floatChange(0, 0, {30}, true)).bytes);
-  EXPECT_EQ(listener.lines(), (std::vector<std::string>{"info audio.modMain.modKadrinModule.period", "change 9999 0 1 30.00",
-                                                       "change 0 0 1 30.00"}));
+  EXPECT_EQ(side->connector->delivered[0], ByteBuilder()
+                                               .str("update-param-info")
+                                               .i32(id)
+                                               .i32(1)
+                                               .raw(info)
+                                               .i32(1)
+                                               .raw(floatChange(9999, 0, {30}, true))
+                                               .bytes);
+  EXPECT_EQ(side->connector->delivered[1],
+            ByteBuilder().str("update-param").i32(id).raw(floatChange(0, 0, {30}, true)).bytes);
+  EXPECT_EQ(listener.lines(), (std::vector<std::string>{"info audio.modMain.modKadrinModule.period",
+                                                        "change 9999 0 1 30.00", "change 0 0 1 30.00"}));
   side->connector->clearTaps();
   edit("period", 12);
   ASSERT_EQ(side->connector->delivered.size(), 1u);
-  EXPECT_EQ(side->connector->delivered[0], ByteBuilder().str("update-param").i32(id).raw(floatChange(0, 0, {12}, true)).bytes);
+  EXPECT_EQ(side->connector->delivered[0],
+            ByteBuilder().str("update-param").i32(id).raw(floatChange(0, 0, {12}, true)).bytes);
 }
 
 TEST_F(CParamInterfaceMessages, UpdateParamInfoOfAnUndefinedParameterCarriesTwoZeroFlags) {
@@ -148,20 +151,23 @@ TEST_F(CParamInterfaceMessages, RegistryDataCarriesTheTagTheKindAndTheRecord) {
   CVectorOutput preset;
   ASSERT_FALSE(reg->acquirePreset(true, 2, -1, preset));
   ASSERT_EQ(side->connector->delivered.size(), 1u);
-  EXPECT_EQ(side->connector->delivered[0], ByteBuilder().str("registry-data").i32(id).i32(7).i32(1).raw(preset.bytes).bytes);
+  EXPECT_EQ(side->connector->delivered[0],
+            ByteBuilder().str("registry-data").i32(id).i32(7).i32(1).raw(preset.bytes).bytes);
   side->connector->clearTaps();
   side->client->requestBank(id, 9, true);
   CVectorOutput bank;
   ASSERT_FALSE(reg->acquireBank(true, bank));
   ASSERT_EQ(side->connector->delivered.size(), 1u);
-  EXPECT_EQ(side->connector->delivered[0], ByteBuilder().str("registry-data").i32(id).i32(9).i32(0).raw(bank.bytes).bytes);
+  EXPECT_EQ(side->connector->delivered[0],
+            ByteBuilder().str("registry-data").i32(id).i32(9).i32(0).raw(bank.bytes).bytes);
   EXPECT_EQ(listener.lines.back(), "bank 9 Factory ROM 7");
 }
 
 TEST_F(CParamInterfaceMessages, UpdateUndoHistoryCarriesThePositionAndEveryName) {
   side->client->requestUndoHistory();
   ASSERT_EQ(side->connector->delivered.size(), 1u);
-  EXPECT_EQ(side->connector->delivered[0], ByteBuilder().str("update-undo-history").i32(0).i32(1).str("Undo history start").bytes);
+  EXPECT_EQ(side->connector->delivered[0],
+            ByteBuilder().str("update-undo-history").i32(0).i32(1).str("Undo history start").bytes);
   undoableEdit("period", 3, "Period");
   EXPECT_EQ(side->connector->delivered.back(),
             ByteBuilder().str("update-undo-history").i32(1).i32(2).str("Undo history start").str("Period").bytes);

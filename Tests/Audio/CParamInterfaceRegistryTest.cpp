@@ -6,14 +6,8 @@
 namespace qen::test {
 namespace {
 
-class CParamInterfaceRegistryTest : public ParamInterfaceFixture {
+class CParamInterfaceRegistryTest : public ConnectedInterfaceFixture {
  protected:
-  void SetUp() override {
-    ParamInterfaceFixture::SetUp();
-    reg = master();
-    side = &addSide();
-    client = side->client;
-  }
   /// A subscription of the first client to the registry of that name.
   int listenTo(const char* name, CRecordingRegistryListener& listener, Side* at = nullptr) {
     int id = 0;
@@ -26,10 +20,6 @@ class CParamInterfaceRegistryTest : public ParamInterfaceFixture {
     for (const std::string& name : presetNames(reg, false).first) line += " " + name;
     return line;
   }
-
-  CAudioParamRegistry* reg = nullptr;
-  Side* side = nullptr;
-  CTestClient* client = nullptr;
 };
 
 TEST_F(CParamInterfaceRegistryTest, TheMasterAnswersItsSessionThenItsFactoryBankBeforeTheAttach) {
@@ -75,7 +65,8 @@ TEST_F(CParamInterfaceRegistryTest, ANameNoRegistryHasAnswersNothingAndLaterRequ
   const int id = listenTo("plugin.no-registry", listener);
   EXPECT_EQ(listener.lines, std::vector<std::string>{"attach"});
   EXPECT_TRUE(side->connector->delivered.empty());
-  const std::vector<std::string> error = errorLines(runOnBase(ByteBuilder().str("request-bank").i32(id).i32(1).i32(0).bytes));
+  const std::vector<std::string> error =
+      errorLines(runOnBase(ByteBuilder().str("request-bank").i32(id).i32(1).i32(0).bytes));
   EXPECT_EQ(error[0], "Param registry object '" + std::to_string(id) + "' is NULL.");
   EXPECT_EQ(error[1].rfind("Sources/Other/CParamInterfaceBase( ", 0), 0u);
   EXPECT_TRUE(side->connector->delivered.empty());

@@ -36,7 +36,8 @@ TEST_F(CParamInterfaceTransport, AClientMessageBeforeTheBaseObjectRegisteredFail
   baseConnector->setBaseObject(nullptr);
   Side& side = addSide();
   EXPECT_EQ(side.client->history(), History({}, 0)) << "the history request of init found no base object";
-  const std::vector<std::string> error = errorLines(runOnBase(ByteBuilder().str("create-undo-data").i32(1).str("x").i32(0).i32(-1).bytes));
+  const std::vector<std::string> error =
+      errorLines(runOnBase(ByteBuilder().str("create-undo-data").i32(1).str("x").i32(0).i32(-1).bytes));
   ASSERT_EQ(error.size(), 2u);
   EXPECT_EQ(error[0], "No base object defined.");
   EXPECT_EQ(error[1].rfind("Sources/Other/CParamInterface( ", 0), 0u) << error[1];

@@ -91,7 +91,7 @@ TEST_F(CParamInterfaceUndoTest, ARemovedRecordEndsItsGesturesAndKeepsItsChangesO
   client->changeParam(id, Change(0, 1, {7, 8}, false), undoId);
   client->removeUndoData(undoId);
   EXPECT_EQ(base->edits, (std::vector<std::string>{"begin plugin.p 0 1", "begin plugin.p 0 2", "end plugin.p 0 1",
-                                                  "end plugin.p 0 2"}));
+                                                   "end plugin.p 0 2"}));
   EXPECT_EQ(current(p, 0), (Values{0, 7, 8, 0}));
   EXPECT_EQ(client->history(), History({"Undo history start"}, 0));
   EXPECT_EQ(historyMessages(*other), 0);

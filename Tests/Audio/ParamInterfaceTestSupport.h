@@ -176,8 +176,8 @@ class CRecordingRegistryListener : public CParamInterfaceRegistryListener {
   void onRegistryAttach() override { lines.push_back("attach"); }
   void onRegistryChange(bool isFactory, const CString& registryId, const CStructArray<CString, 32>& presetNames,
                         int currentIndex) override {
-    std::string line = std::string("change ") + (isFactory ? "1 " : "0 ") + narrow(registryId) + " " +
-                       std::to_string(currentIndex);
+    std::string line =
+        std::string("change ") + (isFactory ? "1 " : "0 ") + narrow(registryId) + " " + std::to_string(currentIndex);
     for (int i = 0; i < presetNames.getItemCount(); ++i) line += " " + narrow(presetNames[i]);
     lines.push_back(line);
   }
@@ -211,7 +211,8 @@ class ParamInterfaceFixture : public RegistryFixture {
     addCreator("other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create,
                &CObject::registerHandlers);
     addCreator("test:interface-base", &CTestInterfaceBase::create, &CParamInterfaceBase::registerHandlers);
-    addCreator("test:client-connector", &CTapClientConnector::create, &CParamInterfaceClientConnector::registerHandlers);
+    addCreator("test:client-connector", &CTapClientConnector::create,
+               &CParamInterfaceClientConnector::registerHandlers);
     addCreator("test:client", &CTestClient::create, &CTestClient::registerHandlers);
     addCreator("ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::registerHandlers);
     // The registry fixture's plain undo history makes way for the interface object.
@@ -286,6 +287,21 @@ class ParamInterfaceFixture : public RegistryFixture {
   CParamInterfaceBaseConnectorUni* baseConnector = nullptr;
   CTestInterfaceBase* base = nullptr;
   std::vector<std::unique_ptr<Side>> sides;
+};
+
+/// The interface fixture with the master registry enabled and one interface tree connected.
+class ConnectedInterfaceFixture : public ParamInterfaceFixture {
+ protected:
+  void SetUp() override {
+    ParamInterfaceFixture::SetUp();
+    reg = master();
+    side = &addSide();
+    client = side->client;
+  }
+
+  CAudioParamRegistry* reg = nullptr;
+  Side* side = nullptr;
+  CTestClient* client = nullptr;
 };
 
 }  // namespace qen::test
