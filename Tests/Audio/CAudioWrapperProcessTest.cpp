@@ -9,6 +9,7 @@
 
 #include "AllocationCounter.h"
 #include "Audio/CAudioProcessPortData.h"
+#include "ParamRuntimeTestSupport.h"
 #include "WrapperTestSupport.h"
 
 namespace qen::test {
@@ -378,6 +379,35 @@ TEST_F(WrapperProcess, StartAndFinishRunOneSilentSampleEach) {
   wrapper->finishProcessing();
   EXPECT_FALSE(env->isProcessing);
   EXPECT_EQ(main->lengths, (std::vector<int>{1, 1}));
+}
+
+TEST_F(WrapperProcess, HostTempoAndRecordingAreFollowedWhenTheProjectSaysSo) {
+  start({{"use-host-bpm", "true"}, {"use-host-recording", "true"}},
+        {wrapperParam("host-bpm", "0", "1000", "120"), wrapperParam("host-rec", "0", "1", "0")});
+  CTestWrapper* wrapper = ready();
+  CRecordingListener tempo(wrapper->getCollector(), wrapper->param("plugin.modMain.host-bpm"));
+  CRecordingListener recording(wrapper->getCollector(), wrapper->param("plugin.modMain.host-rec"));
+  // The first report always passes, even of the default; a repeated value changes nothing.
+  wrapper->updateHostBPM(120.0);
+  wrapper->updateHostBPM(120.0);
+  wrapper->updateHostBPM(98.5);
+  EXPECT_EQ(tempo.seen.size(), 2u);
+  EXPECT_EQ(wrapper->value("plugin.modMain.host-bpm"), 98.5);
+  wrapper->updateIsHostRecording(false);
+  wrapper->updateIsHostRecording(true);
+  wrapper->updateIsHostRecording(true);
+  EXPECT_EQ(recording.seen.size(), 1u);
+  EXPECT_EQ(wrapper->value("plugin.modMain.host-rec"), 1.0);
+  TearDown();
+  SetUp();
+
+  // Without the project's say the parameters are not even taken.
+  start({}, {wrapperParam("host-bpm", "0", "1000", "120"), wrapperParam("host-rec", "0", "1", "0")});
+  wrapper = ready();
+  wrapper->updateHostBPM(98.5);
+  wrapper->updateIsHostRecording(true);
+  EXPECT_EQ(wrapper->getCollector()->findParam("plugin.modMain.host-bpm"), nullptr);
+  EXPECT_EQ(wrapper->getCollector()->findParam("plugin.modMain.host-rec"), nullptr);
 }
 
 TEST_F(WrapperProcess, BypassCanBeLockedOn) {
