@@ -9,6 +9,7 @@
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CDSPContext.h"
 #include "Audio/TerminalTestSupport.h"
+#include "PlainCopy.h"
 
 namespace {
 
@@ -93,17 +94,7 @@ void terminalCrossfading(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Channels * BlockLength);
 }
 
-void plainCopy(benchmark::State& state) {
-  std::vector<double> source[Channels] = {std::vector<double>(BlockLength, 0.25), std::vector<double>(BlockLength, 0.5)};
-  std::vector<double> target[Channels] = {std::vector<double>(BlockLength), std::vector<double>(BlockLength)};
-  for (auto _ : state) {
-    for (int c = 0; c < Channels; ++c)
-      std::memcpy(target[c].data(), source[c].data(), BlockLength * sizeof(double));
-    benchmark::DoNotOptimize(target[0].data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * Channels * BlockLength);
-}
+void plainCopy(benchmark::State& state) { qen::bench::plainCopyStereo(state, BlockLength); }
 
 BENCHMARK(terminalSteady)->Name("AudioProcessTerminal/stereoPassThroughSteady");
 BENCHMARK(terminalCrossfading)->Name("AudioProcessTerminal/stereoPassThroughCrossfading");

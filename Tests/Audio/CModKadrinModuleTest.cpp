@@ -116,6 +116,13 @@ void expectEvent(Rig& rig, const CModuleSignal& signal, int lead, int block, int
   }
 }
 
+/// For outputs of inputs 0, x and 2x: every channel's output is a·input + b with the same a
+/// and b, as one timeline, one fade and one generated signal give.
+void expectOneMixForAll(const std::vector<std::vector<double>>& out) {
+  for (std::size_t t = 0; t < out[0].size(); ++t)
+    ASSERT_NEAR(out[2][t] - out[0][t], 2 * (out[1][t] - out[0][t]), 1e-12) << "sample " << t;
+}
+
 TEST(CModKadrinModule, FadesLastThirtyMillisecondsOfTheRate) {
   const struct {
     double rate;
@@ -317,9 +324,7 @@ TEST(CModKadrinModule, AllChannelsShareOneTimelineAndOneSignal) {
   EXPECT_EQ(m.fadeCount, 3);
   EXPECT_FALSE(m.fades.isInline());
   ASSERT_GT(out[0].size(), std::size_t(2 * 1323));
-  // Each output is a·input + b with the same a and b for every channel.
-  for (std::size_t t = 0; t < out[0].size(); ++t)
-    ASSERT_NEAR(out[2][t] - out[0][t], 2 * (out[1][t] - out[0][t]), 1e-12) << "sample " << t;
+  expectOneMixForAll(out);
 }
 
 TEST(CModKadrinModule, ChannelsBeyondTheFadeOscillatorsFollowTheFirst) {
@@ -335,8 +340,7 @@ TEST(CModKadrinModule, ChannelsBeyondTheFadeOscillatorsFollowTheFirst) {
   std::vector<std::vector<double>> out(3);
   runToNextState(rig, [](int c, int) { return double(c); }, &out, 100);
   ASSERT_EQ(out[0].size(), std::size_t(1323));
-  for (std::size_t t = 0; t < out[0].size(); ++t)
-    ASSERT_NEAR(out[2][t] - out[0][t], 2 * (out[1][t] - out[0][t]), 1e-12) << "sample " << t;
+  expectOneMixForAll(out);
 }
 
 TEST(CModKadrinModule, IdleBlocksArePassedOnByReferenceUntouched) {

@@ -9,37 +9,30 @@
 #include "Audio/CAudioProcessDefBase.h"
 #include "Audio/CAudioProcessTerminalBase.h"
 #include "Audio/CDSPBlockManager.h"
+#include "Audio/Processes/CAudioProcessTerminal.h"
 
 namespace qen::test {
 
-/// A terminal of module type T with its protected state opened. Each block: acquire the inputs,
-/// run the process sequence, mix the crossfades, hand the outputs on, release the inputs.
+/// A terminal of module type T with its protected state opened, counting the modules it makes.
+/// Each block: acquire the inputs, run the process sequence, mix the crossfades, hand the
+/// outputs on, release the inputs.
 template <class T>
-class CTestTerminal : public CAudioProcessTerminalBase {
+class CTestTerminal : public CAudioProcessTerminal<T> {
  public:
   using CAudioProcessTerminalBase::crossfades;
   using CAudioProcessTerminalBase::crossfadeSeconds;
   using CAudioProcessTerminalBase::eventsPending;
+  using CAudioProcessTerminalBase::getModule;
+  using CAudioProcessTerminalBase::modParamCount;
   using CAudioProcessTerminalBase::modParams;
   using CAudioProcessTerminalBase::modules;
   using CAudioProcessTerminalBase::paramsChanged;
   using CAudioProcessTerminalBase::startCrossfade;
+  using CModule = CAudioProcessTerminalBase::CModule;
 
   CAudioModule* allocateModule() const override {
     ++allocations;
-    return new T;
-  }
-
-  void process() override {
-    acquireInputData();
-    for (int i = 0; i < getProcessSeqLength(); ++i) {
-      T* module = static_cast<T*>(getProcessSeq()[i]);
-      module->blockLength = blockLength;
-      module->process();
-    }
-    processCrossfades();
-    sendModuleOutputs();
-    closeInputData();
+    return CAudioProcessTerminal<T>::allocateModule();
   }
 
   /// The module in service of entry i.
@@ -84,11 +77,7 @@ class CTestTerminalDef : public CAudioProcessDefBase {
 class CPassModule : public CAudioModule {
  public:
   void process() noexcept {  // audio thread
-    for (int k = 0; k < outputCount; ++k) {
-      dspblk block = (*inputs[k])->data;
-      CDSPBlockManager::addReferences(block, 1);
-      outputs[k].data = block;
-    }
+    for (int k = 0; k < outputCount; ++k) forwardBlock(k, *inputs[k]);
   }
 };
 

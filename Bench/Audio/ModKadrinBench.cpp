@@ -1,0 +1,88 @@
+// The test-signal module over stereo blocks of 512 samples: idle (the blocks passed on by
+// reference), during the hold of a beep and during the fade of a noise event, beside a plain
+// copy of the same buffers measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "Audio/CDSPContext.h"
+#include "Audio/Processes/CModKadrinModule.h"
+#include "PlainCopy.h"
+
+namespace {
+
+using qen::CAudioBlock;
+using qen::CDSPBlockManager;
+using qen::CDSPContext;
+using qen::CModKadrinModule;
+
+constexpr int BlockLength = 512;
+constexpr int Channels = 2;
+
+// One module fed as its terminal feeds it, its outputs released as a consumer releases them.
+class CModuleBench {
+ public:
+  explicit CModuleBench(int state, int signal) {
+    module.blockManager = manager;
+    module.sampleRate = 48000.0;
+    module.inputCount = Channels;
+    module.outputCount = Channels;
+    for (int c = 0; c < Channels; ++c) {
+      pointers[c] = &records[c];
+      module.inputs[c] = &pointers[c];
+    }
+    module.period = 30.0;
+    module.duration = 0.5;
+    module.frequency = 440.0;
+    module.gain = 0.25;
+    module.variation = 0.25;
+    module.signalType = signal;
+    module.init();
+    module.countdown = 1;
+    processBlock();  // the event starts: level, generator, fades
+    module.state = state;
+    module.countdown = INT_MAX;  // the state lasts as long as the benchmark
+  }
+
+  void processBlock() {
+    for (int c = 0; c < Channels; ++c) {
+      double* block = manager->alloc(BlockLength * int(sizeof(double)));
+      std::memcpy(block, source[c].data(), BlockLength * sizeof(double));
+      records[c].data = block;
+    }
+    module.blockLength = BlockLength;
+    module.process();
+    for (int c = 0; c < Channels; ++c) {
+      CDSPBlockManager::release(module.outputs[c].data);
+      CDSPBlockManager::release(records[c].data);
+    }
+  }
+
+  CDSPContext context;
+  CDSPBlockManager* manager = context.getBlockManager(0);
+  CAudioBlock records[Channels];
+  const CAudioBlock* pointers[Channels] = {};
+  CModKadrinModule module;
+  std::vector<double> source[Channels] = {std::vector<double>(BlockLength, 0.25), std::vector<double>(BlockLength, 0.5)};
+};
+
+void run(benchmark::State& state, int moduleState, int signal) {
+  CModuleBench bench(moduleState, signal);
+  for (int i = 0; i < 4; ++i) bench.processBlock();
+  for (auto _ : state) bench.processBlock();
+  state.SetItemsProcessed(state.iterations() * Channels * BlockLength);
+}
+
+void idle(benchmark::State& state) { run(state, CModKadrinModule::Idle, CModKadrinModule::Beep); }
+void beepHold(benchmark::State& state) { run(state, CModKadrinModule::Hold, CModKadrinModule::Beep); }
+void noiseFade(benchmark::State& state) { run(state, CModKadrinModule::FadeIn, CModKadrinModule::Noise); }
+void plainCopy(benchmark::State& state) { qen::bench::plainCopyStereo(state, BlockLength); }
+
+BENCHMARK(idle)->Name("ModKadrin/stereoIdle");
+BENCHMARK(beepHold)->Name("ModKadrin/stereoBeepHold");
+BENCHMARK(noiseFade)->Name("ModKadrin/stereoNoiseFade");
+BENCHMARK(plainCopy)->Name("ModKadrin/plainCopyStereoBlock");
+
+}  // namespace
