@@ -8,6 +8,8 @@ function(kadrin_add_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateHome.cpp
                  ${PROJECT_SOURCE_DIR}/Tests/Support/AllocationCounter.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
+  # Case tables leave out trailing fields that keep their defaults.
+  target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   # kadrin_core: the allocation counter observes its allocator.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kadrin_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")

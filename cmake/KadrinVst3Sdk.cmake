@@ -54,6 +54,7 @@ target_link_libraries(vst3sdk_hosting PUBLIC vst3sdk)
 # the script also the C++ library's template instances, so the module never binds to another
 # module's copy of the same code and unloads completely.
 set(KADRIN_VST3_MODULE_MAP ${CMAKE_CURRENT_LIST_DIR}/KadrinVst3Module.map)
+set(KADRIN_INSTALL_BUNDLE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KadrinInstallBundle.cmake)
 function(kadrin_add_vst3_bundle target)
   cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_OUTPUT_DIRECTORY)
@@ -66,5 +67,18 @@ function(kadrin_add_vst3_bundle target)
     PREFIX ""
     SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}/${target}.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux
-    LINK_DEPENDS ${KADRIN_VST3_MODULE_MAP})
+    LINK_DEPENDS ${KADRIN_VST3_MODULE_MAP}
+    KADRIN_BUNDLE_DIR ${ARG_OUTPUT_DIRECTORY}/${target}.vst3)
+endfunction()
+
+# kadrin_add_vst3_install(<name> <bundle target>)
+# A target <name> that builds the bundle of <bundle target> and copies it into ~/.vst3 of the
+# user who builds it (HOME is read when the target runs), replacing an older copy.
+function(kadrin_add_vst3_install name bundle)
+  get_target_property(_bundle_dir ${bundle} KADRIN_BUNDLE_DIR)
+  add_custom_target(${name}
+    COMMAND ${CMAKE_COMMAND} -DBUNDLE=${_bundle_dir} -P ${KADRIN_INSTALL_BUNDLE_SCRIPT}
+    DEPENDS ${bundle}
+    COMMENT "Installing ${bundle}.vst3 in ~/.vst3"
+    VERBATIM)
 endfunction()

@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "Audio/CAudioBoundedRead.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
-const CByteBuffer CAudioParamData::EmptyRawData{};
+__attribute__((init_priority(InitOrder::Subsystems))) const CByteBuffer CAudioParamData::EmptyRawData{};
 
 CAudioParamDataItem* CAudioParamDataItemString::copy() const {
   auto* item = new CAudioParamDataItemString;

@@ -12,13 +12,14 @@
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CAudioParamUpdateData.h"
 #include "Core/CObjectLookup.h"
+#include "Core/InitOrder.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the block end time is written as a little-endian double");
 
 namespace qen {
 
-CPtrKeeper<CAudioVizSlotManager*> CAudioVizCollector::GlobalVizSlotManager;
-CSyncObject CAudioVizCollector::GlobalVizSlotManagerSync;
+__attribute__((init_priority(InitOrder::Subsystems))) CSyncObject CAudioVizCollector::GlobalVizSlotManagerSync;
+__attribute__((init_priority(InitOrder::Subsystems))) CPtrKeeper<CAudioVizSlotManager*> CAudioVizCollector::GlobalVizSlotManager;
 
 namespace {
 

@@ -9,13 +9,14 @@
 #include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
+#include "Core/InitOrder.h"
 #include "Core/ProductInfo.h"
 
 namespace qen {
 
-// After the allocator pools (101), before anything that could read a setting.
-__attribute__((init_priority(110))) CAppDataGlobal AppDataGlobal(ProductInfo::Vendor, ProductInfo::Group);
-__attribute__((init_priority(110)))
+// After the allocator pools and the product's names, before anything that could read a setting.
+__attribute__((init_priority(InitOrder::Settings))) CAppDataGlobal AppDataGlobal(ProductInfo::Vendor, ProductInfo::Group);
+__attribute__((init_priority(InitOrder::Settings)))
 CAppDataLocal AppDataLocal(ProductInfo::Vendor, ProductInfo::Group, ProductInfo::Name);
 
 namespace {

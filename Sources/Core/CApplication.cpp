@@ -5,11 +5,12 @@
 #include "Core/CObjectKeeper.h"
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
 CApplication* Application = nullptr;
-CStructArray<CObjectHandlers, 32> CApplication::ObjectHandlers;
+__attribute__((init_priority(InitOrder::ObjectModel))) CStructArray<CObjectHandlers, 32> CApplication::ObjectHandlers;
 
 CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* resources) {
   CConsole::writeToLog("Initializing application...");

@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "Core/CConsole.h"
+#include "Core/InitOrder.h"
 #include "Platform/AbsoluteTime.h"
 
 namespace qen {
 
-CBenchmarkSlot BenchmarkSlots[BenchmarkSlotCount];
+__attribute__((init_priority(InitOrder::System))) CBenchmarkSlot BenchmarkSlots[BenchmarkSlotCount];
 const double BenchmarkPerfFrequency = 1e9;
 
 CBenchmarkSlot::~CBenchmarkSlot() {

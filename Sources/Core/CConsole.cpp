@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "Core/InitOrder.h"
+
 namespace qen {
 
 std::atomic<CConsole*> CConsole::Console{nullptr};
 char const* CConsole::LogFileName = "";
 bool CConsole::NeedsClearLog = true;
-CSyncObject CConsole::StateSync;
+__attribute__((init_priority(InitOrder::System))) CSyncObject CConsole::StateSync;
 
 void CConsole::writeToLog(char const* line) noexcept {
   if (!line) return;

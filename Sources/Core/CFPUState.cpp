@@ -5,6 +5,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "Core/InitOrder.h"
+
 namespace qen {
 
 namespace {
@@ -30,6 +32,6 @@ CFPUState::~CFPUState() {
   if (restore) std::fesetround(savedMode);
 }
 
-__attribute__((init_priority(101))) CFPUState FPUState;
+__attribute__((init_priority(InitOrder::Foundation))) CFPUState FPUState;
 
 }  // namespace qen

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/InitOrder.h"
+
 namespace qen {
 
 namespace {
@@ -49,9 +51,9 @@ struct CPoolsInit {
 
 }  // namespace
 
-__attribute__((init_priority(101))) CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[PoolCount];
+__attribute__((init_priority(InitOrder::Foundation))) CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[PoolCount];
 std::atomic<CMemoryBlockPoolAllocator::Observer> CMemoryBlockPoolAllocator::observer{nullptr};
-__attribute__((init_priority(101))) static CPoolsInit PoolsInit;
+__attribute__((init_priority(InitOrder::Foundation))) static CPoolsInit PoolsInit;
 
 void CMemoryBlockPool::setup(int k) {
   classIndex = static_cast<std::uint8_t>(k);

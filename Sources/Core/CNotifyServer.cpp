@@ -4,12 +4,13 @@
 
 #include "Core/CObject.h"
 #include "Core/CObjectEventBridge.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
-CSyncObject CNotifyServer::IdSync;
+__attribute__((init_priority(InitOrder::ObjectModel))) CSyncObject CNotifyServer::IdSync;
 int CNotifyServer::LastId = 0;
-CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
+__attribute__((init_priority(InitOrder::ObjectModel))) CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
 
 bool CNotifyServer::CCallList::add(CObject* listener, const CEventHandler& handler) {
   if (count == items.getCapacity() && !items.increaseCapacity(2 * count + 1)) return false;

@@ -6,12 +6,13 @@
 #include "Core/CConsole.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectTemplateData.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
-CMap<CString, CObjectCreator> CObject::Creators;
-CObjectHandlers CObject::DefHandlers;
-CObjectKeeper<CObject*> CObject::SharedObject;
+__attribute__((init_priority(InitOrder::ObjectModel))) CMap<CString, CObjectCreator> CObject::Creators;
+__attribute__((init_priority(InitOrder::ObjectModel))) CObjectHandlers CObject::DefHandlers;
+__attribute__((init_priority(InitOrder::SharedTree))) CObjectKeeper<CObject*> CObject::SharedObject;
 
 namespace {
 

@@ -2,13 +2,14 @@
 // full name a name denotes, and ancestry tests on full names.
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
 namespace {
 
 constexpr int MaxShortcutReplacements = 10;
-const CString SharedPrefix("shared::");
+__attribute__((init_priority(InitOrder::System))) const CString SharedPrefix("shared::");
 
 bool startsWithShared(const CString& name) { return name.isBeginningEqual("shared::"); }
 

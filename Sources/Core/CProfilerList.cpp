@@ -8,10 +8,11 @@
 #include "Core/CTextReader.h"
 #include "Core/CTextWriter.h"
 #include "Core/CSystem.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
-CString CProfilerList::ListFileName;
+__attribute__((init_priority(InitOrder::System))) CString CProfilerList::ListFileName;
 
 CString CProfilerList::getUserListFileName() {
   CString folder;

@@ -1,9 +1,10 @@
 #include "Core/CRectangle.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "Core/CString.h"
-#include <cmath>
 
 namespace qen {
 
@@ -57,17 +58,26 @@ CRectangle::operator CString() const {
 }
 
 namespace {
-// round() rounds halves away from zero, as pixel edges want.
-std::int16_t roundEdge(double e) noexcept {
-  return static_cast<std::int16_t>(std::round(std::round(e * 10) * 0.1));
+// One edge in whole pixels: rounded to one decimal, then to the nearest integer (round() takes
+// halves away from zero), held within the 16-bit range; an edge that is no number counts as 0.
+int roundEdge(double e) noexcept {
+  const double v = std::round(CPoint::preroundCoord(e));
+  if (!(v == v)) return 0;
+  return v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : int(v));
 }
 }  // namespace
 
 void CRectangleShort::importRound(const CRectangle& r) noexcept {
-  const std::int16_t left = roundEdge(r.x), top = roundEdge(r.y);
-  const std::int16_t right = roundEdge(r.x + r.width), bottom = roundEdge(r.y + r.height);
-  x = left;
-  y = top;
+  int left = roundEdge(r.x), top = roundEdge(r.y);
+  int right = roundEdge(r.x + r.width), bottom = roundEdge(r.y + r.height);
+  // No negative side; a side longer than 16 bits hold gives up its far-left or far-top part,
+  // which lies outside every window, and keeps the part from 0 on.
+  right = std::max(right, left);
+  bottom = std::max(bottom, top);
+  left = std::max(left, right - INT16_MAX);
+  top = std::max(top, bottom - INT16_MAX);
+  x = static_cast<std::int16_t>(left);
+  y = static_cast<std::int16_t>(top);
   width = static_cast<std::int16_t>(right - left);
   height = static_cast<std::int16_t>(bottom - top);
 }

@@ -45,7 +45,10 @@ class CRectangleShort {
       : x(x), y(y), width(width), height(height) {}
 
   bool isEmpty() const noexcept { return width == 0 || height == 0; }
-  /// Converts to pixels: each edge rounded to one decimal, then to the nearest integer.
+  /// Converts to pixels: each edge rounded to one decimal, then to the nearest integer, and
+  /// held within the 16-bit range (an edge that is no number counts as 0). The size is never
+  /// negative; a side too long for 16 bits keeps its right or bottom edge and is cut on the left
+  /// or top.
   void importRound(const CRectangle& r) noexcept;
   /// Intersects in place, as CRectangle::clipBy does.
   void clipBy(const CRectangleShort& other) noexcept;

@@ -4,9 +4,11 @@
 
 #include "Core/CFileReader.h"
 #include "Core/CMemoryReader.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
+__attribute__((init_priority(InitOrder::System)))
 CMap<CString, CResourceReader::CResourceInfo> CResourceReader::MemoryResList;
 
 void CResourceReader::registerResource(const CString& name, const unsigned char* data, int size) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Core/CString.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
@@ -471,7 +472,7 @@ D CStringBase<A, S, D>::trim() const {
 }
 
 template <>
-const CString CStringBase<CQenMemAllocator, 27, CString>::EmptyString{};
+__attribute__((init_priority(InitOrder::System))) const CString CStringBase<CQenMemAllocator, 27, CString>::EmptyString{};
 
 template class CStringBase<CQenMemAllocator, 27, CString>;
 

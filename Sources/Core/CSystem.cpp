@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Core/CConsole.h"
+#include "Core/InitOrder.h"
 #include "Core/ProductInfo.h"
 #include "Platform/AbsoluteTime.h"
 #include "Platform/ModulePath.h"
@@ -26,15 +27,15 @@ CSystem::CPerfCounter::CPerfCounter() noexcept {
   denominator = info.denom;
 }
 
-CString CSystem::AppModuleName;
-CString CSystem::AppModulePath;
-CString CSystem::AppAuthor(ProductInfo::Author);
-CString CSystem::AppVendor(ProductInfo::Vendor);
-CString CSystem::AppGroup(ProductInfo::Group);
-CString CSystem::AppFormat(ProductInfo::Format);
-CString CSystem::AppName(ProductInfo::Name);
-TClock CSystem::AppInitClock = CSystem::getClock();
-CSystem::CPerfCounter CSystem::PerfCounter;
+__attribute__((init_priority(InitOrder::System))) CString CSystem::AppModuleName;
+__attribute__((init_priority(InitOrder::System))) CString CSystem::AppModulePath;
+__attribute__((init_priority(InitOrder::System))) CString CSystem::AppAuthor(ProductInfo::Author);
+__attribute__((init_priority(InitOrder::System))) CString CSystem::AppVendor(ProductInfo::Vendor);
+__attribute__((init_priority(InitOrder::System))) CString CSystem::AppGroup(ProductInfo::Group);
+__attribute__((init_priority(InitOrder::System))) CString CSystem::AppFormat(ProductInfo::Format);
+__attribute__((init_priority(InitOrder::System))) CString CSystem::AppName(ProductInfo::Name);
+__attribute__((init_priority(InitOrder::System))) TClock CSystem::AppInitClock = CSystem::getClock();
+__attribute__((init_priority(InitOrder::System))) CSystem::CPerfCounter CSystem::PerfCounter;
 bool CSystem::IsErrorWindowEnabled = true;
 
 namespace {
@@ -55,7 +56,7 @@ void logLine(const CString& text) {
   CConsole::writeToLog(line);
 }
 
-CSystem::CNotifier DefaultNotifier;
+__attribute__((init_priority(InitOrder::System))) CSystem::CNotifier DefaultNotifier;
 CSystem::CNotifier* Notifier = &DefaultNotifier;
 
 bool isSeparator(std::uint32_t c) { return c == '/' || c == '\\'; }

@@ -1,9 +1,11 @@
 #include "Core/CThreadList.h"
 
+#include "Core/InitOrder.h"
+
 namespace qen {
 
-CSyncObject CThreadList::ThreadNamesSync;
-CMap<pthread_t, CString> CThreadList::ThreadNames;
+__attribute__((init_priority(InitOrder::System))) CSyncObject CThreadList::ThreadNamesSync;
+__attribute__((init_priority(InitOrder::System))) CMap<pthread_t, CString> CThreadList::ThreadNames;
 
 void CThreadList::registerThreadName(pthread_t thread, const CString& name) {
   CSyncKeeper lock(ThreadNamesSync);

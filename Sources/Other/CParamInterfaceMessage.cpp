@@ -12,6 +12,8 @@ void CParamInterfaceMessage::writeInt(int value) { check(stream.writeDWord32LE(v
 
 void CParamInterfaceMessage::writeFlag(bool value) { writeInt(value ? 1 : 0); }
 
+void CParamInterfaceMessage::writeDouble(double value) { check(stream.write(&value, sizeof value)); }
+
 void CParamInterfaceMessage::writeString(const CString& text) { check(stream.writeString(text)); }
 
 void CParamInterfaceMessage::check(CErrorCode err) {

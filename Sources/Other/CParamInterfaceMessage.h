@@ -25,6 +25,8 @@ class CParamInterfaceMessage {
   void writeInt(int value);
   /// Appends a flag: the 32-bit integer 1 or 0.
   void writeFlag(bool value);
+  /// Appends a 64-bit floating-point value.
+  void writeDouble(double value);
   /// Appends a string: its 32-bit byte count, then its UTF-8 bytes.
   void writeString(const CString& text);
   /// The stream behind the message, for records that write themselves (pass their result to check).

@@ -63,6 +63,9 @@ class CSector : public CCheckedObject {
   CRectangleInt sectorRect;
   /// The image-set range of the view state being drawn.
   CString stateImageRange;
+  /// The colour state of the view pass being drawn: an index into the states of the view's
+  /// colour record, which the view's preparation entered.
+  int colorStateIndex = 0;
   /// The part of the tile drawn in the current frame, in tile pixels; every drawing clips to it.
   CRectangleInt drawArea;
   /// Column and row of the tile.

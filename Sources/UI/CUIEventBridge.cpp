@@ -3,11 +3,13 @@
 #include <cstdint>
 
 #include "Core/CFPUState.h"
+#include "Core/InitOrder.h"
 #include "Platform/CMainLoop.h"
 
 namespace qen {
 
-CSyncObject CUIEventBridge::ParamsSync;
+__attribute__((init_priority(InitOrder::Subsystems))) CSyncObject CUIEventBridge::ParamsSync;
+__attribute__((init_priority(InitOrder::Subsystems)))
 CMap<CUIEventBridge*, CUIEventBridge::CParamsTable> CUIEventBridge::BridgeParams;
 int CUIEventBridge::NextParamsIndex = 1;
 

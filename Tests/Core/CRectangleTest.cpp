@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace qen {
 namespace {
 
@@ -64,6 +66,29 @@ TEST(CRectangleShort, ImportRoundsEdgesToOneDecimalFirst) {
   r.importRound({-0.45, -2.5, 1, 1});
   EXPECT_EQ(r.x, -1) << "halves round away from zero";
   EXPECT_EQ(r.y, -3);
+}
+
+TEST(CRectangleShort, ImportSaturatesEdgesAndNeverGivesANegativeSize) {
+  struct Case {
+    CRectangle in;
+    int x, y, width, height;
+  } const cases[] = {
+      {{-1e9, 0, 2e9, 10}, 0, 0, 32767, 10},           // both edges beyond: the part from 0 on stays
+      {{40000, 50000, 10, 10}, 32767, 32767, 0, 0},    // wholly beyond the range
+      {{-40000, -40000, 100, 100}, -32768, -32768, 0, 0},
+      {{5, 5, -3, 2}, 5, 5, 0, 2},                     // a negative width gives 0
+      {{-30000, 0, 60000, 1}, -2767, 0, 32767, 1},     // too long for 16 bits: cut on the left
+      {{std::numeric_limits<double>::quiet_NaN(), 1, 4, 4}, 0, 1, 0, 4},  // no number: the edges count as 0
+      {{1e308, 0, 1e308, 1}, 32767, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    CRectangleShort r;
+    r.importRound(c.in);
+    EXPECT_EQ(r.x, c.x) << c.in.x << " " << c.in.width;
+    EXPECT_EQ(r.y, c.y) << c.in.y << " " << c.in.height;
+    EXPECT_EQ(r.width, c.width) << c.in.x << " " << c.in.width;
+    EXPECT_EQ(r.height, c.height) << c.in.y << " " << c.in.height;
+  }
 }
 
 TEST(CRectangleShort, ClipsLikeCRectangle) {

@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -10,6 +9,7 @@
 
 #include "HostTestSupport.h"
 #include "TestGainIds.h"
+#include "ToolOutput.h"
 #include "kadrin-host/CHostModule.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -195,18 +195,9 @@ TEST(CHostModule, WithoutAModuleEveryQueryFails) {
 // Hidden visibility and the version script: a module built on the SDK and the framework
 // exports its entry points and nothing else.
 TEST(Vst3Bundle, TestModuleExportsOnlyItsEntryPoints) {
-  const std::string command = std::string(KADRIN_NM) + " -D --defined-only --format=posix '" +
-                              moduleFileOf("HostTestGain") + "'";
-  FILE* const pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> exported;
-  char line[4096];
-  while (std::fgets(line, sizeof(line), pipe)) {
-    std::string name = line;
-    name = name.substr(0, name.find(' '));
-    exported.insert(name);
-  }
-  ASSERT_EQ(pclose(pipe), 0);
+  bool listed = false;
+  const std::set<std::string> exported = qen::test::exportedSymbols(KADRIN_NM, moduleFileOf("HostTestGain"), listed);
+  ASSERT_TRUE(listed);
   const std::set<std::string> entryPoints{"GetPluginFactory", "ModuleEntry", "ModuleExit"};
   EXPECT_EQ(exported, entryPoints);
 }

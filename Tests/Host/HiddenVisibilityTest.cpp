@@ -3,43 +3,31 @@
 // template instances, which stay visible by that library's own choice).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "ToolOutput.h"
 
-std::vector<std::string> staticLibraries() {
-  std::vector<std::string> files;
-  std::istringstream list(KADRIN_STATIC_LIBRARIES);
-  for (std::string file; std::getline(list, file, '|');) files.push_back(file);
-  return files;
-}
+namespace {
 
 // The defined, non-local symbols of default visibility in an archive, as readelf lists them.
 std::vector<std::string> visibleSymbols(const std::string& archive, bool& readable) {
   std::vector<std::string> names;
-  const std::string command = std::string(KADRIN_READELF) + " -sW '" + archive + "'";
-  FILE* const pipe = popen(command.c_str(), "r");
-  readable = pipe != nullptr;
-  if (!pipe) return names;
-  char line[8192];
-  while (std::fgets(line, sizeof(line), pipe)) {
+  for (const std::string& line : qen::test::commandLines(std::string(KADRIN_READELF) + " -sW '" + archive + "'", readable)) {
     std::istringstream fields(line);
     std::string number, value, size, type, binding, visibility, section, name;
     if (!(fields >> number >> value >> size >> type >> binding >> visibility >> section >> name)) continue;
     if (number.back() != ':' || binding == "LOCAL" || visibility != "DEFAULT" || section == "UND") continue;
     names.push_back(name);
   }
-  readable = pclose(pipe) == 0;
   return names;
 }
 
 }  // namespace
 
 TEST(HiddenVisibility, StaticLibrariesShowNoSymbolOfTheirOwn) {
-  const std::vector<std::string> libraries = staticLibraries();
+  const std::vector<std::string> libraries = qen::test::splitList(KADRIN_STATIC_LIBRARIES, '|');
   ASSERT_GE(libraries.size(), 9u);
   for (const std::string& library : libraries) {
     SCOPED_TRACE(library);

@@ -12,13 +12,7 @@ namespace {
 /// An overlay view at (x, y) of its parent, of width × height.
 markup::Node boxAt(std::string name, int x, int y, int width, int height, Attributes more = {},
                    std::vector<markup::Node> children = {}) {
-  return view(std::move(name),
-              with({{"placement", "overlay"},
-                    {"outer-border", "L" + std::to_string(x) + " T" + std::to_string(y)},
-                    {"width", std::to_string(width)},
-                    {"height", std::to_string(height)}},
-                   more),
-              std::move(children));
+  return view(std::move(name), overlayAt(x, y, width, height, more), std::move(children));
 }
 
 class SectorMap : public ViewFixture {

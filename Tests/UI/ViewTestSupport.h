@@ -53,6 +53,15 @@ inline Attributes with(Attributes first, const Attributes& more) {
   return first;
 }
 
+/// The attributes of an overlay at (x, y) of its parent, of width × height, then more.
+inline Attributes overlayAt(int x, int y, int width, int height, const Attributes& more = {}) {
+  return with({{"placement", "overlay"},
+               {"outer-border", "L" + std::to_string(x) + " T" + std::to_string(y)},
+               {"width", std::to_string(width)},
+               {"height", std::to_string(height)}},
+              more);
+}
+
 /// A mark-up node.
 inline markup::Node node(std::string tag, std::string name, Attributes attributes = {},
                          std::vector<markup::Node> children = {}) {
@@ -84,6 +93,15 @@ inline markup::Node command(std::string name, std::string onEvent, Attributes at
   return node("ui:view-command", std::move(name), with({{"on-event", std::move(onEvent)}}, attributes));
 }
 
+/// Compiles the nodes into the document "test/Views.xml" (registered while document holds it) and
+/// loads it below root; returns the load's error.
+inline CErrorCode loadViews(CObject& root, std::unique_ptr<CScopedResource>& document, std::vector<markup::Node> nodes) {
+  document.reset();
+  document = std::make_unique<CScopedResource>("test/Views.xml",
+                                               markup::Writer().compile(node("", "", {}, std::move(nodes))));
+  return root.loadXMLData(CString("test/Views.xml"), false);
+}
+
 /// The object fixture with the view creators, a window object "win", a log capture and the
 /// interface scale 1; build() loads a document of views beside the window.
 class ViewFixture : public ObjectFixture {
@@ -102,10 +120,7 @@ class ViewFixture : public ObjectFixture {
   /// Loads the nodes under the private root, after a window object "win"; returns the error.
   CErrorCode load(std::vector<markup::Node> nodes) {
     nodes.insert(nodes.begin(), node("test:recorder", "win"));
-    document.reset();
-    document = std::make_unique<CScopedResource>("test/Views.xml",
-                                                 markup::Writer().compile(node("", "", {}, std::move(nodes))));
-    return root->loadXMLData(CString("test/Views.xml"), false);
+    return loadViews(*root, document, std::move(nodes));
   }
   /// Loads the nodes, expects success and forgets the log lines of the load.
   void build(std::vector<markup::Node> nodes) {

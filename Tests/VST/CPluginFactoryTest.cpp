@@ -11,6 +11,7 @@
 #include "Core/CApplication.h"
 #include "Core/CSystem.h"
 #include "Core/StreamTestSupport.h"
+#include "KadrinFactoryInfo.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
@@ -18,21 +19,6 @@ using namespace Steinberg;
 
 namespace qen::test {
 namespace {
-
-// The class identifier of "plugin-uuid" 5B0C7A3E-1D44-4F6A-9C2E-8E3A6B71D4F0.
-const unsigned char KadrinId[16] = {0x5B, 0x0C, 0x7A, 0x3E, 0x1D, 0x44, 0x4F, 0x6A,
-                                    0x9C, 0x2E, 0x8E, 0x3A, 0x6B, 0x71, 0xD4, 0xF0};
-
-// The fields every class record begins with: Kadrin's identifier, any number of instances, an
-// audio effect.
-template <class Record>
-void expectKadrinHead(const Record& info) {
-  EXPECT_EQ(std::memcmp(info.cid, KadrinId, 16), 0);
-  EXPECT_EQ(info.cardinality, 2147483647);
-  EXPECT_STREQ(info.category, "Audio Module Class");
-}
-
-std::u16string wide(const char16* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
 
 // The application started with the embedded shared tree; no factory exists before or after.
 class PluginFactory : public ::testing::Test {
@@ -71,31 +57,7 @@ TEST_F(PluginFactory, DescribesTheProjectsPlugin) {
   IPluginFactory* made = factory();
   ASSERT_TRUE(made);
   EXPECT_EQ(made, CPluginFactory::GlobalFactory);
-  PFactoryInfo vendor;
-  ASSERT_EQ(made->getFactoryInfo(&vendor), kResultOk);
-  EXPECT_STREQ(vendor.vendor, "Quenvar");
-  EXPECT_STREQ(vendor.url, "https://www.quenvar.com/");
-  EXPECT_STREQ(vendor.email, "support@quenvar.com");
-  EXPECT_EQ(vendor.flags, 16);
-  ASSERT_EQ(made->countClasses(), 1);
-
-  PClassInfo first;
-  ASSERT_EQ(made->getClassInfo(0, &first), kResultOk);
-  expectKadrinHead(first);
-  EXPECT_STREQ(first.name, "Kadrin");
-
-  FUnknownPtr<IPluginFactory2> second(made);
-  ASSERT_TRUE(second);
-  PClassInfo2 info;
-  ASSERT_EQ(second->getClassInfo2(0, &info), kResultOk);
-  expectKadrinHead(info);
-  EXPECT_STREQ(info.name, "Kadrin");
-  EXPECT_EQ(info.classFlags, 0u);
-  EXPECT_STREQ(info.subCategories, "Fx|Tools");
-  EXPECT_STREQ(info.vendor, "") << "the class leaves the vendor to the factory";
-  EXPECT_STREQ(info.version, "2.7");
-  EXPECT_STREQ(info.sdkVersion, "VST 3.5.1");
-  second = nullptr;
+  expectKadrinFactory(made);
   EXPECT_EQ(made->release(), 0u);
 }
 
@@ -107,13 +69,7 @@ TEST_F(PluginFactory, GivesTheSameClassInUTF16) {
   ASSERT_TRUE(third);
   PClassInfoW info;
   ASSERT_EQ(third->getClassInfoUnicode(0, &info), kResultOk);
-  expectKadrinHead(info);
-  EXPECT_EQ(wide(info.name), u"Kadr\u00EDn");
-  EXPECT_EQ(info.classFlags, 0u);
-  EXPECT_STREQ(info.subCategories, "Fx|Tools");
-  EXPECT_EQ(wide(info.vendor), u"");
-  EXPECT_EQ(wide(info.version), u"2.7");
-  EXPECT_EQ(wide(info.sdkVersion), u"VST 3.5.1");
+  expectKadrinUnicode(info, u"Kadr\u00EDn");
   EXPECT_EQ(third->setHostContext(nullptr), kNotImplemented);
   third = nullptr;
   made->release();

@@ -1,0 +1,28 @@
+#include "plugins/Kadrin/CStaticInit.h"
+
+#include "Core/Application.h"
+#include "Core/CFPUState.h"
+#include "Core/CSystem.h"
+#include "Core/InitOrder.h"
+#include "UI/CFileDialog.h"
+
+namespace qen {
+
+namespace {
+
+CErrorCode initFileDialogs(const CString& title) { return FileDialog.init(title); }
+
+const CAppStartup ModuleStartup{CApplication::Creators, CApplication::Resources, &initFileDialogs};
+
+}  // namespace
+
+CStaticInit::CStaticInit() {
+  CFPUState guard;
+  if (auto err = AppInit(ModuleStartup)) CSystem::echoErrorCodeInfo(std::move(err));
+}
+
+CStaticInit::~CStaticInit() { AppDeinit(); }
+
+__attribute__((init_priority(InitOrder::Start))) CStaticInit StaticInitObj;
+
+}  // namespace qen

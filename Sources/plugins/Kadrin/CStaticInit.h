@@ -1,0 +1,21 @@
+#pragma once
+// The module's start-up object. Only the module links it: test binaries and tools never start
+// the application this way, they set what they need themselves.
+
+namespace qen {
+
+/// Starts the application when it is built and ends it when it is destroyed. Its one instance,
+/// StaticInitObj, is built when the module is loaded, after every ranked static object (it has
+/// the last rank, InitOrder::Start), and destroyed before them when the module is unloaded.
+class CStaticInit {
+ public:
+  /// Runs AppInit with the module's tables; an error goes to CSystem::echoErrorCodeInfo and
+  /// loading goes on without an application.
+  CStaticInit();
+  /// Runs AppDeinit.
+  ~CStaticInit();
+  CStaticInit(const CStaticInit&) = delete;
+  CStaticInit& operator=(const CStaticInit&) = delete;
+};
+
+}  // namespace qen

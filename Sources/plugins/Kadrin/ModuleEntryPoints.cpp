@@ -1,0 +1,39 @@
+// The functions the module exports to VST3 hosts, and nothing else: the plug-in factory and
+// the entry and exit calls of Linux and macOS hosts. The application has started before any of
+// them is called (CStaticInit); none of them opens a floating-point guard.
+#include "Audio/VST/CPluginFactory.h"
+#include "pluginterfaces/base/ipluginbase.h"
+
+namespace {
+
+// Makes no instance: the module has no VST3 component yet.
+Steinberg::FUnknown* createNoPlugin(void*) { return nullptr; }
+
+// The function the factory makes the plug-in's instances with.
+// TO REPLACE when the VST3 component exists: &CAudioWrapperVST3::createInstance.
+constexpr qen::CPluginFactory::CreateFunction CreatePlugin = &createNoPlugin;
+
+}  // namespace
+
+extern "C" {
+
+/// The module's plug-in factory with one more reference for the caller, made from the shared
+/// tree's "project" object on the first call after none existed; null when start-up left no
+/// shared tree or the project's "plugin-uuid" is no class identifier.
+SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
+  return qen::CPluginFactory::getProjectFactory(CreatePlugin);
+}
+
+/// What Linux hosts call after loading the module, with its handle: nothing to do, true.
+SMTG_EXPORT_SYMBOL bool ModuleEntry(void*) { return true; }
+
+/// What Linux hosts call before unloading the module: nothing to do, true.
+SMTG_EXPORT_SYMBOL bool ModuleExit() { return true; }
+
+/// What macOS hosts call after loading the bundle, with its reference: nothing to do, true.
+SMTG_EXPORT_SYMBOL bool bundleEntry(void*) { return true; }
+
+/// What macOS hosts call before unloading the bundle: nothing to do, true.
+SMTG_EXPORT_SYMBOL bool bundleExit() { return true; }
+
+}  // extern "C"

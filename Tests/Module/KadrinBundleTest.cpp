@@ -1,0 +1,111 @@
+// The built plug-in, Kadrin.vst3, loaded into this process the way Linux hosts load it: what it
+// exports, what its factory tells hosts, and that it unloads completely and loads again.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cfenv>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/StreamTestSupport.h"
+#include "ToolOutput.h"
+#include "VST/KadrinFactoryInfo.h"
+#include "kadrin-host/CHostModule.h"
+#include "pluginterfaces/base/ipluginbase.h"
+
+using namespace Steinberg;
+
+namespace qen::test {
+namespace {
+
+const std::string Bundle = KADRIN_BUNDLE;
+
+std::string moduleFile(const std::string& bundle) { return CHostModule::moduleFileOfBundle(bundle); }
+
+// True while the module file is loaded in this process.
+bool isInProcess(const std::string& file) {
+  void* const handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return false;
+  dlclose(handle);
+  return true;
+}
+
+TEST(KadrinBundle, ExportsOnlyItsFiveEntryPoints) {
+  bool listed = false;
+  const std::set<std::string> exported = exportedSymbols(KADRIN_NM, moduleFile(Bundle), listed);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"}));
+}
+
+TEST(KadrinBundle, TellsHostsAboutThePlugin) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  expectKadrinFactory(module.getFactory());
+}
+
+TEST(KadrinBundle, LoadsAndUnloadsCompletelyTwiceInOneProcess) {
+  const std::string file = moduleFile(Bundle);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_FALSE(isInProcess(file));
+    CHostModule module;
+    ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+    ASSERT_TRUE(isInProcess(file));
+    expectKadrinFactory(module.getFactory());
+
+    // A host asking again gets the same factory with one more reference.
+    void* const handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    using GetFactory = IPluginFactory* (*)();
+    const auto getFactory = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory"));
+    using EntryPoint = bool (*)();
+    const auto bundleEntry = reinterpret_cast<EntryPoint>(dlsym(handle, "bundleEntry"));
+    const auto bundleExit = reinterpret_cast<EntryPoint>(dlsym(handle, "bundleExit"));
+    ASSERT_TRUE(getFactory && bundleEntry && bundleExit);
+    IPluginFactory* const again = getFactory();
+    EXPECT_EQ(again, module.getFactory());
+    EXPECT_EQ(again->release(), 1u) << "the module's own reference is left";
+    EXPECT_TRUE(bundleEntry());
+    EXPECT_TRUE(bundleExit());
+    dlclose(handle);
+
+    EXPECT_EQ(messageOf(module.unload()), "<success>") << "ModuleExit succeeds and the module closes";
+    EXPECT_FALSE(isInProcess(file)) << "nothing keeps the module in the process";
+  }
+}
+
+TEST(KadrinBundle, GivesTheLoadersRoundingModeBackWhenUnloaded) {
+  CHostModule module;
+  ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
+  CErrorCode loaded = module.load(Bundle.c_str());
+  const int whileLoaded = std::fegetround();
+  CErrorCode unloaded = module.unload();
+  const int afterUnload = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  ASSERT_EQ(messageOf(std::move(loaded)), "<success>");
+  EXPECT_EQ(messageOf(std::move(unloaded)), "<success>");
+  EXPECT_EQ(whileLoaded, FE_TONEAREST) << "the module's guard of the loading thread holds while it is loaded";
+  EXPECT_EQ(afterUnload, FE_DOWNWARD);
+}
+
+TEST(KadrinBundle, InstallsIntoTheUsersVst3Folder) {
+  std::string home = std::string(KADRIN_TEST_HOME) + "/install-XXXXXX";
+  ASSERT_NE(mkdtemp(home.data()), nullptr);
+  const std::string install = "HOME='" + home + "' '" + KADRIN_CMAKE_COMMAND + "' -DBUNDLE='" + Bundle + "' -P '" +
+                              KADRIN_INSTALL_BUNDLE_SCRIPT + "' 2>&1";
+  for (int round = 0; round < 2; ++round) {  // the second replaces the first copy
+    bool installed = false;
+    const std::vector<std::string> output = commandLines(install, installed);
+    ASSERT_TRUE(installed) << (output.empty() ? "" : output.back());
+  }
+  const std::string installed = home + "/.vst3/Kadrin.vst3";
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(installed.c_str())), "<success>");
+  EXPECT_EQ(module.getModuleFile(), installed + "/Contents/x86_64-linux/Kadrin.so");
+  expectKadrinFactory(module.getFactory());
+}
+
+}  // namespace
+}  // namespace qen::test
