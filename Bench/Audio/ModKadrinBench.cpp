@@ -65,7 +65,8 @@ class CModuleBench {
   CAudioBlock records[Channels];
   const CAudioBlock* pointers[Channels] = {};
   CModKadrinModule module;
-  std::vector<double> source[Channels] = {std::vector<double>(BlockLength, 0.25), std::vector<double>(BlockLength, 0.5)};
+  std::vector<double> source[Channels] = {std::vector<double>(BlockLength, 0.25),
+                                          std::vector<double>(BlockLength, 0.5)};
 };
 
 void run(benchmark::State& state, int moduleState, int signal) {

@@ -15,7 +15,8 @@ inline void plainCopyStereo(benchmark::State& state, int blockLength) {
   std::vector<double> target[2] = {std::vector<double>(std::size_t(blockLength)),
                                    std::vector<double>(std::size_t(blockLength))};
   for (auto _ : state) {
-    for (int c = 0; c < 2; ++c) std::memcpy(target[c].data(), source[c].data(), std::size_t(blockLength) * sizeof(double));
+    for (int c = 0; c < 2; ++c)
+      std::memcpy(target[c].data(), source[c].data(), std::size_t(blockLength) * sizeof(double));
     benchmark::DoNotOptimize(target[0].data());
     benchmark::ClobberMemory();
   }

@@ -61,10 +61,10 @@ TEST_F(CModBypassTest, EachChannelForwardsMainSecondOrNearSilence) {
     double solo;
     Forward expected;
   } rows[] = {
-      {0.0, true, -1, 0, Forward::Main},      {0.0, false, -1, 0, Forward::Main},   {0.0, true, 0, 1, Forward::Main},
-      {0.0, true, 1, 1, Forward::Silence},    {0.0, true, 1, 0.5, Forward::Silence}, {0.49, true, -1, 0, Forward::Main},
-      {0.5, true, -1, 0, Forward::Second},    {1.0, true, 0, 0.5, Forward::Second}, {1.0, true, 1, 1, Forward::Silence},
-      {1.0, false, -1, 0, Forward::Silence}, {1.0, false, 0, 1, Forward::Silence}, {0.0, true, 1, 0.49, Forward::Main},
+      {0.0, true, -1, 0, Forward::Main},     {0.0, false, -1, 0, Forward::Main},    {0.0, true, 0, 1, Forward::Main},
+      {0.0, true, 1, 1, Forward::Silence},   {0.0, true, 1, 0.5, Forward::Silence}, {0.49, true, -1, 0, Forward::Main},
+      {0.5, true, -1, 0, Forward::Second},   {1.0, true, 0, 0.5, Forward::Second},  {1.0, true, 1, 1, Forward::Silence},
+      {1.0, false, -1, 0, Forward::Silence}, {1.0, false, 0, 1, Forward::Silence},  {0.0, true, 1, 0.49, Forward::Main},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -206,11 +206,12 @@ TEST_F(CModBypassTest, SoloListsCountOnlyGroupsWithAnElement) {
 }
 
 TEST_F(CModBypassTest, TheFilterDefinitionWritesOneWhileNoGroupIsSoloed) {
-  build({processDef("main", {},
-                    {paramDef("solo", "0;0", {{"is-global", "true"}}),
-                     paramDef("group-solo-bypass", "0",
-                              {{"is-global", "true"}, {"is-single-group", "true"}, {"is-single-element", "true"}}),
-                     object("audio:param-filter-bypass-group-solo", "filter", {{"src", "solo"}, {"dst", "group-solo-bypass"}})})});
+  build({processDef(
+      "main", {},
+      {paramDef("solo", "0;0", {{"is-global", "true"}}),
+       paramDef("group-solo-bypass", "0",
+                {{"is-global", "true"}, {"is-single-group", "true"}, {"is-single-element", "true"}}),
+       object("audio:param-filter-bypass-group-solo", "filter", {{"src", "solo"}, {"dst", "group-solo-bypass"}})})});
   const auto* filterDef =
       dynamic_cast<const CAudioParamFilterBypassGroupSoloDef*>(CObject::SharedObject->findObject("main.filter"));
   ASSERT_TRUE(filterDef);

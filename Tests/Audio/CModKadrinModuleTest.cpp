@@ -64,6 +64,18 @@ CUniversalRandom start(Module& m, std::int32_t seed) {
   return reference;
 }
 
+/// A rig whose module has the plug-in's defaults, changed by tweak, and was started from seed;
+/// reference stays in step with its main generator.
+struct CStartedRig : Rig {
+  CStartedRig(int channels, double rate, std::int32_t seed, const std::function<void(Module&)>& tweak = {})
+      : Rig(channels, rate) {
+    setDefaults(module);
+    if (tweak) tweak(module);
+    reference = start(module, seed);
+  }
+  CUniversalRandom reference;
+};
+
 /// Runs blocks of at most maxBlock samples, each ending no later than the current state, until
 /// the state changes; the output samples of every block are appended to out when given.
 void runToNextState(Rig& rig, const CModuleSignal& signal, std::vector<std::vector<double>>* out = nullptr,
@@ -72,7 +84,8 @@ void runToNextState(Rig& rig, const CModuleSignal& signal, std::vector<std::vect
   while (rig.module.state == state) {
     rig.run(std::min(rig.module.countdown, maxBlock), signal);
     if (out)
-      for (std::size_t c = 0; c < rig.out.size(); ++c) (*out)[c].insert((*out)[c].end(), rig.out[c].begin(), rig.out[c].end());
+      for (std::size_t c = 0; c < rig.out.size(); ++c)
+        (*out)[c].insert((*out)[c].end(), rig.out[c].begin(), rig.out[c].end());
   }
 }
 
@@ -141,10 +154,9 @@ TEST(CModKadrinModule, FadesLastThirtyMillisecondsOfTheRate) {
 }
 
 TEST(CModKadrinModule, DefaultsAt48kVaryIdleAndHoldWithinAnEighthAndDrawInOrder) {
-  Rig rig(2, 48000.0);
+  CStartedRig rig(2, 48000.0, 4242);
   Module& m = rig.module;
-  setDefaults(m);
-  CUniversalRandom reference = start(m, 4242);
+  CUniversalRandom& reference = rig.reference;
   EXPECT_GE(m.countdown, 1260000);
   EXPECT_LE(m.countdown, 1620000);
   for (int event = 0; event < 6; ++event) {
@@ -176,18 +188,18 @@ TEST(CModKadrinModule, DefaultsAt48kVaryIdleAndHoldWithinAnEighthAndDrawInOrder)
 TEST(CModKadrinModule, WithoutVariationValuesAreExactYetEveryDrawIsTaken) {
   const struct {
     int signal;
-    int eventDraws;   // level, then frequency for Beep and Noise
-    int seedsTaken;   // the noise event takes a seed
+    int eventDraws;  // level, then frequency for Beep and Noise
+    int seedsTaken;  // the noise event takes a seed
     double level;
   } rows[] = {{Module::Beep, 2, 0, 0.25}, {Module::Noise, 2, 1, 0.25}, {Module::Mute, 1, 0, 0.75}};
   for (const auto& row : rows) {
-    Rig rig(1, 48000.0);
+    CStartedRig rig(1, 48000.0, 99, [&](Module& m) {
+      m.signalType = row.signal;
+      m.gain = 0.25;
+      m.variation = 0.0;
+    });
     Module& m = rig.module;
-    setDefaults(m);
-    m.signalType = row.signal;
-    m.gain = 0.25;
-    m.variation = 0.0;
-    CUniversalRandom reference = start(m, 99);
+    CUniversalRandom& reference = rig.reference;
     EXPECT_EQ(m.countdown, 1440000);
     const std::int32_t seedsBefore = CAudioEnv::rndinit;
     runToNextState(rig, silence);
@@ -209,30 +221,29 @@ TEST(CModKadrinModule, WithoutVariationValuesAreExactYetEveryDrawIsTaken) {
 
 TEST(CModKadrinModule, BeepIsTheSineFromTheFirstFadeSampleAcrossBlockEnds) {
   for (double rate : {44100.0, 48000.0}) {
-    Rig rig(1, rate);
+    CStartedRig rig(1, rate, 5, [&](Module& m) {
+      m.frequency = 1000.0;
+      m.gain = 0.5;
+      m.variation = 0.0;
+    });
     Module& m = rig.module;
-    setDefaults(m);
-    m.frequency = 1000.0;
-    m.gain = 0.5;
-    m.variation = 0.0;
-    start(m, 5);
     m.countdown = 7;
     const double w = 2 * Pi * 1000.0 / rate;
     const int fade = rounded(0.03 * rate), hold = rounded(0.5 * rate);
     // Blocks shorter than a fade: fades and phase continue from block to block.
-    expectEvent(rig, silence, 7, 97, fade, hold, [w](int n) { return std::sin(n * w); }, [&m] { return m.level; });
+    expectEvent(
+        rig, silence, 7, 97, fade, hold, [w](int n) { return std::sin(n * w); }, [&m] { return m.level; });
     EXPECT_EQ(m.state, Module::Idle);
   }
 }
 
 TEST(CModKadrinModule, NoiseIsWhiteNoiseThroughTheOnePoleSmoother) {
-  Rig rig(2, 48000.0);
+  CStartedRig rig(2, 48000.0, 11, [&](Module& m) {
+    m.signalType = Module::Noise;
+    m.frequency = 2000.0;
+    m.variation = 0.0;
+  });
   Module& m = rig.module;
-  setDefaults(m);
-  m.signalType = Module::Noise;
-  m.frequency = 2000.0;
-  m.variation = 0.0;
-  start(m, 11);
   m.countdown = 30;
   CAudioEnv::rndinit = 777;  // the seed the event takes
   CUniversalRandom noise;
@@ -255,11 +266,9 @@ TEST(CModKadrinModule, NoiseIsWhiteNoiseThroughTheOnePoleSmoother) {
 
 TEST(CModKadrinModule, MuteHoldsTheInputAtTheVariedGain) {
   for (int signal : {2, 3, 5, -1}) {
-    Rig rig(2, 44100.0);
+    CStartedRig rig(2, 44100.0, 31, [&](Module& m) { m.signalType = signal; });
     Module& m = rig.module;
-    setDefaults(m);
-    m.signalType = signal;
-    CUniversalRandom reference = start(m, 31);
+    CUniversalRandom& reference = rig.reference;
     m.countdown = 1;
     runToNextState(rig, music);
     const double dropTo = amplitudeOf(-12.0) * vary(reference, 0.25);
@@ -281,13 +290,12 @@ TEST(CModKadrinModule, FullGainAtFiftyPercentVariationReachesOnePointTwoFiveUncl
     double level;
   } rows[] = {{Module::Beep, l}, {Module::Noise, l}, {Module::Mute, 1 - l}};
   for (const auto& row : rows) {
-    Rig rig(1, 48000.0);
+    CStartedRig rig(1, 48000.0, 3, [&](Module& m) {
+      m.signalType = row.signal;
+      m.gain = amplitudeOf(0.0);
+      m.variation = 0.5;
+    });
     Module& m = rig.module;
-    setDefaults(m);
-    m.signalType = row.signal;
-    m.gain = amplitudeOf(0.0);
-    m.variation = 0.5;
-    start(m, 3);
     // A table of zeros and ones with no carry step draws the largest value every time.
     for (double& u : m.mainGenerator.u) u = 0.0;
     m.mainGenerator.cd = 0.0;
@@ -311,11 +319,8 @@ TEST(CModKadrinModule, FullGainAtFiftyPercentVariationReachesOnePointTwoFiveUncl
 }
 
 TEST(CModKadrinModule, AllChannelsShareOneTimelineAndOneSignal) {
-  Rig rig(3, 44100.0);
+  CStartedRig rig(3, 44100.0, 17, [&](Module& m) { m.signalType = Module::Noise; });
   Module& m = rig.module;
-  setDefaults(m);
-  m.signalType = Module::Noise;
-  start(m, 17);
   m.countdown = 5;
   auto inputs = [](int c, int t) { return c * (0.3 + 0.2 * std::sin(0.02 * t)); };
   std::vector<std::vector<double>> out(3);
@@ -329,25 +334,22 @@ TEST(CModKadrinModule, AllChannelsShareOneTimelineAndOneSignal) {
 
 TEST(CModKadrinModule, ChannelsBeyondTheFadeOscillatorsFollowTheFirst) {
   // As after a growth of the oscillators that the heap refused: two for three channels.
-  Rig rig(3, 44100.0);
+  CStartedRig rig(3, 44100.0, 23);
   Module& m = rig.module;
-  setDefaults(m);
-  start(m, 23);
   m.countdown = 1;
   rig.run(1, [](int c, int) { return double(c); });
   ASSERT_EQ(m.state, Module::FadeIn);
   m.fadeCount = 2;
   std::vector<std::vector<double>> out(3);
-  runToNextState(rig, [](int c, int) { return double(c); }, &out, 100);
+  runToNextState(
+      rig, [](int c, int) { return double(c); }, &out, 100);
   ASSERT_EQ(out[0].size(), std::size_t(1323));
   expectOneMixForAll(out);
 }
 
 TEST(CModKadrinModule, IdleBlocksArePassedOnByReferenceUntouched) {
-  Rig rig(2, 44100.0);
+  CStartedRig rig(2, 44100.0, 1);
   Module& m = rig.module;
-  setDefaults(m);
-  start(m, 1);
   m.countdown = 1000;
   rig.run(64, music);
   for (int c = 0; c < 2; ++c) {
@@ -365,10 +367,8 @@ TEST(CModKadrinModule, AnIdleCountdownOfTheBlockLengthEndsInTheBlockOneMoreDoesN
     int left;
   } rows[] = {{64, false, Module::FadeIn, 1323}, {65, true, Module::Idle, 1}};
   for (const auto& row : rows) {
-    Rig rig(2, 44100.0);
+    CStartedRig rig(2, 44100.0, 1);
     Module& m = rig.module;
-    setDefaults(m);
-    start(m, 1);
     m.countdown = row.countdown;
     rig.run(64, music);
     for (int c = 0; c < 2; ++c) {
@@ -387,10 +387,8 @@ TEST(CModKadrinModule, AnIdleCountdownOfTheBlockLengthEndsInTheBlockOneMoreDoesN
 }
 
 TEST(CModKadrinModule, AStateBoundaryInsideABlockSplitsItIntoSegments) {
-  Rig rig(1, 44100.0);
+  CStartedRig rig(1, 44100.0, 1);
   Module& m = rig.module;
-  setDefaults(m);
-  start(m, 1);
   m.countdown = 10;
   rig.run(64, music);
   for (int i = 0; i <= 10; ++i) EXPECT_EQ(rig.out[0][std::size_t(i)], music(0, i)) << i;
@@ -413,10 +411,9 @@ TEST(CModKadrinModule, AStateBoundaryInsideABlockSplitsItIntoSegments) {
 
 TEST(CModKadrinModule, ClearRestartsTheIdlePeriodOnlyWithUseClear) {
   for (bool useClear : {true, false}) {
-    Rig rig(1, 44100.0);
+    CStartedRig rig(1, 44100.0, 8);
     Module& m = rig.module;
-    setDefaults(m);
-    CUniversalRandom reference = start(m, 8);
+    CUniversalRandom& reference = rig.reference;
     m.useClear = useClear;
     m.state = Module::Hold;
     m.countdown = 5;
@@ -434,10 +431,9 @@ TEST(CModKadrinModule, ClearRestartsTheIdlePeriodOnlyWithUseClear) {
 
 TEST(CModKadrinModule, AFullUpdateEndsARunningEventAtOnceButLeavesAnIdleCountdown) {
   for (int state : {Module::Idle, Module::FadeIn, Module::Hold, Module::FadeOut}) {
-    Rig rig(1, 44100.0);
+    CStartedRig rig(1, 44100.0, 8);
     Module& m = rig.module;
-    setDefaults(m);
-    CUniversalRandom reference = start(m, 8);
+    CUniversalRandom& reference = rig.reference;
     m.state = state;
     m.countdown = 5;
     m.isFullUpdate = true;
@@ -473,12 +469,11 @@ TEST(CModKadrinModule, ARateNearZeroOrNaNValuesStillEndEverySegment) {
     double rate, period, duration;
   } rows[] = {{1e-9, 30.0, 0.5}, {0.0, 30.0, 0.5}, {44100.0, std::nan(""), std::nan("")}};
   for (const auto& row : rows) {
-    Rig rig(2, row.rate);
+    CStartedRig rig(2, row.rate, 2, [&](Module& m) {
+      m.period = row.period;
+      m.duration = row.duration;
+    });
     Module& m = rig.module;
-    setDefaults(m);
-    m.period = row.period;
-    m.duration = row.duration;
-    start(m, 2);
     for (int block = 0; block < 20; ++block) {
       rig.run(64, music);
       ASSERT_GE(m.countdown, 1);
@@ -504,10 +499,8 @@ TEST(CModKadrinModule, ANegativeSeedCounterSeedsWithTheFallbackPair) {
 }
 
 TEST(CModKadrinModule, WithoutInputChannelsTheTimelineRunsAndMakesNoBlocks) {
-  Rig rig(0, 44100.0);
+  CStartedRig rig(0, 44100.0, 4);
   Module& m = rig.module;
-  setDefaults(m);
-  start(m, 4);
   m.countdown = 100;
   CAllocationCounter counter;
   rig.run(64, music);

@@ -21,7 +21,7 @@ double music(int id, int t) { return 0.3 * std::sin(0.011 * t + id) + 0.05 * id;
 /// frequency, linear gain, variation fraction), single-group and storable as the plug-in's.
 std::vector<MarkupNode> sixParams(const std::vector<std::string>& defaults) {
   const MarkupAttrs flags{{"is-single-group", "true"}, {"is-storable", "true"}};
-  return {rangedParam("signal", 0, 2, defaults[0], flags),     rangedParam("period", 1, 90, defaults[1], flags),
+  return {rangedParam("signal", 0, 2, defaults[0], flags),       rangedParam("period", 1, 90, defaults[1], flags),
           rangedParam("duration", 0.1, 1.5, defaults[2], flags), rangedParam("freq", 60, 2000, defaults[3], flags),
           rangedParam("gain", 0, 1, defaults[4], flags),         rangedParam("variation", 0, 0.5, defaults[5], flags)};
 }
@@ -36,8 +36,11 @@ std::vector<MarkupNode> sixSlots(int skip = -1) {
 }
 
 /// The plug-in's attributes of "modKadrin".
-const MarkupAttrs KadrinAttrs{{"is-terminal-whole", "true"}, {"is-smooth-update", "true"}, {"xfade-length", "0.015"},
-                              {"use-clear", "true"},         {"bypass-state-id", "-1"}};
+const MarkupAttrs KadrinAttrs{{"is-terminal-whole", "true"},
+                              {"is-smooth-update", "true"},
+                              {"xfade-length", "0.015"},
+                              {"use-clear", "true"},
+                              {"bypass-state-id", "-1"}};
 
 class CModKadrinTest : public SignalModuleFixture {
  protected:

@@ -109,7 +109,9 @@ class SharedAudioGraphTest : public SignalModuleFixture {
     return entry ? entry->process.get() : nullptr;
   }
   CModKadrin* kadrin() const { return dynamic_cast<CModKadrin*>(child(child(main, "modKadrinModule"), "modKadrin")); }
-  CModKadrinModule& kadrinModule() const { return *static_cast<CModKadrinModule*>(kadrin()->getModule(0).current.get()); }
+  CModKadrinModule& kadrinModule() const {
+    return *static_cast<CModKadrinModule*>(kadrin()->getModule(0).current.get());
+  }
   /// The children in processing order.
   std::vector<std::string> order() const {
     std::vector<std::string> texts;

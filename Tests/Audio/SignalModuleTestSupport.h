@@ -71,7 +71,8 @@ class SignalModuleFixture : public ProcessDefFixture {
                                      std::vector<MarkupNode> children = {}) {
     build({object(tag, name, attrs, std::move(children))});
     log.clear();
-    return dynamic_cast<const CAudioProcessDefBase*>(CObject::SharedObject->findObject(CString(("shared::" + name).c_str())));
+    return dynamic_cast<const CAudioProcessDefBase*>(
+        CObject::SharedObject->findObject(CString(("shared::" + name).c_str())));
   }
 
   /// A terminal "plugin.<definition name>" of the definition with a feed of `layout` at rate

@@ -62,7 +62,8 @@ void CModKadrinModule::setStateFade(bool fadeIn) noexcept {  // audio thread
   const int channels = inputCount;
   // A refused growth keeps the two oscillators inside the module; the channels beyond them
   // follow a copy of the first one, which runs in step with every other.
-  if (!fades.updateCapacity(channels)) (void)fades.updateCapacity(std::min<int>(channels, decltype(fades)::InlineCount));
+  if (!fades.updateCapacity(channels))
+    (void)fades.updateCapacity(std::min<int>(channels, decltype(fades)::InlineCount));
   fadeCount = std::min(channels, fades.getCapacity());
   const double phase = fadeIn ? Pi / 2 : 3 * Pi / 2;
   for (int c = 0; c < fadeCount; ++c) fades[c].startAt(phase, length);
