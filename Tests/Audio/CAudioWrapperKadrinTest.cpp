@@ -134,7 +134,9 @@ TEST_F(WrapperKadrin, SteadyBlocksAllocateNothingIdleOrDuringAnEvent) {
   EXPECT_GT(events, 2 * 2 * 1323 / 512);
   EXPECT_GT(idle, 0);
   EXPECT_EQ(counter.poolRequests(), 0);
-  if (CAllocationCounter::systemHeapCounted()) EXPECT_EQ(counter.systemHeapRequests(), 0);
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
 }
 
 TEST_F(WrapperKadrin, EditOfThePeriodOpensHostParameterOne) {

@@ -438,7 +438,9 @@ TEST_F(WrapperProcess, SteadyBlocksAllocateNothing) {
     wrapper->performProcess(in.data(), out.data(), 256);
   }
   EXPECT_EQ(counter.poolRequests(), 0);
-  if (CAllocationCounter::systemHeapCounted()) EXPECT_EQ(counter.systemHeapRequests(), 0);
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
 }
 
 }  // namespace
