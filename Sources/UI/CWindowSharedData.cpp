@@ -205,7 +205,12 @@ CErrorCode CWindowSharedData::changeFocus(CWindowRenderer* window, CView* view, 
     // The keyboard hook goes to window here once the input state has it.
     CEventParams params;
     params["is-tab"] = isTab ? 1 : 0;
-    if (auto err = view->runEvent("focus", params)) return err;
+    if (auto err = view->runEvent("focus", params)) {
+      // The view holds the focus all the same: its window goes with it, so that the next
+      // change blurs it.
+      focusedWindow = newWindow;
+      return err;
+    }
   }
   focusedWindow = newWindow;
   return {};

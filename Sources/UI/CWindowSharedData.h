@@ -12,7 +12,6 @@
 #include "Core/CArray.h"
 #include "Core/CMap.h"
 #include "Core/CObject.h"
-#include "Core/CRectangle.h"
 #include "Core/CStructArray.h"
 #include "Core/CSyncObject.h"
 
