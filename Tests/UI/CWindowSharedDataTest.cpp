@@ -104,7 +104,9 @@ TEST_F(SharedWindowData, AFailingHoverHandlerEndsTheChangeAndTheNextChangeWorks)
   buildMain();
   ASSERT_FALSE(view("ui.main.a.b")->setAttribute("fail-on", "mouse-enter", false));
   CEventView::Hook = [&](CEventView& v, const std::string& event) {
-    if (str(v.getName()) == "b" && event == "mouse-enter") EXPECT_FALSE(data().setHoverView(view("ui.main.c")));
+    if (str(v.getName()) == "b" && event == "mouse-enter") {
+      EXPECT_FALSE(data().setHoverView(view("ui.main.c")));
+    }
   };
   CErrorCode err = data().setHoverView(view("ui.main.a.b"));
   ASSERT_TRUE(err);
@@ -170,11 +172,15 @@ TEST_F(SharedWindowData, NoBlurForADisabledViewOrOneWhoseWindowHasLeft) {
 
 TEST_F(SharedWindowData, AFocusChangeAskedForDuringOneIsIgnored) {
   buildMain();
+  int asked = 0;
   CEventView::Hook = [&](CEventView&, const std::string& event) {
-    if (event == "focus") EXPECT_FALSE(data().setFocusedView(nullptr, nullptr, false));
+    if (event.rfind("focus", 0) != 0) return;
+    ++asked;
+    EXPECT_FALSE(data().setFocusedView(nullptr, nullptr, false));
   };
   ASSERT_FALSE(data().setFocusedView(rendererOf("ui.main"), view("ui.main.f"), false));
   EXPECT_EQ(takeEvents(), (Events{"f focus 0"}));
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(data().getFocusedView(), view("ui.main.f"));
 }
 
