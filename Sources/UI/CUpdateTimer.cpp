@@ -40,7 +40,8 @@ CErrorCode CUpdateTimer::init() {
 }
 
 void CUpdateTimer::releaseListeners() {
-  if (CWindowSharedData* shared = sharedData.get()) shared->removeUpdateTimer(this);
+  // During the release of a tree the shared data may have gone first.
+  if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) shared->removeUpdateTimer(this);
   CObject::releaseListeners();
 }
 

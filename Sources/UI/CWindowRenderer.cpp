@@ -338,7 +338,7 @@ void CWindowRenderer::CPlatformClient::paintPlatformWindow(double x, double y, d
 void CWindowRenderer::performRelease() {
   // Storing the position and forgetting a popup of the main window come with the geometry and
   // the popups.
-  if (CWindowSharedData* shared = sharedData.get()) {
+  if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) {
     if (auto err = shared->unregisterWindow(this)) err->echoLines();
   }
   if (auto err = destroyWindow(false)) err->echoLines();

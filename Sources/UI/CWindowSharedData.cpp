@@ -24,6 +24,10 @@ CWindowSharedData::CWindowSharedData() = default;
 
 CWindowSharedData::~CWindowSharedData() = default;
 
+CWindowSharedData* CWindowSharedData::findFrom(const CObject& object) {
+  return dynamic_cast<CWindowSharedData*>(object.findObjectInternal("ui.window-shared-data"));
+}
+
 CErrorCode CWindowSharedData::initChilds() {
   if (auto err = CObject::initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
   CSyncKeeper lock(WinSharedDatasSync);

@@ -31,6 +31,10 @@ class CWindowSharedData : public CObject {
   CWindowSharedData();
   ~CWindowSharedData() override;
 
+  /// The shared window data "ui.window-shared-data" of the interface that object belongs to;
+  /// null, without a log line, when there is none (any more): for release paths.
+  static CWindowSharedData* findFrom(const CObject& object);
+
   /// After CObject's: enters the object in WinSharedDatas.
   CErrorCode initChilds() override;
   /// Leaves WinSharedDatas, then gives up the subscriptions.

@@ -329,6 +329,13 @@ TEST_F(WindowRenderers, ReleaseUnregistersAndDestroysTheWindow) {
   EXPECT_TRUE(logged().empty());
 }
 
+TEST_F(WindowRenderers, AWindowReleasedAfterTheSharedDataLogsNothing) {
+  buildWindows({windowNode("main", 0, 0, 100, 100)});
+  sharedData()->release();
+  get<CView>("ui.main")->release();
+  EXPECT_TRUE(logged().empty());
+}
+
 TEST_F(WindowRenderers, AWindowThatCannotBeMadeFailsAndStaysUncreated) {
   countWindows();
   buildWindows({windowNode("main", 0, 0, 120, 80)});
