@@ -62,9 +62,9 @@ class CView : public CViewBase {
   ~CView() override;
 
   /// After the lower layers': finds the shared window data "ui.window-shared-data" (failing
-  /// without it), reads the view's flags, takes its own colour record or the one
-  /// of the view named by "shared-color", links the parent and root views, gives the root view
-  /// its palette, adds the clip regions 0 and 1 and names its colours ("color-slots").
+  /// without it), reads the view's flags, takes its own colour record or the one of the view
+  /// named by "shared-color", links the parent and root views, gives the root view its palette,
+  /// adds the clip regions 0 and 1 and names its colours ("color-slots").
   CErrorCode init() override;
   /// After CObject's: asks the view for its compact size.
   CErrorCode initAttrs() override;

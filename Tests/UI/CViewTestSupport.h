@@ -2,10 +2,9 @@
 // Concrete views under the interface's "ui" object, an event bridge as in the product's mark-up:
 // the shared window data "ui.window-shared-data" that every view finds, a window stand-in
 // "ui.win" that records what the views ask of it (fixtures with real windows leave it out), a
-// drawn test view with a
-// clock the test sets, a shared tree with the palette "pal.test", the image set "is.test" and
-// the embedded brush set, and sectors to draw into. Every concrete-view test builds its tree
-// through ConcreteViews.
+// drawn test view with a clock the test sets, a shared tree with the palette "pal.test", the
+// image set "is.test" and the embedded brush set, and sectors to draw into. Every concrete-view
+// test builds its tree through ConcreteViews.
 #include <gtest/gtest.h>
 
 #include <cstring>
