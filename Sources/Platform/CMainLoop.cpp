@@ -62,12 +62,35 @@ void CMainLoop::pump() {
   mainThread.store(std::this_thread::get_id(), std::memory_order_release);
   // A nested pump would run later work before the callback that called it has finished.
   if (pumping) return;
+  runPump();
+}
+
+void CMainLoop::pumpNested() {
+  mainThread.store(std::this_thread::get_id(), std::memory_order_release);
+  runPump();
+}
+
+void CMainLoop::runPump() {
+  const bool outer = pumping;
   pumping = true;
   runPostedWork();
   runDueTimers();
-  pumping = false;
+  pumping = outer;
   std::lock_guard<std::mutex> lock(mutex);
   (void)driver->scheduleAt(nextDeadlineLocked());
+}
+
+bool CMainLoop::hasPendingWork() const {
+  const double time = driver->now();
+  std::lock_guard<std::mutex> lock(mutex);
+  return !work.empty() || nextDeadlineLocked() <= time;
+}
+
+bool CMainLoop::waitForPendingWork() {
+  if (!driver->canWait()) return false;
+  // A wake-up may be left from a post that a pump has run since: wait again then.
+  while (!hasPendingWork()) (void)driver->waitForWork(std::numeric_limits<double>::infinity());
+  return true;
 }
 
 void CMainLoop::runPostedWork() {

@@ -61,6 +61,15 @@ class CMainLoop {
   /// and its next firing is one period from now. Makes the calling thread the main thread. A
   /// pump called from inside a pump returns at once.
   void pump();
+  /// A pump that also runs inside a running pump: the nested event pump of a long operation on
+  /// the main thread, which keeps the interface alive. Runs the work posted before this call
+  /// and the timers due, like pump; an ordinary pump inside it returns at once.
+  void pumpNested();
+  /// True when posted work waits or a timer is due at the driver's current time. Any thread.
+  bool hasPendingWork() const;
+  /// Blocks the calling thread until hasPendingWork; false at once, without waiting, when the
+  /// driver cannot wait (see CMainLoopDriver::canWait). Main thread.
+  bool waitForPendingWork();
 
   /// True on the main thread: the thread that last pumped, or else the one that created the loop.
   bool isMainThread() const noexcept;
@@ -97,6 +106,8 @@ class CMainLoop {
     bool pending;  // false once a one-shot timer has fired
   };
 
+  // The body of pump and pumpNested.
+  void runPump();
   void runPostedWork();
   void runDueTimers();
   double nextDeadlineLocked() const noexcept;

@@ -28,6 +28,13 @@ class CMainLoopDriver {
   /// no timer is pending): have the main thread pump at or after it. Returns 0, or a non-zero
   /// status when the driver cannot arrange that (a timer installation then fails with it).
   virtual int scheduleAt(double time) noexcept = 0;
+
+  /// True when the driver can block the main thread until there is work (waitForWork); a
+  /// host's run loop cannot, it runs the loop itself.
+  virtual bool canWait() const noexcept { return false; }
+  /// Blocks the calling thread until work is posted, the earliest timer is due, or `maxSeconds`
+  /// have passed; true when woken by a post. A driver that cannot wait returns false at once.
+  virtual bool waitForWork(double maxSeconds) { return false; }
 };
 
 }  // namespace qen

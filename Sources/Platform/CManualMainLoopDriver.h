@@ -35,10 +35,12 @@ class CManualMainLoopDriver final : public CMainLoopDriver {
   /// callers' failure paths can be tested.
   void setTimerStatus(int status) noexcept;
 
+  /// True: the owner's thread may block in waitForWork.
+  bool canWait() const noexcept override { return true; }
   /// Blocks the calling thread until work is posted, the earliest timer is due on the real
   /// clock, or `maxSeconds` have passed; true when woken by a post. For tools that run the
   /// loop in real time; a post made before the call is remembered.
-  bool waitForWork(double maxSeconds);
+  bool waitForWork(double maxSeconds) override;
 
  private:
   std::atomic<bool> manualClock{false};

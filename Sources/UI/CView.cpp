@@ -7,6 +7,7 @@
 
 #include "UI/CSectorMap.h"
 #include "UI/CViewColors.h"
+#include "UI/CWindowSharedData.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/CPaletteObject.h"
@@ -104,6 +105,9 @@ CView::~CView() { dropColors(); }
 
 CErrorCode CView::init() {
   if (auto err = CViewBase::init()) return QEN_ERR(std::move(err), getFullName(), "");
+  cptr<CWindowSharedData*> shared;
+  if (auto err = findObjectChecked(shared, "ui.window-shared-data")) return QEN_ERR(std::move(err), getFullName(), "");
+  windowSharedData = shared;
   isAutoRatio = getBoolAttribute("is-auto-ratio");
   isDebugArea = getBoolAttribute("debug-area");
   if (auto err = initColors()) return err;
@@ -201,6 +205,8 @@ void CView::performRelease() {
   }
   CViewBase::performRelease();
 }
+
+double CView::getTime() { return windowSharedData ? windowSharedData->getFrameTime() : 0.0; }
 
 // --- visibility and rectangles ------------------------------------------------------------------------
 

@@ -26,6 +26,7 @@ class CLinearBitmap;
 class CSector;
 class CViewColors;
 class CWaveform;
+class CWindowSharedData;
 
 class CView : public CViewBase {
  public:
@@ -60,9 +61,10 @@ class CView : public CViewBase {
   /// Gives up the colour record if release did not, then frees the clip regions.
   ~CView() override;
 
-  /// After the lower layers': reads the view's flags, takes its own colour record or the one
-  /// of the view named by "shared-color", links the parent and root views, gives the root view
-  /// its palette, adds the clip regions 0 and 1 and names its colours ("color-slots").
+  /// After the lower layers': finds the shared window data "ui.window-shared-data" (failing
+  /// without it), reads the view's flags, takes its own colour record or the one of the view
+  /// named by "shared-color", links the parent and root views, gives the root view its palette,
+  /// adds the clip regions 0 and 1 and names its colours ("color-slots").
   CErrorCode init() override;
   /// After CObject's: asks the view for its compact size.
   CErrorCode initAttrs() override;
@@ -71,6 +73,8 @@ class CView : public CViewBase {
   CErrorCode initChilds() override;
   /// Gives up the colour record, leaves the window's sector map, then detaches.
   void performRelease() override;
+  /// The frame time of the interface's shared window data, in seconds; 0 before init.
+  double getTime() override;
   /// Works off the pending layout after the view's visibility changed.
   CErrorCode handleVisibilityUpdate() override;
 
@@ -210,6 +214,8 @@ class CView : public CViewBase {
 
   // ---- state ----
 
+  /// The interface's shared window data "ui.window-shared-data", found by init (not owned).
+  CWindowSharedData* getWindowSharedData() const noexcept { return windowSharedData; }
   /// The colour record in use (own or shared); null before init and after release.
   CViewColors* getViewColors() const noexcept { return viewColors; }
   bool getHasSharedColors() const noexcept { return hasSharedColors; }
@@ -267,6 +273,7 @@ class CView : public CViewBase {
   CRectangle lastTotalArea;
   CView* parentCView = nullptr;
   CView* rootCView = nullptr;
+  CWindowSharedData* windowSharedData = nullptr;
 };
 
 }  // namespace qen

@@ -151,6 +151,88 @@ TEST(CMainLoop, NestedPumpReturnsAtOnce) {
   EXPECT_EQ(ran, (std::vector<int>{1, 3, 2}));
 }
 
+TEST(CMainLoop, NestedEventPumpRunsTheWorkPostedBeforeIt) {
+  ManualLoop m;
+  std::vector<int> ran;
+  m.loop.post([&] {
+    ran.push_back(1);
+    m.loop.post([&] { ran.push_back(2); });
+    m.loop.pumpNested();
+    ran.push_back(3);
+  });
+  m.loop.post([&] { ran.push_back(4); });  // taken by the outer pump already
+  m.loop.pump();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(CMainLoop, OrdinaryPumpInsideANestedOneReturnsAtOnce) {
+  ManualLoop m;
+  std::vector<int> ran;
+  m.loop.post([&] {
+    m.loop.post([&] {
+      m.loop.post([&] { ran.push_back(2); });
+      m.loop.pump();
+      ran.push_back(1);
+    });
+    m.loop.pumpNested();
+  });
+  m.loop.pump();
+  EXPECT_EQ(ran, (std::vector<int>{1}));
+  m.loop.pump();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(CMainLoop, NestedEventPumpFiresDueTimers) {
+  ManualLoop m;
+  Counter counter;
+  install(m.loop, 1.0, 1.0, counter);
+  m.loop.post([&] {
+    m.clock->setTime(101.0);
+    m.loop.pumpNested();
+  });
+  m.loop.pump();
+  EXPECT_EQ(counter.fired, 1);
+}
+
+TEST(CMainLoop, PendingWorkIsPostedWorkOrADueTimer) {
+  ManualLoop m;
+  EXPECT_FALSE(m.loop.hasPendingWork());
+  m.loop.post([] {});
+  EXPECT_TRUE(m.loop.hasPendingWork());
+  m.loop.pump();
+  EXPECT_FALSE(m.loop.hasPendingWork());
+  Counter counter;
+  install(m.loop, 1.0, 0.0, counter);
+  EXPECT_FALSE(m.loop.hasPendingWork()) << "a timer not yet due";
+  m.clock->setTime(101.0);
+  EXPECT_TRUE(m.loop.hasPendingWork());
+  m.loop.pump();
+  EXPECT_FALSE(m.loop.hasPendingWork()) << "a one-shot timer that fired";
+}
+
+TEST(CMainLoop, WaitingForPendingWorkReturnsOnceAnotherThreadPosts) {
+  ManualLoop m;
+  bool ran = false;
+  std::thread poster([&] { m.loop.post([&] { ran = true; }); });
+  EXPECT_TRUE(m.loop.waitForPendingWork());
+  poster.join();
+  m.loop.pump();
+  EXPECT_TRUE(ran);
+}
+
+TEST(CMainLoop, WaitingForPendingWorkAfterAPumpedPostWaitsForTheNextPost) {
+  ManualLoop m;
+  m.loop.post([] {});
+  m.loop.pump();  // the wake-up of this post stays with the driver
+  bool ran = false;
+  std::thread poster([&] { m.loop.post([&] { ran = true; }); });
+  EXPECT_TRUE(m.loop.waitForPendingWork());
+  poster.join();
+  EXPECT_TRUE(m.loop.hasPendingWork());
+  m.loop.pump();
+  EXPECT_TRUE(ran);
+}
+
 // Fire counts of a timer installed at t = 100 s, pumped at the given times.
 struct TimerCase {
   const char* name;
@@ -347,6 +429,14 @@ struct RecordingDriver final : CMainLoopDriver {
   void wake() noexcept override {}
   int scheduleAt(double) noexcept override { return 0; }
 };
+
+TEST(CMainLoop, ADriverThatCannotWaitRefusesAtOnce) {
+  CMainLoop* attached = nullptr;
+  CMainLoop loop(std::make_unique<RecordingDriver>(&attached));
+  EXPECT_FALSE(loop.getDriver().canWait());
+  EXPECT_FALSE(loop.waitForPendingWork());
+  EXPECT_FALSE(loop.getDriver().waitForWork(1.0));
+}
 
 TEST(CMainLoop, DriverIsAttachedForTheLoopsLifetime) {
   CMainLoop* attached = nullptr;

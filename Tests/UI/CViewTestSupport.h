@@ -1,9 +1,10 @@
 #pragma once
 // Concrete views under the interface's "ui" object, an event bridge as in the product's mark-up:
-// a window stand-in "ui.win" that records what the views ask of it, a drawn test view with a
-// clock the test sets, a shared tree with the palette "pal.test", the image set "is.test" and
-// the embedded brush set, and sectors to draw into. Every concrete-view test builds its tree
-// through ConcreteViews.
+// the shared window data "ui.window-shared-data" that every view finds, a window stand-in
+// "ui.win" that records what the views ask of it (fixtures with real windows leave it out), a
+// drawn test view with a clock the test sets, a shared tree with the palette "pal.test", the
+// image set "is.test" and the embedded brush set, and sectors to draw into. Every concrete-view
+// test builds its tree through ConcreteViews.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "UI/CViewColors.h"
 #include "UI/CViewCommand.h"
 #include "UI/CViewState.h"
+#include "UI/CWindowSharedData.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/CPaletteObject.h"
@@ -189,7 +191,8 @@ inline ::testing::AssertionResult sameBitmaps(const CLinearBitmap& a, const CLin
 
 /// The object fixture with the view creators, the shared resources (the palette objects
 /// "pal.test" and "pal.empty", which holds none, the image set "is.test" and the brush set
-/// "brushes") and a log capture; build() loads views under "ui", beside the window "ui.win".
+/// "brushes") and a log capture; build() loads views under "ui", after the shared window data
+/// and the window "ui.win".
 class ConcreteViews : public ObjectFixture {
  protected:
   void SetUp() override {
@@ -206,16 +209,18 @@ class ConcreteViews : public ObjectFixture {
     addCreator("ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers);
     addCreator("ui:view-command", &CViewCommand::create, &CObject::registerHandlers);
     addCreator("ui:view-state", &CViewState::create, &CObject::registerHandlers);
-    addCreator("ui:window-renderer", &CTestWindow::create, &CTestWindow::registerHandlers);
+    addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
+    if (withStandInWindow) addCreator("ui:window-renderer", &CTestWindow::create, &CTestWindow::registerHandlers);
     buildSharedTree();
     log.clear();
   }
 
-  /// Loads the nodes under a new "ui", after the window "win" (a "ui" of an earlier load is
-  /// released first); returns the error.
+  /// Loads the nodes under a new "ui", after the shared window data "window-shared-data" and
+  /// the window "win" (a "ui" of an earlier load is released first); returns the error.
   CErrorCode load(std::vector<markup::Node> nodes) {
     if (CObject* earlier = root->findObject("ui")) earlier->release();
-    nodes.insert(nodes.begin(), node("ui:window-renderer", "win"));
+    if (withStandInWindow) nodes.insert(nodes.begin(), node("ui:window-renderer", "win"));
+    nodes.insert(nodes.begin(), node("ui:window-shared-data", "window-shared-data"));
     return loadViews(*root, document, {node("ui:ui-event-bridge", "ui", {}, std::move(nodes))});
   }
   /// Loads the nodes, expects success and forgets the log lines of the load.
@@ -246,9 +251,15 @@ class ConcreteViews : public ObjectFixture {
   /// The palette's colour of name.
   const CColor* paletteColor(const char* name) const { return &palette()->findColor(name, 0); }
 
+  /// The shared window data of the last load.
+  CWindowSharedData* sharedData() const { return get<CWindowSharedData>("ui.window-shared-data"); }
+
   CConsoleCapture log;
   CScopedInterfaceScale scale{1.0};
   std::unique_ptr<CScopedResource> document;
+  /// Set by fixtures that build real windows (before SetUp): no stand-in window, and the tag
+  /// "ui:window-renderer" is theirs to register.
+  bool withStandInWindow = true;
 
  private:
   void buildSharedTree() {

@@ -1,0 +1,67 @@
+#pragma once
+// The window backend of tests and of tools without a display: the framebuffer is a
+// CMemorySurface, the position and stacking are only recorded, and a redisplay request runs the
+// client's paint at the next pump of the main loop.
+#include <cstdint>
+#include <memory>
+
+#include "Platform/CMemorySurface.h"
+#include "Platform/CPlatformWindow.h"
+
+namespace qen {
+
+/// A window without a display. Main thread only.
+class CHeadlessWindow final : public CPlatformWindow {
+ public:
+  /// The factory of headless windows: null when the framebuffer cannot be had (a negative
+  /// side, too many pixels, no memory).
+  static std::unique_ptr<CPlatformWindow> create(CPlatformWindowClient& client, void* parent, int x, int y,
+                                                 int width, int height);
+
+  /// A window at (x, y) without framebuffer, in front of every headless window so far; setFrame
+  /// gives it one.
+  CHeadlessWindow(CPlatformWindowClient& client, void* parent, int x, int y);
+  /// Drops a redisplay request that has not run yet.
+  ~CHeadlessWindow() override;
+
+  bool setFrame(int x, int y, int width, int height) override;
+  int getX() const noexcept override { return x; }
+  int getY() const noexcept override { return y; }
+  int getWidth() const noexcept override { return surface ? surface->getWidth() : 0; }
+  int getHeight() const noexcept override { return surface ? surface->getHeight() : 0; }
+  /// Puts the window in front of every headless window made or raised so far.
+  void raise() override;
+  void setStaysOnTop() override { staysOnTop = true; }
+  /// Posts one paint to the main loop for all requests until it runs; the rectangle is the
+  /// smallest that holds them. Empty rectangles ask for nothing.
+  void invalidate(double x, double y, double width, double height) override;
+  CViewSurface* getSurface() noexcept override { return surface.get(); }
+
+  /// The framebuffer; null until a size is set.
+  const CMemorySurface* getMemorySurface() const noexcept { return surface.get(); }
+  /// Place in the stacking order: a window with a larger number lies in front.
+  std::uint64_t getStackingOrder() const noexcept { return stackingOrder; }
+  /// Number of raise calls.
+  int getRaiseCount() const noexcept { return raiseCount; }
+  bool getStaysOnTop() const noexcept { return staysOnTop; }
+
+ private:
+  // The request waiting for its paint, shared with the work posted to the main loop, which
+  // finds it gone once the window is destroyed.
+  struct CPaintRequest {
+    CPlatformWindowClient* client;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool posted = false;
+  };
+  static void runPaint(const std::weak_ptr<CPaintRequest>& request);
+
+  std::unique_ptr<CMemorySurface> surface;
+  std::shared_ptr<CPaintRequest> request;
+  std::uint64_t stackingOrder = 0;
+  int x = 0;
+  int y = 0;
+  int raiseCount = 0;
+  bool staysOnTop = false;
+};
+
+}  // namespace qen

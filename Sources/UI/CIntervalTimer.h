@@ -1,0 +1,41 @@
+#pragma once
+// The interval timer (tag "ui:interval-timer"): sends "tick" on the first tick of its update
+// timer (named by "update-timer") that comes more than "interval" seconds after its last one,
+// timed by the main loop's clock. Slower ticks without a system timer of their own.
+#include "Core/CObject.h"
+#include "Core/CTarget.h"
+
+namespace qen {
+
+class CUpdateTimer;
+
+class CIntervalTimer : public CObject {
+ public:
+  static CObject* create();
+  /// CObject's handlers, then "interval" and the event "update-timer".
+  static void registerHandlers(CObjectHandlers& handlers);
+  static CErrorCode _attrInterval(CObject* object, CAttribute& attribute);
+  static CErrorCode _onUpdateTimer(CObject* object);
+
+  /// After CObject's: the clock starts now, and the update timer's "tick" runs "update-timer".
+  CErrorCode initChilds() override;
+  /// Lets go of the update timer's ticks, then gives up the subscriptions.
+  void releaseListeners() override;
+
+  /// "interval": seconds between ticks; not a number counts as 0.
+  virtual CErrorCode attrInterval(CAttribute& attribute);
+  /// "update-timer": sends "tick" when more than the interval has passed since the last one;
+  /// a failed send keeps the time of the last tick.
+  virtual CErrorCode onUpdateTimer();
+
+  double getInterval() const noexcept { return intervalSeconds; }
+  /// Seconds of the main loop's clock at the last tick (at initChilds before the first).
+  double getLastTickTime() const noexcept { return lastTickTime; }
+
+ private:
+  double intervalSeconds = 0;
+  double lastTickTime = 0;
+  CTarget<CUpdateTimer*> updateTimer;
+};
+
+}  // namespace qen

@@ -1,0 +1,70 @@
+#include "UI/CUpdateTimerGroup.h"
+
+#include "UI/CUpdateTimer.h"
+
+namespace qen {
+
+CObject* CUpdateTimerGroup::create() { return new CUpdateTimerGroup; }
+
+void CUpdateTimerGroup::registerHandlers(CObjectHandlers& handlers) {
+  CObject::registerHandlers(handlers);
+  handlers.regEvent("system-timer-tick", &CUpdateTimerGroup::_onSystemTimerTick);
+}
+
+CErrorCode CUpdateTimerGroup::_onSystemTimerTick(CObject* object) {
+  if (auto err = static_cast<CUpdateTimerGroup*>(object)->onSystemTimerTick())
+    return QEN_ERR(std::move(err), object->getFullName(), "");
+  return {};
+}
+
+CErrorCode CUpdateTimerGroup::init() {
+  if (auto err = CObject::init()) return QEN_ERR(std::move(err), getFullName(), "");
+  CEventParams attributes;
+  attributes["interval"] = getIntAttribute("interval") * 0.001;
+  CTimer* timer = nullptr;
+  // From a run-time template of that name when there is one, else by the tag itself.
+  if (auto err = createChild(timer, getStringAttribute("timer-tag"), CString("system-timer"), false, &attributes))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  systemTimer.bind(this, ".system-timer", CString(), nullptr, CString());
+  systemTimer.listen("tick", "system-timer-tick");
+  return {};
+}
+
+void CUpdateTimerGroup::releaseListeners() {
+  systemTimer.reset();
+  CObject::releaseListeners();
+}
+
+CErrorCode CUpdateTimerGroup::onSystemTimerTick() {
+  // Ticks may add and remove members, this group's last one included: the walk goes over a
+  // copy, and the shared data leaves an emptied group alone until the tick has returned.
+  const CArray<CUpdateTimer*, 32> members(timers);
+  ++tickDepth;
+  CErrorCode first;
+  for (int i = 0; i < members.getItemCount(); ++i) {
+    if (timers.find(members[i]) < 0) continue;
+    CErrorCode err = members[i]->tick();
+    if (!err) continue;
+    if (!first)
+      first = std::move(err);
+    else
+      err->echoLines();
+  }
+  --tickDepth;
+  if (first) return QEN_ERR(std::move(first), getFullName(), "");
+  return {};
+}
+
+CErrorCode CUpdateTimerGroup::addUpdateTimer(CUpdateTimer* timer) {
+  int index = 0;
+  while (index < timers.getItemCount() && timers[index]->getOrder() < timer->getOrder()) ++index;
+  const int count = timers.getItemCount();
+  timers.insert(index) = timer;
+  if (timers.getItemCount() == count)
+    return QEN_ERR({}, getFullName(), "@qenstr_CUpdateTimerGroup_addUpdateTimer_OutOfMemory Out of memory while adding an update timer.");
+  return {};
+}
+
+void CUpdateTimerGroup::removeUpdateTimer(CUpdateTimer* timer) { timers.remove(timer); }
+
+}  // namespace qen

@@ -1,0 +1,224 @@
+#pragma once
+// The window object (tag "ui:window-renderer"): the child "window-renderer" of a window's root
+// view that turns the view tree into a window of the windowing system. It owns the platform
+// window (an own top-level window, or for the main window a child of the host's window), the
+// drawing threads and its update timers, registers with the interface's shared window data,
+// and receives the window's events. Interface thread only; the drawing threads only draw
+// sectors (renderNextSector).
+#include <memory>
+
+#include "Core/CObject.h"
+#include "Core/CRectangle.h"
+#include "Core/CTarget.h"
+#include "Other/CWorkerThreadPool.h"
+#include "Platform/CPlatformWindow.h"
+
+namespace qen {
+
+class CSectorMap;
+class CUpdateTimer;
+class CView;
+class CWindowSharedData;
+
+class CWindowRenderer : public CObject {
+ public:
+  /// A renderer with every field zero, null or empty.
+  static CObject* create();
+  /// CObject's handlers, the origin attributes "x" and "y", then the window events.
+  static void registerHandlers(CObjectHandlers& handlers);
+  /// The registered handlers: each calls the virtual method of its name and adds a location
+  /// line to its error.
+  static CErrorCode _attrOrigin(CObject* object, CAttribute& attribute);
+  static CErrorCode _onActivateWindow(CObject* object);
+  static CErrorCode _onAutoClickTimer(CObject* object);
+  static CErrorCode _onChangeKeyFocus(CObject* object, CEventParams& params);
+  static CErrorCode _onCloseApp(CObject* object);
+  static CErrorCode _onCloseWindow(CObject* object);
+  static CErrorCode _onConstrainWindow(CObject* object);
+  static CErrorCode _onContentReady(CObject* object);
+  static CErrorCode _onDeactivateTimer(CObject* object);
+  static CErrorCode _onDeactivateWindow(CObject* object);
+  static CErrorCode _onFocusLost(CObject* object);
+  static CErrorCode _onKeyPress(CObject* object, CEventParams& params);
+  static CErrorCode _onKeyRelease(CObject* object, CEventParams& params);
+  static CErrorCode _onMouseButton(CObject* object, CEventParams& params);
+  static CErrorCode _onMouseExit(CObject* object);
+  static CErrorCode _onMouseMove(CObject* object, CEventParams& params);
+  static CErrorCode _onMouseWheel(CObject* object, CEventParams& params);
+  static CErrorCode _onMouseXButton(CObject* object, CEventParams& params);
+  static CErrorCode _onMoveMouseCursor(CObject* object, CEventParams& params);
+  static CErrorCode _onPaint(CObject* object, CEventParams& params);
+  static CErrorCode _onPerformCloseWindow(CObject* object);
+  static CErrorCode _onPopupChanged(CObject* object, CEventParams& params);
+  static CErrorCode _onPopupClose(CObject* object);
+  static CErrorCode _onPopupPositionTimer(CObject* object);
+  static CErrorCode _onRenderTimer(CObject* object);
+  static CErrorCode _onResetAutoClick(CObject* object);
+  static CErrorCode _onUpdateWindowBounds(CObject* object, CEventParams& params);
+  static CErrorCode _onUpdateWindowOrigin(CObject* object);
+  static CErrorCode _onWrapAroundMouseCursor(CObject* object);
+
+  CWindowRenderer();
+  /// Finishes the drawing threads, then frees them and the renderer's members.
+  ~CWindowRenderer() override;
+
+  /// Starts "num-threads" drawing threads, links the renderer to its root view (which must be
+  /// a view with a sector map; its "window" becomes the renderer's full name), registers with
+  /// the shared window data, requires an event bridge of the calling thread, takes the origin
+  /// from "window-x" and "window-y" and the window kind from the root view, and records a
+  /// popup window with its owner.
+  CErrorCode init() override;
+  /// After CObject's: the main window becomes the interface's main window.
+  CErrorCode initAttrs() override;
+  /// After CObject's: finds the timers ".render-timer", ".auto-click-timer" (with an
+  /// "auto-click-timeout" above 0) and ".deactivate-timer" (popups).
+  CErrorCode initChilds() override;
+  /// Unregisters from the shared window data and destroys the window (errors go to the log),
+  /// then detaches.
+  void performRelease() override;
+
+  // ---- virtual operations, in slot order ----
+
+  /// "x", "y": the origin the window is to have (screen pixels, top-down).
+  virtual CErrorCode attrOrigin(CAttribute& attribute);
+  /// The window events. Here "content-ready" creates the window; "paint" draws nothing yet; the
+  /// others succeed and do nothing yet.
+  virtual CErrorCode onActivateWindow();
+  virtual CErrorCode onAutoClickTimer();
+  virtual CErrorCode onChangeKeyFocus(CEventParams& params);
+  virtual CErrorCode onCloseApp();
+  virtual CErrorCode onCloseWindow();
+  virtual CErrorCode onConstrainWindow();
+  virtual CErrorCode onContentReady();
+  virtual CErrorCode onDeactivateTimer();
+  virtual CErrorCode onDeactivateWindow();
+  virtual CErrorCode onFocusLost();
+  virtual CErrorCode onKeyPress(CEventParams& params);
+  virtual CErrorCode onKeyRelease(CEventParams& params);
+  virtual CErrorCode onMouseButton(CEventParams& params);
+  virtual CErrorCode onMouseExit();
+  virtual CErrorCode onMouseMove(CEventParams& params);
+  virtual CErrorCode onMouseWheel(CEventParams& params);
+  virtual CErrorCode onMouseXButton(CEventParams& params);
+  virtual CErrorCode onMoveMouseCursor(CEventParams& params);
+  virtual CErrorCode onPaint(CEventParams& params);
+  virtual CErrorCode onPerformCloseWindow();
+  virtual CErrorCode onPopupChanged(CEventParams& params);
+  virtual CErrorCode onPopupClose();
+  virtual CErrorCode onPopupPositionTimer();
+  virtual CErrorCode onRenderTimer();
+  virtual CErrorCode onResetAutoClick();
+  virtual CErrorCode onUpdateWindowBounds(CEventParams& params);
+  virtual CErrorCode onUpdateWindowOrigin();
+  virtual CErrorCode onWrapAroundMouseCursor();
+
+  // ---- the window ----
+
+  /// Makes the window once the renderer is built and its root view is at least 1 pixel wide
+  /// and high: sizes the sector grid, makes the platform window (for the main window under a
+  /// root object's "ParentWindow" a child of it), keeps a modal window on top, makes the
+  /// popup-position timer of popups and helper windows and listens to the timers. A second
+  /// call only brings the platform window up to date. On failure nothing stays on screen and
+  /// the window is not created.
+  CErrorCode createWindow();
+  /// Takes the window off the screen, with unlistenTimers also stops listening to the timers
+  /// and forgets them. Nothing when there is no window. Always succeeds.
+  CErrorCode destroyWindow(bool unlistenTimers);
+  /// Moves and sizes the platform window to the origin and the root view's size.
+  CErrorCode updateWindowBounds(bool isForced);
+  /// Brings the measured origin up to date; until the window reports its own, the origin the
+  /// window is to have counts.
+  CErrorCode updateWindowOrigin();
+  /// The measured origin after updateWindowOrigin (whose error goes to the log).
+  CPoint getWindowActualOrigin();
+  /// The width and height of the root view's clip rectangle; 0 and 0 without root view.
+  void getWindowSize(double& width, double& height) const;
+  /// True when this window lies behind other in the application's window order, or when either
+  /// is not in it. Without a stacking order of its own, a window counts as behind every other.
+  bool isBelowWindow(const CWindowRenderer& other) const;
+  /// The window in which this window's root view hangs; null for a window of its own.
+  CWindowRenderer* getParentWindow() const;
+  /// The last window reached by getParentWindow from this one (this one without parent).
+  CWindowRenderer* getMainWindow();
+  /// Draws the next dirty sector; more tells whether there was one. No sector is drawn yet:
+  /// more is always false.
+  CErrorCode renderNextSector(bool& more);
+
+  // ---- state ----
+
+  /// The root view, the renderer's parent (the window view); null before init.
+  CView* getRootView() const noexcept { return rootView; }
+  CSectorMap* getSectorMap() const noexcept { return sectorMap; }
+  /// The window view's "unique-name" as init read it.
+  const CString& getUniqueName() const noexcept { return uniqueName; }
+  /// The platform window; null while the window is not created.
+  CPlatformWindow* getPlatformWindow() const noexcept { return platformWindow.get(); }
+  /// The native window the main window is a child of; null otherwise.
+  void* getHostWindow() const noexcept { return hostWindow; }
+  CUpdateTimer* getAutoClickTimer() const noexcept { return autoClickTimer; }
+  CUpdateTimer* getDeactivateTimer() const noexcept { return deactivateTimer; }
+  CUpdateTimer* getRenderTimer() const noexcept { return renderTimer; }
+  /// The drawing threads.
+  const CWorkerThreadPool& getWorkers() const noexcept { return workers; }
+  bool getIsWindowCreated() const noexcept { return isWindowCreated; }
+  /// Set once the window has performed its close.
+  bool getIsWindowClosed() const noexcept { return isWindowClosed; }
+  bool getIsEmbedded() const noexcept { return isEmbedded; }
+  bool getIsMainWindow() const noexcept { return isMainWindow; }
+  bool getIsPopupWindow() const noexcept { return isPopupWindow; }
+  bool getIsHelperWindow() const noexcept { return isHelperWindow; }
+  bool getIsWindowPositionStored() const noexcept { return isWindowPositionStored; }
+  bool getIsWindowPositionStoredGlobally() const noexcept { return isWindowPositionStoredGlobally; }
+  /// Frames rendered since init.
+  int getFrameCounter() const noexcept { return frameCounter; }
+  /// The origin the window is to have, and the one last measured.
+  CPoint getOrigin() const noexcept { return CPoint(originX, originY); }
+  /// The shared window data of the interface; null when it cannot be found (logged).
+  CWindowSharedData* getSharedData();
+
+ private:
+  /// What the platform window asks of the renderer: its paint runs "paint".
+  class CPlatformClient final : public CPlatformWindowClient {
+   public:
+    explicit CPlatformClient(CWindowRenderer& owner) noexcept : owner(owner) {}
+    void paintPlatformWindow(double x, double y, double width, double height) override;
+
+   private:
+    CWindowRenderer& owner;
+  };
+
+  // Makes the platform window of width × height and, for popups and helper windows, the
+  // popup-position timer.
+  CErrorCode createPlatformWindow(double width, double height);
+  CErrorCode createPopupPositionTimer();
+  // Subscribes or unsubscribes the handler event to the "tick" of timer, when there is one.
+  void listenTimer(CUpdateTimer* timer, const char* handlerEvent);
+  void unlistenTimer(CUpdateTimer* timer);
+
+  // The client outlives the window that refers to it.
+  CPlatformClient platformClient{*this};
+  std::unique_ptr<CPlatformWindow> platformWindow;
+  void* hostWindow = nullptr;
+  cptr<CUpdateTimer*> autoClickTimer;
+  cptr<CUpdateTimer*> deactivateTimer;
+  bool isHelperWindow = false;
+  bool isEmbedded = false;
+  bool isMainWindow = false;
+  bool isPopupWindow = false;
+  bool isWindowCreated = false;
+  bool isWindowClosed = false;
+  bool isWindowPositionStored = false;
+  bool isWindowPositionStoredGlobally = false;
+  int frameCounter = 0;
+  cptr<CUpdateTimer*> renderTimer;
+  CView* rootView = nullptr;
+  CSectorMap* sectorMap = nullptr;
+  double actualOriginX = 0, actualOriginY = 0;
+  double windowX = 0, windowY = 0;
+  double originX = 0, originY = 0;
+  CTarget<CWindowSharedData*> sharedData;
+  CString uniqueName;
+  CWorkerThreadPool workers;
+};
+
+}  // namespace qen
