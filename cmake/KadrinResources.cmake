@@ -4,6 +4,9 @@
 #   kadrin_embed_resource(<target> <name> <file>)     embeds a file as it is
 #   kadrin_embed_markup(<target> <name> <xml file>)   compiles XML mark-up with kadrin-markup
 #                                                    at build time and embeds the result
+#   kadrin_embed_factory_bank(<target> <name> <table>)  makes a bank of presets ("abnk" block)
+#                                                    with kadrin-factorybank from its readable
+#                                                    table at build time and embeds it
 #   kadrin_embed_artwork(<target>)                   makes the fonts, the brush set and the image
 #                                                    sets with kadrin-artwork at build time and
 #                                                    embeds them under
@@ -52,6 +55,22 @@ function(kadrin_embed_markup target name xml)
   target_sources(${target} PRIVATE "${bin}")
   set_source_files_properties("${bin}" PROPERTIES HEADER_FILE_ONLY TRUE)
   kadrin_embed_resource(${target} "${name}" "${bin}")
+endfunction()
+
+function(kadrin_embed_factory_bank target name table)
+  get_filename_component(table "${table}" ABSOLUTE)
+  _kadrin_resource_symbol("${name}" symbol)
+  set(bank "${CMAKE_CURRENT_BINARY_DIR}/resources/${symbol}.cbf")
+  add_custom_command(
+    OUTPUT "${bank}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/resources"
+    COMMAND kadrin-factorybank "${table}" "${bank}"
+    DEPENDS kadrin-factorybank "${table}"
+    COMMENT "Making the bank ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${bank}")
+  set_source_files_properties("${bank}" PROPERTIES HEADER_FILE_ONLY TRUE)
+  kadrin_embed_resource(${target} "${name}" "${bank}")
 endfunction()
 
 # The fonts and image sets kadrin-artwork writes (Tools/artwork/ArtworkTables.h names the same

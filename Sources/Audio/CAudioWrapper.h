@@ -1,0 +1,417 @@
+#pragma once
+// The host-independent half of one plug-in instance: builds the instance's object tree and
+// processing graph from the shared mark-up, feeds the host's audio blocks and automation
+// through the graph, binds a few parameters to the per-user settings, and keeps the editor
+// size and the plug-in's identity. A host binding derives from it and supplies the four
+// operations that reach the host.
+#include <atomic>
+#include <cstdint>
+
+#include "Audio/CAudioExtParamHostBridge.h"
+#include "Audio/CAudioProcessEnv.h"
+#include "Audio/CAudioRoutingInfoProvider.h"
+#include "Audio/CAudioVizCollector.h"
+#include "Core/CAppDataListener.h"
+#include "Core/CBuffer.h"
+#include "Core/CErrorCode.h"
+#include "Core/CMap.h"
+#include "Core/COwnedUpdateListener.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
+#include "Core/CStructArray.h"
+#include "Core/CSyncObject.h"
+#include "Core/CUpdateListener.h"
+#include "Core/cptr.h"
+
+namespace qen {
+
+class CAppData;
+class CAudioCCTable;
+class CAudioEnv;
+class CAudioEventList;
+class CAudioExtParamList;
+class CAudioParam;
+class CAudioParamCollector;
+class CAudioParamRegistry;
+class CAudioParamUndoData;
+class CAudioProcessBase;
+class CAudioProcessPortData;
+struct CAudioBlock;
+class CDSPBlockManager;
+class CDSPContext;
+class CModOutput;
+class CObject;
+
+/// One plug-in instance as the host sees it. The host binding constructs it, calls init and
+/// postInit once on the main thread, then drives it: set-up calls on the thread the host
+/// uses for them, performProcess and the host events on the audio thread. Owns the instance's
+/// root object (and with it every audio object of the instance), the processing graph and the
+/// block context; everything found by name is borrowed from that root or the shared tree.
+class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoProvider {
+ public:
+  using CAudioExtParamHostBridge::operator new;
+  using CAudioExtParamHostBridge::operator delete;
+
+  /// The longest sub-block a graph process is given.
+  static constexpr int MaxSubBlockLength = 512;
+  /// The most host output channels the output copy keeps apart.
+  static constexpr int MaxOutputChannels = 16;
+
+  /// One timed host event of the current host block.
+  struct CExtEvent {
+    /// Kinds of event; any other kind is consumed without effect.
+    enum : std::int32_t { MIDI = 0, Automation = 1 };
+    /// Sample offset from the start of the host block; never negative.
+    std::int32_t time;
+    std::int32_t type;
+    /// Automation: the host-automation parameter's index.
+    std::int32_t index;
+    /// Automation: the normalised value 0..1.
+    double value;
+  };
+
+  /// A two-way binding between one parameter and one settings key: a change of either is
+  /// written to the other, never echoed back to the side it came from. Lives in the wrapper's
+  /// list; main thread, or whichever thread changes the parameter or the setting.
+  class CGlobalParam : public CUpdateListener {
+   public:
+    /// Follows the settings key; reloads the parameter unless the binding wrote the key itself.
+    class CDataListener : public CAppDataListener<CGlobalParam> {
+     public:
+      using CAppDataListener::CAppDataListener;
+      void onUpdate(const CUpdateData* data) override;
+    };
+
+    /// Bound to nothing.
+    CGlobalParam() noexcept : dataListener(this) {}
+    /// Leaves the settings store and the collector.
+    ~CGlobalParam() override;
+
+    /// Binds the collector's parameter named paramName to key of store: takes the parameter's
+    /// default text, follows the parameter, loads the setting into it, then follows the key.
+    void attach(CAudioParamCollector* collector, const CString& paramName, CAppData* settings, const CString& settingsKey);
+    /// Loads the setting (the default text when absent) into element 0 of group 0 of a
+    /// described parameter, with this binding as the change's source.
+    void updateParam();
+    /// A change of the parameter from another source is written to the settings key.
+    void onUpdate(const CUpdateData* data) override;
+
+    CDataListener dataListener;
+    CAudioParam* param = nullptr;
+    CAppData* store = nullptr;
+    CString key;
+    /// The setting's default: the display text of the parameter's default value.
+    CString defText;
+  };
+
+  /// Follows "main-window-size" and offers every change to the editor size.
+  class CWinSizeParamListener : public COwnedUpdateListener<CAudioWrapper> {
+   public:
+    using COwnedUpdateListener::COwnedUpdateListener;
+    ~CWinSizeParamListener() override { setUpdateNotifier(nullptr, nullptr); }
+    void onUpdate(const CUpdateData* data) override;
+  };
+
+  /// Follows the master registry's program and preset-name changes for the host's program list.
+  class CProgramChangeListener : public COwnedUpdateListener<CAudioWrapper> {
+   public:
+    using COwnedUpdateListener::COwnedUpdateListener;
+    ~CProgramChangeListener() override { setUpdateNotifier(nullptr, nullptr); }
+    void onUpdate(const CUpdateData* data) override;
+  };
+
+  /// Nothing found or built yet; processing off, no events, counts and flags cleared.
+  CAudioWrapper();
+  /// Releases the graph, then the instance's root object and everything it holds.
+  ~CAudioWrapper() override;
+  CAudioWrapper(const CAudioWrapper&) = delete;
+  CAudioWrapper& operator=(const CAudioWrapper&) = delete;
+
+  // --- questions of the interface side (main thread unless said otherwise) ---
+  /// "plugin-intchannel-count" (1..16).
+  virtual int getInternalChannelCount() const;
+  /// "plugin-group-count" (1..8).
+  virtual int getGroupCount() const;
+  /// Main plus side-chain channels given to the graph; any thread.
+  virtual int getInputChannelCount() const;
+  /// Host output channels; any thread.
+  virtual int getOutputChannelCount() const;
+  /// Side-chain channels; any thread.
+  virtual int getSidechainChannelCount() const;
+  /// The host's sample rate in Hz; any thread.
+  virtual double getSampleRate() const;
+  /// Opens the host's edit gesture of the host parameter exposing this element of param, once
+  /// initialised; nothing for an element no host parameter exposes.
+  virtual void beginParamEdit(CAudioParam* param, int group, int element);
+  /// Closes that gesture; see beginParamEdit.
+  virtual void endParamEdit(CAudioParam* param, int group, int element);
+  /// Takes the host's channel names into the channel-name parameter; nothing while the
+  /// project uses no routing (the product's case).
+  virtual void importChannelLabels();
+
+  /// Builds the instance from the shared tree: its root and "plugin" template, the objects
+  /// found in it, the main and output processes and the settings bindings. A second call first
+  /// releases what the first one built. Main thread.
+  virtual CErrorCode init();
+  /// Writes the current routing into the routing parameters; nothing while the project uses no
+  /// routing (the product's case).
+  void acquireRoutingInfo(CAudioParamUndoData* undo, CAudioEventList* events) override;
+  /// The host binding refreshes the host's program list and current program.
+  virtual void updateProgramDisplay() = 0;
+  /// The host binding opens the host's edit gesture of host parameter index.
+  virtual void performBeginParamEdit(int index) = 0;
+  /// The host binding closes it.
+  virtual void performEndParamEdit(int index) = 0;
+  /// Asks the host to resize the editor; true when it did. The wrapper's own answer is false.
+  virtual bool setHostWindowSize(int width, int height);
+  /// The graph's latency changed: "host-latency-change" becomes 1 until the host asks again.
+  virtual void setLatencyChange();
+  /// A MIDI event of the host; this plug-in uses none.
+  virtual void handleExtEventMIDI(const CExtEvent& event);
+  /// An automation event: the host-automation parameter of its index takes its value. // audio thread
+  virtual void handleExtEventAutomation(const CExtEvent& event);
+
+  /// After a successful init: the registries are enabled, the graph runs once while nothing is
+  /// connected, and the host is told of edits, programs and sizes from then on. Main thread.
+  void postInit();
+
+  // --- block processing (audio thread unless said otherwise) ---
+  /// Processes one host block: sub-blocks of at most MaxSubBlockLength samples ending at the
+  /// event times, the events applied at the start of theirs, the parameter changes waiting for
+  /// the audio thread handed out, the graph run and its output copied into outputs. inputs and
+  /// outputs hold one buffer per channel, or the interleaved buffer in element 0; a null
+  /// buffer reads as silence and is not written. Allocates only while the event buffer grows.
+  void performProcess(void** inputs, void** outputs, int frames) noexcept;  // audio thread
+  /// Appends an automation event of the coming block; a negative time counts as 0.
+  void addExtEventAutomation(int time, int index, double value) noexcept;  // audio thread
+  /// Orders the events by time (equal times keep their order) and starts the block.
+  void prepareExtEvents() noexcept;  // audio thread
+  /// Applies the events at the current sample position and shortens length to end where the
+  /// next event lies; true when at least one event was consumed.
+  bool handleExtEvents(int& length) noexcept;  // audio thread
+  /// The input format of the coming blocks; changed counts are stored under the environment's
+  /// spin lock and mark the channel counts as changed.
+  void setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels, bool sidechainIs64,
+                      bool sidechainInterleaved) noexcept;
+  /// The output format of the coming blocks, also handed to the output process; a changed
+  /// count (at most MaxOutputChannels are written) marks the channel counts as changed.
+  void setOutputFormat(int channels, bool is64, bool interleaved) noexcept;
+  /// The host's side-chain channel buffers for the coming block (not owned).
+  void setSidechainBuffers(void** buffers) noexcept { sidechainBuffers = buffers; }
+  /// When the channel counts or the sample rate changed since the last call: configures the
+  /// host input with one channel per input channel at the current rate and returns true.
+  bool updateChannelConfig() noexcept;
+  /// Converts length samples of channelCount host channels from offset on into new blocks of
+  /// the host input, as its channels firstChannel and on.
+  void addInPortData(void** buffers, int length, int offset, bool interleaved, bool is64, int firstChannel,
+                     int channelCount) noexcept;  // audio thread
+  /// Processing starts: one silent sample runs through the graph. Once per change.
+  void startProcessing();
+  /// Processing ends: one silent sample, then the graph and the visualisation are cleared. Once
+  /// per change.
+  void finishProcessing();
+  /// One silent sample through the graph, with the events at time 0 applied.
+  void processSingleSample() noexcept;
+  /// The host's sample rate; a rate that is not a finite positive number is ignored.
+  void updateSampleRate(double rate);
+  /// Offline rendering on or off, and the oversampling mode that follows from it.
+  void updateHostOversamplingMode(bool offline);
+  /// The host's tempo, when the project follows it.
+  void updateHostBPM(double bpm);
+  /// The host's recording state, when the project follows it.
+  void updateIsHostRecording(bool recording);
+  /// Switches "bypass-enable" on and locks it against every other change.
+  void enableBypass();
+  /// Unlocks "bypass-enable" and switches it off.
+  void disableBypass();
+  /// The host asked for the latency: "host-latency-change" goes back to 0, once per change.
+  void markLatencyChange();
+
+  // --- window size and identity (main thread) ---
+  /// The project's minimum editor size at the interface scale; false, outputs untouched, when
+  /// the project gives none.
+  bool getMinWindowSize(int& width, int& height) const;
+  /// The user resized the editor: with window resizing, the unscaled size goes to
+  /// "main-window-size".
+  void setWindowSizeParam(int width, int height);
+  /// Takes the size "main-window-size" gives at the interface scale; offers a changed size to
+  /// the host once initialised. False without window resizing or a described parameter.
+  bool updateWindowSize();
+  /// Reads "plugin-code" of the project into the plug-in code.
+  CErrorCode acquirePluginCode();
+  /// Reads "app-version" of the project into the three version numbers.
+  CErrorCode parseVersion();
+
+  /// Uses local and global in place of the process-wide settings stores for the settings
+  /// bindings and the oversampling level; for tests, before init.
+  void setStores(CAppData* local, CAppData* global) noexcept {
+    localStore = local;
+    globalStore = global;
+  }
+
+  // --- what the host binding reads ---
+  bool getIsInitialised() const noexcept { return initialised; }
+  /// The instance's root object, or null before init.
+  CObject* getRootObject() const noexcept { return rootObject; }
+  CObject* getProject() const noexcept { return project; }
+  CAudioExtParamList* getExtParamList() const noexcept { return extParamList; }
+  CAudioParamRegistry* getMasterRegistry() const noexcept { return masterRegistry; }
+  CAudioParamCollector* getCollector() const noexcept { return collector; }
+  CAudioEnv* getAudioEnv() const noexcept { return audioEnv; }
+  CAudioProcessBase* getMainProcess() const noexcept { return mainProcess; }
+  CAudioProcessBase* getOutputProcess() const noexcept { return outputProcess; }
+  const CString& getAppName() const noexcept { return appName; }
+  const CString& getVendorName() const noexcept { return vendorName; }
+  /// The tail in seconds (0.4 when the project gives none).
+  double getTail() const noexcept { return tail; }
+  bool getIsTailGiven() const noexcept { return tailGiven; }
+  bool getUseSidechain() const noexcept { return useSidechain; }
+  bool getIsOffline() const noexcept { return offline; }
+  int getWindowWidth() const noexcept { return windowWidth; }
+  int getWindowHeight() const noexcept { return windowHeight; }
+  std::uint32_t getPluginCode() const noexcept { return pluginCode; }
+  int getVersionMajor() const noexcept { return versionMajor; }
+  int getVersionMinor() const noexcept { return versionMinor; }
+  int getVersionRevision() const noexcept { return versionRevision; }
+
+ protected:
+  /// Undoes init: listeners, graph, settings bindings, root object, block context.
+  void releaseInstance();
+  /// The interface scale; 1.0 when the setting is not a finite positive number.
+  static double interfaceScale() noexcept;
+
+  // --- set-up ---
+  CObject* rootObject = nullptr;
+  cptr<CObject*> project;
+  cptr<CObject*> pluginObject;
+  cptr<CAudioExtParamList*> extParamList;
+  cptr<CAudioParamRegistry*> masterRegistry;
+  std::int32_t internalChannelCount = 0;
+  std::int32_t groupCount = 0;
+  bool tailGiven = false;
+  double tail = 0.0;
+  bool useSidechain = false;
+  bool useRouting = false;
+  bool useMidSide = false;
+  bool isVizAlwaysActive = false;
+  /// Guards the host's channel names.
+  CSyncObject channelNameSync;
+  bool initialised = false;
+  cptr<CAudioEnv*> audioEnv;
+  CPtrKeeper<CDSPContext*> dspContext;
+  CAudioProcessEnv processEnv;
+  cptr<CAudioParamCollector*> collector;
+  cptr<CAudioVizCollector*> vizCollector;
+  /// Manager 0 of the block context: the host input's blocks.
+  CDSPBlockManager* blockManager = nullptr;
+  CString appName;
+  CString vendorName;
+  CString mainProcessName;
+  CPtrKeeper<CAudioProcessBase*> mainProcess;
+  CString outputProcessName;
+  CPtrKeeper<CAudioProcessBase*> outputProcess;
+  /// The output process as what it must be: the host's output format is kept there.
+  CModOutput* outputModule = nullptr;
+  cptr<CAudioCCTable*> ccTable;
+  /// Parameter, then element and group (elementGroupKey), to host parameter index.
+  CMap<CAudioParam*, CMap<std::int64_t, std::int32_t>> hostParamMap;
+  std::int32_t rtOversamplingMode = 0;
+  std::int32_t oversamplingLevel = 1;
+  CAudioParam* hostOversamplingModeParam = nullptr;
+  CAudioParam* hostOfflineParam = nullptr;
+  CAudioParam* hostLatencyChangeParam = nullptr;
+  CAudioParam* bypassEnableParam = nullptr;
+  CAudioParam* hostBpmParam = nullptr;
+  CAudioParam* hostRecParam = nullptr;
+  CAudioParam* sidechainParam = nullptr;
+  CAudioParam* sidechainMuteParam = nullptr;
+  CAudioParam* inChannelNamesParam = nullptr;
+  CAudioParam* groupNamesParam = nullptr;
+  CAudioParam* inRoutingParam = nullptr;
+  CAudioParam* groupingParam = nullptr;
+  CAudioParam* outRoutingParam = nullptr;
+  CAudioParam* msPairsParam = nullptr;
+  CPtrKeeper<CWinSizeParamListener*> winSizeListener;
+  CStructArray<CGlobalParam, 32> globalParams;
+  /// The settings stores of the bindings: AppDataLocal and AppDataGlobal.
+  CAppData* localStore;
+  CAppData* globalStore;
+  CProgramChangeListener programChangeListener{this};
+
+  // --- block processing ---
+  CBuffer<CExtEvent, 48> extEvents;
+  std::int32_t extEventCount = 0;
+  std::int32_t extEventCursor = 0;
+  std::int32_t samplePosition = 0;
+  std::int32_t inputChannelCount = 0;
+  std::int32_t sidechainChannelCount = 0;
+  std::int32_t outputChannelCount = 0;
+  bool channelCountsChanged = false;
+  bool mainIs64 = false;
+  bool mainInterleaved = false;
+  bool sidechainIs64 = false;
+  bool sidechainInterleaved = false;
+  void** sidechainBuffers = nullptr;
+  /// The feed of the main process's input port 0 that carries the host input.
+  CAudioProcessPortData* hostInputPortData = nullptr;
+  bool offline = false;
+  std::int32_t currentOversamplingMode = 0;
+  double hostTempo = -1.0;
+  bool hostRecording = false;
+  bool useHostTempo = false;
+  bool useHostRecording = false;
+  /// The host asked for the latency since its last change (audio thread and main thread).
+  std::atomic<bool> latencyReported{false};
+  /// The visualisation viewer changes taken at the start of each processing call.
+  CPtrKeeper<CAudioVizCollector::CAttachmentList*> vizAttachments;
+
+  // --- window size and identity ---
+  std::int32_t windowWidth = 0;
+  std::int32_t windowHeight = 0;
+  bool useWindowResizing = false;
+  CAudioParam* mainWindowSizeParam = nullptr;
+  std::uint32_t pluginCode = 0;
+  std::int32_t versionMajor = 0;
+  std::int32_t versionMinor = 0;
+  std::int32_t versionRevision = 0;
+
+ private:
+  // The inner-map key of an element of a group: element in the high half, so no two elements
+  // or groups share a key.
+  static std::int64_t elementGroupKey(int element, int group) noexcept;
+  // The host parameter index exposing this element of param, or -1.
+  int findHostParamIndex(CAudioParam* param, int group, int element) const;
+  // The steps of init after the root object exists.
+  CErrorCode initInstance();
+  // Reads the project's attributes (steps 7 to 10 of init).
+  CErrorCode readProjectAttributes();
+  // Finds the instance's audio objects and makes the block context (steps 11 and 12).
+  CErrorCode findAudioObjects();
+  // Creates the main and output processes and wires the host input to them (steps 15, 16, 22).
+  CErrorCode createProcesses();
+  // Makes the process of the shared definition defName under name into keeper.
+  CErrorCode createProcess(CPtrKeeper<CAudioProcessBase*>& keeper, CString& name, const char* defName,
+                           const char* processName);
+  // Takes the host, side-chain, routing and window parameters (steps 13, 14, 17 to 19).
+  void takeHostParams();
+  // Binds the parameters that follow per-user settings (step 21).
+  void bindGlobalParams();
+  // Gives every host-automation parameter its index and this wrapper as its bridge (step 23).
+  void mapHostParams();
+  // The window size of init (step 17).
+  void initWindowSize();
+  // Takes the pending parameter events and, in a block's first sub-block, the visualisation
+  // changes, and hands them to the processes; length is the sub-block's.
+  void distributeEvents(bool first, int length) noexcept;  // audio thread
+  // Runs the main process and copies what the output process received into the host output
+  // from offset on; with null outputs the output is discarded.
+  void runGraph(void** outputs, int offset, int length) noexcept;  // audio thread
+  // The host input's record of channel, or null when the host input has no such channel.
+  CAudioBlock* hostInputChannel(int channel) const noexcept;  // audio thread
+  // Advances the environment's clock by length samples.
+  void advanceTime(int length) noexcept;  // audio thread
+  // Sets a host parameter to value (element 0 of group 0); nothing without one.
+  static void setHostParam(CAudioParam* param, double value);
+};
+
+}  // namespace qen

@@ -1,0 +1,371 @@
+// The plug-in wrapper's audio road: host blocks cut into sub-blocks at the host's event times,
+// the parameter changes handed to the processes, the host input fed into the graph and its
+// output copied back, and the host notifications that change how blocks are processed.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioEventList.h"
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioProcessBase.h"
+#include "Audio/CAudioProcessPortData.h"
+#include "Audio/CAudioWrapper.h"
+#include "Audio/CDSPBlockManager.h"
+#include "Audio/Processes/CModOutput.h"
+
+namespace qen {
+
+namespace {
+
+// Sample i of a host buffer of 64-bit or 32-bit samples.
+inline double readSample(const void* buffer, std::int64_t i, bool is64) noexcept {
+  return is64 ? static_cast<const double*>(buffer)[i] : double(static_cast<const float*>(buffer)[i]);
+}
+
+// Writes sample i of a host buffer of 64-bit or 32-bit samples.
+inline void writeSample(void* buffer, std::int64_t i, bool is64, double value) noexcept {
+  if (is64)
+    static_cast<double*>(buffer)[i] = value;
+  else
+    static_cast<float*>(buffer)[i] = float(value);
+}
+
+}  // namespace
+
+void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
+  if (!mainProcess || !outputModule) {
+    extEventCount = 0;
+    return;
+  }
+  const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
+  prepareExtEvents();
+  const int mainChannels = inputChannelCount - sidechainChannelCount;
+  bool first = true;
+  int offset = 0;
+  while (frames > 0) {
+    int length = std::min(frames, MaxSubBlockLength);
+    const bool applied = handleExtEvents(length);
+    if (applied || first) {
+      distributeEvents(first, length);
+      first = false;
+    }
+    addInPortData(inputs, length, offset, mainInterleaved, mainIs64, 0, mainChannels);
+    if (sidechainChannelCount > 0)
+      addInPortData(sidechainBuffers, length, offset, sidechainInterleaved, sidechainIs64, mainChannels,
+                    sidechainChannelCount);
+    runGraph(outputs, offset, length);
+    advanceTime(length);
+    samplePosition += length;
+    frames -= length;
+    offset += length;
+  }
+  if (audioEnv->latency.load(std::memory_order_relaxed) != latency) setLatencyChange();
+  // Events at or after the block's end are dropped unapplied.
+  extEventCount = 0;
+}
+
+void CAudioWrapper::addExtEventAutomation(int time, int index, double value) noexcept {  // audio thread
+  // A negative offset would make a sub-block length negative: such an event counts from the
+  // block's start.
+  if (time < 0) time = 0;
+  // When the heap refuses to grow the buffer the event is lost, the block still processed.
+  if (!extEvents.updateCapacity(extEventCount + 1)) return;
+  extEvents[extEventCount++] = CExtEvent{time, CExtEvent::Automation, index, value};
+}
+
+void CAudioWrapper::prepareExtEvents() noexcept {  // audio thread
+  // Insertion sort: events arrive nearly in order (each host queue ascends), it allocates
+  // nothing, and events of one time keep the order in which they came.
+  CExtEvent* events = extEvents.getData();
+  for (int i = 1; i < extEventCount; ++i) {
+    const CExtEvent event = events[i];
+    int j = i;
+    for (; j > 0 && events[j - 1].time > event.time; --j) events[j] = events[j - 1];
+    events[j] = event;
+  }
+  extEventCursor = 0;
+  samplePosition = 0;
+}
+
+bool CAudioWrapper::handleExtEvents(int& length) noexcept {  // audio thread
+  bool consumed = false;
+  while (extEventCursor < extEventCount) {
+    const CExtEvent& event = extEvents[extEventCursor];
+    if (event.time != samplePosition) {
+      length = std::min(length, event.time - samplePosition);
+      break;
+    }
+    if (event.type == CExtEvent::MIDI)
+      handleExtEventMIDI(event);
+    else if (event.type == CExtEvent::Automation)
+      handleExtEventAutomation(event);
+    ++extEventCursor;
+    consumed = true;
+  }
+  return consumed;
+}
+
+void CAudioWrapper::handleExtEventMIDI(const CExtEvent&) {}
+
+void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio thread
+  if (!extParamList || event.index < 0 || event.index >= extParamList->getCount()) return;
+  (*extParamList)[event.index]->setAutomationValueFromHost(event.value);
+}
+
+void CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audio thread
+  CPtrKeeper<CAudioEventList*> list;
+  bool slotsChanged = false;
+  {
+    CSyncKeeperSpin lock(&audioEnv->lock);
+    if (first) {
+      audioEnv->blockEndTime = audioEnv->timePosition.load(std::memory_order_relaxed) +
+                               length / audioEnv->sampleRate.load(std::memory_order_relaxed);
+      audioEnv->vizRate = audioEnv->vizRateRequested;
+      if (vizCollector) vizCollector->acquireLatestAttachments(vizAttachments, slotsChanged);
+    }
+    list = collector->detachPendingList();
+  }
+  if (first && vizCollector) vizCollector->updateAttachments(vizAttachments, slotsChanged);
+  collector->distributeEvents(list);
+  // The list goes with its references to the events.
+  list.reset();
+}
+
+CAudioBlock* CAudioWrapper::hostInputChannel(int channel) const noexcept {  // audio thread
+  if (!hostInputPortData) return nullptr;
+  CAudioBlock* record = hostInputPortData->findChannel(channel);
+  // A channel the host input is not configured with (yet) has no consumer to release its blocks.
+  if (!record || record - hostInputPortData->channels >= hostInputPortData->channelCount) return nullptr;
+  return record;
+}
+
+void CAudioWrapper::addInPortData(void** buffers, int length, int offset, bool interleaved, bool is64,
+                                  int firstChannel, int channelCount) noexcept {  // audio thread
+  for (int i = 0; i < channelCount; ++i) {
+    CAudioBlock* record = hostInputChannel(firstChannel + i);
+    if (!record) continue;
+    const dspblk block = blockManager->alloc(length * int(sizeof(double)));
+    if (!block) continue;
+    const void* source = buffers ? buffers[interleaved ? 0 : i] : nullptr;
+    if (!source) {
+      std::memset(block, 0, std::size_t(length) * sizeof(double));
+    } else if (interleaved) {
+      for (int j = 0; j < length; ++j) block[j] = readSample(source, std::int64_t(offset + j) * channelCount + i, is64);
+    } else if (is64) {
+      std::memcpy(block, static_cast<const double*>(source) + offset, std::size_t(length) * sizeof(double));
+    } else {
+      const float* samples = static_cast<const float*>(source) + offset;
+      for (int j = 0; j < length; ++j) block[j] = samples[j];
+    }
+    if (record->data) CDSPBlockManager::release(record->data);
+    record->data = block;
+  }
+  if (hostInputPortData) hostInputPortData->blockLength = length;
+}
+
+void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept {  // audio thread
+  mainProcess->process();
+  CModOutput& output = *outputModule;
+  output.acquireInputData();
+  const bool outputIs64 = output.isDoubleSamples;
+  const bool outputInterleaved = output.isInterleaved;
+  void* const interleavedBuffer = outputs && outputInterleaved ? outputs[0] : nullptr;
+  if (outputs && (!outputInterleaved || interleavedBuffer)) {
+    const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
+    int written[MaxOutputChannels] = {};
+    const CAudioProcessBase::CInputPort* port = output.getPort0();
+    const int available = output.getBlockLength();
+    for (int j = 0; port && j < port->slotCount; ++j) {
+      const int c = port->slots[j].channelId;
+      const double* data = port->blockPtrs[j]->data;
+      if (c < 0 || c >= m || !data) continue;
+      const int n = std::min(available, length - written[c]);
+      const int start = offset + written[c];
+      if (interleavedBuffer) {
+        for (int k = 0; k < n; ++k) writeSample(interleavedBuffer, std::int64_t(start + k) * m + c, outputIs64, data[k]);
+      } else if (outputs[c]) {
+        for (int k = 0; k < n; ++k) writeSample(outputs[c], start + k, outputIs64, data[k]);
+      }
+      written[c] += std::max(n, 0);
+    }
+    // What the graph did not deliver is silence.
+    for (int c = 0; c < m; ++c) {
+      for (int k = written[c]; k < length; ++k) {
+        if (interleavedBuffer)
+          writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);
+        else if (outputs[c])
+          writeSample(outputs[c], offset + k, outputIs64, 0.0);
+      }
+    }
+  }
+  output.closeInputData();
+}
+
+void CAudioWrapper::advanceTime(int length) noexcept {  // audio thread
+  const double rate = audioEnv->sampleRate.load(std::memory_order_relaxed);
+  audioEnv->timePosition.store(audioEnv->timePosition.load(std::memory_order_relaxed) + length / rate,
+                               std::memory_order_relaxed);
+}
+
+void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels,
+                                   bool sidechainIs64Format, bool sidechainInterleavedFormat) noexcept {
+  mainIs64 = is64;
+  mainInterleaved = interleaved;
+  sidechainIs64 = sidechainIs64Format;
+  sidechainInterleaved = sidechainInterleavedFormat;
+  mainChannels = std::max(mainChannels, 0);
+  sidechainChannels = std::max(sidechainChannels, 0);
+  const int total = mainChannels + sidechainChannels;
+  if (total == inputChannelCount && sidechainChannels == sidechainChannelCount) return;
+  CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
+  inputChannelCount = total;
+  sidechainChannelCount = sidechainChannels;
+  channelCountsChanged = true;
+}
+
+void CAudioWrapper::setOutputFormat(int channels, bool is64, bool interleaved) noexcept {
+  channels = std::max(channels, 0);
+  if (outputModule) {
+    outputModule->isDoubleSamples = is64;
+    outputModule->isInterleaved = interleaved;
+    outputModule->channelCount = channels;
+  }
+  if (channels == outputChannelCount) return;
+  CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
+  outputChannelCount = channels;
+  channelCountsChanged = true;
+}
+
+bool CAudioWrapper::updateChannelConfig() noexcept {
+  if (!channelCountsChanged || !hostInputPortData) return false;
+  int count;
+  {
+    CSyncKeeperSpin lock(&audioEnv->lock);
+    channelCountsChanged = false;
+    count = std::min(inputChannelCount, int(CAudioProcessPortData::MaxChannels));
+  }
+  CAudioBlock layout[CAudioProcessPortData::MaxChannels];
+  for (int c = 0; c < count; ++c) layout[c].channelId = c;
+  hostInputPortData->initConfig(audioEnv->sampleRate.load(std::memory_order_relaxed), layout, count);
+  return true;
+}
+
+void CAudioWrapper::processSingleSample() noexcept {
+  if (!mainProcess || !outputModule) return;
+  updateChannelConfig();
+  int length = 1;
+  prepareExtEvents();
+  handleExtEvents(length);
+  distributeEvents(true, 1);
+  for (int c = 0; c < inputChannelCount; ++c) {
+    CAudioBlock* record = hostInputChannel(c);
+    const dspblk block = record ? blockManager->alloc(int(sizeof(double))) : nullptr;
+    if (!block) continue;
+    block[0] = 0.0;
+    if (record->data) CDSPBlockManager::release(record->data);
+    record->data = block;
+  }
+  if (hostInputPortData) hostInputPortData->blockLength = 1;
+  const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
+  runGraph(nullptr, 0, 1);
+  advanceTime(1);
+  if (audioEnv->latency.load(std::memory_order_relaxed) != latency) setLatencyChange();
+  extEventCount = 0;
+}
+
+void CAudioWrapper::startProcessing() {
+  if (!audioEnv) return;
+  {
+    CSyncKeeperSpin lock(&audioEnv->lock);
+    if (audioEnv->isProcessing) return;
+    audioEnv->isProcessing = true;
+  }
+  processSingleSample();
+}
+
+void CAudioWrapper::finishProcessing() {
+  if (!audioEnv) return;
+  {
+    CSyncKeeperSpin lock(&audioEnv->lock);
+    if (!audioEnv->isProcessing) return;
+    audioEnv->isProcessing = false;
+  }
+  processSingleSample();
+  if (mainProcess) mainProcess->clear();
+  if (outputProcess) outputProcess->clear();
+  if (vizCollector) vizCollector->clear();
+}
+
+void CAudioWrapper::updateSampleRate(double rate) {
+  // The clock, the block end time and every process divide by the rate.
+  if (!audioEnv || !std::isfinite(rate) || rate <= 0.0) return;
+  if (rate == audioEnv->sampleRate.load(std::memory_order_relaxed)) return;
+  CSyncKeeperSpin lock(&audioEnv->lock);
+  audioEnv->sampleRate.store(rate, std::memory_order_relaxed);
+  channelCountsChanged = true;
+}
+
+void CAudioWrapper::updateHostOversamplingMode(bool isOffline) {
+  if (isOffline != offline) {
+    offline = isOffline;
+    setHostParam(hostOfflineParam, offline ? 1.0 : 0.0);
+  }
+  int mode;
+  if (offline) {
+    const double rate = audioEnv ? audioEnv->sampleRate.load(std::memory_order_relaxed) : CAudioEnv::DefaultSampleRate;
+    const std::int64_t level = std::int64_t(oversamplingLevel) + (rate < 72000.0 ? 1 : (rate < 144000.0 ? 0 : -1));
+    mode = int(std::clamp<std::int64_t>(level, 0, 3));
+  } else {
+    mode = rtOversamplingMode - 1;
+  }
+  if (mode == currentOversamplingMode) return;
+  currentOversamplingMode = mode;
+  setHostParam(hostOversamplingModeParam, mode);
+}
+
+void CAudioWrapper::updateHostBPM(double bpm) {
+  if (!useHostTempo || bpm == hostTempo) return;
+  hostTempo = bpm;
+  setHostParam(hostBpmParam, bpm);
+}
+
+void CAudioWrapper::updateIsHostRecording(bool recording) {
+  if (!useHostRecording || recording == hostRecording) return;
+  hostRecording = recording;
+  setHostParam(hostRecParam, recording ? 1.0 : 0.0);
+}
+
+void CAudioWrapper::enableBypass() {
+  if (!bypassEnableParam) return;
+  CAudioParamSync sync(bypassEnableParam, nullptr);
+  bypassEnableParam->setSingleElement(1.0, nullptr, &sync);
+  bypassEnableParam->setLocked(true, &sync);
+}
+
+void CAudioWrapper::disableBypass() {
+  if (!bypassEnableParam) return;
+  CAudioParamSync sync(bypassEnableParam, nullptr);
+  bypassEnableParam->setLocked(false, &sync);
+  bypassEnableParam->setSingleElement(0.0, nullptr, &sync);
+}
+
+void CAudioWrapper::setLatencyChange() {
+  latencyReported.store(false, std::memory_order_relaxed);
+  setHostParam(hostLatencyChangeParam, 1.0);
+}
+
+void CAudioWrapper::markLatencyChange() {
+  if (latencyReported.exchange(true, std::memory_order_relaxed)) return;
+  setHostParam(hostLatencyChangeParam, 0.0);
+}
+
+void CAudioWrapper::setHostParam(CAudioParam* param, double value) {
+  if (param) param->setSingleElement(value, nullptr, nullptr);
+}
+
+}  // namespace qen

@@ -1,0 +1,152 @@
+// Reading the factory bank's table.
+#include "factorybank/FactoryTable.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Audio/CAudioParamChangeData.h"
+#include "Audio/CAudioParamInfo.h"
+#include "Audio/CAudioParamStorage.h"
+#include "Audio/Converters/CAudioParamConverterGain.h"
+#include "Core/CWriteSeqBuffer.h"
+
+namespace qen::factorybank {
+namespace {
+
+/// One column of the table: the item key and whether its cells hold decibels.
+struct CColumn {
+  std::string key;
+  bool isDecibels = false;
+};
+
+std::string trim(const std::string& s) {
+  const char* ws = " \t\r";
+  const auto first = s.find_first_not_of(ws);
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(ws) - first + 1);
+}
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> result;
+  std::istringstream in(line);
+  std::string cell;
+  while (std::getline(in, cell, '|')) result.push_back(trim(cell));
+  if (!line.empty() && line.back() == '|') result.emplace_back();
+  return result;
+}
+
+CString utf8(const std::string& text) {
+  CString result;
+  result.assignUTF8(reinterpret_cast<const unsigned char*>(text.c_str()));
+  return result;
+}
+
+CErrorCode lineError(int line, const char* what, const std::string& detail) {
+  return QEN_ERR({}, getFullName(), "@qenstr_readFactoryTable_Line Line %1: %2 '%3'.", CString(std::to_string(line).c_str()),
+                 CString(what), utf8(detail));
+}
+
+// The whole cell as a number in the C form; false when it is none.
+bool parseNumber(const std::string& cell, double& value) {
+  if (cell.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(cell.c_str(), &end);
+  return errno == 0 && end == cell.c_str() + cell.size();
+}
+
+// The item a parameter named fullName exports when it holds value alone: its name, then its
+// stored values as one group of one float element.
+CErrorCode storedItem(const std::string& fullName, double value, CAudioPresetItem& item) {
+  CAudioParamStorage storage;
+  storage.setInfo(CAudioParamStorageInfo());
+  CAudioParamChangeData change;
+  change.count = 1;
+  change.values = &value;
+  change.storageInfo = storage.getInfo();
+  storage.setElements(change);
+  CWriteSeqBuffer written(256);
+  if (auto err = written.writeString(utf8(fullName))) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = storage.store(written, -1)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = written.moveToBuffer(item)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+}  // namespace
+
+CErrorCode readFactoryTable(const std::string& text, CAudioPresetBank& bank) {
+  // strtod reads the decimal point of the current locale; the table is written in the C form.
+  std::setlocale(LC_NUMERIC, "C");
+  const CAudioParamConverterGain gain;
+  const CAudioParamInfo noInfo{};
+  std::string registryId, itemPrefix;
+  bool hasName = false;
+  std::vector<CColumn> columns;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNumber = 0;
+  while (std::getline(in, raw)) {
+    ++lineNumber;
+    const std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    if (columns.empty()) {
+      const std::vector<std::string> header = cells(line);
+      if (header.size() > 1 && header[0] == "preset") {
+        for (std::size_t i = 1; i < header.size(); ++i) {
+          CColumn column;
+          column.key = header[i];
+          const std::string unit = " dB";
+          if (column.key.size() > unit.size() && column.key.compare(column.key.size() - unit.size(), unit.size(), unit) == 0) {
+            column.isDecibels = true;
+            column.key = trim(column.key.substr(0, column.key.size() - unit.size()));
+          }
+          if (column.key.empty()) return lineError(lineNumber, "Empty column key", header[i]);
+          columns.push_back(column);
+        }
+        continue;
+      }
+      const auto equals = line.find('=');
+      if (equals == std::string::npos) return lineError(lineNumber, "Neither a setting nor the column line", line);
+      const std::string key = trim(line.substr(0, equals));
+      const std::string value = trim(line.substr(equals + 1));
+      if (key == "bank-name") {
+        bank.setName(utf8(value));
+        hasName = true;
+      } else if (key == "registry-id") {
+        registryId = value;
+      } else if (key == "item-prefix") {
+        itemPrefix = value;
+      } else {
+        return lineError(lineNumber, "Unknown setting", key);
+      }
+      continue;
+    }
+    const std::vector<std::string> row = cells(line);
+    if (row.size() != columns.size() + 1) return lineError(lineNumber, "Wrong number of cells in", line);
+    if (row[0].empty()) return lineError(lineNumber, "Preset without a name", line);
+    const int index = bank.getItemCount();
+    bank.presets.setItemCount(index + 1);
+    CAudioPreset& preset = bank[index];
+    preset.clear();
+    preset.name = utf8(registryId.empty() ? row[0] : registryId + ":" + row[0]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string& cell = row[i + 1];
+      if (cell == "-") continue;
+      double value = 0.0;
+      if (!parseNumber(cell, value)) return lineError(lineNumber, "Not a number", cell);
+      if (columns[i].isDecibels) value = gain.convertStringToRealInit(noInfo, 0, utf8(cell), nullptr);
+      CAudioPresetItem& item = preset.items[utf8(columns[i].key)];
+      if (auto err = storedItem(itemPrefix + columns[i].key, value, item))
+        return QEN_ERR(std::move(err), getFullName(), "");
+    }
+  }
+  if (!hasName) return lineError(lineNumber, "Missing setting", "bank-name");
+  if (columns.empty()) return lineError(lineNumber, "Missing the column line", "preset | ...");
+  return {};
+}
+
+}  // namespace qen::factorybank
