@@ -12,6 +12,7 @@
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
+#include "public.sdk/source/common/memorystream.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -168,6 +169,35 @@ TEST(KadrinHostedInstance, ProcessesAudioWithAutomationInTwoInstances) {
       EXPECT_EQ(kadrin->component->setActive(false), kResultOk);
     }
   }
+}
+
+TEST(KadrinHostedInstance, SavesAndRestoresItsStateThroughTheHostsStream) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin source(module), target(module);
+  ASSERT_TRUE(source.processor && target.processor);
+  ASSERT_EQ(source.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(target.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(source.controller->setParamNormalized(3, 0.75), kResultOk);
+  const ParamValue freq = source.controller->getParamNormalized(3);
+  ASSERT_NE(target.controller->getParamNormalized(3), freq);
+
+  auto* stream = new MemoryStream;
+  ASSERT_EQ(source.component->getState(stream), kResultOk);
+  ASSERT_GT(stream->getSize(), 0);
+  int64 position = 0;
+  ASSERT_EQ(stream->seek(0, IBStream::kIBSeekSet, &position), kResultOk);
+  EXPECT_EQ(target.component->setState(stream), kResultOk);
+  EXPECT_NEAR(target.controller->getParamNormalized(3), freq, 1e-9);
+
+  // A cut state is refused.
+  auto* cut = new MemoryStream;
+  cut->write(stream->getData(), int32(stream->getSize() / 2), nullptr);
+  cut->seek(0, IBStream::kIBSeekSet, &position);
+  EXPECT_EQ(target.component->setState(cut), kResultFalse);
+  EXPECT_NEAR(target.controller->getParamNormalized(3), freq, 1e-9) << "nothing changed";
+  cut->release();
+  stream->release();
 }
 
 }  // namespace

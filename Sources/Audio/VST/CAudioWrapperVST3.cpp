@@ -9,6 +9,8 @@
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Audio/VST/CInputStreamVST.h"
+#include "Audio/VST/COutputStreamVST.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "Core/CFPUState.h"
 #include "Core/CSystem.h"
@@ -111,9 +113,20 @@ IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString) {
   return nullptr;
 }
 
-tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream*) { return kNotImplemented; }
+tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
+  CFPUState guard;
+  CInputStreamVST in(state);
+  // A state that cannot be read is the host's to report; the error itself is not logged.
+  CErrorCode error = loadPresetData(in);
+  return error ? kResultFalse : kResultOk;
+}
 
-tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream*) { return kNotImplemented; }
+tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
+  CFPUState guard;
+  COutputStreamVST out(state);
+  CErrorCode error = storePresetData(out);
+  return error ? kResultFalse : kResultOk;
+}
 
 tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                          SpeakerArrangement* outputs, int32 numOuts) {

@@ -37,9 +37,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // --- IComponent ---
-  /// Not implemented yet: the state block comes with the wrapper's state functions.
+  /// Loads the host's state block; false when it cannot be read whole (what the wrapper's
+  /// loader keeps unchanged then stays so).
   Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-  /// Not implemented yet: the state block comes with the wrapper's state functions.
+  /// Writes the state block; false when the host's stream takes less than all of it.
   Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
   // --- IAudioProcessor ---
