@@ -118,7 +118,8 @@ CString CAudioExtParam::getParameterReadoutVal(double value) {
                                         &sync.getStorage().getData(), CAudioParamConverter::FormatHost);
 }
 
-double CAudioExtParam::getAutomationValueFromString(const CString& text) {
+double CAudioExtParam::getAutomationValueFromString(const CString& text, bool* parsed) {
+  if (parsed) *parsed = false;
   if (!param) return 0.5;
   CAudioParamSync sync(param, nullptr);
   const CAudioParamConverter* converter = converterOf(param);
@@ -126,6 +127,7 @@ double CAudioExtParam::getAutomationValueFromString(const CString& text) {
   const CAudioParamInfo& info = *param->getInfo();
   bool ok = false;
   double real = converter->convertStringToReal(info, 0, text, &ok);
+  if (parsed) *parsed = ok;
   if (!ok) real = defaultRealValue(sync);
   return converter->convertRealToAutomation(info, 0, real);
 }

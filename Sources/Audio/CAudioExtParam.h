@@ -55,8 +55,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// The host read-out of automation value value; empty without a description.
   CString getParameterReadoutVal(double value);
   /// The automation value of a text the user typed in the host (the default element's when the
-  /// text does not parse); 0.5 without a description.
-  double getAutomationValueFromString(const CString& text);
+  /// text does not parse); 0.5 without a description. parsed, when given, tells whether the
+  /// first converter parsed the text.
+  double getAutomationValueFromString(const CString& text, bool* parsed = nullptr);
   /// Recomputes the automation value from the element under sync (the caller's lock scope on
   /// the parameter) and, when it moved and a bridge is set, queues a report on sync's root
   /// scope. Returns the value; 0 without a description.

@@ -41,8 +41,10 @@ class CAudioProcessPortData;
 struct CAudioBlock;
 class CDSPBlockManager;
 class CDSPContext;
+class CInputStream;
 class CModOutput;
 class CObject;
+class COutputStream;
 class CParamInterfaceBaseConnector;
 
 /// One plug-in instance as the host sees it. The host binding constructs it, calls init and
@@ -251,6 +253,23 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// Reads "app-version" of the project into the three version numbers.
   CErrorCode parseVersion();
 
+  // --- state and preset data (main thread) ---
+  /// The host's state: the master registry's current program, refreshed from the live values,
+  /// written to out as one compressed "aprs" block. What was written before a failure stays.
+  CErrorCode storePresetData(COutputStream& out);
+  /// Reads one compressed "aprs" block from in and activates it for all groups, persistent
+  /// parameters included, as one undo entry. The whole block is read and checked first: a
+  /// block that fails changes no parameter, the session bank nor the undo history.
+  CErrorCode loadPresetData(CInputStream& in);
+  /// out receives 16 zero bytes when header is not 0, then the compressed block of the current
+  /// program ("aprs", preset true) or of the session bank ("abnk", preset false). On failure
+  /// out is unchanged.
+  CErrorCode storePresetData(CByteBuffer& out, bool preset, int header);
+  /// With header, size 16 or less is success without reading; otherwise the first 16 bytes
+  /// are skipped. Reads one compressed block ("aprs" for preset, else "abnk") and activates
+  /// the preset or the session bank; a block that fails changes nothing.
+  CErrorCode loadPresetData(const void* data, int size, bool preset, bool header);
+
   /// Uses local and global in place of the process-wide settings stores for the settings
   /// bindings and the oversampling level; for tests, before init.
   void setStores(CAppData* local, CAppData* global) noexcept {
@@ -293,6 +312,12 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void releaseInstance();
   /// The interface scale; 1.0 when the setting is not a finite positive number.
   static double interfaceScale() noexcept;
+  /// Fails when there is no master registry (before init or after a failed one).
+  CErrorCode checkRegistry() const;
+  /// The master registry's current program (preset) or session bank as a payload in payload.
+  CErrorCode acquireRegistryData(CByteBuffer& payload, bool preset, int blockSize);
+  /// Activates a preset or bank payload on the master registry, persistent parameters included.
+  CErrorCode activateRegistryData(const CByteBuffer& payload, bool preset);
 
   // --- set-up ---
   CObject* rootObject = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/StreamTestSupport.h"
+#include "HostedKadrin.h"
 #include "ToolOutput.h"
 #include "VST/KadrinFactoryInfo.h"
 #include "kadrin-host/CHostModule.h"
@@ -54,6 +55,12 @@ TEST(KadrinBundle, LoadsAndUnloadsCompletelyTwiceInOneProcess) {
     ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
     ASSERT_TRUE(isInProcess(file));
     expectKadrinFactory(module.getFactory());
+    {
+      // Two instances living side by side, each initialised and processing.
+      CHostedKadrin first(module), second(module);
+      first.initialiseAndProcess(3);
+      second.initialiseAndProcess(3);
+    }
 
     // A host asking again gets the same factory with one more reference.
     void* const handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);

@@ -1,17 +1,14 @@
 // The functions the module exports to VST3 hosts, and nothing else: the plug-in factory and
 // the entry and exit calls of Linux and macOS hosts. The application has started before any of
 // them is called (CStaticInit); none of them opens a floating-point guard.
+#include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CPluginFactory.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 namespace {
 
-// Makes no instance: the module has no VST3 component yet.
-Steinberg::FUnknown* createNoPlugin(void*) { return nullptr; }
-
 // The function the factory makes the plug-in's instances with.
-// TO REPLACE when the VST3 component exists: &CAudioWrapperVST3::createInstance.
-constexpr qen::CPluginFactory::CreateFunction CreatePlugin = &createNoPlugin;
+constexpr qen::CPluginFactory::CreateFunction CreatePlugin = &qen::CAudioWrapperVST3::createInstance;
 
 }  // namespace
 

@@ -1,0 +1,330 @@
+#include "Audio/VST/CAudioWrapperVST3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParamRegistry.h"
+#include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Audio/VST/CInputStreamVST.h"
+#include "Audio/VST/COutputStreamVST.h"
+#include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "Core/CFPUState.h"
+#include "Core/CSystem.h"
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen {
+
+namespace {
+
+// The most points of one parameter's queue handed to the wrapper per block.
+constexpr int32 MaxPointsPerQueue = 32;
+
+// The number of channels (set bits) of an arrangement.
+int channelCountOf(SpeakerArrangement arrangement) {
+  return __builtin_popcountll(static_cast<unsigned long long>(arrangement));
+}
+
+}  // namespace
+
+FUnknown* CAudioWrapperVST3::createInstance(void*) {
+  CFPUState guard;
+  auto* instance = new CAudioWrapperVST3;
+  return static_cast<IAudioProcessor*>(instance);
+}
+
+CAudioWrapperVST3::CAudioWrapperVST3() = default;
+
+tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
+  CFPUState guard;
+  const tresult result = CSingleComponentEffect::initialize(context);
+  if (result != kResultOk) return result;
+  if (!wrapperInitialised) {
+    CErrorCode error = init();
+    if (error) {
+      CSystem::echoErrorCodeInfo(std::move(error));
+      // The next initialize tries again: the SDK base must accept it.
+      CSingleComponentEffect::terminate();
+      return kResultFalse;
+    }
+    postInit();
+    programListId = ProgramListId;
+    unitInfo.id = kRootUnitId;
+    unitInfo.parentUnitId = kNoParentUnitId;
+    UString(unitInfo.name, 128).fromAscii("Root");
+    unitInfo.programListId = ProgramListId;
+    wrapperInitialised = true;
+  }
+  addAudioInput(u"Audio In", SpeakerArr::kStereo);
+  addAudioOutput(u"Audio Out", SpeakerArr::kStereo);
+  addEventInput(u"MIDI In", 1);
+  if (getUseSidechain()) addAudioInput(u"Sidechain", SpeakerArr::kStereo, kAux, 0);
+  addHostParameters();
+  return kResultOk;
+}
+
+void CAudioWrapperVST3::addHostParameters() {
+  CAudioExtParamList* list = getExtParamList();
+  const int count = list ? list->getCount() : 0;
+  for (int i = 0; i < count; ++i) {
+    CAudioExtParam* extParam = (*list)[i];
+    auto* parameter = new CAudioWrapperVST3Parameter(extParam);
+    ParameterInfo& info = parameter->getInfo();
+    info.id = static_cast<ParamID>(i);
+    copyToHostText(extParam->getExtName(), info.title, 128);
+    copyToHostText(extParam->getLabel(), info.units, 128);
+    info.shortTitle[0] = 0;
+    info.stepCount = 0;
+    info.unitId = kRootUnitId;
+    info.flags = ParameterInfo::kCanAutomate;
+    info.defaultNormalizedValue = extParam->getDefAutomationValue();
+    if (extParam->getExtName() == "Bypass") {
+      info.flags |= ParameterInfo::kIsBypass;
+      info.stepCount = 1;
+    }
+    parameter->setNormalizedQuietly(extParam->getLastAutomationValue());
+    parameters.addParameter(parameter);
+  }
+  CAudioParamRegistry* registry = getMasterRegistry();
+  const int programs = registry ? registry->getProgramCount() : 0;
+  programParameter = new CAudioWrapperVST3ProgramParameter(registry, this, programs);
+  ParameterInfo& info = programParameter->getInfo();
+  info.id = ProgramListId;
+  UString(info.title, 128).fromAscii("Program");
+  info.units[0] = 0;
+  info.shortTitle[0] = 0;
+  info.flags = ParameterInfo::kIsProgramChange | ParameterInfo::kIsList;
+  info.stepCount = programs > 1 ? programs - 1 : 0;
+  info.defaultNormalizedValue = 0;
+  info.unitId = kRootUnitId;
+  if (registry) programParameter->setNormalizedQuietly(programParameter->toNormalized(registry->getCurrentProgram()));
+  parameters.addParameter(programParameter);
+}
+
+IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString) {
+  CFPUState guard;
+  return nullptr;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
+  CFPUState guard;
+  CInputStreamVST in(state);
+  // A state that cannot be read is the host's to report; the error itself is not logged.
+  CErrorCode error = loadPresetData(in);
+  return error ? kResultFalse : kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
+  CFPUState guard;
+  COutputStreamVST out(state);
+  CErrorCode error = storePresetData(out);
+  return error ? kResultFalse : kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                         SpeakerArrangement* outputs, int32 numOuts) {
+  CFPUState guard;
+  if (numIns < 1 || numOuts < 1 || !inputs || !outputs) return kResultFalse;
+  const int in = channelCountOf(inputs[0]);
+  const int out = channelCountOf(outputs[0]);
+  const int side = getUseSidechain() && numIns > 1 ? channelCountOf(inputs[1]) : 0;
+  const int most = getInternalChannelCount();
+  const bool accepted =
+      in > 0 && in <= most && out <= most && side <= 2 && in + side <= most && (in == out || in == 1 || out == 2);
+  if (!accepted) return kResultFalse;
+  removeAudioBusses();
+  addAudioInput(u"Audio In", inputs[0]);
+  addAudioOutput(u"Audio Out", outputs[0]);
+  if (side > 0) addAudioInput(u"Sidechain", inputs[1], kAux, 0);
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleSize) {
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API CAudioWrapperVST3::getLatencySamples() {
+  CFPUState guard;
+  markLatencyChange();
+  CAudioEnv* env = getAudioEnv();
+  const int32 latency = env ? env->latency.load(std::memory_order_relaxed) : 0;
+  return latency > 0 ? static_cast<uint32>(latency) : 0;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
+  CFPUState guard;
+  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kResultFalse;
+  const tresult stored = CSingleComponentEffect::setupProcessing(setup);
+  if (stored != kResultOk) return stored;
+  updateSampleRate(setup.sampleRate);
+  const bool isOffline = setup.processMode == kOffline;
+  if (isOffline != offlineMode) {
+    offlineMode = isOffline;
+    updateHostOversamplingMode(offlineMode);
+  }
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
+  CFPUState guard;
+  if (state)
+    startProcessing();
+  else
+    finishProcessing();
+  return kResultOk;
+}
+
+void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  // audio thread
+  CAudioExtParamList* list = getExtParamList();
+  const int32 hostParams = list ? list->getCount() : 0;
+  const int32 queues = changes->getParameterCount();
+  for (int32 q = 0; q < queues; ++q) {
+    IParamValueQueue* queue = changes->getParameterData(q);
+    if (!queue) continue;
+    const int32 id = static_cast<int32>(queue->getParameterId());
+    const int32 points = queue->getPointCount();
+    if (id < 0 || id >= hostParams || points <= 0) continue;
+    const int32 taken = std::min(points, MaxPointsPerQueue);
+    for (int32 j = 0; j < taken; ++j) {
+      // The first taken - 1 points spread evenly over the queue, then always its last one.
+      const int32 index = j < taken - 1 ? static_cast<int32>(int64(j) * points / taken) : points - 1;
+      int32 offset = 0;
+      ParamValue value = 0;
+      if (queue->getPoint(index, offset, value) == kResultOk) addExtEventAutomation(offset, id, value);
+    }
+  }
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
+  CFPUState guard;
+  const bool isOffline = data.processMode == kOffline;
+  if (isOffline != offlineMode) {
+    offlineMode = isOffline;
+    updateHostOversamplingMode(offlineMode);
+  }
+  if (data.inputParameterChanges) takeAutomation(data.inputParameterChanges);
+  if (data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs) return kResultOk;
+
+  const bool is64 = data.symbolicSampleSize == kSample64;
+  const int most = getInternalChannelCount();
+  AudioBusBuffers& mainIn = data.inputs[0];
+  AudioBusBuffers& mainOut = data.outputs[0];
+  const int inChannels = std::clamp<int>(mainIn.numChannels, 0, most);
+  const int outChannels = std::clamp<int>(mainOut.numChannels, 0, std::min(most, MaxOutputChannels));
+  bool sidechainGiven = false;
+  if (data.numInputs > 1 && data.inputs[1].numChannels > 0) {
+    AudioBusBuffers& side = data.inputs[1];
+    void** buffers = is64 ? reinterpret_cast<void**>(side.channelBuffers64) : reinterpret_cast<void**>(side.channelBuffers32);
+    setSidechainBuffers(buffers);
+    const int sideChannels = std::min<int>(side.numChannels, 2);
+    const uint64 allSilent = (uint64(1) << sideChannels) - 1;
+    if (buffers && (side.silenceFlags & allSilent) != allSilent) {
+      setInputFormat(inChannels, is64, false, sideChannels, is64, false);
+      sidechainGiven = true;
+    }
+  }
+  if (!sidechainGiven) setInputFormat(inChannels, is64, false, 0, false, false);
+  setOutputFormat(outChannels, is64, false);
+  mainOut.silenceFlags = 0;
+  updateChannelConfig();
+
+  // Host channels beyond those the wrapper writes are silent.
+  for (int32 c = outChannels; c < mainOut.numChannels && data.numSamples > 0; ++c) {
+    if (is64) {
+      if (mainOut.channelBuffers64 && mainOut.channelBuffers64[c])
+        std::memset(mainOut.channelBuffers64[c], 0, sizeof(Sample64) * size_t(data.numSamples));
+    } else if (mainOut.channelBuffers32 && mainOut.channelBuffers32[c]) {
+      std::memset(mainOut.channelBuffers32[c], 0, sizeof(Sample32) * size_t(data.numSamples));
+    }
+  }
+  if (data.numSamples > 0) {
+    void** inputs = is64 ? reinterpret_cast<void**>(mainIn.channelBuffers64) : reinterpret_cast<void**>(mainIn.channelBuffers32);
+    void** outputs =
+        is64 ? reinterpret_cast<void**>(mainOut.channelBuffers64) : reinterpret_cast<void**>(mainOut.channelBuffers32);
+    performProcess(inputs, outputs, data.numSamples);
+  }
+  return kResultOk;
+}
+
+uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples() {
+  CFPUState guard;
+  const double samples = std::round(getTail() * getSampleRate());
+  return samples > 0.0 ? static_cast<uint32>(samples) : 0;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+  if (unitIndex != 0) return kResultFalse;
+  info = unitInfo;
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::selectUnit(UnitID unitId) {
+  if (unitId != 0) return kResultFalse;
+  selectedUnit = 0;
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+  if (listIndex != 0) return kResultFalse;
+  info.id = ProgramListId;
+  UString(info.name, 128).fromAscii("Programs");
+  info.programCount = programParameter ? programParameter->getProgramCount() : 0;
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+  if (listId != ProgramListId || !programParameter) return kResultFalse;
+  programParameter->toString(programParameter->toNormalized(programIndex), name);
+  return kResultOk;
+}
+
+void CAudioWrapperVST3::setAutomationValue(int index, double value) {
+  if (auto* parameter = FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index))))
+    parameter->setNormalizedQuietly(value);
+  if (wrapperInitialised) performEdit(static_cast<ParamID>(index), value);
+}
+
+void CAudioWrapperVST3::updateProgramDisplay() {
+  CAudioParamRegistry* registry = getMasterRegistry();
+  if (!programParameter || !registry) return;
+  const ParamValue value = programParameter->toNormalized(registry->getCurrentProgram());
+  // Stored without changed: the registry already has this program.
+  programParameter->setNormalizedQuietly(value);
+  beginEdit(ProgramListId);
+  performEdit(ProgramListId, value);
+  endEdit(ProgramListId);
+  if (componentHandler) {
+    IUnitHandler* unitHandler = nullptr;
+    if (componentHandler->queryInterface(IUnitHandler::iid, reinterpret_cast<void**>(&unitHandler)) == kResultOk &&
+        unitHandler) {
+      unitHandler->notifyProgramListChange(ProgramListId, -1);
+      unitHandler->release();
+    }
+  }
+}
+
+void CAudioWrapperVST3::performBeginParamEdit(int index) { beginEdit(static_cast<ParamID>(index)); }
+
+void CAudioWrapperVST3::performEndParamEdit(int index) { endEdit(static_cast<ParamID>(index)); }
+
+void CAudioWrapperVST3::handleExtEventAutomation(const CExtEvent& event) {  // audio thread
+  if (Parameter* parameter = getParameterObject(static_cast<ParamID>(event.index))) parameter->setNormalized(event.value);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::queryInterface(const TUID iid, void** object) {
+  if (FUnknownPrivate::iidEqual(iid, IUnitInfo::iid)) {
+    addRef();
+    *object = static_cast<IUnitInfo*>(this);
+    return kResultOk;
+  }
+  return CSingleComponentEffect::queryInterface(iid, object);
+}
+
+}  // namespace qen

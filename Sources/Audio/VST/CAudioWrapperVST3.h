@@ -1,0 +1,132 @@
+#pragma once
+// The plug-in as the host sees it: one VST3 single-component effect that binds the
+// host-independent wrapper to the host's component, processor, controller and unit calls.
+#include "Audio/CAudioWrapper.h"
+#include "Audio/VST/CSingleComponentEffect.h"
+#include "pluginterfaces/vst/ivstunits.h"
+
+namespace qen {
+
+class CAudioWrapperVST3ProgramParameter;
+
+/// One plug-in instance. The host's main thread calls initialize, the set-up, state, unit and
+/// parameter calls; its audio thread calls process. The wrapper is initialised once per
+/// instance; buses and host parameters are made again on each initialize. Host parameters 0 to
+/// n - 1 are the wrapper's host-automation parameters in list order, 999 is "Program".
+class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::IUnitInfo, public CAudioWrapper {
+ public:
+  using CAudioWrapper::operator new;
+  using CAudioWrapper::operator delete;
+
+  /// Id of the one program list and of the "Program" parameter.
+  static constexpr Steinberg::int32 ProgramListId = 999;
+
+  /// The factory's creation function: a new instance from the block-pool allocator, as its
+  /// IAudioProcessor with one reference; nothing initialised yet.
+  static Steinberg::FUnknown* createInstance(void* context);
+
+  CAudioWrapperVST3();
+
+  // --- IPluginBase ---
+  /// Initialises the wrapper the first time (false when that fails, tried again next time),
+  /// then makes the buses and the host parameters.
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+
+  // --- IEditController ---
+  /// The editor comes later: null for every name.
+  Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+  // --- IComponent ---
+  /// Loads the host's state block; false when it cannot be read whole (what the wrapper's
+  /// loader keeps unchanged then stays so).
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+  /// Writes the state block; false when the host's stream takes less than all of it.
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+  // --- IAudioProcessor ---
+  /// Accepts a main input of 1 to m channels (m the internal channel count), a main output of
+  /// at most m, a side-chain of at most 2 while the project uses one, when the counts are
+  /// equal, the input is mono or the output stereo; false, buses unchanged, otherwise.
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                   Steinberg::Vst::SpeakerArrangement* outputs,
+                                                   Steinberg::int32 numOuts) override;
+  /// Ok for 32-bit and 64-bit samples.
+  Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+  /// The graph's latency; the host has now been told of a latency change.
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+  /// Takes the sample rate and process mode; false, nothing changed, for a sample size it
+  /// cannot process or a rate that is not a finite positive number.
+  Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  /// Starts or finishes the wrapper's processing.
+  Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  /// Hands the host's automation (at most 32 points per parameter) and audio to the wrapper.
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;  // audio thread
+  /// The project's tail at the current sample rate, rounded.
+  Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+  // --- IUnitInfo: one unit "Root" with one program list "Programs" ---
+  Steinberg::int32 PLUGIN_API getUnitCount() override { return 1; }
+  Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+  Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override { return selectedUnit; }
+  Steinberg::tresult PLUGIN_API selectUnit(Steinberg::Vst::UnitID unitId) override;
+  Steinberg::int32 PLUGIN_API getProgramListCount() override { return 1; }
+  Steinberg::tresult PLUGIN_API getProgramListInfo(Steinberg::int32 listIndex,
+                                                   Steinberg::Vst::ProgramListInfo& info) override;
+  Steinberg::tresult PLUGIN_API getProgramName(Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                               Steinberg::Vst::String128 name) override;
+  Steinberg::tresult PLUGIN_API getProgramInfo(Steinberg::Vst::ProgramListID, Steinberg::int32,
+                                               Steinberg::Vst::CString, Steinberg::Vst::String128) override {
+    return Steinberg::kResultFalse;
+  }
+  Steinberg::tresult PLUGIN_API hasProgramPitchNames(Steinberg::Vst::ProgramListID, Steinberg::int32) override {
+    return Steinberg::kResultFalse;
+  }
+  Steinberg::tresult PLUGIN_API getProgramPitchName(Steinberg::Vst::ProgramListID, Steinberg::int32, Steinberg::int16,
+                                                    Steinberg::Vst::String128) override {
+    return Steinberg::kResultFalse;
+  }
+  Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection, Steinberg::int32,
+                                             Steinberg::int32, Steinberg::Vst::UnitID&) override {
+    return Steinberg::kResultFalse;
+  }
+  Steinberg::tresult PLUGIN_API setUnitProgramData(Steinberg::int32, Steinberg::int32, Steinberg::IBStream*) override {
+    return Steinberg::kResultFalse;
+  }
+
+  // --- the wrapper's host operations ---
+  /// Stores the value in host parameter index without echo and, after postInit, tells the host.
+  void setAutomationValue(int index, double value) override;
+  /// Shows the registry's current program in "Program" and has the host reload the list.
+  void updateProgramDisplay() override;
+  void performBeginParamEdit(int index) override;
+  void performEndParamEdit(int index) override;
+  /// The host parameter of the event's index takes its value, applied through its changed.
+  void handleExtEventAutomation(const CExtEvent& event) override;  // audio thread
+
+  // --- FUnknown and FObject ---
+  OBJ_METHODS(CAudioWrapperVST3, CSingleComponentEffect)
+  /// IUnitInfo, then what the single-component effect answers.
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+  REFCOUNT_METHODS(CSingleComponentEffect)
+
+  /// The "Program" parameter, or null before initialize.
+  CAudioWrapperVST3ProgramParameter* getProgramParameter() const noexcept { return programParameter; }
+
+ protected:
+  ~CAudioWrapperVST3() override = default;
+
+ private:
+  // Makes the host parameters of the host-automation list and "Program" (step 4 and 5).
+  void addHostParameters();
+  // Hands the points of the host's automation queues to the wrapper.
+  void takeAutomation(Steinberg::Vst::IParameterChanges* changes) noexcept;  // audio thread
+
+  bool offlineMode = false;
+  bool wrapperInitialised = false;
+  Steinberg::int32 selectedUnit = 0;
+  Steinberg::int32 programListId = 0;
+  Steinberg::Vst::UnitInfo unitInfo{};
+  CAudioWrapperVST3ProgramParameter* programParameter = nullptr;
+};
+
+}  // namespace qen

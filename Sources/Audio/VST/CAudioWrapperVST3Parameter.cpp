@@ -1,0 +1,42 @@
+#include "Audio/VST/CAudioWrapperVST3Parameter.h"
+
+#include "Audio/CAudioExtParam.h"
+#include "Core/CFPUState.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen {
+
+void copyToHostText(const CString& text, TChar* buffer, int size) {
+  if (size <= 0) return;
+  const CString narrow = text.isWideChar() ? text.convertToASCII() : text;
+  int n = narrow.getLength();
+  if (n > size - 1) n = size - 1;
+  for (int i = 0; i < n; ++i) buffer[i] = static_cast<TChar>(narrow[i] & 0xFF);
+  buffer[n] = 0;
+}
+
+void CAudioWrapperVST3Parameter::changed(int32 message) {
+  CFPUState guard;
+  extParam->setAutomationValueFromHost(valueNormalized);
+  Parameter::changed(message);
+}
+
+void CAudioWrapperVST3Parameter::toString(ParamValue normalised, String128 text) const {
+  CFPUState guard;
+  copyToHostText(extParam->getParameterReadoutVal(normalised), text, 128);
+}
+
+bool CAudioWrapperVST3Parameter::fromString(const TChar* text, ParamValue& normalised) const {
+  CFPUState guard;
+  CString typed;
+  for (const TChar* unit = text; unit && *unit; ++unit) typed += static_cast<int>(*unit);
+  bool parsed = false;
+  const double value = extParam->getAutomationValueFromString(typed, &parsed);
+  if (!parsed) return false;
+  normalised = value;
+  return true;
+}
+
+}  // namespace qen

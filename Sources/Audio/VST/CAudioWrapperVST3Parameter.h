@@ -1,0 +1,42 @@
+#pragma once
+// One host-automation parameter of the plug-in presented to the host as a VST3 parameter.
+#include "Core/CString.h"
+#include "public.sdk/source/vst/vstparameters.h"
+
+namespace qen {
+
+class CAudioExtParam;
+
+/// Writes text into a host text buffer of size units: code points above 255 are first turned
+/// into ASCII, each 8-bit character becomes one UTF-16 unit; longer texts are cut, the buffer
+/// always ends with a terminator.
+void copyToHostText(const CString& text, Steinberg::Vst::TChar* buffer, int size);
+
+/// A host parameter whose normalised value is the automation value of one CAudioExtParam
+/// (borrowed; the wrapper's instance outlives it). Host edits (main thread) and timed
+/// automation (audio thread) both reach the framework through changed.
+class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
+ public:
+  /// Presents extParam; the component fills the parameter information.
+  explicit CAudioWrapperVST3Parameter(CAudioExtParam* extParam) noexcept : extParam(extParam) {}
+
+  /// Hands the current normalised value to the host-automation parameter, then notifies the
+  /// SDK's dependents.
+  void changed(Steinberg::int32 message = kChanged) override;
+  /// The parameter's display text for the automation value normalised.
+  void toString(Steinberg::Vst::ParamValue normalised, Steinberg::Vst::String128 text) const override;
+  /// The automation value of a text the first converter parses; false, normalised untouched,
+  /// for text it cannot parse, so the host keeps its value.
+  bool fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& normalised) const override;
+
+  /// Stores a value the framework reported without running changed (so it is not echoed back).
+  void setNormalizedQuietly(Steinberg::Vst::ParamValue normalised) noexcept { valueNormalized = normalised; }
+  CAudioExtParam* getExtParam() const noexcept { return extParam; }
+
+  OBJ_METHODS(CAudioWrapperVST3Parameter, Steinberg::Vst::Parameter)
+
+ private:
+  CAudioExtParam* extParam;
+};
+
+}  // namespace qen

@@ -1,0 +1,204 @@
+// Kadrin.vst3 driven through its VST3 interfaces as a host drives it: instances made by the
+// module's factory, initialised, set up, fed audio and automation, and asked about their buses,
+// host parameters, unit and programs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Core/StreamTestSupport.h"
+#include "HostedKadrin.h"
+#include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostParameterChanges.h"
+#include "kadrin-host/CHostProcessData.h"
+#include "public.sdk/source/common/memorystream.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen::test {
+namespace {
+
+const std::string Bundle = KADRIN_BUNDLE;
+
+std::u16string textOf(const TChar* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+
+std::u16string busName(IComponent* component, MediaType type, BusDirection direction, int32 index) {
+  BusInfo info{};
+  if (component->getBusInfo(type, direction, index, info) != kResultOk) return u"<none>";
+  return textOf(info.name);
+}
+
+TEST(KadrinHostedInstance, OffersItsBusesParametersUnitAndPrograms) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.processor && kadrin.component && kadrin.controller && kadrin.units);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+
+  EXPECT_EQ(busName(kadrin.component, kAudio, kInput, 0), u"Audio In");
+  EXPECT_EQ(busName(kadrin.component, kAudio, kOutput, 0), u"Audio Out");
+  EXPECT_EQ(busName(kadrin.component, kEvent, kInput, 0), u"MIDI In");
+  EXPECT_EQ(kadrin.component->getBusCount(kAudio, kInput), 1) << "no side-chain";
+
+  const std::vector<std::u16string> names{u"Bypass", u"Period", u"Duratn", u"Freq", u"Gain", u"Variatn", u"Signal"};
+  ASSERT_EQ(kadrin.controller->getParameterCount(), 8);
+  for (int32 i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    ParameterInfo info{};
+    ASSERT_EQ(kadrin.controller->getParameterInfo(i, info), kResultOk);
+    EXPECT_EQ(info.id, ParamID(i));
+    EXPECT_EQ(textOf(info.title), names[i]);
+    EXPECT_TRUE(info.flags & ParameterInfo::kCanAutomate);
+    EXPECT_EQ(bool(info.flags & ParameterInfo::kIsBypass), i == 0);
+    EXPECT_EQ(info.stepCount, i == 0 ? 1 : 0);
+  }
+  ParameterInfo program{};
+  ASSERT_EQ(kadrin.controller->getParameterInfo(7, program), kResultOk);
+  EXPECT_EQ(program.id, 999u);
+  EXPECT_EQ(textOf(program.title), u"Program");
+  EXPECT_EQ(program.flags, 32776);
+  EXPECT_EQ(program.stepCount, 6);
+
+  UnitInfo unit{};
+  ASSERT_EQ(kadrin.units->getUnitInfo(0, unit), kResultOk);
+  EXPECT_EQ(unit.id, 0);
+  EXPECT_EQ(unit.parentUnitId, -1);
+  EXPECT_EQ(textOf(unit.name), u"Root");
+  EXPECT_EQ(unit.programListId, 999);
+  EXPECT_EQ(kadrin.units->getUnitInfo(1, unit), kResultFalse);
+  ProgramListInfo list{};
+  ASSERT_EQ(kadrin.units->getProgramListInfo(0, list), kResultOk);
+  EXPECT_EQ(list.id, 999);
+  EXPECT_EQ(textOf(list.name), u"Programs");
+  EXPECT_EQ(list.programCount, 7);
+  for (int32 p = 0; p < 7; ++p) {
+    String128 name{};
+    ASSERT_EQ(kadrin.units->getProgramName(999, p, name), kResultOk);
+    EXPECT_FALSE(textOf(name).empty());
+    EXPECT_EQ(textOf(name).find(u':'), std::u16string::npos) << "the text after the colon";
+  }
+  String128 name{};
+  EXPECT_EQ(kadrin.units->getProgramName(998, 0, name), kResultFalse);
+}
+
+TEST(KadrinHostedInstance, AcceptsTheBusArrangementsOfItsChannelRule) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.processor);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  struct Case {
+    SpeakerArrangement in, out;
+    tresult result;
+  };
+  const Case cases[] = {
+      {SpeakerArr::kMono, SpeakerArr::kStereo, kResultOk},
+      {SpeakerArr::kStereo, SpeakerArr::k51, kResultFalse},
+      {SpeakerArr::k51, SpeakerArr::k51, kResultOk},
+      {SpeakerArr::k30Cine, SpeakerArr::k40Cine, kResultFalse},
+  };
+  for (const Case& c : cases) {
+    SpeakerArrangement in = c.in, out = c.out;
+    EXPECT_EQ(kadrin.processor->setBusArrangements(&in, 1, &out, 1), c.result) << in << " " << out;
+  }
+  SpeakerArrangement arrangement = 0;
+  EXPECT_EQ(kadrin.processor->getBusArrangement(kOutput, 0, arrangement), kResultOk);
+  EXPECT_EQ(arrangement, SpeakerArr::k51) << "a refused arrangement changes nothing";
+}
+
+TEST(KadrinHostedInstance, RefusesSampleRatesThatAreNoPositiveNumber) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.processor);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  for (const double rate : {0.0, -44100.0, std::nan(""), HUGE_VAL}) {
+    ProcessSetup setup{kRealtime, kSample32, 512, rate};
+    EXPECT_EQ(kadrin.processor->setupProcessing(setup), kResultFalse) << rate;
+  }
+  ProcessSetup setup{kRealtime, kSample64, 512, 48000.0};
+  EXPECT_EQ(kadrin.processor->setupProcessing(setup), kResultOk);
+  EXPECT_EQ(kadrin.processor->getTailSamples(), 0u);
+}
+
+TEST(KadrinHostedInstance, ProcessesAudioWithAutomationInTwoInstances) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  for (const int32 sampleSize : {kSample32, kSample64}) {
+    SCOPED_TRACE(sampleSize);
+    CHostedKadrin first(module), second(module);
+    for (CHostedKadrin* kadrin : {&first, &second}) {
+      ASSERT_TRUE(kadrin->processor);
+      ASSERT_EQ(kadrin->component->initialize(nullptr), kResultOk);
+      CHostProcessData block;
+      ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, sampleSize, 256, 44100.0}, {2}, {2})), "<success>");
+      ASSERT_EQ(kadrin->processor->setupProcessing(block.getSetup()), kResultOk);
+      ASSERT_EQ(kadrin->component->setActive(true), kResultOk);
+      ASSERT_EQ(kadrin->processor->setProcessing(true), kResultOk);
+      CHostParameterChanges changes(4, 100);
+      // Bypass on half-way through the first block, then a tone as input.
+      ASSERT_TRUE(changes.addPoint(0, 128, 1.0));
+      ASSERT_TRUE(changes.addPoint(999, 0, 1.0));
+      block.setParameterChanges(&changes, nullptr);
+      for (int32 i = 0; i < 256; ++i) {
+        const double x = 0.25 * std::sin(i * 0.05);
+        if (sampleSize == kSample64) {
+          block.getChannel64(kInput, 0, 0)[i] = x;
+          block.getChannel64(kInput, 0, 1)[i] = x;
+        } else {
+          block.getChannel32(kInput, 0, 0)[i] = float(x);
+          block.getChannel32(kInput, 0, 1)[i] = float(x);
+        }
+      }
+      for (int round = 0; round < 4; ++round) {
+        EXPECT_EQ(kadrin->processor->process(block.getData()), kResultOk);
+        block.setParameterChanges(nullptr, nullptr);
+        block.advance();
+      }
+      EXPECT_DOUBLE_EQ(kadrin->controller->getParamNormalized(0), 1.0) << "automation reached the host parameter";
+      EXPECT_DOUBLE_EQ(kadrin->controller->getParamNormalized(999), 0.0) << "process ignores the Program queue";
+      // Bypassed since the first block, the crossfade long over: the output is the input.
+      const double out = sampleSize == kSample64 ? block.getChannel64(kOutput, 0, 0)[100]
+                                                 : double(block.getChannel32(kOutput, 0, 0)[100]);
+      const double in = sampleSize == kSample64 ? block.getChannel64(kInput, 0, 0)[100]
+                                                : double(block.getChannel32(kInput, 0, 0)[100]);
+      EXPECT_NEAR(out, in, 1e-6);
+      EXPECT_EQ(kadrin->processor->setProcessing(false), kResultOk);
+      EXPECT_EQ(kadrin->component->setActive(false), kResultOk);
+    }
+  }
+}
+
+TEST(KadrinHostedInstance, SavesAndRestoresItsStateThroughTheHostsStream) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin source(module), target(module);
+  ASSERT_TRUE(source.processor && target.processor);
+  ASSERT_EQ(source.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(target.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(source.controller->setParamNormalized(3, 0.75), kResultOk);
+  const ParamValue freq = source.controller->getParamNormalized(3);
+  ASSERT_NE(target.controller->getParamNormalized(3), freq);
+
+  auto* stream = new MemoryStream;
+  ASSERT_EQ(source.component->getState(stream), kResultOk);
+  ASSERT_GT(stream->getSize(), 0);
+  int64 position = 0;
+  ASSERT_EQ(stream->seek(0, IBStream::kIBSeekSet, &position), kResultOk);
+  EXPECT_EQ(target.component->setState(stream), kResultOk);
+  EXPECT_NEAR(target.controller->getParamNormalized(3), freq, 1e-9);
+
+  // A cut state is refused.
+  auto* cut = new MemoryStream;
+  cut->write(stream->getData(), int32(stream->getSize() / 2), nullptr);
+  cut->seek(0, IBStream::kIBSeekSet, &position);
+  EXPECT_EQ(target.component->setState(cut), kResultFalse);
+  EXPECT_NEAR(target.controller->getParamNormalized(3), freq, 1e-9) << "nothing changed";
+  cut->release();
+  stream->release();
+}
+
+}  // namespace
+}  // namespace qen::test
