@@ -40,37 +40,30 @@ function(kadrin_embed_resource target name file)
   set_property(TARGET ${target} APPEND PROPERTY KADRIN_RESOURCE_FILES "${file}")
 endfunction()
 
-function(kadrin_embed_markup target name xml)
-  get_filename_component(xml "${xml}" ABSOLUTE)
+# Embeds the file tool makes from input at build time: "tool <input> <output>".
+function(_kadrin_embed_made target name input tool extension comment)
+  get_filename_component(input "${input}" ABSOLUTE)
   _kadrin_resource_symbol("${name}" symbol)
-  set(bin "${CMAKE_CURRENT_BINARY_DIR}/resources/${symbol}.bin")
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/resources/${symbol}.${extension}")
   add_custom_command(
-    OUTPUT "${bin}"
+    OUTPUT "${output}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/resources"
-    COMMAND kadrin-markup "${xml}" "${bin}"
-    DEPENDS kadrin-markup "${xml}"
-    COMMENT "Compiling mark-up ${name}"
+    COMMAND ${tool} "${input}" "${output}"
+    DEPENDS ${tool} "${input}"
+    COMMENT "${comment} ${name}"
     VERBATIM)
   # Listing the output as a source attaches the command to the target.
-  target_sources(${target} PRIVATE "${bin}")
-  set_source_files_properties("${bin}" PROPERTIES HEADER_FILE_ONLY TRUE)
-  kadrin_embed_resource(${target} "${name}" "${bin}")
+  target_sources(${target} PRIVATE "${output}")
+  set_source_files_properties("${output}" PROPERTIES HEADER_FILE_ONLY TRUE)
+  kadrin_embed_resource(${target} "${name}" "${output}")
+endfunction()
+
+function(kadrin_embed_markup target name xml)
+  _kadrin_embed_made(${target} "${name}" "${xml}" kadrin-markup bin "Compiling mark-up")
 endfunction()
 
 function(kadrin_embed_factory_bank target name table)
-  get_filename_component(table "${table}" ABSOLUTE)
-  _kadrin_resource_symbol("${name}" symbol)
-  set(bank "${CMAKE_CURRENT_BINARY_DIR}/resources/${symbol}.cbf")
-  add_custom_command(
-    OUTPUT "${bank}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/resources"
-    COMMAND kadrin-factorybank "${table}" "${bank}"
-    DEPENDS kadrin-factorybank "${table}"
-    COMMENT "Making the bank ${name}"
-    VERBATIM)
-  target_sources(${target} PRIVATE "${bank}")
-  set_source_files_properties("${bank}" PROPERTIES HEADER_FILE_ONLY TRUE)
-  kadrin_embed_resource(${target} "${name}" "${bank}")
+  _kadrin_embed_made(${target} "${name}" "${table}" kadrin-factorybank cbf "Making the bank")
 endfunction()
 
 # The fonts and image sets kadrin-artwork writes (Tools/artwork/ArtworkTables.h names the same

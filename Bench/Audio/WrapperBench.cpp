@@ -11,7 +11,6 @@
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioWrapper.h"
-#include "Audio/KadrinInstanceTemplate.h"
 #include "Core/CErrorCode.h"
 #include "Core/CApplication.h"
 
@@ -34,7 +33,6 @@ struct CKadrinInstance {
   CKadrinInstance() {
     qen::Application = new qen::CApplication;
     if (qen::isError(qen::Application->init())) return;
-    if (qen::isError(qen::test::addKadrinTemplate(templateDocument))) return;
     wrapper = new CBenchWrapper;
     if (qen::isError(wrapper->init())) return;
     wrapper->postInit();
@@ -59,7 +57,6 @@ struct CKadrinInstance {
         ->setSingleElement(value, nullptr, nullptr);
   }
 
-  qen::test::Bytes templateDocument;
   CBenchWrapper* wrapper = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamRegistry.h"
@@ -16,6 +17,7 @@
 #include "Audio/CAudioProcessPortData.h"
 #include "Audio/CDSPContext.h"
 #include "Audio/Processes/CModOutput.h"
+#include "Core/Application.h"
 #include "Core/CAppData.h"
 #include "Core/CApplication.h"
 #include "Core/CConsole.h"
@@ -36,9 +38,14 @@ struct CGlobalParamRow {
 
 }  // namespace
 
-CAudioWrapper::CAudioWrapper() : localStore(&AppDataLocal), globalStore(&AppDataGlobal) {}
+CAudioWrapper::CAudioWrapper() : localStore(&AppDataLocal), globalStore(&AppDataGlobal) {
+  if (CErrorCode err = openConsole()) err->echoLines();
+}
 
-CAudioWrapper::~CAudioWrapper() { releaseInstance(); }
+CAudioWrapper::~CAudioWrapper() {
+  releaseInstance();
+  closeConsole();
+}
 
 void CAudioWrapper::releaseInstance() {
   initialised = false;
@@ -60,6 +67,7 @@ void CAudioWrapper::releaseInstance() {
   extParamList = nullptr;
   masterRegistry = nullptr;
   audioEnv = nullptr;
+  interfaceObject = nullptr;
   collector = nullptr;
   vizCollector = nullptr;
   ccTable = nullptr;
@@ -161,6 +169,8 @@ CErrorCode CAudioWrapper::findAudioObjects() {
     return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = rootObject->findObjectChecked(vizCollector, "plugin.viz-collector"))
     return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = rootObject->findObjectChecked(interfaceObject, "plugin.interface-base"))
+    return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = rootObject->findObjectChecked(extParamList, "plugin.ext-param-list"))
     return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = rootObject->findObjectChecked(ccTable, "plugin.cctable")) return QEN_ERR(std::move(err), getFullName(), "");
@@ -254,6 +264,7 @@ void CAudioWrapper::mapHostParams() {
 
 void CAudioWrapper::postInit() {
   if (!collector) return;
+  interfaceObject->setDataProvider(this);
   programChangeListener.setUpdateNotifier(masterRegistry, nullptr);
   collector->enableRegistries();
   startProcessing();
@@ -284,6 +295,10 @@ double CAudioWrapper::getSampleRate() const {
   if (!audioEnv) return CAudioEnv::DefaultSampleRate;
   CSyncKeeperSpin lock(&audioEnv->lock);
   return audioEnv->sampleRate.load(std::memory_order_relaxed);
+}
+
+CParamInterfaceBaseConnector* CAudioWrapper::getBaseConnector() const {
+  return interfaceObject ? interfaceObject->getConnector() : nullptr;
 }
 
 std::int64_t CAudioWrapper::elementGroupKey(int element, int group) noexcept {

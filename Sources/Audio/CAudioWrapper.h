@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Audio/CAudioExtParamHostBridge.h"
+#include "Audio/CAudioInterfaceDataProvider.h"
 #include "Audio/CAudioProcessEnv.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
 #include "Audio/CAudioVizCollector.h"
@@ -30,6 +31,7 @@ class CAudioCCTable;
 class CAudioEnv;
 class CAudioEventList;
 class CAudioExtParamList;
+class CAudioInterfaceBase;
 class CAudioParam;
 class CAudioParamCollector;
 class CAudioParamRegistry;
@@ -43,16 +45,21 @@ class CInputStream;
 class CModOutput;
 class CObject;
 class COutputStream;
+class CParamInterfaceBaseConnector;
 
 /// One plug-in instance as the host sees it. The host binding constructs it, calls init and
 /// postInit once on the main thread, then drives it: set-up calls on the thread the host
 /// uses for them, performProcess and the host events on the audio thread. Owns the instance's
 /// root object (and with it every audio object of the instance), the processing graph and the
 /// block context; everything found by name is borrowed from that root or the shared tree.
-class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoProvider {
+class CAudioWrapper : public CAudioExtParamHostBridge,
+                      public CAudioInterfaceDataProvider,
+                      public CAudioRoutingInfoProvider {
  public:
   using CAudioExtParamHostBridge::operator new;
   using CAudioExtParamHostBridge::operator delete;
+  using CAudioExtParamHostBridge::operator new[];
+  using CAudioExtParamHostBridge::operator delete[];
 
   /// The longest sub-block a graph process is given.
   static constexpr int MaxSubBlockLength = 512;
@@ -122,34 +129,36 @@ class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoP
     void onUpdate(const CUpdateData* data) override;
   };
 
-  /// Nothing found or built yet; processing off, no events, counts and flags cleared.
+  /// Nothing found or built yet; processing off, no events, counts and flags cleared. Opens the
+  /// console (an error is logged).
   CAudioWrapper();
-  /// Releases the graph, then the instance's root object and everything it holds.
+  /// Releases the graph, then the instance's root object and everything it holds, and closes
+  /// the console.
   ~CAudioWrapper() override;
   CAudioWrapper(const CAudioWrapper&) = delete;
   CAudioWrapper& operator=(const CAudioWrapper&) = delete;
 
   // --- questions of the interface side (main thread unless said otherwise) ---
   /// "plugin-intchannel-count" (1..16).
-  virtual int getInternalChannelCount() const;
+  int getInternalChannelCount() const override;
   /// "plugin-group-count" (1..8).
-  virtual int getGroupCount() const;
+  int getGroupCount() const override;
   /// Main plus side-chain channels given to the graph; any thread.
-  virtual int getInputChannelCount() const;
+  int getInputChannelCount() const override;
   /// Host output channels; any thread.
-  virtual int getOutputChannelCount() const;
+  int getOutputChannelCount() const override;
   /// Side-chain channels; any thread.
-  virtual int getSidechainChannelCount() const;
+  int getSidechainChannelCount() const override;
   /// The host's sample rate in Hz; any thread.
-  virtual double getSampleRate() const;
+  double getSampleRate() const override;
   /// Opens the host's edit gesture of the host parameter exposing this element of param, once
   /// initialised; nothing for an element no host parameter exposes.
-  virtual void beginParamEdit(CAudioParam* param, int group, int element);
+  void beginParamEdit(CAudioParam* param, int group, int element) override;
   /// Closes that gesture; see beginParamEdit.
-  virtual void endParamEdit(CAudioParam* param, int group, int element);
+  void endParamEdit(CAudioParam* param, int group, int element) override;
   /// Takes the host's channel names into the channel-name parameter; nothing while the
   /// project uses no routing (the product's case).
-  virtual void importChannelLabels();
+  void importChannelLabels() override;
 
   /// Builds the instance from the shared tree: its root and "plugin" template, the objects
   /// found in it, the main and output processes and the settings bindings. A second call first
@@ -276,6 +285,11 @@ class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoP
   CAudioExtParamList* getExtParamList() const noexcept { return extParamList; }
   CAudioParamRegistry* getMasterRegistry() const noexcept { return masterRegistry; }
   CAudioParamCollector* getCollector() const noexcept { return collector; }
+  /// The audio-side interface object, or null before init.
+  CAudioInterfaceBase* getInterfaceObject() const noexcept { return interfaceObject; }
+  /// The interface object's connector, through which the editor's interface reaches the
+  /// instance; null before init.
+  CParamInterfaceBaseConnector* getBaseConnector() const;
   CAudioEnv* getAudioEnv() const noexcept { return audioEnv; }
   CAudioProcessBase* getMainProcess() const noexcept { return mainProcess; }
   CAudioProcessBase* getOutputProcess() const noexcept { return outputProcess; }
@@ -323,6 +337,7 @@ class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoP
   CSyncObject channelNameSync;
   bool initialised = false;
   cptr<CAudioEnv*> audioEnv;
+  cptr<CAudioInterfaceBase*> interfaceObject;
   CPtrKeeper<CDSPContext*> dspContext;
   CAudioProcessEnv processEnv;
   cptr<CAudioParamCollector*> collector;

@@ -9,6 +9,7 @@
 #include "Audio/CAudioEventList.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
@@ -249,6 +250,7 @@ bool CAudioWrapper::updateChannelConfig() noexcept {
     channelCountsChanged = false;
     count = std::min(inputChannelCount, int(CAudioProcessPortData::MaxChannels));
   }
+  if (interfaceObject) interfaceObject->updateIOChannelCounts(-1);
   CAudioBlock layout[CAudioProcessPortData::MaxChannels];
   for (int c = 0; c < count; ++c) layout[c].channelId = c;
   hostInputPortData->initConfig(audioEnv->sampleRate.load(std::memory_order_relaxed), layout, count);
@@ -285,6 +287,10 @@ void CAudioWrapper::startProcessing() {
     if (audioEnv->isProcessing) return;
     audioEnv->isProcessing = true;
   }
+  if (interfaceObject) {
+    interfaceObject->startViz(-1);
+    if (!isVizAlwaysActive) interfaceObject->clearClient();
+  }
   processSingleSample();
 }
 
@@ -298,16 +304,21 @@ void CAudioWrapper::finishProcessing() {
   processSingleSample();
   if (mainProcess) mainProcess->clear();
   if (outputProcess) outputProcess->clear();
+  if (interfaceObject && !isVizAlwaysActive) interfaceObject->stopViz(-1);
   if (vizCollector) vizCollector->clear();
+  if (interfaceObject && isVizAlwaysActive) interfaceObject->clearClient();
 }
 
 void CAudioWrapper::updateSampleRate(double rate) {
   // The clock, the block end time and every process divide by the rate.
   if (!audioEnv || !std::isfinite(rate) || rate <= 0.0) return;
   if (rate == audioEnv->sampleRate.load(std::memory_order_relaxed)) return;
-  CSyncKeeperSpin lock(&audioEnv->lock);
-  audioEnv->sampleRate.store(rate, std::memory_order_relaxed);
-  channelCountsChanged = true;
+  {
+    CSyncKeeperSpin lock(&audioEnv->lock);
+    audioEnv->sampleRate.store(rate, std::memory_order_relaxed);
+    channelCountsChanged = true;
+  }
+  if (interfaceObject) interfaceObject->updateSampleRate(-1);
 }
 
 void CAudioWrapper::updateHostOversamplingMode(bool isOffline) {

@@ -36,12 +36,7 @@ class SharedAudioGraphTest : public SignalModuleFixture {
  protected:
   void SetUp() override {
     SignalModuleFixture::SetUp();
-    addApplicationCreators();
-    for (const CApplication::CResourceRow* row = CApplication::Resources; row->data; ++row)
-      CResourceReader::registerResourceBlock(CString(row->name), row->data);
-    CErrorCode err = CObject::SharedObject->loadXMLData("SharedData.xml", true);
-    ASSERT_FALSE(err) << lines(err);
-    log.clear();
+    loadSharedData();
   }
   void TearDown() override {
     if (main) main->disconnect();

@@ -15,7 +15,9 @@
 #include "Audio/Processes/CModKadrinDef.h"
 #include "Audio/Processes/CModNodeDef.h"
 #include "Audio/Processes/CModOutputDef.h"
+#include "Core/CApplication.h"
 #include "Core/CConsoleCapture.h"
+#include "Core/CResourceReader.h"
 #include "ProcessDefTestSupport.h"
 
 namespace qen::test {
@@ -64,6 +66,18 @@ class SignalModuleFixture : public ProcessDefFixture {
     }
     ProcessDefFixture::TearDown();
     rigs.clear();
+  }
+
+  /// Registers the module's embedded resources and loads the embedded shared tree
+  /// ("SharedData.xml") into the shared root, with every creator of the module; the log of the
+  /// loading is cleared.
+  void loadSharedData() {
+    addApplicationCreators();
+    for (const CApplication::CResourceRow* row = CApplication::Resources; row->data; ++row)
+      CResourceReader::registerResourceBlock(CString(row->name), row->data);
+    CErrorCode err = CObject::SharedObject->loadXMLData("SharedData.xml", true);
+    ASSERT_FALSE(err) << lines(err);
+    log.clear();
   }
 
   /// Builds the definition of that tag (the log of the loading is cleared) named "shared::<name>" and gives it.

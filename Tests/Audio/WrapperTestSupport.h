@@ -31,7 +31,6 @@
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
 #include "Core/StreamTestSupport.h"
-#include "KadrinInstanceTemplate.h"
 
 namespace qen::test {
 
@@ -175,6 +174,40 @@ class CTestWrapper : public CAudioWrapper {
   bool hostSizeResult = true;
 };
 
+/// A host-automation parameter of an instance on element 0 of group 0 of param.
+inline MarkupNode instanceExtParam(const std::string& name, const std::string& param) {
+  return object("audio:ext-param", name,
+                {{"param-collector", "plugin.param-collector"}, {"ext-name", name}, {"param-name", param}});
+}
+
+/// The run-time template "plugin" of the test project: environment, collectors, controller table,
+/// interface connector and object, master registry and these host-automation parameters, then
+/// the objects of more.
+inline MarkupNode instanceTemplate(std::vector<MarkupNode> extParams, std::vector<MarkupNode> more = {}) {
+  std::vector<MarkupNode> children = {
+      object("audio:audio-env", "audio-env"),
+      object("audio:param-collector", "param-collector", {{"env", "plugin.audio-env"}}),
+      object("audio:viz-collector", "viz-collector",
+             {{"env", "plugin.audio-env"}, {"param-collector", "plugin.param-collector"}}),
+      object("audio:cctable", "cctable"),
+      object("other:param-interface-base-connector-uni", "interface-base-connector"),
+      object("audio:interface-base", "interface-base",
+             {{"base-connector", "plugin.interface-base-connector"},
+              {"param-collector", "plugin.param-collector"},
+              {"undo-count-max", "32"},
+              {"viz-collector", "plugin.viz-collector"}}),
+      object("audio:param-registry", "param-registry",
+             {{"id", "50d3"},
+              {"hierarchy", "plugin.modMain"},
+              {"is-master", "true"},
+              {"param-collector", "plugin.param-collector"},
+              {"def-name-remap", "plugin=audio"},
+              {"param-undo", "plugin.interface-base"}}),
+      object("audio:ext-param-list", "ext-param-list", {}, std::move(extParams))};
+  for (MarkupNode& node : more) children.push_back(std::move(node));
+  return templ("plugin", "core:object", {}, std::move(children));
+}
+
 /// A float parameter definition ("audio:param") of one value per element.
 inline MarkupNode wrapperParam(const std::string& name, const std::string& lo, const std::string& hi,
                                const std::string& defaults, WrapperAttrs more = {}) {
@@ -278,13 +311,8 @@ class WrapperFixture : public ::testing::Test {
     startApplication(resources.data());
   }
 
-  /// Starts the application with the module's own shared mark-up and resources, to which the
-  /// test's instance template with the plug-in's host parameters is added.
-  void startKadrin() {
-    startApplication(CApplication::Resources);
-    CErrorCode err = addKadrinTemplate(templateDocument);
-    ASSERT_FALSE(err) << narrow(err->getLines());
-  }
+  /// Starts the application with the module's own shared mark-up and resources.
+  void startKadrin() { startApplication(CApplication::Resources); }
 
   /// Keeps a document as the resource block of "SharedData.xml" for startApplication.
   void setSharedData(const Bytes& document) {
@@ -301,6 +329,7 @@ class WrapperFixture : public ::testing::Test {
     for (const CApplication::CCreatorRow* row = CApplication::Creators; row->create; ++row) creators.push_back(*row);
     creators.push_back({"test:wrapper-main", &CWrapperTestProcessDef::create, &CObject::registerHandlers});
     creators.push_back({"test:live-counter", &CLiveCounter::create, &CObject::registerHandlers});
+    creators.insert(creators.end(), extraCreators.begin(), extraCreators.end());
     creators.push_back({nullptr, nullptr, nullptr});
     Application = new CApplication;
     CErrorCode err = Application->init(creators.data(), table);
@@ -332,10 +361,10 @@ class WrapperFixture : public ::testing::Test {
   std::unique_ptr<CAppData> global;
   std::vector<std::unique_ptr<CTestWrapper>> wrappers;
   Bytes resourceBlock;
-  /// The instance template startKadrin adds to the module's shared tree.
-  Bytes templateDocument;
   std::vector<CApplication::CResourceRow> resources;
   std::vector<CApplication::CCreatorRow> creators;
+  /// Rows a test adds to the creators before it starts the application.
+  std::vector<CApplication::CCreatorRow> extraCreators;
   const CString savedName = CSystem::AppModuleName;
   const CString savedPath = CSystem::AppModulePath;
 };
