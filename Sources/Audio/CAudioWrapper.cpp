@@ -322,11 +322,6 @@ void CAudioWrapper::endParamEdit(CAudioParam* param, int group, int element) {
   if (index >= 0 && initialised) performEndParamEdit(index);
 }
 
-// The product uses no routing ("use-routing" false): there is nothing to import or write.
-void CAudioWrapper::importChannelLabels() {}
-
-void CAudioWrapper::acquireRoutingInfo(CAudioParamUndoData*, CAudioEventList*) {}
-
 void CAudioWrapper::CProgramChangeListener::onUpdate(const CUpdateData* data) {
   const void* sender = data ? data->sender : nullptr;
   if (sender != static_cast<const void*>(owner) && owner->initialised) owner->updateProgramDisplay();

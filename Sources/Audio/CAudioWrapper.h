@@ -34,6 +34,8 @@ class CAudioExtParamList;
 class CAudioInterfaceBase;
 class CAudioParam;
 class CAudioParamCollector;
+class CAudioParamData;
+struct CAudioParamDist;
 class CAudioParamRegistry;
 class CAudioParamUndoData;
 class CAudioProcessBase;
@@ -156,17 +158,23 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void beginParamEdit(CAudioParam* param, int group, int element) override;
   /// Closes that gesture; see beginParamEdit.
   void endParamEdit(CAudioParam* param, int group, int element) override;
-  /// Takes the host's channel names into the channel-name parameter; nothing while the
-  /// project uses no routing (the product's case).
+  /// Copies the host's channel names into "in-channel-names" as one undo entry "Channel label
+  /// import"; nothing when they are equal, or the parameter is undescribed (the product's case).
   void importChannelLabels() override;
 
   /// Builds the instance from the shared tree: its root and "plugin" template, the objects
   /// found in it, the main and output processes and the settings bindings. A second call first
   /// releases what the first one built. Main thread.
   virtual CErrorCode init();
-  /// Writes the current routing into the routing parameters; nothing while the project uses no
-  /// routing (the product's case).
+  /// Under the channel-name mutex, updateRouting(false, undo, events): after a preset or a
+  /// reset the routing adapts to the current layout inside the registry's undo step.
   void acquireRoutingInfo(CAudioParamUndoData* undo, CAudioEventList* events) override;
+  /// Rewrites the routing parameters into the default routing of the host's layout, but only
+  /// while they hold a default routing; forced: the host's layout changed. Unforced updates do
+  /// nothing before the first forced one, and nothing happens while the project uses no
+  /// routing. Changes are recorded into undo and queued into events when given. The caller
+  /// holds the channel-name mutex or the host cannot change the layout meanwhile.
+  void updateRouting(bool forced, CAudioParamUndoData* undo, CAudioEventList* events);
   /// The host binding refreshes the host's program list and current program.
   virtual void updateProgramDisplay() = 0;
   /// The host binding opens the host's edit gesture of host parameter index.
@@ -312,6 +320,14 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void releaseInstance();
   /// The interface scale; 1.0 when the setting is not a finite positive number.
   static double interfaceScale() noexcept;
+  /// The routing parameters, each locked in the routing lock order.
+  struct CRoutingLocks;
+  /// The routing parameters hold the default routing of some layout.
+  bool isDefaultRouting(const CRoutingLocks& locks) const;
+  /// Writes count values (string ids of items, or numbers) as group 0 from element 0,
+  /// truncating, with the wrapper as the change's source.
+  void writeRoutingValues(CAudioParam* param, CAudioParamSync& sync, const double* values, int count,
+                          const CAudioParamData* items, const CAudioParamDist& dist);
   /// Fails when there is no master registry (before init or after a failed one).
   CErrorCode checkRegistry() const;
   /// The master registry's current program (preset) or session bank as a payload in payload.
@@ -335,6 +351,14 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   bool isVizAlwaysActive = false;
   /// Guards the host's channel names.
   CSyncObject channelNameSync;
+  /// The host's main input channel names, then its side-chain channel names; written by the
+  /// host binding under channelNameSync.
+  CStructArray<CString, 32> inputChannelNames;
+  CStructArray<CString, 32> sidechainChannelNames;
+  /// The host binding wrote the names at least once.
+  bool channelNamesSet = false;
+  /// A forced routing update happened: unforced ones run from then on.
+  bool routingRequested = false;
   bool initialised = false;
   cptr<CAudioEnv*> audioEnv;
   cptr<CAudioInterfaceBase*> interfaceObject;
