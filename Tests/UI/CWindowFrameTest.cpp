@@ -83,6 +83,33 @@ TEST_F(WindowFrames, TheFramebufferIsTheSameWithAnyNumberOfDrawingThreads) {
   }
 }
 
+TEST_F(WindowFrames, AViewMovedBelowTheTopOfASnapshotIsDrawnUnderTheSnapshotsHigherViews) {
+  // The knob lies below the panel in drawing order; moving it into the panel's sectors, whose
+  // snapshot holds the root view and the panel, must leave the panel over it.
+  auto buildWith = [&](const char* knobBorder, int threads) {
+    buildWindows({windowNode("main", 0, 0, 300, 200, {{"color", "Panel_Active"}},
+                             {eventView("knob", 100, 20, 60, 40, {{"color", "Knob"}}),
+                              eventView("panel", 20, 120, 200, 60, {{"color", "KnobText"}})},
+                             {{"num-threads", std::to_string(threads)}})});
+    loop.pump();
+    if (knobBorder) {
+      ASSERT_FALSE(view("ui.main.knob")->setAttribute("outer-border", knobBorder, true));
+      frame();
+    }
+  };
+  for (int threads : {0, 4}) {
+    buildWith("L10 T20", threads);
+    const std::vector<unsigned char> expected = framebuffer();
+    buildWith(nullptr, threads);
+    ASSERT_FALSE(view("ui.main.knob")->setAttribute("outer-border", "L150 T100", true));
+    frame();
+    ASSERT_FALSE(view("ui.main.knob")->setAttribute("outer-border", "L10 T20", true));
+    frame();
+    EXPECT_EQ(surface().getPixel(160, 125), rgbOf("KnobText")) << threads;
+    EXPECT_TRUE(framebuffer() == expected) << threads;
+  }
+}
+
 /// A surface that records where tiles are put.
 class CRecordingSurface final : public CViewSurface {
  public:
