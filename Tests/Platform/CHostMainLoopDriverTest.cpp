@@ -1,0 +1,115 @@
+// The main loop inside a host: posted work and timers reach the loop through a VST3 run loop,
+// here a fake one that the test runs by hand.
+#include "Platform/CHostMainLoopDriver.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <memory>
+#include <thread>
+
+#include "Platform/CMainLoop.h"
+
+namespace qen {
+namespace {
+
+using namespace Steinberg;
+
+/// A run loop that records what is registered; the test calls the handlers.
+class CFakeRunLoop final : public Linux::IRunLoop {
+ public:
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+    eventHandler = handler;
+    descriptor = fd;
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+    if (handler == eventHandler) eventHandler = nullptr;
+    return kResultOk;
+  }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override {
+    timer = handler;
+    interval = milliseconds;
+    ++timerRegistrations;
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
+    if (handler == timer) timer = nullptr;
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** object) override {
+    *object = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return ++references; }
+  uint32 PLUGIN_API release() override { return --references; }
+
+  /// Calls the event handler when its descriptor is readable; true when it did.
+  bool runEvents() {
+    if (!eventHandler) return false;
+    pollfd entry{descriptor, POLLIN, 0};
+    if (poll(&entry, 1, 0) != 1) return false;
+    eventHandler->onFDIsSet(descriptor);
+    return true;
+  }
+
+  Linux::IEventHandler* eventHandler = nullptr;
+  Linux::FileDescriptor descriptor = -1;
+  Linux::ITimerHandler* timer = nullptr;
+  Linux::TimerInterval interval = 0;
+  int timerRegistrations = 0;
+  uint32 references = 1;
+};
+
+TEST(HostMainLoopDriver, WorkPostedFromAnotherThreadRunsWhenTheRunLoopCallsTheEventHandler) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  ASSERT_TRUE(runLoop.eventHandler);
+  EXPECT_FALSE(runLoop.runEvents()) << "nothing posted yet";
+  bool ran = false;
+  std::thread poster([&] { loop.post([&] { ran = true; }); });
+  poster.join();
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(runLoop.runEvents());
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(runLoop.runEvents()) << "the wake was consumed";
+}
+
+TEST(HostMainLoopDriver, TheEarliestTimerDeadlineBecomesTheRunLoopsTimer) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  int fired = 0;
+  auto count = [](CMainLoop::TimerId, void* data) { ++*static_cast<int*>(data); };
+  CMainLoop::TimerId late = 0, soon = 0;
+  ASSERT_EQ(loop.installTimer(100.0, 0, count, &fired, &late), 0);
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_GT(runLoop.interval, 99000u);
+  EXPECT_LE(runLoop.interval, 100000u);
+  ASSERT_EQ(loop.installTimer(0.0, 0, count, &fired, &soon), 0);
+  EXPECT_LE(runLoop.interval, 1u) << "an earlier deadline replaces the timer";
+  runLoop.timer->onTimer();
+  EXPECT_EQ(fired, 1);
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_GT(runLoop.interval, 99000u) << "the next deadline follows";
+  ASSERT_EQ(loop.removeTimer(late), 0);
+  runLoop.runEvents();
+  EXPECT_FALSE(runLoop.timer) << "no timer left";
+}
+
+TEST(HostMainLoopDriver, DetachingLeavesNothingRegistered) {
+  CFakeRunLoop runLoop;
+  {
+    CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+    CMainLoop::TimerId timer = 0;
+    ASSERT_EQ(loop.installTimer(5.0, 1.0, [](CMainLoop::TimerId, void*) {}, nullptr, &timer), 0);
+    EXPECT_TRUE(runLoop.timer);
+    EXPECT_TRUE(runLoop.eventHandler);
+    EXPECT_EQ(runLoop.references, 2u);
+  }
+  EXPECT_FALSE(runLoop.timer);
+  EXPECT_FALSE(runLoop.eventHandler);
+  EXPECT_EQ(runLoop.references, 1u) << "the run loop is released";
+}
+
+}  // namespace
+}  // namespace qen
