@@ -30,8 +30,9 @@ void CMainLoop::post(Work item) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     work.push_back(std::move(item));
+    // Under the lock, so that a driver being replaced is not woken after it was handed back.
+    driver->wake();
   }
-  driver->wake();
 }
 
 int CMainLoop::installTimer(double firstDelay, double period, TimerProc proc, void* userData,
@@ -81,8 +82,8 @@ void CMainLoop::runPump() {
 }
 
 bool CMainLoop::hasPendingWork() const {
-  const double time = driver->now();
   std::lock_guard<std::mutex> lock(mutex);
+  const double time = driver->now();
   return !work.empty() || nextDeadlineLocked() <= time;
 }
 
@@ -154,6 +155,25 @@ bool CMainLoop::isMainThread() const noexcept {
 double CMainLoop::now() const noexcept { return driver->now(); }
 
 CMainLoopDriver& CMainLoop::getDriver() const noexcept { return *driver; }
+
+std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopDriver> next) {
+  if (!next) next = std::make_unique<CManualMainLoopDriver>();
+  std::unique_ptr<CMainLoopDriver> previous;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    // The drivers' clocks differ: every timer keeps the time it still has to wait.
+    const double shift = next->now() - driver->now();
+    for (auto& entry : timers) entry.second.due += shift;
+    previous = std::move(driver);
+    driver = std::move(next);
+  }
+  previous->attach(nullptr);
+  driver->attach(this);
+  std::lock_guard<std::mutex> lock(mutex);
+  (void)driver->scheduleAt(nextDeadlineLocked());
+  if (!work.empty()) driver->wake();
+  return previous;
+}
 
 CMainLoop& CMainLoop::getMain() {
   if (CMainLoop* installed = InstalledMain.load(std::memory_order_acquire)) return *installed;

@@ -77,6 +77,11 @@ class CMainLoop {
   double now() const noexcept;
   /// The driver this loop runs on (owned by the loop).
   CMainLoopDriver& getDriver() const noexcept;
+  /// Hands the loop to another driver (null: a new manual one) and returns the one it had,
+  /// detached. Posted work and timers stay, each timer with the time it still had to wait;
+  /// the new driver is woken for work already posted. Main thread, outside callbacks of the
+  /// old driver; other threads may post and install timers meanwhile, but not ask now().
+  std::unique_ptr<CMainLoopDriver> setDriver(std::unique_ptr<CMainLoopDriver> next);
 
   /// The process-wide main event loop: the one installed with `setMain`, else a loop on a
   /// manual driver made on first use. Any thread.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/CMainLoop.h"
+#include "Platform/CManualMainLoopDriver.h"
 
 namespace qen {
 namespace {
@@ -109,6 +110,43 @@ TEST(HostMainLoopDriver, DetachingLeavesNothingRegistered) {
   EXPECT_FALSE(runLoop.timer);
   EXPECT_FALSE(runLoop.eventHandler);
   EXPECT_EQ(runLoop.references, 1u) << "the run loop is released";
+}
+
+TEST(HostMainLoopDriver, SwitchingTheLoopToTheRunLoopAndBackLosesNoWorkAndNoTimer) {
+  auto* manual = new CManualMainLoopDriver;
+  manual->setTime(50.0);
+  CMainLoop loop{std::unique_ptr<CMainLoopDriver>(manual)};
+  int ran = 0, fired = 0;
+  loop.post([&] { ++ran; });
+  CMainLoop::TimerId soon = 0, late = 0;
+  auto count = [](CMainLoop::TimerId, void* data) { ++*static_cast<int*>(data); };
+  ASSERT_EQ(loop.installTimer(0.0, 0, count, &fired, &soon), 0);
+  ASSERT_EQ(loop.installTimer(30.0, 0, count, &fired, &late), 0);
+
+  CFakeRunLoop runLoop;
+  std::unique_ptr<CMainLoopDriver> before = loop.setDriver(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  EXPECT_EQ(before.get(), manual);
+  ASSERT_TRUE(runLoop.eventHandler);
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_LE(runLoop.interval, 1u) << "the due timer is due on the run loop too";
+  EXPECT_TRUE(runLoop.runEvents()) << "posted work wakes the new driver";
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(fired, 1);
+  loop.post([&] { ++ran; });
+
+  std::unique_ptr<CMainLoopDriver> host = loop.setDriver(std::move(before));
+  EXPECT_FALSE(runLoop.eventHandler) << "the host driver is detached";
+  EXPECT_FALSE(runLoop.timer);
+  host.reset();
+  loop.pump();
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(fired, 1);
+  manual->advance(29.0);
+  loop.pump();
+  EXPECT_EQ(fired, 1);
+  manual->advance(1.5);
+  loop.pump();
+  EXPECT_EQ(fired, 2) << "the late timer kept its time";
 }
 
 }  // namespace
