@@ -223,7 +223,7 @@ TEST_F(RecordedFrames, WithDrawingThreadsEveryDirtySectorIsDrawnOnceAndRedisplay
   EXPECT_TRUE(window()->getSectorMap()->getDirtySectors().getItemCount() == 0);
 }
 
-TEST_F(RecordedFrames, AnUnchangedWindowStillSendsRenderAndAdvancesTheClockButDrawsNothing) {
+TEST_F(RecordedFrames, AnUnchangedWindowCountsTheFrameAndAdvancesTheClockButDrawsNothing) {
   buildRecorded(300, 200, 0);
   const double before = sharedData()->getFrameTime();
   driver->advance(0.5);
