@@ -47,6 +47,7 @@ void CHostMainLoopDriver::attach(CMainLoop* newLoop) noexcept {
   loopThread = std::this_thread::get_id();
   if (eventDescriptor >= 0)
     isEventHandlerRegistered = runLoop->registerEventHandler(&eventHandler, eventDescriptor) == Steinberg::kResultOk;
+  for (auto& entry : descriptorHandlers) runLoop->registerEventHandler(entry.second.get(), entry.first);
   [[maybe_unused]] const int status = applyDeadline();
 }
 
@@ -98,13 +99,32 @@ void CHostMainLoopDriver::unregisterAll() noexcept {
   if (!runLoop) return;
   if (isTimerRegistered) runLoop->unregisterTimer(&timerHandler);
   if (isEventHandlerRegistered) runLoop->unregisterEventHandler(&eventHandler);
+  if (loop)
+    for (auto& entry : descriptorHandlers) runLoop->unregisterEventHandler(entry.second.get());
   isTimerRegistered = false;
   isEventHandlerRegistered = false;
 }
 
+void CHostMainLoopDriver::watchDescriptor(int fd) noexcept {
+  unwatchDescriptor(fd);
+  auto handler = std::make_unique<CEventHandler>(*this);
+  if (loop && runLoop) runLoop->registerEventHandler(handler.get(), fd);
+  descriptorHandlers[fd] = std::move(handler);
+}
+
+void CHostMainLoopDriver::unwatchDescriptor(int fd) noexcept {
+  auto found = descriptorHandlers.find(fd);
+  if (found == descriptorHandlers.end()) return;
+  if (loop && runLoop) runLoop->unregisterEventHandler(found->second.get());
+  descriptorHandlers.erase(found);
+}
+
 void PLUGIN_API CHostMainLoopDriver::CEventHandler::onFDIsSet(Steinberg::Linux::FileDescriptor fd) {
-  std::uint64_t count = 0;
-  [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+  // The wake-up counter is emptied; a watched descriptor is read by its own callback.
+  if (fd == owner.eventDescriptor) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+  }
   owner.pumpLoop();
 }
 

@@ -3,6 +3,8 @@
 // frame. Posted work wakes an eventfd that the run loop watches; the earliest timer deadline
 // becomes a run-loop timer.
 #include <atomic>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "Platform/CMainLoopDriver.h"
@@ -30,11 +32,15 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   /// deadline and wakes the attaching thread, which registers it when it pumps.
   int scheduleAt(double time) noexcept override;
 
+  /// Registers, or unregisters, a handler of the descriptor that pumps the loop.
+  void watchDescriptor(int fd) noexcept override;
+  void unwatchDescriptor(int fd) noexcept override;
+
   /// The eventfd the run loop watches; -1 when it could not be made.
   int getEventDescriptor() const noexcept { return eventDescriptor; }
 
  private:
-  // Not reference-counted: both live exactly as long as the driver.
+  // Not reference-counted: each lives exactly as long as the driver or its registration.
   class CEventHandler final : public Steinberg::Linux::IEventHandler {
    public:
     explicit CEventHandler(CHostMainLoopDriver& owner) noexcept : owner(owner) {}
@@ -66,6 +72,8 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
 
   Steinberg::Linux::IRunLoop* runLoop;
   CEventHandler eventHandler{*this};
+  // The watched descriptors, each with its own handler, registered while a loop is attached.
+  std::map<int, std::unique_ptr<CEventHandler>> descriptorHandlers;
   CTimerHandler timerHandler{*this};
   int eventDescriptor = -1;
   CMainLoop* loop = nullptr;

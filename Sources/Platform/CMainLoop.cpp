@@ -2,6 +2,8 @@
 
 #include "Platform/CManualMainLoopDriver.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -75,6 +77,7 @@ void CMainLoop::runPump() {
   const bool outer = pumping;
   pumping = true;
   runPostedWork();
+  runReadableDescriptors();
   runDueTimers();
   pumping = outer;
   std::lock_guard<std::mutex> lock(mutex);
@@ -156,6 +159,30 @@ double CMainLoop::now() const noexcept { return driver->now(); }
 
 CMainLoopDriver& CMainLoop::getDriver() const noexcept { return *driver; }
 
+void CMainLoop::watchDescriptor(int fd, Work onReadable) {
+  descriptors[fd] = std::move(onReadable);
+  driver->watchDescriptor(fd);
+}
+
+void CMainLoop::unwatchDescriptor(int fd) {
+  if (descriptors.erase(fd) != 0) driver->unwatchDescriptor(fd);
+}
+
+void CMainLoop::runReadableDescriptors() {
+  if (descriptors.empty()) return;
+  std::vector<pollfd> entries;
+  for (const auto& entry : descriptors) entries.push_back(pollfd{entry.first, POLLIN, 0});
+  if (poll(entries.data(), entries.size(), 0) <= 0) return;
+  for (const pollfd& entry : entries) {
+    if (!(entry.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    // A callback may unwatch its own descriptor or another one.
+    auto found = descriptors.find(entry.fd);
+    if (found == descriptors.end()) continue;
+    Work callback = found->second;
+    callback();
+  }
+}
+
 std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopDriver> next) {
   if (!next) next = std::make_unique<CManualMainLoopDriver>();
   std::unique_ptr<CMainLoopDriver> previous;
@@ -167,8 +194,10 @@ std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopD
     previous = std::move(driver);
     driver = std::move(next);
   }
+  for (const auto& entry : descriptors) previous->unwatchDescriptor(entry.first);
   previous->attach(nullptr);
   driver->attach(this);
+  for (const auto& entry : descriptors) driver->watchDescriptor(entry.first);
   std::lock_guard<std::mutex> lock(mutex);
   (void)driver->scheduleAt(nextDeadlineLocked());
   if (!work.empty()) driver->wake();

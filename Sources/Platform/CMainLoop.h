@@ -77,6 +77,10 @@ class CMainLoop {
   double now() const noexcept;
   /// The driver this loop runs on (owned by the loop).
   CMainLoopDriver& getDriver() const noexcept;
+  /// Runs onReadable in each pump while the descriptor is readable (replacing an earlier
+  /// callback of it), until unwatchDescriptor. Main thread.
+  void watchDescriptor(int fd, Work onReadable);
+  void unwatchDescriptor(int fd);
   /// Hands the loop to another driver (null: a new manual one) and returns the one it had,
   /// detached. Posted work and timers stay, each timer with the time it still had to wait;
   /// the new driver is woken for work already posted. Main thread, outside callbacks of the
@@ -115,11 +119,13 @@ class CMainLoop {
   void runPump();
   void runPostedWork();
   void runDueTimers();
+  void runReadableDescriptors();
   double nextDeadlineLocked() const noexcept;
 
   std::unique_ptr<CMainLoopDriver> driver;
   std::atomic<std::thread::id> mainThread;
   bool pumping = false;  // main thread only
+  std::map<int, Work> descriptors;  // main thread only
 
   mutable std::mutex mutex;  // guards everything below
   std::deque<Work> work;

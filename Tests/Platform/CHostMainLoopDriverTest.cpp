@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <unistd.h>
+
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -20,12 +23,17 @@ using namespace Steinberg;
 class CFakeRunLoop final : public Linux::IRunLoop {
  public:
   tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+    if (eventHandler) {
+      watched[fd] = handler;
+      return kResultOk;
+    }
     eventHandler = handler;
     descriptor = fd;
     return kResultOk;
   }
   tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
     if (handler == eventHandler) eventHandler = nullptr;
+    for (auto it = watched.begin(); it != watched.end();) it = it->second == handler ? watched.erase(it) : std::next(it);
     return kResultOk;
   }
   tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override {
@@ -54,6 +62,8 @@ class CFakeRunLoop final : public Linux::IRunLoop {
     return true;
   }
 
+  /// The handlers of descriptors registered after the first (the driver's wake-up).
+  std::map<int, Linux::IEventHandler*> watched;
   Linux::IEventHandler* eventHandler = nullptr;
   Linux::FileDescriptor descriptor = -1;
   Linux::ITimerHandler* timer = nullptr;
@@ -110,6 +120,43 @@ TEST(HostMainLoopDriver, DetachingLeavesNothingRegistered) {
   EXPECT_FALSE(runLoop.timer);
   EXPECT_FALSE(runLoop.eventHandler);
   EXPECT_EQ(runLoop.references, 1u) << "the run loop is released";
+}
+
+TEST(HostMainLoopDriver, AWatchedDescriptorsCallbackRunsWhenItIsReadable) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  int calls = 0;
+  auto readOne = [&] {
+    char byte;
+    if (read(pipeEnds[0], &byte, 1) == 1) ++calls;
+  };
+  {
+    CMainLoop manual;
+    manual.watchDescriptor(pipeEnds[0], readOne);
+    manual.pump();
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+    manual.pump();
+    EXPECT_EQ(calls, 1) << "the manual loop polls in its pump";
+    manual.unwatchDescriptor(pipeEnds[0]);
+    ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+    manual.pump();
+    EXPECT_EQ(calls, 1);
+    readOne();
+  }
+  CFakeRunLoop runLoop;
+  {
+    CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+    calls = 0;
+    loop.watchDescriptor(pipeEnds[0], readOne);
+    ASSERT_EQ(runLoop.watched.count(pipeEnds[0]), 1u);
+    ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+    runLoop.watched[pipeEnds[0]]->onFDIsSet(pipeEnds[0]);
+    EXPECT_EQ(calls, 1);
+  }
+  EXPECT_TRUE(runLoop.watched.empty()) << "detaching unregisters the descriptor";
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 TEST(HostMainLoopDriver, SwitchingTheLoopToTheRunLoopAndBackLosesNoWorkAndNoTimer) {
