@@ -2,6 +2,8 @@
 
 #include "Platform/CManualMainLoopDriver.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -30,8 +32,9 @@ void CMainLoop::post(Work item) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     work.push_back(std::move(item));
+    // Under the lock, so that a driver being replaced is not woken after it was handed back.
+    driver->wake();
   }
-  driver->wake();
 }
 
 int CMainLoop::installTimer(double firstDelay, double period, TimerProc proc, void* userData,
@@ -74,6 +77,7 @@ void CMainLoop::runPump() {
   const bool outer = pumping;
   pumping = true;
   runPostedWork();
+  runReadableDescriptors();
   runDueTimers();
   pumping = outer;
   std::lock_guard<std::mutex> lock(mutex);
@@ -81,8 +85,8 @@ void CMainLoop::runPump() {
 }
 
 bool CMainLoop::hasPendingWork() const {
-  const double time = driver->now();
   std::lock_guard<std::mutex> lock(mutex);
+  const double time = driver->now();
   return !work.empty() || nextDeadlineLocked() <= time;
 }
 
@@ -154,6 +158,51 @@ bool CMainLoop::isMainThread() const noexcept {
 double CMainLoop::now() const noexcept { return driver->now(); }
 
 CMainLoopDriver& CMainLoop::getDriver() const noexcept { return *driver; }
+
+void CMainLoop::watchDescriptor(int fd, Work onReadable) {
+  descriptors[fd] = std::move(onReadable);
+  driver->watchDescriptor(fd);
+}
+
+void CMainLoop::unwatchDescriptor(int fd) {
+  if (descriptors.erase(fd) != 0) driver->unwatchDescriptor(fd);
+}
+
+void CMainLoop::runReadableDescriptors() {
+  if (descriptors.empty()) return;
+  std::vector<pollfd> entries;
+  for (const auto& entry : descriptors) entries.push_back(pollfd{entry.first, POLLIN, 0});
+  if (poll(entries.data(), entries.size(), 0) <= 0) return;
+  for (const pollfd& entry : entries) {
+    if (!(entry.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    // A callback may unwatch its own descriptor or another one.
+    auto found = descriptors.find(entry.fd);
+    if (found == descriptors.end()) continue;
+    Work callback = found->second;
+    callback();
+  }
+}
+
+std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopDriver> next) {
+  if (!next) next = std::make_unique<CManualMainLoopDriver>();
+  std::unique_ptr<CMainLoopDriver> previous;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    // The drivers' clocks differ: every timer keeps the time it still has to wait.
+    const double shift = next->now() - driver->now();
+    for (auto& entry : timers) entry.second.due += shift;
+    previous = std::move(driver);
+    driver = std::move(next);
+  }
+  for (const auto& entry : descriptors) previous->unwatchDescriptor(entry.first);
+  previous->attach(nullptr);
+  driver->attach(this);
+  for (const auto& entry : descriptors) driver->watchDescriptor(entry.first);
+  std::lock_guard<std::mutex> lock(mutex);
+  (void)driver->scheduleAt(nextDeadlineLocked());
+  if (!work.empty()) driver->wake();
+  return previous;
+}
 
 CMainLoop& CMainLoop::getMain() {
   if (CMainLoop* installed = InstalledMain.load(std::memory_order_acquire)) return *installed;

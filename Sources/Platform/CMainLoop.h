@@ -77,6 +77,15 @@ class CMainLoop {
   double now() const noexcept;
   /// The driver this loop runs on (owned by the loop).
   CMainLoopDriver& getDriver() const noexcept;
+  /// Runs onReadable in each pump while the descriptor is readable (replacing an earlier
+  /// callback of it), until unwatchDescriptor. Main thread.
+  void watchDescriptor(int fd, Work onReadable);
+  void unwatchDescriptor(int fd);
+  /// Hands the loop to another driver (null: a new manual one) and returns the one it had,
+  /// detached. Posted work and timers stay, each timer with the time it still had to wait;
+  /// the new driver is woken for work already posted. Main thread, outside callbacks of the
+  /// old driver; other threads may post and install timers meanwhile, but not ask now().
+  std::unique_ptr<CMainLoopDriver> setDriver(std::unique_ptr<CMainLoopDriver> next);
 
   /// The process-wide main event loop: the one installed with `setMain`, else a loop on a
   /// manual driver made on first use. Any thread.
@@ -110,11 +119,13 @@ class CMainLoop {
   void runPump();
   void runPostedWork();
   void runDueTimers();
+  void runReadableDescriptors();
   double nextDeadlineLocked() const noexcept;
 
   std::unique_ptr<CMainLoopDriver> driver;
   std::atomic<std::thread::id> mainThread;
   bool pumping = false;  // main thread only
+  std::map<int, Work> descriptors;  // main thread only
 
   mutable std::mutex mutex;  // guards everything below
   std::deque<Work> work;

@@ -29,6 +29,12 @@ class CMainLoopDriver {
   /// status when the driver cannot arrange that (a timer installation then fails with it).
   virtual int scheduleAt(double time) noexcept = 0;
 
+  /// The loop watches the descriptor from now on (watchDescriptor) or no longer: have the main
+  /// thread pump when it is readable. Main thread. The manual driver needs nothing, its pumps
+  /// look at the descriptors anyway.
+  virtual void watchDescriptor(int fd) noexcept {}
+  virtual void unwatchDescriptor(int fd) noexcept {}
+
   /// True when the driver can block the main thread until there is work (waitForWork); a
   /// host's run loop cannot, it runs the loop itself.
   virtual bool canWait() const noexcept { return false; }

@@ -382,12 +382,6 @@ CWindowRenderer* CWindowRenderer::getMainWindow() {
   return window;
 }
 
-CErrorCode CWindowRenderer::renderNextSector(bool& more) {
-  // The frame loop takes and draws the dirty sectors.
-  more = false;
-  return {};
-}
-
 // --- handlers ---------------------------------------------------------------------------------------------
 
 CErrorCode CWindowRenderer::attrOrigin(CAttribute&) {
@@ -398,11 +392,12 @@ CErrorCode CWindowRenderer::attrOrigin(CAttribute&) {
 
 CErrorCode CWindowRenderer::onContentReady() {
   if (auto err = createWindow()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (!isWindowCreated) return {};
+  if (auto err = render()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
-// Input dispatch, activation, popups, auto-click, closing, geometry and the frame loop give
-// these their work.
+// Input dispatch, activation, popups, auto-click, closing and geometry give these their work.
 CErrorCode CWindowRenderer::onActivateWindow() { return {}; }
 CErrorCode CWindowRenderer::onAutoClickTimer() { return {}; }
 CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams&) { return {}; }
@@ -420,12 +415,10 @@ CErrorCode CWindowRenderer::onMouseMove(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onMouseWheel(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onMouseXButton(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onMoveMouseCursor(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onPaint(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onPerformCloseWindow() { return {}; }
 CErrorCode CWindowRenderer::onPopupChanged(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onPopupClose() { return {}; }
 CErrorCode CWindowRenderer::onPopupPositionTimer() { return {}; }
-CErrorCode CWindowRenderer::onRenderTimer() { return {}; }
 CErrorCode CWindowRenderer::onResetAutoClick() { return {}; }
 CErrorCode CWindowRenderer::onUpdateWindowBounds(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onUpdateWindowOrigin() { return {}; }

@@ -15,6 +15,7 @@
 
 namespace qen {
 
+class CSector;
 class CSectorMap;
 class CUpdateTimer;
 class CView;
@@ -81,8 +82,9 @@ class CWindowRenderer : public CObject {
 
   /// "x", "y": the origin the window is to have (screen pixels, top-down).
   virtual CErrorCode attrOrigin(CAttribute& attribute);
-  /// The window events. Here "content-ready" creates the window; "paint" draws nothing yet; the
-  /// others succeed and do nothing yet.
+  /// The window events. Here "content-ready" creates the window and renders the first frame,
+  /// "render-timer" renders a frame, "paint" copies the sectors of its rectangle onto the
+  /// platform window's surface; the others succeed and do nothing yet.
   virtual CErrorCode onActivateWindow();
   virtual CErrorCode onAutoClickTimer();
   virtual CErrorCode onChangeKeyFocus(CEventParams& params);
@@ -140,9 +142,28 @@ class CWindowRenderer : public CObject {
   CWindowRenderer* getParentWindow() const;
   /// The last window reached by getParentWindow from this one (this one without parent).
   CWindowRenderer* getMainWindow();
-  /// Draws the next dirty sector; more tells whether there was one. No sector is drawn yet:
-  /// more is always false.
+
+  // ---- the frame loop ----
+
+  /// One frame: sends "render", advances the shared clock, lays out, turns the redraw requests
+  /// into dirty sectors, prepares and draws them (with every worker when there are three or
+  /// more) and asks the platform window to show each drawn sector again. Nothing is drawn while
+  /// the sector grid is rebuilt. An error ends the frame; undrawn sectors stay dirty.
+  CErrorCode render();
+  /// Runs the layout pass and hands every queued redraw request to the sector map.
+  CErrorCode renderCalcUpdates();
+  /// Prepares the views of the sector at index for this frame and lists, in drawing order, the
+  /// visible ones that want to be drawn. Nothing for an index outside the grid.
+  void prepareSector(const CPointInt& index);
+  /// Takes the last dirty sector and draws it, skipping sectors with nothing to draw; more
+  /// tells whether another sector may be left. Any thread, under the sector map's mutex for
+  /// the taking only.
   CErrorCode renderNextSector(bool& more);
+  /// Draws one sector from its snapshot of static views when that still matches its draw
+  /// list, else whole (collecting the snapshot again), and clears its dirty rectangle.
+  CErrorCode renderSector(const CPointInt& index, CSector* sector);
+  /// Asks the platform window to show the sector at index again (top-down window pixels).
+  void invalidateSector(const CPointInt& index);
 
   // ---- state ----
 

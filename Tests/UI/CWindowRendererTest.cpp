@@ -124,7 +124,7 @@ TEST_F(WindowRenderers, BuildingLinksTheRootViewRegistersAndMakesAnOwnWindowAtTh
   EXPECT_EQ(r->getSharedData(), sharedData());
   EXPECT_EQ(r->getIntAttribute("x"), 30);
   EXPECT_EQ(r->getIntAttribute("y"), 40);
-  EXPECT_EQ(r->getFrameCounter(), 0);
+  EXPECT_EQ(r->getFrameCounter(), 1) << "content-ready renders the first frame";
   EXPECT_FALSE(r->getIsMainWindow());
   EXPECT_EQ(sharedData()->getMainAppWindow(), nullptr);
 
@@ -435,6 +435,8 @@ TEST_F(WindowRenderers, RedisplayRequestsOfTheWindowRunPaintAtTheNextPump) {
   buildWindows({std::move(main)});
   auto* r = get<CPaintedWindow>("ui.main.window-renderer");
   ASSERT_TRUE(r && r->getPlatformWindow());
+  loop.pump();  // the paint of the first frame
+  r->paints.clear();
   r->getPlatformWindow()->invalidate(10, 20, 30, 40);
   EXPECT_TRUE(r->paints.empty());
   loop.pump();

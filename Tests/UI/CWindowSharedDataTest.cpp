@@ -434,13 +434,13 @@ TEST_F(SharedWindowData, FindingAWindowByItsUniqueName) {
 TEST_F(SharedWindowData, TheFrameTimeStartsAtZeroAndIsTheSameForEveryWindow) {
   buildWindows({windowNode("one", 0, 0, 10, 10, {}, {node("ui:view", "v", overlayAt(0, 0, 5, 5))}),
                 windowNode("two", 0, 0, 10, 10, {}, {node("ui:view", "v", overlayAt(0, 0, 5, 5))})});
-  EXPECT_EQ(data().getFrameTime(), 0.0);
+  EXPECT_EQ(data().getFrameTime(), 0.0) << "the first frame, rendered when the windows were made";
   driver->advance(3.0);
-  EXPECT_EQ(data().updateTime(), 0.0) << "the first frame";
+  EXPECT_EQ(data().updateTime(), 3.0);
   driver->advance(0.125);
-  EXPECT_EQ(data().updateTime(), 0.125);
-  EXPECT_EQ(get<CView>("ui.one.v")->getTime(), 0.125);
-  EXPECT_EQ(get<CView>("ui.two.v")->getTime(), 0.125);
+  EXPECT_EQ(data().updateTime(), 3.125);
+  EXPECT_EQ(get<CView>("ui.one.v")->getTime(), 3.125);
+  EXPECT_EQ(get<CView>("ui.two.v")->getTime(), 3.125);
 }
 
 TEST_F(SharedWindowData, ThePumpTellsWhetherEveryInterfaceHasAnOpenWindow) {
@@ -486,6 +486,7 @@ TEST_F(SharedWindowData, ThePumpEnteredFromAnEventItRunsReturnsTrueAtOnce) {
 
 TEST_F(SharedWindowData, AWaitingPumpRunsTheEventThatAnotherThreadPosts) {
   buildWindows({windowNode("main", 0, 0, 10, 10)});
+  loop.pump();  // the paint of the first frame
   bool ran = false;
   std::thread poster([&] { loop.post([&] { ran = true; }); });
   EXPECT_TRUE(CWindowSharedData::processApplicationEvents(true, 1));

@@ -1,0 +1,143 @@
+#include "Platform/CHostMainLoopDriver.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "Platform/CMainLoop.h"
+
+namespace qen {
+
+namespace {
+
+constexpr double NoDeadline = std::numeric_limits<double>::infinity();
+
+template <class Interface>
+Steinberg::tresult queryOne(Interface* self, const Steinberg::TUID iid, void** object) {
+  if (Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid) ||
+      Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
+    *object = self;
+    return Steinberg::kResultOk;
+  }
+  *object = nullptr;
+  return Steinberg::kNoInterface;
+}
+
+}  // namespace
+
+CHostMainLoopDriver::CHostMainLoopDriver(Steinberg::Linux::IRunLoop* runLoop)
+    : runLoop(runLoop), wantedDeadline(NoDeadline) {
+  if (runLoop) runLoop->addRef();
+  eventDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+CHostMainLoopDriver::~CHostMainLoopDriver() {
+  unregisterAll();
+  if (eventDescriptor >= 0) close(eventDescriptor);
+  if (runLoop) runLoop->release();
+}
+
+void CHostMainLoopDriver::attach(CMainLoop* newLoop) noexcept {
+  unregisterAll();
+  loop = newLoop;
+  if (!loop || !runLoop) return;
+  loopThread = std::this_thread::get_id();
+  if (eventDescriptor >= 0)
+    isEventHandlerRegistered = runLoop->registerEventHandler(&eventHandler, eventDescriptor) == Steinberg::kResultOk;
+  for (auto& entry : descriptorHandlers) runLoop->registerEventHandler(entry.second.get(), entry.first);
+  [[maybe_unused]] const int status = applyDeadline();
+}
+
+double CHostMainLoopDriver::now() const noexcept {
+  timespec time{};
+  clock_gettime(CLOCK_MONOTONIC, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
+void CHostMainLoopDriver::wake() noexcept {
+  if (eventDescriptor < 0) return;
+  const std::uint64_t one = 1;
+  // A full counter is already readable; the write may then fail without loss.
+  [[maybe_unused]] const ssize_t written = write(eventDescriptor, &one, sizeof one);
+}
+
+int CHostMainLoopDriver::scheduleAt(double time) noexcept {
+  wantedDeadline = time;
+  if (!loop) return 0;
+  if (std::this_thread::get_id() != loopThread) {
+    wake();
+    return 0;
+  }
+  return applyDeadline();
+}
+
+int CHostMainLoopDriver::applyDeadline() noexcept {
+  const double deadline = wantedDeadline;
+  if (isTimerRegistered && deadline == registeredDeadline) return 0;
+  if (isTimerRegistered) runLoop->unregisterTimer(&timerHandler);
+  isTimerRegistered = false;
+  if (std::isinf(deadline)) return 0;
+  const double delay = std::ceil((deadline - now()) * 1000.0);
+  const auto milliseconds = Steinberg::Linux::TimerInterval(delay < 1 ? 1 : delay);
+  if (runLoop->registerTimer(&timerHandler, milliseconds) != Steinberg::kResultOk) return 1;
+  isTimerRegistered = true;
+  registeredDeadline = deadline;
+  return 0;
+}
+
+void CHostMainLoopDriver::pumpLoop() noexcept {
+  if (!loop) return;
+  // A deadline that another thread set is registered here; a refused timer waits for the next wake.
+  [[maybe_unused]] const int status = applyDeadline();
+  loop->pump();
+}
+
+void CHostMainLoopDriver::unregisterAll() noexcept {
+  if (!runLoop) return;
+  if (isTimerRegistered) runLoop->unregisterTimer(&timerHandler);
+  if (isEventHandlerRegistered) runLoop->unregisterEventHandler(&eventHandler);
+  if (loop)
+    for (auto& entry : descriptorHandlers) runLoop->unregisterEventHandler(entry.second.get());
+  isTimerRegistered = false;
+  isEventHandlerRegistered = false;
+}
+
+void CHostMainLoopDriver::watchDescriptor(int fd) noexcept {
+  unwatchDescriptor(fd);
+  auto handler = std::make_unique<CEventHandler>(*this);
+  if (loop && runLoop) runLoop->registerEventHandler(handler.get(), fd);
+  descriptorHandlers[fd] = std::move(handler);
+}
+
+void CHostMainLoopDriver::unwatchDescriptor(int fd) noexcept {
+  auto found = descriptorHandlers.find(fd);
+  if (found == descriptorHandlers.end()) return;
+  if (loop && runLoop) runLoop->unregisterEventHandler(found->second.get());
+  descriptorHandlers.erase(found);
+}
+
+void PLUGIN_API CHostMainLoopDriver::CEventHandler::onFDIsSet(Steinberg::Linux::FileDescriptor fd) {
+  // The wake-up counter is emptied; a watched descriptor is read by its own callback.
+  if (fd == owner.eventDescriptor) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+  }
+  owner.pumpLoop();
+}
+
+Steinberg::tresult PLUGIN_API CHostMainLoopDriver::CEventHandler::queryInterface(const Steinberg::TUID iid,
+                                                                                 void** object) {
+  return queryOne<Steinberg::Linux::IEventHandler>(this, iid, object);
+}
+
+void PLUGIN_API CHostMainLoopDriver::CTimerHandler::onTimer() { owner.pumpLoop(); }
+
+Steinberg::tresult PLUGIN_API CHostMainLoopDriver::CTimerHandler::queryInterface(const Steinberg::TUID iid,
+                                                                                 void** object) {
+  return queryOne<Steinberg::Linux::ITimerHandler>(this, iid, object);
+}
+
+}  // namespace qen

@@ -1,0 +1,87 @@
+#pragma once
+// The main loop inside a host: a CMainLoop driven by the VST3 run loop of the host's editor
+// frame. Posted work wakes an eventfd that the run loop watches; the earliest timer deadline
+// becomes a run-loop timer.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "Platform/CMainLoopDriver.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+namespace qen {
+
+/// Driver over a host's `Steinberg::Linux::IRunLoop` (held with a reference while the driver
+/// lives). Registers its event handler when a loop attaches and unregisters everything when it
+/// detaches. The run loop and its handlers belong to the thread that attached the loop.
+class CHostMainLoopDriver final : public CMainLoopDriver {
+ public:
+  explicit CHostMainLoopDriver(Steinberg::Linux::IRunLoop* runLoop);
+  /// Unregisters what is still registered, closes the eventfd and releases the run loop.
+  ~CHostMainLoopDriver() override;
+  CHostMainLoopDriver(const CHostMainLoopDriver&) = delete;
+  CHostMainLoopDriver& operator=(const CHostMainLoopDriver&) = delete;
+
+  void attach(CMainLoop* loop) noexcept override;
+  /// The monotonic clock in seconds.
+  double now() const noexcept override;
+  /// Makes the eventfd readable; the run loop then calls the handler, which pumps.
+  void wake() noexcept override;
+  /// On the attaching thread, (re)registers the run-loop timer for time; elsewhere keeps the
+  /// deadline and wakes the attaching thread, which registers it when it pumps.
+  int scheduleAt(double time) noexcept override;
+
+  /// Registers, or unregisters, a handler of the descriptor that pumps the loop.
+  void watchDescriptor(int fd) noexcept override;
+  void unwatchDescriptor(int fd) noexcept override;
+
+  /// The eventfd the run loop watches; -1 when it could not be made.
+  int getEventDescriptor() const noexcept { return eventDescriptor; }
+
+ private:
+  // Not reference-counted: each lives exactly as long as the driver or its registration.
+  class CEventHandler final : public Steinberg::Linux::IEventHandler {
+   public:
+    explicit CEventHandler(CHostMainLoopDriver& owner) noexcept : owner(owner) {}
+    void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+   private:
+    CHostMainLoopDriver& owner;
+  };
+  class CTimerHandler final : public Steinberg::Linux::ITimerHandler {
+   public:
+    explicit CTimerHandler(CHostMainLoopDriver& owner) noexcept : owner(owner) {}
+    void PLUGIN_API onTimer() override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+   private:
+    CHostMainLoopDriver& owner;
+  };
+
+  // Registers the timer for the wanted deadline when it differs from the registered one.
+  // Attaching thread only.
+  int applyDeadline() noexcept;
+  void pumpLoop() noexcept;
+  void unregisterAll() noexcept;
+
+  Steinberg::Linux::IRunLoop* runLoop;
+  CEventHandler eventHandler{*this};
+  // The watched descriptors, each with its own handler, registered while a loop is attached.
+  std::map<int, std::unique_ptr<CEventHandler>> descriptorHandlers;
+  CTimerHandler timerHandler{*this};
+  int eventDescriptor = -1;
+  CMainLoop* loop = nullptr;
+  std::thread::id loopThread;
+  bool isEventHandlerRegistered = false;
+  bool isTimerRegistered = false;
+  double registeredDeadline = 0;
+  std::atomic<double> wantedDeadline;
+};
+
+}  // namespace qen

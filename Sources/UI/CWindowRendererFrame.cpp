@@ -1,0 +1,219 @@
+// The window renderer's frame loop: one frame per tick of the render timer, drawing the dirty
+// sectors (on the drawing threads too when there are enough of them) and copying drawn sectors
+// onto the platform window's surface when it paints.
+#include <cmath>
+#include <cstdio>
+
+#include "Core/CSyncObject.h"
+#include "Core/CSystem.h"
+#include "Platform/CViewSurface.h"
+#include "UI/CExpressionSystem.h"
+#include "UI/CSector.h"
+#include "UI/CSectorMap.h"
+#include "UI/CView.h"
+#include "UI/CViewArea.h"
+#include "UI/CWindowRenderer.h"
+#include "UI/CWindowSharedData.h"
+
+namespace qen {
+
+namespace {
+
+// More dirty sectors than this wake the drawing threads; fewer are drawn by the timer's thread.
+constexpr int SectorsDrawnAlone = 2;
+
+bool isInGrid(const CSectorMap& map, const CPointInt& index) {
+  return index.x >= 0 && index.y >= 0 && index.x < map.getColumns() && index.y < map.getRows();
+}
+
+// The snapshot holds exactly the views that lead the draw list, in order: only then may they be
+// skipped. A view added to the sector, shown again or wanting to be drawn again since the
+// snapshot was taken would otherwise be drawn over it, with the snapshot's higher views under it.
+bool isSnapshotUsable(const CSector& sector) {
+  const int count = sector.staticViews.getItemCount();
+  if (count == 0 || count > sector.drawList.getItemCount()) return false;
+  for (int i = 0; i < count; ++i) {
+    if (sector.drawList[i] != sector.staticViews[i] || sector.staticViews[i]->getIsDynamic()) return false;
+  }
+  return true;
+}
+
+// The dirty rectangle (window pixels) in the pixels of the sector at index, clamped to it.
+CRectangleInt dirtyAreaInSector(const CRectangle& dirty, const CPointInt& index) {
+  int left = int(std::floor(dirty.x)) - index.x * CSector::Size;
+  int top = int(std::floor(dirty.y)) - index.y * CSector::Size;
+  int width = int(std::floor(dirty.width)) + 1;
+  int height = int(std::floor(dirty.height)) + 1;
+  if (width != 0 && height != 0) {
+    auto clamp = [](int value) { return value < 0 ? 0 : value > CSector::Size ? CSector::Size : value; };
+    const int right = clamp(left + width), bottom = clamp(top + height);
+    left = clamp(left);
+    top = clamp(top);
+    width = right - left;
+    height = bottom - top;
+  }
+  return CRectangleInt(left, top, width, height);
+}
+
+}  // namespace
+
+CErrorCode CWindowRenderer::onRenderTimer() {
+  if (auto err = render()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::render() {
+  ++frameCounter;
+  if (auto err = sendEvent("render", false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (CWindowSharedData* shared = getSharedData()) shared->updateTime();
+  // The input record's last-event position follows the pointer here once the input state exists.
+  if (!sectorMap || sectorMap->getIsResizing()) return {};
+  if (auto err = renderCalcUpdates()) return QEN_ERR(std::move(err), getFullName(), "");
+
+  CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();
+  for (int i = 0; i < dirty.getItemCount(); ++i) prepareSector(dirty[i]);
+  // A window of its own takes its pending size and origin here once the geometry exists.
+  if (dirty.getItemCount() == 0) return {};
+
+  sectorMap->getRenderedSectors().clear();
+  const bool withWorkers = dirty.getItemCount() > SectorsDrawnAlone && workers.getWorkerCount() > 0;
+  if (withWorkers) workers.startAll();
+  CErrorCode drawError;
+  for (bool more = true; more && !drawError;) drawError = renderNextSector(more);
+  // Every worker is waited for, even after an error, so that no drawing outlives the frame.
+  if (withWorkers) {
+    CErrorCode workerError = workers.waitAll();
+    if (!drawError) drawError = std::move(workerError);
+    else if (workerError) workerError->echoLines();
+  }
+  if (drawError) return QEN_ERR(std::move(drawError), getFullName(), "");
+
+  const CArray<CPointInt, 32>& rendered = sectorMap->getRenderedSectors();
+  for (int i = 0; i < rendered.getItemCount(); ++i) invalidateSector(rendered[i]);
+  return {};
+}
+
+CErrorCode CWindowRenderer::renderCalcUpdates() {
+  if (auto err = rootView->updateDelayedOperations()) return QEN_ERR(std::move(err), getFullName(), "");
+  CViewArea* rootArea = rootView->getViewArea();
+  CExpressionSystem* system = rootArea ? rootArea->getExpressionSystem() : nullptr;
+  if (!system) return {};
+  CExpressionSystem::CTakenList taken(*system, system->getRedrawList());
+  for (int i = 0; i < taken.getItemCount(); ++i) {
+    if (taken.isSystemGone()) break;
+    auto* area = static_cast<CViewArea*>(taken[i]);
+    auto* view = area ? dynamic_cast<CViewBasePlacement*>(area->getUpdateHandler()) : nullptr;
+    if (view) view->takeRedrawRequest(*sectorMap);
+  }
+  return {};
+}
+
+void CWindowRenderer::prepareSector(const CPointInt& index) {
+  if (!isInGrid(*sectorMap, index)) return;
+  CSector* sector = sectorMap->getSector(index);
+  if (!sector) return;
+  auto eachView = [&](auto visit) {
+    for (auto entry = sector->viewsByZ.begin(); entry != sector->viewsByZ.end(); ++entry) {
+      const CSector::CViewList& views = entry.value();
+      for (int i = 0; i < views.getItemCount(); ++i)
+        if (auto* view = dynamic_cast<CView*>(views[i])) visit(view);
+    }
+  };
+  eachView([&](CView* view) { view->getIsPrepareDraw(frameCounter); });
+  sector->drawList.clear();
+  eachView([&](CView* view) {
+    const CViewArea* area = view->getViewArea();
+    if (area && area->getIsCumulativelyVisible() && view->getIsPrepareDraw(frameCounter)) sector->drawList.add(view);
+  });
+}
+
+CErrorCode CWindowRenderer::renderNextSector(bool& more) {
+  for (;;) {
+    more = true;
+    CPointInt index;
+    CSector* sector = nullptr;
+    {
+      CSyncKeeper lock(sectorMap->getMutex());
+      CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();
+      if (dirty.getItemCount() == 0) {
+        more = false;
+        return {};
+      }
+      index = dirty[dirty.getItemCount() - 1];
+      dirty.erase(dirty.getItemCount() - 1);
+      sector = isInGrid(*sectorMap, index) ? sectorMap->getSector(index) : nullptr;
+      if (!sector || sector->drawList.getItemCount() == 0) continue;
+      sectorMap->getRenderedSectors().add(index);
+      if (dirty.getItemCount() == 0) more = false;
+    }
+    if (auto err = renderSector(index, sector)) return QEN_ERR(std::move(err), getFullName(), "");
+    return {};
+  }
+}
+
+CErrorCode CWindowRenderer::renderSector(const CPointInt& index, CSector* sector) {
+  sector->targetBitmap = &sector->screenBitmap;
+  sector->sectorIndex = index;
+  sector->sectorRect = CRectangleInt(index.x * CSector::Size, index.y * CSector::Size, CSector::Size, CSector::Size);
+
+  const bool useSnapshot = isSnapshotUsable(*sector);
+  bool collecting = !useSnapshot;
+  int skipped = 0;
+  if (useSnapshot) {
+    sector->drawArea = dirtyAreaInSector(sector->dirtyRect, index);
+    sector->screenBitmap.copyFromArea(sector->snapshotBitmap, sector->drawArea);
+    skipped = sector->staticViews.getItemCount();
+  } else {
+    sector->staticViews.clear();
+    sector->drawArea = CRectangleInt(0, 0, CSector::Size, CSector::Size);
+  }
+
+  for (int i = skipped; i < sector->drawList.getItemCount(); ++i) {
+    auto* view = static_cast<CView*>(sector->drawList[i]);
+    if (collecting) {
+      if (view->getIsDynamic()) {
+        sector->snapshotBitmap.copyFrom(sector->screenBitmap);
+        collecting = false;
+      } else {
+        sector->staticViews.add(view);
+      }
+    }
+    view->drawAll(*sector);
+  }
+  if (collecting) sector->snapshotBitmap.copyFrom(sector->screenBitmap);
+  sector->dirtyRect = CRectangle();
+  return {};
+}
+
+void CWindowRenderer::invalidateSector(const CPointInt& index) {
+  if (platformWindow)
+    platformWindow->invalidate(index.x * CSector::Size, index.y * CSector::Size, CSector::Size, CSector::Size);
+}
+
+CErrorCode CWindowRenderer::onPaint(CEventParams& params) {
+  if (frameCounter == 1) {
+    char line[256];
+    std::snprintf(line, sizeof line, "First paint on: %f s", CSystem::getClockDiffSec(CSystem::AppInitClock));
+    logLine(CString(line));
+  }
+  if (!sectorMap || sectorMap->getIsResizing()) return {};
+  CViewSurface* surface = platformWindow ? platformWindow->getSurface() : nullptr;
+  if (!surface) return {};
+  auto number = [&](const char* name) {
+    auto found = params.find(name);
+    return found != params.end() ? found.value().getDouble(0) : 0.0;
+  };
+  const CSectorMap::CRange range =
+      sectorMap->convertAreaToSectorRange(CRectangle(number("x"), number("y"), number("width"), number("height")));
+  for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+    for (int row = range.firstRow; row <= range.lastRow; ++row) {
+      const CPointInt index(column, row);
+      if (!isInGrid(*sectorMap, index)) continue;
+      if (CSector* sector = sectorMap->getSector(index))
+        sector->screenBitmap.blitCocoa(*surface, column * CSector::Size, row * CSector::Size);
+    }
+  }
+  return {};
+}
+
+}  // namespace qen

@@ -1,0 +1,200 @@
+// The main loop inside a host: posted work and timers reach the loop through a VST3 run loop,
+// here a fake one that the test runs by hand.
+#include "Platform/CHostMainLoopDriver.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "Platform/CMainLoop.h"
+#include "Platform/CManualMainLoopDriver.h"
+
+namespace qen {
+namespace {
+
+using namespace Steinberg;
+
+/// A run loop that records what is registered; the test calls the handlers.
+class CFakeRunLoop final : public Linux::IRunLoop {
+ public:
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+    if (eventHandler) {
+      watched[fd] = handler;
+      return kResultOk;
+    }
+    eventHandler = handler;
+    descriptor = fd;
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+    if (handler == eventHandler) eventHandler = nullptr;
+    for (auto it = watched.begin(); it != watched.end();) it = it->second == handler ? watched.erase(it) : std::next(it);
+    return kResultOk;
+  }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override {
+    timer = handler;
+    interval = milliseconds;
+    ++timerRegistrations;
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
+    if (handler == timer) timer = nullptr;
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** object) override {
+    *object = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return ++references; }
+  uint32 PLUGIN_API release() override { return --references; }
+
+  /// Calls the event handler when its descriptor is readable; true when it did.
+  bool runEvents() {
+    if (!eventHandler) return false;
+    pollfd entry{descriptor, POLLIN, 0};
+    if (poll(&entry, 1, 0) != 1) return false;
+    eventHandler->onFDIsSet(descriptor);
+    return true;
+  }
+
+  /// The handlers of descriptors registered after the first (the driver's wake-up).
+  std::map<int, Linux::IEventHandler*> watched;
+  Linux::IEventHandler* eventHandler = nullptr;
+  Linux::FileDescriptor descriptor = -1;
+  Linux::ITimerHandler* timer = nullptr;
+  Linux::TimerInterval interval = 0;
+  int timerRegistrations = 0;
+  uint32 references = 1;
+};
+
+TEST(HostMainLoopDriver, WorkPostedFromAnotherThreadRunsWhenTheRunLoopCallsTheEventHandler) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  ASSERT_TRUE(runLoop.eventHandler);
+  EXPECT_FALSE(runLoop.runEvents()) << "nothing posted yet";
+  bool ran = false;
+  std::thread poster([&] { loop.post([&] { ran = true; }); });
+  poster.join();
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(runLoop.runEvents());
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(runLoop.runEvents()) << "the wake was consumed";
+}
+
+TEST(HostMainLoopDriver, TheEarliestTimerDeadlineBecomesTheRunLoopsTimer) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  int fired = 0;
+  auto count = [](CMainLoop::TimerId, void* data) { ++*static_cast<int*>(data); };
+  CMainLoop::TimerId late = 0, soon = 0;
+  ASSERT_EQ(loop.installTimer(100.0, 0, count, &fired, &late), 0);
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_GT(runLoop.interval, 99000u);
+  EXPECT_LE(runLoop.interval, 100000u);
+  ASSERT_EQ(loop.installTimer(0.0, 0, count, &fired, &soon), 0);
+  EXPECT_LE(runLoop.interval, 1u) << "an earlier deadline replaces the timer";
+  runLoop.timer->onTimer();
+  EXPECT_EQ(fired, 1);
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_GT(runLoop.interval, 99000u) << "the next deadline follows";
+  ASSERT_EQ(loop.removeTimer(late), 0);
+  runLoop.runEvents();
+  EXPECT_FALSE(runLoop.timer) << "no timer left";
+}
+
+TEST(HostMainLoopDriver, DetachingLeavesNothingRegistered) {
+  CFakeRunLoop runLoop;
+  {
+    CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+    CMainLoop::TimerId timer = 0;
+    ASSERT_EQ(loop.installTimer(5.0, 1.0, [](CMainLoop::TimerId, void*) {}, nullptr, &timer), 0);
+    EXPECT_TRUE(runLoop.timer);
+    EXPECT_TRUE(runLoop.eventHandler);
+    EXPECT_EQ(runLoop.references, 2u);
+  }
+  EXPECT_FALSE(runLoop.timer);
+  EXPECT_FALSE(runLoop.eventHandler);
+  EXPECT_EQ(runLoop.references, 1u) << "the run loop is released";
+}
+
+TEST(HostMainLoopDriver, AWatchedDescriptorsCallbackRunsWhenItIsReadable) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  int calls = 0;
+  auto readOne = [&] {
+    char byte;
+    if (read(pipeEnds[0], &byte, 1) == 1) ++calls;
+  };
+  {
+    CMainLoop manual;
+    manual.watchDescriptor(pipeEnds[0], readOne);
+    manual.pump();
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+    manual.pump();
+    EXPECT_EQ(calls, 1) << "the manual loop polls in its pump";
+    manual.unwatchDescriptor(pipeEnds[0]);
+    ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+    manual.pump();
+    EXPECT_EQ(calls, 1);
+    readOne();
+  }
+  CFakeRunLoop runLoop;
+  {
+    CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+    calls = 0;
+    loop.watchDescriptor(pipeEnds[0], readOne);
+    ASSERT_EQ(runLoop.watched.count(pipeEnds[0]), 1u);
+    ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+    runLoop.watched[pipeEnds[0]]->onFDIsSet(pipeEnds[0]);
+    EXPECT_EQ(calls, 1);
+  }
+  EXPECT_TRUE(runLoop.watched.empty()) << "detaching unregisters the descriptor";
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+
+TEST(HostMainLoopDriver, SwitchingTheLoopToTheRunLoopAndBackLosesNoWorkAndNoTimer) {
+  auto* manual = new CManualMainLoopDriver;
+  manual->setTime(50.0);
+  CMainLoop loop{std::unique_ptr<CMainLoopDriver>(manual)};
+  int ran = 0, fired = 0;
+  loop.post([&] { ++ran; });
+  CMainLoop::TimerId soon = 0, late = 0;
+  auto count = [](CMainLoop::TimerId, void* data) { ++*static_cast<int*>(data); };
+  ASSERT_EQ(loop.installTimer(0.0, 0, count, &fired, &soon), 0);
+  ASSERT_EQ(loop.installTimer(30.0, 0, count, &fired, &late), 0);
+
+  CFakeRunLoop runLoop;
+  std::unique_ptr<CMainLoopDriver> before = loop.setDriver(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  EXPECT_EQ(before.get(), manual);
+  ASSERT_TRUE(runLoop.eventHandler);
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_LE(runLoop.interval, 1u) << "the due timer is due on the run loop too";
+  EXPECT_TRUE(runLoop.runEvents()) << "posted work wakes the new driver";
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(fired, 1);
+  loop.post([&] { ++ran; });
+
+  std::unique_ptr<CMainLoopDriver> host = loop.setDriver(std::move(before));
+  EXPECT_FALSE(runLoop.eventHandler) << "the host driver is detached";
+  EXPECT_FALSE(runLoop.timer);
+  host.reset();
+  loop.pump();
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(fired, 1);
+  manual->advance(29.0);
+  loop.pump();
+  EXPECT_EQ(fired, 1);
+  manual->advance(1.5);
+  loop.pump();
+  EXPECT_EQ(fired, 2) << "the late timer kept its time";
+}
+
+}  // namespace
+}  // namespace qen
