@@ -171,6 +171,41 @@ TEST(KadrinHostedInstance, ProcessesAudioWithAutomationInTwoInstances) {
   }
 }
 
+TEST(KadrinHostedInstance, KeepsTheValueWhenTheHostTypesTextItCannotRead) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  for (const ParamID id : {ParamID(1), ParamID(3), ParamID(4)}) {
+    SCOPED_TRACE(id);
+    const ParamValue before = kadrin.controller->getParamNormalized(id);
+    ParamValue typed = 0.125;
+    std::u16string text = u"not a number";
+    EXPECT_EQ(kadrin.controller->getParamValueByString(id, reinterpret_cast<TChar*>(text.data()), typed), kResultFalse);
+    EXPECT_EQ(typed, 0.125) << "nothing handed back";
+    EXPECT_EQ(kadrin.controller->getParamNormalized(id), before);
+  }
+}
+
+TEST(KadrinHostedInstance, TakesALongAutomationQueueUpToItsLastPoint) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.processor);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 128, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(kadrin.processor->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(kadrin.processor->setProcessing(true), kResultOk);
+  CHostParameterChanges changes(1, 100);
+  for (int32 j = 0; j < 100; ++j) ASSERT_TRUE(changes.addPoint(2, j, 0.2 + 0.005 * j));
+  block.setParameterChanges(&changes, nullptr);
+  EXPECT_EQ(kadrin.processor->process(block.getData()), kResultOk);
+  EXPECT_NEAR(kadrin.controller->getParamNormalized(2), 0.2 + 0.005 * 99, 1e-12) << "the last point is applied";
+  EXPECT_EQ(kadrin.processor->setProcessing(false), kResultOk);
+}
+
 TEST(KadrinHostedInstance, SavesAndRestoresItsStateThroughTheHostsStream) {
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");

@@ -181,6 +181,12 @@ tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
   return kResultOk;
 }
 
+int32 CAudioWrapperVST3::automationPointIndex(int32 j, int32 points) noexcept {  // audio thread
+  const int32 taken = std::min(points, MaxPointsPerQueue);
+  // The first taken - 1 points spread evenly over the queue, then always its last one.
+  return j < taken - 1 ? static_cast<int32>(int64(j) * points / taken) : points - 1;
+}
+
 void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  // audio thread
   CAudioExtParamList* list = getExtParamList();
   const int32 hostParams = list ? list->getCount() : 0;
@@ -193,11 +199,10 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
     if (id < 0 || id >= hostParams || points <= 0) continue;
     const int32 taken = std::min(points, MaxPointsPerQueue);
     for (int32 j = 0; j < taken; ++j) {
-      // The first taken - 1 points spread evenly over the queue, then always its last one.
-      const int32 index = j < taken - 1 ? static_cast<int32>(int64(j) * points / taken) : points - 1;
       int32 offset = 0;
       ParamValue value = 0;
-      if (queue->getPoint(index, offset, value) == kResultOk) addExtEventAutomation(offset, id, value);
+      if (queue->getPoint(automationPointIndex(j, points), offset, value) == kResultOk)
+        addExtEventAutomation(offset, id, value);
     }
   }
 }
