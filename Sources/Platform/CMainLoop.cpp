@@ -80,6 +80,13 @@ void CMainLoop::runPump() {
   (void)driver->scheduleAt(nextDeadlineLocked());
 }
 
+void CMainLoop::runPostedWorkOnMainThread() {
+  if (pumping || !isMainThread()) return;
+  pumping = true;
+  runPostedWork();
+  pumping = false;
+}
+
 bool CMainLoop::hasPendingWork() const {
   const double time = driver->now();
   std::lock_guard<std::mutex> lock(mutex);
