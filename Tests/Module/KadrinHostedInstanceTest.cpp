@@ -10,6 +10,7 @@
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
 #include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostOwnedInterface.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -23,6 +24,22 @@ namespace {
 const std::string Bundle = KADRIN_BUNDLE;
 
 std::u16string textOf(const TChar* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+
+// A host's component handler that records which parameters the plug-in reports edits of.
+class CRecordingHandler : public CHostOwnedInterface<IComponentHandler> {
+ public:
+  tresult PLUGIN_API beginEdit(ParamID id) override { return record(id); }
+  tresult PLUGIN_API performEdit(ParamID id, ParamValue) override { return record(id); }
+  tresult PLUGIN_API endEdit(ParamID id) override { return record(id); }
+  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+  std::vector<ParamID> edited;
+
+ private:
+  tresult record(ParamID id) {
+    edited.push_back(id);
+    return kResultOk;
+  }
+};
 
 std::u16string busName(IComponent* component, MediaType type, BusDirection direction, int32 index) {
   BusInfo info{};
@@ -204,6 +221,32 @@ TEST(KadrinHostedInstance, TakesALongAutomationQueueUpToItsLastPoint) {
   EXPECT_EQ(kadrin.processor->process(block.getData()), kResultOk);
   EXPECT_NEAR(kadrin.controller->getParamNormalized(2), 0.2 + 0.005 * 99, 1e-12) << "the last point is applied";
   EXPECT_EQ(kadrin.processor->setProcessing(false), kResultOk);
+}
+
+TEST(KadrinHostedInstance, SwitchesToAProgramTheHostChoosesWithoutReportingItBack) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module), fresh(module);
+  ASSERT_TRUE(kadrin.controller && fresh.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(fresh.component->initialize(nullptr), kResultOk);
+  CRecordingHandler handler;
+  ASSERT_EQ(kadrin.controller->setComponentHandler(&handler), kResultOk);
+  ASSERT_EQ(kadrin.controller->getParamNormalized(999), 0.0);
+  ASSERT_EQ(kadrin.controller->setParamNormalized(999, 0.5), kResultOk);
+  EXPECT_EQ(kadrin.controller->getParamNormalized(999), 0.5);
+  for (const ParamID id : handler.edited) EXPECT_NE(id, 999u) << "the host's own choice is not reported back";
+
+  // The registry now holds program 3: the saved state differs from an instance's on program 0.
+  auto* chosen = new MemoryStream;
+  auto* initial = new MemoryStream;
+  ASSERT_EQ(kadrin.component->getState(chosen), kResultOk);
+  ASSERT_EQ(fresh.component->getState(initial), kResultOk);
+  EXPECT_NE(std::string(chosen->getData(), size_t(chosen->getSize())),
+            std::string(initial->getData(), size_t(initial->getSize())));
+  chosen->release();
+  initial->release();
+  EXPECT_EQ(kadrin.controller->setComponentHandler(nullptr), kResultOk);
 }
 
 TEST(KadrinHostedInstance, SavesAndRestoresItsStateThroughTheHostsStream) {
