@@ -84,6 +84,13 @@ void CMainLoop::runPump() {
   (void)driver->scheduleAt(nextDeadlineLocked());
 }
 
+void CMainLoop::runPostedWorkOnMainThread() {
+  if (pumping || !isMainThread()) return;
+  pumping = true;
+  runPostedWork();
+  pumping = false;
+}
+
 bool CMainLoop::hasPendingWork() const {
   std::lock_guard<std::mutex> lock(mutex);
   const double time = driver->now();

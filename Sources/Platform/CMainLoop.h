@@ -65,6 +65,10 @@ class CMainLoop {
   /// the main thread, which keeps the interface alive. Runs the work posted before this call
   /// and the timers due, like pump; an ordinary pump inside it returns at once.
   void pumpNested();
+  /// Runs the work posted before this call when called on the main thread outside a pump;
+  /// does nothing otherwise. Timers are left to the driver: this is how a host's calls catch up
+  /// with posted work while no run loop of the host drives the loop.
+  void runPostedWorkOnMainThread();
   /// True when posted work waits or a timer is due at the driver's current time. Any thread.
   bool hasPendingWork() const;
   /// Blocks the calling thread until hasPendingWork; false at once, without waiting, when the

@@ -10,6 +10,7 @@
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
 #include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostOwnedInterface.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -23,6 +24,22 @@ namespace {
 const std::string Bundle = KADRIN_BUNDLE;
 
 std::u16string textOf(const TChar* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+
+// A host's component handler that records which parameters the plug-in reports edits of.
+class CRecordingHandler : public CHostOwnedInterface<IComponentHandler> {
+ public:
+  tresult PLUGIN_API beginEdit(ParamID id) override { return record(id); }
+  tresult PLUGIN_API performEdit(ParamID id, ParamValue) override { return record(id); }
+  tresult PLUGIN_API endEdit(ParamID id) override { return record(id); }
+  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+  std::vector<ParamID> edited;
+
+ private:
+  tresult record(ParamID id) {
+    edited.push_back(id);
+    return kResultOk;
+  }
+};
 
 std::u16string busName(IComponent* component, MediaType type, BusDirection direction, int32 index) {
   BusInfo info{};
@@ -169,6 +186,67 @@ TEST(KadrinHostedInstance, ProcessesAudioWithAutomationInTwoInstances) {
       EXPECT_EQ(kadrin->component->setActive(false), kResultOk);
     }
   }
+}
+
+TEST(KadrinHostedInstance, KeepsTheValueWhenTheHostTypesTextItCannotRead) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  for (const ParamID id : {ParamID(1), ParamID(3), ParamID(4)}) {
+    SCOPED_TRACE(id);
+    const ParamValue before = kadrin.controller->getParamNormalized(id);
+    ParamValue typed = 0.125;
+    std::u16string text = u"not a number";
+    EXPECT_EQ(kadrin.controller->getParamValueByString(id, reinterpret_cast<TChar*>(text.data()), typed), kResultFalse);
+    EXPECT_EQ(typed, 0.125) << "nothing handed back";
+    EXPECT_EQ(kadrin.controller->getParamNormalized(id), before);
+  }
+}
+
+TEST(KadrinHostedInstance, TakesALongAutomationQueueUpToItsLastPoint) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.processor);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 128, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(kadrin.processor->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(kadrin.processor->setProcessing(true), kResultOk);
+  CHostParameterChanges changes(1, 100);
+  for (int32 j = 0; j < 100; ++j) ASSERT_TRUE(changes.addPoint(2, j, 0.2 + 0.005 * j));
+  block.setParameterChanges(&changes, nullptr);
+  EXPECT_EQ(kadrin.processor->process(block.getData()), kResultOk);
+  EXPECT_NEAR(kadrin.controller->getParamNormalized(2), 0.2 + 0.005 * 99, 1e-12) << "the last point is applied";
+  EXPECT_EQ(kadrin.processor->setProcessing(false), kResultOk);
+}
+
+TEST(KadrinHostedInstance, SwitchesToAProgramTheHostChoosesWithoutReportingItBack) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module), fresh(module);
+  ASSERT_TRUE(kadrin.controller && fresh.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(fresh.component->initialize(nullptr), kResultOk);
+  CRecordingHandler handler;
+  ASSERT_EQ(kadrin.controller->setComponentHandler(&handler), kResultOk);
+  ASSERT_EQ(kadrin.controller->getParamNormalized(999), 0.0);
+  ASSERT_EQ(kadrin.controller->setParamNormalized(999, 0.5), kResultOk);
+  EXPECT_EQ(kadrin.controller->getParamNormalized(999), 0.5);
+  for (const ParamID id : handler.edited) EXPECT_NE(id, 999u) << "the host's own choice is not reported back";
+
+  // The registry now holds program 3: the saved state differs from an instance's on program 0.
+  auto* chosen = new MemoryStream;
+  auto* initial = new MemoryStream;
+  ASSERT_EQ(kadrin.component->getState(chosen), kResultOk);
+  ASSERT_EQ(fresh.component->getState(initial), kResultOk);
+  EXPECT_NE(std::string(chosen->getData(), size_t(chosen->getSize())),
+            std::string(initial->getData(), size_t(initial->getSize())));
+  chosen->release();
+  initial->release();
+  EXPECT_EQ(kadrin.controller->setComponentHandler(nullptr), kResultOk);
 }
 
 TEST(KadrinHostedInstance, SavesAndRestoresItsStateThroughTheHostsStream) {

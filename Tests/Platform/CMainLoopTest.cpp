@@ -126,6 +126,31 @@ TEST(CMainLoop, MainThreadIsTheCreatorUntilAnotherThreadPumps) {
   EXPECT_FALSE(m.loop.isMainThread());
 }
 
+TEST(CMainLoop, CatchingUpOnTheMainThreadRunsPostedWorkButNoTimers) {
+  ManualLoop m;
+  Counter timer;
+  CMainLoop::TimerId id = 0;
+  ASSERT_EQ(m.loop.installTimer(0.0, 0.0, &Counter::proc, &timer, &id), 0);
+  std::vector<int> ran;
+  std::thread poster([&] {
+    m.loop.post([&] { ran.push_back(1); });
+    m.loop.runPostedWorkOnMainThread();  // not the main thread: nothing runs here
+  });
+  poster.join();
+  EXPECT_TRUE(ran.empty());
+  m.loop.post([&] {
+    ran.push_back(2);
+    m.loop.runPostedWorkOnMainThread();  // inside a catch-up: returns at once
+    m.loop.post([&] { ran.push_back(3); });
+  });
+  m.loop.runPostedWorkOnMainThread();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(timer.fired, 0) << "timers wait for the driver";
+  EXPECT_TRUE(m.loop.isMainThread());
+  m.loop.runPostedWorkOnMainThread();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(CMainLoop, DestroyingTheLoopDropsWorkThatHasNotRun) {
   auto token = std::make_shared<int>(0);
   bool ran = false;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CTestEffect.h"
+#include "Platform/CMainLoop.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -56,6 +58,22 @@ class SingleComponentEffect : public ::testing::Test {
   IPtr<IAudioProcessor> processor;
   IPtr<IEditController> controller;
 };
+
+TEST_F(SingleComponentEffect, WorkPostedFromAnotherThreadRunsAtTheNextControllerCall) {
+  CMainLoop loop;
+  CMainLoop::CScopedMain scoped(loop);
+  std::vector<int> ran;
+  std::thread poster([&] { loop.post([&] { ran.push_back(int(controller->getParameterCount())); }); });
+  poster.join();
+  EXPECT_TRUE(ran.empty()) << "posting runs nothing";
+  ParameterInfo info{};
+  EXPECT_EQ(controller->getParameterInfo(0, info), kResultOk);
+  EXPECT_EQ(ran, (std::vector<int>{1})) << "the call's own entry inside posted work runs nothing again";
+  loop.post([&] { ran.push_back(2); });
+  EXPECT_EQ(controller->getParamNormalized(0), 1.0);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(loop.hasPendingWork());
+}
 
 TEST_F(SingleComponentEffect, OneObjectAnswersEveryInterface) {
   FUnknownPtr<FUnknown> identity(component);

@@ -9,6 +9,7 @@
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Audio/VST/CControllerEntry.h"
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
@@ -110,11 +111,13 @@ void CAudioWrapperVST3::addHostParameters() {
 
 IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString) {
   CFPUState guard;
+  CControllerEntry entry;
   return nullptr;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
   CFPUState guard;
+  CControllerEntry entry;
   CInputStreamVST in(state);
   // A state that cannot be read is the host's to report; the error itself is not logged.
   CErrorCode error = loadPresetData(in);
@@ -123,6 +126,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
 
 tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
+  CControllerEntry entry;
   COutputStreamVST out(state);
   CErrorCode error = storePresetData(out);
   return error ? kResultFalse : kResultOk;
@@ -181,6 +185,12 @@ tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
   return kResultOk;
 }
 
+int32 CAudioWrapperVST3::automationPointIndex(int32 j, int32 points) noexcept {  // audio thread
+  const int32 taken = std::min(points, MaxPointsPerQueue);
+  // The first taken - 1 points spread evenly over the queue, then always its last one.
+  return j < taken - 1 ? static_cast<int32>(int64(j) * points / taken) : points - 1;
+}
+
 void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  // audio thread
   CAudioExtParamList* list = getExtParamList();
   const int32 hostParams = list ? list->getCount() : 0;
@@ -193,11 +203,10 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
     if (id < 0 || id >= hostParams || points <= 0) continue;
     const int32 taken = std::min(points, MaxPointsPerQueue);
     for (int32 j = 0; j < taken; ++j) {
-      // The first taken - 1 points spread evenly over the queue, then always its last one.
-      const int32 index = j < taken - 1 ? static_cast<int32>(int64(j) * points / taken) : points - 1;
       int32 offset = 0;
       ParamValue value = 0;
-      if (queue->getPoint(index, offset, value) == kResultOk) addExtEventAutomation(offset, id, value);
+      if (queue->getPoint(automationPointIndex(j, points), offset, value) == kResultOk)
+        addExtEventAutomation(offset, id, value);
     }
   }
 }
@@ -260,6 +269,7 @@ uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples() {
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+  CControllerEntry entry;
   if (unitIndex != 0) return kResultFalse;
   info = unitInfo;
   return kResultOk;
@@ -272,6 +282,7 @@ tresult PLUGIN_API CAudioWrapperVST3::selectUnit(UnitID unitId) {
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+  CControllerEntry entry;
   if (listIndex != 0) return kResultFalse;
   info.id = ProgramListId;
   UString(info.name, 128).fromAscii("Programs");
@@ -280,6 +291,7 @@ tresult PLUGIN_API CAudioWrapperVST3::getProgramListInfo(int32 listIndex, Progra
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+  CControllerEntry entry;
   if (listId != ProgramListId || !programParameter) return kResultFalse;
   programParameter->toString(programParameter->toNormalized(programIndex), name);
   return kResultOk;

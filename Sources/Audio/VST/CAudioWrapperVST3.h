@@ -109,6 +109,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
   REFCOUNT_METHODS(CSingleComponentEffect)
 
+  /// Which point of a queue of points points is the j-th of the taken = min(points, 32) handed
+  /// to the wrapper: the first taken - 1 spread evenly as j x points / taken, then the last.
+  static Steinberg::int32 automationPointIndex(Steinberg::int32 j, Steinberg::int32 points) noexcept;
+
   /// The "Program" parameter, or null before initialize.
   CAudioWrapperVST3ProgramParameter* getProgramParameter() const noexcept { return programParameter; }
 

@@ -1,5 +1,7 @@
 #include "Audio/VST/CSingleComponentEffect.h"
 
+#include "Audio/VST/CControllerEntry.h"
+
 #include <new>
 
 using namespace Steinberg;
@@ -162,6 +164,56 @@ tresult PLUGIN_API CSingleComponentEffect::queryInterface(const TUID iid, void**
   QUERY_INTERFACE(iid, object, IComponent::iid, IComponent)
   QUERY_INTERFACE(iid, object, IAudioProcessor::iid, IAudioProcessor)
   return EditController::queryInterface(iid, object);
+}
+
+tresult PLUGIN_API CSingleComponentEffect::setComponentState(IBStream* state) {
+  CControllerEntry entry;
+  return EditController::setComponentState(state);
+}
+
+int32 PLUGIN_API CSingleComponentEffect::getParameterCount() {
+  CControllerEntry entry;
+  return EditController::getParameterCount();
+}
+
+tresult PLUGIN_API CSingleComponentEffect::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+  CControllerEntry entry;
+  return EditController::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API CSingleComponentEffect::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
+  CControllerEntry entry;
+  return EditController::getParamStringByValue(tag, valueNormalized, string);
+}
+
+tresult PLUGIN_API CSingleComponentEffect::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
+  CControllerEntry entry;
+  return EditController::getParamValueByString(tag, string, valueNormalized);
+}
+
+ParamValue PLUGIN_API CSingleComponentEffect::normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) {
+  CControllerEntry entry;
+  return EditController::normalizedParamToPlain(tag, valueNormalized);
+}
+
+ParamValue PLUGIN_API CSingleComponentEffect::plainParamToNormalized(ParamID tag, ParamValue plainValue) {
+  CControllerEntry entry;
+  return EditController::plainParamToNormalized(tag, plainValue);
+}
+
+ParamValue PLUGIN_API CSingleComponentEffect::getParamNormalized(ParamID tag) {
+  CControllerEntry entry;
+  return EditController::getParamNormalized(tag);
+}
+
+tresult PLUGIN_API CSingleComponentEffect::setParamNormalized(ParamID tag, ParamValue value) {
+  CControllerEntry entry;
+  return EditController::setParamNormalized(tag, value);
+}
+
+tresult PLUGIN_API CSingleComponentEffect::setComponentHandler(IComponentHandler* handler) {
+  CControllerEntry entry;
+  return EditController::setComponentHandler(handler);
 }
 
 }  // namespace qen

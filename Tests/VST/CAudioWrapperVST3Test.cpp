@@ -1,0 +1,143 @@
+// The VST3 component over the application's embedded shared tree, driven in-process on
+// settings stores of its own: how host automation reaches the wrapper, the host parameters'
+// texts, and the latency notice a host's query resets.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "Core/Application.h"
+#include "Core/CAppData.h"
+#include "Core/CApplication.h"
+#include "Core/StreamTestSupport.h"
+#include "kadrin-host/CHostParameterChanges.h"
+#include "kadrin-host/CHostProcessData.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen::test {
+namespace {
+
+// Records the automation events the wrapper applies.
+class CRecordingWrapperVST3 : public CAudioWrapperVST3 {
+ public:
+  void handleExtEventAutomation(const CExtEvent& event) override {
+    events.push_back(event);
+    CAudioWrapperVST3::handleExtEventAutomation(event);
+  }
+  /// Element 0 of a wrapper parameter's current values.
+  double value(const char* fullName) const {
+    CAudioParamSync sync(getCollector()->getParam(fullName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+  std::vector<CExtEvent> events;
+};
+
+class AudioWrapperVST3 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clean();
+    app = new CApplication;
+    CErrorCode err = app->init();
+    ASSERT_FALSE(err) << linesOf(std::move(err));
+    Application = app;
+    const std::string product = "vst3-wrapper-" + std::to_string(getpid());
+    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
+    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    wrapper = new CRecordingWrapperVST3;
+    wrapper->setStores(local.get(), global.get());
+    ASSERT_EQ(wrapper->initialize(nullptr), kResultOk);
+  }
+  void TearDown() override {
+    if (wrapper) {
+      wrapper->terminate();
+      wrapper->release();
+    }
+    if (app) app->release();
+    Application = nullptr;
+    clean();
+    for (const auto& store : {local.get(), global.get()}) {
+      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
+      if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+  }
+  static void clean() {
+    CObject::SharedObject.reset();
+    CObject::Creators.clear();
+  }
+
+  CApplication* app = nullptr;
+  CRecordingWrapperVST3* wrapper = nullptr;
+  std::unique_ptr<CAppData> local, global;
+};
+
+TEST_F(AudioWrapperVST3, ALatencyQueryResetsTheLatencyNotice) {
+  const char* notice = "plugin.modMain.host-latency-change";
+  EXPECT_EQ(wrapper->value(notice), 0.0);
+  wrapper->setLatencyChange();
+  EXPECT_EQ(wrapper->value(notice), 1.0);
+  EXPECT_EQ(wrapper->getLatencySamples(), 0u);
+  EXPECT_EQ(wrapper->value(notice), 0.0) << "the host has been told";
+}
+
+TEST_F(AudioWrapperVST3, SpreadsALongAutomationQueueOverThirtyTwoPoints) {
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 128, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  CHostParameterChanges changes(2, 100);
+  for (int32 i = 0; i < 100; ++i) ASSERT_TRUE(changes.addPoint(2, i, i / 100.0));
+  ASSERT_TRUE(changes.addPoint(999, 0, 1.0));
+  block.setParameterChanges(&changes, nullptr);
+  wrapper->events.clear();
+  ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+  std::vector<int> expected;
+  for (int j = 0; j <= 30; ++j) expected.push_back(j * 100 / 32);
+  expected.push_back(99);
+  std::vector<int> times;
+  for (const auto& event : wrapper->events) {
+    EXPECT_EQ(event.index, 2) << "the Program queue is not automation";
+    EXPECT_DOUBLE_EQ(event.value, event.time / 100.0);
+    times.push_back(event.time);
+  }
+  EXPECT_EQ(times, expected);
+  EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(2), 0.99);
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+TEST_F(AudioWrapperVST3, KeepsTheHostsValueForTextItCannotParse) {
+  Parameter* period = wrapper->getParameterObject(1);
+  ASSERT_NE(period, nullptr);
+  ParamValue value = 0.25;
+  EXPECT_FALSE(period->fromString(u"not a number", value));
+  EXPECT_EQ(value, 0.25);
+  String128 text{};
+  period->toString(period->getNormalized(), text);
+  EXPECT_TRUE(period->fromString(text, value));
+  EXPECT_NEAR(value, period->getNormalized(), 1e-6);
+}
+
+TEST_F(AudioWrapperVST3, ProgramParameterNamesProgramsAndParsesNone) {
+  CAudioWrapperVST3ProgramParameter* program = wrapper->getProgramParameter();
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->getProgramCount(), 7);
+  EXPECT_DOUBLE_EQ(program->toPlain(1.0), 6.0);
+  EXPECT_DOUBLE_EQ(program->toNormalized(3.0), 0.5);
+  ParamValue value = 0;
+  EXPECT_FALSE(program->fromString(u"anything", value));
+}
+
+}  // namespace
+}  // namespace qen::test
