@@ -1,6 +1,7 @@
 // The artwork tool: every run writes the same bytes (fonts, brush set and image sets), those the
 // build embeds; a wrong command line or a missing face fails with a message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,9 +29,10 @@ Bytes readFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/// A folder of this test's own below the test temporary folder, emptied.
+/// A folder of this test's own below the test temporary folder, emptied; the process id keeps
+/// runs of other build folders at the same time apart.
 std::string freshFolder(const std::string& suffix) {
-  const std::string folder = ::testing::TempDir() + "artwork-" +
+  const std::string folder = ::testing::TempDir() + "artwork-" + std::to_string(getpid()) + "-" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + suffix;
   std::filesystem::remove_all(folder);
   return folder;
