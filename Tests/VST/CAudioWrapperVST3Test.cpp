@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Audio/CAudioExtParam.h"
@@ -114,6 +115,65 @@ TEST_F(AudioWrapperVST3, SpreadsALongAutomationQueueOverThirtyTwoPoints) {
   }
   EXPECT_EQ(times, expected);
   EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(2), 0.99);
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+TEST_F(AudioWrapperVST3, TreatsAnAllSilentSidechainAsNone) {
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 64, 44100.0}, {2, 2}, {2})), "<success>");
+  ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  struct Case {
+    uint64 silenceFlags;
+    int sidechainChannels;
+  };
+  for (const Case& c : {Case{3, 0}, Case{1, 2}, Case{2, 2}, Case{0, 2}, Case{7, 0}}) {
+    block.getData().inputs[1].silenceFlags = c.silenceFlags;
+    ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+    EXPECT_EQ(wrapper->getSidechainChannelCount(), c.sidechainChannels) << "silence flags " << c.silenceFlags;
+    EXPECT_EQ(wrapper->getInputChannelCount(), 2 + c.sidechainChannels) << "silence flags " << c.silenceFlags;
+  }
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+TEST_F(AudioWrapperVST3, HostEditsAndAutomationAtOnceBothReachTheModules) {
+  const char* period = "plugin.modMain.modKadrinModule.period";
+  const char* duration = "plugin.modMain.modKadrinModule.duration";
+  constexpr ParamValue finalPeriod = 0.75, finalDuration = 0.25;
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 64, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  CHostParameterChanges changes(1, 4);
+  auto automateDuration = [&](ParamValue value) {
+    changes.clear();
+    changes.addPoint(2, 0, value);
+    block.setParameterChanges(&changes, nullptr);
+    return wrapper->process(block.getData());
+  };
+
+  // The module values the final host values give, one after the other.
+  ASSERT_EQ(wrapper->setParamNormalized(1, finalPeriod), kResultOk);
+  ASSERT_EQ(automateDuration(finalDuration), kResultOk);
+  const double periodWanted = wrapper->value(period), durationWanted = wrapper->value(duration);
+  ASSERT_EQ(wrapper->setParamNormalized(1, 0.1), kResultOk);
+  ASSERT_EQ(automateDuration(0.9), kResultOk);
+  ASSERT_NE(wrapper->value(period), periodWanted);
+  ASSERT_NE(wrapper->value(duration), durationWanted);
+
+  // Both at once: the host edits "Period" on this thread while its audio thread automates "Duratn".
+  constexpr int Rounds = 200;
+  std::thread audio([&] {
+    for (int i = 0; i < Rounds; ++i) automateDuration(i + 1 < Rounds ? 0.5 + 0.4 * (i % 2) : finalDuration);
+  });
+  for (int i = 0; i < Rounds; ++i) wrapper->setParamNormalized(1, i + 1 < Rounds ? 0.2 + 0.6 * (i % 2) : finalPeriod);
+  audio.join();
+  block.setParameterChanges(nullptr, nullptr);
+  ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+  EXPECT_EQ(wrapper->value(period), periodWanted);
+  EXPECT_EQ(wrapper->value(duration), durationWanted);
+  EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(1), finalPeriod);
+  EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(2), finalDuration);
   EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
 }
 

@@ -1,0 +1,127 @@
+// One host block through the VST3 component's process (automation taken, formats set, the
+// plug-in's own graph run), with and without one automation queue per block, beside a plain
+// copy of the same stereo buffers in the same run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Core/CAppData.h"
+#include "Core/CApplication.h"
+#include "Core/CErrorCode.h"
+#include "kadrin-host/CHostParameterChanges.h"
+#include "kadrin-host/CHostProcessData.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using qen::CHostParameterChanges;
+using qen::CHostProcessData;
+using qen::CObject;
+
+/// Host parameter 2 ("Duratn"): its queue moves the event length the graph works with.
+constexpr ParamID AutomatedParameter = 2;
+
+/// The application and one processing VST3 component over settings stores of its own, with
+/// stereo 64-bit host buffers of frames samples; the stores' folders go with it.
+struct CVST3Instance {
+  explicit CVST3Instance(int32 frames) : changes(1, 16) {
+    qen::Application = new qen::CApplication;
+    if (qen::isError(qen::Application->init())) return;
+    const std::string product = "vst3-bench-" + std::to_string(getpid());
+    local = std::make_unique<qen::CAppDataLocal>("Quenvar", "Tests", product.c_str());
+    global = std::make_unique<qen::CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    auto* made = new qen::CAudioWrapperVST3;
+    made->setStores(local.get(), global.get());
+    if (made->initialize(nullptr) != kResultOk) {
+      made->release();
+      return;
+    }
+    wrapper = made;
+    if (qen::isError(block.prepare(ProcessSetup{kRealtime, kSample64, frames, 44100.0}, {2}, {2})) ||
+        wrapper->setupProcessing(block.getSetup()) != kResultOk || wrapper->setProcessing(true) != kResultOk)
+      return;
+    for (int32 t = 0; t < frames; ++t) block.getChannel64(kInput, 0, 1)[t] = double(t % 100) / 200.0;
+    ready = true;
+  }
+  ~CVST3Instance() {
+    if (wrapper) {
+      wrapper->setProcessing(false);
+      wrapper->terminate();
+      wrapper->release();
+    }
+    qen::Application->release();
+    qen::Application = nullptr;
+    CObject::SharedObject.reset();
+    CObject::Creators.clear();
+    for (const auto& store : {local.get(), global.get()}) {
+      if (!store) continue;
+      const qen::CString path = store->getUserPath();
+      std::string folder;
+      for (int i = 0; i < path.getLength(); ++i) folder += char(path[i]);
+      if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+  }
+
+  std::unique_ptr<qen::CAppData> local, global;
+  qen::CAudioWrapperVST3* wrapper = nullptr;
+  CHostProcessData block;
+  CHostParameterChanges changes;
+  bool ready = false;
+};
+
+void processBlocks(benchmark::State& state, bool withAutomation) {
+  const int32 frames = int32(state.range(0));
+  CVST3Instance instance(frames);
+  if (!instance.ready) {
+    state.SkipWithError("the VST3 component could not be built");
+    return;
+  }
+  int block = 0;
+  for (auto _ : state) {
+    instance.changes.clear();
+    if (withAutomation) {
+      // A short ramp, so each block's queue holds a few points to spread over the block.
+      const double base = 0.3 + 0.1 * double(block++ % 4);
+      for (int32 p = 0; p < 4; ++p)
+        instance.changes.addPoint(AutomatedParameter, p * (frames / 4), base + 0.01 * p);
+      instance.block.setParameterChanges(&instance.changes, nullptr);
+    } else {
+      instance.block.setParameterChanges(nullptr, nullptr);
+    }
+    instance.wrapper->process(instance.block.getData());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_VST3ProcessWithoutAutomation(benchmark::State& state) { processBlocks(state, false); }
+void BM_VST3ProcessWithOneAutomationQueue(benchmark::State& state) { processBlocks(state, true); }
+
+// The reference: the same stereo buffers copied from input to output.
+void BM_PlainCopyOfTheBlock(benchmark::State& state) {
+  const int32 frames = int32(state.range(0));
+  CHostProcessData block;
+  if (qen::isError(block.prepare(ProcessSetup{kRealtime, kSample64, frames, 44100.0}, {2}, {2}))) {
+    state.SkipWithError("no buffers");
+    return;
+  }
+  for (auto _ : state) {
+    for (int32 c = 0; c < 2; ++c)
+      std::memcpy(block.getChannel64(kOutput, 0, c), block.getChannel64(kInput, 0, c), std::size_t(frames) * sizeof(double));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+
+BENCHMARK(BM_VST3ProcessWithoutAutomation)->Arg(256)->Arg(512)->Arg(1000);
+BENCHMARK(BM_VST3ProcessWithOneAutomationQueue)->Arg(256)->Arg(512)->Arg(1000);
+BENCHMARK(BM_PlainCopyOfTheBlock)->Arg(256)->Arg(512)->Arg(1000);
+
+}  // namespace
