@@ -2,8 +2,11 @@
 // what it asks the platform window to show again, and the paint that copies sectors onto the
 // headless window's framebuffer.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -207,6 +210,41 @@ TEST_F(RecordedFrames, TwoDirtySectorsAreDrawnByTheTimersThreadAlone) {
   ASSERT_FALSE(window()->render());
   ASSERT_EQ(drawn.size(), 2u);
   for (const CDrawn& d : drawn) EXPECT_TRUE(d.onMainThread);
+}
+
+TEST_F(RecordedFrames, ThreeDirtySectorsStartEveryDrawingThreadBesideTheTimersThread) {
+  buildRecorded(600, 300, 2);
+  // Each drawing thread holds its sector until three threads draw at once, so the three sectors
+  // can only be drawn if both drawing threads run beside the timer's thread. The wait's limit
+  // only keeps a failure from hanging the run.
+  std::mutex barrierMutex;
+  std::condition_variable barrier;
+  std::set<std::thread::id> drawing;
+  bool allThree = true;
+  view("ui.main")->body = [&](const CDrawnView&, CSector&) {
+    std::unique_lock<std::mutex> lock(barrierMutex);
+    drawing.insert(std::this_thread::get_id());
+    barrier.notify_all();
+    if (!barrier.wait_for(lock, std::chrono::seconds(30), [&] { return drawing.size() >= 3; })) allThree = false;
+  };
+  markDirty({{0, 0}, {1, 1}, {4, 2}});
+  ASSERT_FALSE(window()->render());
+  EXPECT_TRUE(allThree);
+  EXPECT_EQ(drawing.size(), 3u);
+  EXPECT_EQ(drawing.count(mainThread), 1u);
+  EXPECT_EQ(platform()->requests.size(), 3u);
+}
+
+TEST_F(RecordedFrames, EveryFrameSendsRender) {
+  buildRecorded(300, 200, 0, {node("test:recorder", "render-listener")});
+  auto* listener = get<CRecorder>("ui.main.render-listener");
+  ASSERT_TRUE(listener);
+  listener->listenObject("ui.main.window-renderer", "render", "ping");
+  ASSERT_FALSE(window()->render());
+  markDirty({{1, 0}});
+  ASSERT_FALSE(window()->render());
+  ASSERT_FALSE(window()->render());
+  EXPECT_EQ(listener->calls, (std::vector<std::string>{"ping", "ping", "ping"}));
 }
 
 TEST_F(RecordedFrames, WithDrawingThreadsEveryDirtySectorIsDrawnOnceAndRedisplayed) {
