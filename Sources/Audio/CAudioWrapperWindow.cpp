@@ -113,7 +113,9 @@ CErrorCode CAudioWrapper::parseVersion() {
     if (versionMajor >= 0 && versionMinor >= 0 && versionRevision >= 0) return {};
   }
   return QEN_ERR({}, getFullName(),
-                 "@qenstr_CAudioWrapper_parseVersion_InvalidVersion Invalid version specification in string '%1'.", text);
+                 "@qenstr_CAudioWrapper_parseVersion_InvalidVersion The version '%1' is not of the form "
+                 "major.minor or major.minor.revision.",
+                 text);
 }
 
 }  // namespace qen

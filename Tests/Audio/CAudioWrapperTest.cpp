@@ -86,7 +86,7 @@ TEST_F(Wrapper, InitChecksTheProjectAttributes) {
       {"app-vendor", "", "Vendor name is empty."},
       {"plugin-code", "Kdr", "Invalid plug-in code in string 'Kdr'."},
       {"plugin-code", "Kadrn", "Invalid plug-in code in string 'Kadrn'."},
-      {"app-version", "2", "Invalid version specification in string '2'."},
+      {"app-version", "2", "The version '2' is not of the form major.minor or major.minor.revision."},
   };
   for (const Case& c : cases) {
     start({{c.attribute, c.value}});
@@ -334,7 +334,9 @@ TEST_F(Wrapper, VersionTextGivesThreeNumbers) {
   for (const std::string text : {"2", "2.7.1.5", "2.x", "2.-1", "..."}) {
     start({{"app-version", text}});
     CTestWrapper* wrapper = makeWrapper(false);
-    EXPECT_EQ(firstLine(wrapper->init()), "Invalid version specification in string '" + text + "'.") << text;
+    EXPECT_EQ(firstLine(wrapper->init()),
+              "The version '" + text + "' is not of the form major.minor or major.minor.revision.")
+        << text;
     TearDown();
     SetUp();
   }

@@ -13,7 +13,7 @@ inline constexpr double VariantScales[] = {0.8, 1.0, 1.25};
 
 /// One embedded font: its file name (without ".fnt"), the DejaVu face it is drawn from and its
 /// metrics in pixels at scale 1.0.
-struct CFontSpec {
+struct CFontRecipe {
   const char* name;
   const char* face;
   int ascent;
@@ -23,7 +23,7 @@ struct CFontSpec {
 };
 
 /// The six fonts, in the order the tool writes them.
-inline constexpr CFontSpec EmbeddedFonts[] = {
+inline constexpr CFontRecipe EmbeddedFonts[] = {
     {"base", "DejaVuSans.ttf", 14, 3, 3},  {"base_b", "DejaVuSans-Bold.ttf", 14, 3, 3},
     {"small", "DejaVuSans.ttf", 10, 3, 3}, {"micro", "DejaVuSans.ttf", 14, 3, 2},
     {"micro-sm", "DejaVuSans.ttf", 11, 3, 2}, {"title", "DejaVuSans.ttf", 16, 5, 4},

@@ -24,13 +24,13 @@ CErrorCode compileGlyph(CImageLayer& layer, const CGlyphRaster& glyph, double sc
 
 int scaledMetric(int metric, double scale) { return int(std::lround(metric * scale)); }
 
-CErrorCode buildFont(const CFontSpec& spec, const std::string& faceFolder, CFont& font) {
+CErrorCode buildFont(const CFontRecipe& recipe, const std::string& faceFolder, CFont& font) {
   CFontRasterizer rasterizer;
-  if (auto err = rasterizer.openFace(faceFolder + "/" + spec.face)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = rasterizer.openFace(faceFolder + "/" + recipe.face)) return QEN_ERR(std::move(err), getFullName(), "");
   font.reset();
-  font.ascent = spec.ascent;
-  font.descent = spec.descent;
-  font.capHeightOffset = spec.capHeightOffset;
+  font.ascent = recipe.ascent;
+  font.descent = recipe.descent;
+  font.capHeightOffset = recipe.capHeightOffset;
 
   const std::vector<int> codePoints = glyphCodePoints();
   for (int codePoint : codePoints) {
@@ -39,9 +39,9 @@ CErrorCode buildFont(const CFontSpec& spec, const std::string& faceFolder, CFont
       return QEN_ERR({}, getFullName(), "@qenstr_buildFont_OutOfMemory Unable to allocate a glyph.");
   }
   for (double scale : VariantScales) {
-    const int ascent = scaledMetric(spec.ascent, scale);
-    const int capHeight = ascent - scaledMetric(spec.capHeightOffset, scale);
-    if (auto err = rasterizer.setSize(ascent, scaledMetric(spec.descent, scale), capHeight))
+    const int ascent = scaledMetric(recipe.ascent, scale);
+    const int capHeight = ascent - scaledMetric(recipe.capHeightOffset, scale);
+    if (auto err = rasterizer.setSize(ascent, scaledMetric(recipe.descent, scale), capHeight))
       return QEN_ERR(std::move(err), getFullName(), "");
     for (int codePoint : codePoints) {
       CGlyphRaster glyph;

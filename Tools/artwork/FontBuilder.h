@@ -18,10 +18,10 @@ CErrorCode compileGlyph(CImageLayer& layer, const CGlyphRaster& glyph, double sc
 /// nearest integer, halves away from zero.
 int scaledMetric(int metric, double scale);
 
-/// Fills an empty font from the face spec names in faceFolder: the metrics, and per code point
+/// Fills an empty font from the face recipe names in faceFolder: the metrics, and per code point
 /// of glyphCodePoints() one image of one layer with a variant per VariantScales entry. Each
 /// variant is drawn at its own size: capitals reach the scaled ascent minus the scaled cap
 /// offset, printable ASCII stays within the scaled ascent and descent.
-CErrorCode buildFont(const CFontSpec& spec, const std::string& faceFolder, CFont& font);
+CErrorCode buildFont(const CFontRecipe& recipe, const std::string& faceFolder, CFont& font);
 
 }  // namespace qen::artwork

@@ -88,12 +88,12 @@ void stroke(std::vector<unsigned char>& coverage, int width, int height, const C
 
 }  // namespace
 
-CErrorCode previewFont(const CFontSpec& spec, const std::string& fontFile, const std::string& pngFile) {
+CErrorCode previewFont(const CFontRecipe& recipe, const std::string& fontFile, const std::string& pngFile) {
   const std::vector<int> codePoints = glyphCodePoints();
   constexpr int Columns = 32, Margin = 8, Gap = 6;
   const int rows = int(codePoints.size() + Columns - 1) / Columns;
   auto lineHeight = [&](double scale) {
-    return scaledMetric(spec.ascent, scale) + scaledMetric(spec.descent, scale) + Gap;
+    return scaledMetric(recipe.ascent, scale) + scaledMetric(recipe.descent, scale) + Gap;
   };
   int height = Margin;
   for (double scale : VariantScales) height += (rows + 2) * lineHeight(scale) + 2 * Gap;
@@ -105,11 +105,11 @@ CErrorCode previewFont(const CFontSpec& spec, const std::string& fontFile, const
     CScaleScope scope(scale);
     CFont font;
     if (auto err = font.loadSet(pathString(fontFile))) return QEN_ERR(std::move(err), getFullName(), "");
-    const int ascent = scaledMetric(spec.ascent, scale), descent = scaledMetric(spec.descent, scale);
-    const int cap = ascent - scaledMetric(spec.capHeightOffset, scale);
+    const int ascent = scaledMetric(recipe.ascent, scale), descent = scaledMetric(recipe.descent, scale);
+    const int cap = ascent - scaledMetric(recipe.capHeightOffset, scale);
     const int line = lineHeight(scale);
 
-    const std::string label = std::string(spec.name) + " at " + std::to_string(std::lround(scale * 100)) + "%";
+    const std::string label = std::string(recipe.name) + " at " + std::to_string(std::lround(scale * 100)) + "%";
     drawText(canvas, font, label.c_str(), Margin, top + ascent);
     top += line;
     for (std::size_t i = 0; i < codePoints.size(); ++i)

@@ -9,7 +9,7 @@ namespace qen::artwork {
 
 /// Draws the stored font at every variant scale, loaded as the interface would load it: every
 /// glyph in a table, and a sample line over guides at the scaled ascent, baseline and descent.
-CErrorCode previewFont(const CFontSpec& spec, const std::string& fontFile, const std::string& pngFile);
+CErrorCode previewFont(const CFontRecipe& recipe, const std::string& fontFile, const std::string& pngFile);
 /// Draws the stored brush set at every variant scale: a circle, a wave and a slanted line per
 /// brush, stamped as the line drawer stamps (the larger coverage wins).
 CErrorCode previewBrushes(const std::string& brushFile, const std::string& pngFile);

@@ -53,13 +53,13 @@ CErrorCode run(const std::string& faceFolder, const std::string& outFolder, cons
     if (!folder.empty())
       if (auto err = makeFolder(folder)) return err;
 
-  for (const CFontSpec& spec : EmbeddedFonts) {
-    const std::string file = fontFolder + "/" + spec.name + ".fnt";
+  for (const CFontRecipe& recipe : EmbeddedFonts) {
+    const std::string file = fontFolder + "/" + recipe.name + ".fnt";
     CFont font;
-    if (auto err = buildFont(spec, faceFolder, font)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = buildFont(recipe, faceFolder, font)) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = font.storeSet(pathString(file))) return QEN_ERR(std::move(err), getFullName(), "");
     if (!previewFolder.empty())
-      if (auto err = previewFont(spec, file, previewFolder + "/font-" + spec.name + ".png")) return err;
+      if (auto err = previewFont(recipe, file, previewFolder + "/font-" + recipe.name + ".png")) return err;
   }
 
   const std::string brushFile = brushFolder + "/brushes.bs";
