@@ -664,7 +664,12 @@ CErrorCode CWindowRenderer::onContentReady() {
   CEventParams params;
   params["x"] = shared->getHIDInfo().mousePos.x;
   params["y"] = shared->getHIDInfo().mousePos.y;
-  if (auto err = onMouseMove(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  // This move only finds the view under the resting pointer; the pointer has not moved over
+  // the window, so it does not make the window's position worth storing.
+  const bool hadMouseMoved = hasMouseMoved;
+  CErrorCode err = onMouseMove(params);
+  hasMouseMoved = hadMouseMoved;
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
