@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FileCapture.h"
 #include "HostTestSupport.h"
 #include "Other/CWaveFile.h"
 
@@ -20,25 +20,7 @@ using test::firstLine;
 
 const std::string GainBundle = test::testBundle("HostTestGain");
 
-// Collects what a FILE* receives.
-class CCapture {
- public:
-  CCapture() { stream = open_memstream(&buffer, &size); }
-  ~CCapture() {
-    std::fclose(stream);
-    std::free(buffer);
-  }
-  std::FILE* file() const { return stream; }
-  std::string text() {
-    std::fflush(stream);
-    return std::string(buffer, size);
-  }
-
- private:
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = nullptr;
-};
+using CCapture = test::CFileCapture;
 
 // Parses words (after the program name) into settings; "" or the first line of the error.
 std::string parse(const std::vector<std::string>& words, CHostToolSettings& settings) {
@@ -199,7 +181,7 @@ TEST(CHostTool, RendersAWaveFileWithValuesAndAutomation) {
   const CRun result = run({GainBundle, "-i", in, "-o", out, "-w", "double", "-s", "64", "-b", "7", "-p", "Gain:0.5",
                            "-a", "gain@100:0.25;Gain@0.025s:1"});
   ASSERT_EQ(result.status, 0) << result.errors;
-  EXPECT_NE(result.out.find("Rendered 300 frames (0.037 s, 1 channels at 8000 Hz, 64-bit samples in blocks of 7, "
+  EXPECT_NE(result.out.find("Rendered 300 frames (0.037 s, 1 channel at 8000 Hz, 64-bit samples in blocks of 7, "
                             "latency 0, tail 0) into " + out),
             std::string::npos)
       << result.out;

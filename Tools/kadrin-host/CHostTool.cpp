@@ -339,8 +339,11 @@ CErrorCode CHostTool::renderToFile(const CHostToolSettings& settings, CHostedPlu
   CHostRenderer renderer;
   if (auto err = renderer.render(plugin, render, source, length, points, sink)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = sink.finish()) return QEN_ERR(std::move(err), getFullName(), "");
-  std::fprintf(out, "Rendered %lld frames (%.3f s, %d channels at %.0f Hz, %d-bit samples in blocks of %d, latency %u, tail %lld) into %s\n",
-               sink.getFrameCount(), double(sink.getFrameCount()) / sampleRate, render.outputChannels, sampleRate,
+  std::fprintf(out,
+               "Rendered %lld frames (%.3f s, %d channel%s at %.0f Hz, %d-bit samples in blocks of %d, latency %u, "
+               "tail %lld) into %s\n",
+               sink.getFrameCount(), double(sink.getFrameCount()) / sampleRate, render.outputChannels,
+               render.outputChannels == 1 ? "" : "s", sampleRate,
                render.sampleSize == kSample64 ? 64 : 32, render.blockSize, renderer.getLatencySamples(),
                renderer.getTailSamples(), utf8(settings.outputFile).c_str());
   if (sink.getClipCount() > 0)
