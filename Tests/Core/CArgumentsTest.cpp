@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/CSystem.h"
+#include "FileCapture.h"
 #include "ScratchFiles.h"
 
 namespace qen {
@@ -16,24 +17,7 @@ namespace {
 using testfiles::toUTF8;
 
 // Collects what the parser prints.
-class Output {
- public:
-  Output() { stream = open_memstream(&buffer, &size); }
-  ~Output() {
-    if (stream) std::fclose(stream);
-    std::free(buffer);
-  }
-  std::FILE* file() const { return stream; }
-  std::string text() {
-    std::fflush(stream);
-    return std::string(buffer, size);
-  }
-
- private:
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = nullptr;
-};
+using Output = test::CFileCapture;
 
 // A tool with the required arguments "in" and "out", the switch -v (--verbose), the integer
 // -k (--count), the real -g, the folder -d and the C identifier -i.

@@ -16,12 +16,13 @@
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
+#include "kadrin-host/CHostRenderer.h"
+#include "kadrin-host/CHostedPlugin.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -31,60 +32,18 @@ namespace {
 
 constexpr int32 PointCapacity = 16;
 
+// Opens one instance of the test plug-in, processor and its separate controller, as a host does.
+void openGain(qen::CHostedPlugin& plugin, const qen::CHostModule& module) {
+  ASSERT_EQ(firstLine(plugin.open(module, qen::test::TestGainProcessorName)), "");
+  ASSERT_FALSE(plugin.isSingleComponent());
+}
+
 // A gain automation point at an absolute sample position of the render.
-struct CAutomationPoint {
-  int64 position;
-  ParamValue value;
-};
-
-// One instance of the test plug-in, processor and controller, made and initialised as a host
-// does; its destructor shuts both down in the reverse order.
-class CHostedGain {
- public:
-  CHostedGain(const qen::CHostModule& module, FUnknown* host) {
-    PClassInfo2 info;
-    EXPECT_EQ(firstLine(module.findClass(kVstAudioEffectClass, qen::test::TestGainProcessorName, info)), "");
-    EXPECT_EQ(firstLine(module.createInstance(info.cid, component)), "");
-    if (!component) return;
-    EXPECT_EQ(component->initialize(host), kResultOk);
-    processor = FUnknownPtr<IAudioProcessor>(component);
-    TUID controllerId;
-    EXPECT_EQ(component->getControllerClassId(controllerId), kResultOk);
-    EXPECT_EQ(firstLine(module.createInstance(controllerId, controller)), "");
-    if (controller) {
-      EXPECT_EQ(controller->initialize(host), kResultOk);
-    }
-  }
-  ~CHostedGain() {
-    if (active) stop();
-    if (controller) controller->terminate();
-    if (component) component->terminate();
-  }
-
-  bool valid() const { return component && processor && controller; }
-
-  // setupProcessing, setActive and setProcessing, with the holder's setup.
-  void start(qen::CHostProcessData& holder) {
-    ASSERT_EQ(processor->setupProcessing(holder.getSetup()), kResultOk);
-    ASSERT_EQ(component->setActive(true), kResultOk);
-    ASSERT_EQ(processor->setProcessing(true), kResultOk);
-    active = true;
-  }
-  void stop() {
-    EXPECT_EQ(processor->setProcessing(false), kResultOk);
-    EXPECT_EQ(component->setActive(false), kResultOk);
-    active = false;
-  }
-
-  IPtr<IComponent> component;
-  IPtr<IAudioProcessor> processor;
-  IPtr<IEditController> controller;
-  bool active = false;
-};
+qen::CHostAutomationPoint gainPoint(int64 position, ParamValue value) { return {position, qen::test::GainId, value}; }
 
 // What the test plug-in must give: every input sample times the gain in force at it, in the
 // precision of the sample size.
-std::vector<double> expectedOutput(const std::vector<double>& input, const std::vector<CAutomationPoint>& points,
+std::vector<double> expectedOutput(const std::vector<double>& input, const std::vector<qen::CHostAutomationPoint>& points,
                                    int32 sampleSize) {
   std::vector<double> output(input.size());
   double gain = 1.0;
@@ -106,42 +65,19 @@ std::vector<double> testInput(int32 length) {
 // Renders input (mono) through a new instance in blocks of blockSize with the automation
 // points, the way a host does: each block gets the points that fall into it at their offsets.
 std::vector<double> render(const qen::CHostModule& module, int32 sampleSize, int32 blockSize,
-                           const std::vector<double>& input, const std::vector<CAutomationPoint>& points) {
-  HostApplication host;  // the SDK's host context is not reference counted: it lives here
-  CHostedGain plugin(module, &host);
-  if (!plugin.valid()) return {};
-  SpeakerArrangement mono = SpeakerArr::kMono;
-  EXPECT_EQ(plugin.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
-  qen::CHostProcessData holder;
-  ProcessSetup setup{kRealtime, sampleSize, blockSize, 44100.0};
-  EXPECT_EQ(firstLine(holder.prepare(setup, {1}, {1})), "");
-  plugin.start(holder);
-  qen::CHostParameterChanges changes(2, PointCapacity);
-  holder.setParameterChanges(&changes, nullptr);
-
-  std::vector<double> output;
-  std::size_t nextPoint = 0;
-  const int64 length = static_cast<int64>(input.size());
-  for (int64 start = 0; start < length; start += blockSize) {
-    const int32 count = static_cast<int32>(std::min<int64>(blockSize, length - start));
-    changes.clear();
-    for (; nextPoint < points.size() && points[nextPoint].position < start + count; ++nextPoint)
-      EXPECT_TRUE(changes.addPoint(qen::test::GainId, static_cast<int32>(points[nextPoint].position - start),
-                                   points[nextPoint].value));
-    EXPECT_TRUE(holder.setNumSamples(count));
-    for (int32 sample = 0; sample < count; ++sample) {
-      if (sampleSize == kSample64)
-        holder.getChannel64(kInput, 0, 0)[sample] = input[start + sample];
-      else
-        holder.getChannel32(kInput, 0, 0)[sample] = static_cast<float>(input[start + sample]);
-    }
-    EXPECT_EQ(plugin.processor->process(holder.getData()), kResultOk);
-    for (int32 sample = 0; sample < count; ++sample)
-      output.push_back(sampleSize == kSample64 ? holder.getChannel64(kOutput, 0, 0)[sample]
-                                               : holder.getChannel32(kOutput, 0, 0)[sample]);
-    holder.advance();
-  }
-  return output;
+                           const std::vector<double>& input, const std::vector<qen::CHostAutomationPoint>& points) {
+  qen::CHostedPlugin plugin;
+  openGain(plugin, module);
+  if (!plugin.isOpen()) return {};
+  qen::CHostRenderSettings settings;
+  settings.sampleSize = sampleSize;
+  settings.blockSize = blockSize;
+  settings.outputChannels = 1;
+  std::vector<std::vector<double>> output;
+  qen::CHostRenderer renderer;
+  EXPECT_EQ(firstLine(renderer.render(plugin, settings, {input}, points, output)), "");
+  EXPECT_FALSE(plugin.isProcessing()) << "the render stops processing again";
+  return output.size() == 1 ? output[0] : std::vector<double>();
 }
 
 std::string moduleFile() { return qen::CHostModule::moduleFileOfBundle(qen::test::testBundle("HostTestGain")); }
@@ -155,32 +91,35 @@ TEST(HostedPlugin, RunsTheWholeCallOrderTwiceInOneProcess) {
     ASSERT_EQ(firstLine(module.load(qen::test::testBundle("HostTestGain").c_str())), "");
     ASSERT_EQ(module.getClassCount(), 2);
     {
-      HostApplication host;
-      CHostedGain plugin(module, &host);
-      ASSERT_TRUE(plugin.valid());
+      qen::CHostedPlugin plugin;
+      openGain(plugin, module);
+      ASSERT_TRUE(plugin.isOpen());
+      IComponent* const component = plugin.getComponent();
+      IAudioProcessor* const processor = plugin.getProcessor();
+      IEditController* const controller = plugin.getController();
 
       // Buses and parameters as the plug-in declares them.
-      ASSERT_EQ(plugin.component->getBusCount(kAudio, kInput), 1);
-      ASSERT_EQ(plugin.component->getBusCount(kEvent, kInput), 1);
+      ASSERT_EQ(component->getBusCount(kAudio, kInput), 1);
+      ASSERT_EQ(component->getBusCount(kEvent, kInput), 1);
       BusInfo bus{};
-      ASSERT_EQ(plugin.component->getBusInfo(kAudio, kOutput, 0, bus), kResultOk);
+      ASSERT_EQ(component->getBusInfo(kAudio, kOutput, 0, bus), kResultOk);
       EXPECT_EQ(bus.channelCount, 2);
-      ASSERT_EQ(plugin.controller->getParameterCount(), 3);
+      ASSERT_EQ(controller->getParameterCount(), 3);
       ParameterInfo parameter{};
-      ASSERT_EQ(plugin.controller->getParameterInfo(0, parameter), kResultOk);
+      ASSERT_EQ(controller->getParameterInfo(0, parameter), kResultOk);
       EXPECT_EQ(parameter.id, qen::test::GainId);
       EXPECT_TRUE(parameter.flags & ParameterInfo::kCanAutomate);
 
       // Stereo both ways is accepted, mono in and stereo out is not.
       SpeakerArrangement stereo = SpeakerArr::kStereo;
       SpeakerArrangement mono = SpeakerArr::kMono;
-      EXPECT_EQ(plugin.processor->setBusArrangements(&mono, 1, &stereo, 1), kResultFalse);
-      ASSERT_EQ(plugin.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
-      EXPECT_EQ(plugin.processor->canProcessSampleSize(kSample64), kResultOk);
+      EXPECT_EQ(processor->setBusArrangements(&mono, 1, &stereo, 1), kResultFalse);
+      ASSERT_EQ(processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
+      EXPECT_EQ(processor->canProcessSampleSize(kSample64), kResultOk);
 
       qen::CHostProcessData holder;
       ASSERT_EQ(firstLine(holder.prepare({kRealtime, kSample32, 64, 48000.0}, {2}, {2})), "");
-      plugin.start(holder);
+      ASSERT_EQ(firstLine(plugin.startProcessing(holder.getSetup())), "");
       qen::CHostParameterChanges changes(4, PointCapacity);
       qen::CHostParameterChanges outputChanges(4, PointCapacity);
       qen::CHostEventList events(8);
@@ -200,7 +139,7 @@ TEST(HostedPlugin, RunsTheWholeCallOrderTwiceInOneProcess) {
       noteOn.sampleOffset = 48;
       noteOn.noteOn.velocity = 0.75f;
       ASSERT_EQ(events.addEvent(noteOn), kResultOk);
-      ASSERT_EQ(plugin.processor->process(holder.getData()), kResultOk);
+      ASSERT_EQ(processor->process(holder.getData()), kResultOk);
       for (int32 sample = 0; sample < 64; ++sample) {
         const double gain = sample < 16 ? 1.0 : sample < 32 ? 0.5 : sample < 48 ? 0.25 : 0.75;
         EXPECT_EQ(holder.getChannel32(kOutput, 0, 0)[sample], static_cast<float>(sample / 64.0f * gain)) << sample;
@@ -230,7 +169,7 @@ TEST(HostedPlugin, RunsTheWholeCallOrderTwiceInOneProcess) {
       events.clear();
       outputEvents.clear();
       ASSERT_TRUE(holder.setNumSamples(10));
-      ASSERT_EQ(plugin.processor->process(holder.getData()), kResultOk);
+      ASSERT_EQ(processor->process(holder.getData()), kResultOk);
       EXPECT_EQ(holder.getChannel32(kOutput, 0, 0)[9], static_cast<float>(9 / 64.0f * 0.75));
       EXPECT_EQ(outputEvents.getEventCount(), 0);
       lastPoint(qen::test::LevelId, offset, value);
@@ -240,16 +179,17 @@ TEST(HostedPlugin, RunsTheWholeCallOrderTwiceInOneProcess) {
 
       // The processor's state moves to the controller and into a second instance.
       IPtr<MemoryStream> state = owned(new MemoryStream);
-      ASSERT_EQ(plugin.component->getState(state), kResultOk);
+      ASSERT_EQ(component->getState(state), kResultOk);
       ASSERT_EQ(state->seek(0, IBStream::kIBSeekSet, nullptr), kResultOk);
-      ASSERT_EQ(plugin.controller->setComponentState(state), kResultOk);
-      EXPECT_EQ(plugin.controller->getParamNormalized(qen::test::GainId), 0.75);
-      CHostedGain second(module, &host);
-      ASSERT_TRUE(second.valid());
+      ASSERT_EQ(controller->setComponentState(state), kResultOk);
+      EXPECT_EQ(controller->getParamNormalized(qen::test::GainId), 0.75);
+      qen::CHostedPlugin second;
+      openGain(second, module);
+      ASSERT_TRUE(second.isOpen());
       ASSERT_EQ(state->seek(0, IBStream::kIBSeekSet, nullptr), kResultOk);
-      ASSERT_EQ(second.component->setState(state), kResultOk);
+      ASSERT_EQ(second.getComponent()->setState(state), kResultOk);
       IPtr<MemoryStream> copy = owned(new MemoryStream);
-      ASSERT_EQ(second.component->getState(copy), kResultOk);
+      ASSERT_EQ(second.getComponent()->getState(copy), kResultOk);
       ASSERT_EQ(copy->getSize(), state->getSize());
       EXPECT_EQ(std::string(copy->getData(), copy->getSize()), std::string(state->getData(), state->getSize()));
     }
@@ -265,7 +205,8 @@ TEST(HostedPlugin, AnyBlockSizeAndEitherSampleSizeGiveTheSameOutput) {
   qen::CHostModule module;
   ASSERT_EQ(firstLine(module.load(qen::test::testBundle("HostTestGain").c_str())), "");
   const std::vector<double> input = testInput(1500);
-  const std::vector<CAutomationPoint> points{{0, 0.5}, {1, 0.75}, {511, 0.125}, {512, 1.0}, {513, 0.25}, {1499, 0.625}};
+  const std::vector<qen::CHostAutomationPoint> points{gainPoint(0, 0.5),   gainPoint(1, 0.75),   gainPoint(511, 0.125),
+                                                      gainPoint(512, 1.0), gainPoint(513, 0.25), gainPoint(1499, 0.625)};
   for (const int32 sampleSize : {int32(kSample64), int32(kSample32)}) {
     const std::vector<double> expected = expectedOutput(input, points, sampleSize);
     for (const int32 blockSize : {1, 3, 64, 511, 512, 1024, 1500, 4096}) {
@@ -278,12 +219,13 @@ TEST(HostedPlugin, AnyBlockSizeAndEitherSampleSizeGiveTheSameOutput) {
 TEST(HostedPlugin, SteadyStateProcessingAllocatesNothing) {
   qen::CHostModule module;
   ASSERT_EQ(firstLine(module.load(qen::test::testBundle("HostTestGain").c_str())), "");
-  HostApplication host;
-  CHostedGain plugin(module, &host);
-  ASSERT_TRUE(plugin.valid());
+  qen::CHostedPlugin plugin;
+  openGain(plugin, module);
+  ASSERT_TRUE(plugin.isOpen());
+  IAudioProcessor* const processor = plugin.getProcessor();
   qen::CHostProcessData holder;
   ASSERT_EQ(firstLine(holder.prepare({kRealtime, kSample64, 256, 48000.0}, {2}, {2})), "");
-  plugin.start(holder);
+  ASSERT_EQ(firstLine(plugin.startProcessing(holder.getSetup())), "");
   qen::CHostParameterChanges changes(2, PointCapacity);
   qen::CHostEventList events(4);
   holder.setParameterChanges(&changes, nullptr);
@@ -298,7 +240,7 @@ TEST(HostedPlugin, SteadyStateProcessingAllocatesNothing) {
     noteOn.noteOn.velocity = 0.25f;
     EXPECT_EQ(events.addEvent(noteOn), kResultOk);
     EXPECT_TRUE(holder.setNumSamples(length));
-    EXPECT_EQ(plugin.processor->process(holder.getData()), kResultOk);
+    EXPECT_EQ(processor->process(holder.getData()), kResultOk);
     holder.advance();
   };
   block(256);  // warm-up

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/CBuffer.h"
+#include "kadrin-host/CHostText.h"
 #include "pluginterfaces/base/funknown.h"
 
 namespace qen {
@@ -26,11 +27,7 @@ using ModuleEntryFunction = bool (*)(void*);
 using ModuleExitFunction = bool (*)();
 using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
 
-CString fromUTF8(const std::string& text) {
-  CString result;
-  result.assignUTF8(reinterpret_cast<const unsigned char*>(text.c_str()));
-  return result;
-}
+CString fromUTF8(const std::string& text) { return CHostText::fromUTF8(text); }
 
 CString lastLoaderError() {
   const char* const text = dlerror();

@@ -1,0 +1,90 @@
+// The command-line host kadrin-host run as a program on the built Kadrin.vst3: the render of
+// the README's main command reads back as asked, and what it cannot do ends it with a message
+// and a failure status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Core/StreamTestSupport.h"
+#include "Other/CWaveFile.h"
+
+namespace qen::test {
+namespace {
+
+const std::string Bundle = KADRIN_BUNDLE;
+
+struct CToolRun {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+// Runs a shell command line and gathers what it prints and its exit status.
+CToolRun runCommand(const std::string& command) {
+  CToolRun run;
+  FILE* const pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char chunk[4096];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof(chunk), pipe)) run.output.append(chunk, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+CToolRun runTool(const std::string& arguments) { return runCommand(std::string("'") + KADRIN_HOST_TOOL + "' " + arguments); }
+
+std::string scratch(const char* name) { return std::string(KADRIN_TEST_HOME) + "/" + name; }
+
+TEST(KadrinHostTool, TheMainCommandsRenderReadsBackAsAsked) {
+  const std::string file = scratch("readme-render.wav");
+  std::remove(file.c_str());
+  const CToolRun run = runCommand(std::string("'") + KADRIN_RENDER_SCRIPT + "' '" + KADRIN_BUILD_DIR + "' '" + file + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("into " + file), std::string::npos) << "it says where it wrote: " << run.output;
+
+  CWaveFile wave;
+  ASSERT_EQ(messageOf(wave.loadFile(file.c_str())), "<success>");
+  EXPECT_EQ(wave.sampleRate, 44100.0);
+  EXPECT_EQ(wave.channelCount, 2);
+  EXPECT_EQ(wave.sampleCount, 5 * 44100);
+  EXPECT_FALSE(wave.isFloat);
+  EXPECT_EQ(wave.bitsPerSample, 24);
+  EXPECT_EQ(messageOf(wave.closeInFile()), "<success>");
+}
+
+TEST(KadrinHostTool, EndsWithAMessageAndAFailureStatusForWhatItCannotDo) {
+  const std::string input = scratch("not-a-wave.txt");
+  if (FILE* text = std::fopen(input.c_str(), "w")) {
+    std::fputs("plain text\n", text);
+    std::fclose(text);
+  }
+  const std::string output = "-o '" + scratch("unwritten.wav") + "'";
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"'" + scratch("Missing.vst3") + "' -l", "is not a VST3 bundle folder"},
+      {"'" + Bundle + "' -c 'No Such Effect' -l", "has no class 'No Such Effect'"},
+      {"'" + Bundle + "' -p 'Loudness:0.5' " + output, "has no parameter 'Loudness'"},
+      {"'" + Bundle + "' -a 'Warp@100:1' " + output, "has no parameter 'Warp'"},
+      {"'" + Bundle + "' -t 'Gain:loud' " + output, "cannot read 'loud' as a value of 'Gain'"},
+      {"'" + Bundle + "' -i '" + scratch("missing.wav") + "' " + output, "Unable to read the wave file"},
+      {"'" + Bundle + "' -i '" + input + "' " + output, "Unable to read the wave file"},
+      {"'" + Bundle + "' -b 0 " + output, "block size"},
+      {"'" + Bundle + "'", "Nothing to do"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CToolRun run = runTool(c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("kadrin-host: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(runTool("--help").status, 0);
+  EXPECT_EQ(runTool("").status, 1);
+}
+
+}  // namespace
+}  // namespace qen::test

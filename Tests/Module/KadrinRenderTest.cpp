@@ -1,0 +1,244 @@
+// Kadrin.vst3 rendered through the hosting library as the command-line host renders it: with
+// no variation every event is exact, so block sizes and sample sizes give the same output,
+// automation takes effect at its sample, state moves between instances, and instances keep
+// working side by side and after being initialised again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Core/StreamTestSupport.h"
+#include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostRenderer.h"
+#include "kadrin-host/CHostedPlugin.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen::test {
+namespace {
+
+using Channels = std::vector<std::vector<double>>;
+
+constexpr double Rate = 44100.0;
+// With a period of 1 s, a duration of 0.1 s and no variation: the first event starts after one
+// period, lasts two 30 ms fades and the hold, and the next follows one period after its end.
+// Processing starts with one sample of its own (the instance's start), so the period counts
+// from a frame before the render's first: the first event starts at frame 44099. Its first
+// frame is still the input (the fade stands at its start), so it shows from frame 44100 on.
+constexpr long long FirstEvent = 44100;
+constexpr long long Fade = 1323;                        // R(0.03 x fs)
+constexpr long long EventLength = 2 * Fade + 4410;      // fades and R(0.1 x fs)
+constexpr long long SecondEvent = FirstEvent + EventLength + 44100;
+constexpr long long Crossfade = 662;                    // R(0.015 x fs)
+constexpr long long RenderLength = SecondEvent + EventLength + 500;
+
+// A sample in the hold of the first event, inside a 512-sample block, at its offset 123.
+constexpr long long InHold = 90 * 512 + 123;
+static_assert(InHold > FirstEvent + Fade && InHold + Crossfade < FirstEvent + EventLength - Fade);
+
+// Stereo input: a sine on the left, a slower one on the right.
+Channels testInput() {
+  Channels input(2, std::vector<double>(RenderLength));
+  for (long long i = 0; i < RenderLength; ++i) {
+    input[0][i] = 0.25 * std::sin(0.031 * double(i));
+    input[1][i] = 0.5 * std::sin(0.0047 * double(i)) - 0.125;
+  }
+  return input;
+}
+
+const Channels& input() {
+  static const Channels channels = testInput();
+  return channels;
+}
+
+ParamID idOf(const CHostedPlugin& plugin, const char* name) {
+  ParameterInfo info{};
+  EXPECT_EQ(messageOf(plugin.findParameter(name, info)), "<success>");
+  return info.id;
+}
+
+// Opens an instance and gives it exact events of the signal ("Beep", "Noise" or "Mute").
+void openExact(CHostedPlugin& plugin, const CHostModule& module, const char* signal) {
+  ASSERT_EQ(messageOf(plugin.open(module, "")), "<success>");
+  ASSERT_TRUE(plugin.isSingleComponent());
+  for (const auto& [name, text] : {std::pair<const char*, const char*>{"Period", "1"}, {"Duratn", "0.1"},
+                                   {"Variatn", "0"}, {"Signal", signal}})
+    ASSERT_EQ(messageOf(plugin.setParameterText(idOf(plugin, name), text)), "<success>") << name;
+}
+
+// Renders the test input through an open instance; latency and tail read 0.
+Channels render(CHostedPlugin& plugin, Steinberg::int32 sampleSize, Steinberg::int32 blockSize,
+                const std::vector<CHostAutomationPoint>& points = {}) {
+  CHostRenderSettings settings;
+  settings.sampleSize = sampleSize;
+  settings.blockSize = blockSize;
+  settings.sampleRate = Rate;
+  CHostRenderer renderer;
+  Channels output;
+  EXPECT_EQ(messageOf(renderer.render(plugin, settings, input(), points, output)), "<success>");
+  EXPECT_EQ(renderer.getLatencySamples(), 0u);
+  EXPECT_EQ(renderer.getTailSamples(), 0);
+  return output;
+}
+
+// Renders the test input through a new instance with exact events.
+Channels renderExact(const CHostModule& module, const char* signal, Steinberg::int32 sampleSize,
+                     Steinberg::int32 blockSize, const std::vector<CHostAutomationPoint>& points = {}) {
+  CHostedPlugin plugin;
+  openExact(plugin, module, signal);
+  return plugin.isOpen() ? render(plugin, sampleSize, blockSize, points) : Channels();
+}
+
+// The first frame from which a and b differ by more than tolerance in a channel, or -1.
+long long firstDifference(const Channels& a, const Channels& b, double tolerance = 0.0, long long from = 0) {
+  if (a.size() != b.size()) return 0;
+  for (long long i = from; i < RenderLength; ++i)
+    for (std::size_t c = 0; c < a.size(); ++c)
+      if (a[c].size() != std::size_t(RenderLength) || b[c].size() != std::size_t(RenderLength) ||
+          std::fabs(a[c][i] - b[c][i]) > tolerance)
+        return i;
+  return -1;
+}
+
+// Where the events of output lie: the first frame of each run that differs from the input,
+// a run ending where the output follows the input again for more than 100 frames.
+std::vector<long long> eventStarts(const Channels& output) {
+  std::vector<long long> starts;
+  long long lastDifferent = -1000;
+  for (long long i = 0; i < RenderLength; ++i) {
+    bool different = false;
+    for (std::size_t c = 0; c < output.size(); ++c) different = different || output[c][i] != input()[c][i];
+    if (!different) continue;
+    if (i - lastDifferent > 100) starts.push_back(i);
+    lastDifferent = i;
+  }
+  return starts;
+}
+
+TEST(KadrinRender, EveryBlockSizeAndSampleSizeGiveTheSameOutput) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  for (const char* signal : {"Beep", "Mute"}) {
+    SCOPED_TRACE(signal);
+    const Channels reference = renderExact(module, signal, kSample64, 512);
+    EXPECT_EQ(eventStarts(reference), (std::vector<long long>{FirstEvent, SecondEvent}));
+    for (const Steinberg::int32 blockSize : {1, 3, 64, 511, 513, 1000, 4096}) {
+      SCOPED_TRACE(blockSize);
+      const Channels output = renderExact(module, signal, kSample64, blockSize);
+      EXPECT_EQ(firstDifference(output, reference), -1);
+    }
+    for (const Steinberg::int32 blockSize : {1, 512, 4096}) {
+      SCOPED_TRACE(testing::Message() << "32-bit, block size " << blockSize);
+      const Channels output = renderExact(module, signal, kSample32, blockSize);
+      EXPECT_EQ(firstDifference(output, reference, 1e-6), -1) << "within float rounding";
+    }
+  }
+}
+
+// Checks that output follows before up to frame from, crossfades from before (the output
+// without the change) to after over Crossfade frames from there on, and is after exactly past
+// it, up to frame until.
+void expectCrossfade(const Channels& output, const Channels& before, const Channels& after, long long from,
+                     long long until) {
+  EXPECT_EQ(firstDifference(output, before), from + 1) << "the crossfade's first frame is still the old output";
+  const double pi = std::acos(-1.0);
+  for (long long j = 0; j < Crossfade; ++j) {
+    const double x = 0.5 * std::cos(pi * double(j) / double(Crossfade));
+    for (std::size_t c = 0; c < output.size(); ++c) {
+      const double expected = (0.5 - x) * after[c][from + j] + (0.5 + x) * before[c][from + j];
+      ASSERT_NEAR(output[c][from + j], expected, 1e-9) << "frame " << from + j << ", channel " << c;
+    }
+  }
+  const long long differs = firstDifference(output, after, 0.0, from + Crossfade);
+  EXPECT_TRUE(differs == -1 || differs >= until) << differs;
+}
+
+TEST(KadrinRender, AGainChangeDuringAnEventCrossfadesFromItsOffsetOn) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  const Channels unchanged = renderExact(module, "Beep", kSample64, 512);
+  ASSERT_NE(firstDifference(unchanged, input(), 0.0, InHold), -1);
+  for (const Steinberg::int32 blockSize : {512, 37}) {
+    SCOPED_TRACE(blockSize);
+    CHostedPlugin plugin;
+    openExact(plugin, module, "Beep");
+    // The fresh instance that takes over is idle: the crossfade leads to the input.
+    const Channels output = render(plugin, kSample64, blockSize, {{InHold, idOf(plugin, "Gain"), 0.25}});
+    // The next event starts one period after the change and shows a frame later.
+    const long long nextEvent = InHold + 44100 + 1;
+    expectCrossfade(output, unchanged, input(), InHold, nextEvent);
+    EXPECT_EQ(eventStarts(output).back(), nextEvent);
+  }
+}
+
+TEST(KadrinRender, BypassSwitchedOnCrossfadesToTheUntreatedInput) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  const Channels unchanged = renderExact(module, "Mute", kSample64, 512);
+  CHostedPlugin plugin;
+  openExact(plugin, module, "Mute");
+  const Channels output = render(plugin, kSample64, 512, {{InHold, idOf(plugin, "Bypass"), 1.0}});
+  expectCrossfade(output, unchanged, input(), InHold, RenderLength);
+  EXPECT_EQ(plugin.getController()->getParamNormalized(idOf(plugin, "Bypass")), 1.0);
+}
+
+// Every host parameter but the bypass: "bypass-enable" is not storable, so a state leaves the
+// receiving instance's bypass as it was.
+TEST(KadrinRender, AStateFileGivesAnotherInstanceEveryStoredHostParameterValue) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  CHostedPlugin source, target, fresh;
+  ASSERT_EQ(messageOf(source.open(module, "")), "<success>");
+  ASSERT_EQ(messageOf(target.open(module, "")), "<success>");
+  ASSERT_EQ(messageOf(fresh.open(module, "")), "<success>");
+  for (const auto& [name, text] : {std::pair<const char*, const char*>{"Bypass", "On"}, {"Period", "7.5"},
+                                   {"Duratn", "0.3"}, {"Freq", "1000"}, {"Gain", "-20"}, {"Variatn", "10"},
+                                   {"Signal", "Noise"}})
+    ASSERT_EQ(messageOf(source.setParameterText(idOf(source, name), text)), "<success>") << name;
+  const std::string file = std::string(KADRIN_TEST_HOME) + "/kadrin-state.bin";
+  ASSERT_EQ(messageOf(source.saveState(file.c_str())), "<success>");
+  ASSERT_EQ(messageOf(target.loadState(file.c_str())), "<success>");
+
+  IEditController* const controller = source.getController();
+  ASSERT_EQ(controller->getParameterCount(), target.getController()->getParameterCount());
+  for (Steinberg::int32 index = 0; index < controller->getParameterCount(); ++index) {
+    ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
+    SCOPED_TRACE(info.id);
+    const ParamValue value = controller->getParamNormalized(info.id);
+    if (info.flags & ParameterInfo::kIsBypass) {
+      EXPECT_EQ(target.getController()->getParamNormalized(info.id), 0.0);
+      continue;
+    }
+    EXPECT_EQ(target.getController()->getParamNormalized(info.id), value);
+    if (info.id != 999) EXPECT_NE(fresh.getController()->getParamNormalized(info.id), value) << "the value moved";
+  }
+  EXPECT_NE(messageOf(target.loadState((file + ".missing").c_str())), "<success>");
+}
+
+TEST(KadrinRender, InstancesKeepWorkingSideBySideAndAfterBeingInitialisedAgain) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  const Channels reference = renderExact(module, "Mute", kSample64, 256);
+  CHostedPlugin first, second, third;
+  openExact(first, module, "Mute");
+  openExact(second, module, "Mute");
+  openExact(third, module, "Beep");
+  EXPECT_EQ(firstDifference(render(first, kSample64, 256), reference), -1);
+  EXPECT_NE(firstDifference(render(third, kSample64, 256), reference), -1);
+  EXPECT_EQ(firstDifference(render(second, kSample64, 256), reference), -1);
+
+  // Terminated and initialised again, the instance renders as a new one given the same values.
+  ASSERT_EQ(messageOf(first.reinitialize()), "<success>");
+  for (const auto& [name, text] : {std::pair<const char*, const char*>{"Period", "1"}, {"Duratn", "0.1"},
+                                   {"Variatn", "0"}, {"Signal", "Mute"}})
+    ASSERT_EQ(messageOf(first.setParameterText(idOf(first, name), text)), "<success>") << name;
+  EXPECT_EQ(firstDifference(render(first, kSample64, 256), reference), -1);
+  EXPECT_EQ(first.getProcessor()->getLatencySamples(), 0u);
+  EXPECT_EQ(first.getProcessor()->getTailSamples(), 0u);
+}
+
+}  // namespace
+}  // namespace qen::test

@@ -1,0 +1,101 @@
+#pragma once
+// The command-line VST3 host kadrin-host: reads its command line with CArguments, loads a
+// bundle, makes one instance of an audio effect, sets its parameters, and lists it, renders
+// a wave file through it and saves its state, as the words ask.
+#include <cstdio>
+#include <vector>
+
+#include "Core/CArguments.h"
+#include "Core/CErrorCode.h"
+#include "kadrin-host/CHostRenderer.h"
+#include "kadrin-host/CHostSignalGenerator.h"
+#include "kadrin-host/CHostWaveSink.h"
+
+namespace qen {
+
+class CHostModule;
+class CHostedPlugin;
+class CHostAudioSource;
+
+/// A parameter named on the command line with the value it is to take: a normalised number
+/// ("Gain:0.25") or a text the plug-in reads ("Gain:-6 dB").
+struct CHostToolValue {
+  CString name;
+  CString text;
+  double normalised = 0.0;
+};
+
+/// An automation point named on the command line ("Gain@1.5s:0.25", "Bypass@22050:1").
+struct CHostToolPoint {
+  CString name;
+  double time = 0.0;        ///< in samples, or in seconds when inSeconds
+  bool inSeconds = false;
+  double normalised = 0.0;
+};
+
+/// What a command line asks for.
+struct CHostToolSettings {
+  CString bundle;
+  CString className;  ///< empty: the module's first audio effect
+  bool list = false;
+  CString inputFile;  ///< empty: a generated input
+  CHostSignalGenerator::Kind signal = CHostSignalGenerator::Kind::Sine;
+  double frequency = 220.0;
+  double levelDb = -12.0;
+  double duration = 5.0;  ///< seconds; with an input file only when durationGiven
+  bool durationGiven = false;
+  double sampleRate = 44100.0;  ///< of a generated input; a file brings its own
+  int channels = 2;             ///< of a generated input; a file brings its own
+  CHostRenderSettings render;   ///< outputChannels follows the input's channels
+  std::vector<CHostToolValue> values;  ///< normalised values, set first
+  std::vector<CHostToolValue> texts;   ///< values as text, set after them
+  std::vector<CHostToolPoint> automation;
+  CString outputFile;
+  CHostWaveSink::Format format = CHostWaveSink::Format::Int24;
+  CString restoreState;  ///< a state file loaded before any value is set
+  CString saveState;     ///< where the state goes after the render
+};
+
+/// The tool. Messages go to out, errors to errors. One thread.
+class CHostTool {
+ public:
+  /// The exit status of a run that failed.
+  static constexpr int FailureStatus = 1;
+
+  CHostTool(std::FILE* out, std::FILE* errors) noexcept : out(out), errors(errors) {}
+
+  /// Runs the tool with the words after the program name: parses them, does what they ask and
+  /// returns the exit status, 0 on success (and after -h), FailureStatus after writing why.
+  int run(int argc, const char* const* argv);
+
+  /// Declares the tool's arguments in args.
+  static CErrorCode declareArguments(CArguments& args);
+  /// Checks the words set in args (declared by declareArguments) and converts them into
+  /// settings. Fails with the first word it cannot use; after -h/--help (usage printed) and
+  /// without any word it fails with an empty message.
+  static CErrorCode parseArguments(CArguments& args, CHostToolSettings& settings);
+  /// Reads "name:value;name:value" (blanks around the pieces ignored, empty items skipped)
+  /// into values; with normalised set every value must be a number from 0 to 1.
+  static CErrorCode parseValueList(const CString& text, bool normalised, std::vector<CHostToolValue>& values);
+  /// Reads "name@time:value;..." into points: time a whole number of samples or seconds
+  /// followed by "s", value a normalised number from 0 to 1.
+  static CErrorCode parseAutomationList(const CString& text, std::vector<CHostToolPoint>& points);
+
+  /// Does what settings ask.
+  CErrorCode execute(const CHostToolSettings& settings);
+
+ private:
+  CErrorCode prepareInstance(const CHostToolSettings& settings, CHostedPlugin& plugin);
+  CErrorCode resolveAutomation(const CHostToolSettings& settings, const CHostedPlugin& plugin, double sampleRate,
+                               std::vector<CHostAutomationPoint>& points);
+  void printList(const CHostModule& module, CHostedPlugin& plugin, double sampleRate);
+  CErrorCode renderToFile(const CHostToolSettings& settings, CHostedPlugin& plugin, CHostAudioSource& source,
+                          double sampleRate, long long length, const std::vector<CHostAutomationPoint>& points);
+  /// Writes the message lines of err (not its location lines) to errors.
+  void report(CErrorCode err);
+
+  std::FILE* out;
+  std::FILE* errors;
+};
+
+}  // namespace qen
