@@ -75,7 +75,9 @@ std::vector<double> readWave(const std::string& path, CWaveFile& wave) {
   std::vector<double*> at;
   for (auto& channel : channels) at.push_back(channel.data());
   int count = 0;
-  if (wave.sampleCount > 0) EXPECT_EQ(firstLine(wave.readData(at.data(), int(wave.sampleCount), count)), "");
+  if (wave.sampleCount > 0) {
+    EXPECT_EQ(firstLine(wave.readData(at.data(), int(wave.sampleCount), count)), "");
+  }
   EXPECT_EQ(firstLine(wave.closeInFile()), "");
   return channels.empty() ? std::vector<double>() : channels[0];
 }

@@ -213,7 +213,9 @@ TEST(KadrinRender, AStateFileGivesAnotherInstanceEveryStoredHostParameterValue) 
       continue;
     }
     EXPECT_EQ(target.getController()->getParamNormalized(info.id), value);
-    if (info.id != 999) EXPECT_NE(fresh.getController()->getParamNormalized(info.id), value) << "the value moved";
+    if (info.id != 999) {
+      EXPECT_NE(fresh.getController()->getParamNormalized(info.id), value) << "the value moved";
+    }
   }
   EXPECT_NE(messageOf(target.loadState((file + ".missing").c_str())), "<success>");
 }
