@@ -336,13 +336,22 @@ void CWindowRenderer::CPlatformClient::paintPlatformWindow(double x, double y, d
 // --- release ----------------------------------------------------------------------------------------------
 
 void CWindowRenderer::performRelease() {
-  // Storing the position and forgetting a popup of the main window come with the geometry and
-  // the popups.
+  // Storing the position comes with the geometry.
+  forgetPopupRecord();
   if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) {
     if (auto err = shared->unregisterWindow(this)) err->echoLines();
   }
   if (auto err = destroyWindow(false)) err->echoLines();
   CObject::performRelease();
+}
+
+void CWindowRenderer::forgetPopupRecord() {
+  const CString tag = rootView ? rootView->getStringAttribute("window-tag") : CString();
+  if (tag.isEmpty()) return;
+  CWindowRenderer* main = getMainWindow();
+  CView* mainRoot = main ? main->getRootView() : nullptr;
+  // A newer popup of the tag may have been recorded meanwhile: it stays.
+  if (mainRoot) mainRoot->forgetPopupWindow(tag, getFullName());
 }
 
 // --- queries ----------------------------------------------------------------------------------------------
