@@ -1,3 +1,4 @@
+// The URL opener: "open-url" and the form in which the address is handed on.
 #include "UI/CURLOpener.h"
 
 #include "Core/CBuffer.h"

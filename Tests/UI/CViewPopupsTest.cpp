@@ -30,6 +30,13 @@ class ViewPopups : public PopupFixture {
     pumpAfter(0.02);
     loop.pump();
   }
+  /// The popup window template "test:chooser" holding the popup view "item" with more, whose
+  /// "popup-result" commands set its attribute "chosen" to "yes".
+  static markup::Node chooserTemplate(Attributes more) {
+    markup::Node chosen = command("chosen", "popup-result", {{"set-attr", "chosen"}, {"set-attr-value", "yes"}});
+    return templateOf("test:chooser", popupWindowNode("chooser", 0, 0, 80, 40, {{"is-popup-window", "true"}},
+                                                      {popupViewNode("item", 0, 0, 50, 20, std::move(more), {chosen})}));
+  }
   CView* popupRoot(const std::string& name) const { return get<CView>(name); }
   double attribute(const std::string& object, const char* name) const { return get<CObject>(object)->getDoubleAttribute(name); }
   bool logHas(const std::string& line) const {
@@ -256,12 +263,7 @@ TEST_F(ViewPopups, ANonLocalPopupOfANestedWindowIsRecordedByTheMainWindow) {
 // --- result -----------------------------------------------------------------------------------------------
 
 TEST_F(ViewPopups, AResultRunsTheCommandsHandsItToTheTargetAndClosesThePopup) {
-  buildPlacedMain({templateOf("test:chooser", popupWindowNode("chooser", 0, 0, 80, 40, {{"is-popup-window", "true"}},
-                                                              {popupViewNode("item", 0, 0, 50, 20,
-                                                                             {{"popup-result-target", "ui.main.btn"}},
-                                                                             {command("chosen", "popup-result",
-                                                                                      {{"set-attr", "chosen"},
-                                                                                       {"set-attr-value", "yes"}})})}))});
+  buildPlacedMain({chooserTemplate({{"popup-result-target", "ui.main.btn"}})});
   ASSERT_FALSE(toggle("ui.main.btn", {{"popup-tag", "test:chooser"}}));
   takePopupEvents();
   CEventParams result;
@@ -274,11 +276,7 @@ TEST_F(ViewPopups, AResultRunsTheCommandsHandsItToTheTargetAndClosesThePopup) {
 }
 
 TEST_F(ViewPopups, AResultWithoutTargetStillRunsTheCommandsAndClosesThePopup) {
-  buildPlacedMain({templateOf("test:chooser", popupWindowNode("chooser", 0, 0, 80, 40, {{"is-popup-window", "true"}},
-                                                              {popupViewNode("item", 0, 0, 50, 20, {},
-                                                                             {command("chosen", "popup-result",
-                                                                                      {{"set-attr", "chosen"},
-                                                                                       {"set-attr-value", "yes"}})})}))});
+  buildPlacedMain({chooserTemplate({})});
   ASSERT_FALSE(toggle("ui.main.btn", {{"popup-tag", "test:chooser"}}));
   takePopupEvents();
   CEventParams result;

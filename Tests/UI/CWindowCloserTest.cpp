@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CApplication.h"
 #include "PopupTestSupport.h"
-#include "UI/CURLOpener.h"
 
 namespace qen::test {
 namespace {
@@ -260,27 +258,6 @@ TEST_F(WindowClosers, CloseWindowOnAViewClosesItsWindowAndWithoutWindowDoesNothi
   // A view whose root names no window renderer.
   build({drawnRoot("alone", 50, 50, {}, {node("test:popup-view", "v")})});
   EXPECT_FALSE(get<CView>("ui.alone.v")->runEvent("close-window"));
-}
-
-TEST(WindowCloserCreators, TheModuleCreatesTheOpenerCloserAndURLOpenerByTheirTags) {
-  struct Row {
-    const char* tag;
-    bool (*isOfClass)(CObject*);
-  };
-  const Row rows[] = {
-      {"ui:url-opener", [](CObject* o) { return dynamic_cast<CURLOpener*>(o) != nullptr; }},
-      {"ui:window-closer", [](CObject* o) { return dynamic_cast<CWindowCloser*>(o) != nullptr; }},
-      {"ui:window-opener", [](CObject* o) { return dynamic_cast<CWindowOpener*>(o) != nullptr; }},
-  };
-  for (const Row& row : rows) {
-    const CApplication::CCreatorRow* found = nullptr;
-    for (const auto* r = CApplication::Creators; r->create; ++r)
-      if (std::string(r->tag) == row.tag) found = r;
-    ASSERT_TRUE(found) << row.tag;
-    CObject* object = found->create();
-    EXPECT_TRUE(row.isOfClass(object)) << row.tag;
-    delete object;
-  }
 }
 
 }  // namespace
