@@ -1,6 +1,7 @@
 // The view's creation, handler registration, building, release, its reaction to new rectangles,
 // and the attributes that choose what it draws with (sets, base colour, palette, gradients).
-// Drawing lives in CViewDraw.cpp and CViewImages.cpp.
+// Drawing lives in CViewDraw.cpp and CViewImages.cpp, popups in CViewPopups.cpp, closing and
+// errors in CViewClosing.cpp.
 #include "UI/CView.h"
 
 #include <cmath>
@@ -385,14 +386,5 @@ CErrorCode CView::onGradientTimer() {
   redrawAll();
   return {};
 }
-
-// --- popups and closing: the window layer gives these their work ----------------------------------------
-
-CErrorCode CView::onCloseWindow() { return {}; }
-CErrorCode CView::onPreCloseWindow(CEventParams&) { return {}; }
-CErrorCode CView::onPopupClosed() { return {}; }
-CErrorCode CView::onPopupCreated(CEventParams&) { return {}; }
-CErrorCode CView::onPopupToggle(CEventParams&) { return {}; }
-CErrorCode CView::onPopupResult(CEventParams&) { return {}; }
 
 }  // namespace qen

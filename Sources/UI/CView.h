@@ -2,13 +2,15 @@
 // The first concrete view (tag "ui:view") and the base of every visible element: it links the
 // view to its parent and root views, owns (or shares) its colour record and clip regions,
 // chooses its image set, brush set and palette, animates gradients, handles the rectangles its
-// area reports, and draws itself into the window's sectors through the drawing primitives
-// that every control's draw uses.
+// area reports, draws itself into the window's sectors through the drawing primitives that
+// every control's draw uses, opens and closes popup windows, answers the window closer and
+// shows errors in an error window.
 //
 // Threads: everything runs on the interface thread except drawAll, draw and the primitives,
 // which the frame loop's drawing threads run for several sectors at once after the views were
 // prepared (getIsPrepareDraw). Drawing reads view state and writes only into its sector.
 #include "Core/CArray.h"
+#include "Core/CMap.h"
 #include "Core/CRectangle.h"
 #include "Core/CStructArray.h"
 #include "UI/CViewBase.h"
@@ -97,17 +99,31 @@ class CView : public CViewBase {
   virtual CErrorCode attrIsGradientAnimated(CAttribute& attribute);
   /// "palette": on a root view, loads the palette (updatePalette); ignored on other views.
   virtual CErrorCode attrPalette(CAttribute& attribute);
-  /// "close-window": the window-closing request of the view (nothing yet here).
+  /// "close-window": runs "close-window" on the view's window (the renderer named by the root
+  /// view's "window"), which asks the window closer; nothing without a window.
   virtual CErrorCode onCloseWindow();
   /// "dynamic-palette-updated": the colours are looked up again and the view redrawn.
   virtual CErrorCode onDynamicPaletteUpdated();
   /// "gradient-timer" (the window's "render" while animated): advances the gradient phase.
   virtual CErrorCode onGradientTimer();
-  /// The popup and close-confirmation events (nothing yet here).
+  /// "pre-close-window" ("queue-id", "window-closer"): the window closer asks the root view
+  /// whether its window may close; the view consents at once (confirmCloseWindow).
   virtual CErrorCode onPreCloseWindow(CEventParams& params);
+  /// "popup-closed": the popup this view opened has gone; nothing here, a hook for controls.
   virtual CErrorCode onPopupClosed();
+  /// "popup-created" ("window-tag", "window", "is-local-popup"): a local popup becomes the
+  /// view's local popup window; any other is recorded under its tag by the main window's root
+  /// view. Never fails.
   virtual CErrorCode onPopupCreated(CEventParams& params);
+  /// "popup-toggle" ("popup-tag" and the placement parameters; every other parameter goes to
+  /// the popup's template): closes the view's open popup, or the open popup of the tag, or
+  /// asks the window opener for a new one placed under the view (after the one it replaces
+  /// has gone).
   virtual CErrorCode onPopupToggle(CEventParams& params);
+  /// "popup-result": runs the view's "popup-result" commands, hands the result on to the view
+  /// named by "popup-result-target" (with "source" = this view) and closes the popup the view
+  /// belongs to. A result that comes back to the view that sent it ("source", or while the
+  /// view's own handling of one still runs) is logged and dropped.
   virtual CErrorCode onPopupResult(CEventParams& params);
   /// "request-view-area-updates": from now on every change of the view's rectangles sends
   /// "view-area-update" to its listeners.
@@ -137,6 +153,37 @@ class CView : public CViewBase {
   /// The gradient phase elapsed seconds after an animation's start: 0 at the start, swinging
   /// between 0 and 1 with a period of pi^2 / 10 seconds.
   static double getGradientPhaseAt(double elapsed);
+
+  // ---- popups, closing, errors ----
+
+  /// The root view of the interface's main window: the root view of the topmost window above
+  /// this view's window; null when the view's window cannot be found.
+  CView* getMainWindowRootView() const;
+  /// The name of the window this view opened as a local popup (empty: none); the window may
+  /// have gone since.
+  const CString& getLocalPopupWindow() const noexcept { return localPopupWindow; }
+  /// Set while a local popup of this view is open, as far as the view knows.
+  bool getIsLocalPopupOpen() const noexcept { return isLocalPopupOpen; }
+  /// On the main window's root view: popup tag to the name of the last non-local popup window
+  /// of that tag.
+  const CMap<CString, CString>& getPopupWindows() const noexcept { return popupWindows; }
+  /// Forgets the popup window of tag, but only while the entry still names windowName.
+  void forgetPopupWindow(const CString& tag, const CString& windowName);
+  /// Answers the window closer named by "window-closer" for the queue "queue-id": with
+  /// "confirm-close-window" or (isConfirmed clear) "deny-close-window", naming this view; with
+  /// isBridged through the closer's event bridge, whose outcome is not reported. Fails when
+  /// the closer cannot be found, or with the closer's error.
+  CErrorCode confirmCloseWindow(CEventParams& params, bool isConfirmed, bool isBridged);
+  /// Shows text in an error window ("win-error-message-tag") opened as this view's popup, in
+  /// place of any open error window; an empty title keeps the template's. Never fails: a
+  /// failure to open the window goes to the log.
+  void showError(const CString& text, const CString& title, bool isCopyAllowed);
+  /// Shows the error's first line (every line while a log file is set) and frees the error;
+  /// false, showing nothing, when there is no error.
+  bool showError(CErrorCode error, const CString& title, bool isCopyAllowed);
+  /// Writes the tree below object to the log, one opening and one closing tag line per
+  /// object, indented four blanks per level.
+  CErrorCode debugObjects(const CObject* object, int level);
 
   // ---- drawing ----
 
@@ -283,6 +330,10 @@ class CView : public CViewBase {
   // The range name a look-up of the shown look uses.
   const CString& getShownImageSetRange() const;
   void logObjectLine(const char* text) const;
+  // The window renderer named by the root view's "window"; null when there is none.
+  CWindowRenderer* getWindowRenderer() const;
+  // The body of onPopupResult inside its recursion guard.
+  CErrorCode handOnPopupResult(CEventParams& params);
 
   bool isDebugArea = false;
   int defaultClipRegion = 0;
@@ -298,9 +349,15 @@ class CView : public CViewBase {
   bool isPrepared = false;
   bool isViewAreaUpdateRequested = false;
   bool isWindowDraggable = false;
+  bool isLocalPopupOpen = false;
+  // Set while the view hands a popup result on: a result that comes round to it again is
+  // dropped instead of recursing.
+  bool isPopupResultRunning = false;
   CRectangle lastClipArea;
   CRectangle lastTotalArea;
+  CString localPopupWindow;
   CView* parentCView = nullptr;
+  CMap<CString, CString> popupWindows;
   CView* rootCView = nullptr;
   CWindowSharedData* windowSharedData = nullptr;
 };

@@ -325,12 +325,21 @@ void CWindowRenderer::CPlatformClient::paintPlatformWindow(double x, double y, d
 
 void CWindowRenderer::performRelease() {
   storeWindowPosition();
-  // Forgetting a popup of the main window comes with the popups.
+  forgetPopupRecord();
   if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) {
     if (auto err = shared->unregisterWindow(this)) err->echoLines();
   }
   if (auto err = destroyWindow(false)) err->echoLines();
   CObject::performRelease();
+}
+
+void CWindowRenderer::forgetPopupRecord() {
+  const CString tag = rootView ? rootView->getStringAttribute("window-tag") : CString();
+  if (tag.isEmpty()) return;
+  CWindowRenderer* main = getMainWindow();
+  CView* mainRoot = main ? main->getRootView() : nullptr;
+  // A newer popup of the tag may have been recorded meanwhile: it stays.
+  if (mainRoot) mainRoot->forgetPopupWindow(tag, getFullName());
 }
 
 // --- queries ----------------------------------------------------------------------------------------------

@@ -74,8 +74,9 @@ class CWindowRenderer : public CObject {
   /// After CObject's: finds the timers ".render-timer", ".auto-click-timer" (with an
   /// "auto-click-timeout" above 0) and ".deactivate-timer" (popups).
   CErrorCode initChilds() override;
-  /// Unregisters from the shared window data and destroys the window (errors go to the log),
-  /// then detaches.
+  /// Forgets the main window's record of this window as the popup of its "window-tag" (while
+  /// the record still names it), unregisters from the shared window data and destroys the
+  /// window (errors go to the log), then detaches.
   void performRelease() override;
 
   // ---- virtual operations, in slot order ----
@@ -246,6 +247,9 @@ class CWindowRenderer : public CObject {
   // popup-position timer.
   CErrorCode createPlatformWindow(double width, double height);
   CErrorCode createPopupPositionTimer();
+  // Removes the popup record of the root view's "window-tag" from the main window's root view
+  // when it names this window.
+  void forgetPopupRecord();
   // Subscribes or unsubscribes the handler event to the "tick" of timer, when there is one.
   void listenTimer(CUpdateTimer* timer, const char* handlerEvent);
   void unlistenTimer(CUpdateTimer* timer);

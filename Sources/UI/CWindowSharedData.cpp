@@ -11,6 +11,8 @@
 #include "UI/CUpdateTimerGroup.h"
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
+#include "UI/CWindowCloser.h"
+#include "UI/CWindowOpener.h"
 #include "UI/CWindowRenderer.h"
 
 namespace qen {
@@ -31,6 +33,8 @@ CWindowSharedData* CWindowSharedData::findFrom(const CObject& object) {
 
 CErrorCode CWindowSharedData::initChilds() {
   if (auto err = CObject::initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
+  windowOpener.bind(this, CString(".window-opener"), CString(), nullptr, CString());
+  windowCloser.bind(this, CString(".window-closer"), CString(), nullptr, CString());
   CSyncKeeper lock(WinSharedDatasSync);
   WinSharedDatas.add(this);
   return {};
@@ -41,6 +45,8 @@ void CWindowSharedData::releaseListeners() {
     CSyncKeeper lock(WinSharedDatasSync);
     WinSharedDatas.remove(this);
   }
+  windowOpener.reset();
+  windowCloser.reset();
   CObject::releaseListeners();
 }
 
@@ -319,6 +325,45 @@ CObject* CWindowSharedData::getPopupOwner() const {
 void CWindowSharedData::setRealFocusedWindow(CWindowRenderer* window) { realFocusedWindow = nameOf(window); }
 
 CWindowRenderer* CWindowSharedData::getRealFocusedWindow() const { return findWindowRenderer(realFocusedWindow); }
+
+// --- opening and closing windows -------------------------------------------------------------------------
+
+CErrorCode CWindowSharedData::openWindowDelayed(const CString& parentName, const CString& templateTag,
+                                                const CString& childName, const CEventParams& params,
+                                                const CString& waitForName, bool isShowError) {
+  CWindowOpener* opener = getWindowOpener();
+  if (!opener)
+    return QEN_ERR({}, getFullName(), "@qenstr_CWindowSharedData_openWindowDelayed_NoOpener Unable to find the window opener.");
+  if (auto err = opener->openWindowDelayed(parentName, templateTag, childName, params, waitForName, isShowError))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CWindowOpener* CWindowSharedData::getWindowOpener() { return windowOpener.get(); }
+
+CWindowCloser* CWindowSharedData::getWindowCloser() { return windowCloser.get(); }
+
+CErrorCode CWindowSharedData::prepareCloseWindow(CWindowRenderer* window) {
+  CWindowCloser* closer = getWindowCloser();
+  if (!closer)
+    return QEN_ERR({}, getFullName(), "@qenstr_CWindowSharedData_prepareCloseWindow_NoCloser Unable to find the window closer.");
+  cptr<CWindowRenderer*> closing;
+  if (auto err = findObjectChecked(closing, nameOf(window))) return QEN_ERR(std::move(err), getFullName(), "");
+  const CView* closingRoot = closing->getRootView();
+  CStructArray<CString, 32> modal, others;
+  for (int i = registeredWindows.getItemCount() - 1; i >= 0; --i) {
+    cptr<CWindowRenderer*> registered;
+    if (auto err = findObjectChecked(registered, registeredWindows[i])) return QEN_ERR(std::move(err), getFullName(), "");
+    const CView* root = registered->getRootView();
+    if (!root || !closingRoot || !root->descendsFromOrEqual(closingRoot)) continue;
+    (root->getBoolAttribute("is-modal-window") ? modal : others).add(root->getFullName());
+  }
+  const int id = closer->startNewQueue(closing->getFullName());
+  for (int i = 0; i < modal.getItemCount(); ++i) closer->addWindow(id, modal[i]);
+  for (int i = 0; i < others.getItemCount(); ++i) closer->addWindow(id, others[i]);
+  if (auto err = closer->runQueue(id)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
 
 // --- update-timer groups ----------------------------------------------------------------------------------
 

@@ -3,7 +3,8 @@
 // "ui.window-shared-data"): the registered windows, the view roles (hover with its chain of
 // parents, focus, click, intercept, hint) with the events their changes send, hit testing
 // across windows, modal blocking and the status line, the window roles (main, popup, really
-// focused), the update-timer groups, the frame clock and the nested event pump.
+// focused), the requests to its window opener and closer with the popup counter, the
+// update-timer groups, the frame clock and the nested event pump.
 //
 // Every role that names a view or a window holds its full name and is looked up again on
 // every read, with a class check: a released object drops out of its role by itself, and no
@@ -14,6 +15,7 @@
 #include "Core/CObject.h"
 #include "Core/CStructArray.h"
 #include "Core/CSyncObject.h"
+#include "Core/CTarget.h"
 #include "UI/CHIDInfo.h"
 
 namespace qen {
@@ -21,6 +23,8 @@ namespace qen {
 class CUpdateTimer;
 class CUpdateTimerGroup;
 class CView;
+class CWindowCloser;
+class CWindowOpener;
 class CWindowRenderer;
 
 class CWindowSharedData : public CObject {
@@ -36,9 +40,10 @@ class CWindowSharedData : public CObject {
   /// null, without a log line, when there is none (any more): for release paths.
   static CWindowSharedData* findFrom(const CObject& object);
 
-  /// After CObject's: enters the object in WinSharedDatas.
+  /// After CObject's: binds the children ".window-opener" and ".window-closer" and enters the
+  /// object in WinSharedDatas.
   CErrorCode initChilds() override;
-  /// Leaves WinSharedDatas, then gives up the subscriptions.
+  /// Leaves WinSharedDatas, lets go of the opener and closer, then gives up the subscriptions.
   void releaseListeners() override;
 
   // ---- windows ----
@@ -109,6 +114,24 @@ class CWindowSharedData : public CObject {
   CObject* getPopupOwner() const;
   void setRealFocusedWindow(CWindowRenderer* window);
   CWindowRenderer* getRealFocusedWindow() const;
+
+  // ---- opening and closing windows ----
+
+  /// Hands the request unchanged to the window opener (CWindowOpener::openWindowDelayed),
+  /// whose error is returned; fails when the interface has no window opener.
+  CErrorCode openWindowDelayed(const CString& parentName, const CString& templateTag, const CString& childName,
+                               const CEventParams& params, const CString& waitForName, bool isShowError);
+  /// Starts a close queue on the window closer with the window as target, adds the root view of
+  /// every registered window that is the window's root view or lies inside it (the modal ones
+  /// first, then the others, each from the most recently registered to the oldest) and runs
+  /// the queue. A registered window that cannot be found fails with its look-up error before
+  /// any queue is started; fails when the interface has no window closer.
+  CErrorCode prepareCloseWindow(CWindowRenderer* window);
+  /// The next popup number: 1 for the first popup of the interface, then 2, 3 ...
+  int takePopupNumber() noexcept { return ++popupCounter; }
+  /// The window opener and closer children; null when the interface has none.
+  CWindowOpener* getWindowOpener();
+  CWindowCloser* getWindowCloser();
 
   // ---- input fields the windows read and write ----
 
@@ -186,7 +209,10 @@ class CWindowSharedData : public CObject {
   CString realFocusedWindow;
   double frameTime = 0;
   double clockStart = 0;
+  int popupCounter = 0;
   CStructArray<CString, 32> registeredWindows;
+  CTarget<CWindowCloser*> windowCloser;
+  CTarget<CWindowOpener*> windowOpener;
 };
 
 }  // namespace qen

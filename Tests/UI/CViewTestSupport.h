@@ -220,7 +220,7 @@ class ConcreteViews : public ObjectFixture {
   CErrorCode load(std::vector<markup::Node> nodes) {
     if (CObject* earlier = root->findObject("ui")) earlier->release();
     if (withStandInWindow) nodes.insert(nodes.begin(), node("ui:window-renderer", "win"));
-    nodes.insert(nodes.begin(), node("ui:window-shared-data", "window-shared-data"));
+    nodes.insert(nodes.begin(), node("ui:window-shared-data", "window-shared-data", {}, sharedDataChildren));
     return loadViews(*root, document, {node("ui:ui-event-bridge", "ui", {}, std::move(nodes))});
   }
   /// Loads the nodes, expects success and forgets the log lines of the load.
@@ -260,6 +260,9 @@ class ConcreteViews : public ObjectFixture {
   /// Set by fixtures that build real windows (before SetUp): no stand-in window, and the tag
   /// "ui:window-renderer" is theirs to register.
   bool withStandInWindow = true;
+  /// The children of the shared window data (its window opener and closer), set by fixtures
+  /// that need them.
+  std::vector<markup::Node> sharedDataChildren;
 
  private:
   void buildSharedTree() {

@@ -9,6 +9,9 @@
 
 #include "Core/CApplication.h"
 #include "Core/CThreadList.h"
+#include "UI/CURLOpener.h"
+#include "UI/CWindowCloser.h"
+#include "UI/CWindowOpener.h"
 #include "UI/CWindowRendererThread.h"
 #include "WindowTestSupport.h"
 
@@ -24,6 +27,9 @@ TEST(WindowCreators, TheModuleCreatesTheWindowObjectsByTheirTags) {
       {"ui:interval-timer", [](CObject* o) { return dynamic_cast<CIntervalTimer*>(o) != nullptr; }},
       {"ui:update-timer", [](CObject* o) { return dynamic_cast<CUpdateTimer*>(o) != nullptr; }},
       {"ui:update-timer-group", [](CObject* o) { return dynamic_cast<CUpdateTimerGroup*>(o) != nullptr; }},
+      {"ui:url-opener", [](CObject* o) { return dynamic_cast<CURLOpener*>(o) != nullptr; }},
+      {"ui:window-closer", [](CObject* o) { return dynamic_cast<CWindowCloser*>(o) != nullptr; }},
+      {"ui:window-opener", [](CObject* o) { return dynamic_cast<CWindowOpener*>(o) != nullptr; }},
       {"ui:window-renderer", [](CObject* o) { return dynamic_cast<CWindowRenderer*>(o) != nullptr; }},
       {"ui:window-shared-data", [](CObject* o) { return dynamic_cast<CWindowSharedData*>(o) != nullptr; }},
   };
