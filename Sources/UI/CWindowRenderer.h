@@ -273,6 +273,9 @@ class CWindowRenderer : public CObject {
   // The map of a per-view mouse event at the screen point (x, y) for view (of window): "x" and
   // "y" relative to the view's total rectangle.
   static void putViewCoords(CEventParams& out, CWindowRenderer& window, const CView& view, double x, double y);
+  // A key event: the modifiers go to the input record; unless the window is blocked the key to
+  // the focused view.
+  CErrorCode handleKey(CEventParams& params, bool isPress);
   // Steps 5 to 15 of a button event, once the press and release are paired.
   CErrorCode dispatchMouseButton(CEventParams& params, int button, bool isDown);
 

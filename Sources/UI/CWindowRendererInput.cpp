@@ -295,21 +295,21 @@ CErrorCode CWindowRenderer::onMouseExit() {
 // --- keys and the keyboard focus --------------------------------------------------------------------------
 
 CErrorCode CWindowRenderer::onKeyPress(CEventParams& params) {
-  CWindowSharedData* shared = getSharedData();
-  if (!shared) return {};
-  shared->getHIDInfo().updateFromKeyEvent(params);
-  if (getBoolAttribute("is-blocked")) return {};
-  if (auto err = translateKey(params, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = handleKey(params, true)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode CWindowRenderer::onKeyRelease(CEventParams& params) {
+  if (auto err = handleKey(params, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::handleKey(CEventParams& params, bool isPress) {
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
   shared->getHIDInfo().updateFromKeyEvent(params);
   if (getBoolAttribute("is-blocked")) return {};
-  if (auto err = translateKey(params, false)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
+  return translateKey(params, isPress);
 }
 
 int CWindowRenderer::translateKeyCode(int keycode, bool isCtrl, bool isShift) noexcept {

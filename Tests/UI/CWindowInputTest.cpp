@@ -37,6 +37,13 @@ class WindowInput : public WindowInputFixture {
         data().setPopupWindow(&v, rendererOf("ui.popup"));
     };
   }
+  /// The window "main" at (100, 50) of the screen, 400 × 300, with only the view first and the
+  /// view "c" beside it.
+  void buildTwoViews(std::string firstName, Attributes first, Attributes second) {
+    buildWindows({windowNode("main", 100, 50, 400, 300, {},
+                             {eventView(std::move(firstName), 10, 10, 50, 50, std::move(first)),
+                              eventView("c", 200, 10, 50, 50, std::move(second))})});
+  }
   /// The screen point (dx, dy) inside the total rectangle of the view of that full name.
   CPoint at(const std::string& name, double dx = 5, double dy = 5) const {
     CView* v = view(name);
@@ -264,9 +271,7 @@ TEST_F(WindowInput, ALeftPressFocusesAFocusableViewAndOnANonFocusableOneClearsTh
 }
 
 TEST_F(WindowInput, ARightPressOnATextViewLeavesTheFocusAndOnAnotherViewMovesIt) {
-  buildWindows({windowNode("main", 100, 50, 400, 300, {},
-                           {eventView("a", 10, 10, 100, 100, {{"is-text-view", "true"}, {"is-focusable", "true"}}),
-                            eventView("c", 200, 10, 50, 50, {{"is-focusable", "true"}})})});
+  buildTwoViews("a", {{"is-text-view", "true"}, {"is-focusable", "true"}}, {{"is-focusable", "true"}});
   ok(pressAt("ui.main.c"));
   ok(releaseAt("ui.main.c"));
   ok(pressAt("ui.main.a", 'R'));
@@ -425,13 +430,22 @@ TEST_F(WindowInput, AnInterceptingViewThatLetsItsChildrenHaveEventsPassesMovesTo
 }
 
 TEST_F(WindowInput, AnInterceptingViewThatHoversOthersLetsTheViewUnderThePointerHaveMovesAndHover) {
-  buildWindows({windowNode("main", 100, 50, 400, 300, {},
-                           {eventView("i", 10, 10, 50, 50, {{"is-intercepting", "true"}, {"is-intercepting-hover-other", "true"}}),
-                            eventView("c", 200, 10, 50, 50)})});
+  buildTwoViews("i", {{"is-intercepting", "true"}, {"is-intercepting-hover-other", "true"}}, {});
   ok(pressAt("ui.main.i"));
   takeEvents();
   ok(moveTo("ui.main.c"));
   EXPECT_EQ(takeEvents(), (Events{"i mouse-move", "c mouse-move", "c mouse-enter", "main mouse-enter", "main mouse-top-exit"}));
+}
+
+TEST_F(WindowInput, WhileADragHidesTheCursorTheHintStaysWithTheInterceptingView) {
+  buildTwoViews("i", {{"is-intercepting", "true"}, {"hint", "Drag"}}, {{"hint", "Other"}});
+  ok(pressAt("ui.main.i"));
+  ok(moveTo("ui.main.c"));
+  EXPECT_EQ(data().getHintView(), view("ui.main.c")) << "the cursor is shown";
+  data().getHIDInfo().isCursorHidden = true;
+  ok(moveTo("ui.main.c"));
+  EXPECT_EQ(data().getHintView(), view("ui.main.i"));
+  data().getHIDInfo().isCursorHidden = false;
 }
 
 TEST_F(WindowInput, TheWheelStepIsTheSignOfTheDeltaAndGoesToTheViewUnderThePointer) {
@@ -464,6 +478,12 @@ TEST_F(WindowInput, TheHostsWheelStepGoesToTheViewUnderThePointerWithTheHeldModi
   EXPECT_EQ(number("a mouse-wheel", "delta"), 1);
   EXPECT_EQ(number("a mouse-wheel", "is-shift"), 1);
   EXPECT_EQ(CInputView::Maps[0].second["delta"].getInt(0), -1);
+
+  ASSERT_FALSE(view("ui.main.a")->setAttribute("fail-on", "mouse-wheel", false));
+  EXPECT_TRUE(mainWindow()->handleMouseWheel(true));
+  bool isLogged = false;
+  for (const std::string& line : logged()) isLogged = isLogged || line.find("The view refused 'mouse-wheel'.") != std::string::npos;
+  EXPECT_TRUE(isLogged) << "the host's step has nobody to report to";
 }
 
 TEST_F(WindowInput, MovesOverADisabledViewSendNothingButHoverFollows) {
