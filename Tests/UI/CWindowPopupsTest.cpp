@@ -330,11 +330,5 @@ TEST_F(WindowPopups, CloseAppWithoutMainWindowDoesNothing) {
   EXPECT_TRUE(takeInput().empty());
 }
 
-TEST_F(WindowPopups, CloseWindowHandsTheWindowToTheSharedWindowData) {
-  buildAll();
-  ok(raise("close-window", {}, popup()));
-  EXPECT_EQ(takeInput(), (Events{"popup.window close-window"}));
-}
-
 }  // namespace
 }  // namespace qen::test

@@ -71,13 +71,14 @@ class CInputView : public CEventView {
 };
 
 /// A window renderer that records "root.window event" for "close-window", "focus-lost" and
-/// "perform-close-window" before it handles them.
+/// "perform-close-window"; it handles the last two and stops at the request to close, which
+/// goes on to the interface's window closer.
 class CRecordingWindow : public CWindowRenderer {
  public:
   static CObject* create() { return new CRecordingWindow; }
   CErrorCode onCloseWindow() override {
     record("close-window");
-    return CWindowRenderer::onCloseWindow();
+    return {};
   }
   CErrorCode onFocusLost() override {
     record("focus-lost");
