@@ -270,8 +270,8 @@ class CWindowRenderer : public CObject {
     CWindowRenderer& owner;
   };
 
-  // The map of a per-view mouse event at the screen point (x, y) for view (of window): "x" and
-  // "y" relative to the view's total rectangle.
+  // Puts the screen point (x, y) into out as "x" and "y" relative to the total rectangle of view,
+  // which lies in window.
   static void putViewCoords(CEventParams& out, CWindowRenderer& window, const CView& view, double x, double y);
   // A key event: the modifiers go to the input record; unless the window is blocked the key to
   // the focused view.
