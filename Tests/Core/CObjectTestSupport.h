@@ -72,10 +72,13 @@ class ObjectFixture : public ::testing::Test {
     for (auto it = CObject::Creators.begin(); it != CObject::Creators.end(); ++it) delete it.value().handlers;
     CObject::Creators.clear();
   }
+  /// Registers the tag; a row the tag had before is replaced and its handler table freed.
   void addCreator(const char* tag, CObject* (*create)(), void (*reg)(CObjectHandlers&)) {
     auto* handlers = new CObjectHandlers;
     reg(*handlers);
-    CObject::Creators[CString(tag)] = CObjectCreator{create, handlers};
+    CObjectCreator& row = CObject::Creators[CString(tag)];
+    delete row.handlers;
+    row = CObjectCreator{create, handlers};
   }
   /// Adds and builds a child (init, initAttrs, initChilds); fails the test on error.
   template <typename T = CObject>
