@@ -72,12 +72,14 @@ class ObjectFixture : public ::testing::Test {
     for (auto it = CObject::Creators.begin(); it != CObject::Creators.end(); ++it) delete it.value().handlers;
     CObject::Creators.clear();
   }
-  /// Registers the tag; a row the tag had before is replaced and its handler table freed.
+  /// Registers the tag. A row the tag had before is replaced; its handler table is kept for the
+  /// life of the process, since objects made before (some released by work posted to the main
+  /// loop, which may run in a later test) still use it.
   void addCreator(const char* tag, CObject* (*create)(), void (*reg)(CObjectHandlers&)) {
     auto* handlers = new CObjectHandlers;
     reg(*handlers);
     CObjectCreator& row = CObject::Creators[CString(tag)];
-    delete row.handlers;
+    if (row.handlers) replacedHandlers().push_back(row.handlers);
     row = CObjectCreator{create, handlers};
   }
   /// Adds and builds a child (init, initAttrs, initChilds); fails the test on error.
@@ -97,6 +99,12 @@ class ObjectFixture : public ::testing::Test {
   static std::string str(const CString& s) { return CRecorder::text(s); }
 
   CObject* root = nullptr;
+
+ private:
+  static std::vector<CObjectHandlers*>& replacedHandlers() {
+    static auto* tables = new std::vector<CObjectHandlers*>;
+    return *tables;
+  }
 };
 
 }  // namespace qen::test
