@@ -107,6 +107,13 @@ class CPlatformWindow {
   virtual int getY() const noexcept = 0;
   virtual int getWidth() const noexcept = 0;
   virtual int getHeight() const noexcept = 0;
+  /// Where the window's top-left corner is on the screen now (global top-down pixels), also
+  /// for a child window and after the window manager moved a top-level window. By default the
+  /// position itself, which is right for a top-level window nobody else moves.
+  virtual void getScreenPosition(int& screenX, int& screenY) const {
+    screenX = getX();
+    screenY = getY();
+  }
   /// Brings the window to the front of the application's windows.
   virtual void raise() = 0;
   /// Keeps the window above the application's ordinary windows, as a modal window.
