@@ -8,6 +8,7 @@
 
 namespace qen {
 
+class CPlatformDisplay;
 class CViewSurface;
 
 /// The owner of a platform window: what the window asks of it. Called on the main thread, from
@@ -38,6 +39,9 @@ class CPlatformWindow {
   /// Makes a window with the installed factory (the headless one when none is installed).
   static std::unique_ptr<CPlatformWindow> create(CPlatformWindowClient& client, void* parent, int x, int y,
                                                  int width, int height);
+  /// Makes a window on display, or with the installed factory when display is null.
+  static std::unique_ptr<CPlatformWindow> create(CPlatformDisplay* display, CPlatformWindowClient& client,
+                                                 void* parent, int x, int y, int width, int height);
   /// Installs the factory of later windows (null: the headless one) and returns the one
   /// installed before (null for the headless one). Any thread.
   static CFactory setFactory(CFactory factory) noexcept;

@@ -8,6 +8,7 @@
 #include "Core/CFPUState.h"
 #include "Core/CObjectEventBridge.h"
 #include "Core/CSystem.h"
+#include "Platform/CPlatformDisplay.h"
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CView.h"
@@ -237,10 +238,14 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
     if (parent) hostWindow = parent->getPointer();
   }
   isEmbedded = hostWindow != nullptr;
+  // The tree's own display (the editor's X connection), else the installed window factory.
+  const CAttribute* displayAttribute = getRoot() ? getRoot()->findAttribute(CPlatformDisplay::AttributeName) : nullptr;
+  auto* display = static_cast<CPlatformDisplay*>(displayAttribute ? displayAttribute->getPointer() : nullptr);
   // A child of the host's window sits at its top-left corner.
-  platformWindow = isEmbedded ? CPlatformWindow::create(platformClient, hostWindow, 0, 0, toPixels(width), toPixels(height))
-                              : CPlatformWindow::create(platformClient, nullptr, toPixels(originX), toPixels(originY),
-                                                        toPixels(width), toPixels(height));
+  platformWindow = isEmbedded ? CPlatformWindow::create(display, platformClient, hostWindow, 0, 0, toPixels(width),
+                                                        toPixels(height))
+                              : CPlatformWindow::create(display, platformClient, nullptr, toPixels(originX),
+                                                        toPixels(originY), toPixels(width), toPixels(height));
   if (!platformWindow) {
     hostWindow = nullptr;
     isEmbedded = false;

@@ -1,0 +1,255 @@
+#include "Platform/X11/CX11Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+#include "Core/CConsole.h"
+#include "Platform/CMainLoop.h"
+#include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11ErrorTrap.h"
+
+namespace qen {
+
+namespace {
+
+constexpr int MaxSide = 32767;  // X11 window sides are 16-bit
+// Paint requests kept apart before they are joined into one: a frame seldom redraws more
+// sectors than this, and each costs one image request.
+constexpr std::size_t MaxSeparateAreas = 16;
+// XEmbed: protocol version 0, the client wants to be mapped.
+constexpr long XEmbedVersion = 0;
+constexpr long XEmbedMapped = 1;
+
+constexpr long WindowEvents =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
+
+bool contains(const CX11Window::CArea& outer, const CX11Window::CArea& inner) noexcept {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+CX11Window::CArea join(const CX11Window::CArea& a, const CX11Window::CArea& b) noexcept {
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+std::unique_ptr<CX11Window> CX11Window::create(CX11Connection& connection, CPlatformWindowClient& client,
+                                               void* parent, int x, int y, int width, int height) {
+  if (connection.isBroken() || width < 1 || height < 1 || width > MaxSide || height > MaxSide) return nullptr;
+  std::unique_ptr<CX11Window> created(new (std::nothrow) CX11Window(connection, client, parent, x, y));
+  if (!created) return nullptr;
+  created->surface = CX11Surface::create(connection, width, height);
+  if (!created->surface || !created->createWindow(width, height)) return nullptr;
+  return created;
+}
+
+CX11Window::CX11Window(CX11Connection& connection, CPlatformWindowClient& client, void* parent, int x, int y)
+    : CPlatformWindow(client, parent), connection(&connection), self(std::make_shared<CX11Window*>(this)), x(x), y(y) {}
+
+bool CX11Window::createWindow(int width, int height) {
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  const unsigned long errorsBefore = connection->getErrorCount();
+  XSetWindowAttributes attributes{};
+  // No background: the server leaves exposed pixels alone until our paint sends them.
+  attributes.background_pixmap = None;
+  attributes.border_pixel = 0;
+  attributes.colormap = connection->getColormap();
+  attributes.event_mask = WindowEvents;
+  attributes.override_redirect = isTopLevel() ? True : False;
+  attributes.cursor = connection->isCursorHidden() ? connection->getEmptyCursor() : None;
+  const Window parentWindow =
+      isTopLevel() ? connection->getRootWindow() : Window(reinterpret_cast<std::uintptr_t>(getParent()));
+  window = XCreateWindow(display, parentWindow, x, y, unsigned(width), unsigned(height), 0, connection->getDepth(),
+                         InputOutput, connection->getVisual(),
+                         CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor,
+                         &attributes);
+  if (!isTopLevel()) {
+    const long info[2] = {XEmbedVersion, XEmbedMapped};
+    const Atom embedInfo = connection->getAtom(CX11Connection::XEmbedInfo);
+    XChangeProperty(display, window, embedInfo, embedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+  }
+  // A parent that does not exist shows here, as an error of these requests.
+  XSync(display, False);
+  if (connection->getErrorCount() != errorsBefore || connection->isBroken()) {
+    window = 0;
+    return false;
+  }
+  gc = XCreateGC(display, window, 0, nullptr);
+  XSetGraphicsExposures(display, gc, False);
+  connection->addWindow(window, this);
+  XMapWindow(display, window);
+  if (isTopLevel()) raiseStayingOnTop();
+  XFlush(display);
+  return true;
+}
+
+CX11Window::~CX11Window() {
+  isDestroying = true;
+  if (!connection) return;
+  if (window && !isWindowLost) connection->removeWindow(window);
+  if (connection->isBroken()) return;
+  CX11ErrorTrap trap;
+  Display* display = connection->getDisplay();
+  if (gc) XFreeGC(display, gc);
+  if (window && !isWindowLost) XDestroyWindow(display, window);
+  surface.reset();
+  XFlush(display);
+}
+
+bool CX11Window::canSend() const noexcept { return connection && !connection->isBroken() && !isWindowLost && window; }
+
+bool CX11Window::setFrame(int newX, int newY, int width, int height) {
+  if (width < 1 || height < 1 || width > MaxSide || height > MaxSide || !connection) return false;
+  if (!surface || width != surface->getWidth() || height != surface->getHeight()) {
+    std::unique_ptr<CX11Surface> resized = CX11Surface::create(*connection, width, height);
+    if (!resized) return false;
+    surface = std::move(resized);
+  }
+  x = newX;
+  y = newY;
+  if (!canSend()) return true;
+  CX11ErrorTrap trap;
+  XMoveResizeWindow(connection->getDisplay(), window, x, y, unsigned(width), unsigned(height));
+  XFlush(connection->getDisplay());
+  return true;
+}
+
+void CX11Window::getScreenPosition(int& screenX, int& screenY) const {
+  screenX = x;
+  screenY = y;
+  if (!canSend()) return;
+  CX11ErrorTrap trap;
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  if (XTranslateCoordinates(connection->getDisplay(), window, connection->getRootWindow(), 0, 0, &rootX, &rootY,
+                            &child)) {
+    screenX = rootX;
+    screenY = rootY;
+  }
+}
+
+void CX11Window::raise() {
+  if (!canSend()) return;
+  CX11ErrorTrap trap;
+  XRaiseWindow(connection->getDisplay(), window);
+  raiseStayingOnTop();
+  XFlush(connection->getDisplay());
+}
+
+void CX11Window::setStaysOnTop() {
+  staysOnTop = true;
+  raise();
+}
+
+void CX11Window::raiseStayingOnTop() {
+  for (const auto& entry : connection->getWindows()) {
+    CX11Window* other = entry.second;
+    if (other != this && other->staysOnTop && other->isTopLevel() && other->canSend())
+      XRaiseWindow(connection->getDisplay(), other->window);
+  }
+}
+
+void CX11Window::invalidate(double left, double top, double width, double height) {
+  if (!(width > 0) || !(height > 0) || !surface) return;
+  const double right = std::min(std::ceil(left + width), double(surface->getWidth()));
+  const double bottom = std::min(std::ceil(top + height), double(surface->getHeight()));
+  const double x0 = std::max(std::floor(left), 0.0), y0 = std::max(std::floor(top), 0.0);
+  // Also false for a NaN.
+  if (!(right > x0) || !(bottom > y0)) return;
+  requestPaint({int(x0), int(y0), int(right - x0), int(bottom - y0)});
+}
+
+void CX11Window::requestPaint(const CArea& area) {
+  if (area.width <= 0 || area.height <= 0) return;
+  const bool covered =
+      std::any_of(pendingAreas.begin(), pendingAreas.end(), [&](const CArea& pending) { return contains(pending, area); });
+  if (!covered) {
+    pendingAreas.erase(std::remove_if(pendingAreas.begin(), pendingAreas.end(),
+                                      [&](const CArea& pending) { return contains(area, pending); }),
+                       pendingAreas.end());
+    pendingAreas.push_back(area);
+    if (pendingAreas.size() > MaxSeparateAreas) {
+      CArea all = pendingAreas.front();
+      for (const CArea& pending : pendingAreas) all = join(all, pending);
+      pendingAreas.assign(1, all);
+    }
+  }
+  if (isPaintPosted) return;
+  isPaintPosted = true;
+  CMainLoop::getMain().post([alive = std::weak_ptr<CX11Window*>(self)] {
+    if (const std::shared_ptr<CX11Window*> window = alive.lock()) (*window)->runPaint();
+  });
+}
+
+void CX11Window::runPaint() {
+  // Requests made by the paint itself ask for the next one.
+  isPaintPosted = false;
+  std::vector<CArea> areas;
+  areas.swap(pendingAreas);
+  const std::weak_ptr<CX11Window*> alive = self;
+  for (const CArea& area : areas) {
+    getClient().paintPlatformWindow(area.x, area.y, area.width, area.height);
+    if (alive.expired()) return;  // the paint closed the window
+    if (canSend() && surface) surface->blit(window, gc, area.x, area.y, area.width, area.height);
+    paintedAreas.push_back(area);
+  }
+  // Shared pixels must be read before the next paint changes them; errors arrive here too.
+  if (canSend() && !areas.empty()) connection->sync();
+}
+
+std::vector<CX11Window::CArea> CX11Window::takePaintedAreas() {
+  std::vector<CArea> areas;
+  areas.swap(paintedAreas);
+  return areas;
+}
+
+void CX11Window::handleEvent(const XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      requestPaint({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == window && !isDestroying) handleWindowLost();
+      break;
+    default:
+      break;
+  }
+}
+
+void CX11Window::handleWindowLost() {
+  if (isWindowLost) return;
+  isWindowLost = true;
+  if (connection) connection->removeWindow(window);
+  char line[160];
+  std::snprintf(line, sizeof line, "X window 0x%lx is gone: its parent window was destroyed or the server left",
+                static_cast<unsigned long>(window));
+  CConsole::writeToLog(line);
+}
+
+void CX11Window::applyCursor() {
+  if (!canSend()) return;
+  CX11ErrorTrap trap;
+  if (connection->isCursorHidden())
+    XDefineCursor(connection->getDisplay(), window, connection->getEmptyCursor());
+  else
+    XUndefineCursor(connection->getDisplay(), window);
+}
+
+void CX11Window::forgetConnection() noexcept {
+  if (surface) surface->forgetConnection();
+  connection = nullptr;
+  isWindowLost = true;
+}
+
+}  // namespace qen
