@@ -65,6 +65,14 @@ class CHeadlessWindow final : public CPlatformWindow {
   /// The live headless windows without parent, front to back.
   static std::vector<const CPlatformWindow*> getTopLevelWindows();
 
+  // Raw input for tests: each hands the input to the client at once, as the main loop would.
+  void injectButtonPress(const CPlatformPointerInput& input) { getClient().platformButtonPress(input); }
+  void injectButtonRelease(const CPlatformPointerInput& input) { getClient().platformButtonRelease(input); }
+  void injectPointerMotion(const CPlatformPointerInput& input) { getClient().platformPointerMotion(input); }
+  void injectKeyPress(const CPlatformKeyInput& input) { getClient().platformKeyPress(input); }
+  void injectPointerLeft(bool causedByGrab, std::uint32_t time) { getClient().platformPointerLeft(causedByGrab, time); }
+  void injectParentDestroyed() { getClient().platformParentDestroyed(); }
+
  private:
   // The request waiting for its paint, shared with the work posted to the main loop, which
   // finds it gone once the window is destroyed.
