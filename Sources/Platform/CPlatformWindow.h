@@ -77,6 +77,10 @@ class CPlatformWindowClient {
   /// The native parent window of a child window was destroyed under it: the window is gone
   /// from the screen and takes no more requests that need the display.
   virtual void platformParentDestroyed() {}
+  /// True while the client takes key presses (the keyboard hook names its window): a window
+  /// system that routes keys by focus gives the window the keyboard focus then and hands it
+  /// back when this turns false. Asked after input and paints.
+  virtual bool platformWantsKeyboard() { return false; }
 };
 
 /// One window. Destroying it takes it off the screen; no request of it reaches the client

@@ -192,7 +192,7 @@ TEST_F(X11Window, ADestroyedParentLosesTheWindowWithALogLineAndNoFurtherRequests
   display.settle();
   window.reset();
   connection->sync();
-  EXPECT_EQ(connection->getErrorCount(), errors) << "nothing was asked of the dead window";
+  EXPECT_EQ(connection->getErrorCount(), errors) << "nothing was asked of the dead window: " << ::testing::PrintToString(logged());
 }
 
 TEST_F(X11Window, WindowsStayingOnTopRiseAboveAWindowRaisedAfterThem) {

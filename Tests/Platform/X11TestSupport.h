@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +55,31 @@ class CPatternClient final : public CPlatformWindowClient {
     return std::vector<unsigned char>(memory.getPixels(), memory.getPixels() + memory.getStride() * height);
   }
 
+  void platformButtonPress(const CPlatformPointerInput& input) override { record("press", input); }
+  void platformButtonRelease(const CPlatformPointerInput& input) override { record("release", input); }
+  void platformPointerMotion(const CPlatformPointerInput& input) override { record("motion", input); }
+  void platformKeyPress(const CPlatformKeyInput& input) override { keys.push_back(input); }
+  void platformPointerLeft(bool causedByGrab, std::uint32_t) override {
+    inputs.push_back(causedByGrab ? "left by grab" : "left");
+  }
+  void platformParentDestroyed() override { ++parentDestroyed; }
+  bool platformWantsKeyboard() override { return wantsKeyboard; }
+
+  /// "press 1 at 10,20 state 0x0": what a pointer input carried.
+  void record(const char* what, const CPlatformPointerInput& input) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %u at %d,%d state 0x%x", what, input.button, input.x, input.y, input.state);
+    inputs.emplace_back(line);
+    times.push_back(input.time);
+  }
+
   CPlatformWindow* window = nullptr;
   std::vector<CX11Window::CArea> paints;
+  std::vector<std::string> inputs;
+  std::vector<std::uint32_t> times;
+  std::vector<CPlatformKeyInput> keys;
+  int parentDestroyed = 0;
+  bool wantsKeyboard = false;
   int seed = 0;
 };
 
@@ -78,6 +102,8 @@ class X11Test : public ::testing::Test {
         connection->createWindow(client, topLevel ? nullptr : display.getParentHandle(), x, y, width, height);
     std::unique_ptr<CX11Window> window(dynamic_cast<CX11Window*>(made.release()));
     client.window = window.get();
+    // What the host asks of the server next comes after our requests.
+    connection->sync();
     return window;
   }
   /// The log lines so far.

@@ -161,9 +161,23 @@ void CX11Connection::processEvents() {
     }
     // Looked up for each event: handling one may destroy a window.
     const auto found = windows.find(event.xany.window);
-    if (found != windows.end()) found->second->handleEvent(event);
+    if (found == windows.end()) continue;
+    found->second->handleEvent(event);
+    // Input is what moves the keyboard hook, so the focus follows at once.
+    if (event.type == ButtonPress || event.type == ButtonRelease || event.type == KeyPress) followKeyboardWishes();
   }
   if (isConnectionBroken) handleBrokenConnection();
+}
+
+void CX11Connection::followKeyboardWishes() {
+  for (const bool giving : {true, false}) {
+    for (CX11Connection* connection : openConnections()) {
+      // A window may go while another one's focus changes: work on a copy.
+      const std::map<Window, CX11Window*> current = connection->windows;
+      for (const auto& entry : current)
+        if (connection->windows.count(entry.first)) entry.second->followKeyboardWish(giving);
+    }
+  }
 }
 
 void CX11Connection::flush() {

@@ -39,6 +39,9 @@ class CX11Connection final : public CPlatformDisplay {
   /// Handles every event Xlib has queued or can read now, without blocking: the main loop's
   /// watch calls it. Consecutive motion events of one window come as the last of them.
   void processEvents();
+  /// Lets the windows of every open connection follow their clients' wish for the keyboard:
+  /// first those letting go hand the focus back, then one wanting it takes it.
+  static void followKeyboardWishes();
   /// Sends the requests Xlib still buffers.
   void flush();
   /// Waits until the server has handled every request sent so far; their errors have then

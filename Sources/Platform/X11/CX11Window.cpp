@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,14 @@ constexpr long XEmbedMapped = 1;
 
 constexpr long WindowEvents =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
+
+// The modifier and button bits raw input carries, which have X's own values.
+constexpr unsigned InputStateBits = ShiftMask | LockMask | ControlMask | Mod1Mask | Button1Mask | Button2Mask |
+                                    Button3Mask;
+static_assert(ShiftMask == PlatformShiftMask && LockMask == PlatformLockMask && ControlMask == PlatformControlMask &&
+                  Mod1Mask == PlatformMod1Mask && Button1Mask == PlatformButton1Mask &&
+                  Button2Mask == PlatformButton2Mask && Button3Mask == PlatformButton3Mask,
+              "raw input state bits are X's");
 
 bool contains(const CX11Window::CArea& outer, const CX11Window::CArea& inner) noexcept {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
@@ -97,6 +106,7 @@ bool CX11Window::createWindow(int width, int height) {
 CX11Window::~CX11Window() {
   isDestroying = true;
   if (!connection) return;
+  if (isKeyboardTaken) giveKeyboardFocusBack();
   if (window && !isWindowLost) connection->removeWindow(window);
   if (connection->isBroken()) return;
   CX11ErrorTrap trap;
@@ -206,6 +216,8 @@ void CX11Window::runPaint() {
   }
   // Shared pixels must be read before the next paint changes them; errors arrive here too.
   if (canSend() && !areas.empty()) connection->sync();
+  // A frame follows focus changes the keyboard does not cause (a view focused by the program).
+  CX11Connection::followKeyboardWishes();
 }
 
 std::vector<CX11Window::CArea> CX11Window::takePaintedAreas() {
@@ -222,19 +234,99 @@ void CX11Window::handleEvent(const XEvent& event) {
     case DestroyNotify:
       if (event.xdestroywindow.window == window && !isDestroying) handleWindowLost();
       break;
+    case ButtonPress:
+    case ButtonRelease:
+      handleButton(event.xbutton);
+      break;
+    case MotionNotify: {
+      const XMotionEvent& motion = event.xmotion;
+      getClient().platformPointerMotion(
+          CPlatformPointerInput{0, motion.state & InputStateBits, std::uint32_t(motion.time), motion.x, motion.y});
+      break;
+    }
+    case LeaveNotify:
+      // Grabs starting or ending make crossings of their own, the pointer staying where it is.
+      getClient().platformPointerLeft(event.xcrossing.mode != NotifyNormal, std::uint32_t(event.xcrossing.time));
+      break;
+    case KeyPress:
+      handleKey(event.xkey);
+      break;
     default:
       break;
   }
+}
+
+void CX11Window::handleButton(const XButtonEvent& event) {
+  const CPlatformPointerInput input{event.button, event.state & InputStateBits, std::uint32_t(event.time), event.x,
+                                    event.y};
+  if (event.type == ButtonPress)
+    getClient().platformButtonPress(input);
+  else
+    getClient().platformButtonRelease(input);
+}
+
+void CX11Window::handleKey(const XKeyEvent& event) {
+  // Without Ctrl, so that Ctrl+A stays the key "a" (the Command key of the framework).
+  XKeyEvent plain = event;
+  plain.state &= ~unsigned(ControlMask);
+  char text[16];
+  KeySym keysym = NoSymbol;
+  XLookupString(&plain, text, sizeof text, &keysym, nullptr);
+  const char32_t character = keysym == NoSymbol ? 0 : char32_t(xkb_keysym_to_utf32(std::uint32_t(keysym)));
+  getClient().platformKeyPress(
+      CPlatformKeyInput{std::uint32_t(keysym), character, event.state & InputStateBits, std::uint32_t(event.time)});
+}
+
+void CX11Window::followKeyboardWish(bool giving) {
+  if (!canSend()) return;
+  const bool wanted = getClient().platformWantsKeyboard();
+  if (giving && isKeyboardTaken && !wanted) giveKeyboardFocusBack();
+  if (!giving && !isKeyboardTaken && wanted) takeKeyboardFocus();
+}
+
+void CX11Window::takeKeyboardFocus() {
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  XGetInputFocus(display, &focusBefore, &focusRevertBefore);
+  // Keys are asked for only now: otherwise they travel on to the host's windows.
+  XSelectInput(display, window, WindowEvents | KeyPressMask);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XFlush(display);
+  isKeyboardTaken = true;
+}
+
+void CX11Window::giveKeyboardFocusBack() {
+  isKeyboardTaken = false;
+  if (!canSend()) return;
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  XSelectInput(display, window, WindowEvents);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  // Someone who took the focus meanwhile keeps it.
+  if (focus == window) {
+    const bool hadWindow = focusBefore != None && focusBefore != PointerRoot && focusBefore != window;
+    const unsigned long errorsBefore = connection->getErrorCount();
+    if (hadWindow) XSetInputFocus(display, focusBefore, focusRevertBefore, CurrentTime);
+    XSync(display, False);
+    // The window that had it may be gone: the focus then goes to the root's pointer rule.
+    if (!hadWindow || connection->getErrorCount() != errorsBefore)
+      XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+  }
+  XFlush(display);
 }
 
 void CX11Window::handleWindowLost() {
   if (isWindowLost) return;
   isWindowLost = true;
   if (connection) connection->removeWindow(window);
+  isKeyboardTaken = false;
   char line[160];
   std::snprintf(line, sizeof line, "X window 0x%lx is gone: its parent window was destroyed or the server left",
                 static_cast<unsigned long>(window));
   CConsole::writeToLog(line);
+  getClient().platformParentDestroyed();
 }
 
 void CX11Window::applyCursor() {

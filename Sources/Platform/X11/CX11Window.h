@@ -69,6 +69,12 @@ class CX11Window final : public CPlatformWindow {
   void handleWindowLost();
   /// Shows the connection's cursor choice (hidden or not) on this window.
   void applyCursor();
+  /// Takes the keyboard focus when the client starts wanting keys, hands it back to the window
+  /// that had it when the client stops; hands back first (giving) or takes (not giving) only,
+  /// so that of two windows the one letting go restores the focus before the other takes it.
+  void followKeyboardWish(bool giving);
+  /// True while the window holds the keyboard focus it took.
+  bool hasKeyboardFocus() const noexcept { return isKeyboardTaken; }
   /// The connection is closing and takes the window with it.
   void forgetConnection() noexcept;
 
@@ -80,6 +86,10 @@ class CX11Window final : public CPlatformWindow {
   void runPaint();
   void raiseStayingOnTop();
   bool canSend() const noexcept;
+  void takeKeyboardFocus();
+  void giveKeyboardFocusBack();
+  void handleButton(const XButtonEvent& event);
+  void handleKey(const XKeyEvent& event);
 
   CX11Connection* connection;
   Window window = 0;
@@ -90,6 +100,10 @@ class CX11Window final : public CPlatformWindow {
   std::vector<CArea> paintedAreas;
   // Alive as long as the window; the posted paint holds it weakly.
   std::shared_ptr<CX11Window*> self;
+  // The window that had the focus when ours took it.
+  Window focusBefore = 0;
+  int focusRevertBefore = 0;
+  bool isKeyboardTaken = false;
   bool isPaintPosted = false;
   bool isWindowLost = false;
   bool isDestroying = false;
