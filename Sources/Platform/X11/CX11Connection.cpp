@@ -84,7 +84,8 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
     sharedMemoryEventBase = XShmGetEventBase(display);
   }
   descriptor = ConnectionNumber(display);
-  CMainLoop::getMain().watchDescriptor(
+  watchingLoop = &CMainLoop::getMain();
+  watchingLoop->watchDescriptor(
       descriptor, [this] { processEvents(); },
       [this] { return !isConnectionBroken && XQLength(this->display) > 0; });
   openConnections().push_back(this);
@@ -116,7 +117,7 @@ CX11Connection::~CX11Connection() {
     connections.erase(found);
     CX11Desktop::connectionClosed(*this);
   }
-  if (descriptor >= 0) CMainLoop::getMain().unwatchDescriptor(descriptor);
+  if (descriptor >= 0) watchingLoop->unwatchDescriptor(descriptor);
   // Windows still open are destroyed with the connection; they must not touch it afterwards.
   const std::map<Window, CX11Window*> remaining = windows;
   for (const auto& entry : remaining) entry.second->forgetConnection();
@@ -217,7 +218,7 @@ void CX11Connection::onConnectionBroken(Display*, void* connection) {
 void CX11Connection::handleBrokenConnection() {
   if (isBrokenHandled) return;
   isBrokenHandled = true;
-  if (descriptor >= 0) CMainLoop::getMain().unwatchDescriptor(descriptor);
+  if (descriptor >= 0) watchingLoop->unwatchDescriptor(descriptor);
   descriptor = -1;
   // The server took every window with it.
   const std::map<Window, CX11Window*> remaining = windows;

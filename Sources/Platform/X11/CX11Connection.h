@@ -14,6 +14,7 @@
 
 namespace qen {
 
+class CMainLoop;
 class CX11Window;
 
 /// A connection to an X display with a 24-bit TrueColor visual whose pixels are the bytes blue,
@@ -24,7 +25,8 @@ class CX11Connection final : public CPlatformDisplay {
   /// The atoms the backend uses, interned once per connection.
   enum EAtom { XEmbedInfo, NetWorkArea, NetCurrentDesktop, AtomCount };
 
-  /// Opens the display (null or empty: $DISPLAY) and watches its descriptor on the main loop.
+  /// Opens the display (null or empty: $DISPLAY) and watches its descriptor on the main loop
+  /// installed now, which must outlive the connection.
   /// Fails, naming the display, when it cannot be opened or offers no 24-bit TrueColor visual.
   static CErrorCode open(const char* displayName, std::unique_ptr<CX11Connection>& connection);
   /// Stops the watch and closes the display. Windows still open go off the screen with it and
@@ -106,6 +108,8 @@ class CX11Connection final : public CPlatformDisplay {
   bool ownsColormap = false;
   Atom atoms[AtomCount] = {};
   int descriptor = -1;
+  // The loop that watches the descriptor (the main loop when the connection opened).
+  CMainLoop* watchingLoop = nullptr;
   int sharedMemoryEventBase = 0;
   bool isSharedMemoryOffered = false;
   bool isSharedMemoryAllowed = true;

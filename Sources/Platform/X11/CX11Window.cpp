@@ -180,8 +180,12 @@ void CX11Window::invalidate(double left, double top, double width, double height
   requestPaint({int(x0), int(y0), int(right - x0), int(bottom - y0)});
 }
 
-void CX11Window::requestPaint(const CArea& area) {
-  if (area.width <= 0 || area.height <= 0) return;
+void CX11Window::requestPaint(const CArea& asked) {
+  // Cut to the pixels: an Expose may still name the size the window had before.
+  const int right = std::min(asked.x + asked.width, getWidth()), bottom = std::min(asked.y + asked.height, getHeight());
+  const int left = std::max(asked.x, 0), top = std::max(asked.y, 0);
+  if (right <= left || bottom <= top) return;
+  const CArea area{left, top, right - left, bottom - top};
   const bool covered =
       std::any_of(pendingAreas.begin(), pendingAreas.end(), [&](const CArea& pending) { return contains(pending, area); });
   if (!covered) {

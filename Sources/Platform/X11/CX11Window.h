@@ -82,7 +82,7 @@ class CX11Window final : public CPlatformWindow {
   CX11Window(CX11Connection& connection, CPlatformWindowClient& client, void* parent, int x, int y);
   bool createWindow(int width, int height);
   // Adds an area to the pending paint and posts the paint when none is posted.
-  void requestPaint(const CArea& area);
+  void requestPaint(const CArea& asked);
   void runPaint();
   void raiseStayingOnTop();
   bool canSend() const noexcept;
