@@ -9,6 +9,7 @@
 
 namespace qen {
 
+class CPlatformDisplay;
 class CViewSurface;
 
 /// Bits of the modifier and button state of raw input, as the X11 core protocol reports them
@@ -76,6 +77,10 @@ class CPlatformWindowClient {
   /// The native parent window of a child window was destroyed under it: the window is gone
   /// from the screen and takes no more requests that need the display.
   virtual void platformParentDestroyed() {}
+  /// True while the client takes key presses (the keyboard hook names its window): a window
+  /// system that routes keys by focus gives the window the keyboard focus then and hands it
+  /// back when this turns false. Asked after input and paints.
+  virtual bool platformWantsKeyboard() { return false; }
 };
 
 /// One window. Destroying it takes it off the screen; no request of it reaches the client
@@ -96,6 +101,9 @@ class CPlatformWindow {
   /// Makes a window with the installed factory (the headless one when none is installed).
   static std::unique_ptr<CPlatformWindow> create(CPlatformWindowClient& client, void* parent, int x, int y,
                                                  int width, int height);
+  /// Makes a window on display, or with the installed factory when display is null.
+  static std::unique_ptr<CPlatformWindow> create(CPlatformDisplay* display, CPlatformWindowClient& client,
+                                                 void* parent, int x, int y, int width, int height);
   /// Installs the factory of later windows (null: the headless one) and returns the one
   /// installed before (null for the headless one). Any thread.
   static CFactory setFactory(CFactory factory) noexcept;

@@ -76,9 +76,9 @@ void CWindowContentView::initQenWindow(CObject* windowObject) noexcept {
 }
 
 std::unique_ptr<CWindowContentView> CWindowContentView::create(CObject* window, void* parent, int x, int y, int width,
-                                                               int height) {
+                                                               int height, CPlatformDisplay* display) {
   auto view = std::make_unique<CWindowContentView>();
-  view->platformWindow = CPlatformWindow::create(*view, parent, x, y, width, height);
+  view->platformWindow = CPlatformWindow::create(display, *view, parent, x, y, width, height);
   if (!view->platformWindow) return nullptr;
   view->initQenWindow(window);
   return view;
@@ -223,8 +223,12 @@ int CWindowContentView::translateKey(const CPlatformKeyInput& input) noexcept {
   return character <= 0xFFFF ? int(character) : 0;
 }
 
+bool CWindowContentView::platformWantsKeyboard() {
+  return window && KeyboardHook.isHookedTo(dynamic_cast<const void*>(window));
+}
+
 void CWindowContentView::platformKeyPress(const CPlatformKeyInput& input) {
-  if (!window || !KeyboardHook.isHookedTo(dynamic_cast<const void*>(window))) return;
+  if (!platformWantsKeyboard()) return;
   CEventParams params;
   putModifiers(params, input.state);
   params["keycode"] = translateKey(input);

@@ -362,11 +362,14 @@ TEST_F(ContentView, AKeyCarriesTheModifiers) {
 TEST_F(ContentView, AKeyWhileTheHookNamesAnotherWindowOrNoneRaisesNothing) {
   CWindowEvents* other = make<CWindowEvents>(root, "test:window-events", "other");
   KeyboardHook.setHook(other);
+  EXPECT_FALSE(view->platformWantsKeyboard());
   key(0x61, U'a');
   KeyboardHook.resetHook();
+  EXPECT_FALSE(view->platformWantsKeyboard());
   key(0x61, U'a');
   EXPECT_TRUE(take().empty());
   KeyboardHook.setHook(window);
+  EXPECT_TRUE(view->platformWantsKeyboard()) << "the platform gives the window the keyboard then";
   key(0x61, U'a');
   EXPECT_EQ(take().size(), 1u);
 }
