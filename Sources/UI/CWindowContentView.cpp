@@ -163,7 +163,9 @@ void CWindowContentView::platformButtonPress(const CPlatformPointerInput& input)
 
 void CWindowContentView::platformButtonRelease(const CPlatformPointerInput& input) {
   if (input.button == 0 || (input.button >= XWheelUp && input.button <= XWheelRight)) return;
-  const int count = input.button < sizeof pressCounts / sizeof pressCounts[0] ? pressCounts[input.button] : 1;
+  // A release whose press this view did not see counts as a single click.
+  const int pressed = input.button < sizeof pressCounts / sizeof pressCounts[0] ? pressCounts[input.button] : 0;
+  const int count = pressed > 0 ? pressed : 1;
   if (input.button == XButtonLeft) {
     isButtonL = false;
     runQenMouseEvent(input, ButtonLeft, false, false, false, count);

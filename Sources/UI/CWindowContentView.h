@@ -114,7 +114,7 @@ class CWindowContentView final : public CPlatformWindowClient {
   int lastClickX = 0;
   int lastClickY = 0;
   int lastClickCount = 0;
-  // The count of each button's last press, which its release repeats.
+  // The count of each button's last press, which its release repeats (0: no press seen).
   int pressCounts[16] = {};
   bool isButtonL = false;
   bool isButtonR = false;

@@ -220,6 +220,12 @@ TEST_F(ContentView, ADoubleClickCountsOnItsSecondPressAndReleaseAndAThirdClickDo
   EXPECT_EQ(takeDoubleClicks(), (std::vector<int>{0, 0, 1, 1, 0, 0, 1}));
 }
 
+TEST_F(ContentView, AReleaseWhosePressCameElsewhereIsASingleClick) {
+  release(3);
+  release(9);
+  EXPECT_EQ(takeDoubleClicks(), (std::vector<int>{0, 0}));
+}
+
 TEST_F(ContentView, OnlyTheSameButtonSoonAndNearbyCountsAsASecondClick) {
   const std::uint32_t in = CWindowContentView::DoubleClickInterval;
   const int near = CWindowContentView::DoubleClickDistance;
