@@ -96,6 +96,9 @@ class CWindowContentView final : public CPlatformWindowClient {
  private:
   // The number of the press, counting the presses of one button in quick succession nearby.
   int countClick(const CPlatformPointerInput& input);
+  // A press or release of a button other than the wheel's: the left and right buttons' flags
+  // change first.
+  void runButtonEvent(const CPlatformPointerInput& input, bool isDown, int clickCount);
   // Builds the parameter map of a mouse event and runs it (button: a framework code, 0 none).
   void runQenMouseEvent(const CPlatformPointerInput& input, int button, bool isDown, bool isMove, bool isWheel,
                         int clickCount);
