@@ -10,6 +10,7 @@
 #include "Core/CAppData.h"
 #include "Core/CSystem.h"
 #include "Platform/CDesktop.h"
+#include "Platform/CPlatformDisplay.h"
 #include "UI/CKeyboardHook.h"
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimer.h"
@@ -245,11 +246,15 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
     if (parent) hostWindow = parent->getPointer();
   }
   isEmbedded = hostWindow != nullptr;
+  // The tree's own display (the editor's X connection), else the installed window factory.
+  const CAttribute* displayAttribute = getRoot() ? getRoot()->findAttribute(CPlatformDisplay::AttributeName) : nullptr;
+  auto* display = static_cast<CPlatformDisplay*>(displayAttribute ? displayAttribute->getPointer() : nullptr);
   // A child of the host's window sits at its top-left corner.
   if (isEmbedded)
-    embeddedView = CWindowContentView::create(this, hostWindow, 0, 0, toPixels(width), toPixels(height));
+    embeddedView = CWindowContentView::create(this, hostWindow, 0, 0, toPixels(width), toPixels(height), display);
   else
-    topLevelWindow = CWindowTopLevel::create(this, toPixels(originX), toPixels(originY), toPixels(width), toPixels(height));
+    topLevelWindow = CWindowTopLevel::create(this, toPixels(originX), toPixels(originY), toPixels(width), toPixels(height),
+                                             display);
   platformWindow = embeddedView ? embeddedView->getPlatformWindow()
                    : topLevelWindow ? topLevelWindow->getPlatformWindow()
                                     : nullptr;

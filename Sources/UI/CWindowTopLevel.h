@@ -14,8 +14,10 @@ class CObject;
 class CWindowTopLevel {
  public:
   /// An own window at (x, y) of the screen, width × height pixels, whose content view runs its
-  /// events on window (not owned). Null when the platform cannot make the window.
-  static std::unique_ptr<CWindowTopLevel> create(CObject* window, int x, int y, int width, int height);
+  /// events on window (not owned); on display, or from the installed window factory when
+  /// display is null. Null when the platform cannot make the window.
+  static std::unique_ptr<CWindowTopLevel> create(CObject* window, int x, int y, int width, int height,
+                                                 CPlatformDisplay* display = nullptr);
   CWindowTopLevel(const CWindowTopLevel&) = delete;
   CWindowTopLevel& operator=(const CWindowTopLevel&) = delete;
 
