@@ -705,30 +705,4 @@ CErrorCode CWindowRenderer::onConstrainWindow() {
   return {};
 }
 
-// --- handlers ---------------------------------------------------------------------------------------------
-
-// Input dispatch, activation, popups, auto-click, closing and geometry give these their work.
-CErrorCode CWindowRenderer::onActivateWindow() { return {}; }
-CErrorCode CWindowRenderer::onAutoClickTimer() { return {}; }
-CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onCloseApp() { return {}; }
-CErrorCode CWindowRenderer::onCloseWindow() { return {}; }
-CErrorCode CWindowRenderer::onDeactivateTimer() { return {}; }
-CErrorCode CWindowRenderer::onDeactivateWindow() { return {}; }
-CErrorCode CWindowRenderer::onFocusLost() { return {}; }
-CErrorCode CWindowRenderer::onKeyPress(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onKeyRelease(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseButton(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseExit() { return {}; }
-CErrorCode CWindowRenderer::onMouseMove(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseWheel(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseXButton(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMoveMouseCursor(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onPerformCloseWindow() { return {}; }
-CErrorCode CWindowRenderer::onPopupChanged(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onPopupClose() { return {}; }
-CErrorCode CWindowRenderer::onPopupPositionTimer() { return {}; }
-CErrorCode CWindowRenderer::onResetAutoClick() { return {}; }
-CErrorCode CWindowRenderer::onWrapAroundMouseCursor() { return {}; }
-
 }  // namespace qen
