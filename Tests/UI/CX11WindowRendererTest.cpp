@@ -124,21 +124,24 @@ class X11OwnWindows : public X11WindowsBase {
     }
     X11WindowsBase::TearDown();
   }
-  /// The main window 400 × 300 with the opener "op" at (50, 40), and the window "child" of
-  /// 100 × 80 at (x, y) aligned to the opener by alignment.
+  /// The main window 400 × 300 with the opener "op" at (50, 240) in its lower half, and the
+  /// popup "child" of 100 × 80 at (x, y) aligned to the opener by alignment.
   std::vector<markup::Node> windows(int x, int y, const char* alignment) const {
-    return {windowNode("main", 100, 50, 400, 300, {}, {eventView("op", 50, 40, 20, 10)}, {{"is-main-window", "true"}}),
-            windowNode("child", x, y, 100, 80, {{"window-alignment", alignment}, {"opener", "ui.main.op"}})};
+    return {windowNode("main", 100, 50, 400, 300, {}, {eventView("op", 50, 240, 20, 10)}, {{"is-main-window", "true"}}),
+            windowNode("child", x, y, 100, 80,
+                       {{"window-alignment", alignment}, {"opener", "ui.main.op"}, {"is-popup-window", "true"}})};
   }
 };
 
-TEST_F(X11OwnWindows, AnOwnWindowOpensWhereTheGeometryPutsIt) {
-  // The host's window stands where the headless main window does.
+TEST_F(X11OwnWindows, APopupOpensAsATopLevelWindowWhereTheGeometryPutsIt) {
+  // The host's window stands where the headless main window does; "bottom" puts the popup above
+  // the opener, measured from where the server shows the embedded main window.
   XMoveWindow(display.getHost(), display.getParent(), 100, 50);
   XSync(display.getHost(), False);
-  for (const char* alignment : {"center", "right", "bottom-local-center", "center-overlay"}) {
+  for (const char* alignment : {"bottom", "center", "right", "bottom-local-center", "center-overlay"}) {
     buildWindows(windows(500, 200, alignment));
     const CPoint computed = rendererOf("ui.child")->getOrigin();
+    if (std::string(alignment) == "bottom") EXPECT_EQ(computed.y, 240 + 50 - 80) << "above the opener";
     useDisplay();
     buildWindows(windows(500, 200, alignment));
     CX11Window* child = x11WindowOf("ui.child");
@@ -151,7 +154,7 @@ TEST_F(X11OwnWindows, AnOwnWindowOpensWhereTheGeometryPutsIt) {
   }
 }
 
-TEST_F(X11OwnWindows, AnOwnWindowIsHeldInsideTheVisibleArea) {
+TEST_F(X11OwnWindows, APopupIsHeldInsideTheVisibleArea) {
   // A panel takes the bottom 24 pixels of the screen.
   const long workArea[4] = {0, 0, 1280, 1000};
   XChangeProperty(display.getHost(), display.getRoot(), XInternAtom(display.getHost(), "_NET_WORKAREA", False),
@@ -159,8 +162,9 @@ TEST_F(X11OwnWindows, AnOwnWindowIsHeldInsideTheVisibleArea) {
   XSync(display.getHost(), False);
   useDisplay();
   buildWindows({windowNode("main", 0, 0, 400, 300, {}, {}, {{"is-main-window", "true"}}),
-                windowNode("corner", 1250, 990, 100, 80),
+                windowNode("corner", 1250, 990, 100, 80, {{"is-popup-window", "true"}}),
                 windowNode("inside", 300, 400, 100, 80)});
+  ASSERT_TRUE(x11WindowOf("ui.corner") && x11WindowOf("ui.corner")->isTopLevel());
   EXPECT_EQ(shownAt(x11WindowOf("ui.corner")), (std::vector<int>{1180, 920}));
   EXPECT_EQ(shownAt(x11WindowOf("ui.inside")), (std::vector<int>{300, 400}));
 }
