@@ -256,7 +256,9 @@ TEST_F(X11ViewInput, AWarpDuringADragMovesThePointerWithoutAJumpInTheDelta) {
   std::vector<double> deltas;
   CEventView::Hook = [&](CEventView& v, const std::string& event) {
     if (CRecorder::text(v.getName()) != "knob") return;
-    if (event == "mouse-press") ASSERT_FALSE(drag.start(&v, nullptr, true, true, false));
+    if (event == "mouse-press") {
+      ASSERT_FALSE(drag.start(&v, nullptr, true, true, false));
+    }
     if (event == "mouse-move" && drag.getIsActive()) {
       drag.update(false);
       deltas.push_back(drag.delta.y);

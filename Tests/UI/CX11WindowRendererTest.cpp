@@ -141,7 +141,9 @@ TEST_F(X11OwnWindows, APopupOpensAsATopLevelWindowWhereTheGeometryPutsIt) {
   for (const char* alignment : {"bottom", "center", "right", "bottom-local-center", "center-overlay"}) {
     buildWindows(windows(500, 200, alignment));
     const CPoint computed = rendererOf("ui.child")->getOrigin();
-    if (std::string(alignment) == "bottom") EXPECT_EQ(computed.y, 240 + 50 - 80) << "above the opener";
+    if (std::string(alignment) == "bottom") {
+      EXPECT_EQ(computed.y, 240 + 50 - 80) << "above the opener";
+    }
     useDisplay();
     buildWindows(windows(500, 200, alignment));
     CX11Window* child = x11WindowOf("ui.child");
