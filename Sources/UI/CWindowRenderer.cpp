@@ -397,6 +397,14 @@ CErrorCode CWindowRenderer::onContentReady() {
   return {};
 }
 
+bool CWindowRenderer::handleMouseWheel(bool isDown) {
+  // The pointer position and modifiers of the step come with the input state.
+  CEventParams params;
+  params["delta"] = isDown ? -1 : 1;
+  if (auto err = runEvent("mouse-wheel", params)) err->echoLines();
+  return true;
+}
+
 // Input dispatch, activation, popups, auto-click, closing and geometry give these their work.
 CErrorCode CWindowRenderer::onActivateWindow() { return {}; }
 CErrorCode CWindowRenderer::onAutoClickTimer() { return {}; }

@@ -143,6 +143,12 @@ class CWindowRenderer : public CObject {
   /// The last window reached by getParentWindow from this one (this one without parent).
   CWindowRenderer* getMainWindow();
 
+  // ---- input ----
+
+  /// One wheel step from the host (the editor view's onWheel): "mouse-wheel" on this renderer
+  /// with "delta" -1 (isDown) or +1; an error goes to the log. Always true.
+  bool handleMouseWheel(bool isDown);
+
   // ---- the frame loop ----
 
   /// One frame: sends "render", advances the shared clock, lays out, turns the redraw requests
