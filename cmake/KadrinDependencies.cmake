@@ -29,6 +29,15 @@ kadrin_require(benchmark_FOUND libbenchmark-dev "Google Benchmark")
 
 find_package(Threads REQUIRED)
 
+# The X11 backend of the editor: Xlib, XShm (libXext), RandR and xkbcommon's keysym table;
+# XTest only for the tests, which also run the X server Xvfb (package xvfb) at run time.
+find_package(X11 QUIET)
+kadrin_require(X11_FOUND libx11-dev "Xlib")
+kadrin_require(X11_Xext_FOUND libxext-dev "libXext (XShm)")
+kadrin_require(X11_Xrandr_FOUND libxrandr-dev "libXrandr")
+kadrin_require(X11_xkbcommon_FOUND libxkbcommon-dev "xkbcommon")
+kadrin_require(X11_XTest_FOUND libxtst-dev "libXtst (XTest)")
+
 set(KADRIN_VST3_SDK "/usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK"
     CACHE PATH "Folder of the VST3 SDK sources")
 if(NOT EXISTS "${KADRIN_VST3_SDK}/pluginterfaces/base/funknown.h")

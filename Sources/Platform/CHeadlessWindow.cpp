@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -13,6 +14,13 @@ namespace {
 
 // The stacking number of the frontmost headless window.
 std::atomic<std::uint64_t> FrontStackingOrder{0};
+
+// The live headless windows without parent.
+std::mutex TopLevelWindowsMutex;
+std::vector<const CHeadlessWindow*>& topLevelWindows() {
+  static std::vector<const CHeadlessWindow*> windows;
+  return windows;
+}
 
 }  // namespace
 
@@ -27,11 +35,39 @@ CHeadlessWindow::CHeadlessWindow(CPlatformWindowClient& client, void* parent, in
     : CPlatformWindow(client, parent),
       stackingOrder(FrontStackingOrder.fetch_add(1, std::memory_order_relaxed) + 1),
       x(x),
-      y(y) {}
+      y(y) {
+  if (parent) return;
+  const std::lock_guard<std::mutex> lock(TopLevelWindowsMutex);
+  topLevelWindows().push_back(this);
+}
 
-CHeadlessWindow::~CHeadlessWindow() = default;
+CHeadlessWindow::~CHeadlessWindow() {
+  if (getParent()) return;
+  const std::lock_guard<std::mutex> lock(TopLevelWindowsMutex);
+  std::vector<const CHeadlessWindow*>& windows = topLevelWindows();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+std::vector<const CPlatformWindow*> CHeadlessWindow::getTopLevelWindows() {
+  std::vector<const CHeadlessWindow*> windows;
+  {
+    const std::lock_guard<std::mutex> lock(TopLevelWindowsMutex);
+    windows = topLevelWindows();
+  }
+  std::sort(windows.begin(), windows.end(), [](const CHeadlessWindow* a, const CHeadlessWindow* b) {
+    return a->getStackingOrder() > b->getStackingOrder();
+  });
+  return std::vector<const CPlatformWindow*>(windows.begin(), windows.end());
+}
+
+void CHeadlessWindow::getScreenPosition(int& screenX, int& screenY) const {
+  screenX = x + (getParent() ? parentScreenX : 0);
+  screenY = y + (getParent() ? parentScreenY : 0);
+}
 
 bool CHeadlessWindow::setFrame(int newX, int newY, int width, int height) {
+  frameRequests.push_back({newX, newY, width, height});
+  if (maxWidth >= 0 && width > maxWidth) width = maxWidth;
   if (!surface || width != surface->getWidth() || height != surface->getHeight()) {
     std::unique_ptr<CMemorySurface> resized(new (std::nothrow) CMemorySurface);
     if (!resized || !resized->resize(width, height)) return false;

@@ -4,6 +4,7 @@
 // client's paint at the next pump of the main loop.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Platform/CMemorySurface.h"
 #include "Platform/CPlatformWindow.h"
@@ -24,11 +25,19 @@ class CHeadlessWindow final : public CPlatformWindow {
   /// Drops a redisplay request that has not run yet.
   ~CHeadlessWindow() override;
 
+  /// A frame asked for with setFrame.
+  struct CFrameRequest {
+    int x, y, width, height;
+  };
+
+  /// Records the request; a width above the one set with setMaxWidth is cut to it.
   bool setFrame(int x, int y, int width, int height) override;
   int getX() const noexcept override { return x; }
   int getY() const noexcept override { return y; }
   int getWidth() const noexcept override { return surface ? surface->getWidth() : 0; }
   int getHeight() const noexcept override { return surface ? surface->getHeight() : 0; }
+  /// The position, plus the parent's screen position (setParentScreenPosition) for a child.
+  void getScreenPosition(int& screenX, int& screenY) const override;
   /// Puts the window in front of every headless window made or raised so far.
   void raise() override;
   void setStaysOnTop() override { staysOnTop = true; }
@@ -44,6 +53,25 @@ class CHeadlessWindow final : public CPlatformWindow {
   /// Number of raise calls.
   int getRaiseCount() const noexcept { return raiseCount; }
   bool getStaysOnTop() const noexcept { return staysOnTop; }
+  /// The frames asked for, oldest first (the one at creation included).
+  const std::vector<CFrameRequest>& getFrameRequests() const noexcept { return frameRequests; }
+  /// Makes later frames at most this wide, as a window manager that refuses a width (tests).
+  void setMaxWidth(int width) noexcept { maxWidth = width; }
+  /// Where the native parent window of a child window stands on the screen (tests).
+  void setParentScreenPosition(int screenX, int screenY) noexcept {
+    parentScreenX = screenX;
+    parentScreenY = screenY;
+  }
+  /// The live headless windows without parent, front to back.
+  static std::vector<const CPlatformWindow*> getTopLevelWindows();
+
+  // Raw input for tests: each hands the input to the client at once, as the main loop would.
+  void injectButtonPress(const CPlatformPointerInput& input) { getClient().platformButtonPress(input); }
+  void injectButtonRelease(const CPlatformPointerInput& input) { getClient().platformButtonRelease(input); }
+  void injectPointerMotion(const CPlatformPointerInput& input) { getClient().platformPointerMotion(input); }
+  void injectKeyPress(const CPlatformKeyInput& input) { getClient().platformKeyPress(input); }
+  void injectPointerLeft(bool causedByGrab, std::uint32_t time) { getClient().platformPointerLeft(causedByGrab, time); }
+  void injectParentDestroyed() { getClient().platformParentDestroyed(); }
 
  private:
   // The request waiting for its paint, shared with the work posted to the main loop, which
@@ -61,6 +89,10 @@ class CHeadlessWindow final : public CPlatformWindow {
   int x = 0;
   int y = 0;
   int raiseCount = 0;
+  int maxWidth = -1;
+  int parentScreenX = 0;
+  int parentScreenY = 0;
+  std::vector<CFrameRequest> frameRequests;
   bool staysOnTop = false;
 };
 

@@ -77,8 +77,8 @@ void CMainLoop::runPump() {
   const bool outer = pumping;
   pumping = true;
   runPostedWork();
-  runReadableDescriptors();
   runDueTimers();
+  runReadableDescriptors();
   pumping = outer;
   std::lock_guard<std::mutex> lock(mutex);
   (void)driver->scheduleAt(nextDeadlineLocked());
@@ -92,9 +92,12 @@ void CMainLoop::runPostedWorkOnMainThread() {
 }
 
 bool CMainLoop::hasPendingWork() const {
-  std::lock_guard<std::mutex> lock(mutex);
-  const double time = driver->now();
-  return !work.empty() || nextDeadlineLocked() <= time;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const double time = driver->now();
+    if (!work.empty() || nextDeadlineLocked() <= time) return true;
+  }
+  return isMainThread() && hasDescriptorInput();
 }
 
 bool CMainLoop::waitForPendingWork() {
@@ -166,8 +169,8 @@ double CMainLoop::now() const noexcept { return driver->now(); }
 
 CMainLoopDriver& CMainLoop::getDriver() const noexcept { return *driver; }
 
-void CMainLoop::watchDescriptor(int fd, Work onReadable) {
-  descriptors[fd] = std::move(onReadable);
+void CMainLoop::watchDescriptor(int fd, Work onReadable, BufferedInput hasBufferedInput) {
+  descriptors[fd] = CDescriptorWatch{std::move(onReadable), std::move(hasBufferedInput)};
   driver->watchDescriptor(fd);
 }
 
@@ -175,19 +178,38 @@ void CMainLoop::unwatchDescriptor(int fd) {
   if (descriptors.erase(fd) != 0) driver->unwatchDescriptor(fd);
 }
 
+namespace {
+
+bool hasInput(const pollfd& entry) noexcept { return entry.revents & (POLLIN | POLLHUP | POLLERR); }
+
+}  // namespace
+
 void CMainLoop::runReadableDescriptors() {
   if (descriptors.empty()) return;
   std::vector<pollfd> entries;
   for (const auto& entry : descriptors) entries.push_back(pollfd{entry.first, POLLIN, 0});
-  if (poll(entries.data(), entries.size(), 0) <= 0) return;
+  if (poll(entries.data(), entries.size(), 0) < 0) return;
   for (const pollfd& entry : entries) {
-    if (!(entry.revents & (POLLIN | POLLHUP | POLLERR))) continue;
     // A callback may unwatch its own descriptor or another one.
     auto found = descriptors.find(entry.fd);
     if (found == descriptors.end()) continue;
-    Work callback = found->second;
-    callback();
+    if (!hasInput(entry) && !(found->second.hasBufferedInput && found->second.hasBufferedInput())) continue;
+    Work callback = found->second.onReadable;
+    if (callback) callback();
   }
+}
+
+bool CMainLoop::hasDescriptorInput() const {
+  if (descriptors.empty()) return false;
+  std::vector<pollfd> entries;
+  for (const auto& entry : descriptors) {
+    if (entry.second.hasBufferedInput && entry.second.hasBufferedInput()) return true;
+    entries.push_back(pollfd{entry.first, POLLIN, 0});
+  }
+  if (poll(entries.data(), entries.size(), 0) <= 0) return false;
+  for (const pollfd& entry : entries)
+    if (hasInput(entry)) return true;
+  return false;
 }
 
 std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopDriver> next) {

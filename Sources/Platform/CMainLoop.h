@@ -69,7 +69,8 @@ class CMainLoop {
   /// does nothing otherwise. Timers are left to the driver: this is how a host's calls catch up
   /// with posted work while no run loop of the host drives the loop.
   void runPostedWorkOnMainThread();
-  /// True when posted work waits or a timer is due at the driver's current time. Any thread.
+  /// True when posted work waits or a timer is due at the driver's current time, and on the
+  /// main thread also when a watched descriptor has input. Any thread.
   bool hasPendingWork() const;
   /// Blocks the calling thread until hasPendingWork; false at once, without waiting, when the
   /// driver cannot wait (see CMainLoopDriver::canWait). Main thread.
@@ -81,9 +82,13 @@ class CMainLoop {
   double now() const noexcept;
   /// The driver this loop runs on (owned by the loop).
   CMainLoopDriver& getDriver() const noexcept;
-  /// Runs onReadable in each pump while the descriptor is readable (replacing an earlier
-  /// callback of it), until unwatchDescriptor. Main thread.
-  void watchDescriptor(int fd, Work onReadable);
+  /// Asks whether a library read ahead input of a descriptor into a buffer of its own (Xlib's
+  /// event queue), which leaves the descriptor itself unreadable.
+  using BufferedInput = std::function<bool()>;
+  /// Runs onReadable at the end of each pump (after posted work and timers, which may read
+  /// ahead) while the descriptor is readable or hasBufferedInput answers true, replacing an
+  /// earlier callback of it, until unwatchDescriptor. Main thread.
+  void watchDescriptor(int fd, Work onReadable, BufferedInput hasBufferedInput = nullptr);
   void unwatchDescriptor(int fd);
   /// Hands the loop to another driver (null: a new manual one) and returns the one it had,
   /// detached. Posted work and timers stay, each timer with the time it still had to wait;
@@ -124,12 +129,18 @@ class CMainLoop {
   void runPostedWork();
   void runDueTimers();
   void runReadableDescriptors();
+  // True when a watched descriptor has input; main thread only.
+  bool hasDescriptorInput() const;
   double nextDeadlineLocked() const noexcept;
 
   std::unique_ptr<CMainLoopDriver> driver;
   std::atomic<std::thread::id> mainThread;
   bool pumping = false;  // main thread only
-  std::map<int, Work> descriptors;  // main thread only
+  struct CDescriptorWatch {
+    Work onReadable;
+    BufferedInput hasBufferedInput;
+  };
+  std::map<int, CDescriptorWatch> descriptors;  // main thread only
 
   mutable std::mutex mutex;  // guards everything below
   std::deque<Work> work;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/CHeadlessWindow.h"
+#include "Platform/CPlatformDisplay.h"
 
 namespace qen {
 
@@ -18,6 +19,12 @@ std::unique_ptr<CPlatformWindow> CPlatformWindow::create(CPlatformWindowClient& 
                                                          int width, int height) {
   const CFactory factory = InstalledFactory.load(std::memory_order_acquire);
   return (factory ? factory : &CHeadlessWindow::create)(client, parent, x, y, width, height);
+}
+
+std::unique_ptr<CPlatformWindow> CPlatformWindow::create(CPlatformDisplay* display, CPlatformWindowClient& client,
+                                                         void* parent, int x, int y, int width, int height) {
+  if (display) return display->createWindow(client, parent, x, y, width, height);
+  return create(client, parent, x, y, width, height);
 }
 
 CPlatformWindow::CFactory CPlatformWindow::setFactory(CFactory factory) noexcept {

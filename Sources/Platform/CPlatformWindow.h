@@ -4,11 +4,50 @@
 // place in the stacking order, redisplay requests and destruction. Coordinates are pixels,
 // top-down. Which backend makes windows is installed here: the headless one until a real one
 // is installed.
+#include <cstdint>
 #include <memory>
 
 namespace qen {
 
+class CPlatformDisplay;
 class CViewSurface;
+
+/// Bits of the modifier and button state of raw input, as the X11 core protocol reports them
+/// (the state before the event). Named apart from X11's own macros so both can be included.
+enum CPlatformInputState : unsigned {
+  PlatformShiftMask = 1u << 0,
+  PlatformLockMask = 1u << 1,
+  PlatformControlMask = 1u << 2,
+  PlatformMod1Mask = 1u << 3,
+  PlatformButton1Mask = 1u << 8,
+  PlatformButton2Mask = 1u << 9,
+  PlatformButton3Mask = 1u << 10,
+};
+
+/// A pointer event as the windowing system reports it.
+struct CPlatformPointerInput {
+  /// X button number (1 left, 2 middle, 3 right, 4/5 wheel up/down, 6/7 sideways, 8/9 back and
+  /// forward); 0 for motion.
+  unsigned button = 0;
+  /// CPlatformInputState bits before the event.
+  unsigned state = 0;
+  /// Server time stamp, milliseconds (wraps).
+  std::uint32_t time = 0;
+  /// Position in window pixels, top-down.
+  int x = 0;
+  int y = 0;
+};
+
+/// A key press as the windowing system reports it.
+struct CPlatformKeyInput {
+  /// The X keysym of the key with the modifiers applied (XK_BackSpace, XK_a ...).
+  std::uint32_t keysym = 0;
+  /// The Unicode character the key types; 0 when it types none.
+  char32_t character = 0;
+  /// CPlatformInputState bits before the event.
+  unsigned state = 0;
+  std::uint32_t time = 0;
+};
 
 /// The owner of a platform window: what the window asks of it. Called on the main thread, from
 /// the main loop, never inside a call of the owner into the window.
@@ -18,6 +57,30 @@ class CPlatformWindowClient {
   /// Draw the rectangle (window pixels from the window's top-left corner) onto the window's
   /// surface now.
   virtual void paintPlatformWindow(double x, double y, double width, double height) = 0;
+
+  // Raw input, shaped as X11 gives it. The defaults ignore it.
+
+  /// A pointer button went down in the window.
+  virtual void platformButtonPress(const CPlatformPointerInput& input) { (void)input; }
+  /// A pointer button went up (in the window, or anywhere while the window holds the pointer).
+  virtual void platformButtonRelease(const CPlatformPointerInput& input) { (void)input; }
+  /// The pointer moved (button 0).
+  virtual void platformPointerMotion(const CPlatformPointerInput& input) { (void)input; }
+  /// A key went down while the window had the keyboard.
+  virtual void platformKeyPress(const CPlatformKeyInput& input) { (void)input; }
+  /// The pointer left the window. causedByGrab: the crossing came from a pointer grab starting
+  /// or ending (the pointer itself may still be inside).
+  virtual void platformPointerLeft(bool causedByGrab, std::uint32_t time) {
+    (void)causedByGrab;
+    (void)time;
+  }
+  /// The native parent window of a child window was destroyed under it: the window is gone
+  /// from the screen and takes no more requests that need the display.
+  virtual void platformParentDestroyed() {}
+  /// True while the client takes key presses (the keyboard hook names its window): a window
+  /// system that routes keys by focus gives the window the keyboard focus then and hands it
+  /// back when this turns false. Asked after input and paints.
+  virtual bool platformWantsKeyboard() { return false; }
 };
 
 /// One window. Destroying it takes it off the screen; no request of it reaches the client
@@ -38,6 +101,9 @@ class CPlatformWindow {
   /// Makes a window with the installed factory (the headless one when none is installed).
   static std::unique_ptr<CPlatformWindow> create(CPlatformWindowClient& client, void* parent, int x, int y,
                                                  int width, int height);
+  /// Makes a window on display, or with the installed factory when display is null.
+  static std::unique_ptr<CPlatformWindow> create(CPlatformDisplay* display, CPlatformWindowClient& client,
+                                                 void* parent, int x, int y, int width, int height);
   /// Installs the factory of later windows (null: the headless one) and returns the one
   /// installed before (null for the headless one). Any thread.
   static CFactory setFactory(CFactory factory) noexcept;
@@ -49,6 +115,13 @@ class CPlatformWindow {
   virtual int getY() const noexcept = 0;
   virtual int getWidth() const noexcept = 0;
   virtual int getHeight() const noexcept = 0;
+  /// Where the window's top-left corner is on the screen now (global top-down pixels), also
+  /// for a child window and after the window manager moved a top-level window. By default the
+  /// position itself, which is right for a top-level window nobody else moves.
+  virtual void getScreenPosition(int& screenX, int& screenY) const {
+    screenX = getX();
+    screenY = getY();
+  }
   /// Brings the window to the front of the application's windows.
   virtual void raise() = 0;
   /// Keeps the window above the application's ordinary windows, as a modal window.

@@ -212,6 +212,11 @@ double CView::getTime() { return windowSharedData ? windowSharedData->getFrameTi
 
 CErrorCode CView::handleVisibilityUpdate() {
   if (auto err = updateDelayedOperations()) return QEN_ERR(std::move(err), getFullName(), "");
+  CWindowSharedData* shared = CWindowSharedData::findFrom(*this);
+  if (!shared) return {};
+  const CPoint& pointer = shared->getHIDInfo().mousePos;
+  if (shared->getViewAt(pointer.x, pointer.y, false) != this) return {};
+  if (auto err = shared->setHoverView(this)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -19,6 +19,7 @@ namespace qen {
 class CBrush;
 class CBrushSet;
 class CColor;
+class CHIDInfo;
 class CImage;
 class CImageLayer;
 class CImageSet;
@@ -26,6 +27,8 @@ class CLinearBitmap;
 class CSector;
 class CViewColors;
 class CWaveform;
+class CPlatformWindow;
+class CWindowRenderer;
 class CWindowSharedData;
 
 class CView : public CViewBase {
@@ -75,7 +78,8 @@ class CView : public CViewBase {
   void performRelease() override;
   /// The frame time of the interface's shared window data, in seconds; 0 before init.
   double getTime() override;
-  /// Works off the pending layout after the view's visibility changed.
+  /// Works off the pending layout after the view's visibility changed, then makes the view the
+  /// hover view when it is the one under the resting pointer.
   CErrorCode handleVisibilityUpdate() override;
 
   // ---- virtual operations of the view, in slot order ----
@@ -196,6 +200,31 @@ class CView : public CViewBase {
   /// region's own rectangle; position stays without image.
   void getAlignedImageCoords(int index, bool useRange, int alignH, int alignV, int region,
                              CPointInt& position) const;
+
+  // ---- pointer, cursor and window ----
+
+  /// The input-device record of the interface's shared window data, looked up afresh; null
+  /// when the view's tree has none (any more).
+  CHIDInfo* getHIDInfo() const;
+  /// The view's window: the renderer named by its root view's "window"; null without one.
+  CWindowRenderer* getWindow() const;
+  /// The pointer relative to the top-left corner of the view's clip (isClip) or total rectangle;
+  /// true when it lies inside (edges included). (-1, -1) and false while the window does not
+  /// exist.
+  bool getCursorCoords(CPoint& point, bool isClip);
+  /// Moves the cursor to a point given relative to the view's total rectangle.
+  void moveCursorInView(const CPoint& point);
+  /// Moves the cursor to a screen point (through the window's "move-mouse-cursor").
+  void moveCursor(const CPoint& point);
+  /// Hides (show false) or shows the cursor with balancing; a show too many writes "ERROR:
+  /// Number of cursor hide/show calls mismatch" to the log.
+  void showCursor(bool show);
+  /// The root view of the main window of the view's window; null without window.
+  CView* getMainWindowRootView();
+  /// The platform window of the view's window (also inside the host's window); null without.
+  CPlatformWindow* getWindowOSData();
+  /// The view's window's own top-level platform window; null inside the host's window.
+  CPlatformWindow* getBaseWindow();
 
   // ---- clip regions ----
 

@@ -7,10 +7,16 @@
 
 #include "Core/CFPUState.h"
 #include "Core/CObjectEventBridge.h"
+#include "Core/Application.h"
+#include "Core/CAppData.h"
 #include "Core/CSystem.h"
+#include "Platform/CDesktop.h"
+#include "Platform/CPlatformDisplay.h"
+#include "UI/CKeyboardHook.h"
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CView.h"
+#include "UI/CViewArea.h"
 #include "UI/CWindowRendererThread.h"
 #include "UI/CWindowSharedData.h"
 
@@ -220,6 +226,8 @@ CErrorCode CWindowRenderer::createWindow() {
       if (auto err = shared->setFocusedView(nullptr, nullptr, false)) return QEN_ERR(std::move(err), getFullName(), "");
     }
   }
+  if (auto err = updateWindowAlignment()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = restoreWindowPosition()) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = sectorMap->resize(rootView, width, height)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = createPlatformWindow(width, height)) return QEN_ERR(std::move(err), getFullName(), "");
   if (rootView->getBoolAttribute("is-modal-window") && !isEmbedded) platformWindow->setStaysOnTop();
@@ -237,10 +245,14 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
     if (parent) hostWindow = parent->getPointer();
   }
   isEmbedded = hostWindow != nullptr;
+  // The tree's own display (the editor's X connection), else the installed window factory.
+  const CAttribute* displayAttribute = getRoot() ? getRoot()->findAttribute(CPlatformDisplay::AttributeName) : nullptr;
+  auto* display = static_cast<CPlatformDisplay*>(displayAttribute ? displayAttribute->getPointer() : nullptr);
   // A child of the host's window sits at its top-left corner.
-  platformWindow = isEmbedded ? CPlatformWindow::create(platformClient, hostWindow, 0, 0, toPixels(width), toPixels(height))
-                              : CPlatformWindow::create(platformClient, nullptr, toPixels(originX), toPixels(originY),
-                                                        toPixels(width), toPixels(height));
+  platformWindow = isEmbedded ? CPlatformWindow::create(display, platformClient, hostWindow, 0, 0, toPixels(width),
+                                                        toPixels(height))
+                              : CPlatformWindow::create(display, platformClient, nullptr, toPixels(originX),
+                                                        toPixels(originY), toPixels(width), toPixels(height));
   if (!platformWindow) {
     hostWindow = nullptr;
     isEmbedded = false;
@@ -277,7 +289,10 @@ CErrorCode CWindowRenderer::createPopupPositionTimer() {
 
 CErrorCode CWindowRenderer::destroyWindow(bool unlistenTimers) {
   if (!isWindowCreated) return {};
-  // Showing a hidden cursor again comes with the input state.
+  // Looked up without a log line: the shared data may be gone on the release path.
+  if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) {
+    if (shared->getHIDInfo().resetHiddenCursor()) logLine(CString("Cursor is hidden at destroyWindow()"));
+  }
   if (unlistenTimers) {
     unlistenTimer(autoClickTimer);
     unlistenTimer(deactivateTimer);
@@ -286,33 +301,11 @@ CErrorCode CWindowRenderer::destroyWindow(bool unlistenTimers) {
     deactivateTimer = nullptr;
     renderTimer = nullptr;
   }
-  // The keyboard hook of a window that is not a helper is reset here once the input state has it.
+  if (!isHelperWindow) KeyboardHook.resetHook();
   platformWindow.reset();
   hostWindow = nullptr;
   isWindowCreated = false;
   return {};
-}
-
-CErrorCode CWindowRenderer::updateWindowBounds(bool) {
-  if (!platformWindow) return {};
-  double width = 0, height = 0;
-  getWindowSize(width, height);
-  const int x = isEmbedded ? 0 : toPixels(originX), y = isEmbedded ? 0 : toPixels(originY);
-  if (!platformWindow->setFrame(x, y, toPixels(width), toPixels(height)))
-    return QEN_ERR({}, getFullName(), "@qenstr_CWindow_updateWindowBounds_NoSize Unable to give the window the size %1 x %2.",
-                   CString::itos(toPixels(width), 0, 10), CString::itos(toPixels(height), 0, 10));
-  return {};
-}
-
-CErrorCode CWindowRenderer::updateWindowOrigin() {
-  actualOriginX = originX;
-  actualOriginY = originY;
-  return {};
-}
-
-CPoint CWindowRenderer::getWindowActualOrigin() {
-  if (auto err = updateWindowOrigin()) err->echoLines();
-  return CPoint(actualOriginX, actualOriginY);
 }
 
 void CWindowRenderer::listenTimer(CUpdateTimer* timer, const char* handlerEvent) {
@@ -336,8 +329,8 @@ void CWindowRenderer::CPlatformClient::paintPlatformWindow(double x, double y, d
 // --- release ----------------------------------------------------------------------------------------------
 
 void CWindowRenderer::performRelease() {
-  // Storing the position and forgetting a popup of the main window come with the geometry and
-  // the popups.
+  storeWindowPosition();
+  // Forgetting a popup of the main window comes with the popups.
   if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) {
     if (auto err = shared->unregisterWindow(this)) err->echoLines();
   }
@@ -355,11 +348,6 @@ void CWindowRenderer::getWindowSize(double& width, double& height) const {
   const CRectangle clip = rootView->getClipArea();
   width = clip.width;
   height = clip.height;
-}
-
-bool CWindowRenderer::isBelowWindow(const CWindowRenderer&) const {
-  // The windows' stacking order comes with the geometry; until then the later one wins.
-  return true;
 }
 
 CWindowRenderer* CWindowRenderer::getParentWindow() const {
@@ -382,28 +370,352 @@ CWindowRenderer* CWindowRenderer::getMainWindow() {
   return window;
 }
 
-// --- handlers ---------------------------------------------------------------------------------------------
+// --- geometry ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr double Epsilon = 2.220446049250313e-16;
+
+CRectangle toRectangle(const CDesktopRect& rect) { return CRectangle(rect.x, rect.y, rect.width, rect.height); }
+
+// The total rectangle of a view (window pixels); empty without view area.
+CRectangle totalAreaOf(const CView* view) {
+  const CViewArea* area = view ? view->getViewArea() : nullptr;
+  return area ? area->getTotalArea() : CRectangle();
+}
+
+// The two blank-separated numbers of a stored position; false unless there are exactly two.
+bool parseStoredOffsets(const CString& text, int& dx, int& dy) {
+  CString parts[2];
+  int count = 0;
+  for (int i = 0, n = text.getLength(); i < n;) {
+    while (i < n && text[i] == ' ') ++i;
+    if (i >= n) break;
+    int end = i;
+    while (end < n && text[end] != ' ') ++end;
+    if (count == 2) return false;
+    parts[count++] = text.substr(i, end - i);
+    i = end;
+  }
+  if (count != 2) return false;
+  dx = parts[0].getInt(0);
+  dy = parts[1].getInt(0);
+  return true;
+}
+
+}  // namespace
+
+CErrorCode CWindowRenderer::publishOrigin() {
+  if (auto err = setAttribute("x", originX, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = setAttribute("y", originY, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::updateWindowOrigin() {
+  if (platformWindow) {
+    int x = 0, y = 0;
+    platformWindow->getScreenPosition(x, y);
+    originX = actualOriginX = x;
+    originY = actualOriginY = y;
+  }
+  if (auto err = setAttribute("actual-x", actualOriginX, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = setAttribute("actual-y", actualOriginY, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = publishOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CPoint CWindowRenderer::getWindowActualOrigin() {
+  if (auto err = updateWindowOrigin()) err->echoLines();
+  return CPoint(actualOriginX, actualOriginY);
+}
+
+CErrorCode CWindowRenderer::updateWindowBounds(bool apply) {
+  if (getInitStage() < 3 || !rootView || !sectorMap) return {};
+  double width = 0, height = 0;
+  getWindowSize(width, height);
+  if (!(width >= 1 && height >= 1)) return {};
+  if (auto err = sectorMap->resize(rootView, width, height)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (isEmbedded) return {};
+  if (auto err = updateWindowAlignmentVertical()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (rootView->getBoolAttribute("is-window-alignment-auto")) {
+    if (auto err = updateWindowAlignment()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  isBoundsUpdatePending = true;
+  if (!apply) return {};
+  if (auto err = updateWindowBoundsReal()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::updateWindowBoundsReal() {
+  if (!isBoundsUpdatePending) return {};
+  isBoundsUpdatePending = false;
+  double width = 0, height = 0;
+  getWindowSize(width, height);
+  if (!platformWindow) return {};
+  const int w = toPixels(width), h = toPixels(height);
+  const int x = isEmbedded ? platformWindow->getX() : toPixels(originX);
+  const int y = isEmbedded ? platformWindow->getY() : toPixels(originY);
+  bool sized = platformWindow->setFrame(x, y, w, h);
+  // A window manager may refuse the width; one pixel less is asked for once.
+  if (sized && !isEmbedded && platformWindow->getWidth() != w) sized = platformWindow->setFrame(x, y, w - 1, h);
+  if (!sized)
+    return QEN_ERR({}, getFullName(), "@qenstr_CWindow_updateWindowBounds_NoSize Unable to give the window the size %1 x %2.",
+                   CString::itos(w, 0, 10), CString::itos(h, 0, 10));
+  return {};
+}
+
+CView* CWindowRenderer::findOpener() const {
+  if (!rootView) return nullptr;
+  const CString& name = rootView->getStringAttribute("opener");
+  return name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObjectInternal(name));
+}
+
+CErrorCode CWindowRenderer::updateWindowAlignment() {
+  double width = 0, height = 0;
+  getWindowSize(width, height);
+  if (!(width >= 1 && height >= 1)) return {};
+  const CString alignment = rootView->getStringAttribute("window-alignment");
+  static const char* const Alignments[] = {"bottom", "bottom-center", "bottom-local-center", "center",
+                                           "center-overlay", "left", "right", "cursor"};
+  bool known = false;
+  for (const char* name : Alignments) known = known || alignment == name;
+  if (!known)
+    return QEN_ERR({}, getFullName(), "@qenstr_CWindow_createWindow_InvalidWinAlign Invalid window alignment '%1'",
+                   alignment);
+  originX = windowX;
+  originY = windowY;
+  if (alignment == "cursor") {
+    if (CWindowSharedData* shared = getSharedData()) {
+      const CPoint& pointer = shared->getHIDInfo().mousePos;
+      originX = pointer.x + 5;
+      originY = pointer.y + 3;
+    }
+    if (auto err = publishOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+    return {};
+  }
+  const CView* opener = alignment == "bottom" ? nullptr : findOpener();
+  if (opener) {
+    const CRectangle o = totalAreaOf(opener);
+    const CRectangle openerRoot = totalAreaOf(opener->getRootCView());
+    const CRectangle own = totalAreaOf(rootView);
+    const bool changesY = alignment != "bottom-center" && alignment != "bottom-local-center";
+    if (alignment == "bottom-center" || alignment == "center") {
+      originX = windowX + openerRoot.width / 2 - o.x - own.width / 2;
+      if (changesY) originY = windowY + openerRoot.height / 2 - o.y - o.height - own.height / 2;
+    } else if (alignment == "bottom-local-center" || alignment == "center-overlay") {
+      originX = windowX + o.width / 2 - own.width / 2;
+      if (changesY) originY = windowY + o.height / 2 - own.height / 2;
+    } else if (alignment == "left") {
+      originX = windowX - o.x - own.width;
+      originY = windowY - o.y - o.height;
+    } else {  // "right"
+      originX = windowX + openerRoot.width - o.x;
+      originY = windowY - o.y - o.height;
+    }
+    if (auto err = setAttribute("x", originX, false)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (changesY) {
+      if (auto err = setAttribute("y", originY, false)) return QEN_ERR(std::move(err), getFullName(), "");
+    }
+  }
+  if (auto err = updateWindowAlignmentVertical()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (isMainWindow && !isEmbedded) {
+    if (auto err = publishOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  return {};
+}
+
+CErrorCode CWindowRenderer::updateWindowAlignmentVertical() {
+  if (!isPopupWindow || !rootView) return {};
+  const CString alignment = rootView->getStringAttribute("window-alignment");
+  if (alignment != "bottom" && alignment != "bottom-local-center") return {};
+  double width = 0, height = 0;
+  getWindowSize(width, height);
+  if (!(width >= 1 && height >= 1)) return {};
+  const CView* opener = findOpener();
+  const CWindowRenderer* openerWindow = opener ? opener->getWindow() : nullptr;
+  if (!openerWindow) return {};
+  const CRectangle o = totalAreaOf(opener);
+  const double openerRootHeight = totalAreaOf(opener->getRootCView()).height;
+  CRectangle desktop, openerRect;
+  if (!openerWindow->getWindowAndDesktopRect(desktop, openerRect)) return {};
+  const double limit = desktop.y + desktop.height - 50;
+  double newY = 0;
+  bool move = false;
+  if (rootView->getBoolAttribute("is-manual-coords")) {
+    newY = windowY - height;
+    move = windowY + height > limit;
+  } else {
+    // The popup's bottom edge on the opener's top edge.
+    newY = o.y + openerRect.y - height;
+    move = o.y + o.height / 2 > openerRootHeight / 2 || originY + height > limit;
+  }
+  if (!move || desktop.y + 50 > newY) return {};
+  originY = newY;
+  if (auto err = setAttribute("y", originY, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
 
 CErrorCode CWindowRenderer::attrOrigin(CAttribute&) {
-  originX = getDoubleAttribute("x");
-  originY = getDoubleAttribute("y");
+  originX = getIntAttribute("x");
+  originY = getIntAttribute("y");
+  if (auto err = updateWindowBounds(true)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+CErrorCode CWindowRenderer::constrainWindowToScreen(bool) {
+  CRectangle desktop, window;
+  if (isEmbedded || !getWindowAndDesktopRect(desktop, window)) return {};
+  const double x = std::fmax(desktop.x, std::fmin(window.x, desktop.x + desktop.width - window.width));
+  const double y = std::fmax(desktop.y, std::fmin(window.y, desktop.y + desktop.height - window.height));
+  if (std::fabs(x - window.x) > Epsilon) {
+    if (auto err = setAttribute("x", x, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (std::fabs(y - window.y) > Epsilon) {
+    if (auto err = setAttribute("y", y, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  return {};
+}
+
+bool CWindowRenderer::getWindowAndDesktopRect(CRectangle& desktop, CRectangle& window) const {
+  if (!platformWindow) return false;
+  int x = 0, y = 0;
+  platformWindow->getScreenPosition(x, y);
+  const CDesktopRect frame{double(x), double(y), double(platformWindow->getWidth()), double(platformWindow->getHeight())};
+  CDesktopScreen screen;
+  if (!CDesktop::getScreenOf(frame, screen)) return false;
+  desktop = toRectangle(screen.visibleFrame);
+  window = toRectangle(frame);
+  return true;
+}
+
+bool CWindowRenderer::getDesktopRectAt(const CPoint& point, CRectangle& rect) const {
+  CDesktopScreen screen;
+  if (!CDesktop::getScreenAt(point.x, point.y, screen)) return false;
+  rect = toRectangle(screen.visibleFrame);
+  return true;
+}
+
+bool CWindowRenderer::isBelowWindow(const CWindowRenderer& other) const {
+  const CPlatformWindow* own = isEmbedded ? nullptr : platformWindow.get();
+  const CPlatformWindow* others = other.isEmbedded ? nullptr : other.platformWindow.get();
+  return CDesktop::isWindowBelow(own, others);
+}
+
+CErrorCode CWindowRenderer::getWindowPositionKey(bool withIdCheck, CString& key, bool& isKnown) const {
+  isKnown = false;
+  key = CString("winpos-");
+  if (const CWindowRenderer* parent = getParentWindow()) {
+    const CView* parentRoot = parent->getRootView();
+    const CString parentId = parentRoot ? parentRoot->getStringAttribute("window-position-id") : CString();
+    if (parentId.isEmpty() && withIdCheck) {
+      logLine(CString("Parent window position ID is empty."));
+      return {};
+    }
+    key.append(parentId);
+    key.append(CString("-"));
+  }
+  const CString& id = rootView->getStringAttribute("window-position-id");
+  if (id.isEmpty() && withIdCheck)
+    return QEN_ERR({}, getFullName(), "@qenstr_CWindowRenderer_restoreWindowPosition_NoWinPosId Window position ID is empty.");
+  key.append(id);
+  isKnown = true;
+  return {};
+}
+
+CPoint CWindowRenderer::getParentOrigin() const {
+  // A window without parent window measures from the main display's top-left corner.
+  CWindowRenderer* parent = getParentWindow();
+  return parent ? parent->getWindowActualOrigin() : CPoint();
+}
+
+CErrorCode CWindowRenderer::restoreWindowPosition() {
+  if (!isWindowPositionStored || !rootView || !rootView->getBoolAttribute("is-window-position-storing-enabled")) return {};
+  CString key;
+  bool isKnown = false;
+  if (auto err = getWindowPositionKey(true, key, isKnown)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (!isKnown) return {};
+  CAppData& store = isWindowPositionStoredGlobally ? static_cast<CAppData&>(AppDataGlobal) : AppDataLocal;
+  int dx = 0, dy = 0;
+  if (!parseStoredOffsets(store.getString(key, CString()), dx, dy)) return {};
+  const CPoint parent = getParentOrigin();
+  if (auto err = setAttribute("x", dx * LocalSettings + parent.x, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = setAttribute("y", dy * LocalSettings + parent.y, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+void CWindowRenderer::storeWindowPosition() {
+  if (!isWindowPositionStored || !hasMouseMoved || !rootView) return;
+  CString key;
+  bool isKnown = false;
+  if (auto err = getWindowPositionKey(false, key, isKnown)) err->echoLines();
+  if (!isKnown) return;
+  CAppData& store = isWindowPositionStoredGlobally ? static_cast<CAppData&>(AppDataGlobal) : AppDataLocal;
+  const CPoint parent = getParentOrigin();
+  const CPoint own = getWindowActualOrigin();
+  CString value = CString::ftos((own.x - parent.x) / LocalSettings, 0);
+  value.append(CString(" "));
+  value.append(CString::ftos((own.y - parent.y) / LocalSettings, 0));
+  if (auto err = store.setString(key, value, nullptr)) err->echoLines();
 }
 
 CErrorCode CWindowRenderer::onContentReady() {
   if (auto err = createWindow()) return QEN_ERR(std::move(err), getFullName(), "");
   if (!isWindowCreated) return {};
   if (auto err = render()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (platformWindow && !isEmbedded) platformWindow->raise();
+  if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  CEventParams params;
+  params["x"] = shared->getHIDInfo().mousePos.x;
+  params["y"] = shared->getHIDInfo().mousePos.y;
+  if (auto err = onMouseMove(params)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 bool CWindowRenderer::handleMouseWheel(bool isDown) {
-  // The pointer position and modifiers of the step come with the input state.
   CEventParams params;
   params["delta"] = isDown ? -1 : 1;
+  if (CWindowSharedData* shared = getSharedData()) {
+    // The host's call carries no position: the step goes where the pointer was last seen.
+    CHIDInfo& input = shared->getHIDInfo();
+    input.updateFromCurrentState(false, false);
+    params["x"] = input.mousePos.x;
+    params["y"] = input.mousePos.y;
+    params["is-button-l"] = int(input.isButtonL);
+    params["is-button-r"] = int(input.isButtonR);
+    params["is-alt"] = int(input.isAlt);
+    params["is-ctrl"] = int(input.isCtrl);
+    params["is-shift"] = int(input.isShift);
+  }
   if (auto err = runEvent("mouse-wheel", params)) err->echoLines();
   return true;
 }
+
+CErrorCode CWindowRenderer::onUpdateWindowBounds(CEventParams& params) {
+  if (auto err = updateWindowBounds(false)) return QEN_ERR(std::move(err), getFullName(), "");
+  auto isWinsize = params.find("is-winsize");
+  if (isWinsize == params.end() || !isWinsize.value().getBool(false)) return {};
+  isBoundsUpdatePending = true;
+  if (isWindowCreated) {
+    if (auto err = render()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (auto err = updateWindowBoundsReal()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::onUpdateWindowOrigin() {
+  if (auto err = updateWindowOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::onConstrainWindow() {
+  if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+// --- handlers ---------------------------------------------------------------------------------------------
 
 // Input dispatch, activation, popups, auto-click, closing and geometry give these their work.
 CErrorCode CWindowRenderer::onActivateWindow() { return {}; }
@@ -411,7 +723,6 @@ CErrorCode CWindowRenderer::onAutoClickTimer() { return {}; }
 CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onCloseApp() { return {}; }
 CErrorCode CWindowRenderer::onCloseWindow() { return {}; }
-CErrorCode CWindowRenderer::onConstrainWindow() { return {}; }
 CErrorCode CWindowRenderer::onDeactivateTimer() { return {}; }
 CErrorCode CWindowRenderer::onDeactivateWindow() { return {}; }
 CErrorCode CWindowRenderer::onFocusLost() { return {}; }
@@ -428,8 +739,6 @@ CErrorCode CWindowRenderer::onPopupChanged(CEventParams&) { return {}; }
 CErrorCode CWindowRenderer::onPopupClose() { return {}; }
 CErrorCode CWindowRenderer::onPopupPositionTimer() { return {}; }
 CErrorCode CWindowRenderer::onResetAutoClick() { return {}; }
-CErrorCode CWindowRenderer::onUpdateWindowBounds(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onUpdateWindowOrigin() { return {}; }
 CErrorCode CWindowRenderer::onWrapAroundMouseCursor() { return {}; }
 
 }  // namespace qen

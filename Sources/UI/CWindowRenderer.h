@@ -126,27 +126,54 @@ class CWindowRenderer : public CObject {
   /// Takes the window off the screen, with unlistenTimers also stops listening to the timers
   /// and forgets them. Nothing when there is no window. Always succeeds.
   CErrorCode destroyWindow(bool unlistenTimers);
-  /// Moves and sizes the platform window to the origin and the root view's size.
-  CErrorCode updateWindowBounds(bool isForced);
-  /// Brings the measured origin up to date; until the window reports its own, the origin the
-  /// window is to have counts.
-  CErrorCode updateWindowOrigin();
-  /// The measured origin after updateWindowOrigin (whose error goes to the log).
-  CPoint getWindowActualOrigin();
   /// The width and height of the root view's clip rectangle; 0 and 0 without root view.
   void getWindowSize(double& width, double& height) const;
-  /// True when this window lies behind other in the application's window order, or when either
-  /// is not in it. Without a stacking order of its own, a window counts as behind every other.
-  bool isBelowWindow(const CWindowRenderer& other) const;
   /// The window in which this window's root view hangs; null for a window of its own.
   CWindowRenderer* getParentWindow() const;
   /// The last window reached by getParentWindow from this one (this one without parent).
   CWindowRenderer* getMainWindow();
 
+  // ---- geometry (global top-down screen pixels) ----
+
+  /// Measures where the platform window stands on the screen (origin and actual origin), then
+  /// publishes "actual-x", "actual-y", "x", "y" without their handlers.
+  CErrorCode updateWindowOrigin();
+  /// The actual origin after updateWindowOrigin (whose error goes to the log).
+  CPoint getWindowActualOrigin();
+  /// After a size change (once the children are built and the size is at least 1 × 1): resizes
+  /// the sector map and, for a window of its own, re-aligns it and marks the bounds pending;
+  /// with apply hands them over at once.
+  CErrorCode updateWindowBounds(bool apply);
+  /// Hands pending bounds to the platform window once (a window refusing the width gets one
+  /// more request a pixel narrower); inside the host's window only the size.
+  CErrorCode updateWindowBoundsReal();
+  /// The origin from the root view's "window-alignment", its opener and "window-x"/"window-y";
+  /// an unknown alignment fails and leaves the origin.
+  CErrorCode updateWindowAlignment();
+  /// Moves a "bottom" or "bottom-local-center" popup above its opener when there is no room
+  /// below it or the opener lies in the lower half of its window, and room above.
+  CErrorCode updateWindowAlignmentVertical();
+  /// Restores the position stored under the window's "winpos-" key relative to its parent
+  /// window (the main display's corner without one). Fails without own "window-position-id".
+  CErrorCode restoreWindowPosition();
+  /// Stores the window's offset from its parent window once the pointer has moved over it.
+  void storeWindowPosition();
+  /// Holds a window of its own inside the visible area of its screen (through "x" and "y").
+  CErrorCode constrainWindowToScreen(bool);
+  /// The visible area of the window's screen and the platform window's rectangle; false
+  /// without platform window or screen.
+  bool getWindowAndDesktopRect(CRectangle& desktop, CRectangle& window) const;
+  /// The visible area of the screen holding the point; false when no screen does.
+  bool getDesktopRectAt(const CPoint& point, CRectangle& rect) const;
+  /// True when this window lies behind other among the application's own windows, and also
+  /// when either has no place there (not created, or inside the host's window).
+  bool isBelowWindow(const CWindowRenderer& other) const;
+
   // ---- input ----
 
   /// One wheel step from the host (the editor view's onWheel): "mouse-wheel" on this renderer
-  /// with "delta" -1 (isDown) or +1; an error goes to the log. Always true.
+  /// with "delta" -1 (isDown) or +1 at the input state's pointer, buttons and modifiers
+  /// (refreshed from the desktop but for the position); an error goes to the log. Always true.
   bool handleMouseWheel(bool isDown);
 
   // ---- the frame loop ----
@@ -196,10 +223,18 @@ class CWindowRenderer : public CObject {
   bool getIsHelperWindow() const noexcept { return isHelperWindow; }
   bool getIsWindowPositionStored() const noexcept { return isWindowPositionStored; }
   bool getIsWindowPositionStoredGlobally() const noexcept { return isWindowPositionStoredGlobally; }
+  /// Size or origin changed and must still reach the platform window.
+  bool getIsBoundsUpdatePending() const noexcept { return isBoundsUpdatePending; }
+  /// A "mouse-move" reached the window (its position is stored only then).
+  bool getHasMouseMoved() const noexcept { return hasMouseMoved; }
+  /// Records that a mouse move reached the window; the input dispatch calls it.
+  void markMouseMoved() noexcept { hasMouseMoved = true; }
   /// Frames rendered since init.
   int getFrameCounter() const noexcept { return frameCounter; }
-  /// The origin the window is to have, and the one last measured.
+  /// The origin the window is to have.
   CPoint getOrigin() const noexcept { return CPoint(originX, originY); }
+  /// The origin the window was opened with ("window-x", "window-y" of the root view).
+  CPoint getWindowXY() const noexcept { return CPoint(windowX, windowY); }
   /// The shared window data of the interface; null when it cannot be found (logged).
   CWindowSharedData* getSharedData();
 
@@ -221,6 +256,19 @@ class CWindowRenderer : public CObject {
   // Subscribes or unsubscribes the handler event to the "tick" of timer, when there is one.
   void listenTimer(CUpdateTimer* timer, const char* handlerEvent);
   void unlistenTimer(CUpdateTimer* timer);
+  // The opener view of the window (root view's "opener"); null without one.
+  CView* findOpener() const;
+  // The key and store of the stored position; false (with the log line) when the parent
+  // window has no "window-position-id". withIdCheck fails without an own id.
+  CErrorCode getWindowPositionKey(bool withIdCheck, CString& key, bool& isKnown) const;
+  // The origin of the parent window, measured afresh; the main display's corner without one.
+  CPoint getParentOrigin() const;
+  // Sets "x" and "y" from the origin, without handlers.
+  CErrorCode publishOrigin();
+
+  // Set by every mouse move the window handles.
+  bool hasMouseMoved = false;
+  bool isBoundsUpdatePending = false;
 
   // The client outlives the window that refers to it.
   CPlatformClient platformClient{*this};

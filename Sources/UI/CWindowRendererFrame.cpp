@@ -65,14 +65,19 @@ CErrorCode CWindowRenderer::onRenderTimer() {
 CErrorCode CWindowRenderer::render() {
   ++frameCounter;
   if (auto err = sendEvent("render", false)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (CWindowSharedData* shared = getSharedData()) shared->updateTime();
-  // The input record's last-event position follows the pointer here once the input state exists.
+  if (CWindowSharedData* shared = getSharedData()) {
+    shared->updateTime();
+    CHIDInfo& input = shared->getHIDInfo();
+    input.lastEventPos = input.mousePos;
+  }
   if (!sectorMap || sectorMap->getIsResizing()) return {};
   if (auto err = renderCalcUpdates()) return QEN_ERR(std::move(err), getFullName(), "");
 
   CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();
   for (int i = 0; i < dirty.getItemCount(); ++i) prepareSector(dirty[i]);
-  // A window of its own takes its pending size and origin here once the geometry exists.
+  if (!isEmbedded) {
+    if (auto err = updateWindowBoundsReal()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   if (dirty.getItemCount() == 0) return {};
 
   sectorMap->getRenderedSectors().clear();

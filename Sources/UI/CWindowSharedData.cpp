@@ -5,6 +5,7 @@
 
 #include "Core/InitOrder.h"
 #include "Platform/CMainLoop.h"
+#include "UI/CKeyboardHook.h"
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CUpdateTimerGroup.h"
@@ -198,15 +199,15 @@ CErrorCode CWindowSharedData::changeFocus(CWindowRenderer* window, CView* view, 
   if (oldView == view) return {};
   const CString newWindow = nameOf(window);
   if (oldView && oldWindow && registeredWindows.find(oldWindow->getFullName()) >= 0) {
-    // The keyboard hook is reset here once the input state has it.
     if (!oldView->getIsDisabled()) {
       if (auto err = oldView->runEvent("blur")) return err;
     }
+    KeyboardHook.resetHook();
   }
   focusedView.clear();
   if (view && view->getIsFocusable() && !view->getIsDisabled()) {
     focusedView = view->getFullName();
-    // The keyboard hook goes to window here once the input state has it.
+    KeyboardHook.setHook(window);
     CEventParams params;
     params["is-tab"] = isTab ? 1 : 0;
     if (auto err = view->runEvent("focus", params)) {

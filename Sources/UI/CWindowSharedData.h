@@ -14,6 +14,7 @@
 #include "Core/CObject.h"
 #include "Core/CStructArray.h"
 #include "Core/CSyncObject.h"
+#include "UI/CHIDInfo.h"
 
 namespace qen {
 
@@ -111,6 +112,9 @@ class CWindowSharedData : public CObject {
 
   // ---- input fields the windows read and write ----
 
+  /// The input-device record of the interface.
+  CHIDInfo& getHIDInfo() noexcept { return hidInfo; }
+
   /// The code of the mouse button whose release is awaited ('L', 'R', ...); 63 ('?') for none.
   int heldButton = 63;
   /// The held press was a Control+click taken as a right click.
@@ -163,6 +167,7 @@ class CWindowSharedData : public CObject {
   bool hasOpenWindow() const;
 
   CString clickedView;
+  CHIDInfo hidInfo;
   CString focusedView;
   CString focusedWindow;
   CMap<int, cptr<CUpdateTimerGroup*>> timerGroups;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/CMainLoop.h"
@@ -142,6 +143,50 @@ TEST_F(HeadlessWindow, AnInstalledFactoryMakesTheWindowsUntilRemoved) {
   EXPECT_EQ(made, 1);
   EXPECT_EQ(CPlatformWindow::setFactory(nullptr), refusing);
   EXPECT_TRUE(make(nullptr, 0, 0, 8, 8));
+}
+
+// Records the raw input it is handed, in order, as short lines.
+struct InputRecorder final : CPlatformWindowClient {
+  void paintPlatformWindow(double, double, double, double) override {}
+  void platformButtonPress(const CPlatformPointerInput& in) override { add("press", in); }
+  void platformButtonRelease(const CPlatformPointerInput& in) override { add("release", in); }
+  void platformPointerMotion(const CPlatformPointerInput& in) override { add("motion", in); }
+  void platformKeyPress(const CPlatformKeyInput& in) override {
+    lines.push_back("key " + std::to_string(in.keysym) + " " + std::to_string(unsigned(in.character)) + " " +
+                    std::to_string(in.state) + " " + std::to_string(in.time));
+  }
+  void platformPointerLeft(bool grab, std::uint32_t time) override {
+    lines.push_back("left " + std::to_string(grab) + " " + std::to_string(time));
+  }
+  void platformParentDestroyed() override { lines.push_back("parent destroyed"); }
+  void add(const char* what, const CPlatformPointerInput& in) {
+    lines.push_back(std::string(what) + " " + std::to_string(in.button) + " " + std::to_string(in.state) + " " +
+                    std::to_string(in.time) + " " + std::to_string(in.x) + "," + std::to_string(in.y));
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(HeadlessWindow, InjectedRawInputReachesTheClientAsGiven) {
+  InputRecorder recorder;
+  CHeadlessWindow window(recorder, nullptr, 0, 0);
+  window.injectButtonPress({3, PlatformShiftMask, 100, 4, 5});
+  window.injectPointerMotion({0, PlatformButton3Mask, 101, 6, 7});
+  window.injectButtonRelease({3, PlatformButton3Mask, 102, 6, 7});
+  window.injectKeyPress({0x61, U'a', PlatformControlMask, 103});
+  window.injectPointerLeft(true, 104);
+  window.injectParentDestroyed();
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"press 3 1 100 4,5", "motion 0 1024 101 6,7",
+                                                      "release 3 1024 102 6,7", "key 97 97 4 103", "left 1 104",
+                                                      "parent destroyed"}));
+}
+
+TEST_F(HeadlessWindow, AClientThatTakesNoRawInputIgnoresIt) {
+  CHeadlessWindow window(client, nullptr, 0, 0);
+  window.injectButtonPress({1, 0, 1, 0, 0});
+  window.injectKeyPress({0xff08, 8, 0, 2});
+  window.injectPointerLeft(false, 3);
+  window.injectParentDestroyed();
+  EXPECT_TRUE(client.paints.empty());
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "Platform/CManualMainLoopDriver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <string>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -480,6 +482,85 @@ TEST(CMainLoop, MainLoopCanBeReplacedForAScope) {
     EXPECT_EQ(&CMainLoop::getMain(), &mine);
   }
   EXPECT_EQ(&CMainLoop::getMain(), &fallback);
+}
+
+// A pipe whose read end a loop watches; closed at the end of the test.
+struct WatchedPipe {
+  int ends[2] = {-1, -1};
+  WatchedPipe() { EXPECT_EQ(pipe(ends), 0); }
+  ~WatchedPipe() {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  void put() { EXPECT_EQ(write(ends[1], "x", 1), 1); }
+  bool take() {
+    char byte;
+    return read(ends[0], &byte, 1) == 1;
+  }
+};
+
+TEST(CMainLoop, DescriptorCallbacksRunAfterPostedWorkAndTimers) {
+  ManualLoop m;
+  WatchedPipe input;
+  std::string order;
+  m.loop.watchDescriptor(input.ends[0], [&] {
+    if (input.take()) order += "d";
+  });
+  Counter counter;
+  counter.action = [&](CMainLoop::TimerId) { order += "t"; };
+  install(m.loop, 1.0, 0.0, counter);
+  m.loop.post([&] { order += "w"; });
+  input.put();
+  m.pumpAt(101.0);
+  EXPECT_EQ(order, "wtd") << "what work and timers read ahead is handled in the same pump";
+}
+
+TEST(CMainLoop, BufferedInputRunsTheDescriptorCallbackInEveryPumpUntilTaken) {
+  ManualLoop m;
+  WatchedPipe input;  // never readable here
+  int queued = 0, calls = 0;
+  m.loop.watchDescriptor(
+      input.ends[0],
+      [&] {
+        ++calls;
+        if (queued > 0) --queued;
+      },
+      [&] { return queued > 0; });
+  m.loop.pump();
+  EXPECT_EQ(calls, 0);
+  queued = 2;
+  EXPECT_TRUE(m.loop.hasPendingWork()) << "buffered input is work for the main thread";
+  m.loop.pump();
+  m.loop.pump();
+  m.loop.pump();
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(m.loop.hasPendingWork());
+}
+
+TEST(CMainLoop, AReadableDescriptorIsPendingWorkOnlyOnTheMainThread) {
+  ManualLoop m;
+  WatchedPipe input;
+  m.loop.watchDescriptor(input.ends[0], [&] { input.take(); });
+  input.put();
+  EXPECT_TRUE(m.loop.hasPendingWork());
+  bool elsewhere = true;
+  std::thread other([&] { elsewhere = m.loop.hasPendingWork(); });
+  other.join();
+  EXPECT_FALSE(elsewhere) << "the watches belong to the main thread";
+  m.loop.pump();
+  EXPECT_FALSE(m.loop.hasPendingWork());
+}
+
+TEST(CMainLoop, WaitingForPendingWorkEndsWhenAWatchedDescriptorBecomesReadable) {
+  CMainLoop loop;  // a manual driver on the real clock
+  WatchedPipe input;
+  int calls = 0;
+  loop.watchDescriptor(input.ends[0], [&] { calls += input.take(); });
+  std::thread writer([&] { input.put(); });
+  EXPECT_TRUE(loop.waitForPendingWork());
+  writer.join();
+  loop.pump();
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

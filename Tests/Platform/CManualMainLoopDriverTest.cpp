@@ -2,6 +2,7 @@
 #include "Platform/CManualMainLoopDriver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <thread>
@@ -64,6 +65,20 @@ TEST(CManualMainLoopDriver, WaitForWorkWakesOnAPostFromAnotherThread) {
   std::thread poster([&] { driver.wake(); });
   EXPECT_TRUE(driver.waitForWork(std::numeric_limits<double>::infinity()));
   poster.join();
+}
+
+TEST(CManualMainLoopDriver, WaitForWorkEndsWhenAWatchedDescriptorIsReadable) {
+  CManualMainLoopDriver driver;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  driver.watchDescriptor(ends[0]);
+  std::thread writer([&] { EXPECT_EQ(write(ends[1], "x", 1), 1); });
+  EXPECT_FALSE(driver.waitForWork(std::numeric_limits<double>::infinity())) << "not a post";
+  writer.join();
+  driver.unwatchDescriptor(ends[0]);
+  EXPECT_FALSE(driver.waitForWork(0.0)) << "an unwatched descriptor ends no wait";
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace

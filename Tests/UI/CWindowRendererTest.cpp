@@ -279,11 +279,14 @@ TEST_F(WindowRenderers, ASecondCreateWindowMakesNoSecondWindowAndBringsTheFrameU
   CCountedWindow* made = counted(r);
   ASSERT_TRUE(made);
   ASSERT_FALSE(r->setAttribute("x", 70.0, true));
+  const int frames = made->frames;
   CErrorCode err = r->createWindow();
   EXPECT_FALSE(err) << lines(err);
   EXPECT_EQ(counted(r), made);
   EXPECT_EQ(CCountedWindow::Made, 1);
-  EXPECT_EQ(made->frames, 1);
+  EXPECT_TRUE(r->getIsBoundsUpdatePending()) << "handed over by the next frame";
+  ASSERT_FALSE(r->render());
+  EXPECT_EQ(made->frames, frames + 1);
   EXPECT_EQ(made->x, 70);
   EXPECT_EQ(made->y, 20);
 }

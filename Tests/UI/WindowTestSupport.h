@@ -84,14 +84,16 @@ inline markup::Node renderer(Attributes more = {}, bool popup = false) {
 }
 
 /// A window: an event-recording root view of width × height at (x, y) of the screen with the
-/// palette "test", its renderer first, then children.
+/// palette "test" and the alignment "bottom" (unless more gives one), its renderer first, then
+/// children.
 inline markup::Node windowNode(std::string name, int x, int y, int width, int height, Attributes more = {},
                            std::vector<markup::Node> children = {}, Attributes rendererMore = {}) {
-  const bool popup = [&] {
-    for (const auto& [key, value] : more)
-      if (key == "is-popup-window") return value == "true";
-    return false;
-  }();
+  bool popup = false, aligned = false;
+  for (const auto& [key, value] : more) {
+    if (key == "is-popup-window") popup = value == "true";
+    if (key == "window-alignment") aligned = true;
+  }
+  if (!aligned) more.push_back({"window-alignment", "bottom"});
   children.insert(children.begin(), renderer(std::move(rendererMore), popup));
   return node("test:events", std::move(name),
               with({{"is-root-view", "true"}, {"palette", "test"}, {"width", std::to_string(width)},

@@ -11,6 +11,7 @@
 #include "Platform/CHeadlessWindow.h"
 #include "Platform/CHostMainLoopDriver.h"
 #include "Platform/CHostRunLoopLease.h"
+#include "Platform/CPlatformDisplay.h"
 
 using namespace Steinberg;
 
@@ -109,7 +110,7 @@ TEST_F(AudioWrapperVST3Editor, WithoutARunLoopOfTheHostsFrameAttachedIsRefusedAn
 
 TEST_F(AudioWrapperVST3Editor, TheRootCarriesItsAttributesBeforeTheMarkupLoads) {
   CAudioWrapperVST3Editor* editor = startEditor();
-  ASSERT_EQ(editor->attached(parent(0x400001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
   const CRootAttributes& seen = CRootProbe::RootSeen;
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.isVST3Type, CAttribute::Int);
@@ -128,7 +129,7 @@ TEST_F(AudioWrapperVST3Editor, TheRootCarriesItsAttributesBeforeTheMarkupLoads) 
 
 TEST_F(AudioWrapperVST3Editor, AttachedShowsTheMainWindowInsideTheParentWithItsFirstFrame) {
   CAudioWrapperVST3Editor* editor = startEditor();
-  ASSERT_EQ(editor->attached(parent(0x400001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
   CWindowRenderer* window = editor->getMainWindow();
   ASSERT_TRUE(window);
   EXPECT_EQ(window, editor->getInterfaceRoot()->findObject("ui.main-window.window-renderer"));
@@ -152,7 +153,7 @@ TEST_F(AudioWrapperVST3Editor, AttachedShowsTheMainWindowInsideTheParentWithItsF
 
 TEST_F(AudioWrapperVST3Editor, ASecondAttachedIsRefusedAndChangesNothing) {
   CAudioWrapperVST3Editor* editor = startEditor();
-  ASSERT_EQ(editor->attached(parent(0x400001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
   CObject* root = editor->getInterfaceRoot();
   CWindowRenderer* window = editor->getMainWindow();
   EXPECT_EQ(editor->attached(parent(0x500001), X11), kResultFalse);
@@ -166,7 +167,7 @@ TEST_F(AudioWrapperVST3Editor, ASecondAttachedIsRefusedAndChangesNothing) {
 
 TEST_F(AudioWrapperVST3Editor, RemovedReleasesTheTreeAndHandsTheMainLoopBack) {
   CAudioWrapperVST3Editor* editor = startEditor();
-  ASSERT_EQ(editor->attached(parent(0x400001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
   EXPECT_EQ(CRootProbe::Live, 1);
   EXPECT_GT(runLoop.references, 1u);
   EXPECT_EQ(editor->removed(), kResultOk);
@@ -176,11 +177,11 @@ TEST_F(AudioWrapperVST3Editor, RemovedReleasesTheTreeAndHandsTheMainLoopBack) {
 
 TEST_F(AudioWrapperVST3Editor, RemovedThenAttachedBuildsAFreshInterfaceInTheNewParent) {
   CAudioWrapperVST3Editor* editor = startEditor();
-  ASSERT_EQ(editor->attached(parent(0x400001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
   ASSERT_EQ(editor->onWheel(1.0f), kResultTrue);
   ASSERT_EQ(editor->removed(), kResultOk);
   CRootProbe::RootSeen = CRootAttributes{};
-  ASSERT_EQ(editor->attached(parent(0x500001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x500001)));
   EXPECT_EQ(CRootProbe::RootSeen.parentWindow, parent(0x500001));
   EXPECT_EQ(CRootProbe::Live, 1);
   CRecordingRenderer* window = recorder(editor);
@@ -213,6 +214,19 @@ TEST_F(AudioWrapperVST3Editor, MissingMarkupFailsAndKeepsNoTree) {
   expectDetached(editor);
 }
 
+TEST_F(AudioWrapperVST3Editor, ADisplayThatCannotBeOpenedFailsAndKeepsNothing) {
+  CAudioWrapperVST3Editor* editor = startEditor();
+  CAudioWrapperVST3Editor::setDisplayOpener([](std::unique_ptr<CPlatformDisplay>&) -> CErrorCode {
+    return QEN_ERR({}, getFullName(), "@qenstr_Test_NoDisplay No display here.");
+  });
+  takeLog();
+  EXPECT_EQ(editor->attached(parent(0x400001), X11), kResultFalse);
+  EXPECT_TRUE(hasLine(takeLog(), "No display here."));
+  EXPECT_FALSE(CRootProbe::RootSeen.seen);
+  EXPECT_FALSE(editor->getDisplay());
+  expectDetached(editor);
+}
+
 TEST_F(AudioWrapperVST3Editor, AFailedAttributeOfTheRootIsLoggedAndAttachingGoesOn) {
   CAudioWrapperVST3Editor* editor = startEditor();
   CObject::DefHandlers.regAttr("plugin-tech", [](CObject* object, CAttribute&) -> CErrorCode {
@@ -229,7 +243,7 @@ TEST_F(AudioWrapperVST3Editor, AFailedAttributeOfTheRootIsLoggedAndAttachingGoes
 TEST_F(AudioWrapperVST3Editor, OnWheelAsksTheMainWindowForOneStepDownwardBelowZero) {
   CAudioWrapperVST3Editor* editor = startEditor();
   EXPECT_EQ(editor->onWheel(2.0f), kResultFalse) << "before attachment";
-  ASSERT_EQ(editor->attached(parent(0x400001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
   for (float distance : {-1.5f, 0.0f, 2.0f, -0.01f}) EXPECT_EQ(editor->onWheel(distance), kResultTrue) << distance;
   EXPECT_EQ(recorder(editor)->wheelDeltas, (std::vector<int>{-1, 1, 1, -1}));
 }
@@ -294,7 +308,7 @@ TEST_F(AudioWrapperVST3Editor, WithWindowResizingCanResizeAndOnSizeHandsTheSizeT
 
 TEST_F(AudioWrapperVST3Editor, ReleasingAnAttachedViewReleasesItsInterface) {
   CAudioWrapperVST3Editor* editor = startEditor();
-  ASSERT_EQ(editor->attached(parent(0x400001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
   releaseEditor(editor);
   EXPECT_EQ(CRootProbe::Live, 0);
   EXPECT_EQ(CHostRunLoopLease::getCount(), 0);
@@ -307,8 +321,8 @@ TEST_F(AudioWrapperVST3Editor, TwoEditorsAttachedAtOnceEachDrawAndTakeWheelSteps
   startWith();
   CAudioWrapperVST3Editor* first = makeEditor(makeController(), &frame);
   CAudioWrapperVST3Editor* second = makeEditor(makeController(), &frame);
-  ASSERT_EQ(first->attached(parent(0x400001), X11), kResultOk);
-  ASSERT_EQ(second->attached(parent(0x500001), X11), kResultOk);
+  ASSERT_TRUE(attachTo(first, parent(0x400001)));
+  ASSERT_TRUE(attachTo(second, parent(0x500001)));
   EXPECT_EQ(CRootProbe::Live, 2);
   EXPECT_EQ(CHostRunLoopLease::getCount(), 2);
   EXPECT_NE(first->getInterfaceRoot(), second->getInterfaceRoot());

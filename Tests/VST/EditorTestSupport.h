@@ -238,6 +238,7 @@ inline MarkupNode mainWindow(int width, int height, const std::string& fill) {
                  {"height", std::to_string(height)},
                  {"window-x", "0"},
                  {"window-y", "0"},
+                 {"window-alignment", "bottom"},
                  {"fill", fill}},
                 {std::move(renderer)});
 }
@@ -257,8 +258,8 @@ inline Bytes interfaceDocument(std::vector<MarkupNode> windows) {
 }
 
 /// The wrapper tests' project with the test interface as "UserInterface.xml", a main loop on a
-/// manual driver as the process's main loop, the module's editor factory, and controllers made
-/// by the test.
+/// manual driver as the process's main loop, the module's editor factory, editors without a
+/// display of their own (so their windows are headless), and controllers made by the test.
 class EditorFixture : public WrapperFixture {
  protected:
   void SetUp() override {
@@ -268,6 +269,7 @@ class EditorFixture : public WrapperFixture {
                      {"test:window-renderer", &CRecordingRenderer::create, &CWindowRenderer::registerHandlers},
                      {"test:root-probe", &CRootProbe::create, &CObject::registerHandlers}};
     previousFactory = CAudioWrapperVST3::setEditorFactory(&CAudioWrapperVST3Editor::create);
+    previousOpener = CAudioWrapperVST3Editor::setDisplayOpener(nullptr);
   }
   void TearDown() override {
     for (Steinberg::IPlugView* view : views) view->release();
@@ -278,6 +280,7 @@ class EditorFixture : public WrapperFixture {
     }
     controllers.clear();
     CAudioWrapperVST3::setEditorFactory(previousFactory);
+    CAudioWrapperVST3Editor::setDisplayOpener(previousOpener);
     interface.reset();
     WrapperFixture::TearDown();
   }
@@ -316,6 +319,15 @@ class EditorFixture : public WrapperFixture {
   static CRecordingRenderer* recorder(const CAudioWrapperVST3Editor* editor) {
     return dynamic_cast<CRecordingRenderer*>(editor->getMainWindow());
   }
+  /// Attaches editor to the X window parent; on failure says what the log holds.
+  ::testing::AssertionResult attachTo(CAudioWrapperVST3Editor* editor, void* parent) {
+    const Steinberg::tresult result = editor->attached(parent, Steinberg::kPlatformTypeX11EmbedWindowID);
+    if (result == Steinberg::kResultOk) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "attached answered " << result << "; the log:";
+    for (const std::string& line : takeLog()) failure << "\n" << line;
+    return failure;
+  }
   /// The log lines since the last call.
   std::vector<std::string> takeLog() {
     std::vector<std::string> lines;
@@ -334,6 +346,7 @@ class EditorFixture : public WrapperFixture {
   std::vector<Steinberg::IPlugView*> views;
   std::unique_ptr<CScopedResource> interface;
   CAudioWrapperVST3::EditorFactory previousFactory = nullptr;
+  CAudioWrapperVST3Editor::DisplayOpener previousOpener = nullptr;
 };
 
 }  // namespace qen::test

@@ -7,11 +7,34 @@
 #include "Core/CFPUState.h"
 #include "Core/CSystem.h"
 #include "Platform/CHostRunLoopLease.h"
+#include "Platform/CPlatformDisplay.h"
+#include "Platform/X11/CX11Connection.h"
 #include "UI/CWindowRenderer.h"
 
 using namespace Steinberg;
 
 namespace qen {
+
+namespace {
+
+// The default display of an interface tree: a connection to the X server of $DISPLAY, the one
+// the host's window lives on.
+CErrorCode openX11Display(std::unique_ptr<CPlatformDisplay>& display) {
+  std::unique_ptr<CX11Connection> connection;
+  if (auto err = CX11Connection::open(nullptr, connection)) return QEN_ERR(std::move(err), getFullName(), "");
+  display = std::move(connection);
+  return {};
+}
+
+CAudioWrapperVST3Editor::DisplayOpener InstalledDisplayOpener = &openX11Display;
+
+}  // namespace
+
+CAudioWrapperVST3Editor::DisplayOpener CAudioWrapperVST3Editor::setDisplayOpener(DisplayOpener opener) noexcept {
+  const DisplayOpener previous = InstalledDisplayOpener;
+  InstalledDisplayOpener = opener;
+  return previous;
+}
 
 IPlugView* CAudioWrapperVST3Editor::create(CAudioWrapperVST3& controller, const ViewRect& rect, CObject* audioRoot) {
   return new CAudioWrapperVST3Editor(controller, rect, audioRoot);
@@ -56,6 +79,9 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
 }
 
 CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
+  if (InstalledDisplayOpener) {
+    if (auto err = InstalledDisplayOpener(display)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   CObject* root = nullptr;
   if (auto err = CApplication::initRootObject(root, CString())) return QEN_ERR(std::move(err), getFullName(), "");
   uiRoot = root;
@@ -64,6 +90,10 @@ CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
   if (auto err = uiRoot->setAttribute("BaseConnectorRootPtr", static_cast<void*>(&audioRoot), true)) err->echoLines();
   if (auto err = uiRoot->setAttribute("ParentWindow", parent, true)) err->echoLines();
   if (auto err = uiRoot->setAttribute("plugin-tech", "VST3 PlugIn Technology by Steinberg", true)) err->echoLines();
+  if (display) {
+    if (auto err = uiRoot->setAttribute(CPlatformDisplay::AttributeName, static_cast<void*>(display.get()), true))
+      return QEN_ERR(std::move(err), getFullName(), "");
+  }
   if (auto err = uiRoot->loadXMLData(CString("UserInterface.xml"), false)) return QEN_ERR(std::move(err), getFullName(), "");
   mainWindow = dynamic_cast<CWindowRenderer*>(uiRoot->findObject("ui.main-window.window-renderer"));
   if (!mainWindow)
@@ -79,6 +109,8 @@ void CAudioWrapperVST3Editor::releaseInterface() {
     uiRoot = nullptr;
     root->release();
   }
+  // The windows have gone with the tree: their display can go now.
+  display.reset();
   hostRunLoop.reset();
 }
 

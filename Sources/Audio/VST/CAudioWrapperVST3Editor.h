@@ -13,13 +13,22 @@ namespace qen {
 class CAudioWrapperVST3;
 class CHostRunLoopLease;
 class CObject;
+class CPlatformDisplay;
 class CWindowRenderer;
 
 /// One editor view of one plug-in instance. Every entry point runs on the host's main thread,
 /// the interface thread, under the floating-point guard. Attached, the process's main loop runs
-/// on the run loop of the host's frame (see CHostRunLoopLease).
+/// on the run loop of the host's frame (see CHostRunLoopLease), and the interface's windows live
+/// on a display connection of the view's own (an X connection), watched by that loop.
 class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
  public:
+  /// What opens the display of one interface tree (the root's "PlatformDisplay"): by default an
+  /// X connection to $DISPLAY. Null leaves the tree without one, its windows then come from the
+  /// installed window factory (the headless windows of tests).
+  using DisplayOpener = CErrorCode (*)(std::unique_ptr<CPlatformDisplay>& display);
+  /// Installs the opener of later attachments and returns the one installed before. Main thread.
+  static DisplayOpener setDisplayOpener(DisplayOpener opener) noexcept;
+
   /// The factory the module installs (CAudioWrapperVST3::setEditorFactory): a new detached view
   /// of rect for controller over the instance's root object, with one reference.
   static Steinberg::IPlugView* create(CAudioWrapperVST3& controller, const Steinberg::ViewRect& rect,
@@ -33,9 +42,11 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   /// Builds the interface inside the host's X window parent. False (1), nothing built, when
   /// already attached, for another platform type, or without a run loop of the host's frame
   /// (given by setFrame before); false, no tree kept and the view detached again, when the
-  /// interface cannot be built (the error goes to CSystem::echoErrorCodeInfo).
+  /// display cannot be opened or the interface cannot be built (the error goes to
+  /// CSystem::echoErrorCodeInfo).
   Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
-  /// Releases the interface tree, with every window of it, and forgets the parent.
+  /// Releases the interface tree, with every window of it, then its display, and forgets the
+  /// parent.
   Steinberg::tresult PLUGIN_API removed() override;
   /// One wheel step of the main window, downward for a negative distance; false (1) while
   /// detached.
@@ -52,15 +63,19 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   CObject* getInterfaceRoot() const noexcept { return uiRoot; }
   /// The interface's main window, "ui.main-window.window-renderer"; null while detached.
   CWindowRenderer* getMainWindow() const noexcept { return mainWindow; }
+  /// The display the interface's windows live on; null while detached or without one.
+  CPlatformDisplay* getDisplay() const noexcept { return display.get(); }
 
  protected:
   /// Releases a tree that is still there.
   ~CAudioWrapperVST3Editor() override;
 
  private:
-  // Creates the root, sets its attributes, loads the mark-up and finds the main window.
+  // Opens the display, creates the root, sets its attributes, loads the mark-up and finds the
+  // main window.
   CErrorCode buildInterface(void* parent);
-  // Releases the tree and the run loop; the view is detached from the interface's side.
+  // Releases the tree, the display and the run loop; the view is detached from the interface's
+  // side.
   void releaseInterface();
 
   CAudioWrapperVST3& wrapper;
@@ -68,6 +83,7 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   CObject* audioRoot;
   CObject* uiRoot = nullptr;
   CWindowRenderer* mainWindow = nullptr;
+  std::unique_ptr<CPlatformDisplay> display;
   std::unique_ptr<CHostRunLoopLease> hostRunLoop;
 };
 

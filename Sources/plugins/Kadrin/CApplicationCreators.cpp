@@ -32,6 +32,7 @@
 #include "Core/CSharedAttribute.h"
 #include "Core/CTimer.h"
 #include "Other/CParamInterfaceUni.h"
+#include "UI/CGlobalSettings.h"
 #include "UI/CIntervalTimer.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
@@ -87,6 +88,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create, &CObject::registerHandlers},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnector::registerHandlers},
+    {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},

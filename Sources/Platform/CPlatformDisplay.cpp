@@ -1,0 +1,7 @@
+#include "Platform/CPlatformDisplay.h"
+
+namespace qen {
+
+CPlatformDisplay::~CPlatformDisplay() = default;
+
+}  // namespace qen

@@ -1,0 +1,351 @@
+#include "Platform/X11/CX11Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+#include "Core/CConsole.h"
+#include "Platform/CMainLoop.h"
+#include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11ErrorTrap.h"
+
+namespace qen {
+
+namespace {
+
+constexpr int MaxSide = 32767;  // X11 window sides are 16-bit
+// Paint requests kept apart before they are joined into one: a frame seldom redraws more
+// sectors than this, and each costs one image request.
+constexpr std::size_t MaxSeparateAreas = 16;
+// XEmbed: protocol version 0, the client wants to be mapped.
+constexpr long XEmbedVersion = 0;
+constexpr long XEmbedMapped = 1;
+
+constexpr long WindowEvents =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
+
+// The modifier and button bits raw input carries, which have X's own values.
+constexpr unsigned InputStateBits = ShiftMask | LockMask | ControlMask | Mod1Mask | Button1Mask | Button2Mask |
+                                    Button3Mask;
+static_assert(ShiftMask == PlatformShiftMask && LockMask == PlatformLockMask && ControlMask == PlatformControlMask &&
+                  Mod1Mask == PlatformMod1Mask && Button1Mask == PlatformButton1Mask &&
+                  Button2Mask == PlatformButton2Mask && Button3Mask == PlatformButton3Mask,
+              "raw input state bits are X's");
+
+bool contains(const CX11Window::CArea& outer, const CX11Window::CArea& inner) noexcept {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+CX11Window::CArea join(const CX11Window::CArea& a, const CX11Window::CArea& b) noexcept {
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+std::unique_ptr<CX11Window> CX11Window::create(CX11Connection& connection, CPlatformWindowClient& client,
+                                               void* parent, int x, int y, int width, int height) {
+  if (connection.isBroken() || width < 1 || height < 1 || width > MaxSide || height > MaxSide) return nullptr;
+  std::unique_ptr<CX11Window> created(new (std::nothrow) CX11Window(connection, client, parent, x, y));
+  if (!created) return nullptr;
+  created->surface = CX11Surface::create(connection, width, height);
+  if (!created->surface || !created->createWindow(width, height)) return nullptr;
+  return created;
+}
+
+CX11Window::CX11Window(CX11Connection& connection, CPlatformWindowClient& client, void* parent, int x, int y)
+    : CPlatformWindow(client, parent), connection(&connection), self(std::make_shared<CX11Window*>(this)), x(x), y(y) {}
+
+bool CX11Window::createWindow(int width, int height) {
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  const unsigned long errorsBefore = connection->getErrorCount();
+  XSetWindowAttributes attributes{};
+  // No background: the server leaves exposed pixels alone until our paint sends them.
+  attributes.background_pixmap = None;
+  attributes.border_pixel = 0;
+  attributes.colormap = connection->getColormap();
+  attributes.event_mask = WindowEvents;
+  attributes.override_redirect = isTopLevel() ? True : False;
+  attributes.cursor = connection->isCursorHidden() ? connection->getEmptyCursor() : None;
+  const Window parentWindow =
+      isTopLevel() ? connection->getRootWindow() : Window(reinterpret_cast<std::uintptr_t>(getParent()));
+  window = XCreateWindow(display, parentWindow, x, y, unsigned(width), unsigned(height), 0, connection->getDepth(),
+                         InputOutput, connection->getVisual(),
+                         CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor,
+                         &attributes);
+  if (!isTopLevel()) {
+    const long info[2] = {XEmbedVersion, XEmbedMapped};
+    const Atom embedInfo = connection->getAtom(CX11Connection::XEmbedInfo);
+    XChangeProperty(display, window, embedInfo, embedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+  }
+  // A parent that does not exist shows here, as an error of these requests.
+  XSync(display, False);
+  if (connection->getErrorCount() != errorsBefore || connection->isBroken()) {
+    window = 0;
+    return false;
+  }
+  gc = XCreateGC(display, window, 0, nullptr);
+  XSetGraphicsExposures(display, gc, False);
+  connection->addWindow(window, this);
+  XMapWindow(display, window);
+  if (isTopLevel()) raiseStayingOnTop();
+  XFlush(display);
+  return true;
+}
+
+CX11Window::~CX11Window() {
+  isDestroying = true;
+  if (!connection) return;
+  if (isKeyboardTaken) giveKeyboardFocusBack();
+  if (window && !isWindowLost) connection->removeWindow(window);
+  if (connection->isBroken()) return;
+  CX11ErrorTrap trap;
+  Display* display = connection->getDisplay();
+  if (gc) XFreeGC(display, gc);
+  if (window && !isWindowLost) XDestroyWindow(display, window);
+  surface.reset();
+  XFlush(display);
+}
+
+bool CX11Window::canSend() const noexcept { return connection && !connection->isBroken() && !isWindowLost && window; }
+
+bool CX11Window::setFrame(int newX, int newY, int width, int height) {
+  if (width < 1 || height < 1 || width > MaxSide || height > MaxSide || !connection) return false;
+  if (!surface || width != surface->getWidth() || height != surface->getHeight()) {
+    std::unique_ptr<CX11Surface> resized = CX11Surface::create(*connection, width, height);
+    if (!resized) return false;
+    surface = std::move(resized);
+  }
+  x = newX;
+  y = newY;
+  if (!canSend()) return true;
+  CX11ErrorTrap trap;
+  XMoveResizeWindow(connection->getDisplay(), window, x, y, unsigned(width), unsigned(height));
+  XFlush(connection->getDisplay());
+  return true;
+}
+
+void CX11Window::getScreenPosition(int& screenX, int& screenY) const {
+  screenX = x;
+  screenY = y;
+  if (!canSend()) return;
+  CX11ErrorTrap trap;
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  if (XTranslateCoordinates(connection->getDisplay(), window, connection->getRootWindow(), 0, 0, &rootX, &rootY,
+                            &child)) {
+    screenX = rootX;
+    screenY = rootY;
+  }
+}
+
+void CX11Window::raise() {
+  if (!canSend()) return;
+  CX11ErrorTrap trap;
+  XRaiseWindow(connection->getDisplay(), window);
+  raiseStayingOnTop();
+  XFlush(connection->getDisplay());
+}
+
+void CX11Window::setStaysOnTop() {
+  staysOnTop = true;
+  raise();
+}
+
+void CX11Window::raiseStayingOnTop() {
+  for (const auto& entry : connection->getWindows()) {
+    CX11Window* other = entry.second;
+    if (other != this && other->staysOnTop && other->isTopLevel() && other->canSend())
+      XRaiseWindow(connection->getDisplay(), other->window);
+  }
+}
+
+void CX11Window::invalidate(double left, double top, double width, double height) {
+  if (!(width > 0) || !(height > 0) || !surface) return;
+  const double right = std::min(std::ceil(left + width), double(surface->getWidth()));
+  const double bottom = std::min(std::ceil(top + height), double(surface->getHeight()));
+  const double x0 = std::max(std::floor(left), 0.0), y0 = std::max(std::floor(top), 0.0);
+  // Also false for a NaN.
+  if (!(right > x0) || !(bottom > y0)) return;
+  requestPaint({int(x0), int(y0), int(right - x0), int(bottom - y0)});
+}
+
+void CX11Window::requestPaint(const CArea& asked) {
+  // Cut to the pixels: an Expose may still name the size the window had before.
+  const int right = std::min(asked.x + asked.width, getWidth()), bottom = std::min(asked.y + asked.height, getHeight());
+  const int left = std::max(asked.x, 0), top = std::max(asked.y, 0);
+  if (right <= left || bottom <= top) return;
+  const CArea area{left, top, right - left, bottom - top};
+  const bool covered =
+      std::any_of(pendingAreas.begin(), pendingAreas.end(), [&](const CArea& pending) { return contains(pending, area); });
+  if (!covered) {
+    pendingAreas.erase(std::remove_if(pendingAreas.begin(), pendingAreas.end(),
+                                      [&](const CArea& pending) { return contains(area, pending); }),
+                       pendingAreas.end());
+    pendingAreas.push_back(area);
+    if (pendingAreas.size() > MaxSeparateAreas) {
+      CArea all = pendingAreas.front();
+      for (const CArea& pending : pendingAreas) all = join(all, pending);
+      pendingAreas.assign(1, all);
+    }
+  }
+  if (isPaintPosted) return;
+  isPaintPosted = true;
+  CMainLoop::getMain().post([alive = std::weak_ptr<CX11Window*>(self)] {
+    if (const std::shared_ptr<CX11Window*> window = alive.lock()) (*window)->runPaint();
+  });
+}
+
+void CX11Window::runPaint() {
+  // Requests made by the paint itself ask for the next one.
+  isPaintPosted = false;
+  std::vector<CArea> areas;
+  areas.swap(pendingAreas);
+  const std::weak_ptr<CX11Window*> alive = self;
+  for (const CArea& area : areas) {
+    getClient().paintPlatformWindow(area.x, area.y, area.width, area.height);
+    if (alive.expired()) return;  // the paint closed the window
+    if (canSend() && surface) surface->blit(window, gc, area.x, area.y, area.width, area.height);
+    paintedAreas.push_back(area);
+  }
+  // Shared pixels must be read before the next paint changes them; errors arrive here too.
+  if (canSend() && !areas.empty()) connection->sync();
+  // A frame follows focus changes the keyboard does not cause (a view focused by the program).
+  CX11Connection::followKeyboardWishes();
+}
+
+std::vector<CX11Window::CArea> CX11Window::takePaintedAreas() {
+  std::vector<CArea> areas;
+  areas.swap(paintedAreas);
+  return areas;
+}
+
+void CX11Window::handleEvent(const XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      requestPaint({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == window && !isDestroying) handleWindowLost();
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      handleButton(event.xbutton);
+      break;
+    case MotionNotify: {
+      const XMotionEvent& motion = event.xmotion;
+      getClient().platformPointerMotion(
+          CPlatformPointerInput{0, motion.state & InputStateBits, std::uint32_t(motion.time), motion.x, motion.y});
+      break;
+    }
+    case LeaveNotify:
+      // Grabs starting or ending make crossings of their own, the pointer staying where it is.
+      getClient().platformPointerLeft(event.xcrossing.mode != NotifyNormal, std::uint32_t(event.xcrossing.time));
+      break;
+    case KeyPress:
+      handleKey(event.xkey);
+      break;
+    default:
+      break;
+  }
+}
+
+void CX11Window::handleButton(const XButtonEvent& event) {
+  const CPlatformPointerInput input{event.button, event.state & InputStateBits, std::uint32_t(event.time), event.x,
+                                    event.y};
+  if (event.type == ButtonPress)
+    getClient().platformButtonPress(input);
+  else
+    getClient().platformButtonRelease(input);
+}
+
+void CX11Window::handleKey(const XKeyEvent& event) {
+  // Without Ctrl, so that Ctrl+A stays the key "a" (the Command key of the framework).
+  XKeyEvent plain = event;
+  plain.state &= ~unsigned(ControlMask);
+  char text[16];
+  KeySym keysym = NoSymbol;
+  XLookupString(&plain, text, sizeof text, &keysym, nullptr);
+  const char32_t character = keysym == NoSymbol ? 0 : char32_t(xkb_keysym_to_utf32(std::uint32_t(keysym)));
+  getClient().platformKeyPress(
+      CPlatformKeyInput{std::uint32_t(keysym), character, event.state & InputStateBits, std::uint32_t(event.time)});
+}
+
+void CX11Window::followKeyboardWish(bool giving) {
+  if (!canSend()) return;
+  const bool wanted = getClient().platformWantsKeyboard();
+  if (giving && isKeyboardTaken && !wanted) giveKeyboardFocusBack();
+  if (!giving && !isKeyboardTaken && wanted) takeKeyboardFocus();
+}
+
+void CX11Window::takeKeyboardFocus() {
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  XGetInputFocus(display, &focusBefore, &focusRevertBefore);
+  // Keys are asked for only now: otherwise they travel on to the host's windows.
+  XSelectInput(display, window, WindowEvents | KeyPressMask);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XFlush(display);
+  isKeyboardTaken = true;
+}
+
+void CX11Window::giveKeyboardFocusBack() {
+  isKeyboardTaken = false;
+  if (!canSend()) return;
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  XSelectInput(display, window, WindowEvents);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  // Someone who took the focus meanwhile keeps it.
+  if (focus == window) {
+    const bool hadWindow = focusBefore != None && focusBefore != PointerRoot && focusBefore != window;
+    const unsigned long errorsBefore = connection->getErrorCount();
+    if (hadWindow) XSetInputFocus(display, focusBefore, focusRevertBefore, CurrentTime);
+    XSync(display, False);
+    // The window that had it may be gone: the focus then goes to the root's pointer rule.
+    if (!hadWindow || connection->getErrorCount() != errorsBefore)
+      XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+  }
+  XFlush(display);
+}
+
+void CX11Window::handleWindowLost() {
+  if (isWindowLost) return;
+  isWindowLost = true;
+  if (connection) connection->removeWindow(window);
+  isKeyboardTaken = false;
+  char line[160];
+  std::snprintf(line, sizeof line, "X window 0x%lx is gone: its parent window was destroyed or the server left",
+                static_cast<unsigned long>(window));
+  CConsole::writeToLog(line);
+  getClient().platformParentDestroyed();
+}
+
+void CX11Window::applyCursor() {
+  if (!canSend()) return;
+  CX11ErrorTrap trap;
+  if (connection->isCursorHidden())
+    XDefineCursor(connection->getDisplay(), window, connection->getEmptyCursor());
+  else
+    XUndefineCursor(connection->getDisplay(), window);
+}
+
+void CX11Window::forgetConnection() noexcept {
+  if (surface) surface->forgetConnection();
+  connection = nullptr;
+  isWindowLost = true;
+}
+
+}  // namespace qen

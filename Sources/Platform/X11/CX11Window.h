@@ -1,0 +1,115 @@
+#pragma once
+// A window on an X display: a child of the host's window (the editor, announced to the host
+// with _XEMBED_INFO) or an override-redirect top-level window of our own (popups and separate
+// windows), placed exactly where it is asked to be. Its pixels live in a CX11Surface; a
+// redisplay request or an Expose runs the client's paint and then sends the painted pixels.
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <vector>
+
+#include "Platform/CPlatformWindow.h"
+#include "Platform/X11/CX11Surface.h"
+
+namespace qen {
+
+class CX11Connection;
+
+/// One X window of a CX11Connection. Main thread only.
+class CX11Window final : public CPlatformWindow {
+ public:
+  /// A rectangle of window pixels.
+  struct CArea {
+    int x, y, width, height;
+    bool operator==(const CArea& other) const noexcept {
+      return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+  };
+
+  /// With parent null an override-redirect top-level window at (x, y) of the screen, else a
+  /// child at (x, y) of the X window whose id parent holds; mapped, with the connection's
+  /// hidden cursor when it has one. Null when a side is outside 1 to 32767, the pixels cannot be
+  /// had or the server refuses the window (a parent that does not exist).
+  static std::unique_ptr<CX11Window> create(CX11Connection& connection, CPlatformWindowClient& client, void* parent,
+                                            int x, int y, int width, int height);
+  /// Destroys the X window, unless someone else destroyed it already.
+  ~CX11Window() override;
+
+  bool setFrame(int x, int y, int width, int height) override;
+  int getX() const noexcept override { return x; }
+  int getY() const noexcept override { return y; }
+  int getWidth() const noexcept override { return surface ? surface->getWidth() : 0; }
+  int getHeight() const noexcept override { return surface ? surface->getHeight() : 0; }
+  /// Asked of the server: where the window's top-left corner is in root coordinates.
+  void getScreenPosition(int& screenX, int& screenY) const override;
+  /// Raises the window, then every window of the connection that stays on top.
+  void raise() override;
+  /// From now on the window is raised above the connection's other windows whenever one rises.
+  void setStaysOnTop() override;
+  /// Collects the rectangle (cut to the window, whole pixels) for the paint that one posted
+  /// work runs for all requests made until it runs.
+  void invalidate(double x, double y, double width, double height) override;
+  CViewSurface* getSurface() noexcept override { return surface.get(); }
+
+  /// The X window id.
+  Window getWindowId() const noexcept { return window; }
+  /// True for an own top-level window, false for a child of a foreign window.
+  bool isTopLevel() const noexcept { return getParent() == nullptr; }
+  /// True once the X window is gone without us (its parent was destroyed or the server went).
+  bool isLost() const noexcept { return isWindowLost; }
+  bool getStaysOnTop() const noexcept { return staysOnTop; }
+  /// The X11 surface; null until sized.
+  const CX11Surface* getX11Surface() const noexcept { return surface.get(); }
+  /// The areas painted and sent since the last call, in painting order (tests).
+  std::vector<CArea> takePaintedAreas();
+
+  /// Handles an event of this window: called by the connection.
+  void handleEvent(const XEvent& event);
+  /// The window went away without us: no request reaches it from now on.
+  void handleWindowLost();
+  /// Shows the connection's cursor choice (hidden or not) on this window.
+  void applyCursor();
+  /// Takes the keyboard focus when the client starts wanting keys, hands it back to the window
+  /// that had it when the client stops; hands back first (giving) or takes (not giving) only,
+  /// so that of two windows the one letting go restores the focus before the other takes it.
+  void followKeyboardWish(bool giving);
+  /// True while the window holds the keyboard focus it took.
+  bool hasKeyboardFocus() const noexcept { return isKeyboardTaken; }
+  /// The connection is closing and takes the window with it.
+  void forgetConnection() noexcept;
+
+ private:
+  CX11Window(CX11Connection& connection, CPlatformWindowClient& client, void* parent, int x, int y);
+  bool createWindow(int width, int height);
+  // Adds an area to the pending paint and posts the paint when none is posted.
+  void requestPaint(const CArea& asked);
+  void runPaint();
+  void raiseStayingOnTop();
+  bool canSend() const noexcept;
+  void takeKeyboardFocus();
+  void giveKeyboardFocusBack();
+  void handleButton(const XButtonEvent& event);
+  void handleKey(const XKeyEvent& event);
+
+  CX11Connection* connection;
+  Window window = 0;
+  GC gc = nullptr;
+  std::unique_ptr<CX11Surface> surface;
+  // Areas waiting for their paint; a few are kept apart, more become one.
+  std::vector<CArea> pendingAreas;
+  std::vector<CArea> paintedAreas;
+  // Alive as long as the window; the posted paint holds it weakly.
+  std::shared_ptr<CX11Window*> self;
+  // The window that had the focus when ours took it.
+  Window focusBefore = 0;
+  int focusRevertBefore = 0;
+  bool isKeyboardTaken = false;
+  bool isPaintPosted = false;
+  bool isWindowLost = false;
+  bool isDestroying = false;
+  bool staysOnTop = false;
+  int x;
+  int y;
+};
+
+}  // namespace qen

@@ -1,0 +1,258 @@
+#include "XvfbDisplay.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "Platform/CMainLoop.h"
+#include "Platform/X11/CX11Connection.h"
+
+namespace qen::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Limit on the server's start: a bound for a broken installation, not a timing.
+constexpr int StartLimitMilliseconds = 30000;
+
+// The program's path through PATH; empty when no executable of that name is found.
+std::string findProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0 ? program : std::string();
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+}  // namespace
+
+CXvfbServer& CXvfbServer::get() {
+  static CXvfbServer server;
+  static const bool started = [] {
+    if (!server.start("Xvfb")) return false;
+    setenv("DISPLAY", server.getDisplayName().c_str(), 1);
+    return true;
+  }();
+  (void)started;
+  return server;
+}
+
+bool CXvfbServer::start(const std::string& program) {
+  error.clear();
+  const std::string path = findProgram(program);
+  if (path.empty()) {
+    error = "The X server '" + program +
+            "' is not installed: install the Debian package 'xvfb' (Tools/setup-debian.sh does it)";
+    return false;
+  }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    error = "No pipe for the X server's display number";
+    return false;
+  }
+  // Everything the child needs is made before fork: it only calls async-signal-safe functions.
+  const std::string descriptor = std::to_string(ends[1]);
+  const char* arguments[] = {path.c_str(), "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset", nullptr};
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t parentPid = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    // The server ends with the test process, also when the test crashes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parentPid) _exit(126);
+    fcntl(ends[1], F_SETFD, 0);
+    if (nothing >= 0) {
+      dup2(nothing, 0);
+      dup2(nothing, 1);
+      dup2(nothing, 2);
+    }
+    execv(arguments[0], const_cast<char* const*>(arguments));
+    _exit(127);
+  }
+  close(ends[1]);
+  if (nothing >= 0) close(nothing);
+  if (child < 0) {
+    close(ends[0]);
+    error = "Unable to start the X server '" + path + "'";
+    return false;
+  }
+  // The server writes its display number and a line feed once it takes connections.
+  std::string number;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StartLimitMilliseconds);
+  bool complete = false;
+  while (!complete && Clock::now() < deadline) {
+    pollfd entry{ends[0], POLLIN, 0};
+    const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (poll(&entry, 1, left > 0 ? left : 0) <= 0) continue;
+    char buffer[32];
+    const ssize_t got = read(ends[0], buffer, sizeof buffer);
+    if (got <= 0) break;  // the server ended
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] == '\n') complete = true;
+      else number += buffer[i];
+    }
+  }
+  close(ends[0]);
+  if (!complete || number.empty()) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    error = "The X server '" + path + "' did not report a display";
+    return false;
+  }
+  pid = child;
+  displayName = ":" + number;
+  return true;
+}
+
+CXvfbServer::~CXvfbServer() {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+CXvfbDisplay::CXvfbDisplay() {
+  CXvfbServer& server = CXvfbServer::get();
+  if (!server.isRunning()) {
+    error = server.getError();
+    return;
+  }
+  host = XOpenDisplay(server.getDisplayName().c_str());
+  if (!host) {
+    error = "Unable to connect to the X server " + server.getDisplayName();
+    return;
+  }
+  int eventBase, errorBase, major, minor;
+  if (!XTestQueryExtension(host, &eventBase, &errorBase, &major, &minor)) {
+    error = "The X server offers no XTest";
+    return;
+  }
+  root = DefaultRootWindow(host);
+  parent = XCreateSimpleWindow(host, root, 0, 0, ParentWidth, ParentHeight, 0, 0, 0);
+  XMapWindow(host, parent);
+  // The pointer starts away from every window a test makes.
+  XTestFakeMotionEvent(host, -1, 1279, 1023, CurrentTime);
+  XSync(host, False);
+}
+
+CXvfbDisplay::~CXvfbDisplay() {
+  if (!host) return;
+  destroyParent();
+  XCloseDisplay(host);
+}
+
+void CXvfbDisplay::destroyParent() {
+  if (!parent) return;
+  XDestroyWindow(host, parent);
+  XSync(host, False);
+  parent = 0;
+}
+
+bool CXvfbDisplay::waitUntil(const std::function<bool()>& condition, double limitSeconds) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::microseconds(static_cast<long long>(limitSeconds * 1e6));
+  CMainLoop& loop = CMainLoop::getMain();
+  for (;;) {
+    if (host) XSync(host, False);
+    for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
+    loop.pump();
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    if (loop.hasPendingWork()) continue;
+    // Nothing to do yet: wait for the server to send something, briefly.
+    std::vector<pollfd> entries;
+    if (host) entries.push_back(pollfd{ConnectionNumber(host), POLLIN, 0});
+    for (CX11Connection* connection : CX11Connection::getConnections())
+      if (!connection->isBroken()) entries.push_back(pollfd{ConnectionNumber(connection->getDisplay()), POLLIN, 0});
+    poll(entries.data(), entries.size(), 10);
+    // The host's own events are of no interest.
+    while (host && XPending(host) > 0) {
+      XEvent ignored;
+      XNextEvent(host, &ignored);
+    }
+  }
+}
+
+void CXvfbDisplay::settle() {
+  // Twice idle in a row: work of one pump may post the next.
+  int idle = 0;
+  waitUntil([&] {
+    idle = CMainLoop::getMain().hasPendingWork() ? 0 : idle + 1;
+    return idle >= 2;
+  });
+}
+
+std::vector<unsigned char> CXvfbDisplay::readBack(Window window, int x, int y, int width, int height) {
+  std::vector<unsigned char> pixels;
+  XSync(host, False);
+  XImage* image = XGetImage(host, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  pixels.resize(4 * std::size_t(width) * std::size_t(height));
+  const bool raw = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+  for (int row = 0; row < height; ++row) {
+    unsigned char* out = pixels.data() + 4 * std::size_t(row) * std::size_t(width);
+    if (raw) {
+      // The server's own bytes, as they came.
+      std::memcpy(out, image->data + std::size_t(row) * std::size_t(image->bytes_per_line), 4 * std::size_t(width));
+      continue;
+    }
+    for (int column = 0; column < width; ++column, out += 4) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      out[0] = static_cast<unsigned char>(pixel & 0xFF);
+      out[1] = static_cast<unsigned char>(pixel >> 8 & 0xFF);
+      out[2] = static_cast<unsigned char>(pixel >> 16 & 0xFF);
+      out[3] = 0;
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+void CXvfbDisplay::movePointer(int rootX, int rootY) {
+  XTestFakeMotionEvent(host, -1, rootX, rootY, CurrentTime);
+  XSync(host, False);
+}
+
+void CXvfbDisplay::pressButton(unsigned int button, bool isDown) {
+  XTestFakeButtonEvent(host, button, isDown ? True : False, CurrentTime);
+  XSync(host, False);
+}
+
+void CXvfbDisplay::click(int rootX, int rootY, unsigned int button) {
+  movePointer(rootX, rootY);
+  pressButton(button, true);
+  pressButton(button, false);
+}
+
+void CXvfbDisplay::pressKey(unsigned long keysym, bool isDown) {
+  const KeyCode code = XKeysymToKeycode(host, keysym);
+  XTestFakeKeyEvent(host, code, isDown ? True : False, CurrentTime);
+  XSync(host, False);
+}
+
+void CXvfbDisplay::typeKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
+  for (unsigned long modifier : modifiers) pressKey(modifier, true);
+  pressKey(keysym, true);
+  pressKey(keysym, false);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) pressKey(*it, false);
+}
+
+}  // namespace qen::test
