@@ -88,6 +88,21 @@ std::uint32_t readCharUTF8(unsigned char const*& cursor) noexcept {
   return decodeUTF8(cursor, nullptr, cp) == EDecode::Decoded ? cp : 0;
 }
 
+bool isValidUTF8(unsigned char const* text, int count) noexcept {
+  if (count <= 0) return true;
+  unsigned char const* cur = text;
+  unsigned char const* const end = text + count;
+  while (cur < end) {
+    unsigned char const* const start = cur;
+    std::uint32_t cp = 0;
+    if (decodeUTF8(cur, end, cp) != EDecode::Decoded || cp == 0) return false;
+    // A sequence that decoded after skipped bytes is longer than its own form.
+    const long length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    if (cur - start != length) return false;
+  }
+  return true;
+}
+
 // ---- construction and storage ----
 
 template <class A, int S, class D>

@@ -18,6 +18,9 @@ std::uint32_t readCharUTF8(unsigned char const*& cursor, int& remaining) noexcep
 /// The same for zero-terminated text: returns 0 at the terminator (the cursor stays on it);
 /// a sequence cut short by the terminator ends the text. Never reads past the terminator.
 std::uint32_t readCharUTF8(unsigned char const*& cursor) noexcept;
+/// True when the count bytes are well-formed UTF-8 throughout (the forms readCharUTF8 decodes,
+/// nothing skipped, no sequence cut off) and hold no zero byte. An empty range is valid.
+bool isValidUTF8(unsigned char const* text, int count) noexcept;
 
 /// A string of code points held narrow (bytes) or wide (32-bit). Allocator supplies
 /// allocmem/freemem/reallocmem; InlineSize bytes of text live inside the object; Derived is the

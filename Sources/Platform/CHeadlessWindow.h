@@ -65,13 +65,35 @@ class CHeadlessWindow final : public CPlatformWindow {
   /// The live headless windows without parent, front to back.
   static std::vector<const CPlatformWindow*> getTopLevelWindows();
 
-  // Raw input for tests: each hands the input to the client at once, as the main loop would.
-  void injectButtonPress(const CPlatformPointerInput& input) { getClient().platformButtonPress(input); }
-  void injectButtonRelease(const CPlatformPointerInput& input) { getClient().platformButtonRelease(input); }
-  void injectPointerMotion(const CPlatformPointerInput& input) { getClient().platformPointerMotion(input); }
-  void injectKeyPress(const CPlatformKeyInput& input) { getClient().platformKeyPress(input); }
-  void injectPointerLeft(bool causedByGrab, std::uint32_t time) { getClient().platformPointerLeft(causedByGrab, time); }
-  void injectParentDestroyed() { getClient().platformParentDestroyed(); }
+  // Raw input for tests: each hands the input to the client at once, as the main loop would,
+  // and then counts it, as a backend goes on with its own work after the client returned (a
+  // window its client destroyed meanwhile shows up under the address sanitizer).
+  void injectButtonPress(const CPlatformPointerInput& input) {
+    getClient().platformButtonPress(input);
+    ++deliveredInputs;
+  }
+  void injectButtonRelease(const CPlatformPointerInput& input) {
+    getClient().platformButtonRelease(input);
+    ++deliveredInputs;
+  }
+  void injectPointerMotion(const CPlatformPointerInput& input) {
+    getClient().platformPointerMotion(input);
+    ++deliveredInputs;
+  }
+  void injectKeyPress(const CPlatformKeyInput& input) {
+    getClient().platformKeyPress(input);
+    ++deliveredInputs;
+  }
+  void injectPointerLeft(bool causedByGrab, std::uint32_t time) {
+    getClient().platformPointerLeft(causedByGrab, time);
+    ++deliveredInputs;
+  }
+  void injectParentDestroyed() {
+    getClient().platformParentDestroyed();
+    ++deliveredInputs;
+  }
+  /// Number of inputs injected.
+  int getDeliveredInputs() const noexcept { return deliveredInputs; }
 
  private:
   // The request waiting for its paint, shared with the work posted to the main loop, which
@@ -89,6 +111,7 @@ class CHeadlessWindow final : public CPlatformWindow {
   int x = 0;
   int y = 0;
   int raiseCount = 0;
+  int deliveredInputs = 0;
   int maxWidth = -1;
   int parentScreenX = 0;
   int parentScreenY = 0;

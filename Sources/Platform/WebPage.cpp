@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/ProgramPath.h"
+
 extern char** environ;
 
 namespace qen {
@@ -22,25 +24,6 @@ bool isWebAddress(const char* url) {
   for (const char* c = url; *c; ++c)
     if (static_cast<unsigned char>(*c) < 32 || *c == 127) return false;
   return true;
-}
-
-// The executable file that running program would start: a name with a slash as it is, any
-// other the first match on PATH. Empty when there is none. Done before forking, because the
-// forked processes may only make async-signal-safe calls.
-std::string findProgram(const char* program) {
-  if (!*program) return {};
-  if (std::strchr(program, '/')) return access(program, X_OK) == 0 ? program : std::string();
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  for (std::size_t start = 0; start <= folders.size();) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    std::string candidate = folders.substr(start, end - start);
-    candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
 }
 
 // fork without the process's fork handlers, where the C library has it: the children below
@@ -80,7 +63,8 @@ pid_t forkBare() {
 
 bool openWebPage(const char* url, const char* program) {
   if (!url || !program || !isWebAddress(url)) return false;
-  const std::string file = findProgram(program);
+  // Found before forking: the forked processes may only make async-signal-safe calls.
+  const std::string file = findProgramOnPath(program);
   if (file.empty()) return false;
   char* const argv[] = {const_cast<char*>(program), const_cast<char*>(url), nullptr};
 

@@ -110,6 +110,19 @@ void cutStepAtMin(double raw, double limit, double& step, double& offsetOnAxis) 
   offsetOnAxis = limit;
 }
 
+// One axis of applyDeltaLimits' freeze: a frozen axis makes no step and takes the owner's
+// offset and total; the new offset of the axis is returned.
+double freezeAxis(bool frozen, double rawStep, double offsetOnAxis, double frozenOffset, double frozenTotal,
+                  double& step, double& total) {
+  if (!frozen) {
+    total += rawStep;
+    return offsetOnAxis + step;
+  }
+  step = 0;
+  total = frozenTotal;
+  return frozenOffset;
+}
+
 }  // namespace
 
 void CDragInfo::applyDeltaLimits() {
@@ -122,22 +135,8 @@ void CDragInfo::applyDeltaLimits() {
     if (hasMinX) cutStepAtMin(rawOffset.x, minX, delta.x, offset.x);
     if (hasMinY) cutStepAtMin(rawOffset.y, minY, delta.y, offset.y);
   }
-  CPoint basis = offset;
-  if (isFrozenX) {
-    delta.x = 0;
-    basis.x = frozenOffset.x;
-    totalOffset.x = frozenTotal.x;
-  } else {
-    totalOffset.x += d.x;
-  }
-  if (isFrozenY) {
-    delta.y = 0;
-    basis.y = frozenOffset.y;
-    totalOffset.y = frozenTotal.y;
-  } else {
-    totalOffset.y += d.y;
-  }
-  CPoint next(basis.x + delta.x, basis.y + delta.y);
+  CPoint next(freezeAxis(isFrozenX, d.x, offset.x, frozenOffset.x, frozenTotal.x, delta.x, totalOffset.x),
+             freezeAxis(isFrozenY, d.y, offset.y, frozenOffset.y, frozenTotal.y, delta.y, totalOffset.y));
   if (!isStepLimited) {
     if (hasMinX) next.x = std::fmax(next.x, minX);
     if (hasMaxX) next.x = std::fmin(next.x, maxX);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Core/CFPUState.h"
 #include "Core/CObjectEventBridge.h"
 #include "Core/Application.h"
 #include "Core/CAppData.h"
@@ -17,8 +16,10 @@
 #include "UI/CUpdateTimer.h"
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
+#include "UI/CWindowContentView.h"
 #include "UI/CWindowRendererThread.h"
 #include "UI/CWindowSharedData.h"
+#include "UI/CWindowTopLevel.h"
 
 namespace qen {
 
@@ -230,7 +231,7 @@ CErrorCode CWindowRenderer::createWindow() {
   if (auto err = restoreWindowPosition()) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = sectorMap->resize(rootView, width, height)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = createPlatformWindow(width, height)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (rootView->getBoolAttribute("is-modal-window") && !isEmbedded) platformWindow->setStaysOnTop();
+  if (rootView->getBoolAttribute("is-modal-window") && topLevelWindow) topLevelWindow->makeModalQenWindow();
   listenTimer(autoClickTimer, "auto-click-timer");
   listenTimer(deactivateTimer, "deactivate-timer");
   listenTimer(renderTimer, "render-timer");
@@ -249,10 +250,14 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
   const CAttribute* displayAttribute = getRoot() ? getRoot()->findAttribute(CPlatformDisplay::AttributeName) : nullptr;
   auto* display = static_cast<CPlatformDisplay*>(displayAttribute ? displayAttribute->getPointer() : nullptr);
   // A child of the host's window sits at its top-left corner.
-  platformWindow = isEmbedded ? CPlatformWindow::create(display, platformClient, hostWindow, 0, 0, toPixels(width),
-                                                        toPixels(height))
-                              : CPlatformWindow::create(display, platformClient, nullptr, toPixels(originX),
-                                                        toPixels(originY), toPixels(width), toPixels(height));
+  if (isEmbedded)
+    embeddedView = CWindowContentView::create(this, hostWindow, 0, 0, toPixels(width), toPixels(height), display);
+  else
+    topLevelWindow =
+        CWindowTopLevel::create(this, toPixels(originX), toPixels(originY), toPixels(width), toPixels(height), display);
+  platformWindow = embeddedView ? embeddedView->getPlatformWindow()
+                   : topLevelWindow ? topLevelWindow->getPlatformWindow()
+                                    : nullptr;
   if (!platformWindow) {
     hostWindow = nullptr;
     isEmbedded = false;
@@ -262,7 +267,7 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
   if (!isPopupWindow && !isHelperWindow) return {};
   if (auto err = createPopupPositionTimer()) {
     // A window that cannot follow its opener is not shown at all.
-    platformWindow.reset();
+    releasePlatformWindow();
     hostWindow = nullptr;
     isEmbedded = false;
     return QEN_ERR(std::move(err), getFullName(), "");
@@ -302,7 +307,7 @@ CErrorCode CWindowRenderer::destroyWindow(bool unlistenTimers) {
     renderTimer = nullptr;
   }
   if (!isHelperWindow) KeyboardHook.resetHook();
-  platformWindow.reset();
+  releasePlatformWindow();
   hostWindow = nullptr;
   isWindowCreated = false;
   return {};
@@ -316,14 +321,13 @@ void CWindowRenderer::unlistenTimer(CUpdateTimer* timer) {
   if (timer) unlistenObject(timer->getFullName(), "tick");
 }
 
-void CWindowRenderer::CPlatformClient::paintPlatformWindow(double x, double y, double width, double height) {
-  const CFPUState guard;
-  CEventParams params;
-  params["x"] = x;
-  params["y"] = y;
-  params["width"] = width;
-  params["height"] = height;
-  if (auto err = owner.runEvent("paint", params)) err->echoLines();
+void CWindowRenderer::releasePlatformWindow() {
+  // The renderer ends its window itself: the content view owes it no "close-window".
+  if (embeddedView) embeddedView->setDontNeedDestroyQenWindow();
+  if (topLevelWindow) topLevelWindow->getContent().setDontNeedDestroyQenWindow();
+  platformWindow = nullptr;
+  CWindowContentView::destroy(std::move(embeddedView));
+  CWindowTopLevel::destroyQenWindow(std::move(topLevelWindow));
 }
 
 // --- release ----------------------------------------------------------------------------------------------
@@ -596,8 +600,8 @@ bool CWindowRenderer::getDesktopRectAt(const CPoint& point, CRectangle& rect) co
 }
 
 bool CWindowRenderer::isBelowWindow(const CWindowRenderer& other) const {
-  const CPlatformWindow* own = isEmbedded ? nullptr : platformWindow.get();
-  const CPlatformWindow* others = other.isEmbedded ? nullptr : other.platformWindow.get();
+  const CPlatformWindow* own = isEmbedded ? nullptr : platformWindow;
+  const CPlatformWindow* others = other.isEmbedded ? nullptr : other.platformWindow;
   return CDesktop::isWindowBelow(own, others);
 }
 
@@ -669,7 +673,12 @@ CErrorCode CWindowRenderer::onContentReady() {
   CEventParams params;
   params["x"] = shared->getHIDInfo().mousePos.x;
   params["y"] = shared->getHIDInfo().mousePos.y;
-  if (auto err = onMouseMove(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  // This move only finds the view under the resting pointer; the pointer has not moved over
+  // the window, so it does not make the window's position worth storing.
+  const bool hadMouseMoved = hasMouseMoved;
+  CErrorCode err = onMouseMove(params);
+  hasMouseMoved = hadMouseMoved;
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

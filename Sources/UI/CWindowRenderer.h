@@ -1,9 +1,9 @@
 #pragma once
 // The window object (tag "ui:window-renderer"): the child "window-renderer" of a window's root
-// view that turns the view tree into a window of the windowing system. It owns the platform
-// window (an own top-level window, or for the main window a child of the host's window), the
-// drawing threads and its update timers, registers with the interface's shared window data,
-// and receives the window's events. Interface thread only; the drawing threads only draw
+// view that turns the view tree into a window of the windowing system. It owns the window's
+// content view (in an own top-level window, or for the main window inside the host's window),
+// the drawing threads and its update timers, registers with the interface's shared window data,
+// and receives the window's events, which the content view raises. Interface thread only; the drawing threads only draw
 // sectors (renderNextSector).
 #include <memory>
 
@@ -12,6 +12,8 @@
 #include "Core/CTarget.h"
 #include "Other/CWorkerThreadPool.h"
 #include "Platform/CPlatformWindow.h"
+#include "UI/CWindowContentView.h"
+#include "UI/CWindowTopLevel.h"
 
 namespace qen {
 
@@ -206,7 +208,12 @@ class CWindowRenderer : public CObject {
   /// The window view's "unique-name" as init read it.
   const CString& getUniqueName() const noexcept { return uniqueName; }
   /// The platform window; null while the window is not created.
-  CPlatformWindow* getPlatformWindow() const noexcept { return platformWindow.get(); }
+  CPlatformWindow* getPlatformWindow() const noexcept { return platformWindow; }
+  /// The content view of the window (inside the host's window or of the own window); null
+  /// while the window is not created.
+  CWindowContentView* getContentView() const noexcept {
+    return embeddedView ? embeddedView.get() : topLevelWindow ? &topLevelWindow->getContent() : nullptr;
+  }
   /// The native window the main window is a child of; null otherwise.
   void* getHostWindow() const noexcept { return hostWindow; }
   CUpdateTimer* getAutoClickTimer() const noexcept { return autoClickTimer; }
@@ -239,20 +246,12 @@ class CWindowRenderer : public CObject {
   CWindowSharedData* getSharedData();
 
  private:
-  /// What the platform window asks of the renderer: its paint runs "paint".
-  class CPlatformClient final : public CPlatformWindowClient {
-   public:
-    explicit CPlatformClient(CWindowRenderer& owner) noexcept : owner(owner) {}
-    void paintPlatformWindow(double x, double y, double width, double height) override;
-
-   private:
-    CWindowRenderer& owner;
-  };
-
   // Makes the platform window of width × height and, for popups and helper windows, the
   // popup-position timer.
   CErrorCode createPlatformWindow(double width, double height);
   CErrorCode createPopupPositionTimer();
+  // Takes the window off the screen without a "close-window" from its content view.
+  void releasePlatformWindow();
   // Subscribes or unsubscribes the handler event to the "tick" of timer, when there is one.
   void listenTimer(CUpdateTimer* timer, const char* handlerEvent);
   void unlistenTimer(CUpdateTimer* timer);
@@ -270,9 +269,12 @@ class CWindowRenderer : public CObject {
   bool hasMouseMoved = false;
   bool isBoundsUpdatePending = false;
 
-  // The client outlives the window that refers to it.
-  CPlatformClient platformClient{*this};
-  std::unique_ptr<CPlatformWindow> platformWindow;
+  // The window inside the host's window, or the own window; one of them while the window is
+  // created.
+  std::unique_ptr<CWindowContentView> embeddedView;
+  std::unique_ptr<CWindowTopLevel> topLevelWindow;
+  // The platform window of either (not owned).
+  CPlatformWindow* platformWindow = nullptr;
   void* hostWindow = nullptr;
   cptr<CUpdateTimer*> autoClickTimer;
   cptr<CUpdateTimer*> deactivateTimer;

@@ -269,6 +269,29 @@ TEST(CString, ReadCharUTF8ZeroTerminatedStaysOnTheTerminator) {
   EXPECT_EQ(cursor, bytes + 4);
 }
 
+TEST(CString, IsValidUTF8AcceptsOnlyWellFormedTextWithoutZeroBytes) {
+  struct Row {
+    std::vector<unsigned char> bytes;
+    bool valid;
+  };
+  const Row rows[] = {
+      {{}, true},
+      {{'/', 'a', '.', 'c'}, true},
+      {{0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x8E, 0xB5}, true},
+      {{'a', 0x00, 'b'}, false},               // zero byte
+      {{0xFF, 'a'}, false},                    // no lead byte
+      {{'a', 0x80}, false},                    // stray continuation byte
+      {{0xC0, 0xAF}, false},                   // overlong "/"
+      {{0xED, 0xA0, 0x80}, false},             // surrogate
+      {{0xF4, 0x90, 0x80, 0x80}, false},       // above U+10FFFF
+      {{'a', 0xE2, 0x82}, false},              // cut off
+      {{0xE9, 'x', 't', '.', 'c', 'p', 'f'}, false},  // Latin-1 rather than UTF-8
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(isValidUTF8(row.bytes.data(), int(row.bytes.size())), row.valid) << row.bytes.size();
+  }
+}
+
 TEST(CString, AssignUTF8ReservesThirtyTwoCharactersAtATime) {
   CString s;
   const unsigned char text[] = "abc";

@@ -178,6 +178,7 @@ TEST_F(HeadlessWindow, InjectedRawInputReachesTheClientAsGiven) {
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"press 3 1 100 4,5", "motion 0 1024 101 6,7",
                                                       "release 3 1024 102 6,7", "key 97 97 4 103", "left 1 104",
                                                       "parent destroyed"}));
+  EXPECT_EQ(window.getDeliveredInputs(), 6);
 }
 
 TEST_F(HeadlessWindow, AClientThatTakesNoRawInputIgnoresIt) {

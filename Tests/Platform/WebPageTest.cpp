@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "ScriptFolder.h"
+
 namespace qen {
 namespace {
 
@@ -24,25 +26,7 @@ int threadCount() {
   return count;
 }
 
-// A folder of the test's own holding an executable script with the given body.
-class ScriptFolder {
- public:
-  ScriptFolder() {
-    char name[] = "/tmp/kadrin-webpage-XXXXXX";
-    folder = mkdtemp(name) ? name : "";
-  }
-  ~ScriptFolder() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-  std::string script(const std::string& name, const std::string& body) {
-    const std::string path = folder + "/" + name;
-    std::ofstream(path) << body;
-    chmod(path.c_str(), 0755);
-    return path;
-  }
-  std::string folder;
-};
+using test::ScriptFolder;
 
 struct AddressCase {
   const char* url;

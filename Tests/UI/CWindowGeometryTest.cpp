@@ -242,8 +242,17 @@ TEST_F(WindowGeometry, AStoredOffsetIsRestoredAtTheCurrentScale) {
 TEST_F(WindowGeometry, AWindowThePointerNeverMovedOverKeepsTheStoredValue) {
   ASSERT_FALSE(AppDataLocal.setString("winpos-plugin-settings", "7 7", nullptr));
   buildWindows(parentAndChild(130, 115));
+  EXPECT_FALSE(rendererOf("ui.plugin.settings")->getHasMouseMoved()) << "opening finds the hover, but is no move";
   view("ui.plugin.settings")->release();
   EXPECT_EQ(str(AppDataLocal.getString("winpos-plugin-settings", "")), "7 7");
+  buildWindows(parentAndChild(130, 115));
+  ASSERT_FALSE(rendererOf("ui.plugin.settings")->setAttribute("x", 150, true));
+  CEventParams move;
+  move["x"] = 140;
+  move["y"] = 120;
+  ASSERT_FALSE(rendererOf("ui.plugin.settings")->runEvent("mouse-move", move));
+  view("ui.plugin.settings")->release();
+  EXPECT_EQ(str(AppDataLocal.getString("winpos-plugin-settings", "")), "50 7") << "stored once the pointer moved";
 }
 
 TEST_F(WindowGeometry, RestoringIsSkippedWhileStoringIsSwitchedOff) {

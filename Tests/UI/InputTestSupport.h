@@ -31,6 +31,11 @@ class CCursorWindow : public CWindowRenderer {
     CDesktop::warpPointer(x, y);
     return {};
   }
+  /// Records the pointer's move over the window, as the input dispatch does.
+  CErrorCode onMouseMove(CEventParams& params) override {
+    markMouseMoved();
+    return CWindowRenderer::onMouseMove(params);
+  }
   CErrorCode onWrapAroundMouseCursor() override {
     Events.push_back("wrap");
     return {};

@@ -1,0 +1,12 @@
+#pragma once
+// Where a program the layer starts lives on the PATH.
+#include <string>
+
+namespace qen {
+
+/// The executable file that starting program would run: a name with a slash as it is, any
+/// other the first match on PATH (the system's default path when PATH is unset). Empty when
+/// there is none. Any thread.
+std::string findProgramOnPath(const char* program);
+
+}  // namespace qen

@@ -1,0 +1,39 @@
+#pragma once
+// A borderless window of the interface's own (popups and separate windows), as opposed to the
+// content view placed inside the host's window: a top-level platform window whose content is a
+// CWindowContentView.
+#include <memory>
+
+#include "UI/CWindowContentView.h"
+
+namespace qen {
+
+class CObject;
+class CPlatformDisplay;
+
+/// One own window. Main thread only.
+class CWindowTopLevel {
+ public:
+  /// An own window at (x, y) of the screen, width × height pixels, whose content view runs its
+  /// events on window (not owned); made by display (the tree's own), else by the installed
+  /// window factory. Null when the platform cannot make the window.
+  static std::unique_ptr<CWindowTopLevel> create(CObject* window, int x, int y, int width, int height,
+                                                 CPlatformDisplay* display = nullptr);
+  CWindowTopLevel(const CWindowTopLevel&) = delete;
+  CWindowTopLevel& operator=(const CWindowTopLevel&) = delete;
+
+  /// The content view; it lives as long as this window.
+  CWindowContentView& getContent() const noexcept { return *content; }
+  CPlatformWindow* getPlatformWindow() const noexcept { return content->getPlatformWindow(); }
+  /// Keeps the window above the application's other windows, as a modal window.
+  void makeModalQenWindow();
+  /// Takes the window off the screen; its content view ends as CWindowContentView::destroy says.
+  static void destroyQenWindow(std::unique_ptr<CWindowTopLevel> window);
+
+ private:
+  explicit CWindowTopLevel(std::unique_ptr<CWindowContentView> content) noexcept : content(std::move(content)) {}
+
+  std::unique_ptr<CWindowContentView> content;
+};
+
+}  // namespace qen
