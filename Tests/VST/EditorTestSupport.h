@@ -179,16 +179,27 @@ class CFillView : public CView {
   CColor color;
 };
 
-/// The main window's renderer: records the "delta" of every "mouse-wheel" it receives.
+/// The main window's renderer: records the "delta" of every "mouse-wheel" and the "button" of
+/// every press ("mouse-button" with "is-button-down") it receives.
 class CRecordingRenderer : public CWindowRenderer {
  public:
   static CObject* create() { return new CRecordingRenderer; }
   CErrorCode onMouseWheel(CEventParams& params) override {
-    auto delta = params.find("delta");
-    wheelDeltas.push_back(delta != params.end() ? delta.value().getInt(0) : 0);
+    wheelDeltas.push_back(intParam(params, "delta"));
     return CWindowRenderer::onMouseWheel(params);
   }
+  CErrorCode onMouseButton(CEventParams& params) override {
+    if (intParam(params, "is-button-down")) pressedButtons.push_back(intParam(params, "button"));
+    return CWindowRenderer::onMouseButton(params);
+  }
   std::vector<int> wheelDeltas;
+  std::vector<int> pressedButtons;
+
+ private:
+  static int intParam(CEventParams& params, const char* name) {
+    auto found = params.find(name);
+    return found != params.end() ? found.value().getInt(0) : 0;
+  }
 };
 
 /// What the root carried when the probe was built (while the mark-up loads).
