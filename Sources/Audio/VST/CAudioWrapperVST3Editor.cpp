@@ -71,11 +71,24 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
   hostRunLoop = std::make_unique<CHostRunLoopLease>(runLoop);
   if (auto err = buildInterface(parent)) {
     CSystem::echoErrorCodeInfo(std::move(err));
-    releaseInterface();
-    EditorView::removed();
-    return kResultFalse;
+    return refuseAttachment();
+  }
+  mainWindow = dynamic_cast<CWindowRenderer*>(uiRoot->findObject("ui.main-window.window-renderer"));
+  if (!mainWindow) {
+    // Not a failure to show the user, but worth a line in the log.
+    QEN_ERR({}, getFullName(),
+            "@qenstr_CAudioWrapperVST3Editor_attached_NoMainWindow The interface has no main window "
+            "'ui.main-window.window-renderer'.")
+        ->echoLines();
+    return refuseAttachment();
   }
   return kResultOk;
+}
+
+tresult CAudioWrapperVST3Editor::refuseAttachment() {
+  releaseInterface();
+  EditorView::removed();
+  return kResultFalse;
 }
 
 CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
@@ -95,11 +108,6 @@ CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
       return QEN_ERR(std::move(err), getFullName(), "");
   }
   if (auto err = uiRoot->loadXMLData(CString("UserInterface.xml"), false)) return QEN_ERR(std::move(err), getFullName(), "");
-  mainWindow = dynamic_cast<CWindowRenderer*>(uiRoot->findObject("ui.main-window.window-renderer"));
-  if (!mainWindow)
-    return QEN_ERR({}, getFullName(),
-                   "@qenstr_CAudioWrapperVST3Editor_attached_NoMainWindow The interface has no main window "
-                   "'ui.main-window.window-renderer'.");
   return {};
 }
 

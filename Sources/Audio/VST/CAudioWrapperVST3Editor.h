@@ -43,7 +43,7 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   /// already attached, for another platform type, or without a run loop of the host's frame
   /// (given by setFrame before); false, no tree kept and the view detached again, when the
   /// display cannot be opened or the interface cannot be built (the error goes to
-  /// CSystem::echoErrorCodeInfo).
+  /// CSystem::echoErrorCodeInfo) or has no main window (a log line).
   Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
   /// Releases the interface tree, with every window of it, then its display, and forgets the
   /// parent.
@@ -71,9 +71,10 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   ~CAudioWrapperVST3Editor() override;
 
  private:
-  // Opens the display, creates the root, sets its attributes, loads the mark-up and finds the
-  // main window.
+  // Opens the display, creates the root, sets its attributes and loads the mark-up.
   CErrorCode buildInterface(void* parent);
+  // Undoes a failed attachment: no tree, display or run loop kept, the parent forgotten. False.
+  Steinberg::tresult refuseAttachment();
   // Releases the tree, the display and the run loop; the view is detached from the interface's
   // side.
   void releaseInterface();
