@@ -682,25 +682,6 @@ CErrorCode CWindowRenderer::onContentReady() {
   return {};
 }
 
-bool CWindowRenderer::handleMouseWheel(bool isDown) {
-  CEventParams params;
-  params["delta"] = isDown ? -1 : 1;
-  if (CWindowSharedData* shared = getSharedData()) {
-    // The host's call carries no position: the step goes where the pointer was last seen.
-    CHIDInfo& input = shared->getHIDInfo();
-    input.updateFromCurrentState(false, false);
-    params["x"] = input.mousePos.x;
-    params["y"] = input.mousePos.y;
-    params["is-button-l"] = int(input.isButtonL);
-    params["is-button-r"] = int(input.isButtonR);
-    params["is-alt"] = int(input.isAlt);
-    params["is-ctrl"] = int(input.isCtrl);
-    params["is-shift"] = int(input.isShift);
-  }
-  if (auto err = runEvent("mouse-wheel", params)) err->echoLines();
-  return true;
-}
-
 CErrorCode CWindowRenderer::onUpdateWindowBounds(CEventParams& params) {
   if (auto err = updateWindowBounds(false)) return QEN_ERR(std::move(err), getFullName(), "");
   auto isWinsize = params.find("is-winsize");
