@@ -41,7 +41,9 @@ IPlugView* CAudioWrapperVST3Editor::create(CAudioWrapperVST3& controller, const 
 }
 
 CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3& controller, const ViewRect& rect, CObject* audioRoot)
-    : EditorView(&controller, const_cast<ViewRect*>(&rect)), wrapper(controller), audioRoot(audioRoot) {}
+    : EditorView(&controller), wrapper(controller), audioRoot(audioRoot) {
+  setRect(rect);
+}
 
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
   CFPUState guard;
