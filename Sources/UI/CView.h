@@ -122,6 +122,9 @@ class CView : public CViewBase {
   /// Computes what the next draw needs (interface thread); false draws nothing this frame.
   /// The view itself answers true.
   virtual bool prepareDraw();
+  /// True for a text view: the window gives it automatic clicks and keeps the keyboard focus
+  /// where it was when it takes a right press. False here; the text view answers true.
+  virtual bool isTextView() const noexcept { return false; }
 
   // ---- palette, scroll bars ----
 

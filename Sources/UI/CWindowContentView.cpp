@@ -150,29 +150,26 @@ void CWindowContentView::platformButtonPress(const CPlatformPointerInput& input)
   if (input.button == 0 || (input.button > XWheelDown && input.button <= XWheelRight)) return;
   const int count = countClick(input);
   if (input.button < sizeof pressCounts / sizeof pressCounts[0]) pressCounts[input.button] = count;
-  if (input.button == XButtonLeft) {
-    isButtonL = true;
-    runQenMouseEvent(input, ButtonLeft, true, false, false, count);
-  } else if (input.button == XButtonRight) {
-    isButtonR = true;
-    runQenMouseEvent(input, ButtonRight, true, false, false, count);
-  } else {
-    runQenMouseEvent(input, frameworkButton(input.button), true, false, false, count);
-  }
+  runButtonEvent(input, true, count);
 }
 
 void CWindowContentView::platformButtonRelease(const CPlatformPointerInput& input) {
   if (input.button == 0 || (input.button >= XWheelUp && input.button <= XWheelRight)) return;
-  const int count = input.button < sizeof pressCounts / sizeof pressCounts[0] ? pressCounts[input.button] : 1;
+  // A release whose press this view did not see counts as a single click.
+  const int pressed = input.button < sizeof pressCounts / sizeof pressCounts[0] ? pressCounts[input.button] : 0;
+  runButtonEvent(input, false, pressed > 0 ? pressed : 1);
+}
+
+void CWindowContentView::runButtonEvent(const CPlatformPointerInput& input, bool isDown, int clickCount) {
+  int button = frameworkButton(input.button);
   if (input.button == XButtonLeft) {
-    isButtonL = false;
-    runQenMouseEvent(input, ButtonLeft, false, false, false, count);
+    isButtonL = isDown;
+    button = ButtonLeft;
   } else if (input.button == XButtonRight) {
-    isButtonR = false;
-    runQenMouseEvent(input, ButtonRight, false, false, false, count);
-  } else {
-    runQenMouseEvent(input, frameworkButton(input.button), false, false, false, count);
+    isButtonR = isDown;
+    button = ButtonRight;
   }
+  runQenMouseEvent(input, button, isDown, false, false, clickCount);
 }
 
 void CWindowContentView::platformPointerMotion(const CPlatformPointerInput& input) {
@@ -223,8 +220,12 @@ int CWindowContentView::translateKey(const CPlatformKeyInput& input) noexcept {
   return character <= 0xFFFF ? int(character) : 0;
 }
 
+bool CWindowContentView::platformWantsKeyboard() {
+  return window && KeyboardHook.isHookedTo(dynamic_cast<const void*>(window));
+}
+
 void CWindowContentView::platformKeyPress(const CPlatformKeyInput& input) {
-  if (!window || !KeyboardHook.isHookedTo(dynamic_cast<const void*>(window))) return;
+  if (!platformWantsKeyboard()) return;
   CEventParams params;
   putModifiers(params, input.state);
   params["keycode"] = translateKey(input);

@@ -14,6 +14,7 @@
 namespace qen {
 
 class CObject;
+class CPlatformDisplay;
 
 /// The content view of one window. Main thread only.
 class CWindowContentView final : public CPlatformWindowClient {
@@ -42,11 +43,11 @@ class CWindowContentView final : public CPlatformWindowClient {
   void initQenWindow(CObject* window) noexcept;
   /// A view bound to window (initQenWindow) over a new platform window whose client it is:
   /// with parent null an own top-level window at (x, y) of the screen, else a child at (x, y)
-  /// of the native parent window; width × height pixels; made by display (the tree's own), else
-  /// by the installed window factory. Null when the platform cannot make the window (the window
-  /// object is then owed nothing).
-  static std::unique_ptr<CWindowContentView> create(CObject* window, void* parent, int x, int y, int width,
-                                                    int height, CPlatformDisplay* display = nullptr);
+  /// of the native parent window; width × height pixels; on display, or from the installed
+  /// window factory when display is null. Null when the platform cannot make the window (the
+  /// window object is then owed nothing).
+  static std::unique_ptr<CWindowContentView> create(CObject* window, void* parent, int x, int y, int width, int height,
+                                                    CPlatformDisplay* display = nullptr);
   /// The platform window; null for a view not made by create.
   CPlatformWindow* getPlatformWindow() const noexcept { return platformWindow.get(); }
   /// The renderer ends the view itself: no "close-window" is owed any more.
@@ -85,6 +86,8 @@ class CWindowContentView final : public CPlatformWindowClient {
   void platformPointerLeft(bool causedByGrab, std::uint32_t time) override;
   /// The host's window went with the view in it: "close-window" when still owed.
   void platformParentDestroyed() override;
+  /// True while the keyboard hook names this view's window object.
+  bool platformWantsKeyboard() override;
 
   /// The framework key code of a key: the special keys' codes 0x7F01 to 0x7F0E (Insert
   /// 0x7F02), else the character; 0 for a key without character or with one above U+FFFF.
@@ -93,6 +96,9 @@ class CWindowContentView final : public CPlatformWindowClient {
  private:
   // The number of the press, counting the presses of one button in quick succession nearby.
   int countClick(const CPlatformPointerInput& input);
+  // A press or release of a button other than the wheel's: the left and right buttons' flags
+  // change first.
+  void runButtonEvent(const CPlatformPointerInput& input, bool isDown, int clickCount);
   // Builds the parameter map of a mouse event and runs it (button: a framework code, 0 none).
   void runQenMouseEvent(const CPlatformPointerInput& input, int button, bool isDown, bool isMove, bool isWheel,
                         int clickCount);
@@ -111,7 +117,7 @@ class CWindowContentView final : public CPlatformWindowClient {
   int lastClickX = 0;
   int lastClickY = 0;
   int lastClickCount = 0;
-  // The count of each button's last press, which its release repeats.
+  // The count of each button's last press, which its release repeats (0: no press seen).
   int pressCounts[16] = {};
   bool isButtonL = false;
   bool isButtonR = false;

@@ -253,8 +253,8 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
   if (isEmbedded)
     embeddedView = CWindowContentView::create(this, hostWindow, 0, 0, toPixels(width), toPixels(height), display);
   else
-    topLevelWindow =
-        CWindowTopLevel::create(this, toPixels(originX), toPixels(originY), toPixels(width), toPixels(height), display);
+    topLevelWindow = CWindowTopLevel::create(this, toPixels(originX), toPixels(originY), toPixels(width), toPixels(height),
+                                             display);
   platformWindow = embeddedView ? embeddedView->getPlatformWindow()
                    : topLevelWindow ? topLevelWindow->getPlatformWindow()
                                     : nullptr;
@@ -704,31 +704,5 @@ CErrorCode CWindowRenderer::onConstrainWindow() {
   if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
-
-// --- handlers ---------------------------------------------------------------------------------------------
-
-// Input dispatch, activation, popups, auto-click, closing and geometry give these their work.
-CErrorCode CWindowRenderer::onActivateWindow() { return {}; }
-CErrorCode CWindowRenderer::onAutoClickTimer() { return {}; }
-CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onCloseApp() { return {}; }
-CErrorCode CWindowRenderer::onCloseWindow() { return {}; }
-CErrorCode CWindowRenderer::onDeactivateTimer() { return {}; }
-CErrorCode CWindowRenderer::onDeactivateWindow() { return {}; }
-CErrorCode CWindowRenderer::onFocusLost() { return {}; }
-CErrorCode CWindowRenderer::onKeyPress(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onKeyRelease(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseButton(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseExit() { return {}; }
-CErrorCode CWindowRenderer::onMouseMove(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseWheel(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMouseXButton(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onMoveMouseCursor(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onPerformCloseWindow() { return {}; }
-CErrorCode CWindowRenderer::onPopupChanged(CEventParams&) { return {}; }
-CErrorCode CWindowRenderer::onPopupClose() { return {}; }
-CErrorCode CWindowRenderer::onPopupPositionTimer() { return {}; }
-CErrorCode CWindowRenderer::onResetAutoClick() { return {}; }
-CErrorCode CWindowRenderer::onWrapAroundMouseCursor() { return {}; }
 
 }  // namespace qen

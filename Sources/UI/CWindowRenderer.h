@@ -84,9 +84,11 @@ class CWindowRenderer : public CObject {
 
   /// "x", "y": the origin the window is to have (screen pixels, top-down).
   virtual CErrorCode attrOrigin(CAttribute& attribute);
-  /// The window events. Here "content-ready" creates the window and renders the first frame,
-  /// "render-timer" renders a frame, "paint" copies the sectors of its rectangle onto the
-  /// platform window's surface; the others succeed and do nothing yet.
+  /// The window events: "content-ready" creates and shows the window, "render-timer" renders a
+  /// frame, "paint" copies the sectors of its rectangle onto the platform window's surface, the
+  /// geometry events place the window; the input events hit-test the windows of the interface
+  /// and deliver per-view events; the focus, activation, popup, auto-click and closing events
+  /// change the window's standing.
   virtual CErrorCode onActivateWindow();
   virtual CErrorCode onAutoClickTimer();
   virtual CErrorCode onChangeKeyFocus(CEventParams& params);
@@ -171,12 +173,31 @@ class CWindowRenderer : public CObject {
   /// when either has no place there (not created, or inside the host's window).
   bool isBelowWindow(const CWindowRenderer& other) const;
 
-  // ---- input ----
+  // ---- input, activation, popups, closing ----
 
-  /// One wheel step from the host (the editor view's onWheel): "mouse-wheel" on this renderer
-  /// with "delta" -1 (isDown) or +1 at the input state's pointer, buttons and modifiers
-  /// (refreshed from the desktop but for the position); an error goes to the log. Always true.
+  /// Translates the key of a "key-press" or "key-release" map ("is-alt", "is-ctrl", "is-shift",
+  /// "keycode") and runs "key-press" (isPress) or "key-release" on the focused view unless it is
+  /// disabled. A dropped key, no focused view: nothing. Returns the view's error.
+  CErrorCode translateKey(CEventParams& params, bool isPress);
+  /// The code a view receives for keycode: with isCtrl (the Command key) only the editing keys
+  /// survive as the codes 0x7F14 to 0x7F19, everything else gives 0; with isShift Insert is paste
+  /// and undo is redo. 0, 0x7F0F and 0x7F10 are dropped by translateKey.
+  static int translateKeyCode(int keycode, bool isCtrl, bool isShift) noexcept;
+  /// One wheel step from the host: downward (-1) with isDown, else upward (+1), at the pointer,
+  /// through "mouse-wheel". An error is written to the log. Always true.
   bool handleMouseWheel(bool isDown);
+  /// Closes the popup window when it is this one and its root view does not have
+  /// "is-close-on-deact-disabled"; an error is written to the log.
+  void handleDeactivation();
+
+  /// The pointer hovers a view of this window.
+  bool getIsHoverActive() const noexcept { return isHoverActive; }
+  /// A "perform-close-window" waits for the nested event pump to end.
+  bool getIsClosePending() const noexcept { return isClosePending; }
+  /// Shared window time (s) of the next automatic click; below 1 while unarmed.
+  double getAutoClickDeadline() const noexcept { return autoClickDeadline; }
+  /// The owner window's top-left corner as the first popup-position check saw it.
+  CPoint getOwnerWindowPos() const noexcept { return ownerWindowPos; }
 
   // ---- the frame loop ----
 
@@ -246,6 +267,15 @@ class CWindowRenderer : public CObject {
   CWindowSharedData* getSharedData();
 
  private:
+  // Puts the screen point (x, y) into out as "x" and "y" relative to the total rectangle of view,
+  // which lies in window.
+  static void putViewCoords(CEventParams& out, CWindowRenderer& window, const CView& view, double x, double y);
+  // A key event: the modifiers go to the input record; unless the window is blocked the key to
+  // the focused view.
+  CErrorCode handleKey(CEventParams& params, bool isPress);
+  // Steps 5 to 15 of a button event, once the press and release are paired.
+  CErrorCode dispatchMouseButton(CEventParams& params, int button, bool isDown);
+
   // Makes the platform window of width × height and, for popups and helper windows, the
   // popup-position timer.
   CErrorCode createPlatformWindow(double width, double height);
@@ -276,12 +306,16 @@ class CWindowRenderer : public CObject {
   // The platform window of either (not owned).
   CPlatformWindow* platformWindow = nullptr;
   void* hostWindow = nullptr;
+  CPoint ownerWindowPos;
+  double autoClickDeadline = 0;
   cptr<CUpdateTimer*> autoClickTimer;
   cptr<CUpdateTimer*> deactivateTimer;
   bool isHelperWindow = false;
   bool isEmbedded = false;
   bool isMainWindow = false;
+  bool isHoverActive = false;
   bool isPopupWindow = false;
+  bool isClosePending = false;
   bool isWindowCreated = false;
   bool isWindowClosed = false;
   bool isWindowPositionStored = false;

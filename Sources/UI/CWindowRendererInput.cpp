@@ -1,27 +1,410 @@
-// The window's input from the host: the wheel step the editor view passes on.
+// The window renderer's input dispatch: mouse buttons paired press to release across the
+// windows of the interface, moves and the wheel, leaving the window, keys with their editing
+// codes, moving the keyboard focus, and moving and wrapping the mouse cursor.
+#include "Core/CRectangle.h"
+#include "Platform/CDesktop.h"
 #include "UI/CHIDInfo.h"
+#include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 
 namespace qen {
 
+namespace {
+
+constexpr int ButtonLeft = 'L';
+constexpr int ButtonRight = 'R';
+constexpr int ButtonNone = '?';
+
+// The editing codes the window makes of Command combinations, and the keys it drops.
+constexpr int KeyInsert = 0x7F02;
+constexpr int KeySelectAll = 0x7F14;
+constexpr int KeyCut = 0x7F15;
+constexpr int KeyCopy = 0x7F16;
+constexpr int KeyPaste = 0x7F17;
+constexpr int KeyUndo = 0x7F18;
+constexpr int KeyRedo = 0x7F19;
+constexpr int KeyDropped1 = 0x7F0F;
+constexpr int KeyDropped2 = 0x7F10;
+
+// The cursor wraps from this many pixels before one edge of the screen's visible area to as
+// many inside the opposite one.
+constexpr double WrapMargin = 70;
+
+// Copies the parameter name of the window event into the view's map with its type and value
+// (an absent one arrives empty).
+void copyParam(CEventParams& out, CEventParams& in, const char* name) { out[name] = in[name]; }
+
+// Walks view up past click-through views; null when none is left.
+CView* skipClickThrough(CView* view) {
+  while (view && view->getIsClickThrough()) view = view->getParentCView();
+  return view;
+}
+
+// Walks view up past decorative views; null when none is left.
+CView* skipDecorative(CView* view) {
+  while (view && view->getIsDecorative()) view = view->getParentCView();
+  return view;
+}
+
+bool isInside(const CObject* view, const CObject* outer) { return view && outer && view->descendsFromOrEqual(outer); }
+
+}  // namespace
+
+void CWindowRenderer::putViewCoords(CEventParams& out, CWindowRenderer& window, const CView& view, double x, double y) {
+  const CPoint origin = window.getWindowActualOrigin();
+  out["x"] = x - origin.x - view.getDrawOriginX();
+  out["y"] = y - origin.y - view.getDrawOriginY();
+}
+
+// --- mouse buttons ----------------------------------------------------------------------------------------
+
+CErrorCode CWindowRenderer::onMouseButton(CEventParams& params) {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  shared->getHIDInfo().updateFromMouseEvent(params);
+  int button = params["button"].getInt(0);
+  const bool isDown = params["is-button-down"].getBool(false);
+  if (isDown)
+    shared->isRightClickSimulated = params["is-right-click-simulated"].getBool(false);
+  else if (button == ButtonLeft && shared->isRightClickSimulated)
+    button = ButtonRight;  // the release of a Control-click
+  if (auto err = updateWindowOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+
+  if (!isDown) {
+    if (button != shared->heldButton) {
+      // The release of a press that was ignored, or of none at all.
+      if (shared->heldButton == ButtonNone) shared->setInterceptingView(nullptr);
+      return {};
+    }
+    shared->heldButton = ButtonNone;
+  } else {
+    if (button == shared->heldButton) shared->heldButton = ButtonNone;  // its release was lost
+    if (shared->heldButton != ButtonNone) return {};
+    shared->heldButton = button;
+  }
+  if (auto err = dispatchMouseButton(params, button, isDown)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::dispatchMouseButton(CEventParams& params, int button, bool isDown) {
+  CWindowSharedData& shared = *getSharedData();
+  const double x = params["x"].getDouble(0), y = params["y"].getDouble(0);
+  CView* target = shared.getViewAt(x, y, false);
+  CView* intercepting = shared.getInterceptingView();
+  CView* clicked = shared.getClickedView();
+  CObject* popupOwner = shared.getPopupOwner();
+  CObject* popupView = shared.getPopupView();
+
+  if (!intercepting) {
+    target = skipClickThrough(target);
+    if (isDown && !target && popupView) {
+      if (auto err = popupView->runEvent("close-window")) return err;
+    }
+  } else {
+    const bool childTakesIt = intercepting->getIsInterceptingAllowChilds() && (!target || isInside(target, intercepting));
+    if (!childTakesIt) target = intercepting;
+    if (!isDown) shared.setInterceptingView(nullptr);
+  }
+
+  if (!isDown) {
+    if (clicked) {
+      const bool isDragIntoPopup = clicked == popupOwner && isInside(target, popupView);
+      const bool isCancelled = target != clicked && !clicked->getIsDisabled() && !isDragIntoPopup;
+      shared.setClickedView(nullptr);
+      if (isCancelled) {
+        if (auto err = clicked->runEvent(button == ButtonLeft ? "mouse-cancel" : "mouse-cancel-r")) return err;
+      }
+    }
+    // The release on the control that opened a drop-down keeps the popup open.
+    if (popupOwner && popupView && target == popupOwner && !target->getBoolAttribute("is-drop-down-behavior-disabled"))
+      return {};
+  }
+  if (!target) return {};
+
+  if (!isDown) {
+    if (clicked && !popupView && target != clicked && target->descendsFrom(clicked) &&
+        target->getRootView()->getStringAttribute("window").compare(clicked->getRootView()->getStringAttribute("window")) == 0)
+      target = clicked;
+    const bool isDropDownDrag = popupOwner && popupView && clicked && isInside(clicked, popupOwner) && isInside(target, popupView);
+    if (target != clicked && !isDropDownDrag) return {};
+  } else if (popupOwner && popupView && !isInside(target, popupView)) {
+    if (auto err = popupView->runEvent("close-window")) return err;
+  }
+
+  CWindowRenderer* window = target->getWindow();
+  if (!window || window->getBoolAttribute("is-blocked")) return {};
+
+  CEventParams out;
+  putViewCoords(out, *window, *target, x, y);
+  copyParam(out, params, "is-alt");
+  copyParam(out, params, "is-ctrl");
+  copyParam(out, params, "is-shift");
+  if (isDown) {
+    shared.setClickedView(target);
+    if (button == ButtonLeft || (button == ButtonRight && !target->isTextView())) {
+      if (!isHelperWindow) {
+        if (auto err = shared.setFocusedView(this, target, false)) return err;
+      }
+      shared.setRealFocusedWindow(this);
+    }
+    if (target->getIsIntercepting()) shared.setInterceptingView(target);
+    copyParam(out, params, "is-double-click");
+  }
+
+  const char* event = button == ButtonLeft ? (isDown ? "mouse-press" : "mouse-release")
+                                           : (isDown ? "mouse-press-r" : "mouse-release-r");
+  const int xbutton = params["xbutton"].getInt(0);
+  if (xbutton > 0) {
+    out["xbutton"] = xbutton;
+    copyParam(out, params, "is-xbutton1");
+    copyParam(out, params, "is-xbutton2");
+    event = isDown ? "mouse-xbutton-press" : "mouse-xbutton-release";
+  }
+
+  // A disabled view still holds the click, but hears nothing of it.
+  if (target->getIsDisabled()) return {};
+  if (auto err = target->runEvent(event, out)) return err;
+  // Layout changes made by the view's handler show at once.
+  if (auto err = target->updateDelayedOperations()) return err;
+
+  const CPoint pointer = shared.getHIDInfo().mousePos;
+  CView* hover = shared.getViewAt(pointer.x, pointer.y, false);
+  if (hover != target) {
+    if (auto err = shared.setHoverView(hover)) return err;
+  }
+  CView* hint = shared.getViewAt(pointer.x, pointer.y, true);
+  if (hint != target) {
+    if (auto err = shared.setHintView(hint, nullptr)) return err;
+    window->isHoverActive = false;
+  }
+  return {};
+}
+
+CErrorCode CWindowRenderer::onMouseXButton(CEventParams& params) {
+  if (auto err = onMouseButton(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+// --- moves and the wheel ----------------------------------------------------------------------------------
+
+CErrorCode CWindowRenderer::onMouseMove(CEventParams& params) {
+  hasMouseMoved = true;
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  CHIDInfo& input = shared->getHIDInfo();
+  input.updateFromMouseEvent(params);
+  if (auto err = updateWindowOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+  const double x = params["x"].getDouble(0), y = params["y"].getDouble(0);
+
+  CView* target = shared->getViewAt(x, y, false);
+  CView* hint = shared->getViewAt(x, y, true);
+  CView* other = nullptr;
+  if (CView* intercepting = shared->getInterceptingView()) {
+    if (intercepting->getIsInterceptingHoverOther()) other = skipDecorative(target);
+    bool childTakesIt = false;
+    if (intercepting->getIsInterceptingAllowChilds()) {
+      if (!target) {
+        if (auto err = onMouseExit()) return QEN_ERR(std::move(err), getFullName(), "");
+        return {};
+      }
+      childTakesIt = isInside(target, intercepting);
+    }
+    if (!childTakesIt) {
+      target = intercepting;
+      // During a drag that hides the cursor the hint stays with the dragged view.
+      if (input.isCursorHidden) hint = intercepting;
+    }
+  } else if (!target) {
+    if (auto err = onMouseExit()) return QEN_ERR(std::move(err), getFullName(), "");
+    return {};
+  }
+
+  target = skipDecorative(target);
+  if (!target) return {};
+  CWindowRenderer* window = target->getWindow();
+  if (window && window->getBoolAttribute("is-blocked")) return {};
+
+  CWindowRenderer* popup = shared->getPopupWindow();
+  if (popup && window != popup && !isInside(target, shared->getPopupOwner())) {
+    if (auto err = shared->setHoverView(other ? other : target)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = shared->setHintView(hint, nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (!window) return {};
+  window->isHoverActive = true;
+
+  if (!target->getIsDisabled()) {
+    CEventParams out;
+    out["button"] = shared->heldButton;
+    copyParam(out, params, "is-button-l");
+    copyParam(out, params, "is-button-r");
+    copyParam(out, params, "is-alt");
+    copyParam(out, params, "is-ctrl");
+    copyParam(out, params, "is-shift");
+    putViewCoords(out, *window, *target, x, y);
+    const int delta = params["delta"].getInt(0);
+    if (delta != 0) {
+      out["delta"] = delta < 0 ? -1 : 1;
+      if (auto err = target->runEvent("mouse-wheel", out)) return QEN_ERR(std::move(err), getFullName(), "");
+    } else {
+      if (auto err = target->runEvent("mouse-move", out)) return QEN_ERR(std::move(err), getFullName(), "");
+      if (other && other != target) {
+        if (auto err = other->runEvent("mouse-move", out)) return QEN_ERR(std::move(err), getFullName(), "");
+      }
+    }
+  }
+
+  // Hover and hint follow the pointer also over disabled views.
+  if (auto err = shared->setHoverView(other ? other : target)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = shared->setHintView(hint, nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::onMouseWheel(CEventParams& params) {
+  if (auto err = onMouseMove(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
 bool CWindowRenderer::handleMouseWheel(bool isDown) {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return true;
+  CHIDInfo& input = shared->getHIDInfo();
+  input.updateFromCurrentState(false, false);
   CEventParams params;
   params["delta"] = isDown ? -1 : 1;
-  if (CWindowSharedData* shared = getSharedData()) {
-    // The host's call carries no position: the step goes where the pointer was last seen.
-    CHIDInfo& input = shared->getHIDInfo();
-    input.updateFromCurrentState(false, false);
-    params["x"] = input.mousePos.x;
-    params["y"] = input.mousePos.y;
-    params["is-button-l"] = int(input.isButtonL);
-    params["is-button-r"] = int(input.isButtonR);
-    params["is-alt"] = int(input.isAlt);
-    params["is-ctrl"] = int(input.isCtrl);
-    params["is-shift"] = int(input.isShift);
-  }
+  params["x"] = input.mousePos.x;
+  params["y"] = input.mousePos.y;
+  params["is-button-l"] = input.isButtonL ? 1 : 0;
+  params["is-button-r"] = input.isButtonR ? 1 : 0;
+  params["is-alt"] = input.isAlt ? 1 : 0;
+  params["is-ctrl"] = input.isCtrl ? 1 : 0;
+  params["is-shift"] = input.isShift ? 1 : 0;
   if (auto err = runEvent("mouse-wheel", params)) err->echoLines();
   return true;
+}
+
+CErrorCode CWindowRenderer::onMouseExit() {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared || !isHoverActive || getBoolAttribute("is-blocked") || shared->getInterceptingView()) return {};
+  isHoverActive = false;
+  if (auto err = shared->setHoverView(nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = shared->setHintView(nullptr, this)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+// --- keys and the keyboard focus --------------------------------------------------------------------------
+
+CErrorCode CWindowRenderer::onKeyPress(CEventParams& params) {
+  if (auto err = handleKey(params, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::onKeyRelease(CEventParams& params) {
+  if (auto err = handleKey(params, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::handleKey(CEventParams& params, bool isPress) {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  shared->getHIDInfo().updateFromKeyEvent(params);
+  if (getBoolAttribute("is-blocked")) return {};
+  return translateKey(params, isPress);
+}
+
+int CWindowRenderer::translateKeyCode(int keycode, bool isCtrl, bool isShift) noexcept {
+  int code = keycode;
+  if (isCtrl) {
+    switch (keycode) {
+      case 'A': case 'a': code = KeySelectAll; break;
+      case 'X': case 'x': code = KeyCut; break;
+      case 'C': case 'c': case KeyInsert: code = KeyCopy; break;
+      case 'V': case 'v': code = KeyPaste; break;
+      case 'Z': case 'z': code = KeyUndo; break;
+      case 'Y': case 'y': code = KeyRedo; break;
+      default: code = 0; break;
+    }
+  }
+  if (isShift) {
+    if (code == KeyInsert)
+      code = KeyPaste;
+    else if (code == KeyUndo)
+      code = KeyRedo;
+  }
+  return code;
+}
+
+CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
+  const bool isAlt = params["is-alt"].getBool(false);
+  const bool isCtrl = params["is-ctrl"].getBool(false);
+  const bool isShift = params["is-shift"].getBool(false);
+  const int code = translateKeyCode(params["keycode"].getInt(0), isCtrl, isShift);
+  if (code == 0 || code == KeyDropped1 || code == KeyDropped2) return {};
+  CWindowSharedData* shared = getSharedData();
+  CView* focused = shared ? shared->getFocusedView() : nullptr;
+  if (!focused) return {};
+  CEventParams out;
+  out["is-alt"] = isAlt ? 1 : 0;
+  out["is-ctrl"] = isCtrl ? 1 : 0;
+  out["is-shift"] = isShift ? 1 : 0;
+  out["keycode"] = code;
+  if (focused->getIsDisabled()) return {};
+  if (auto err = focused->runEvent(isPress ? "key-press" : "key-release", out)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams& params) {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  const CString& name = params["key-focus-view"].getString();
+  CView* view = name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObjectInternal(name));
+  const bool isTab = params["is-tab"].getBool(false);
+  if (auto err = shared->setFocusedView(this, view, isTab)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+// --- moving the cursor ------------------------------------------------------------------------------------
+
+CErrorCode CWindowRenderer::onMoveMouseCursor(CEventParams& params) {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  const CPoint point(params["x"].getDouble(0), params["y"].getDouble(0));
+  CHIDInfo& input = shared->getHIDInfo();
+  input.mousePos = point;
+  input.lastEventPos = point;
+  // Drags measure from their anchor again.
+  input.notifyMouseMove();
+  CDesktop::warpPointer(point.x, point.y);
+  return {};
+}
+
+CErrorCode CWindowRenderer::onWrapAroundMouseCursor() {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  CPoint p = shared->getHIDInfo().mousePos;
+  CRectangle area;
+  if (!getDesktopRectAt(p, area)) return {};
+  bool wrapped = false;
+  auto wrap = [&wrapped](double& value, double start, double length) {
+    if (value > start + length - WrapMargin) {
+      value -= length - 2 * WrapMargin;
+      wrapped = true;
+    }
+    if (value < start + WrapMargin) {
+      value += length - 2 * WrapMargin;
+      wrapped = true;
+    }
+  };
+  wrap(p.x, area.x, area.width);
+  wrap(p.y, area.y, area.height);
+  if (!wrapped) return {};
+  CEventParams params;
+  params["x"] = p.x;
+  params["y"] = p.y;
+  params["is-skip-update"] = 1;
+  params["is-wrap-around"] = 1;
+  if (auto err = runEvent("move-mouse-cursor", params)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
 }
 
 }  // namespace qen

@@ -320,6 +320,8 @@ void CWindowSharedData::setRealFocusedWindow(CWindowRenderer* window) { realFocu
 
 CWindowRenderer* CWindowSharedData::getRealFocusedWindow() const { return findWindowRenderer(realFocusedWindow); }
 
+CErrorCode CWindowSharedData::prepareCloseWindow(CWindowRenderer*) { return {}; }
+
 // --- update-timer groups ----------------------------------------------------------------------------------
 
 CErrorCode CWindowSharedData::addUpdateTimer(CUpdateTimer* timer) {

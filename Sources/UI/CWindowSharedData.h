@@ -109,6 +109,10 @@ class CWindowSharedData : public CObject {
   CObject* getPopupOwner() const;
   void setRealFocusedWindow(CWindowRenderer* window);
   CWindowRenderer* getRealFocusedWindow() const;
+  /// Queues the window and the windows opened beneath it with the window closer, which asks
+  /// for confirmation and then runs "perform-close-window" on each. Until the window closer
+  /// exists this succeeds and queues nothing.
+  CErrorCode prepareCloseWindow(CWindowRenderer* window);
 
   // ---- input fields the windows read and write ----
 

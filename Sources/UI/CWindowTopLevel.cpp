@@ -6,8 +6,7 @@ namespace qen {
 
 std::unique_ptr<CWindowTopLevel> CWindowTopLevel::create(CObject* window, int x, int y, int width, int height,
                                                          CPlatformDisplay* display) {
-  std::unique_ptr<CWindowContentView> content =
-      CWindowContentView::create(window, nullptr, x, y, width, height, display);
+  std::unique_ptr<CWindowContentView> content = CWindowContentView::create(window, nullptr, x, y, width, height, display);
   if (!content) return nullptr;
   return std::unique_ptr<CWindowTopLevel>(new CWindowTopLevel(std::move(content)));
 }

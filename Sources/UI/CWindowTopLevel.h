@@ -9,14 +9,13 @@
 namespace qen {
 
 class CObject;
-class CPlatformDisplay;
 
 /// One own window. Main thread only.
 class CWindowTopLevel {
  public:
   /// An own window at (x, y) of the screen, width × height pixels, whose content view runs its
-  /// events on window (not owned); made by display (the tree's own), else by the installed
-  /// window factory. Null when the platform cannot make the window.
+  /// events on window (not owned); on display, or from the installed window factory when
+  /// display is null. Null when the platform cannot make the window.
   static std::unique_ptr<CWindowTopLevel> create(CObject* window, int x, int y, int width, int height,
                                                  CPlatformDisplay* display = nullptr);
   CWindowTopLevel(const CWindowTopLevel&) = delete;

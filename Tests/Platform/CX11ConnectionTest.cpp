@@ -107,6 +107,21 @@ TEST_F(X11Connection, InsideAHostTheRunLoopWatchesTheDescriptor) {
   loop.setDriver(std::move(manual));
 }
 
+TEST_F(X11Connection, AWindowOutlivingItsConnectionAsksNothingMore) {
+  CPatternClient client;
+  auto window = makeWindow(client, 0, 0, 32, 32);
+  ASSERT_TRUE(window);
+  connection.reset();
+  EXPECT_TRUE(window->isLost());
+  window->invalidate(0, 0, 32, 32);
+  EXPECT_FALSE(window->setFrame(0, 0, 16, 16)) << "no new pixels without a connection";
+  EXPECT_EQ(window->getWidth(), 32);
+  window->raise();
+  loop.pump();
+  window.reset();
+  EXPECT_FALSE(loop.hasPendingWork());
+}
+
 // An error handler of the host's.
 int HostErrors = 0;
 int countHostError(Display*, XErrorEvent*) {

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,27 +69,46 @@ bool CXvfbServer::start(const std::string& program) {
   }
   // Everything the child needs is made before fork: it only calls async-signal-safe functions.
   const std::string descriptor = std::to_string(ends[1]);
+  // -terminate: the server ends once its last client has gone, which is the keeper connection
+  // of this object, so it also ends with a test process that crashed.
   const char* arguments[] = {path.c_str(), "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset", nullptr};
+                             "-nolisten", "tcp", "-terminate", nullptr};
   const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  const pid_t parentPid = getpid();
-  const pid_t child = fork();
-  if (child == 0) {
-    // The server ends with the test process, also when the test crashes.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parentPid) _exit(126);
-    fcntl(ends[1], F_SETFD, 0);
-    if (nothing >= 0) {
-      dup2(nothing, 0);
-      dup2(nothing, 1);
-      dup2(nothing, 2);
+  int reported[2];
+  if (pipe2(reported, O_CLOEXEC) != 0) {
+    close(ends[0]);
+    close(ends[1]);
+    error = "No pipe for the X server's process id";
+    return false;
+  }
+  // Started through a middle process that ends at once: the server is no child of the test
+  // process, whose tests may wait for children of their own.
+  const pid_t middle = fork();
+  if (middle == 0) {
+    const pid_t server = fork();
+    if (server == 0) {
+      fcntl(ends[1], F_SETFD, 0);
+      if (nothing >= 0) {
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        dup2(nothing, 2);
+      }
+      execv(arguments[0], const_cast<char* const*>(arguments));
+      _exit(127);
     }
-    execv(arguments[0], const_cast<char* const*>(arguments));
-    _exit(127);
+    [[maybe_unused]] const ssize_t written = write(reported[1], &server, sizeof server);
+    _exit(0);
   }
   close(ends[1]);
+  close(reported[1]);
   if (nothing >= 0) close(nothing);
-  if (child < 0) {
+  pid_t child = -1;
+  if (middle > 0) {
+    waitpid(middle, nullptr, 0);
+    if (read(reported[0], &child, sizeof child) != ssize_t(sizeof child)) child = -1;
+  }
+  close(reported[0]);
+  if (child <= 0) {
     close(ends[0]);
     error = "Unable to start the X server '" + path + "'";
     return false;
@@ -112,9 +130,9 @@ bool CXvfbServer::start(const std::string& program) {
     }
   }
   close(ends[0]);
-  if (!complete || number.empty()) {
+  if (complete && !number.empty()) keeper = XOpenDisplay((":" + number).c_str());
+  if (!keeper) {
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
     error = "The X server '" + path + "' did not report a display";
     return false;
   }
@@ -125,8 +143,8 @@ bool CXvfbServer::start(const std::string& program) {
 
 CXvfbServer::~CXvfbServer() {
   if (pid <= 0) return;
+  XCloseDisplay(keeper);
   kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
 }
 
 CXvfbDisplay::CXvfbDisplay() {

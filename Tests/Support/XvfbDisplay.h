@@ -14,14 +14,14 @@
 
 namespace qen::test {
 
-/// The Xvfb server of this test process.
+/// An Xvfb server of this test process (not a child process of it).
 class CXvfbServer {
  public:
   /// The server, started on first use with one 1280 × 1024 screen of depth 24; DISPLAY then
   /// names it. When it cannot start, getError says why (naming the package when Xvfb is missing).
   static CXvfbServer& get();
   /// Starts program as an X server on a free display; false with error set when it cannot.
-  /// Ends the server when the object goes.
+  /// The server ends when the object goes, or with the process.
   bool start(const std::string& program);
   ~CXvfbServer();
 
@@ -36,6 +36,8 @@ class CXvfbServer {
 
  private:
   pid_t pid = -1;
+  // A connection held for the server's life: the server ends when the last client has gone.
+  Display* keeper = nullptr;
   std::string displayName;
   std::string error;
 };

@@ -220,6 +220,12 @@ TEST_F(ContentView, ADoubleClickCountsOnItsSecondPressAndReleaseAndAThirdClickDo
   EXPECT_EQ(takeDoubleClicks(), (std::vector<int>{0, 0, 1, 1, 0, 0, 1}));
 }
 
+TEST_F(ContentView, AReleaseWhosePressCameElsewhereIsASingleClick) {
+  release(3);
+  release(9);
+  EXPECT_EQ(takeDoubleClicks(), (std::vector<int>{0, 0}));
+}
+
 TEST_F(ContentView, OnlyTheSameButtonSoonAndNearbyCountsAsASecondClick) {
   const std::uint32_t in = CWindowContentView::DoubleClickInterval;
   const int near = CWindowContentView::DoubleClickDistance;
@@ -362,11 +368,14 @@ TEST_F(ContentView, AKeyCarriesTheModifiers) {
 TEST_F(ContentView, AKeyWhileTheHookNamesAnotherWindowOrNoneRaisesNothing) {
   CWindowEvents* other = make<CWindowEvents>(root, "test:window-events", "other");
   KeyboardHook.setHook(other);
+  EXPECT_FALSE(view->platformWantsKeyboard());
   key(0x61, U'a');
   KeyboardHook.resetHook();
+  EXPECT_FALSE(view->platformWantsKeyboard());
   key(0x61, U'a');
   EXPECT_TRUE(take().empty());
   KeyboardHook.setHook(window);
+  EXPECT_TRUE(view->platformWantsKeyboard()) << "the platform gives the window the keyboard then";
   key(0x61, U'a');
   EXPECT_EQ(take().size(), 1u);
 }

@@ -108,10 +108,11 @@ CX11Window::~CX11Window() {
   if (!connection) return;
   if (isKeyboardTaken) giveKeyboardFocusBack();
   if (window && !isWindowLost) connection->removeWindow(window);
-  if (connection->isBroken()) return;
   CX11ErrorTrap trap;
   Display* display = connection->getDisplay();
+  // Frees our memory of the GC also on a broken connection, which then sends nothing.
   if (gc) XFreeGC(display, gc);
+  if (connection->isBroken()) return;
   if (window && !isWindowLost) XDestroyWindow(display, window);
   surface.reset();
   XFlush(display);
@@ -343,6 +344,11 @@ void CX11Window::applyCursor() {
 }
 
 void CX11Window::forgetConnection() noexcept {
+  if (gc) {
+    CX11ErrorTrap trap;
+    XFreeGC(connection->getDisplay(), gc);
+    gc = nullptr;
+  }
   if (surface) surface->forgetConnection();
   connection = nullptr;
   isWindowLost = true;
