@@ -310,6 +310,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   bool getIsOffline() const noexcept { return offline; }
   int getWindowWidth() const noexcept { return windowWidth; }
   int getWindowHeight() const noexcept { return windowHeight; }
+  /// The project's "use-window-resizing", as init read it: whether the host may resize the editor.
+  bool getUseWindowResizing() const noexcept { return useWindowResizing; }
   std::uint32_t getPluginCode() const noexcept { return pluginCode; }
   int getVersionMajor() const noexcept { return versionMajor; }
   int getVersionMinor() const noexcept { return versionMinor; }

@@ -1,6 +1,7 @@
 #include "Audio/VST/CAudioWrapperVST3.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,9 @@ namespace {
 
 // The most points of one parameter's queue handed to the wrapper per block.
 constexpr int32 MaxPointsPerQueue = 32;
+
+// The factory of editor views; none until the module installs one.
+std::atomic<CAudioWrapperVST3::EditorFactory> InstalledEditorFactory{nullptr};
 
 // The number of channels (set bits) of an arrangement.
 int channelCountOf(SpeakerArrangement arrangement) {
@@ -109,10 +113,18 @@ void CAudioWrapperVST3::addHostParameters() {
   parameters.addParameter(programParameter);
 }
 
-IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString) {
+CAudioWrapperVST3::EditorFactory CAudioWrapperVST3::setEditorFactory(EditorFactory factory) noexcept {
+  return InstalledEditorFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString name) {
   CFPUState guard;
   CControllerEntry entry;
-  return nullptr;
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
+  const EditorFactory factory = InstalledEditorFactory.load(std::memory_order_acquire);
+  if (!factory) return nullptr;
+  const ViewRect rect(0, 0, getWindowWidth(), getWindowHeight());
+  return factory(*this, rect, getRootObject());
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {

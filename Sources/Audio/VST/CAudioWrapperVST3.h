@@ -3,6 +3,7 @@
 // host-independent wrapper to the host's component, processor, controller and unit calls.
 #include "Audio/CAudioWrapper.h"
 #include "Audio/VST/CSingleComponentEffect.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
 namespace qen {
@@ -33,8 +34,20 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
 
   // --- IEditController ---
-  /// The editor comes later: null for every name.
+  /// For "editor", the view the installed editor factory makes (0, 0, window width, window
+  /// height) over this instance's root object, with one reference for the caller; null for any
+  /// other name or while no factory is installed.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+  /// What makes the editor view of a controller: a view of rect over the instance's root object
+  /// audioRoot (null before initialize), with one reference; null when it cannot be made. The
+  /// editor stands above the interface library, which this binding does not link: the module
+  /// installs the factory.
+  using EditorFactory = Steinberg::IPlugView* (*)(CAudioWrapperVST3& controller, const Steinberg::ViewRect& rect,
+                                                  CObject* audioRoot);
+  /// Installs the factory of later editor views (null: none) and returns the one installed
+  /// before. Any thread.
+  static EditorFactory setEditorFactory(EditorFactory factory) noexcept;
 
   // --- IComponent ---
   /// Loads the host's state block; false when it cannot be read whole (what the wrapper's

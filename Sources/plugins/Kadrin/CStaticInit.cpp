@@ -1,5 +1,7 @@
 #include "plugins/Kadrin/CStaticInit.h"
 
+#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Core/Application.h"
 #include "Core/CFPUState.h"
 #include "Core/CSystem.h"
@@ -19,9 +21,13 @@ const CAppStartup ModuleStartup{CApplication::Creators, CApplication::Resources,
 CStaticInit::CStaticInit() {
   CFPUState guard;
   if (auto err = AppInit(ModuleStartup)) CSystem::echoErrorCodeInfo(std::move(err));
+  CAudioWrapperVST3::setEditorFactory(&CAudioWrapperVST3Editor::create);
 }
 
-CStaticInit::~CStaticInit() { AppDeinit(); }
+CStaticInit::~CStaticInit() {
+  CAudioWrapperVST3::setEditorFactory(nullptr);
+  AppDeinit();
+}
 
 __attribute__((init_priority(InitOrder::Start))) CStaticInit StaticInitObj;
 

@@ -9,10 +9,10 @@ namespace qen {
 /// the last rank, InitOrder::Start), and destroyed before them when the module is unloaded.
 class CStaticInit {
  public:
-  /// Runs AppInit with the module's tables; an error goes to CSystem::echoErrorCodeInfo and
-  /// loading goes on without an application.
+  /// Runs AppInit with the module's tables (an error goes to CSystem::echoErrorCodeInfo and
+  /// loading goes on without an application), then installs the editor view's factory.
   CStaticInit();
-  /// Runs AppDeinit.
+  /// Removes the editor view's factory and runs AppDeinit.
   ~CStaticInit();
   CStaticInit(const CStaticInit&) = delete;
   CStaticInit& operator=(const CStaticInit&) = delete;

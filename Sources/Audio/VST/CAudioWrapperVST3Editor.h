@@ -1,0 +1,91 @@
+#pragma once
+// The plug-in's editor as the host sees it: a VST3 view that, attached to the host's X window,
+// builds the whole interface from the embedded mark-up "UserInterface.xml" as a private object
+// tree whose main window becomes a child of the host's window, and releases it when removed.
+// It stands above the interface library; the module installs its factory in the VST3 binding.
+#include <memory>
+
+#include "Core/CErrorCode.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+namespace qen {
+
+class CAudioWrapperVST3;
+class CHostRunLoopLease;
+class CObject;
+class CPlatformDisplay;
+class CWindowRenderer;
+
+/// One editor view of one plug-in instance. Every entry point runs on the host's main thread,
+/// the interface thread, under the floating-point guard. Attached, the process's main loop runs
+/// on the run loop of the host's frame (see CHostRunLoopLease), and the interface's windows live
+/// on a display connection of the view's own (an X connection), watched by that loop.
+class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
+ public:
+  /// What opens the display of one interface tree (the root's "PlatformDisplay"): by default an
+  /// X connection to $DISPLAY. Null leaves the tree without one, its windows then come from the
+  /// installed window factory (the headless windows of tests).
+  using DisplayOpener = CErrorCode (*)(std::unique_ptr<CPlatformDisplay>& display);
+  /// Installs the opener of later attachments and returns the one installed before. Main thread.
+  static DisplayOpener setDisplayOpener(DisplayOpener opener) noexcept;
+
+  /// The factory the module installs (CAudioWrapperVST3::setEditorFactory): a new detached view
+  /// of rect for controller over the instance's root object, with one reference.
+  static Steinberg::IPlugView* create(CAudioWrapperVST3& controller, const Steinberg::ViewRect& rect,
+                                      CObject* audioRoot);
+
+  /// A detached view; it keeps a reference to the controller while it lives.
+  CAudioWrapperVST3Editor(CAudioWrapperVST3& controller, const Steinberg::ViewRect& rect, CObject* audioRoot);
+
+  /// True (0) for exactly "X11EmbedWindowID", false (1) for any other type.
+  Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+  /// Builds the interface inside the host's X window parent. False (1), nothing built, when
+  /// already attached, for another platform type, or without a run loop of the host's frame
+  /// (given by setFrame before); false, no tree kept and the view detached again, when the
+  /// display cannot be opened or the interface cannot be built (the error goes to
+  /// CSystem::echoErrorCodeInfo) or has no main window (a log line).
+  Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+  /// Releases the interface tree, with every window of it, then its display, and forgets the
+  /// parent.
+  Steinberg::tresult PLUGIN_API removed() override;
+  /// One wheel step of the main window, downward for a negative distance; false (1) while
+  /// detached.
+  Steinberg::tresult PLUGIN_API onWheel(float distance) override;
+  /// The host resized the view: the wrapper keeps the new size, the view its rectangle.
+  Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+  /// True (0) when the project uses window resizing.
+  Steinberg::tresult PLUGIN_API canResize() override;
+  /// Widens and heightens rect to the project's minimum size at the interface scale, keeping
+  /// its left and top edges; false (1), rect unchanged, when the project gives none.
+  Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+  /// The root of the interface tree; null while detached.
+  CObject* getInterfaceRoot() const noexcept { return uiRoot; }
+  /// The interface's main window, "ui.main-window.window-renderer"; null while detached.
+  CWindowRenderer* getMainWindow() const noexcept { return mainWindow; }
+  /// The display the interface's windows live on; null while detached or without one.
+  CPlatformDisplay* getDisplay() const noexcept { return display.get(); }
+
+ protected:
+  /// Releases a tree that is still there.
+  ~CAudioWrapperVST3Editor() override;
+
+ private:
+  // Opens the display, creates the root, sets its attributes and loads the mark-up.
+  CErrorCode buildInterface(void* parent);
+  // Undoes a failed attachment: no tree, display or run loop kept, the parent forgotten. False.
+  Steinberg::tresult refuseAttachment();
+  // Releases the tree, the display and the run loop; the view is detached from the interface's
+  // side.
+  void releaseInterface();
+
+  CAudioWrapperVST3& wrapper;
+  // The instance's root object, not owned; the tree reaches it through this field's address.
+  CObject* audioRoot;
+  CObject* uiRoot = nullptr;
+  CWindowRenderer* mainWindow = nullptr;
+  std::unique_ptr<CPlatformDisplay> display;
+  std::unique_ptr<CHostRunLoopLease> hostRunLoop;
+};
+
+}  // namespace qen
