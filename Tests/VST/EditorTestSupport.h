@@ -318,7 +318,9 @@ class EditorFixture : public WrapperFixture {
     EXPECT_TRUE(view);
     if (!view) return nullptr;
     views.push_back(view);
-    if (frame) EXPECT_EQ(view->setFrame(frame), Steinberg::kResultTrue);
+    if (frame) {
+      EXPECT_EQ(view->setFrame(frame), Steinberg::kResultTrue);
+    }
     return dynamic_cast<CAudioWrapperVST3Editor*>(view);
   }
   /// Releases a view made by makeEditor before the fixture would.
