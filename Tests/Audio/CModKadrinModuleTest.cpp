@@ -448,6 +448,38 @@ TEST(CModKadrinModule, AFullUpdateEndsARunningEventAtOnceButLeavesAnIdleCountdow
   }
 }
 
+// A clear draws the idle period for the next start, but the graph rebuilt for that start (a
+// new rate, values set while stopped) may update the module before it counts a sample: that
+// full update draws the period again from the values and the rate then in force. Once the
+// module has counted, a full update of the idle module leaves its countdown running.
+TEST(CModKadrinModule, AFullUpdateBeforeTheFirstBlockAfterAClearDrawsThePeriodAgain) {
+  CStartedRig rig(1, 44100.0, 8);
+  Module& m = rig.module;
+  CUniversalRandom& reference = rig.reference;
+  m.useClear = true;
+  rig.run(64, music);
+  m.clear();
+  EXPECT_EQ(m.countdown, rounded(30.0 * vary(reference, 0.25) * 44100.0));
+  m.period = 1.0;
+  m.variation = 0.0;
+  m.sampleRate = 48000.0;
+  m.isFullUpdate = true;
+  m.update();
+  EXPECT_EQ(m.state, Module::Idle);
+  EXPECT_EQ(m.countdown, rounded(1.0 * vary(reference, 0.0) * 48000.0));
+  m.update();
+  EXPECT_EQ(m.countdown, 48000) << "an update before the first block draws again";
+  (void)reference.next();
+  m.isFullUpdate = false;
+  rig.run(100, music);
+  m.isFullUpdate = true;
+  m.update();
+  m.isFullUpdate = false;
+  EXPECT_EQ(m.state, Module::Idle);
+  EXPECT_EQ(m.countdown, 48000 - 100) << "a running countdown is kept";
+  EXPECT_EQ(m.mainGenerator.next(), reference.next());
+}
+
 TEST(CModKadrinModule, CountdownsRoundHalvesAwayFromZeroAndAreNeverBelowOne) {
   const struct {
     double samples;

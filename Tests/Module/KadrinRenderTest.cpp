@@ -38,10 +38,10 @@ constexpr long long RenderLength = SecondEvent + EventLength + 500;
 constexpr long long InHold = 90 * 512 + 123;
 static_assert(InHold > FirstEvent + Fade && InHold + Crossfade < FirstEvent + EventLength - Fade);
 
-// Stereo input: a sine on the left, a slower one on the right.
-Channels testInput() {
-  Channels input(2, std::vector<double>(RenderLength));
-  for (long long i = 0; i < RenderLength; ++i) {
+// Stereo input of length frames: a sine on the left, a slower one on the right.
+Channels testInput(long long length = RenderLength) {
+  Channels input(2, std::vector<double>(static_cast<std::size_t>(length)));
+  for (long long i = 0; i < length; ++i) {
     input[0][i] = 0.25 * std::sin(0.031 * double(i));
     input[1][i] = 0.5 * std::sin(0.0047 * double(i)) - 0.125;
   }
@@ -102,14 +102,16 @@ long long firstDifference(const Channels& a, const Channels& b, double tolerance
   return -1;
 }
 
-// Where the events of output lie: the first frame of each run that differs from the input,
-// a run ending where the output follows the input again for more than 100 frames.
-std::vector<long long> eventStarts(const Channels& output) {
+// Where the events of output lie: the first frame of each run that differs from the input
+// (the test input unless given), a run ending where the output follows the input again for
+// more than 100 frames.
+std::vector<long long> eventStarts(const Channels& output, const Channels& in = input()) {
   std::vector<long long> starts;
   long long lastDifferent = -1000;
-  for (long long i = 0; i < RenderLength; ++i) {
+  const long long length = output.empty() ? 0 : static_cast<long long>(output[0].size());
+  for (long long i = 0; i < length; ++i) {
     bool different = false;
-    for (std::size_t c = 0; c < output.size(); ++c) different = different || output[c][i] != input()[c][i];
+    for (std::size_t c = 0; c < output.size(); ++c) different = different || output[c][i] != in[c][i];
     if (!different) continue;
     if (i - lastDifferent > 100) starts.push_back(i);
     lastDifferent = i;
@@ -134,6 +136,40 @@ TEST(KadrinRender, EveryBlockSizeAndSampleSizeGiveTheSameOutput) {
       const Channels output = renderExact(module, signal, kSample32, blockSize);
       EXPECT_EQ(firstDifference(output, reference, 1e-6), -1) << "within float rounding";
     }
+  }
+}
+
+// Values set before processing starts, one by one or by a state as a host loads a session,
+// take effect at the start whatever the host's rate: the first event comes one period (1 s)
+// after it, as at 44.1 kHz, not one default period later.
+TEST(KadrinRender, TheFirstEventComesOnePeriodAfterTheStartAtEverySampleRate) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  double firstAt44k = 0.0;
+  for (const double rate : {44100.0, 48000.0, 96000.0}) {
+    SCOPED_TRACE(rate);
+    const Channels in = testInput(std::llround(1.5 * rate));
+    CHostRenderSettings settings;
+    settings.sampleSize = kSample64;
+    settings.sampleRate = rate;
+    CHostedPlugin plugin, restored;
+    openExact(plugin, module, "Beep");
+    std::string state;
+    ASSERT_EQ(messageOf(plugin.getState(state)), "<success>");
+    ASSERT_EQ(messageOf(restored.open(module, "")), "<success>");
+    ASSERT_EQ(messageOf(restored.setState(state)), "<success>");
+    CHostRenderer renderer;
+    Channels output, fromState;
+    ASSERT_EQ(messageOf(renderer.render(plugin, settings, in, {}, output)), "<success>");
+    ASSERT_EQ(messageOf(renderer.render(restored, settings, in, {}, fromState)), "<success>");
+    EXPECT_TRUE(fromState == output);
+    const std::vector<long long> starts = eventStarts(output, in);
+    ASSERT_EQ(starts.size(), 1u);
+    // As at 44.1 kHz, the event starts a frame before the period ends and shows a frame later.
+    EXPECT_EQ(starts[0], std::llround(rate));
+    const double seconds = double(starts[0]) / rate;
+    if (rate == 44100.0) firstAt44k = seconds;
+    EXPECT_NEAR(seconds, firstAt44k, 1.0 / rate);
   }
 }
 

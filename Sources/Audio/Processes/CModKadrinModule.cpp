@@ -38,6 +38,7 @@ void CModKadrinModule::clear() {  // audio thread
   if (!useClear) return;
   state = Idle;
   countdown = idleCountdown();
+  isAwaitingStart = true;
 }
 
 void CModKadrinModule::update() {  // audio thread
@@ -45,7 +46,9 @@ void CModKadrinModule::update() {  // audio thread
   double* const fields[ParamCount] = {nullptr, &period, &duration, &frequency, &gain, &variation};
   for (int i = Period; i < ParamCount; ++i)
     if (params[i].changed) *fields[i] = params[i].read(*this, Fallbacks[i]);
-  if (isFullUpdate && state != Idle) {
+  // The graph rebuilt for a start (a new rate) updates the module in place, together with
+  // the values set while it was stopped: the period drawn at the clear must not stand.
+  if (isFullUpdate && (state != Idle || isAwaitingStart)) {
     state = Idle;
     countdown = idleCountdown();
   }
@@ -133,6 +136,7 @@ void CModKadrinModule::mixChannel(int c, int at, const double* g, int count,
 void CModKadrinModule::process() noexcept {  // audio thread
   const int length = blockLength;
   const int channels = outputCount;
+  isAwaitingStart = false;
   if (state == Idle && countdown > length) {
     for (int c = 0; c < channels; ++c) forwardBlock(c, *inputs[c]);
     countdown -= length;

@@ -40,10 +40,13 @@ class CModKadrinModule : public CAudioModule {
   /// Takes the definition's "use-clear", enters the fade-out state (the update that follows
   /// sets the countdown) and seeds the main generator from CAudioEnv::rndinit.
   void init() override;  // audio thread
-  /// With "use-clear": idle again, with a freshly drawn period. Otherwise nothing.
+  /// With "use-clear": idle again, with a freshly drawn period, waiting for the next start.
+  /// Otherwise nothing.
   void clear() override;  // audio thread
   /// Reads the parameters whose changed flags are set; a full update of a module that is not
-  /// idle returns it to idle at once, with a freshly drawn period.
+  /// idle returns it to idle at once, with a freshly drawn period. An idle module keeps its
+  /// countdown running, unless it still waits for the start after a clear: then the period
+  /// is drawn again from the values and the rate in force at the start.
   void update() override;  // audio thread
   /// Binds the six parameter slots.
   void regParam0() override;
@@ -73,6 +76,8 @@ class CModKadrinModule : public CAudioModule {
   /// Samples left in the current state.
   std::int32_t countdown = 0;
   std::int32_t state = Idle;
+  /// Set by a clear, until the first block after it: the countdown drawn then has not begun.
+  bool isAwaitingStart = false;
   /// Draws the variations.
   CUniversalRandom mainGenerator;
   /// The mix factor L of the current event.
