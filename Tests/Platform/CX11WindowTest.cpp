@@ -88,6 +88,7 @@ class X11WindowPixels : public X11Test, public ::testing::WithParamInterface<boo
 
 TEST_P(X11WindowPixels, TheServerShowsTheBytesOfTheHeadlessSurface) {
   connection->setSharedMemoryAllowed(GetParam());
+  if (GetParam() && !connection->getUsesSharedMemory()) GTEST_SKIP() << "the X server offers no MIT-SHM";
   CPatternClient client;
   client.seed = 9;
   auto window = makeWindow(client, 0, 0, 300, 200);

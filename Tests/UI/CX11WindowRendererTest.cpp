@@ -53,7 +53,9 @@ class X11Windows : public X11WindowsBase, public ::testing::WithParamInterface<b
  protected:
   void SetUp() override {
     X11WindowsBase::SetUp();
-    if (!HasFatalFailure()) connection->setSharedMemoryAllowed(GetParam());
+    if (HasFatalFailure()) return;
+    connection->setSharedMemoryAllowed(GetParam());
+    if (GetParam() && !connection->getUsesSharedMemory()) GTEST_SKIP() << "the X server offers no MIT-SHM";
   }
 
   /// The main window "ui.main" of 300 × 200 with a knob and a panel; on the X display inside
