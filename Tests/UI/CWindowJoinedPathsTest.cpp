@@ -209,6 +209,28 @@ TEST_F(JoinedPaths, AClosingPopupWithAClosePressInsideItGoesAfterThePress) {
   EXPECT_EQ(get<CObject>("ui.main.btn.popup-1"), nullptr);
 }
 
+// --- the interface's release --------------------------------------------------------------------------
+
+TEST_F(JoinedPaths, ATimerGroupReleasedWithTheSharedDataIsForgottenBeforeTheOpenersTimerGoes) {
+  buildMain();
+  openPopup();
+  // A replacement waits for the popup to go: the opener makes its interval timer, whose update
+  // timer joins a group of the shared data.
+  ok(toggle("ui.main.btn", {{"popup-tag", "test:popup"}, {"is-popup-toggle-always-create", "1"}}));
+  auto* openerTimer = get<CUpdateTimer>("ui.window-shared-data.window-opener.update-timer.update-timer");
+  ASSERT_TRUE(openerTimer);
+  CUpdateTimerGroup* group = data().getUpdateTimerGroup(openerTimer->getIntervalMs());
+  ASSERT_TRUE(group);
+  const int groups = data().getUpdateTimerGroupCount();
+
+  // The shared data's tree releases its youngest children, the groups, before the opener.
+  group->release();
+  EXPECT_EQ(data().getUpdateTimerGroupCount(), groups - 1);
+  EXPECT_EQ(data().getUpdateTimerGroup(openerTimer->getIntervalMs()), nullptr);
+  get<CObject>("ui.window-shared-data.window-opener.update-timer")->release();  // finds no group to leave
+  EXPECT_EQ(data().getUpdateTimerGroupCount(), groups - 1);
+}
+
 // --- the host ending the editor -----------------------------------------------------------------------
 
 TEST_F(JoinedPaths, TheHostEndingTheEditorsWindowClosesTheWindowWithItsPopup) {
