@@ -1,6 +1,7 @@
 #include "UI/CUpdateTimerGroup.h"
 
 #include "UI/CUpdateTimer.h"
+#include "UI/CWindowSharedData.h"
 
 namespace qen {
 
@@ -33,6 +34,13 @@ CErrorCode CUpdateTimerGroup::init() {
 void CUpdateTimerGroup::releaseListeners() {
   systemTimer.reset();
   CObject::releaseListeners();
+}
+
+void CUpdateTimerGroup::performRelease() {
+  // Released with the shared data's tree, the group goes before timers of older children of
+  // the shared data (the window opener's), which then look for their group.
+  if (auto* shared = dynamic_cast<CWindowSharedData*>(getParent())) shared->forgetUpdateTimerGroup(this);
+  CObject::performRelease();
 }
 
 CErrorCode CUpdateTimerGroup::onSystemTimerTick() {

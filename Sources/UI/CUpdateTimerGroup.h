@@ -25,6 +25,8 @@ class CUpdateTimerGroup : public CObject {
   CErrorCode init() override;
   /// Lets go of the system timer's ticks, then gives up the subscriptions.
   void releaseListeners() override;
+  /// The shared window data forgets the group before it leaves its parent.
+  void performRelease() override;
 
   /// "system-timer-tick": ticks every member, in order; a member that leaves meanwhile is
   /// skipped and one that fails stops no later one. The first error is returned, later ones

@@ -398,6 +398,14 @@ void CWindowSharedData::removeUpdateTimer(CUpdateTimer* timer) {
     group->release();
 }
 
+void CWindowSharedData::forgetUpdateTimerGroup(const CUpdateTimerGroup* group) {
+  for (auto it = timerGroups.begin(); it != timerGroups.end(); ++it) {
+    if (it.value().get() != group) continue;
+    timerGroups.erase(it.key());
+    return;
+  }
+}
+
 CUpdateTimerGroup* CWindowSharedData::getUpdateTimerGroup(int intervalMs) const {
   auto it = timerGroups.find(intervalMs);
   return it == timerGroups.end() ? nullptr : it.value().get();

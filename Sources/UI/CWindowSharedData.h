@@ -152,6 +152,9 @@ class CWindowSharedData : public CObject {
   /// Removes the timer from the group of its interval (nothing when none); a group left empty
   /// is released, after its tick when it is ticking.
   void removeUpdateTimer(CUpdateTimer* timer);
+  /// Forgets the group, which is being released (by the release of this object's tree, before
+  /// timers released after it ask for their group).
+  void forgetUpdateTimerGroup(const CUpdateTimerGroup* group);
   /// The group of an interval in milliseconds; null when none.
   CUpdateTimerGroup* getUpdateTimerGroup(int intervalMs) const;
   /// Number of timer groups.
