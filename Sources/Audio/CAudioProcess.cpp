@@ -193,4 +193,11 @@ void CAudioProcess::removeActiveProcess(CProcessDef* entry) {
   entry->process.reset();
 }
 
+int CAudioProcess::countPeakBlocks() const noexcept {
+  int count = CAudioProcessBase::countPeakBlocks();
+  for (int i = 0; i < activeOrder.getItemCount(); ++i) count += activeOrder[i]->countPeakBlocks();
+  for (int i = 0; i < idleProcesses.getItemCount(); ++i) count += idleProcesses[i]->countPeakBlocks();
+  return count;
+}
+
 }  // namespace qen

@@ -97,6 +97,8 @@ class CAudioProcess : public CAudioProcessBase {
   void process() override;
   /// Disconnects every active child's process, then the container itself.
   void disconnect() override;
+  /// The base's count and that of every child process, the idle ones included.
+  int countPeakBlocks() const noexcept override;
 
   /// Adds a child entry named name (the part after the container's name) for def; fails with
   /// DupeName when the name is taken.

@@ -386,4 +386,10 @@ void CAudioProcessBase::sendOutput(int channelId, dspblk block, bool passOwnRefe
   if (!ownReferenceUsed) CDSPBlockManager::release(block);
 }
 
+int CAudioProcessBase::countPeakBlocks() const noexcept {
+  int count = outputChannelCount;
+  for (int i = 0; i < inputPorts.getItemCount(); ++i) count += 2 * inputPorts[i].slotCount;
+  return count;
+}
+
 }  // namespace qen

@@ -154,6 +154,11 @@ class CAudioProcessBase : public CCheckedObject {
   virtual void disconnect();
   /// Called once by the creator before init. The base does nothing.
   virtual void regParam0();
+  /// The most sample blocks of one length this process, and the processes it runs, can hold
+  /// at once within one block in the current layout, counted generously; where the graph is
+  /// activated the block pool is filled to it so that processing never refills the pool. The
+  /// base: one per output channel, and two per input slot (a combined feed and a delayed copy).
+  virtual int countPeakBlocks() const noexcept;
 
   /// The input port numbered n, made (empty) when there is none; null only when memory is
   /// exhausted.

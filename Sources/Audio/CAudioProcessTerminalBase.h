@@ -93,6 +93,10 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   void update() override;  // audio thread
   /// A new module of the concrete type, owned by the caller; null when memory is exhausted.
   virtual CAudioModule* allocateModule() const = 0;
+  /// The base's count and, for the worst overlap of crossfades (every module crossfading at
+  /// once), three more per module output: the outgoing module's output, the mix, and one
+  /// block either module may take for its own work.
+  int countPeakBlocks() const noexcept override;
 
   /// For each of count wanted channels (wanted[j] holds the record whose channel id and group
   /// are wanted), dst[j] = the blockPtrs entry of input port `port` whose slot has the same

@@ -158,4 +158,10 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& entry) noexcept {  // 
   }
 }
 
+int CAudioProcessTerminalBase::countPeakBlocks() const noexcept {
+  int outputs = 0;
+  for (int i = 0; i < modules.getItemCount(); ++i) outputs += modules[i].current->outputCount;
+  return CAudioProcessBase::countPeakBlocks() + 3 * outputs;
+}
+
 }  // namespace qen

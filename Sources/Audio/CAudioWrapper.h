@@ -224,8 +224,13 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// the host input, as its channels firstChannel and on.
   void addInPortData(void** buffers, int length, int offset, bool interleaved, bool is64, int firstChannel,
                      int channelCount) noexcept;  // audio thread
-  /// Processing starts: one silent sample runs through the graph. Once per change.
+  /// Processing starts: one silent sample runs through the graph, which builds it for the
+  /// current layout, then the block pool is filled for it (reserveSampleBlocks). Once per change.
   void startProcessing();
+  /// Fills the block pool, off the audio thread, so that every sub-block length can find as
+  /// many blocks as the graph can hold at once (its peak, every module crossfading) without a
+  /// refill from the heap: the host input's blocks and the processes' countPeakBlocks.
+  void reserveSampleBlocks() noexcept;
   /// Processing ends: one silent sample, then the graph and the visualisation are cleared. Once
   /// per change.
   void finishProcessing();
@@ -301,6 +306,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioEnv* getAudioEnv() const noexcept { return audioEnv; }
   CAudioProcessBase* getMainProcess() const noexcept { return mainProcess; }
   CAudioProcessBase* getOutputProcess() const noexcept { return outputProcess; }
+  /// Block manager 0 of the instance's DSP context: the pool of every sample block of its graph.
+  CDSPBlockManager* getBlockManager() const noexcept { return blockManager; }
   const CString& getAppName() const noexcept { return appName; }
   const CString& getVendorName() const noexcept { return vendorName; }
   /// The tail in seconds (0.4 when the project gives none).

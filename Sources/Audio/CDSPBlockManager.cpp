@@ -31,4 +31,22 @@ dspblk CDSPBlockManager::allocNewBlock(int capacity, int sizeClass) noexcept {
   return block;
 }
 
+bool CDSPBlockManager::reserve(int bytes, int count) noexcept {
+  if (bytes < 1) bytes = 1;
+  const int sizeClass = (bytes - 1) >> 9;
+  if (sizeClass >= SizeClassCount) return false;
+  for (int listed = countFree(sizeClass); listed < count; ++listed) {
+    const dspblk block = allocNewBlock((sizeClass + 1) * ClassBytes, sizeClass);
+    if (!block) return false;
+    pushFree(block, sizeClass);
+  }
+  return true;
+}
+
+int CDSPBlockManager::countFree(int sizeClass) const noexcept {
+  int count = 0;
+  for (dspblk block = freeHeads[sizeClass]; block; std::memcpy(&block, block, sizeof(dspblk))) ++count;
+  return count;
+}
+
 }  // namespace qen

@@ -54,6 +54,14 @@ class CDSPBlockManager : public CCheckedObject {
   /// A new block of exactly `capacity` bytes in class `sizeClass`, made from the pool
   /// allocator with its header written; null when the system heap is exhausted.
   dspblk allocNewBlock(int capacity, int sizeClass) noexcept;
+  /// Makes the free list that serves requests of `bytes` bytes (a size class, not the overflow
+  /// list) hold at least `count` blocks, so that many can be taken without the pool
+  /// allocator. For set-up and activation, off the audio thread: it walks the list and makes
+  /// the missing blocks. False when `bytes` is outside the size classes or the heap refused a
+  /// block (the blocks made so far stay listed).
+  bool reserve(int bytes, int count) noexcept;
+  /// The number of blocks on the free list of a class (0 to 63, or OverflowClass); walks it.
+  int countFree(int sizeClass) const noexcept;
 
   /// Gives up one reference: the last one puts the block back on the free list of the
   /// manager recorded in its header, any other just lowers the count. Constant time.

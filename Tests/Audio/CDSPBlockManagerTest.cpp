@@ -88,6 +88,30 @@ TEST(CDSPBlockManager, HandsOutTheBlockReleasedLastFirst) {
   CDSPBlockManager::release(second);
 }
 
+TEST(CDSPBlockManager, ReserveTopsUpTheFreeListOfARequestSize) {
+  CDSPBlockManager manager;
+  const dspblk out = manager.alloc(1800);  // class 3, out: not counted
+  CDSPBlockManager::release(manager.alloc(1700));
+  ASSERT_EQ(manager.countFree(3), 1);
+  EXPECT_TRUE(manager.reserve(1537, 3));
+  EXPECT_EQ(manager.countFree(3), 3) << "two made beside the listed one";
+  EXPECT_TRUE(manager.reserve(2048, 2));
+  EXPECT_EQ(manager.countFree(3), 3) << "enough listed: nothing made";
+  EXPECT_EQ(manager.countFree(2), 0);
+  EXPECT_FALSE(manager.reserve(32769, 1)) << "the overflow list has no size of its own";
+  EXPECT_EQ(manager.countFree(CDSPBlockManager::OverflowClass), 0);
+
+  CAllocationCounter counter;
+  dspblk taken[3];
+  for (dspblk& block : taken) block = manager.alloc(1600);
+  EXPECT_EQ(counter.poolRequests(), 0) << "reserved blocks come without the allocator";
+  for (dspblk block : taken) {
+    EXPECT_EQ(CDSPBlockManager::getCapacity(block), 2048);
+    CDSPBlockManager::release(block);
+  }
+  CDSPBlockManager::release(out);
+}
+
 TEST(CDSPBlockManager, ReusesTheOverflowHeadOnlyWhenItIsLargeEnough) {
   CDSPBlockManager manager;
   const dspblk big = manager.alloc(40000);

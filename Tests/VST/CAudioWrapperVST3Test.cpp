@@ -15,9 +15,11 @@
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
+#include "Audio/CDSPBlockManager.h"
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "AllocationCounter.h"
 #include "Core/Application.h"
 #include "Core/CAppData.h"
 #include "Core/CApplication.h"
@@ -197,6 +199,54 @@ TEST_F(AudioWrapperVST3, ProgramParameterNamesProgramsAndParsesNone) {
   EXPECT_DOUBLE_EQ(program->toNormalized(3.0), 0.5);
   ParamValue value = 0;
   EXPECT_FALSE(program->fromString(u"anything", value));
+}
+
+TEST_F(AudioWrapperVST3, OverlappingCrossfadesRightAfterActivationTakeNoNewSampleBlocks) {
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 512, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(wrapper->setActive(true), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  // Blocks go back to the heap only with their manager: a block made while processing stays
+  // listed afterwards.
+  const CDSPBlockManager& pool = *wrapper->getBlockManager();
+  auto listed = [&pool] {
+    int count = 0;
+    for (int k = 0; k <= CDSPBlockManager::OverflowClass; ++k) count += pool.countFree(k);
+    return count;
+  };
+  const int listedAfterActivation = listed();
+  // Bypass, period, duration, freq, gain and variation change twice in every block, at
+  // offsets that cut the blocks into sub-blocks of every size class; a crossfade lasts 662
+  // samples, so each change lands on running crossfades of the module and of the bypass.
+  constexpr int32 Params[] = {0, 1, 2, 3, 4, 5};
+  CHostParameterChanges changes(6, 2);
+  wrapper->events.reserve(64);
+  auto run = [&](int blocks) {
+    for (int i = 0; i < blocks; ++i) {
+      changes.clear();
+      for (int32 p : Params) {
+        const int32 first = (i * 67 + p * 131) % 256;
+        ASSERT_TRUE(changes.addPoint(p, first, ((i + p) % 5) / 4.0));
+        ASSERT_TRUE(changes.addPoint(p, first + 1 + (i * 29 + p * 53) % 255, ((i + p + 2) % 5) / 4.0));
+      }
+      block.setParameterChanges(&changes, nullptr);
+      wrapper->events.clear();
+      ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+    }
+  };
+  run(512);
+  EXPECT_EQ(listed(), listedAfterActivation) << "the block pool was refilled";
+
+  // Once the event lists and the spare modules have grown, nothing reaches the heap at all.
+  CAllocationCounter counter;
+  run(512);
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
+  EXPECT_EQ(listed(), listedAfterActivation) << "the block pool was refilled";
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+  EXPECT_EQ(wrapper->setActive(false), kResultOk);
 }
 
 }  // namespace
