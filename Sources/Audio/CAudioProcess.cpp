@@ -200,4 +200,12 @@ int CAudioProcess::countPeakBlocks() const noexcept {
   return count;
 }
 
+bool CAudioProcess::reserveForProcessing() noexcept {
+  bool reserved = CAudioProcessBase::reserveForProcessing();
+  for (int i = 0; i < activeOrder.getItemCount(); ++i) reserved = activeOrder[i]->reserveForProcessing() && reserved;
+  for (int i = 0; i < idleProcesses.getItemCount(); ++i)
+    reserved = idleProcesses[i]->reserveForProcessing() && reserved;
+  return reserved;
+}
+
 }  // namespace qen

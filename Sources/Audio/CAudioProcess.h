@@ -99,6 +99,8 @@ class CAudioProcess : public CAudioProcessBase {
   void disconnect() override;
   /// The base's count and that of every child process, the idle ones included.
   int countPeakBlocks() const noexcept override;
+  /// The base's reservation and that of every child process, the idle ones included.
+  bool reserveForProcessing() noexcept override;
 
   /// Adds a child entry named name (the part after the container's name) for def; fails with
   /// DupeName when the name is taken.

@@ -386,6 +386,8 @@ void CAudioProcessBase::sendOutput(int channelId, dspblk block, bool passOwnRefe
   if (!ownReferenceUsed) CDSPBlockManager::release(block);
 }
 
+bool CAudioProcessBase::reserveForProcessing() noexcept { return true; }
+
 int CAudioProcessBase::countPeakBlocks() const noexcept {
   int count = outputChannelCount;
   for (int i = 0; i < inputPorts.getItemCount(); ++i) count += 2 * inputPorts[i].slotCount;

@@ -159,6 +159,10 @@ class CAudioProcessBase : public CCheckedObject {
   /// activated the block pool is filled to it so that processing never refills the pool. The
   /// base: one per output channel, and two per input slot (a combined feed and a delayed copy).
   virtual int countPeakBlocks() const noexcept;
+  /// Makes now, off the audio thread, what processing in the current layout would otherwise
+  /// take from the system heap on its first blocks; where the graph is activated. False when
+  /// memory ran out (processing then takes the rest as it goes). The base: nothing to make.
+  virtual bool reserveForProcessing() noexcept;
 
   /// The input port numbered n, made (empty) when there is none; null only when memory is
   /// exhausted.
@@ -222,6 +226,9 @@ class CAudioProcessBase : public CCheckedObject {
   bool addIntEvent(double time, bool* flag) noexcept;  // audio thread
   /// Drops every pending internal event without setting its flag.
   void clearIntEvents() noexcept;  // audio thread
+  /// Grows the internal-event pool, off the audio thread, to hold count events at once;
+  /// false when count passes MaxInternalEvents or memory is out.
+  bool reserveIntEvents(int count) noexcept;
   /// Number of internal events pending.
   int getIntEventCount() const noexcept;
   /// True when received or internal events wait for the next block.

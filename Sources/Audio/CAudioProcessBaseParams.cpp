@@ -155,6 +155,8 @@ void CAudioProcessBase::clearIntEvents() noexcept {  // audio thread
   eventsPending = !events.isEmpty();
 }
 
+bool CAudioProcessBase::reserveIntEvents(int count) noexcept { return intEvents.reserve(count); }
+
 int CAudioProcessBase::getIntEventCount() const noexcept {
   int n = 0;
   for (const CInternalEvent* event = intEvents.getHead(); event; event = event->next) ++n;

@@ -271,18 +271,19 @@ void CAudioProcessTerminalBase::constructModule(CPtrKeeper<CAudioModule*>& keepe
     spareModules.setItemCount(spares - 1);
     return;
   }
-  CAudioModule* module = allocateModule();
-  keeper = module;
-  if (!module) return;
+  keeper = makeModule();
+}
+
+CAudioModule* CAudioProcessTerminalBase::makeModule() noexcept {
+  CPtrKeeper<CAudioModule*> module(allocateModule());
+  if (!module) return nullptr;
   module->terminal = this;
   module->dspContext = dspContext;
   module->blockManager = blockManager;
   module->elementIndex = elementIndex;
-  if (!module->initChangedFlags(highestParamIndex + 1)) {
-    keeper.reset();
-    return;
-  }
+  if (!module->initChangedFlags(highestParamIndex + 1)) return nullptr;
   module->regParam0();
+  return module.detach();
 }
 
 void CAudioProcessTerminalBase::pushSpare(CAudioModule* module) noexcept {  // audio thread

@@ -97,6 +97,10 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// once), three more per module output: the outgoing module's output, the mix, and one
   /// block either module may take for its own work.
   int countPeakBlocks() const noexcept override;
+  /// For the worst overlap of crossfades (every module crossfading at once): room for one
+  /// pending crossfade event per module and a spare module per module in service, so that
+  /// no crossfade makes a module or grows the event pool.
+  bool reserveForProcessing() noexcept override;
 
   /// For each of count wanted channels (wanted[j] holds the record whose channel id and group
   /// are wanted), dst[j] = the blockPtrs entry of input port `port` whose slot has the same
@@ -186,6 +190,9 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
  private:
   // The module parameter of slot index, or null.
   const CModParam* findModParam(int index) const noexcept;
+  // A new module from allocateModule, given this process's context and regParam0 run; null
+  // when memory is exhausted.
+  CAudioModule* makeModule() noexcept;
   // Puts a retired module on the spare stack (deleted when the stack cannot grow).
   void pushSpare(CAudioModule* module) noexcept;
   // A new entry whose module is constructed; null when memory is exhausted.

@@ -164,4 +164,15 @@ int CAudioProcessTerminalBase::countPeakBlocks() const noexcept {
   return CAudioProcessBase::countPeakBlocks() + 3 * outputs;
 }
 
+bool CAudioProcessTerminalBase::reserveForProcessing() noexcept {
+  const int entries = modules.getItemCount();
+  if (!CAudioProcessBase::reserveForProcessing() || !reserveIntEvents(entries)) return false;
+  while (spareModules.getItemCount() < entries) {
+    const int count = spareModules.getItemCount();
+    pushSpare(makeModule());
+    if (spareModules.getItemCount() == count) return false;
+  }
+  return true;
+}
+
 }  // namespace qen

@@ -189,6 +189,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   virtual void handleExtEventMIDI(const CExtEvent& event);
   /// An automation event: the host-automation parameter of its index takes its value. // audio thread
   virtual void handleExtEventAutomation(const CExtEvent& event);
+  /// The most events the host binding adds for one host block, which activation makes room
+  /// for; 0 (the buffer grows as needed) where the binding sets no bound.
+  virtual int maxExtEventsPerBlock() const noexcept;
 
   /// After a successful init: the registries are enabled, the graph runs once while nothing is
   /// connected, and the host is told of edits, programs and sizes from then on. Main thread.
@@ -231,6 +234,11 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// many blocks as the graph can hold at once (its peak, every module crossfading) without a
   /// refill from the heap: the host input's blocks and the processes' countPeakBlocks.
   void reserveSampleBlocks() noexcept;
+  /// Makes, off the audio thread, the rest of what processing would otherwise take from the
+  /// system heap on its first blocks: room in the event buffer for the most events a host
+  /// block can bring (maxExtEventsPerBlock) and what the processes reserve for themselves
+  /// (spare modules, internal events). Processing still runs when memory is short.
+  void reserveProcessingMemory() noexcept;
   /// Processing ends: one silent sample, then the graph and the visualisation are cleared. Once
   /// per change.
   void finishProcessing();

@@ -113,6 +113,8 @@ bool CAudioWrapper::handleExtEvents(int& length) noexcept {  // audio thread
 
 void CAudioWrapper::handleExtEventMIDI(const CExtEvent&) {}
 
+int CAudioWrapper::maxExtEventsPerBlock() const noexcept { return 0; }
+
 void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio thread
   if (!extParamList || event.index < 0 || event.index >= extParamList->getCount()) return;
   (*extParamList)[event.index]->setAutomationValueFromHost(event.value);
@@ -293,6 +295,20 @@ void CAudioWrapper::startProcessing() {
   }
   processSingleSample();
   reserveSampleBlocks();
+  reserveProcessingMemory();
+}
+
+void CAudioWrapper::reserveProcessingMemory() noexcept {
+  bool reserved = extEvents.updateCapacity(maxExtEventsPerBlock());
+  if (mainProcess) reserved = mainProcess->reserveForProcessing() && reserved;
+  if (outputProcess) reserved = outputProcess->reserveForProcessing() && reserved;
+  if (!reserved) {
+    // Processing still runs; it then takes what is missing from the heap.
+    CErrorCode err = QEN_ERR({}, getFullName(),
+                             "@qenstr_CAudioWrapper_reserveProcessingMemory_OutOfMemory Unable to prepare the "
+                             "processing memory.");
+    err->echoLines();
+  }
 }
 
 void CAudioWrapper::reserveSampleBlocks() noexcept {

@@ -32,6 +32,15 @@ class CLinkedListTail {
     return item;
   }
 
+  /// Grows the storage, one block at a time, until it holds at least count items (listed and
+  /// spare), so that many can be appended later without growing it; for set-up, off the audio
+  /// thread. False when the block table is full or memory is out (the blocks made stay).
+  bool reserve(int count) noexcept {
+    while (m_storage.getCapacity() < count)
+      if (!growByOneBlock()) return false;
+    return true;
+  }
+
   /// Unlinks item, whose predecessor in the list is previous (null for the head), and makes it
   /// spare.
   void removeItem(T* item, T* previous) noexcept {

@@ -527,5 +527,36 @@ TEST_F(CAudioProcessTerminalTest, SteadyBlocksAndLaterSmoothChangesAllocateNothi
   EXPECT_EQ(listedBlocks(*manager, 0).size(), listed);  // every block came back
 }
 
+TEST_F(CAudioProcessTerminalTest, ReservationMakesASpareAndAnEventPerModuleForTheFirstCrossfades) {
+  prewarm(*manager, 0, 64);
+  CRig& r = rig(define("reserved", {{"xfade-length", "0.01"}}, smoothGain()), {channel(0), channel(1)}, 44100.0);
+  r.sink->recording = false;
+  Terminal& t = *r.terminal;
+  ASSERT_EQ(t.getModuleCount(), 2);
+  ASSERT_EQ(t.allocations, 2);
+  EXPECT_TRUE(t.reserveForProcessing());
+  EXPECT_EQ(t.getSpareModuleCount(), 2);
+  EXPECT_EQ(t.allocations, 4);
+  ASSERT_NE(t.peekSpareModule(), nullptr);
+  EXPECT_EQ(t.peekSpareModule()->terminal, &t) << "a spare is made ready as a new module would be";
+  EXPECT_EQ(t.peekSpareModule()->getChangedFlagCount(), 1);
+  EXPECT_TRUE(t.reserveForProcessing());
+  EXPECT_EQ(t.allocations, 4) << "enough spares: nothing made";
+
+  change(r, "gain", 2.0);  // the hand-off's own lists may grow here
+  {
+    CAllocationCounter counter;
+    run(r);
+    ASSERT_EQ(t.getCrossfadeCount(), 2);
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(counter.systemHeapRequests(), 0) << "both first crossfades made nothing";
+    }
+  }
+  EXPECT_EQ(t.allocations, 4);
+  run(r, 12);  // 441 samples of mix, then the event
+  EXPECT_EQ(t.getCrossfadeCount(), 0);
+  EXPECT_EQ(t.getSpareModuleCount(), 2);
+}
+
 }  // namespace
 }  // namespace qen::test

@@ -58,6 +58,20 @@ TEST(CLinkedListTail, IncrementalStorageGrowsBy32) {
   EXPECT_EQ(list.getStorage().getBlockCount(), 2);
 }
 
+TEST(CLinkedListTail, ReserveGrowsAheadSoAppendingTakesNothingNew) {
+  CIncrementalList list;
+  EXPECT_TRUE(list.reserve(33));
+  EXPECT_EQ(list.getStorage().getCapacity(), 64);
+  EXPECT_TRUE(list.isEmpty());
+  EXPECT_TRUE(list.reserve(10)) << "enough room: nothing made";
+  EXPECT_EQ(list.getStorage().getBlockCount(), 2);
+  for (int i = 0; i < 64; ++i) list.allocateItem()->payload = i;
+  EXPECT_EQ(list.getStorage().getCapacity(), 64);
+  EXPECT_EQ(int(payloads(list).size()), 64);
+  EXPECT_FALSE(list.reserve(32 * 32 + 1)) << "beyond the block table";
+  EXPECT_EQ(list.getStorage().getCapacity(), 32 * 32) << "the blocks made stay";
+}
+
 TEST(CLinkedListTail, ClearMakesEveryItemSpareAtOnce) {
   CPyramidList list;
   for (int i = 0; i < 1000; ++i) list.allocateItem()->payload = i;

@@ -235,16 +235,16 @@ TEST_F(AudioWrapperVST3, OverlappingCrossfadesRightAfterActivationTakeNoNewSampl
       ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
     }
   };
-  run(512);
-  EXPECT_EQ(listed(), listedAfterActivation) << "the block pool was refilled";
-
-  // Once the event lists and the spare modules have grown, nothing reaches the heap at all.
-  CAllocationCounter counter;
-  run(512);
-  if (CAllocationCounter::systemHeapCounted()) {
-    EXPECT_EQ(counter.systemHeapRequests(), 0);
+  // Activation made room for the events, the internal events and a spare module per module:
+  // from the very first block nothing reaches the heap at all.
+  for (int half = 0; half < 2; ++half) {
+    CAllocationCounter counter;
+    run(512);
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(counter.systemHeapRequests(), 0) << "blocks " << half * 512 << " on";
+    }
+    EXPECT_EQ(listed(), listedAfterActivation) << "the block pool was refilled";
   }
-  EXPECT_EQ(listed(), listedAfterActivation) << "the block pool was refilled";
   EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
   EXPECT_EQ(wrapper->setActive(false), kResultOk);
 }

@@ -197,6 +197,11 @@ tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
   return kResultOk;
 }
 
+int CAudioWrapperVST3::maxExtEventsPerBlock() const noexcept {
+  const CAudioExtParamList* list = getExtParamList();
+  return list ? list->getCount() * MaxPointsPerQueue : 0;
+}
+
 int32 CAudioWrapperVST3::automationPointIndex(int32 j, int32 points) noexcept {  // audio thread
   const int32 taken = std::min(points, MaxPointsPerQueue);
   // The first taken - 1 points spread evenly over the queue, then always its last one.

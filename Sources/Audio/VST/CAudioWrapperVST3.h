@@ -115,6 +115,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   void performEndParamEdit(int index) override;
   /// The host parameter of the event's index takes its value, applied through its changed.
   void handleExtEventAutomation(const CExtEvent& event) override;  // audio thread
+  /// Every host parameter with the most points taken from its queue.
+  int maxExtEventsPerBlock() const noexcept override;
 
   // --- FUnknown and FObject ---
   OBJ_METHODS(CAudioWrapperVST3, CSingleComponentEffect)
