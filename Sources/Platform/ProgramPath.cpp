@@ -1,5 +1,6 @@
 #include "Platform/ProgramPath.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,9 +8,19 @@
 
 namespace qen {
 
+namespace {
+
+// True for a file that can be run: a folder of that name is no program, and the search goes on.
+bool isProgramFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
 std::string findProgramOnPath(const char* program) {
   if (!program || !*program) return {};
-  if (std::strchr(program, '/')) return access(program, X_OK) == 0 ? program : std::string();
+  if (std::strchr(program, '/')) return isProgramFile(program) ? program : std::string();
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
   for (std::size_t start = 0; start <= folders.size();) {
@@ -17,7 +28,7 @@ std::string findProgramOnPath(const char* program) {
     if (end == std::string::npos) end = folders.size();
     std::string candidate = folders.substr(start, end - start);
     candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (isProgramFile(candidate)) return candidate;
     start = end + 1;
   }
   return {};

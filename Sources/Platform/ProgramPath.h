@@ -5,8 +5,8 @@
 namespace qen {
 
 /// The executable file that starting program would run: a name with a slash as it is, any
-/// other the first match on PATH (the system's default path when PATH is unset). Empty when
-/// there is none. Any thread.
+/// other the first executable regular file of that name on PATH (the system's default path
+/// when PATH is unset; folders are passed over). Empty when there is none. Any thread.
 std::string findProgramOnPath(const char* program);
 
 }  // namespace qen

@@ -5,16 +5,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "Platform/CMainLoop.h"
+#include "Platform/ProgramPath.h"
 #include "Platform/X11/CX11Connection.h"
 
 namespace qen::test {
@@ -25,21 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // Limit on the server's start: a bound for a broken installation, not a timing.
 constexpr int StartLimitMilliseconds = 30000;
-
-// The program's path through PATH; empty when no executable of that name is found.
-std::string findProgram(const std::string& program) {
-  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0 ? program : std::string();
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -56,7 +40,7 @@ CXvfbServer& CXvfbServer::get() {
 
 bool CXvfbServer::start(const std::string& program) {
   error.clear();
-  const std::string path = findProgram(program);
+  const std::string path = findProgramOnPath(program.c_str());
   if (path.empty()) {
     error = "The X server '" + program +
             "' is not installed: install the Debian package 'xvfb' (Tools/setup-debian.sh does it)";
