@@ -35,6 +35,13 @@ std::string filterName(const CFileChooser::CRequest& request) {
   return name;
 }
 
+// Ends a program still running and reaps it, so that it leaves no zombie behind.
+void killAndReap(pid_t child) {
+  kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
+  }
+}
+
 // "*.a *.b" for the allowed extensions.
 std::string filterPatterns(const CFileChooser::CRequest& request) {
   std::string patterns;
@@ -75,17 +82,14 @@ std::vector<std::string> CDesktopFileChooser::makeCommandLine(const std::string&
 
 CDesktopFileChooser::~CDesktopFileChooser() {
   closePipe();
-  if (child > 0) {
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
-    }
-  }
+  if (child > 0) killAndReap(child);
 }
 
 void CDesktopFileChooser::choose(const CRequest& request, CDone whenDone) {
   done = std::move(whenDone);
   for (const std::string& program : getPrograms()) {
-    if (findProgramOnPath(program.c_str()).empty() || !start(program, request)) continue;
+    const std::string file = findProgramOnPath(program.c_str());
+    if (file.empty() || !start(file, program, request)) continue;
     loop = &CMainLoop::getMain();
     loop->watchDescriptor(pipeFd, [this] { readOutput(); });
     return;
@@ -94,7 +98,7 @@ void CDesktopFileChooser::choose(const CRequest& request, CDone whenDone) {
   call(COutcome::Unavailable, std::string());
 }
 
-bool CDesktopFileChooser::start(const std::string& program, const CRequest& request) {
+bool CDesktopFileChooser::start(const std::string& file, const std::string& program, const CRequest& request) {
   const std::vector<std::string> line = makeCommandLine(program, request);
   std::vector<char*> argv;
   for (const std::string& argument : line) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -125,7 +129,7 @@ bool CDesktopFileChooser::start(const std::string& program, const CRequest& requ
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t started = -1;
-  const int error = posix_spawnp(&started, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int error = posix_spawn(&started, file.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(fds[1]);
@@ -167,9 +171,7 @@ void CDesktopFileChooser::finish(bool readFailed) {
   if (reaped == child) {
     failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
   } else if (reaped == 0) {
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
-    }
+    killAndReap(child);
   }
   child = -1;
   std::string path = std::move(output);

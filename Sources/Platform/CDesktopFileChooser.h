@@ -32,8 +32,8 @@ class CDesktopFileChooser final : public CFileChooser {
   void choose(const CRequest& request, CDone done) override;
 
  private:
-  // Starts program with the request; true when it runs.
-  bool start(const std::string& program, const CRequest& request);
+  // Starts program, found at file, with the request; true when it runs.
+  bool start(const std::string& file, const std::string& program, const CRequest& request);
   // Reads what the program printed so far; at its end finishes the choice.
   void readOutput();
   // Stops reading, reaps the program and tells done; touches nothing of this chooser after done.
