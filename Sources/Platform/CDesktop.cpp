@@ -11,13 +11,15 @@ namespace {
 
 std::atomic<CDesktopBackend*> InstalledBackend{nullptr};
 
-double overlapArea(const CDesktopRect& a, const CDesktopRect& b) noexcept {
-  const double width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-  const double height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-  return width > 0 && height > 0 ? width * height : 0;
-}
-
 }  // namespace
+
+CDesktopRect CDesktopRect::intersection(const CDesktopRect& other) const noexcept {
+  const double left = std::max(x, other.x), top = std::max(y, other.y);
+  const double right = std::min(x + width, other.x + other.width);
+  const double bottom = std::min(y + height, other.y + other.height);
+  if (!(right > left) || !(bottom > top)) return {};
+  return {left, top, right - left, bottom - top};
+}
 
 CDesktopBackend* CDesktop::setBackend(CDesktopBackend* backend) noexcept {
   return InstalledBackend.exchange(backend, std::memory_order_acq_rel);
@@ -49,7 +51,8 @@ bool CDesktop::getScreenOf(const CDesktopRect& rect, CDesktopScreen& screen) {
   const CDesktopScreen* best = &screens.front();
   double bestArea = 0;
   for (const CDesktopScreen& candidate : screens) {
-    const double area = overlapArea(candidate.frame, rect);
+    const CDesktopRect shared = candidate.frame.intersection(rect);
+    const double area = shared.width * shared.height;
     if (area > bestArea) {
       bestArea = area;
       best = &candidate;

@@ -27,6 +27,8 @@ struct CDesktopRect {
   bool contains(double px, double py) const noexcept {
     return px >= x && px < x + width && py >= y && py < y + height;
   }
+  /// The part both rectangles share; all zero when they share no area.
+  CDesktopRect intersection(const CDesktopRect& other) const noexcept;
 };
 
 /// One screen: its whole area and the part of it that windows may use (without panels and docks).

@@ -26,6 +26,27 @@ class Desktop : public ::testing::Test {
 const CDesktopScreen LeftScreen{{0, 0, 1000, 800}, {0, 30, 1000, 770}};
 const CDesktopScreen RightScreen{{1000, -100, 500, 600}, {1000, -100, 440, 600}};
 
+TEST(DesktopRect, IntersectionIsTheSharedAreaElseEmpty) {
+  struct Case {
+    CDesktopRect a, b, shared;
+  };
+  const Case cases[] = {
+      {{0, 0, 100, 100}, {50, 20, 100, 30}, {50, 20, 50, 30}},
+      {{10, 10, 20, 20}, {0, 0, 100, 100}, {10, 10, 20, 20}},
+      {{0, 0, 10, 10}, {10, 0, 10, 10}, {}},   // touching edges share no area
+      {{0, 0, 10, 10}, {20, 20, 10, 10}, {}},  // apart
+      {{0, 0, 0, 10}, {0, 0, 10, 10}, {}},     // empty
+  };
+  for (const Case& c : cases) {
+    for (const CDesktopRect& shared : {c.a.intersection(c.b), c.b.intersection(c.a)}) {
+      EXPECT_EQ(shared.x, c.shared.x);
+      EXPECT_EQ(shared.y, c.shared.y);
+      EXPECT_EQ(shared.width, c.shared.width);
+      EXPECT_EQ(shared.height, c.shared.height);
+    }
+  }
+}
+
 TEST(DesktopBackend, IsTheProcessWideHeadlessOneUntilOneIsInstalled) {
   EXPECT_EQ(&CDesktop::getBackend(), &CDesktop::getHeadless());
   CHeadlessDesktop own;

@@ -14,13 +14,6 @@ namespace qen {
 
 namespace {
 
-CDesktopRect intersection(const CDesktopRect& a, const CDesktopRect& b) noexcept {
-  const double left = std::max(a.x, b.x), top = std::max(a.y, b.y);
-  const double right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
-  if (right <= left || bottom <= top) return {};
-  return {left, top, right - left, bottom - top};
-}
-
 // A property of 32-bit cardinals on the root window; empty when it is not set.
 std::vector<long> readCardinals(Display* display, Window root, Atom property) {
   Atom type = None;
@@ -165,7 +158,7 @@ std::vector<CDesktopScreen> CX11Desktop::getScreens() {
     if (workAreas.size() >= first + 4) {
       const CDesktopRect workArea{double(workAreas[first]), double(workAreas[first + 1]), double(workAreas[first + 2]),
                                   double(workAreas[first + 3])};
-      const CDesktopRect cut = intersection(frame, workArea);
+      const CDesktopRect cut = frame.intersection(workArea);
       if (cut.width > 0 && cut.height > 0) visible = cut;
     }
     screens.push_back({frame, visible});
