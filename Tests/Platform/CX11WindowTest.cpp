@@ -83,6 +83,25 @@ TEST_F(X11Window, AChildReportsItsPositionOnTheScreen) {
   EXPECT_EQ(y, 46);
 }
 
+TEST_F(X11Window, KeepsOnlyTheLatestPaintedAreasForReadingBack) {
+  CPatternClient client;
+  auto window = makeWindow(client, 0, 0, 200, 10);
+  ASSERT_TRUE(window);
+  display.settle();
+  window->takePaintedAreas();
+  client.paints.clear();
+  // A window whose painted areas nobody takes paints for as long as the editor is open.
+  for (int i = 0; i < 100; ++i) {
+    window->invalidate(i, 0, 1, 1);
+    ASSERT_TRUE(display.waitUntil([&] { return client.paints.size() == std::size_t(i) + 1; }));
+  }
+  const std::vector<CArea> kept = window->takePaintedAreas();
+  ASSERT_EQ(kept.size(), 64u);
+  EXPECT_EQ(kept.front(), (CArea{36, 0, 1, 1}));
+  EXPECT_EQ(kept.back(), (CArea{99, 0, 1, 1}));
+  EXPECT_TRUE(window->takePaintedAreas().empty());
+}
+
 // Whether window pixels go through shared memory.
 class X11WindowPixels : public X11Test, public ::testing::WithParamInterface<bool> {};
 

@@ -14,12 +14,6 @@
 
 namespace qen {
 
-namespace {
-
-constexpr int MaxSide = 32767;  // X11 window sides are 16-bit
-
-}  // namespace
-
 std::unique_ptr<CX11Surface> CX11Surface::create(CX11Connection& connection, int width, int height) {
   if (width < 0 || height < 0 || width > MaxSide || height > MaxSide) return nullptr;
   std::unique_ptr<CX11Surface> surface(new (std::nothrow) CX11Surface(connection, width, height));

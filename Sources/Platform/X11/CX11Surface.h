@@ -17,6 +17,9 @@ class CX11Connection;
 /// Pixels of one window. Main thread only (the connection's thread).
 class CX11Surface final : public CViewSurface {
  public:
+  /// The longest side X11 allows (its sides are 16-bit).
+  static constexpr int MaxSide = 32767;
+
   /// A surface of width × height pixels, cleared to 0, through shared memory where the
   /// connection uses it and attaching works (else the connection stops using it), else a plain
   /// image. Null for a negative side, a side above 32767 or when the memory cannot be had.

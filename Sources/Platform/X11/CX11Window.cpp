@@ -19,10 +19,12 @@ namespace qen {
 
 namespace {
 
-constexpr int MaxSide = 32767;  // X11 window sides are 16-bit
+constexpr int MaxSide = CX11Surface::MaxSide;
 // Paint requests kept apart before they are joined into one: a frame seldom redraws more
 // sectors than this, and each costs one image request.
 constexpr std::size_t MaxSeparateAreas = 16;
+// Sent areas kept for takePaintedAreas: the latest ones, so a window nobody asks does not grow.
+constexpr std::size_t MaxRecordedAreas = 64;
 // XEmbed: protocol version 0, the client wants to be mapped.
 constexpr long XEmbedVersion = 0;
 constexpr long XEmbedMapped = 1;
@@ -217,6 +219,7 @@ void CX11Window::runPaint() {
     getClient().paintPlatformWindow(area.x, area.y, area.width, area.height);
     if (alive.expired()) return;  // the paint closed the window
     if (canSend() && surface) surface->blit(window, gc, area.x, area.y, area.width, area.height);
+    if (paintedAreas.size() == MaxRecordedAreas) paintedAreas.erase(paintedAreas.begin());
     paintedAreas.push_back(area);
   }
   // Shared pixels must be read before the next paint changes them; errors arrive here too.

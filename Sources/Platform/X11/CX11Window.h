@@ -60,7 +60,8 @@ class CX11Window final : public CPlatformWindow {
   bool getStaysOnTop() const noexcept { return staysOnTop; }
   /// The X11 surface; null until sized.
   const CX11Surface* getX11Surface() const noexcept { return surface.get(); }
-  /// The areas painted and sent since the last call, in painting order (tests).
+  /// The areas painted and sent since the last call, in painting order, at most the latest 64
+  /// (tests).
   std::vector<CArea> takePaintedAreas();
 
   /// Handles an event of this window: called by the connection.
