@@ -102,6 +102,19 @@ void CAudioProcessMB::disconnect() {
   CAudioProcessBase::disconnect();
 }
 
+int CAudioProcessMB::countPeakBlocks() const noexcept {
+  int count = CAudioProcessBase::countPeakBlocks();
+  for (CAudioProcessBase* const* process = processSeq.begin(); *process; ++process) count += (*process)->countPeakBlocks();
+  return count;
+}
+
+bool CAudioProcessMB::reserveForProcessing() noexcept {
+  bool reserved = CAudioProcessBase::reserveForProcessing();
+  for (CAudioProcessBase* const* process = processSeq.begin(); *process; ++process)
+    reserved = (*process)->reserveForProcessing() && reserved;
+  return reserved;
+}
+
 int CAudioProcessMB::wantedBandCount() const noexcept {
   const int countGroup = countParam.getInfo().isSingleGroup ? 0 : groupIndex;
   const int wanted = roundSaturated<int>(countParam.getElementValue(countGroup, 0, 1.0));

@@ -92,6 +92,19 @@ void CAudioProcessStack::disconnect() {
   CAudioProcessBase::disconnect();
 }
 
+int CAudioProcessStack::countPeakBlocks() const noexcept {
+  int count = CAudioProcessBase::countPeakBlocks();
+  for (CAudioProcessBase* const* copy = processSeq.begin(); *copy; ++copy) count += (*copy)->countPeakBlocks();
+  return count;
+}
+
+bool CAudioProcessStack::reserveForProcessing() noexcept {
+  bool reserved = CAudioProcessBase::reserveForProcessing();
+  for (CAudioProcessBase* const* copy = processSeq.begin(); *copy; ++copy)
+    reserved = (*copy)->reserveForProcessing() && reserved;
+  return reserved;
+}
+
 void CAudioProcessStack::updateGroupStacks() {
   std::uint32_t mask = 0;
   for (int j = 0; j < port0->slotCount; ++j) mask |= bitOf(port0->slots[j].group);
