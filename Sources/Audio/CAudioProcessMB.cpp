@@ -102,18 +102,9 @@ void CAudioProcessMB::disconnect() {
   CAudioProcessBase::disconnect();
 }
 
-int CAudioProcessMB::countPeakBlocks() const noexcept {
-  int count = CAudioProcessBase::countPeakBlocks();
-  for (CAudioProcessBase* const* process = processSeq.begin(); *process; ++process) count += (*process)->countPeakBlocks();
-  return count;
-}
+int CAudioProcessMB::countPeakBlocks() const noexcept { return countPeakBlocksWith(processSeq.begin()); }
 
-bool CAudioProcessMB::reserveForProcessing() noexcept {
-  bool reserved = CAudioProcessBase::reserveForProcessing();
-  for (CAudioProcessBase* const* process = processSeq.begin(); *process; ++process)
-    reserved = (*process)->reserveForProcessing() && reserved;
-  return reserved;
-}
+bool CAudioProcessMB::reserveForProcessing() noexcept { return reserveForProcessingWith(processSeq.begin()); }
 
 int CAudioProcessMB::wantedBandCount() const noexcept {
   const int countGroup = countParam.getInfo().isSingleGroup ? 0 : groupIndex;

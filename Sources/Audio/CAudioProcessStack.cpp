@@ -92,18 +92,9 @@ void CAudioProcessStack::disconnect() {
   CAudioProcessBase::disconnect();
 }
 
-int CAudioProcessStack::countPeakBlocks() const noexcept {
-  int count = CAudioProcessBase::countPeakBlocks();
-  for (CAudioProcessBase* const* copy = processSeq.begin(); *copy; ++copy) count += (*copy)->countPeakBlocks();
-  return count;
-}
+int CAudioProcessStack::countPeakBlocks() const noexcept { return countPeakBlocksWith(processSeq.begin()); }
 
-bool CAudioProcessStack::reserveForProcessing() noexcept {
-  bool reserved = CAudioProcessBase::reserveForProcessing();
-  for (CAudioProcessBase* const* copy = processSeq.begin(); *copy; ++copy)
-    reserved = (*copy)->reserveForProcessing() && reserved;
-  return reserved;
-}
+bool CAudioProcessStack::reserveForProcessing() noexcept { return reserveForProcessingWith(processSeq.begin()); }
 
 void CAudioProcessStack::updateGroupStacks() {
   std::uint32_t mask = 0;
