@@ -394,4 +394,16 @@ int CAudioProcessBase::countPeakBlocks() const noexcept {
   return count;
 }
 
+int CAudioProcessBase::countPeakBlocksWith(CAudioProcessBase* const* processes) const noexcept {
+  int count = CAudioProcessBase::countPeakBlocks();
+  for (; *processes; ++processes) count += (*processes)->countPeakBlocks();
+  return count;
+}
+
+bool CAudioProcessBase::reserveForProcessingWith(CAudioProcessBase* const* processes) noexcept {
+  bool reserved = CAudioProcessBase::reserveForProcessing();
+  for (; *processes; ++processes) reserved = (*processes)->reserveForProcessing() && reserved;
+  return reserved;
+}
+
 }  // namespace qen

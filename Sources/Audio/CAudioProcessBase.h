@@ -291,6 +291,12 @@ class CAudioProcessBase : public CCheckedObject {
   std::int32_t elementIndex = 0;
 
  protected:
+  /// The base's countPeakBlocks plus that of every process of a null-ended run sequence: the
+  /// count of a process that runs those.
+  int countPeakBlocksWith(CAudioProcessBase* const* processes) const noexcept;
+  /// The base's reserveForProcessing and that of every process of a null-ended run sequence,
+  /// each asked even after one failed; false when any failed.
+  bool reserveForProcessingWith(CAudioProcessBase* const* processes) noexcept;
   /// Reconfigures the inputs: removes empty ports other than 0, groups each port's channels
   /// into slots, takes the input rate and latency, configures the routes and the delayers.
   /// True when the rate, the latency or a slot layout changed, or a port went.

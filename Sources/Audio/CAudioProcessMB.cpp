@@ -102,6 +102,10 @@ void CAudioProcessMB::disconnect() {
   CAudioProcessBase::disconnect();
 }
 
+int CAudioProcessMB::countPeakBlocks() const noexcept { return countPeakBlocksWith(processSeq.begin()); }
+
+bool CAudioProcessMB::reserveForProcessing() noexcept { return reserveForProcessingWith(processSeq.begin()); }
+
 int CAudioProcessMB::wantedBandCount() const noexcept {
   const int countGroup = countParam.getInfo().isSingleGroup ? 0 : groupIndex;
   const int wanted = roundSaturated<int>(countParam.getElementValue(countGroup, 0, 1.0));

@@ -70,6 +70,10 @@ class CAudioProcessMB : public CAudioProcessBase {
   void process() override;
   /// Disconnects every sub-process, then the multiband process itself.
   void disconnect() override;
+  /// The base's count and that of every sub-process.
+  int countPeakBlocks() const noexcept override;
+  /// The base's reservation and that of every sub-process.
+  bool reserveForProcessing() noexcept override;
 
   /// The bands, band 0 lowest.
   int getBandCount() const noexcept { return bands.getItemCount(); }

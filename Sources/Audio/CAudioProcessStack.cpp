@@ -92,6 +92,10 @@ void CAudioProcessStack::disconnect() {
   CAudioProcessBase::disconnect();
 }
 
+int CAudioProcessStack::countPeakBlocks() const noexcept { return countPeakBlocksWith(processSeq.begin()); }
+
+bool CAudioProcessStack::reserveForProcessing() noexcept { return reserveForProcessingWith(processSeq.begin()); }
+
 void CAudioProcessStack::updateGroupStacks() {
   std::uint32_t mask = 0;
   for (int j = 0; j < port0->slotCount; ++j) mask |= bitOf(port0->slots[j].group);

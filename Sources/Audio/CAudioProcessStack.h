@@ -113,6 +113,10 @@ class CAudioProcessStack : public CAudioProcessBase {
   void process() override;
   /// Disconnects every copy, then the stacked process itself.
   void disconnect() override;
+  /// The base's count and that of every copy.
+  int countPeakBlocks() const noexcept override;
+  /// The base's reservation and that of every copy.
+  bool reserveForProcessing() noexcept override;
 
   /// The group stacks in order.
   int getGroupStackCount() const noexcept { return groupStacks.getItemCount(); }

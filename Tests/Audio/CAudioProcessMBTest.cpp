@@ -127,6 +127,13 @@ TEST_F(CAudioProcessMBTest, ThreeBandsWithAHighPassFormACascade) {
   EXPECT_EQ(lifeOf("mod"), std::make_pair(3, 0));
 }
 
+TEST_F(CAudioProcessMBTest, PeakBlocksAndReservationsTakeInEverySubProcess) {
+  ASSERT_TRUE(make(true, true, "2", "200"));
+  runBlock();
+  ASSERT_EQ(mb->getBandCount(), 2);
+  expectPeakBlocksAndReservationsTakeIn(*mb, mb->getProcessSeq(), int(processSeq().size()));
+}
+
 struct CCountCase {
   double count;
   std::vector<double> frequencies;

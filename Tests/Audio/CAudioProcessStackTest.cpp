@@ -298,6 +298,13 @@ TEST_F(CAudioProcessStackTest, AColumnLetsGoOfAChannelItsInputNoLongerCarries) {
                "channel 1 without its side");
 }
 
+TEST_F(CAudioProcessStackTest, PeakBlocksAndReservationsTakeInEveryCopy) {
+  defineWide("plugin.st.depth", "2");
+  ASSERT_TRUE(make(stackedDef({{"is-channel-stack", "true"}, {"stack-param", "depth"}})));
+  expectScaled(4, "two columns of two levels");
+  expectPeakBlocksAndReservationsTakeIn(*stack, stack->getProcessSeq(), 4);
+}
+
 TEST_F(CAudioProcessStackTest, SteadyBlocksAllocateNothingAndNoBlockStaysOut) {
   const std::set<dspblk> prewarmed = prewarm(*manager, 0, 64);
   defineWide("plugin.st.depth", "2");

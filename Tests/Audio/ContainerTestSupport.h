@@ -64,8 +64,15 @@ class CLeafProcess : public CTestProcess {
     return counts;
   }
 
+  /// Counts the reservations asked of it.
+  bool reserveForProcessing() noexcept override {
+    ++reservations;
+    return true;
+  }
+
   double gain = 0.0;
   int blocks = 0;
+  int reservations = 0;
 };
 
 /// Makes leaf processes ("test:leaf").
@@ -223,6 +230,23 @@ class ContainerFixture : public ProcessDefFixture {
     const std::vector<dspblk> listed = listedBlocks(*manager, 0);
     EXPECT_EQ(std::set<dspblk>(listed.begin(), listed.end()), prewarmed);
     EXPECT_EQ(CLeafProcess::made(), CLeafProcess::deleted());
+  }
+  /// Expects the composite's peak count to be its own ports' count plus that of each of its
+  /// count children (leaves, in a null-ended run sequence), and its reservation to reach each
+  /// child once.
+  static void expectPeakBlocksAndReservationsTakeIn(CAudioProcessBase& composite, CAudioProcessBase* const* children,
+                                                    int count) {
+    int seen = 0, childBlocks = 0;
+    for (CAudioProcessBase* const* child = children; *child; ++child, ++seen) childBlocks += (*child)->countPeakBlocks();
+    ASSERT_EQ(seen, count);
+    EXPECT_GT(childBlocks, 0);
+    EXPECT_EQ(composite.countPeakBlocks(), composite.CAudioProcessBase::countPeakBlocks() + childBlocks);
+    EXPECT_TRUE(composite.reserveForProcessing());
+    for (CAudioProcessBase* const* child = children; *child; ++child) {
+      auto* leaf = dynamic_cast<CLeafProcess*>(*child);
+      ASSERT_TRUE(leaf);
+      EXPECT_EQ(leaf->reservations, 1) << narrow(*leaf->name);
+    }
   }
   /// Runs one block and expects the whole path to have scaled the input by factor.
   void expectScaled(double factor, const char* what, int length = 64) {

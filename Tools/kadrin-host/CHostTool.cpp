@@ -359,9 +359,7 @@ CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
   if (auto err = module.load(settings.bundle)) return QEN_ERR(std::move(err), getFullName(), "");
   {
     CHostedPlugin plugin;
-    CByteBuffer className;
-    settings.className.convertToUTF8(className);
-    if (auto err = plugin.open(module, reinterpret_cast<const char*>(className.getData())))
+    if (auto err = plugin.open(module, utf8(settings.className).c_str()))
       return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = prepareInstance(settings, plugin)) return QEN_ERR(std::move(err), getFullName(), "");
 
