@@ -124,7 +124,7 @@ CErrorCode CView::onPopupClosed() { return {}; }
 CErrorCode CView::onPopupResult(CEventParams& params) {
   // A result that comes round to a view that is still handing one on would recurse for ever
   // (two views naming each other as their targets).
-  const bool isOwnResult = params.find("source") != params.end() && getTextParam(params, "source") == getFullName();
+  const bool isOwnResult = getTextParam(params, "source") == getFullName();
   if (isOwnResult || isPopupResultRunning) {
     logLine(CString("Infinite loop caused by popup-result-target"));
     return {};
