@@ -13,8 +13,8 @@ namespace qen {
 
 namespace {
 
-constexpr int ButtonLeft = 'L';
-constexpr int ButtonRight = 'R';
+constexpr int ButtonLeft = CWindowContentView::ButtonLeft;
+constexpr int ButtonRight = CWindowContentView::ButtonRight;
 constexpr int ButtonNone = '?';
 
 // The editing codes the window makes of Command combinations, and the keys it drops.
