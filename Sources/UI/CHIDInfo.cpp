@@ -1,35 +1,22 @@
 #include "UI/CHIDInfo.h"
 
 #include "Platform/CDesktop.h"
+#include "UI/EventParams.h"
 
 namespace qen {
 
-namespace {
-
-bool boolParam(CEventParams& params, const char* name) {
-  auto found = params.find(name);
-  return found != params.end() && found.value().getBool(false);
-}
-
-double doubleParam(CEventParams& params, const char* name) {
-  auto found = params.find(name);
-  return found != params.end() ? found.value().getDouble(0) : 0.0;
-}
-
-}  // namespace
-
 void CHIDInfo::updateFromMouseEvent(CEventParams& params) {
-  mousePos = CPoint(doubleParam(params, "x"), doubleParam(params, "y"));
-  isButtonL = boolParam(params, "is-button-l");
-  isButtonR = boolParam(params, "is-button-r");
+  mousePos = CPoint(getDoubleParam(params, "x", 0), getDoubleParam(params, "y", 0));
+  isButtonL = getBoolParam(params, "is-button-l", false);
+  isButtonR = getBoolParam(params, "is-button-r", false);
   updateFromKeyEvent(params);
   lastEventPos = mousePos;
 }
 
 void CHIDInfo::updateFromKeyEvent(CEventParams& params) {
-  isAlt = boolParam(params, "is-alt");
-  isCtrl = boolParam(params, "is-ctrl");
-  isShift = boolParam(params, "is-shift");
+  isAlt = getBoolParam(params, "is-alt", false);
+  isCtrl = getBoolParam(params, "is-ctrl", false);
+  isShift = getBoolParam(params, "is-shift", false);
 }
 
 void CHIDInfo::updateFromCurrentState(bool withPosition, bool setLastEvent) {

@@ -159,9 +159,6 @@ class CView : public CViewBase {
 
   // ---- popups, closing, errors ----
 
-  /// The root view of the interface's main window: the root view of the topmost window above
-  /// this view's window; null when the view's window cannot be found.
-  CView* getMainWindowRootView() const;
   /// The name of the window this view opened as a local popup (empty: none); the window may
   /// have gone since.
   const CString& getLocalPopupWindow() const noexcept { return localPopupWindow; }
@@ -269,8 +266,9 @@ class CView : public CViewBase {
   /// Hides (show false) or shows the cursor with balancing; a show too many writes "ERROR:
   /// Number of cursor hide/show calls mismatch" to the log.
   void showCursor(bool show);
-  /// The root view of the main window of the view's window; null without window.
-  CView* getMainWindowRootView();
+  /// The root view of the interface's main window: the root view of the topmost window above
+  /// this view's window; null when the view's window cannot be found.
+  CView* getMainWindowRootView() const;
   /// The platform window of the view's window (also inside the host's window); null without.
   CPlatformWindow* getWindowOSData();
   /// The view's window's own top-level platform window; null inside the host's window.
@@ -333,8 +331,6 @@ class CView : public CViewBase {
   // The range name a look-up of the shown look uses.
   const CString& getShownImageSetRange() const;
   void logObjectLine(const char* text) const;
-  // The window renderer named by the root view's "window"; null when there is none.
-  CWindowRenderer* getWindowRenderer() const;
   // The body of onPopupResult inside its recursion guard.
   CErrorCode handOnPopupResult(CEventParams& params);
 

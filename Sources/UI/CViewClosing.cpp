@@ -12,7 +12,7 @@ namespace qen {
 // --- closing ----------------------------------------------------------------------------------------------
 
 CErrorCode CView::onCloseWindow() {
-  CWindowRenderer* window = getWindowRenderer();
+  CWindowRenderer* window = getWindow();
   if (!window) return {};
   if (auto err = window->runEvent("close-window")) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

@@ -62,7 +62,7 @@ void CView::showCursor(bool show) {
   if (input && !input->showCursor(show)) logLine(CString("ERROR: Number of cursor hide/show calls mismatch"));
 }
 
-CView* CView::getMainWindowRootView() {
+CView* CView::getMainWindowRootView() const {
   CWindowRenderer* window = getWindow();
   CWindowRenderer* main = window ? window->getMainWindow() : nullptr;
   return main ? main->getRootView() : nullptr;

@@ -17,17 +17,6 @@ const char* const PlacementParams[] = {"do-showerror", "is-manual-coords", "is-s
 
 }  // namespace
 
-CWindowRenderer* CView::getWindowRenderer() const {
-  const CString name = getWindowName();
-  return name.isEmpty() ? nullptr : dynamic_cast<CWindowRenderer*>(findObjectInternal(name));
-}
-
-CView* CView::getMainWindowRootView() const {
-  CWindowRenderer* window = getWindowRenderer();
-  CWindowRenderer* main = window ? window->getMainWindow() : nullptr;
-  return main ? main->getRootView() : nullptr;
-}
-
 void CView::forgetPopupWindow(const CString& tag, const CString& windowName) {
   auto entry = popupWindows.find(tag);
   if (entry != popupWindows.end() && entry.value() == windowName) popupWindows.eraseNode(entry.node());
@@ -71,7 +60,7 @@ CErrorCode CView::onPopupToggle(CEventParams& params) {
   }
 
   if (tag.isEmpty()) return {};
-  CWindowRenderer* ownWindow = getWindowRenderer();
+  CWindowRenderer* ownWindow = getWindow();
   if (!ownWindow) return {};
   const double windowX = ownWindow->getDoubleAttribute("actual-x");
   const double windowY = ownWindow->getDoubleAttribute("actual-y");
@@ -135,7 +124,7 @@ CErrorCode CView::onPopupClosed() { return {}; }
 CErrorCode CView::onPopupResult(CEventParams& params) {
   // A result that comes round to a view that is still handing one on would recurse for ever
   // (two views naming each other as their targets).
-  const bool isOwnResult = params.find("source") != params.end() && getTextParam(params, "source") == getFullName();
+  const bool isOwnResult = getTextParam(params, "source") == getFullName();
   if (isOwnResult || isPopupResultRunning) {
     logLine(CString("Infinite loop caused by popup-result-target"));
     return {};
@@ -155,7 +144,7 @@ CErrorCode CView::handOnPopupResult(CEventParams& params) {
     forwarded["source"].assignOptimal(getFullName());
     if (auto err = target->runEvent("popup-result", forwarded)) return err;
   }
-  CWindowRenderer* window = getWindowRenderer();
+  CWindowRenderer* window = getWindow();
   if (!window) return {};
   return window->runEvent("popup-close");
 }

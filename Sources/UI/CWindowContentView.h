@@ -21,8 +21,8 @@ class CWindowContentView final : public CPlatformWindowClient {
  public:
   /// Framework button codes: 'L' the left button, 'R' the right one; other buttons are their
   /// number as the framework counts them (2 the middle one, 3 and 4 the extra ones).
-  static constexpr int ButtonLeft = 76;
-  static constexpr int ButtonRight = 82;
+  static constexpr int ButtonLeft = 'L';
+  static constexpr int ButtonRight = 'R';
   /// The longest pause, in milliseconds of server time, between two presses of one button that
   /// still count as one multiple click.
   static constexpr std::uint32_t DoubleClickInterval = 500;

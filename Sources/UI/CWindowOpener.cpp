@@ -146,9 +146,7 @@ CErrorCode CWindowOpener::doOpenWindow(const CQueueItem& item) {
   const CString parentName(parent->getFullName());
 
   if (isPopupWindow) {
-    const CView* root = parent->getRootCView();
-    auto* window = root ? dynamic_cast<CWindowRenderer*>(root->findObjectInternal(root->getStringAttribute("window"))) : nullptr;
-    if (window) {
+    if (CWindowRenderer* window = parent->getWindow()) {
       CEventParams changed;
       changed["opener"].assignOptimal(parentName);
       changed["popup"].assignOptimal(childName);

@@ -20,6 +20,7 @@
 #include "UI/CWindowRendererThread.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/CWindowTopLevel.h"
+#include "UI/EventParams.h"
 
 namespace qen {
 
@@ -693,8 +694,7 @@ CErrorCode CWindowRenderer::onContentReady() {
 
 CErrorCode CWindowRenderer::onUpdateWindowBounds(CEventParams& params) {
   if (auto err = updateWindowBounds(false)) return QEN_ERR(std::move(err), getFullName(), "");
-  auto isWinsize = params.find("is-winsize");
-  if (isWinsize == params.end() || !isWinsize.value().getBool(false)) return {};
+  if (!getBoolParam(params, "is-winsize", false)) return {};
   isBoundsUpdatePending = true;
   if (isWindowCreated) {
     if (auto err = render()) return QEN_ERR(std::move(err), getFullName(), "");

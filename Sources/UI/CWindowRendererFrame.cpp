@@ -14,6 +14,7 @@
 #include "UI/CViewArea.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
+#include "UI/EventParams.h"
 
 namespace qen {
 
@@ -204,12 +205,9 @@ CErrorCode CWindowRenderer::onPaint(CEventParams& params) {
   if (!sectorMap || sectorMap->getIsResizing()) return {};
   CViewSurface* surface = platformWindow ? platformWindow->getSurface() : nullptr;
   if (!surface) return {};
-  auto number = [&](const char* name) {
-    auto found = params.find(name);
-    return found != params.end() ? found.value().getDouble(0) : 0.0;
-  };
-  const CSectorMap::CRange range =
-      sectorMap->convertAreaToSectorRange(CRectangle(number("x"), number("y"), number("width"), number("height")));
+  const CSectorMap::CRange range = sectorMap->convertAreaToSectorRange(
+      CRectangle(getDoubleParam(params, "x", 0), getDoubleParam(params, "y", 0), getDoubleParam(params, "width", 0),
+                 getDoubleParam(params, "height", 0)));
   for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
     for (int row = range.firstRow; row <= range.lastRow; ++row) {
       const CPointInt index(column, row);

@@ -7,13 +7,14 @@
 #include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
+#include "UI/EventParams.h"
 
 namespace qen {
 
 namespace {
 
-constexpr int ButtonLeft = 'L';
-constexpr int ButtonRight = 'R';
+constexpr int ButtonLeft = CWindowContentView::ButtonLeft;
+constexpr int ButtonRight = CWindowContentView::ButtonRight;
 constexpr int ButtonNone = '?';
 
 // The editing codes the window makes of Command combinations, and the keys it drops.
@@ -63,10 +64,10 @@ CErrorCode CWindowRenderer::onMouseButton(CEventParams& params) {
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
   shared->getHIDInfo().updateFromMouseEvent(params);
-  int button = params["button"].getInt(0);
-  const bool isDown = params["is-button-down"].getBool(false);
+  int button = getIntParam(params, "button", 0);
+  const bool isDown = getBoolParam(params, "is-button-down", false);
   if (isDown)
-    shared->isRightClickSimulated = params["is-right-click-simulated"].getBool(false);
+    shared->isRightClickSimulated = getBoolParam(params, "is-right-click-simulated", false);
   else if (button == ButtonLeft && shared->isRightClickSimulated)
     button = ButtonRight;  // the release of a Control-click
   if (auto err = updateWindowOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -89,7 +90,7 @@ CErrorCode CWindowRenderer::onMouseButton(CEventParams& params) {
 
 CErrorCode CWindowRenderer::dispatchMouseButton(CEventParams& params, int button, bool isDown) {
   CWindowSharedData& shared = *getSharedData();
-  const double x = params["x"].getDouble(0), y = params["y"].getDouble(0);
+  const double x = getDoubleParam(params, "x", 0), y = getDoubleParam(params, "y", 0);
   CView* target = shared.getViewAt(x, y, false);
   CView* intercepting = shared.getInterceptingView();
   CView* clicked = shared.getClickedView();
@@ -154,7 +155,7 @@ CErrorCode CWindowRenderer::dispatchMouseButton(CEventParams& params, int button
 
   const char* event = button == ButtonLeft ? (isDown ? "mouse-press" : "mouse-release")
                                            : (isDown ? "mouse-press-r" : "mouse-release-r");
-  const int xbutton = params["xbutton"].getInt(0);
+  const int xbutton = getIntParam(params, "xbutton", 0);
   if (xbutton > 0) {
     out["xbutton"] = xbutton;
     copyParam(out, params, "is-xbutton1");
@@ -195,7 +196,7 @@ CErrorCode CWindowRenderer::onMouseMove(CEventParams& params) {
   CHIDInfo& input = shared->getHIDInfo();
   input.updateFromMouseEvent(params);
   if (auto err = updateWindowOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
-  const double x = params["x"].getDouble(0), y = params["y"].getDouble(0);
+  const double x = getDoubleParam(params, "x", 0), y = getDoubleParam(params, "y", 0);
 
   CView* target = shared->getViewAt(x, y, false);
   CView* hint = shared->getViewAt(x, y, true);
@@ -242,7 +243,7 @@ CErrorCode CWindowRenderer::onMouseMove(CEventParams& params) {
     copyParam(out, params, "is-ctrl");
     copyParam(out, params, "is-shift");
     putViewCoords(out, *window, *target, x, y);
-    const int delta = params["delta"].getInt(0);
+    const int delta = getIntParam(params, "delta", 0);
     if (delta != 0) {
       out["delta"] = delta < 0 ? -1 : 1;
       if (auto err = target->runEvent("mouse-wheel", out)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -335,10 +336,10 @@ int CWindowRenderer::translateKeyCode(int keycode, bool isCtrl, bool isShift) no
 }
 
 CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
-  const bool isAlt = params["is-alt"].getBool(false);
-  const bool isCtrl = params["is-ctrl"].getBool(false);
-  const bool isShift = params["is-shift"].getBool(false);
-  const int code = translateKeyCode(params["keycode"].getInt(0), isCtrl, isShift);
+  const bool isAlt = getBoolParam(params, "is-alt", false);
+  const bool isCtrl = getBoolParam(params, "is-ctrl", false);
+  const bool isShift = getBoolParam(params, "is-shift", false);
+  const int code = translateKeyCode(getIntParam(params, "keycode", 0), isCtrl, isShift);
   if (code == 0 || code == KeyDropped1 || code == KeyDropped2) return {};
   CWindowSharedData* shared = getSharedData();
   CView* focused = shared ? shared->getFocusedView() : nullptr;
@@ -356,9 +357,9 @@ CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
 CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams& params) {
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
-  const CString& name = params["key-focus-view"].getString();
+  const CString& name = getTextParam(params, "key-focus-view");
   CView* view = name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObjectInternal(name));
-  const bool isTab = params["is-tab"].getBool(false);
+  const bool isTab = getBoolParam(params, "is-tab", false);
   if (auto err = shared->setFocusedView(this, view, isTab)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -368,7 +369,7 @@ CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams& params) {
 CErrorCode CWindowRenderer::onMoveMouseCursor(CEventParams& params) {
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
-  const CPoint point(params["x"].getDouble(0), params["y"].getDouble(0));
+  const CPoint point(getDoubleParam(params, "x", 0), getDoubleParam(params, "y", 0));
   CHIDInfo& input = shared->getHIDInfo();
   input.mousePos = point;
   input.lastEventPos = point;

@@ -8,6 +8,7 @@
 #include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
+#include "UI/EventParams.h"
 
 namespace qen {
 
@@ -55,9 +56,9 @@ void CWindowRenderer::handleDeactivation() {
 CErrorCode CWindowRenderer::onPopupChanged(CEventParams& params) {
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
-  const CString& openerName = params["opener"].getString();
+  const CString& openerName = getTextParam(params, "opener");
   CObject* owner = openerName.isEmpty() ? nullptr : findObjectInternal(openerName);
-  const CString& popupName = params["popup"].getString();
+  const CString& popupName = getTextParam(params, "popup");
   CObject* popupView = popupName.isEmpty() ? nullptr : findObjectInternal(popupName);
   const CString* windowName = popupView ? &popupView->getStringAttribute("window") : nullptr;
   CWindowRenderer* popup =

@@ -139,7 +139,7 @@ class CWindowSharedData : public CObject {
   CHIDInfo& getHIDInfo() noexcept { return hidInfo; }
 
   /// The code of the mouse button whose release is awaited ('L', 'R', ...); 63 ('?') for none.
-  int heldButton = 63;
+  int heldButton = '?';
   /// The held press was a Control+click taken as a right click.
   bool isRightClickSimulated = false;
 
