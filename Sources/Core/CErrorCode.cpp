@@ -17,9 +17,12 @@ CString messageText(CString const& message) {
 }
 
 // "Sources/Core/CObject.cpp" gives "Sources/Core/CObject": the location names the file
-// without its extension.
+// without its extension. A compiler launched from the build folder (a cache with a base
+// folder rewrites our absolute paths so) sees "../Sources/Core/CObject.cpp": the leading
+// steps up are not part of the repository path.
 CString fileWithoutExtension(char const* file) {
   if (!file) return CString();
+  while (std::strncmp(file, "../", 3) == 0) file += 3;
   const char* const slash = std::strrchr(file, '/');
   const char* const dot = std::strrchr(slash ? slash : file, '.');
   CString path;

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         CreateCase{"OneArgument", "Sources/Core/CObject.cpp", 12, "",
                    "@qenstr_CObject_runEvent_UnknownEvent Unknown event '%1'.", {"tick"},
                    {"Unknown event 'tick'.", "Sources/Core/CObject( 12 )"}},
+        CreateCase{"PathRelativeToTheBuildFolder", "../../Sources/Core/CObject.cpp", 12, "", "Plain", {},
+                   {"Plain", "Sources/Core/CObject( 12 )"}},
         CreateCase{"WithContext", "Sources/Core/CObject.cpp", 1750, "ui.main-window",
                    "@qenstr_CObject_runEvent_UnknownEvent Unknown event '%1'.", {"tick"},
                    {"Unknown event 'tick'.", "Sources/Core/CObject( 1750 ) // ui.main-window"}},
