@@ -18,7 +18,19 @@ __attribute__((init_priority(InitOrder::Subsystems))) const CString CTextWrapper
 
 namespace {
 
-bool differs(double a, double b) noexcept { return std::fabs(a - b) > DBL_EPSILON; }
+// Stores value in member when it differs (doubles by more than 2^-52); true when it did.
+template <class T>
+bool store(T& member, T value) noexcept {
+  if (member == value) return false;
+  member = value;
+  return true;
+}
+
+bool store(double& member, double value) noexcept {
+  if (std::fabs(member - value) <= DBL_EPSILON) return false;
+  member = value;
+  return true;
+}
 
 }  // namespace
 
@@ -154,45 +166,31 @@ void CTextWrapper::getFontParams(const CFont* font, double& maxAscent, double& m
 }
 
 void CTextWrapper::setIsWrapped(bool value) {
-  if (value == wrapped) return;
-  wrapped = value;
-  allStale = true;
+  if (store(wrapped, value)) allStale = true;
 }
 
 void CTextWrapper::setTextAlignment(ETextAlignment value) {
-  if (value == alignment) return;
-  alignment = value;
-  allStale = true;
+  if (store(alignment, value)) allStale = true;
 }
 
 void CTextWrapper::setTextAlignmentV(ETextAlignmentV value) {
-  if (value == alignmentV) return;
-  alignmentV = value;
-  allStale = true;
+  if (store(alignmentV, value)) allStale = true;
 }
 
 void CTextWrapper::setWrapWidth(double value) {
-  if (!differs(value, wrapWidth)) return;
-  wrapWidth = value;
-  allStale = true;
+  if (store(wrapWidth, value)) allStale = true;
 }
 
 void CTextWrapper::setAvailableHeight(double value) {
-  if (!differs(value, availableHeight)) return;
-  availableHeight = value;
-  allStale = true;
+  if (store(availableHeight, value)) allStale = true;
 }
 
 void CTextWrapper::setLineHeightModifier(double value) {
-  if (!differs(value, lineHeightModifier)) return;
-  lineHeightModifier = value;
-  allStale = true;
+  if (store(lineHeightModifier, value)) allStale = true;
 }
 
 void CTextWrapper::setParagraphSpacing(double value) {
-  if (!differs(value, paragraphSpacing)) return;
-  paragraphSpacing = value;
-  positionsStale = true;
+  if (store(paragraphSpacing, value)) positionsStale = true;
 }
 
 void CTextWrapper::setInsets(double left, double top, double right, double bottom) noexcept {

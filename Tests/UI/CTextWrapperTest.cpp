@@ -243,28 +243,32 @@ TEST_F(TextWrapper, WithoutRoomWrappedParagraphsHaveNoLines) {
   EXPECT_EQ(linesOf(0).getItemCount(), 1);
 }
 
-TEST_F(TextWrapper, LongWordsStayWholeAndLinesBreakAtTheNextSpace) {
+// A line breaks at the last space that fits; a word wider than the line stays whole and the
+// line breaks at the next space, which is not recorded.
+TEST_F(TextWrapper, LinesBreakAtTheLastSpaceThatFitsAndLongWordsStayWhole) {
+  struct Case {
+    double width;
+    const char* text;
+    const char* first;
+    const char* second;
+    int secondStart;
+  } cases[] = {
+      {65, "ab cd ef gh", "ab cd", "ef gh", 6},    // six characters fit
+      {55, "abcdefg hi jk", "abcdefg", "hi jk", 8},  // five characters fit
+  };
   wrapper.setIsWrapped(true);
-  wrapper.setWrapWidth(55);  // five characters fit
-  wrapper.addParagraph(CString("abcdefg hi jk"));
-  auto& lines = linesOf(0);
-  ASSERT_EQ(lines.getItemCount(), 2);
-  EXPECT_EQ(shown(wrapper, lines[0]), "abcdefg");
-  EXPECT_EQ(shown(wrapper, lines[1]), "hi jk");
-  EXPECT_EQ(lines[1].startIndex, 8);
-  EXPECT_EQ(lines[0].width, 7 * GivenAdvance + 1);
-}
-
-TEST_F(TextWrapper, WrappingBreaksAtTheLastSpaceThatFits) {
-  wrapper.setIsWrapped(true);
-  wrapper.setWrapWidth(65);  // six characters fit
-  wrapper.addParagraph(CString("ab cd ef gh"));
-  auto& lines = linesOf(0);
-  ASSERT_EQ(lines.getItemCount(), 2);
-  EXPECT_EQ(shown(wrapper, lines[0]), "ab cd");
-  EXPECT_EQ(shown(wrapper, lines[1]), "ef gh");
-  EXPECT_EQ(lines[1].startIndex, 6);
-  EXPECT_EQ(lines[0].width, 5 * GivenAdvance + 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    wrapper.clearParagraphs();
+    wrapper.setWrapWidth(c.width);
+    wrapper.addParagraph(CString(c.text));
+    auto& lines = linesOf(0);
+    ASSERT_EQ(lines.getItemCount(), 2);
+    EXPECT_EQ(shown(wrapper, lines[0]), c.first);
+    EXPECT_EQ(shown(wrapper, lines[1]), c.second);
+    EXPECT_EQ(lines[1].startIndex, c.secondStart);
+    EXPECT_EQ(lines[0].width, std::string(c.first).size() * GivenAdvance + 1);
+  }
 }
 
 TEST_F(TextWrapper, JustifiedLinesSpreadOnlyWhenBrokenByWrapping) {
