@@ -95,6 +95,9 @@ void CTextWrapper::wrapParagraph(int index) {
   int savedBreak = 0;
   double savedHeight = 0, savedBaseline = 0, savedExtent = 0;
   CStyle style;
+  int closeSearchedFrom = length + 1, nextClose = -1;
+  // Index in characters of the last recorded space, -1 for none: where a line too wide breaks.
+  int lastSpace = -1;
 
   auto endLine = [&](bool broken, int nextPosition) {
     CLine& line = paragraph.lines.add();
@@ -110,6 +113,7 @@ void CTextWrapper::wrapParagraph(int index) {
         line.extraPerSpace = (available - line.width) / spaceCount;
     }
     characters.clear();
+    lastSpace = -1;
     lineHeight = ascent + descent;
     baselineOffset = pen = extent = 0;
     spaceCount = 0;
@@ -138,7 +142,13 @@ void CTextWrapper::wrapParagraph(int index) {
 
     ETag tagKind = ETag::None;
     if (c == '[') {
-      const int close = text.findCodePoint(']', i + 1);
+      // The first "]" after i; the one found for an earlier "[" still serves while it lies
+      // after i, so a text full of "[" is searched once, not once per bracket.
+      if (!(closeSearchedFrom <= i + 1 && (nextClose < 0 || nextClose >= i + 1))) {
+        closeSearchedFrom = i + 1;
+        nextClose = text.findCodePoint(']', i + 1);
+      }
+      const int close = nextClose;
       if (close > i) {
         const CString tag = text.substr(i + 1, close - i - 1);
         if (applyStyleTag(tag, style)) {
@@ -215,13 +225,8 @@ void CTextWrapper::wrapParagraph(int index) {
         int keep = -1;
         if (isSpace) {
           keep = characters.getItemCount();
-        } else {
-          for (int k = characters.getItemCount() - 1; k >= 1; --k) {
-            if (characters[k].isSpace) {
-              keep = k;
-              break;
-            }
-          }
+        } else if (lastSpace >= 1) {
+          keep = lastSpace;
         }
         if (keep >= 1) {
           characters.setItemCount(keep);
@@ -234,6 +239,7 @@ void CTextWrapper::wrapParagraph(int index) {
           continue;
         }
       }
+      if (isSpace) lastSpace = characters.getItemCount();
       CLine::CCharacter& character = characters.add();
       character.colorSlot = style.color2 ? 2 : style.color1 ? 1 : 0;
       character.image = image;

@@ -2,8 +2,10 @@
 // alignment, stacking, fonts and the staleness that keeps its layout current.
 #include <gtest/gtest.h>
 
+#include "CViewTestSupport.h"
 #include "TextTestSupport.h"
 #include "UI/CTextWrapper.h"
+#include "UI/CViewArea.h"
 
 namespace qen::test {
 namespace {
@@ -72,6 +74,22 @@ TEST_F(TextWrapper, TagsAreReadExactlyAndOthersStayText) {
     ASSERT_EQ(linesOf(0).getItemCount(), 1);
     EXPECT_EQ(shown(wrapper, linesOf(0)[0]), c.shown);
   }
+}
+
+// Texts from users and files are untrusted: long runs of brackets and words far wider than
+// the line are laid out whole.
+TEST_F(TextWrapper, LongBracketRunsAndUnbrokenWordsLayOutWhole) {
+  wrapper.setIsWrapped(true);
+  wrapper.addParagraph(CString((std::string(5000, '[') + "B]x").c_str()));
+  wrapper.addParagraph(CString((std::string(5000, 'w') + " end").c_str()));
+  auto& brackets = linesOf(0);
+  ASSERT_EQ(brackets.getItemCount(), 1);
+  EXPECT_EQ(brackets[0].characters.getItemCount(), 5000);
+  EXPECT_EQ(brackets[0].characters[4999].textIndex, 5002);
+  auto& word = linesOf(1);
+  ASSERT_EQ(word.getItemCount(), 2);
+  EXPECT_EQ(word[0].characters.getItemCount(), 5000);
+  EXPECT_EQ(shown(wrapper, word[1]), "end");
 }
 
 TEST_F(TextWrapper, StyleSwitchesChooseFontsAndColourSlots) {
@@ -396,6 +414,36 @@ TEST_F(TextWrapper, SettingsReWrapOnlyWhenTheyChange) {
   EXPECT_EQ(&linesOf(0)[0], line);
   wrapper.setLineHeightModifier(1);
   EXPECT_EQ(linesOf(0)[0].height, LineHeight + 1);
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+/// A wrapper owned by a concrete view of a laid-out tree.
+class TextWrapperOwner : public ConcreteViews {};
+
+TEST_F(TextWrapperOwner, AChangedActiveParagraphQueuesTheOwnersLayout) {
+  build({drawnRoot("main", 200, 100, {}, {drawnAt("text", 10, 10, 100, 40)})});
+  CDrawnView* owner = get("ui.main.text");
+  ASSERT_TRUE(owner);
+  layout(owner);
+  CViewArea* area = owner->getViewArea();
+  ASSERT_FALSE(area->getIsForcedUpdate());
+  CTextWrapper wrapper(owner);
+  wrapper.addParagraph(CString("a"));
+  wrapper.setActiveParagraph(0);
+  EXPECT_TRUE(area->getIsForcedUpdate());
+  auto& updates = area->getExpressionSystem()->getUpdateList();
+  ASSERT_TRUE(updates.get());
+  EXPECT_GE(updates->find(static_cast<void*>(area)), 0);
+  layout(owner);
+  EXPECT_FALSE(area->getIsForcedUpdate());
+  // The same index again asks nothing.
+  wrapper.setActiveParagraph(0);
+  EXPECT_FALSE(area->getIsForcedUpdate());
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ inline Bytes givenFont() {
 
 /// Image set "is.text-test": image 0 a 6 × 20 box, image 1 without layers, range "Tall" (0)
 /// and "Empty" (1).
-inline Bytes testImageSet() {
+inline Bytes textTestImageSet() {
   CImageSet set;
   addBoxLayer(*set.createImage(0), 6, 20, 0);
   set.createImage(1);
@@ -96,7 +96,7 @@ class CTextArtworkTest : public CEmbeddedArtworkTest {
 
   CScopedInterfaceScale scale{1.0};
   CScopedResource fontResource{"test/given.fnt", givenFont()};
-  CScopedResource setResource{"test/text-test.is", testImageSet()};
+  CScopedResource setResource{"test/text-test.is", textTestImageSet()};
   CApplication* app = nullptr;
   CFontObject* given = nullptr;
   CFontObject* base = nullptr;
