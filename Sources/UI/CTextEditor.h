@@ -71,8 +71,11 @@ class CTextEditor {
   /// One key (a code point, or a special code of KeyCodes.h) with the Command and Shift flags;
   /// finished tells the view that the key ends the edit.
   void handleKeyPress(int key, bool command, bool shift, bool& finished);
+  /// A press at (x, y) in text coordinates: places the caret (a double click selects all).
   void handleMousePress(double x, double y, bool doubleClick);
+  /// Tracks the hovered paragraph; with the button down the selection end follows the mouse.
   void handleMouseMove(double x, double y, bool buttonDown);
+  /// Selects the paragraph released on (not a separator) and finishes a select-all-after-click.
   void handleMouseRelease(double x, double y);
   /// True when no line lies at y (separator lines count as none) or its paragraph is disabled.
   bool isPositionDisabled(double x, double y);
@@ -119,31 +122,46 @@ class CTextEditor {
 
   // ---- editing ----
 
+  /// Inserts a character (or as much of a text as the maximum paragraph length leaves room
+  /// for) at the cursor; with advance the cursor moves past it.
   void insertAtCursor(int codePoint, bool advance);
   void insertAtCursor(const CString& text, bool advance);
+  /// Splits the cursor's paragraph at the cursor; the cursor goes to the start of the second part.
   void insertNewParagraphAtCursor();
-  /// Deletes count (signed) positions from the cursor, joining paragraphs at their edges.
+  /// Deletes count (signed) positions from the position from, joining paragraphs at their
+  /// edges; the cursor goes to the start of the deleted range and the selection collapses.
   void deleteAtCursor(CCursor& from, int count);
   /// Deletes between two positions; the start position comes out.
   void deletePortion(int paragraph1, int offset1, int paragraph2, int offset2, int& paragraphOut, int& offsetOut);
 
   // ---- undo ----
 
+  /// Records the cursor and every paragraph's text after the history index, discarding the
+  /// snapshots after it.
   void makeUndoSnapshot();
+  /// Shows the snapshot at index again (text, caret; the selection collapses).
   void restoreHistoryState(int index);
+  /// Steps back one snapshot; the first undo from the newest state records that state, so
+  /// redo can return to it.
   void undo();
+  /// Steps forward one snapshot, up to the state the first undo left.
   void redo();
 
   // ---- selection and redraws ----
 
+  /// Collapses the selection onto the cursor (optionally redrawing the old area first).
   void resetSelection(bool redraw);
+  /// Moves the selection's end, keeping its start.
   void setSelectionEnd(const CCursor& end);
+  /// Recomputes the three rectangles of the selection (all empty when there is none).
   void updateSelectedArea();
+  /// Ask the owner to redraw the caret at a cursor, a paragraph (a margin of 4 around it) or
+  /// the selection; nothing for a cursor without line or a paragraph out of range.
   void redrawCursor(const CCursor& at);
   void redrawParagraph(int index);
   void redrawSelection();
 
-  // ---- state ----
+  // ---- state (read by the text view; the setters are its settings) ----
 
   const CCursor& getCursor() const noexcept { return cursor; }
   bool getIsCursorVisible() const noexcept { return cursorVisible; }

@@ -59,7 +59,7 @@ void CTextEditor::deleteAtCursor(CCursor& from, int count) {
   if (!line) return;
   int paragraph = 0, offset = 0;
   deletePortion(line->paragraphIndex, from.offset, line->paragraphIndex, from.offset + count, paragraph, offset);
-  getCursorFromOffset(paragraph, offset, from, true, true, false);
+  getCursorFromOffset(paragraph, offset, cursor, true, true, false);
   collapse();
 }
 
@@ -159,12 +159,9 @@ void CTextEditor::makeUndoSnapshot() {
     }
   }
   for (int k = 0; k < wrapper.getParagraphCount(); ++k) item.paragraphs.add(paragraphText(k));
-  ++historyIndex;
-  history.setItemCount(historyIndex + 1);
-  CUndoItem& stored = history[historyIndex];
-  stored.cursor = item.cursor;
-  stored.lineIndex = item.lineIndex;
-  stored.paragraphs = item.paragraphs;
+  // Without memory for the item the history stays as it was.
+  if (!history.setItemCount(historyIndex + 2)) return;
+  history[++historyIndex] = item;
 }
 
 void CTextEditor::restoreHistoryState(int index) {

@@ -111,6 +111,9 @@ class CTextWrapper {
   /// Takes the five fonts of the object (the regular one for a missing style) and their
   /// largest metrics. A null object fails with "Font object is empty." and changes nothing.
   CErrorCode setFontObject(CFontObject* fontObject);
+  /// Breaking at spaces, the alignments, the width of the text area (insets included), its
+  /// height (for vertical centring) and the pixels added to every line: a change (doubles by
+  /// more than 2^-52) re-wraps every paragraph.
   void setIsWrapped(bool wrapped);
   void setTextAlignment(ETextAlignment alignment);
   void setTextAlignmentV(ETextAlignmentV alignment);
@@ -122,12 +125,18 @@ class CTextWrapper {
   /// Marks every paragraph for re-wrapping.
   void requireFullUpdate() noexcept { allStale = true; }
 
-  /// Written by the owner before layout; they mark nothing stale (the owner re-wraps what
-  /// needs it, and adds the active paragraph to the stale list after changing the prefix).
+  // Written by the owner before layout; they mark nothing stale (the owner re-wraps what
+  // needs it, and adds the active paragraph to the stale list after changing the prefix).
+
+  /// The owner's inner borders; the layout uses only the left and right ones.
   void setInsets(double left, double top, double right, double bottom) noexcept;
+  /// Characters kept of a paragraph's text; 0 or less keeps all.
   void setMaxParagraphLength(int length) noexcept { maxParagraphLength = length; }
+  /// Text (may hold mark-up) shown before the active paragraph's text.
   void setActivePrefix(const CString& prefix) { activePrefix = prefix; }
+  /// When false, update gives an empty wrapper one empty paragraph.
   void setAllowNoParagraphs(bool allow) noexcept { allowNoParagraphs = allow; }
+  /// Shows every paragraph as one "*" per stored character.
   void setPassword(bool password) noexcept { isPassword = password; }
   /// Adds index to the stale list unless it is there already.
   void markParagraphStale(int index);
