@@ -168,7 +168,9 @@ TEST_F(TextEditor, KeyTable) {
       EXPECT_EQ(where(editor.getSelectionStart()), row.selectionStart);
       EXPECT_EQ(where(editor.getSelectionEnd()), row.selectionEnd);
     }
-    if (row.clipboardAfter != "-") EXPECT_EQ(clipboard(), row.clipboardAfter);
+    if (row.clipboardAfter != "-") {
+      EXPECT_EQ(clipboard(), row.clipboardAfter);
+    }
     EXPECT_TRUE(editor.getIsCursorVisible());
   }
 }
