@@ -170,6 +170,9 @@ class CViewArea : public CCheckedObject {
   /// How far up the tree clipping is suspended; the next update reaches the view even when
   /// the rectangles stay the same.
   void setUnclipLevel(int level);
+  /// Queues the area once for its next update, which then reaches the view even when the
+  /// rectangles stay the same (a view whose content size changed computes it again there).
+  void requestUpdate();
   /// The content's size, given explicitly (no longer computed from the children); at least 0.
   void setCompactSizeX(double value);
   void setCompactSizeY(double value);

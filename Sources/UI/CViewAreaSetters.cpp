@@ -158,6 +158,10 @@ void CViewArea::setSpreadTop(double value) {
 
 void CViewArea::setUnclipLevel(int level) {
   unclipLevel = level;
+  requestUpdate();
+}
+
+void CViewArea::requestUpdate() {
   isForcedUpdate = true;
   if (expressionSystem) expressionSystem->updateObject(this);
 }

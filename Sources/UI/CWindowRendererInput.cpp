@@ -8,6 +8,7 @@
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/EventParams.h"
+#include "UI/KeyCodes.h"
 
 namespace qen {
 
@@ -18,15 +19,15 @@ constexpr int ButtonRight = CWindowContentView::ButtonRight;
 constexpr int ButtonNone = '?';
 
 // The editing codes the window makes of Command combinations, and the keys it drops.
-constexpr int KeyInsert = 0x7F02;
-constexpr int KeySelectAll = 0x7F14;
-constexpr int KeyCut = 0x7F15;
-constexpr int KeyCopy = 0x7F16;
-constexpr int KeyPaste = 0x7F17;
-constexpr int KeyUndo = 0x7F18;
-constexpr int KeyRedo = 0x7F19;
-constexpr int KeyDropped1 = 0x7F0F;
-constexpr int KeyDropped2 = 0x7F10;
+constexpr int KeyInsert = KeyCode::Insert;
+constexpr int KeySelectAll = KeyCode::SelectAll;
+constexpr int KeyCut = KeyCode::Cut;
+constexpr int KeyCopy = KeyCode::Copy;
+constexpr int KeyPaste = KeyCode::Paste;
+constexpr int KeyUndo = KeyCode::Undo;
+constexpr int KeyRedo = KeyCode::Redo;
+constexpr int KeyDropped1 = KeyCode::Dropped1;
+constexpr int KeyDropped2 = KeyCode::Dropped2;
 
 // The cursor wraps from this many pixels before one edge of the screen's visible area to as
 // many inside the opposite one.
