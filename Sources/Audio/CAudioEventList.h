@@ -37,6 +37,9 @@ class CAudioEventList : public CCheckedObject {
   /// // audio thread
   void clear() noexcept;
 
+  /// Grows the entry pool, off the audio thread, until count events can be listed without
+  /// allocating; false when memory is out (the entries made stay).
+  bool reserve(int count) noexcept { return items.reserve(count); }
   /// The first entry (follow next until null), or null.
   CAudioEventListItem* getHead() const noexcept { return items.getHead(); }
   /// True when the list holds no event.

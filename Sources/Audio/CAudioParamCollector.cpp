@@ -117,6 +117,11 @@ void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeD
   pending->addEvent(param, change);
 }
 
+bool CAudioParamCollector::reserveEventMemory(int count) noexcept {
+  CPtrKeeper<CAudioEventList*> warm(new CAudioEventList);
+  return warm && warm->reserve(count);
+}
+
 void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
   if (!list) return;
   CSyncKeeperSpin keeper(&env->lock);

@@ -70,6 +70,11 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// when none is pending (list is then empty), else its events are merged into or appended
   /// to the pending list by reference and the caller still owns (and then clears) its list.
   void attachEventList(CPtrKeeper<CAudioEventList*>& list);
+  /// Off the audio thread: makes the block pool hold what a new pending list of count events
+  /// takes (the list and its entries), by making such a list and giving its blocks back, so
+  /// the first lists the audio thread makes need no refill from the system heap. False when
+  /// memory is out.
+  bool reserveEventMemory(int count) noexcept;
   /// Moves the pending list out (null when nothing is pending). The caller holds the
   /// environment's spin lock. // audio thread
   CAudioEventList* detachPendingList() noexcept { return pending.detach(); }

@@ -236,7 +236,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void reserveSampleBlocks() noexcept;
   /// Makes, off the audio thread, the rest of what processing would otherwise take from the
   /// system heap on its first blocks: room in the event buffer for the most events a host
-  /// block can bring (maxExtEventsPerBlock) and what the processes reserve for themselves
+  /// block can bring (maxExtEventsPerBlock), pool blocks for the collector's pending list of
+  /// that many events, and what the processes reserve for themselves
   /// (spare modules, internal events). Processing still runs when memory is short.
   void reserveProcessingMemory() noexcept;
   /// Processing ends: one silent sample, then the graph and the visualisation are cleared. Once

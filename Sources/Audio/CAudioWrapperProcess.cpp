@@ -300,6 +300,8 @@ void CAudioWrapper::startProcessing() {
 
 void CAudioWrapper::reserveProcessingMemory() noexcept {
   bool reserved = extEvents.updateCapacity(maxExtEventsPerBlock());
+  // Host automation makes a new pending list on the audio thread in every block.
+  if (collector) reserved = collector->reserveEventMemory(maxExtEventsPerBlock()) && reserved;
   if (mainProcess) reserved = mainProcess->reserveForProcessing() && reserved;
   if (outputProcess) reserved = outputProcess->reserveForProcessing() && reserved;
   if (!reserved) {
