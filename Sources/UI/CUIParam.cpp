@@ -3,6 +3,7 @@
 #include "Audio/CAudioParamConverter.h"
 #include "Core/CSharedAttribute.h"
 #include "UI/CParamBridge.h"
+#include "UI/CParamGroupSelector.h"
 #include "UI/CUIParamUpdateHandler.h"
 #include "UI/EventParams.h"
 
@@ -42,8 +43,15 @@ CErrorCode C::init() {
   } else {
     if (auto err = findObjectByAttr(bridge, "bridge", false)) return QEN_ERR(std::move(err), getFullName(), "");
     element = getIntAttribute("element");
-    // The group selector is looked up once selectors exist; until then group 0 is edited.
-    currentGroup = 0;
+    cptr<CParamGroupSelector*> selector;
+    if (auto err = findObjectByAttr(selector, "group-selector", false)) return QEN_ERR(std::move(err), getFullName(), "");
+    groupSelector = selector;
+    if (groupSelector) {
+      currentGroup = groupSelector->getGroupIndex();
+      listenObject(groupSelector->getFullName(), "group-change", "group-change");
+    } else {
+      currentGroup = 0;
+    }
   }
   if (auto err = host->performRegisterParam(this)) return QEN_ERR(std::move(err), getFullName(), "");
   if (bridge) {
