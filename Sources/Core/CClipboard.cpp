@@ -35,6 +35,15 @@ void decodeUTF16(std::vector<unsigned char> const& data, CString& text) {
   }
 }
 
+// The text as UTF-8 without terminator; a zero character ends the text.
+std::vector<unsigned char> textAsUTF8(CString const& text) {
+  CByteBuffer utf8;
+  text.convertToUTF8(utf8);
+  const auto* bytes = utf8.getData();
+  const std::size_t size = utf8.getCapacity() > 0 ? std::strlen(reinterpret_cast<char const*>(bytes)) : 0;
+  return std::vector<unsigned char>(bytes, bytes + size);
+}
+
 }  // namespace
 
 void CClipboard::init() {
@@ -45,6 +54,14 @@ void CClipboard::getText(CString& text) {
   text.assign("", 0);
   init();
   if (!theClipboard) return;
+  theClipboard->synchronize();
+  getStoredText(text);
+}
+
+bool CClipboard::getStoredText(CString& text) {
+  text.assign("", 0);
+  init();
+  if (!theClipboard) return false;
   const int itemCount = theClipboard->getItemCount();
   std::vector<CPasteboardFlavor> flavors;
   for (int index = 1; index <= itemCount; ++index) {
@@ -61,20 +78,25 @@ void CClipboard::getText(CString& text) {
       } else {
         continue;
       }
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+bool CClipboard::getStoredUTF8(std::vector<unsigned char>& bytes) {
+  CString text;
+  const bool found = getStoredText(text);
+  bytes = textAsUTF8(text);
+  return found;
 }
 
 void CClipboard::setText(CString const& text) {
   init();
   if (!theClipboard) return;
   theClipboard->clear();
-  CByteBuffer utf8;
-  text.convertToUTF8(utf8);
-  // A zero character ends the text.
-  const int size = utf8.getCapacity() > 0 ? int(std::strlen(reinterpret_cast<char const*>(utf8.getData()))) : 0;
-  theClipboard->putItemFlavor(1, kPasteboardTypeUTF8Text, utf8.getData(), std::size_t(size));
+  const std::vector<unsigned char> utf8 = textAsUTF8(text);
+  theClipboard->putItemFlavor(1, kPasteboardTypeUTF8Text, utf8.data(), utf8.size());
 }
 
 }  // namespace qen
