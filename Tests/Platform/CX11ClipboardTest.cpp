@@ -183,17 +183,17 @@ TEST_F(X11Clipboard, SeveralMegabytesGoBothWaysInSteps) {
   EXPECT_TRUE(pastedText() == theirs) << "the text pasted differs";
 }
 
-/// A requestor of ours on a connection of its own: asks for CLIPBOARD as UTF8_STRING into a
-/// window of its own and reads the answer the way the conventions for steps say.
+/// A requestor of ours on a connection of its own: asks for CLIPBOARD as UTF8_STRING (stamped
+/// with time) into a window of its own and reads the answer the way the conventions for steps say.
 class CStepReader {
  public:
-  CStepReader(CXvfbDisplay& display) : display(display) {
+  explicit CStepReader(CXvfbDisplay& display, Time time = CurrentTime) : display(display) {
     peer = XOpenDisplay(display.getDisplayName().c_str());
     window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(peer, window, PropertyChangeMask);
     property = XInternAtom(peer, "PEER_PROPERTY", False);
     XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False), XInternAtom(peer, "UTF8_STRING", False), property,
-                      window, CurrentTime);
+                      window, time);
     XSync(peer, False);
   }
   ~CStepReader() {
@@ -211,8 +211,13 @@ class CStepReader {
       return false;
     });
   }
-  bool waitForAnswer() {
-    return waitFor([](const XEvent& event) { return event.type == SelectionNotify; });
+  /// Waits for the owner's answer; answered tells whether it gave the property or refused.
+  bool waitForAnswer(bool* answered = nullptr) {
+    return waitFor([&](const XEvent& event) {
+      if (event.type != SelectionNotify) return false;
+      if (answered) *answered = event.xselection.property != None;
+      return true;
+    });
   }
   bool waitForPiece() {
     return waitFor([this](const XEvent& event) {
@@ -257,6 +262,33 @@ TEST_F(X11Clipboard, ARequestorThatVanishesOrStopsReadingMidTransferIsDropped) {
   EXPECT_FALSE(connection->isBroken());
   // Serving goes on as before.
   EXPECT_EQ(xclipOutput({"-t", "TARGETS"}), "TARGETS\nUTF8_STRING\nTEXT\n");
+}
+
+TEST_F(X11Clipboard, ARequestOlderThanTheOwnershipIsRefused) {
+  CClipboard::setText(fromUTF8("now"));
+  for (const Time time : {Time(1), Time(CurrentTime)}) {
+    CStepReader reader(display, time);
+    bool answered = false;
+    ASSERT_TRUE(reader.waitForAnswer(&answered));
+    EXPECT_EQ(answered, time == CurrentTime) << time;
+    EXPECT_EQ(reader.take(), time == CurrentTime ? "now" : "") << time;
+  }
+}
+
+TEST_F(X11Clipboard, EventsArrivingWhilePastingStayForTheMainLoop) {
+  CPatternClient client;
+  auto window = makeWindow(client, 0, 0, 64, 64);
+  ASSERT_TRUE(window);
+  display.settle();
+  client.paints.clear();
+  auto xclip = xclipServing("theirs");
+  // An exposure reaches our connection before the paste reads the answer.
+  XClearArea(display.getHost(), window->getWindowId(), 0, 0, 8, 8, True);
+  XSync(display.getHost(), False);
+  EXPECT_EQ(pastedText(), "theirs");
+  EXPECT_TRUE(client.paints.empty());
+  EXPECT_TRUE(display.waitUntil([&] { return !client.paints.empty(); }));
+  EXPECT_EQ(client.paints.front(), (CX11Window::CArea{0, 0, 8, 8}));
 }
 
 TEST_F(X11Clipboard, AnOwnerThatNeverAnswersGivesTheEmptyText) {
