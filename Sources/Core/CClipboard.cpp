@@ -60,6 +60,37 @@ void CClipboard::getText(CString& text) {
 
 bool CClipboard::getStoredText(CString& text) {
   text.assign("", 0);
+  CPasteboardFlavor flavor;
+  if (!findTextFlavor(flavor)) return false;
+  std::vector<unsigned char> const& data = flavor.data;
+  if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF16Text))
+    decodeUTF16(data, text);
+  else if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF8Text))
+    text.assignUTF8(data.data(), int(data.size()));
+  else
+    text.assign(reinterpret_cast<char const*>(data.data()), int(data.size()));
+  return true;
+}
+
+bool CClipboard::getStoredUTF8(std::vector<unsigned char>& bytes) {
+  CPasteboardFlavor flavor;
+  if (!findTextFlavor(flavor)) {
+    bytes.clear();
+    return false;
+  }
+  // Well-formed UTF-8 is what decoding and encoding it again would give: no copy through a text.
+  if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF8Text) &&
+      isValidUTF8(flavor.data.data(), int(flavor.data.size()))) {
+    bytes = std::move(flavor.data);
+    return true;
+  }
+  CString text;
+  getStoredText(text);
+  bytes = textAsUTF8(text);
+  return true;
+}
+
+bool CClipboard::findTextFlavor(CPasteboardFlavor& found) {
   init();
   if (!theClipboard) return false;
   const int itemCount = theClipboard->getItemCount();
@@ -67,28 +98,14 @@ bool CClipboard::getStoredText(CString& text) {
   for (int index = 1; index <= itemCount; ++index) {
     if (!theClipboard->copyItemFlavors(index, flavors)) continue;
     // The first text flavour in the writer's order wins; its kind only decides the decoding.
-    for (CPasteboardFlavor const& flavor : flavors) {
-      std::vector<unsigned char> const& data = flavor.data;
-      if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF16Text)) {
-        decodeUTF16(data, text);
-      } else if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF8Text)) {
-        text.assignUTF8(data.data(), int(data.size()));
-      } else if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypePlainText)) {
-        text.assign(reinterpret_cast<char const*>(data.data()), int(data.size()));
-      } else {
-        continue;
+    for (CPasteboardFlavor& flavor : flavors) {
+      if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypePlainText)) {
+        found = std::move(flavor);
+        return true;
       }
-      return true;
     }
   }
   return false;
-}
-
-bool CClipboard::getStoredUTF8(std::vector<unsigned char>& bytes) {
-  CString text;
-  const bool found = getStoredText(text);
-  bytes = textAsUTF8(text);
-  return found;
 }
 
 void CClipboard::setText(CString const& text) {

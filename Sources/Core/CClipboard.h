@@ -7,6 +7,7 @@
 namespace qen {
 
 class CPasteboard;
+struct CPasteboardFlavor;
 
 /// Static access to the general clipboard. Text is exchanged as UTF-8, UTF-16 or 8-bit plain
 /// text; nothing is reported: without a clipboard a read gives an empty text and a write does
@@ -31,6 +32,10 @@ class CClipboard {
 
   /// The connected clipboard, null until init succeeded. Not owned.
   static CPasteboard* theClipboard;
+
+ private:
+  // Copies the first flavour that conforms to plain text, of the first item that has one.
+  static bool findTextFlavor(CPasteboardFlavor& found);
 };
 
 }  // namespace qen

@@ -159,6 +159,15 @@ TEST_F(CClipboardTest, GetTextAsksTheSystemSideAndGetStoredTextDoesNot) {
   EXPECT_TRUE(CClipboard::getStoredUTF8(utf8));
   EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "mine \xE2\x82\xAC");
   board().setSystemSide(previous);
+  // Stored bytes that are not well-formed come out as the text they decode to.
+  board().clear();
+  put(1, kPasteboardTypeUTF8Text, std::string("a\x80" "b\0c"));
+  EXPECT_TRUE(CClipboard::getStoredUTF8(utf8));
+  EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "ab");
+  board().clear();
+  put(1, kPasteboardTypeUTF16Text, utf16({'x', 0x20AC}));
+  EXPECT_TRUE(CClipboard::getStoredUTF8(utf8));
+  EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "x\xE2\x82\xAC");
   board().clear();
   EXPECT_FALSE(CClipboard::getStoredUTF8(utf8));
   EXPECT_TRUE(utf8.empty());

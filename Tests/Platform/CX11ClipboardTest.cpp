@@ -264,6 +264,57 @@ TEST_F(X11Clipboard, ARequestorThatVanishesOrStopsReadingMidTransferIsDropped) {
   EXPECT_EQ(xclipOutput({"-t", "TARGETS"}), "TARGETS\nUTF8_STRING\nTEXT\n");
 }
 
+TEST_F(X11Clipboard, OnlyALimitedNumberOfLargeTransfersRunAtOnce) {
+  CClipboard::setText(fromUTF8(std::string(4 * CX11Selection::ChunkBytes, 'm')));
+  std::vector<std::unique_ptr<CStepReader>> readers;
+  int answered = 0;
+  for (std::size_t i = 0; i <= CX11Selection::MaxTransfers; ++i) {
+    readers.push_back(std::make_unique<CStepReader>(display));
+    bool given = false;
+    ASSERT_TRUE(readers.back()->waitForAnswer(&given));
+    answered += given ? 1 : 0;
+  }
+  EXPECT_EQ(answered, int(CX11Selection::MaxTransfers));
+  EXPECT_EQ(selectionOf(*connection).getTransferCount(), CX11Selection::MaxTransfers);
+}
+
+TEST_F(X11Clipboard, AnOwnerThatStallsOrVanishesMidTransferGivesTheEmptyText) {
+  const std::string name = display.getDisplayName();
+  for (const bool vanishes : {true, false}) {
+    CChild owner([&] {
+      Display* own = XOpenDisplay(name.c_str());
+      if (!own) return 2;
+      const Window window = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
+      XSetSelectionOwner(own, XInternAtom(own, "CLIPBOARD", False), window, CurrentTime);
+      XSync(own, False);
+      XEvent event;
+      peerWaitFor(own, event, [](const XEvent& e) { return e.type == SelectionRequest; });
+      const XSelectionRequestEvent request = event.xselectionrequest;
+      XSelectInput(own, request.requestor, PropertyChangeMask);
+      const long announced = 1 << 20;
+      XChangeProperty(own, request.requestor, request.property, XInternAtom(own, "INCR", False), 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&announced), 1);
+      peerAnswer(own, request, request.property);
+      // One piece when the announcement is read, then nothing more.
+      peerWaitFor(own, event, [&](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.atom == request.property && e.xproperty.state == PropertyDelete;
+      });
+      XChangeProperty(own, request.requestor, request.property, XInternAtom(own, "UTF8_STRING", False), 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>("first piece"), 11);
+      XSync(own, False);
+      if (vanishes) return 0;
+      for (;;) XNextEvent(own, &event);
+    });
+    ASSERT_TRUE(display.waitUntil([&] { return clipboardOwner() != None; }));
+    log.clear();
+    EXPECT_EQ(pastedText(), "") << vanishes;
+    EXPECT_TRUE(hasLogged("stopped sending")) << ::testing::PrintToString(logged());
+    EXPECT_FALSE(connection->isBroken());
+    owner.stop();
+    ASSERT_TRUE(display.waitUntil([&] { return clipboardOwner() == None; }));
+  }
+}
+
 TEST_F(X11Clipboard, ARequestOlderThanTheOwnershipIsRefused) {
   CClipboard::setText(fromUTF8("now"));
   for (const Time time : {Time(1), Time(CurrentTime)}) {

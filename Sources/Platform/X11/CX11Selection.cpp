@@ -122,8 +122,8 @@ bool CX11Selection::handleEvent(const XEvent& event) {
 }
 
 template <typename Wanted>
-bool CX11Selection::waitFor(Wanted wanted, XEvent& found) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StepTimeoutMs);
+bool CX11Selection::waitFor(Wanted wanted, XEvent& found, Clock::time_point limit) {
+  const Clock::time_point deadline = std::min(limit, Clock::now() + std::chrono::milliseconds(StepTimeoutMs));
   for (;;) {
     XEvent event;
     // Reads what the server sent without blocking and takes only the selection's events.
@@ -211,13 +211,16 @@ void CX11Selection::serve(const XSelectionRequestEvent& request) {
     } else if (request.target == atoms[UTF8String] || request.target == atoms[Text]) {
       std::vector<unsigned char> text;
       if (client.selectionText(text)) {
-        if (text.size() > chunkSize()) {
-          startTransfer(request, property, std::move(text));
-        } else {
+        if (text.size() <= chunkSize()) {
           XChangeProperty(display, request.requestor, property, atoms[UTF8String], 8, PropModeReplace, text.data(),
                           int(text.size()));
+          reply.xselection.property = property;
+        } else if (transfers.size() < MaxTransfers) {
+          startTransfer(request, property, std::move(text));
+          reply.xselection.property = property;
+        } else {
+          logLine("too many transfers of large texts at once; a request is refused");
         }
-        reply.xselection.property = property;
       }
     }
   }
@@ -301,6 +304,7 @@ CX11Selection::EReadResult CX11Selection::read(std::vector<unsigned char>& bytes
   bytes.clear();
   if (!prepare()) return EReadResult::Failed;
   if (XGetSelectionOwner(display, atoms[Clipboard]) == None) return EReadResult::NoOwner;
+  const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
   const Time time = fetchServerTime();
   if (!time) {
     logLine("the X server did not tell its time; nothing is pasted");
@@ -317,14 +321,14 @@ CX11Selection::EReadResult CX11Selection::read(std::vector<unsigned char>& bytes
                  event.xselection.target == target &&
                  (event.xselection.time == time || event.xselection.time == CurrentTime);
         },
-        answer);
+        answer, limit);
     if (!answered) {
       logLine(connection.isBroken() ? "the X connection broke while pasting"
                                     : "the owner of CLIPBOARD did not answer in time; nothing is pasted");
       return EReadResult::Failed;
     }
     if (answer.xselection.property == None) continue;  // refused: try the next form
-    if (!readProperty(bytes, type, target)) {
+    if (!readProperty(bytes, type, target, limit)) {
       XDeleteProperty(display, window, atoms[Transfer]);
       bytes.clear();
       return EReadResult::Failed;
@@ -335,7 +339,8 @@ CX11Selection::EReadResult CX11Selection::read(std::vector<unsigned char>& bytes
   return EReadResult::Failed;
 }
 
-bool CX11Selection::readProperty(std::vector<unsigned char>& bytes, Atom& type, Atom expected) {
+bool CX11Selection::readProperty(std::vector<unsigned char>& bytes, Atom& type, Atom expected,
+                                 Clock::time_point limit) {
   int format = 0;
   unsigned long count = 0, after = 0;
   CPropertyData property;
@@ -350,7 +355,7 @@ bool CX11Selection::readProperty(std::vector<unsigned char>& bytes, Atom& type, 
       return false;
     }
     // The announced size is only a hint from a peer: nothing is reserved for it.
-    return readSteps(bytes, type);
+    return readSteps(bytes, type, limit);
   }
   // UTF-8 asked for but plain Latin-1 given is still text.
   if ((type != expected && type != XA_STRING) || format != 8) {
@@ -365,7 +370,7 @@ bool CX11Selection::readProperty(std::vector<unsigned char>& bytes, Atom& type, 
   return true;
 }
 
-bool CX11Selection::readSteps(std::vector<unsigned char>& bytes, Atom& type) {
+bool CX11Selection::readSteps(std::vector<unsigned char>& bytes, Atom& type, Clock::time_point limit) {
   // Deleting the announcement (done by the read) asked for the first piece.
   Atom pieceType = None;
   for (;;) {
@@ -375,7 +380,7 @@ bool CX11Selection::readSteps(std::vector<unsigned char>& bytes, Atom& type) {
           return event.type == PropertyNotify && event.xproperty.window == window &&
                  event.xproperty.atom == atoms[Transfer] && event.xproperty.state == PropertyNewValue;
         },
-        notice);
+        notice, limit);
     if (!arrived) {
       logLine("the owner of CLIPBOARD stopped sending its text; nothing is pasted");
       return false;

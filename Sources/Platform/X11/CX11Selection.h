@@ -27,8 +27,13 @@ class CX11Selection {
   /// The largest piece of text sent in one property change (the server's maximum request size
   /// lowers it further); larger texts go in steps (INCR).
   static constexpr std::size_t ChunkBytes = 64 * 1024;
+  /// How long reading another owner's text may take in all, however quickly its steps come.
+  static constexpr int ReadTimeoutMs = 30000;
   /// The largest text taken from another owner; a larger one is refused.
   static constexpr std::size_t MaxTextBytes = 64 * 1024 * 1024;
+  /// The transfers in steps served at once (each holds a copy of the text); a request beyond
+  /// them is refused.
+  static constexpr std::size_t MaxTransfers = 8;
 
   /// What the selection asks of the process's clipboard.
   class CClient {
@@ -92,14 +97,15 @@ class CX11Selection {
   bool prepare();
   bool isSelectionEvent(const XEvent& event) const noexcept;
   static Bool matchSelectionEvent(Display* display, XEvent* event, XPointer selection);
-  // Handles selection events until one satisfies wanted (copied to found) or the bound passes.
+  // Handles selection events until one satisfies wanted (copied to found), the step bound
+  // passes or the time limit (when given) comes.
   template <typename Wanted>
-  bool waitFor(Wanted wanted, XEvent& found);
+  bool waitFor(Wanted wanted, XEvent& found, Clock::time_point limit = Clock::time_point::max());
   Time fetchServerTime();
   void serve(const XSelectionRequestEvent& request);
   bool convert(Atom target, Time time, std::vector<unsigned char>& bytes, Atom& type);
-  bool readProperty(std::vector<unsigned char>& bytes, Atom& type, Atom expected);
-  bool readSteps(std::vector<unsigned char>& bytes, Atom& type);
+  bool readProperty(std::vector<unsigned char>& bytes, Atom& type, Atom expected, Clock::time_point limit);
+  bool readSteps(std::vector<unsigned char>& bytes, Atom& type, Clock::time_point limit);
   void startTransfer(const XSelectionRequestEvent& request, Atom property, std::vector<unsigned char> bytes);
   void stepTransfer(Window requestor, Atom property);
   void dropTransfer(std::size_t index, bool windowExists);
