@@ -141,12 +141,9 @@ TEST_F(X11Clipboard, AnOwnerOfferingOnlyStringGivesItsLatin1Text) {
   const std::string name = display.getDisplayName();
   CScratchFile asked("asked");
   CChild peer([&] {
-    Display* own = XOpenDisplay(name.c_str());
+    Window window = 0;
+    Display* own = peerOwning(name, "CLIPBOARD", window);
     if (!own) return 2;
-    const Window window = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(own, "CLIPBOARD", False);
-    XSetSelectionOwner(own, clipboard, window, CurrentTime);
-    XSync(own, False);
     std::string targets;
     for (;;) {
       XEvent event;
@@ -282,11 +279,9 @@ TEST_F(X11Clipboard, AnOwnerThatStallsOrVanishesMidTransferGivesTheEmptyText) {
   const std::string name = display.getDisplayName();
   for (const bool vanishes : {true, false}) {
     CChild owner([&] {
-      Display* own = XOpenDisplay(name.c_str());
+      Window window = 0;
+      Display* own = peerOwning(name, "CLIPBOARD", window);
       if (!own) return 2;
-      const Window window = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
-      XSetSelectionOwner(own, XInternAtom(own, "CLIPBOARD", False), window, CurrentTime);
-      XSync(own, False);
       XEvent event;
       peerWaitFor(own, event, [](const XEvent& e) { return e.type == SelectionRequest; });
       const XSelectionRequestEvent request = event.xselectionrequest;
@@ -344,11 +339,9 @@ TEST_F(X11Clipboard, EventsArrivingWhilePastingStayForTheMainLoop) {
 
 TEST_F(X11Clipboard, AnOwnerThatNeverAnswersGivesTheEmptyText) {
   CClipboard::setText(fromUTF8("ours"));
-  Display* silent = XOpenDisplay(display.getDisplayName().c_str());
+  Window window = 0;
+  Display* silent = peerOwning(display.getDisplayName(), "CLIPBOARD", window);
   ASSERT_NE(silent, nullptr);
-  const Window window = XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
-  XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), window, CurrentTime);
-  XSync(silent, False);
   log.clear();
   EXPECT_EQ(pastedText(), "");
   EXPECT_TRUE(hasLogged("did not answer")) << ::testing::PrintToString(logged());
@@ -392,13 +385,11 @@ TEST_F(X11Clipboard, AClipboardManagerReceivesTheTextBeforeTheLastConnectionClos
   const std::string name = display.getDisplayName();
   CScratchFile saved("saved");
   CChild manager([&] {
-    Display* own = XOpenDisplay(name.c_str());
+    Window window = 0;
+    Display* own = peerOwning(name, "CLIPBOARD_MANAGER", window);
     if (!own) return 2;
-    const Window window = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom(own, "CLIPBOARD", False);
     const Atom property = XInternAtom(own, "MANAGER_PROPERTY", False);
-    XSetSelectionOwner(own, XInternAtom(own, "CLIPBOARD_MANAGER", False), window, CurrentTime);
-    XSync(own, False);
     XEvent event;
     peerWaitFor(own, event, [&](const XEvent& e) {
       return e.type == SelectionRequest && e.xselectionrequest.target == XInternAtom(own, "SAVE_TARGETS", False);

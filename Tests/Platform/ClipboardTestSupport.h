@@ -103,6 +103,17 @@ class CChild {
   int exitCode = -1;
 };
 
+/// A peer's own connection to the display called name, with a window of its own (written to
+/// window) that owns the selection; null when the server cannot be reached.
+inline Display* peerOwning(const std::string& name, const char* selection, Window& window) {
+  Display* peer = XOpenDisplay(name.c_str());
+  if (!peer) return nullptr;
+  window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(peer, XInternAtom(peer, selection, False), window, CurrentTime);
+  XSync(peer, False);
+  return peer;
+}
+
 /// Waits on connection of a peer for an event that match accepts (other events are dropped);
 /// false when the connection broke.
 template <typename Match>
