@@ -10,6 +10,8 @@
 #include "Platform/X11/CX11Selection.h"
 #include "X11TestSupport.h"
 
+#include <thread>
+
 namespace qen::test {
 namespace {
 
@@ -108,6 +110,20 @@ TEST_F(X11Clipboard, CopiedTextReadsBackByteForByteAsUTF8AndAsText) {
   EXPECT_EQ(xclipOutput({"-t", "TEXT"}), NonAsciiText);
   // We answer ourselves from the store.
   EXPECT_EQ(pastedText(), NonAsciiText);
+}
+
+TEST_F(X11Clipboard, AWriteOnAnotherThreadIsTakenToTheServerByTheMainLoop) {
+  auto xclip = xclipServing("theirs");
+  std::string readThere;
+  std::thread([&] {
+    CClipboard::setText(fromUTF8("from a worker"));
+    // Off the main thread the store answers as it stands.
+    readThere = pastedText();
+  }).join();
+  EXPECT_EQ(readThere, "from a worker");
+  EXPECT_FALSE(selectionOf(*connection).isOwner());
+  EXPECT_TRUE(display.waitUntil([&] { return selectionOf(*connection).isOwner(); }));
+  EXPECT_EQ(xclipOutput(), "from a worker");
 }
 
 TEST_F(X11Clipboard, TargetsListsTheThreeTextTargetsAndOtherTargetsAreRefused) {
