@@ -35,6 +35,15 @@ void decodeUTF16(std::vector<unsigned char> const& data, CString& text) {
   }
 }
 
+// The text as UTF-8 without terminator; a zero character ends the text.
+std::vector<unsigned char> textAsUTF8(CString const& text) {
+  CByteBuffer utf8;
+  text.convertToUTF8(utf8);
+  const auto* bytes = utf8.getData();
+  const std::size_t size = utf8.getCapacity() > 0 ? std::strlen(reinterpret_cast<char const*>(bytes)) : 0;
+  return std::vector<unsigned char>(bytes, bytes + size);
+}
+
 }  // namespace
 
 void CClipboard::init() {
@@ -45,36 +54,66 @@ void CClipboard::getText(CString& text) {
   text.assign("", 0);
   init();
   if (!theClipboard) return;
+  theClipboard->synchronize();
+  getStoredText(text);
+}
+
+bool CClipboard::getStoredText(CString& text) {
+  text.assign("", 0);
+  CPasteboardFlavor flavor;
+  if (!findTextFlavor(flavor)) return false;
+  std::vector<unsigned char> const& data = flavor.data;
+  if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF16Text))
+    decodeUTF16(data, text);
+  else if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF8Text))
+    text.assignUTF8(data.data(), int(data.size()));
+  else
+    text.assign(reinterpret_cast<char const*>(data.data()), int(data.size()));
+  return true;
+}
+
+bool CClipboard::getStoredUTF8(std::vector<unsigned char>& bytes) {
+  CPasteboardFlavor flavor;
+  if (!findTextFlavor(flavor)) {
+    bytes.clear();
+    return false;
+  }
+  // Well-formed UTF-8 is what decoding and encoding it again would give: no copy through a text.
+  if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF8Text) &&
+      isValidUTF8(flavor.data.data(), int(flavor.data.size()))) {
+    bytes = std::move(flavor.data);
+    return true;
+  }
+  CString text;
+  getStoredText(text);
+  bytes = textAsUTF8(text);
+  return true;
+}
+
+bool CClipboard::findTextFlavor(CPasteboardFlavor& found) {
+  init();
+  if (!theClipboard) return false;
   const int itemCount = theClipboard->getItemCount();
   std::vector<CPasteboardFlavor> flavors;
   for (int index = 1; index <= itemCount; ++index) {
     if (!theClipboard->copyItemFlavors(index, flavors)) continue;
     // The first text flavour in the writer's order wins; its kind only decides the decoding.
-    for (CPasteboardFlavor const& flavor : flavors) {
-      std::vector<unsigned char> const& data = flavor.data;
-      if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF16Text)) {
-        decodeUTF16(data, text);
-      } else if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypeUTF8Text)) {
-        text.assignUTF8(data.data(), int(data.size()));
-      } else if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypePlainText)) {
-        text.assign(reinterpret_cast<char const*>(data.data()), int(data.size()));
-      } else {
-        continue;
+    for (CPasteboardFlavor& flavor : flavors) {
+      if (pasteboardTypeConformsTo(flavor.type, kPasteboardTypePlainText)) {
+        found = std::move(flavor);
+        return true;
       }
-      return;
     }
   }
+  return false;
 }
 
 void CClipboard::setText(CString const& text) {
   init();
   if (!theClipboard) return;
   theClipboard->clear();
-  CByteBuffer utf8;
-  text.convertToUTF8(utf8);
-  // A zero character ends the text.
-  const int size = utf8.getCapacity() > 0 ? int(std::strlen(reinterpret_cast<char const*>(utf8.getData()))) : 0;
-  theClipboard->putItemFlavor(1, kPasteboardTypeUTF8Text, utf8.getData(), std::size_t(size));
+  const std::vector<unsigned char> utf8 = textAsUTF8(text);
+  theClipboard->putItemFlavor(1, kPasteboardTypeUTF8Text, utf8.data(), utf8.size());
 }
 
 }  // namespace qen

@@ -1,6 +1,7 @@
 // Storage, UTF-8 decoding, comparison, concatenation and case of CStringBase.
 #include "Core/CStringBase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -279,7 +280,9 @@ void CStringBase<A, S, D>::assignUTF8Range(unsigned char const* text, unsigned c
   std::uint32_t cp = 0;
   while (decodeUTF8(text, end, cp) == EDecode::Decoded) {
     if (cp == 0) break;
-    if (count == length) setLength(length + UTF8Reservation, true);
+    // 32 characters at first, then as many as the text has, so that long texts are not
+    // copied once per 32 characters.
+    if (count == length) setLength(length + std::max(UTF8Reservation, length), true);
     if (!wide && cp > 255) forceWideCharNoCheck();
     if (wide)
       wideData()[count++] = cp;

@@ -10,8 +10,11 @@ CPasteboard& CPasteboard::general() {
 }
 
 void CPasteboard::clear() {
-  std::lock_guard<std::mutex> lock(mutex);
-  items.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    items.clear();
+  }
+  written();
 }
 
 int CPasteboard::getItemCount() const {
@@ -20,7 +23,14 @@ int CPasteboard::getItemCount() const {
 }
 
 void CPasteboard::putItemFlavor(std::uint32_t itemId, const char* type, const void* data, std::size_t size) {
-  std::lock_guard<std::mutex> lock(mutex);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    storeFlavorLocked(itemId, type, data, size);
+  }
+  written();
+}
+
+void CPasteboard::storeFlavorLocked(std::uint32_t itemId, const char* type, const void* data, std::size_t size) {
   Item* item = nullptr;
   for (Item& candidate : items)
     if (candidate.id == itemId) item = &candidate;
@@ -44,6 +54,24 @@ bool CPasteboard::copyItemFlavors(int index, std::vector<CPasteboardFlavor>& fla
   if (index < 1 || index > int(items.size())) return false;
   flavors = items[std::size_t(index - 1)].flavors;
   return true;
+}
+
+void CPasteboard::synchronize() {
+  if (CPasteboardSystemSide* side = getSystemSide()) side->pasteboardWillRead(*this);
+}
+
+void CPasteboard::replaceFromSystem(const char* type, const void* data, std::size_t size) {
+  std::lock_guard<std::mutex> lock(mutex);
+  items.clear();
+  if (type) storeFlavorLocked(1, type, data, size);
+}
+
+CPasteboardSystemSide* CPasteboard::setSystemSide(CPasteboardSystemSide* side) noexcept {
+  return systemSide.exchange(side, std::memory_order_acq_rel);
+}
+
+void CPasteboard::written() {
+  if (CPasteboardSystemSide* side = getSystemSide()) side->pasteboardWritten(*this);
 }
 
 bool pasteboardTypeConformsTo(const std::string& type, const char* parent) {

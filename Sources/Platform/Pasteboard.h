@@ -2,7 +2,9 @@
 // The system clipboard as the framework sees it: a list of items, each offering its content in
 // one or more flavours (a uniform type identifier and the bytes in that form). On Linux this is
 // an in-process store, so text copied in one editor can be pasted in another of the same host
-// process; the editor connects it to the X11 selection later.
+// process; while an editor's X connection is open, a system side installed by the X11 backend
+// also makes it the desktop's clipboard.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -20,6 +22,21 @@ inline constexpr const char* kPasteboardTypePlainText = "public.plain-text";
 struct CPasteboardFlavor {
   std::string type;
   std::vector<unsigned char> data;
+};
+
+class CPasteboard;
+
+/// What joins a clipboard to the desktop's one: told of every write, asked before a read.
+/// Installed on a board with setSystemSide; without one the board is a plain store.
+class CPasteboardSystemSide {
+ public:
+  virtual ~CPasteboardSystemSide() = default;
+  /// The board's content changed through clear or putItemFlavor. Called on the writing thread,
+  /// outside the board's lock.
+  virtual void pasteboardWritten(CPasteboard& board) = 0;
+  /// The board is about to be read (synchronize): the side may replace its content with the
+  /// desktop clipboard's through replaceFromSystem. Called on the reading thread.
+  virtual void pasteboardWillRead(CPasteboard& board) = 0;
 };
 
 /// A clipboard: items in the order they were first written, each with its flavours in the
@@ -43,13 +60,31 @@ class CPasteboard {
   /// Copies the flavours of the item at index (from 1) into flavors; false when there is no such item.
   bool copyItemFlavors(int index, std::vector<CPasteboardFlavor>& flavors) const;
 
+  /// Brings the content up to date with the desktop's clipboard before it is read: asks the
+  /// system side, if one is installed; does nothing otherwise.
+  void synchronize();
+  /// Replaces the content by one item (identifier 1) with one flavour of the given type, or by
+  /// nothing when type is null, without telling the system side: its way of storing what the
+  /// desktop's clipboard holds.
+  void replaceFromSystem(const char* type, const void* data, std::size_t size);
+  /// Installs the system side (null: none; not owned, it must outlive its installation) and
+  /// returns the one installed before. Any thread.
+  CPasteboardSystemSide* setSystemSide(CPasteboardSystemSide* side) noexcept;
+  CPasteboardSystemSide* getSystemSide() const noexcept { return systemSide.load(std::memory_order_acquire); }
+
  private:
+  // Tells the system side of a write.
+  void written();
+  // putItemFlavor's change, under the lock, without telling anyone.
+  void storeFlavorLocked(std::uint32_t itemId, const char* type, const void* data, std::size_t size);
+
   struct Item {
     std::uint32_t id;
     std::vector<CPasteboardFlavor> flavors;
   };
   mutable std::mutex mutex;
   std::vector<Item> items;
+  std::atomic<CPasteboardSystemSide*> systemSide{nullptr};
 };
 
 /// True when a flavour of type may be read as parent: every type conforms to itself, and the

@@ -133,5 +133,45 @@ TEST_F(CClipboardTest, RoundTripsTextWithoutSurrogatesOrZeros) {
   }
 }
 
+/// A desktop side whose clipboard holds Latin-1 text while another program owns it.
+class CDesktopSide final : public CPasteboardSystemSide {
+ public:
+  void pasteboardWritten(CPasteboard&) override { isOurs = true; }
+  void pasteboardWillRead(CPasteboard& board) override {
+    if (!isOurs) board.replaceFromSystem(kPasteboardTypePlainText, "caf\xE9", 4);
+  }
+  bool isOurs = false;
+};
+
+TEST_F(CClipboardTest, GetTextAsksTheSystemSideAndGetStoredTextDoesNot) {
+  CDesktopSide side;
+  CPasteboardSystemSide* const previous = board().setSystemSide(&side);
+  put(1, kPasteboardTypeUTF8Text, std::string("ours"));
+  side.isOurs = false;
+  CString stored;
+  EXPECT_TRUE(CClipboard::getStoredText(stored));
+  EXPECT_EQ(toUTF8(stored), "ours");
+  EXPECT_EQ(toUTF8(read()), "caf\xC3\xA9");
+  CClipboard::setText(fromUTF8("mine \xE2\x82\xAC"));
+  EXPECT_TRUE(side.isOurs);
+  EXPECT_EQ(toUTF8(read()), "mine \xE2\x82\xAC");
+  std::vector<unsigned char> utf8;
+  EXPECT_TRUE(CClipboard::getStoredUTF8(utf8));
+  EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "mine \xE2\x82\xAC");
+  board().setSystemSide(previous);
+  // Stored bytes that are not well-formed come out as the text they decode to.
+  board().clear();
+  put(1, kPasteboardTypeUTF8Text, std::string("a\x80" "b\0c"));
+  EXPECT_TRUE(CClipboard::getStoredUTF8(utf8));
+  EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "ab");
+  board().clear();
+  put(1, kPasteboardTypeUTF16Text, utf16({'x', 0x20AC}));
+  EXPECT_TRUE(CClipboard::getStoredUTF8(utf8));
+  EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "x\xE2\x82\xAC");
+  board().clear();
+  EXPECT_FALSE(CClipboard::getStoredUTF8(utf8));
+  EXPECT_TRUE(utf8.empty());
+}
+
 }  // namespace
 }  // namespace qen

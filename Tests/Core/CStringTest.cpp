@@ -1,6 +1,7 @@
 // Storage, UTF-8, comparison, concatenation and case of CString.
 #include "Core/CString.h"
 #include "CStringTestSupport.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,17 @@ TEST(CString, AssignUTF8ReservesThirtyTwoCharactersAtATime) {
   EXPECT_TRUE(s == "abc");
   s.assignUTF8(text);
   EXPECT_EQ(s.getStorageSize(), 41);
+}
+
+TEST(CString, AssignUTF8OfALongTextGrowsItsBlockInFewSteps) {
+  std::vector<unsigned char> bytes(1 << 20, 'x');
+  bytes.insert(bytes.begin() + 1000, {0xE2, 0x82, 0xAC});
+  test::CAllocationCounter counter;
+  const CString s = fromUTF8(bytes);
+  // A block grown by 32 characters at a time would be copied tens of thousands of times.
+  EXPECT_LT(counter.poolRequests(), 64);
+  EXPECT_EQ(s.getLength(), (1 << 20) + 1);
+  EXPECT_EQ(s[1000], 0x20ACu);
 }
 
 TEST(CString, AssignUTF8SwitchesToWideInTheMiddleOfALongText) {

@@ -9,6 +9,7 @@
 
 #include "Core/CConsole.h"
 #include "Platform/CMainLoop.h"
+#include "Platform/X11/CX11Clipboard.h"
 #include "Platform/X11/CX11Desktop.h"
 #include "Platform/X11/CX11ErrorTrap.h"
 #include "Platform/X11/CX11Window.h"
@@ -90,6 +91,7 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
       [this] { return !isConnectionBroken && XQLength(this->display) > 0; });
   openConnections().push_back(this);
   CX11Desktop::connectionOpened(*this);
+  CX11Clipboard::connectionOpened(*this);
   return {};
 }
 
@@ -116,6 +118,7 @@ CX11Connection::~CX11Connection() {
   if (found != connections.end()) {
     connections.erase(found);
     CX11Desktop::connectionClosed(*this);
+    CX11Clipboard::connectionClosed(*this);
   }
   if (descriptor >= 0) watchingLoop->unwatchDescriptor(descriptor);
   // Windows still open are destroyed with the connection; they must not touch it afterwards.
@@ -160,6 +163,8 @@ void CX11Connection::processEvents() {
       XRefreshKeyboardMapping(&event.xmapping);
       continue;
     }
+    // The clipboard's events (and notes of input times) before the windows'.
+    if (CX11Clipboard::handleEvent(*this, event)) continue;
     // Looked up for each event: handling one may destroy a window.
     const auto found = windows.find(event.xany.window);
     if (found == windows.end()) continue;
