@@ -321,8 +321,8 @@ TEST(CSpectrumBuilder, PointsInterpolateNarrowPixelsTakeTheRangeOfWideOnesAndBle
 }
 
 TEST(CSpectrumBuilder, APixelOfOneBinShowsTheInterpolationAndOneOfFourTheRange) {
-  // Eleven points a factor 2 apart from bin 2/√2·... : edges at 1, 2, 4, ... bins, so point 0
-  // spans one bin and point 2 four.
+  // Points a factor 2 apart from bin √2 on: their edges lie at 1, 2, 4, ... bins, so point 0
+  // spans one bin and point 2 four (the peak at bin 5 wins there however the edges round).
   const std::vector<double> magnitudes = shapedSpectrum(1025);
   CSpectrumBuilder builder;
   addChannel(builder, magnitudes);

@@ -35,6 +35,7 @@ class CDSPRealFFT {
   /// Transforms size samples of source into destination (which may be source itself).
   void forward(const double* source, double* destination) noexcept;
 
+  /// Objects live in the block pool; new gives null when it is exhausted.
   static void* operator new(std::size_t bytes) noexcept { return CMemoryBlockPoolAllocator::allocmem(bytes); }
   static void operator delete(void* p) noexcept { CMemoryBlockPoolAllocator::freemem(p); }
 
