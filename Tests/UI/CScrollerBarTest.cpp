@@ -3,6 +3,9 @@
 // the arrow buttons and from presses beside the thumb, snapshots, and a bar too short to use.
 #include <cmath>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "ScrollerBarTestSupport.h"
 
 namespace qen::test {
@@ -23,7 +26,9 @@ class ScrollerBars : public ScrollerBarFixture {
     EXPECT_NEAR(b->getThumbSize(), std::fmax(b->getRatio(), m), eps) << context;
     EXPECT_GE(b->getThumbPosition(), -eps) << context;
     EXPECT_LE(b->getThumbPosition(), 1 - b->getThumbSize() + eps) << context;
-    if (std::fabs(b->getThumbSize() - b->getRatio()) < eps) EXPECT_NEAR(b->getThumbPosition(), b->getOffset(), eps) << context;
+    if (std::fabs(b->getThumbSize() - b->getRatio()) < eps) {
+      EXPECT_NEAR(b->getThumbPosition(), b->getOffset(), eps) << context;
+    }
   }
 };
 
@@ -125,9 +130,12 @@ TEST_F(ScrollerBars, RatioChangesKeepTheInvariantsForEveryAnchor) {
       expectInvariants(context);
       EXPECT_NEAR(viewRatio(), bar()->getRatio(), 1e-6) << context;
       EXPECT_NEAR(viewOffset(), bar()->getOffset(), 1e-6) << context;
-      if (anchor < 0) EXPECT_NEAR(bar()->getOffset(), c.offset, 1e-6) << context << ": the start stays";
-      if (anchor > 0 && c.value <= c.ratio + c.offset)
+      if (anchor < 0) {
+        EXPECT_NEAR(bar()->getOffset(), c.offset, 1e-6) << context << ": the start stays";
+      }
+      if (anchor > 0 && c.value <= c.ratio + c.offset) {
         EXPECT_NEAR(bar()->getOffset() + bar()->getRatio(), c.offset + c.ratio, 1e-6) << context << ": the end stays";
+      }
       ok(bar()->setScrollOffset(c.offset + 0.1, true, true));
       expectInvariants(context + " then scrolled");
     }
@@ -345,6 +353,94 @@ TEST_F(ScrollerBars, AVerticalBarWorksAlongItsHeight) {
   ok(move(q.x, q.y));
   ok(release(q.x, q.y));
   EXPECT_NEAR(viewOffset(), 0.3, 1e-6);
+}
+
+/// The drawn bar: the framebuffer of the headless window after a frame.
+class ScrollerBarPictures : public ScrollerBars {
+ protected:
+  const CMemorySurface& surface() const {
+    auto* headless = dynamic_cast<CHeadlessWindow*>(mainWindow()->getPlatformWindow());
+    EXPECT_TRUE(headless);
+    return *headless->getMemorySurface();
+  }
+  /// Renders a frame and runs the paint it asks for.
+  void frame() {
+    ok(mainWindow()->render());
+    loop.pump();
+  }
+  /// With KADRIN_SCROLLER_PICTURE set, writes the framebuffer to that name with the suffix
+  /// (binary PPM), for a look.
+  void writePicture(const char* suffix) const {
+    const char* base = std::getenv("KADRIN_SCROLLER_PICTURE");
+    if (!base) return;
+    const CMemorySurface& s = surface();
+    std::FILE* file = std::fopen((std::string(base) + suffix + ".ppm").c_str(), "wb");
+    ASSERT_TRUE(file);
+    std::fprintf(file, "P6\n%d %d\n255\n", s.getWidth(), s.getHeight());
+    for (int y = 0; y < s.getHeight(); ++y)
+      for (int x = 0; x < s.getWidth(); ++x) {
+        const std::uint32_t v = s.getPixel(x, y);
+        const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                      static_cast<unsigned char>(v)};
+        std::fwrite(rgb, 1, 3, file);
+      }
+    std::fclose(file);
+  }
+  /// The palette colour as 0x00RRGGBB.
+  static std::uint32_t rgb(int r, int g, int b) { return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b); }
+};
+
+TEST_F(ScrollerBarPictures, TheThumbIsDrawnFromItsCapsAndATiledBodyAndLightsUpWhileHovered) {
+  buildBar();
+  scrollList(0.5, 0.25);
+  frame();
+  writePicture("");
+  CScrollerBar* b = bar();
+  ASSERT_EQ(b->getLength(), 400);
+  int c1w = 0, c1h = 0, c2w = 0, c2h = 0, bodyW = 0, bodyH = 0;
+  b->getFirstLayerSize(CScrollerBar::ImageEndCap, true, c1w, c1h);
+  b->getFirstLayerSize(CScrollerBar::ImageStartCap, true, c2w, c2h);
+  b->getFirstLayerSize(CScrollerBar::ImageBody, true, bodyW, bodyH);
+  ASSERT_GT(c1w, 0);
+  ASSERT_GT(bodyW, 0);
+  const int x0 = int(b->getDrawOriginX()), y0 = int(b->getDrawOriginY());
+  // Placed as the image sizes say: start cap from 200, end cap from 300 - c1, the body between.
+  EXPECT_EQ(b->getImagePoint(CScrollerBar::ImageStartCap).x, x0 + 200);
+  EXPECT_EQ(b->getImagePoint(CScrollerBar::ImageEndCap).x, x0 + 300 - c1w);
+  EXPECT_EQ(b->getImagePoint(CScrollerBar::ImageBody).x, x0 + 200 + c2w);
+  EXPECT_EQ(b->getImagePoint(CScrollerBar::ImageStartCap).y, y0 + (22 - c2h + 1) / 2);
+  const CMemorySurface& s = surface();
+  const std::uint32_t background = s.getPixel(x0 + 100, y0 + 11);
+  EXPECT_EQ(background, rgb(30, 30, 30)) << "the window's own colour beside the thumb";
+  EXPECT_EQ(s.getPixel(x0 + 199, y0 + 11), background);
+  EXPECT_EQ(s.getPixel(x0 + 300, y0 + 11), background);
+  for (int x = 200; x < 300; ++x) EXPECT_NE(s.getPixel(x0 + x, y0 + 11), background) << x;
+  // The body repeats its picture every bodyW pixels up to the end cap.
+  const int bodyStart = 200 + c2w, bodyEnd = 300 - c1w;
+  for (int x = bodyStart; x + bodyW < bodyEnd; ++x)
+    for (int y = 0; y < 22; ++y)
+      EXPECT_EQ(s.getPixel(x0 + x, y0 + y), s.getPixel(x0 + x + bodyW, y0 + y)) << x << " " << y;
+  // The caps are the two ends of one rounded thumb: mirror images of each other.
+  for (int i = 0; i < c1w; ++i)
+    for (int y = 0; y < 22; ++y)
+      EXPECT_EQ(s.getPixel(x0 + 200 + i, y0 + y), s.getPixel(x0 + 299 - i, y0 + y)) << i << " " << y;
+  const std::uint32_t plain = s.getPixel(x0 + bodyStart + bodyW / 2, y0 + 11);
+
+  // Hovered, the body and its caps take the colour state "Hilite".
+  const CPoint p = along(250);
+  ok(move(p.x, p.y));
+  EXPECT_EQ(b->getHoveredPart(), CScrollerBar::PartBody);
+  frame();
+  writePicture("-hover");
+  const std::uint32_t lit = s.getPixel(x0 + bodyStart + bodyW / 2, y0 + 11);
+  EXPECT_NE(lit, plain);
+  EXPECT_GT(lit & 0xff, (lit >> 16) & 0xff) << "the blue of ScrollerBar_Hilite";
+  EXPECT_EQ((plain & 0xff), (plain >> 16) & 0xff) << "the grey of ScrollerBar";
+  const CPoint away = at(list(), 100, 50);
+  ok(move(away.x, away.y));
+  EXPECT_EQ(b->getHoveredPart(), CScrollerBar::PartNone);
+  frame();
+  EXPECT_EQ(s.getPixel(x0 + bodyStart + bodyW / 2, y0 + 11), plain);
 }
 
 }  // namespace
