@@ -74,6 +74,14 @@ TEST_F(ScrollerBars, TheBarFollowsTheScrolledViewAndShowsItsPictureOnlyWhileTher
   EXPECT_TRUE(picture()->isStateSet("shown")) << "any ratio below 1 shows the bar";
 }
 
+TEST_F(ScrollerBars, TheBarTakesItsFirstValuesFromTheScrolledViewsFirstLayout) {
+  buildBar({}, false, 400, {{"ratio-x", "0.5"}, {"offset-x", "0.25"}});
+  EXPECT_NEAR(bar()->getRatio(), 0.5, 1e-6);
+  EXPECT_NEAR(bar()->getOffset(), 0.25, 1e-6);
+  EXPECT_TRUE(picture()->isStateSet("shown"));
+  EXPECT_EQ(picture()->getLastTotalArea().height, 22);
+}
+
 TEST_F(ScrollerBars, AResizeableBarIsAlwaysShown) {
   buildBar({{"is-resizeable", "true"}});
   EXPECT_TRUE(picture()->isStateSet("shown"));
@@ -139,6 +147,26 @@ TEST_F(ScrollerBars, RatioChangesKeepTheInvariantsForEveryAnchor) {
       ok(bar()->setScrollOffset(c.offset + 0.1, true, true));
       expectInvariants(context + " then scrolled");
     }
+  }
+}
+
+TEST_F(ScrollerBars, ABarThatChangesItsLengthFitsItsThumbToTheNewLength) {
+  struct Case {
+    int from, to;
+    double offset, ratio;
+  } cases[] = {{400, 60, 0.5, 0.05}, {60, 400, 0.5, 0.05}, {400, 30, 0.2, 0.5}, {30, 400, 0.2, 0.5}, {400, 100, 0.9, 0.1}};
+  for (const Case& c : cases) {
+    buildBar({}, false, c.from);
+    scrollList(c.offset, c.ratio);
+    const std::string context = std::to_string(c.from) + " -> " + std::to_string(c.to);
+    expectInvariants(context + " (before)");
+    ok(list()->setAttribute("width", c.to, true));
+    layout(list());
+    pumpAfter(0.02);
+    ASSERT_EQ(bar()->getLength(), c.to) << context;
+    expectInvariants(context);
+    EXPECT_NEAR(bar()->getOffset(), c.offset, 1e-6) << context;
+    EXPECT_NEAR(bar()->getRatio(), c.ratio, 1e-6) << context;
   }
 }
 

@@ -248,13 +248,7 @@ CErrorCode C::setScrollRatio(double value, int anchor, bool notify, bool) {
     ratio = r;
     const double next = offset > 1.01 - r ? 1 - r : offset - d / 2;
     if (auto err = setScrollOffset(next, notify, false)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (m > ratio) {
-      thumbSize = m;
-      thumbPosition = std::fmin(std::fmax((ratio - m) / 2 + offset, 0.0), 1 - m);
-    } else {
-      thumbSize = ratio;
-      thumbPosition = offset;
-    }
+    centerThumb(m);
   }
   if (notify) {
     if (auto err = view->setAttribute(CString(isVertical ? "ratio-y" : "ratio-x"), ratio, true))
@@ -265,6 +259,16 @@ CErrorCode C::setScrollRatio(double value, int anchor, bool notify, bool) {
   updateAreas();
   redrawWithView(view);
   return {};
+}
+
+void C::centerThumb(double minSize) {
+  if (minSize > ratio) {
+    thumbSize = minSize;
+    thumbPosition = std::fmin(std::fmax((ratio - minSize) / 2 + offset, 0.0), 1 - minSize);
+  } else {
+    thumbSize = ratio;
+    thumbPosition = offset;
+  }
 }
 
 CErrorCode C::updateShownState() {
@@ -563,6 +567,20 @@ CErrorCode C::handleUIParam(const CUIParamChangeData& change) {
 
 CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) {
   if (auto err = CView::handleViewAreaUpdate(total, clip)) return QEN_ERR(std::move(err), getFullName(), "");
+  // A thumb sized for another length is fitted to this one about the visible range's centre,
+  // so that the thumb keeps its minimum length and shows the ratio again.
+  const double length = getLength();
+  const bool hadNoLength = laidOutLength < MinLength;
+  laidOutLength = length;
+  if (length >= MinLength) {
+    const double minSize = std::fmin(length, MinThumbLength) / length;
+    if (!isSame(thumbSize, std::fmax(ratio, minSize))) centerThumb(minSize);
+    // The scrolled view's first "update-scroller" may have come while the bar had no length
+    // and could take no ratio: it takes the view's values now.
+    if (hadNoLength && draggedPart == PartNone) {
+      if (auto err = updateScroller()) return QEN_ERR(std::move(err), getFullName(), "");
+    }
+  }
   updateAreas();
   return {};
 }

@@ -105,7 +105,8 @@ class CScrollerBar : public CView, public CUIParamUpdateHandler {
   CErrorCode onMouseWheel(CEventParams& params) override;
 
   // ---- layout and drawing ----
-  /// CView's, then the thumb's regions (updateAreas).
+  /// CView's, then the thumb fitted to a new length, the scrolled view's values taken when the
+  /// bar has its first usable length, and the thumb's regions (updateAreas).
   CErrorCode handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) override;
   /// The images' colours: "Hilite" for the hovered body, "Hover" for a hovered handle.
   bool prepareDraw() override;
@@ -196,6 +197,9 @@ class CScrollerBar : public CView, public CUIParamUpdateHandler {
   // Ends a drag started by moving into the bar from a popup window.
   void endPopupDrag();
   void setHoveredPart(int part);
+  // Sizes the thumb to the ratio, or to minSize (with the visible range at its centre) when the
+  // ratio is shorter.
+  void centerThumb(double minSize);
   // Sets or clears the parent's "shown" after a change of the ratio.
   CErrorCode updateShownState();
   // Redraws the bar and the scrolled view.
@@ -232,6 +236,8 @@ class CScrollerBar : public CView, public CUIParamUpdateHandler {
   int offsetSlot = 0, ratioSlot = 0;
   double thumbPosition = 0;
   double thumbSize = 1.0;
+  // The length along the axis of the last layout.
+  double laidOutLength = 0;
   // The scrolled view's full name the bar listens to for "update-scroller".
   CString listenedViewName;
 };
