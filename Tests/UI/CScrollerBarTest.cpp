@@ -471,5 +471,30 @@ TEST_F(ScrollerBarPictures, TheThumbIsDrawnFromItsCapsAndATiledBodyAndLightsUpWh
   EXPECT_EQ(s.getPixel(x0 + bodyStart + bodyW / 2, y0 + 11), plain);
 }
 
+TEST_F(ScrollerBarPictures, AVerticalBarDrawsItsEnlargedThumbDownwardsWithTheRealRangeInvertedInside) {
+  buildBar({{"is-show-real-range", "true"}, {"is-resizeable", "true"}}, true);
+  scrollList(0.5, 0.1);
+  frame();
+  writePicture("-vertical");
+  CScrollerBar* b = bar();
+  ASSERT_EQ(b->getLength(), 150);
+  const int x0 = int(b->getDrawOriginX()), y0 = int(b->getDrawOriginY());
+  const int top = int(std::lround(b->getThumbPosition() * 150));
+  EXPECT_NEAR(b->getThumbSize() * 150, 40, 1e-9);
+  const CMemorySurface& s = surface();
+  const std::uint32_t background = s.getPixel(x0 + 11, top - 2 + y0);
+  EXPECT_EQ(background, rgb(30, 30, 30));
+  EXPECT_NE(s.getPixel(x0 + 11, y0 + top + 20), background);
+  // The marker: the real range (offset 75 px, 15 px long) inverted in the middle fifth across.
+  const CViewClipRegion* marker = b->getClipRegion(b->getRealRangeRegion());
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->getOwnRect().y, y0 + 75);
+  EXPECT_EQ(marker->getOwnRect().height, 15);
+  const std::uint32_t inside = s.getPixel(x0 + 11, y0 + 80);
+  const std::uint32_t outside = s.getPixel(x0 + 11, y0 + top + 2);
+  EXPECT_NE(inside, outside);
+  EXPECT_EQ(s.getPixel(x0 + 3, y0 + 80), s.getPixel(x0 + 3, y0 + 74)) << "beside the marker the thumb is not inverted";
+}
+
 }  // namespace
 }  // namespace qen::test
