@@ -13,6 +13,21 @@ namespace {
 
 class ScrollerBars : public ScrollerBarFixture {
  protected:
+  /// Presses at from along the bar, expects part to be dragged, moves by distance in that many
+  /// moves and releases; nothing is dragged afterwards.
+  void dragAlong(double from, double distance, int moves, int part) {
+    const CPoint start = along(from);
+    ok(move(start.x, start.y));
+    ok(press(start.x, start.y));
+    ASSERT_EQ(bar()->getDraggedPart(), part);
+    for (int i = 1; i <= moves; ++i) {
+      const CPoint p = along(from + distance * i / moves);
+      ok(move(p.x, p.y));
+    }
+    const CPoint end = along(from + distance);
+    ok(release(end.x, end.y));
+    EXPECT_EQ(bar()->getDraggedPart(), CScrollerBar::PartNone);
+  }
   /// The invariants every operation keeps, for a bar of length L.
   void expectInvariants(const std::string& context) {
     CScrollerBar* b = bar();
@@ -179,19 +194,9 @@ TEST_F(ScrollerBars, DraggingTheBodyMovesTheOffsetByThePointersMovementWithinThe
   for (const Case& c : cases) {
     buildBar();
     scrollList(0.3, 0.25);
-    const CPoint start = along(160);
-    ok(move(start.x, start.y));
-    ok(press(start.x, start.y));
-    ASSERT_EQ(bar()->getDraggedPart(), CScrollerBar::PartBody);
-    for (int i = 1; i <= c.moves; ++i) {
-      const CPoint p = along(160 + c.distance * i / c.moves);
-      ok(move(p.x, p.y));
-    }
+    dragAlong(160, c.distance, c.moves, CScrollerBar::PartBody);
     EXPECT_NEAR(bar()->getOffset(), c.offset, 1e-6) << c.moves << " " << c.distance;
     EXPECT_NEAR(viewOffset(), c.offset, 1e-6);
-    const CPoint end = along(160 + c.distance);
-    ok(release(end.x, end.y));
-    EXPECT_EQ(bar()->getDraggedPart(), CScrollerBar::PartNone);
   }
 }
 
@@ -199,25 +204,11 @@ TEST_F(ScrollerBars, TheHandlesOfAResizeableBarChangeTheRatio) {
   buildBar({{"is-resizeable", "true"}});
   scrollList(0.25, 0.5);
   // The end handle keeps the start of the visible range.
-  const CRectangle endHandle = bar()->getPartRect(CScrollerBar::PartEndHandle);
-  CPoint p = along(endHandle.x + 1);
-  ok(move(p.x, p.y));
-  ok(press(p.x, p.y));
-  ASSERT_EQ(bar()->getDraggedPart(), CScrollerBar::PartEndHandle);
-  p = along(endHandle.x + 1 - 40);
-  ok(move(p.x, p.y));
-  ok(release(p.x, p.y));
+  dragAlong(bar()->getPartRect(CScrollerBar::PartEndHandle).x + 1, -40, 1, CScrollerBar::PartEndHandle);
   EXPECT_NEAR(bar()->getRatio(), 0.4, 1e-6);
   EXPECT_NEAR(bar()->getOffset(), 0.25, 1e-6);
   // The start handle keeps its end.
-  const CRectangle startHandle = bar()->getPartRect(CScrollerBar::PartStartHandle);
-  p = along(startHandle.x + 1);
-  ok(move(p.x, p.y));
-  ok(press(p.x, p.y));
-  ASSERT_EQ(bar()->getDraggedPart(), CScrollerBar::PartStartHandle);
-  p = along(startHandle.x + 1 - 20);
-  ok(move(p.x, p.y));
-  ok(release(p.x, p.y));
+  dragAlong(bar()->getPartRect(CScrollerBar::PartStartHandle).x + 1, -20, 1, CScrollerBar::PartStartHandle);
   EXPECT_NEAR(bar()->getRatio(), 0.45, 1e-6);
   EXPECT_NEAR(bar()->getOffset() + bar()->getRatio(), 0.65, 1e-6);
   EXPECT_NEAR(viewRatio(), 0.45, 1e-6);
@@ -373,13 +364,7 @@ TEST_F(ScrollerBars, AVerticalBarWorksAlongItsHeight) {
   scrollList(0.2, 0.5);
   EXPECT_EQ(bar()->getLength(), 150);
   EXPECT_TRUE(picture()->isStateSet("shown"));
-  const CPoint p = along(50);
-  ok(move(p.x, p.y));
-  ok(press(p.x, p.y));
-  ASSERT_EQ(bar()->getDraggedPart(), CScrollerBar::PartBody);
-  const CPoint q = along(65);
-  ok(move(q.x, q.y));
-  ok(release(q.x, q.y));
+  dragAlong(50, 15, 3, CScrollerBar::PartBody);
   EXPECT_NEAR(viewOffset(), 0.3, 1e-6);
 }
 
