@@ -214,6 +214,47 @@ TEST_F(ScrollerBars, TheHandlesOfAResizeableBarChangeTheRatio) {
   EXPECT_NEAR(viewRatio(), 0.45, 1e-6);
 }
 
+TEST_F(ScrollerBars, TheRightButtonOnTheBodyOfAResizeableBarZoomsAboutTheCentreWithTheCursorHidden) {
+  buildBar({{"is-resizeable", "true"}});
+  scrollList(0.25, 0.5);
+  const CPoint start = along(200);
+  ok(move(start.x, start.y));
+  ok(press(start.x, start.y, 'R'));
+  ASSERT_EQ(bar()->getDraggedPart(), CScrollerBar::PartBody);
+  EXPECT_FALSE(bar()->getIsAutoScrollActive()) << "the second button never pages";
+  const CPoint p = along(240);
+  ok(move(p.x, p.y));
+  EXPECT_TRUE(bar()->getDragInfo().getIsCursorHidden());
+  EXPECT_NEAR(bar()->getRatio(), 0.6, 1e-6);
+  EXPECT_NEAR(bar()->getOffset(), 0.2, 1e-6) << "the centre stays";
+  ok(release(p.x, p.y, 'R'));
+  EXPECT_EQ(bar()->getDraggedPart(), CScrollerBar::PartNone);
+  EXPECT_FALSE(data().getHIDInfo().isCursorHidden);
+}
+
+TEST_F(ScrollerBars, ChangeRatioByZoomsOnlyAResizeableBar) {
+  for (bool resizeable : {false, true}) {
+    buildBar({{"is-resizeable", resizeable ? "true" : "false"}});
+    scrollList(0.25, 0.5);
+    run("change-ratio-by", {{"delta", -0.2}});
+    EXPECT_NEAR(bar()->getRatio(), resizeable ? 0.3 : 0.5, 1e-6) << resizeable;
+    EXPECT_NEAR(viewRatio(), resizeable ? 0.3 : 0.5, 1e-6) << resizeable;
+  }
+}
+
+TEST_F(ScrollerBars, AMoveWithTheLeftButtonHeldIntoABarOfAPopupWindowDragsItUntilThePointerLeaves) {
+  buildBar({}, false, 400, {});
+  ok(get<CView>("ui.main")->setAttribute("is-popup-window", "true", true));
+  scrollList(0.3, 0.25);
+  const CRectangle body = bar()->getPartRect(CScrollerBar::PartBody);
+  run("mouse-move", {{"x", body.x + 10}, {"y", 11.0}, {"button", 'L'}});
+  EXPECT_EQ(bar()->getDraggedPart(), CScrollerBar::PartBody);
+  EXPECT_FALSE(bar()->getDragInfo().getIsCursorHidden()) << "a popup drag keeps the cursor";
+  run("mouse-exit");
+  EXPECT_EQ(bar()->getDraggedPart(), CScrollerBar::PartNone);
+  EXPECT_FALSE(bar()->getDragInfo().getIsActive());
+}
+
 TEST_F(ScrollerBars, TheWheelScrollsOrZoomsButNotDuringADrag) {
   buildBar();
   scrollList(0.5, 0.25);

@@ -410,7 +410,7 @@ CErrorCode C::onMouseMove(CEventParams& params) {
   const bool isPan = getBoolParam(params, "is-pan", false);
   const int button = getIntParam(params, "button", 0);
   CView* root = getRootCView();
-  if (button == ButtonLeft && !isPressed && !isPopupDrag && root && root->getBoolAttribute("is-popup-window")) {
+  if (button == ButtonLeft && !isPressed && root && root->getBoolAttribute("is-popup-window")) {
     isPopupDrag = true;
     if (auto err = startDrag(x, y, false, isPan, false)) return QEN_ERR(std::move(err), getFullName(), "");
   }
