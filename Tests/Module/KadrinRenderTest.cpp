@@ -11,6 +11,7 @@
 #include "Core/StreamTestSupport.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostRenderer.h"
+#include "kadrin-host/CHostText.h"
 #include "kadrin-host/CHostedPlugin.h"
 
 using namespace Steinberg;
@@ -103,15 +104,16 @@ long long firstDifference(const Channels& a, const Channels& b, double tolerance
 }
 
 // Where the events of output lie: the first frame of each run that differs from the input
-// (the test input unless given), a run ending where the output follows the input again for
-// more than 100 frames.
-std::vector<long long> eventStarts(const Channels& output, const Channels& in = input()) {
+// (the test input unless given) by more than tolerance, a run ending where the output follows
+// the input again for more than 100 frames.
+std::vector<long long> eventStarts(const Channels& output, const Channels& in = input(), double tolerance = 0.0) {
   std::vector<long long> starts;
   long long lastDifferent = -1000;
   const long long length = output.empty() ? 0 : static_cast<long long>(output[0].size());
   for (long long i = 0; i < length; ++i) {
     bool different = false;
-    for (std::size_t c = 0; c < output.size(); ++c) different = different || output[c][i] != in[c][i];
+    for (std::size_t c = 0; c < output.size(); ++c)
+      different = different || std::fabs(output[c][i] - in[c][i]) > tolerance;
     if (!different) continue;
     if (i - lastDifferent > 100) starts.push_back(i);
     lastDifferent = i;
@@ -170,6 +172,62 @@ TEST(KadrinRender, TheFirstEventComesOnePeriodAfterTheStartAtEverySampleRate) {
     const double seconds = double(starts[0]) / rate;
     if (rate == 44100.0) firstAt44k = seconds;
     EXPECT_NEAR(seconds, firstAt44k, 1.0 / rate);
+  }
+}
+
+// The normalised value the instance reads from text.
+ParamValue normalisedOf(const CHostedPlugin& plugin, ParamID id, const char* text) {
+  TChar hostText[128];
+  CHostText::toHost(text, hostText, 128);
+  ParamValue value = -1.0;
+  EXPECT_EQ(plugin.getController()->getParamValueByString(id, hostText, value), kResultOk) << text;
+  return value;
+}
+
+// Hosts send the session's values as changes at offset 0 of the first block after activation.
+// Whatever the parameter, such a change restarts the period from the values then in force: the
+// first event starts one (new) period after it and shows a frame later. Without the restart the
+// period would run on from the activation's own sample, a frame earlier, and a new period
+// would not count at all. Also after processing stopped and started again at another rate.
+TEST(KadrinRender, AChangeAtTheStartOfTheFirstBlockRestartsThePeriod) {
+  struct Change {
+    const char* name;
+    const char* before;  // the value set before processing, where it differs from openExact's
+    const char* after;
+    double period;       // the period in force after the change, in seconds
+  };
+  const Change changes[] = {{"Signal", nullptr, "Mute", 1.0}, {"Period", "2", "1", 1.0},
+                            {"Duratn", nullptr, "0.2", 1.0},  {"Freq", nullptr, "1000", 1.0},
+                            {"Gain", nullptr, "-20", 1.0},    {"Variatn", "10", "0", 1.0}};
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  for (const Change& change : changes) {
+    for (const bool restarted : {false, true}) {
+      SCOPED_TRACE(testing::Message() << change.name << (restarted ? ", restarted at 48 kHz" : ""));
+      CHostedPlugin plugin;
+      openExact(plugin, module, "Beep");
+      const ParamID id = idOf(plugin, change.name);
+      if (change.before) {
+        ASSERT_EQ(messageOf(plugin.setParameterText(id, change.before)), "<success>");
+      }
+      CHostRenderSettings settings;
+      settings.sampleSize = kSample64;
+      CHostRenderer renderer;
+      Channels output;
+      if (restarted) {
+        // Processing runs a while at 44.1 kHz, stops, and starts again at 48 kHz.
+        ASSERT_EQ(messageOf(renderer.render(plugin, settings, testInput(13000), {}, output)), "<success>");
+        settings.sampleRate = 48000.0;
+      }
+      const Channels in = testInput(std::llround(1.5 * settings.sampleRate));
+      const CHostAutomationPoint point{0, id, normalisedOf(plugin, id, change.after)};
+      ASSERT_EQ(messageOf(renderer.render(plugin, settings, in, {point}, output)), "<success>");
+      // The change crossfades from the instance that ran to a fresh one: both pass the input
+      // on, which the mix gives back within rounding.
+      const std::vector<long long> starts = eventStarts(output, in, 1e-12);
+      ASSERT_FALSE(starts.empty());
+      EXPECT_EQ(starts[0], std::llround(change.period * settings.sampleRate) + 1);
+    }
   }
 }
 
