@@ -278,8 +278,8 @@ TEST(KadrinRender, BypassSwitchedOnCrossfadesToTheUntreatedInput) {
   EXPECT_EQ(plugin.getController()->getParamNormalized(idOf(plugin, "Bypass")), 1.0);
 }
 
-// Every host parameter but the bypass: "bypass-enable" is not storable, so a state leaves the
-// receiving instance's bypass as it was.
+// Every host parameter, the bypass included: presets leave "bypass-enable" out, but the host's
+// state carries it.
 TEST(KadrinRender, AStateFileGivesAnotherInstanceEveryStoredHostParameterValue) {
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
@@ -302,16 +302,43 @@ TEST(KadrinRender, AStateFileGivesAnotherInstanceEveryStoredHostParameterValue) 
     ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
     SCOPED_TRACE(info.id);
     const ParamValue value = controller->getParamNormalized(info.id);
-    if (info.flags & ParameterInfo::kIsBypass) {
-      EXPECT_EQ(target.getController()->getParamNormalized(info.id), 0.0);
-      continue;
-    }
     EXPECT_EQ(target.getController()->getParamNormalized(info.id), value);
     if (info.id != 999) {
       EXPECT_NE(fresh.getController()->getParamNormalized(info.id), value) << "the value moved";
     }
   }
   EXPECT_NE(messageOf(target.loadState((file + ".missing").c_str())), "<success>");
+}
+
+// A session saved bypassed reopens bypassed, in the same or a new instance: the controller's
+// bypass parameter shows it and the output is the untreated input. A state written before the
+// bypass was stored (the preset block alone) reopens unbypassed.
+TEST(KadrinRender, ABypassedSessionReopensBypassedAndAnOlderOneUnbypassed) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  const Channels unbypassed = renderExact(module, "Mute", kSample64, 512);
+  CHostedPlugin source;
+  openExact(source, module, "Mute");
+  const ParamID bypass = idOf(source, "Bypass");
+  ASSERT_EQ(messageOf(source.setParameterText(bypass, "On")), "<success>");
+  std::string state;
+  ASSERT_EQ(messageOf(source.getState(state)), "<success>");
+  ASSERT_GT(state.size(), 12u);
+  const std::string olderState = state.substr(0, state.size() - 12);
+
+  ASSERT_EQ(messageOf(source.setParameterText(bypass, "Off")), "<success>");
+  ASSERT_EQ(messageOf(source.setState(state)), "<success>");
+  EXPECT_EQ(source.getController()->getParamNormalized(bypass), 1.0);
+  CHostedPlugin reopened;
+  ASSERT_EQ(messageOf(reopened.open(module, "")), "<success>");
+  ASSERT_EQ(messageOf(reopened.setState(state)), "<success>");
+  EXPECT_EQ(reopened.getController()->getParamNormalized(bypass), 1.0);
+  EXPECT_EQ(firstDifference(render(reopened, kSample64, 512), input()), -1) << "bypassed: the input untreated";
+
+  ASSERT_EQ(messageOf(reopened.setState(olderState)), "<success>");
+  EXPECT_EQ(reopened.getController()->getParamNormalized(bypass), 0.0);
+  // The switch crossfades from the bypassed to the processed output, both the input at first.
+  EXPECT_EQ(firstDifference(render(reopened, kSample64, 512), unbypassed, 1e-12), -1);
 }
 
 TEST(KadrinRender, InstancesKeepWorkingSideBySideAndAfterBeingInitialisedAgain) {

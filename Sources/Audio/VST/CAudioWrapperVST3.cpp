@@ -132,7 +132,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
   CControllerEntry entry;
   CInputStreamVST in(state);
   // A state that cannot be read is the host's to report; the error itself is not logged.
-  CErrorCode error = loadPresetData(in);
+  CErrorCode error = loadHostState(in);
   return error ? kResultFalse : kResultOk;
 }
 
@@ -140,7 +140,7 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
   CControllerEntry entry;
   COutputStreamVST out(state);
-  CErrorCode error = storePresetData(out);
+  CErrorCode error = storeHostState(out);
   return error ? kResultFalse : kResultOk;
 }
 
