@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -199,6 +201,21 @@ TEST_F(AudioWrapperVST3, ProgramParameterNamesProgramsAndParsesNone) {
   EXPECT_DOUBLE_EQ(program->toNormalized(3.0), 0.5);
   ParamValue value = 0;
   EXPECT_FALSE(program->fromString(u"anything", value));
+  // Any double a host passes names a program: the nearest end of the range, program 0 for NaN.
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double normalised;
+    double named;
+  } cases[] = {{-1.0, 0.0}, {2.0, 1.0}, {std::nan(""), 0.0}, {inf, 1.0}, {-inf, 0.0}};
+  for (const auto& c : cases) {
+    String128 text{}, expected{};
+    program->toString(c.normalised, text);
+    program->toString(c.named, expected);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)),
+              std::u16string(reinterpret_cast<const char16_t*>(expected)))
+        << c.normalised;
+    EXPECT_NE(text[0], 0) << c.normalised;
+  }
 }
 
 TEST_F(AudioWrapperVST3, OverlappingCrossfadesRightAfterActivationTakeNoNewSampleBlocks) {
