@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Audio/CAudioPreset.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
 #include "Core/StreamTestSupport.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostRenderer.h"
@@ -339,6 +346,61 @@ TEST(KadrinRender, ABypassedSessionReopensBypassedAndAnOlderOneUnbypassed) {
   EXPECT_EQ(reopened.getController()->getParamNormalized(bypass), 0.0);
   // The switch crossfades from the bypassed to the processed output, both the input at first.
   EXPECT_EQ(firstDifference(render(reopened, kSample64, 512), unbypassed, 1e-12), -1);
+}
+
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Another plug-in of the maker shares its settings folders and may leave a "default-preset"
+// item of its own registry there. An instance must not take it for program 0: it would then
+// refuse every state it saves, and its host could not reopen the session. The item stays.
+TEST(KadrinRender, AForeignDefaultPresetInTheSettingsLeavesSavedStatesLoadable) {
+  const std::string config = std::string(KADRIN_TEST_HOME) + "/foreign-default-config";
+  const std::string folder = config + "/Quenvar/Audio Plug-Ins/Kadrin";
+  std::filesystem::create_directories(folder);
+  const std::string item = folder + "/default-preset";
+  {
+    CAudioPreset foreign;
+    foreign.name = CString("QNXX:Theirs");
+    CWriteSeqBuffer payload(256), block(256);
+    ASSERT_FALSE(foreign.exportData(payload));
+    CByteBuffer bytes;
+    ASSERT_FALSE(payload.moveToBuffer(bytes));
+    ASSERT_FALSE(block.writeCompressedData(bytes, CompressedDataTag::Preset));
+    ASSERT_FALSE(block.moveToBuffer(bytes));
+    std::ofstream(item, std::ios::binary).write(reinterpret_cast<const char*>(bytes.getData()), bytes.getCapacity());
+  }
+  const std::string stored = fileBytes(item);
+  ASSERT_FALSE(stored.empty());
+
+  const char* const previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string previousConfig = previous ? previous : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  {
+    CHostModule module;
+    ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+    CHostedPlugin plugin, reopened;
+    openExact(plugin, module, "Noise");
+    std::string state;
+    ASSERT_EQ(messageOf(plugin.getState(state)), "<success>");
+    EXPECT_EQ(messageOf(plugin.setState(state)), "<success>");
+    ASSERT_EQ(messageOf(reopened.open(module, "")), "<success>");
+    EXPECT_EQ(messageOf(reopened.setState(state)), "<success>");
+    const ParamID signal = idOf(reopened, "Signal");
+    EXPECT_EQ(CHostText::utf8(reopened.getParameterText(signal, reopened.getController()->getParamNormalized(signal))),
+              "Noise");
+    EXPECT_EQ(CHostText::utf8(plugin.getParameterText(ParamID(999), 0.0)), "Default") << "program 0 is the instance's own";
+  }
+  if (previous)
+    setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(fileBytes(item), stored);
 }
 
 TEST(KadrinRender, InstancesKeepWorkingSideBySideAndAfterBeingInitialisedAgain) {
