@@ -216,6 +216,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// Applies the events at the current sample position and shortens length to end where the
   /// next event lies; true when at least one event was consumed.
   bool handleExtEvents(int& length) noexcept;  // audio thread
+  /// A call without samples (a host's parameter flush): applies every event of the block in
+  /// time order, so none waits for the next block at a stale offset, and empties the list.
+  void flushExtEvents() noexcept;  // audio thread
   /// The input format of the coming blocks; changed counts are stored under the environment's
   /// spin lock and mark the channel counts as changed.
   void setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels, bool sidechainIs64,
@@ -498,6 +501,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void initWindowSize();
   // Takes the pending parameter events and, in a block's first sub-block, the visualisation
   // changes, and hands them to the processes; length is the sub-block's.
+  // Hands one host event to the handler of its kind.
+  void dispatchExtEvent(const CExtEvent& event) noexcept;  // audio thread
   void distributeEvents(bool first, int length) noexcept;  // audio thread
   // Runs the main process and copies what the output process received into the host output
   // from offset on; with null outputs the output is discarded.

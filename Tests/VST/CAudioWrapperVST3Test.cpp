@@ -122,6 +122,36 @@ TEST_F(AudioWrapperVST3, SpreadsALongAutomationQueueOverThirtyTwoPoints) {
   EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
 }
 
+// Hosts flush parameter changes with calls that carry no samples: the changes are taken at
+// once, and none waits for the next block at an offset that meant nothing there.
+TEST_F(AudioWrapperVST3, AFlushWithoutSamplesTakesItsChangesAtOnce) {
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 128, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  CHostParameterChanges changes(2, 4);
+  ASSERT_TRUE(changes.addPoint(2, 0, 0.25));
+  ASSERT_TRUE(changes.addPoint(2, 100, 0.75));
+  ASSERT_TRUE(changes.addPoint(0, 50, 1.0));
+  block.setParameterChanges(&changes, nullptr);
+  ASSERT_TRUE(block.setNumSamples(0));
+  wrapper->events.clear();
+  ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+  ASSERT_EQ(wrapper->events.size(), 3u);
+  EXPECT_EQ(wrapper->events[0].time, 0);
+  EXPECT_EQ(wrapper->events[1].time, 50);
+  EXPECT_EQ(wrapper->events[2].time, 100);
+  EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(2), 0.75);
+  EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(0), 1.0);
+
+  block.setParameterChanges(nullptr, nullptr);
+  ASSERT_TRUE(block.setNumSamples(128));
+  wrapper->events.clear();
+  ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+  EXPECT_TRUE(wrapper->events.empty()) << "nothing of the flush is left for the next block";
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
 TEST_F(AudioWrapperVST3, TreatsAnAllSilentSidechainAsNone) {
   CHostProcessData block;
   ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 64, 44100.0}, {2, 2}, {2})), "<success>");
