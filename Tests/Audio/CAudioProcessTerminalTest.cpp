@@ -131,6 +131,14 @@ class CAudioProcessTerminalTest : public ProcessDefFixture {
     }
   }
 
+  /// Checks that entry 0 crossfades from old to a new module of gain `gain`.
+  static void expectCrossfadingFrom(Terminal& t, const CStubModule* old, double gain) {
+    ASSERT_EQ(t.getCrossfadeCount(), 1);
+    EXPECT_EQ(t.outgoing(0), old);
+    EXPECT_NE(&t.module(0), old);
+    EXPECT_EQ(t.module(0).gain, gain);
+  }
+
   std::vector<std::unique_ptr<CRig>> rigs;
 };
 
@@ -179,10 +187,7 @@ TEST_F(CAudioProcessTerminalTest, SmoothChangeCrossfadesFromTheOldModuleToTheNew
   const int start = r.now();
   change(r, "gain", 3.0);
   run(r);
-  ASSERT_EQ(t.getCrossfadeCount(), 1);
-  EXPECT_EQ(t.outgoing(0), old);
-  EXPECT_NE(&t.module(0), old);
-  EXPECT_EQ(t.module(0).gain, 3.0);
+  expectCrossfadingFrom(t, old, 3.0);
   EXPECT_EQ(old->gain, 1.0);
   EXPECT_EQ(t.getProcessSeqLength(), 2);
   EXPECT_EQ(t.getProcessSeq()[0], &t.module(0));
@@ -218,10 +223,7 @@ TEST_F(CAudioProcessTerminalTest, SmoothChangeArrivingWithAReconfigurationStillR
   r.feed->configure(10000.0, {channel(0)});
   change(r, "gain", 3.0);
   run(r);
-  ASSERT_EQ(t.getCrossfadeCount(), 1);
-  EXPECT_EQ(t.outgoing(0), old);
-  EXPECT_NE(&t.module(0), old);
-  EXPECT_EQ(t.module(0).gain, 3.0);
+  expectCrossfadingFrom(t, old, 3.0);
   EXPECT_EQ(t.getCrossfadeSamples(), 100);
   run(r, 3);
   EXPECT_EQ(t.getCrossfadeCount(), 0);
