@@ -308,9 +308,8 @@ class CAudioProcessBase : public CCheckedObject {
   /// Applies what waits before the block: counts internal events down and fires the due ones,
   /// applies the received events to the registered parameters and sets their flag words,
   /// runs update, then clears the flag words, paramsChanged, paramEventsApplied and
-  /// inputChanged. Received events
-  /// stay for update when no parameter is registered. Allocates nothing once the private
-  /// copies hold their groups.
+  /// inputChanged. Received events stay for update when no parameter is registered. Allocates
+  /// nothing once the private copies hold their groups.
   void processEvents() noexcept;  // audio thread
   /// Sets every flag word of every registered parameter to value.
   void setParamFlags(int value) noexcept;  // audio thread
