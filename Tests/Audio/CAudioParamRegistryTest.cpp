@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
+#include "Core/ScratchFiles.h"
 #include "RegistryTestSupport.h"
 
 namespace qen::test {
@@ -112,14 +111,6 @@ TEST_F(CAudioParamRegistryStartTest, AStoredDefaultPresetThatCannotBeReadIsIgnor
   EXPECT_EQ(narrow(reg->getProgramName(0)), "50d3:Default");
 }
 
-// The bytes of a file; empty when it cannot be read.
-std::string readFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // A default preset of another registry (another plug-in of the maker sharing its settings
 // folder) must not become program 0: every state the instance saved would then be refused by
 // the instance itself. It is logged and ignored; the stored item stays as it was.
@@ -131,7 +122,7 @@ TEST_F(CAudioParamRegistryStartTest, AStoredDefaultPresetOfAnotherRegistryIsLogg
   ASSERT_FALSE(payload.moveToBuffer(bytes));
   ASSERT_FALSE(store->setData(CAudioParamRegistry::DefPresetItemName, bytes, nullptr, CompressedDataTag::Preset));
   const std::string file = narrow(store->getUserPath()) + CAudioParamRegistry::DefPresetItemName;
-  const std::string storedBefore = readFileBytes(file);
+  const std::string storedBefore = testfiles::readBytes(file);
   ASSERT_FALSE(storedBefore.empty());
 
   CConsoleCapture log;
@@ -141,7 +132,7 @@ TEST_F(CAudioParamRegistryStartTest, AStoredDefaultPresetOfAnotherRegistryIsLogg
   EXPECT_EQ(value("period"), factoryValues(0)["period"]);
   ASSERT_GE(log.getLineCount(), 1);
   EXPECT_EQ(narrow(log.getLine(0)), "The stored default preset 'QNXX:Theirs' belongs to another plug-in; it is ignored.");
-  EXPECT_EQ(readFileBytes(file), storedBefore);
+  EXPECT_EQ(testfiles::readBytes(file), storedBefore);
 
   // The instance loads what it saves.
   CWriteSeqBuffer saved(256);

@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Audio/CAudioPreset.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
+#include "Core/ScratchFiles.h"
 #include "Core/StreamTestSupport.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostRenderer.h"
@@ -348,14 +347,6 @@ TEST(KadrinRender, ABypassedSessionReopensBypassedAndAnOlderOneUnbypassed) {
   EXPECT_EQ(firstDifference(render(reopened, kSample64, 512), unbypassed, 1e-12), -1);
 }
 
-// The bytes of a file; empty when it cannot be read.
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Another plug-in of the maker shares its settings folders and may leave a "default-preset"
 // item of its own registry there. An instance must not take it for program 0: it would then
 // refuse every state it saves, and its host could not reopen the session. The item stays.
@@ -373,9 +364,9 @@ TEST(KadrinRender, AForeignDefaultPresetInTheSettingsLeavesSavedStatesLoadable) 
     ASSERT_FALSE(payload.moveToBuffer(bytes));
     ASSERT_FALSE(block.writeCompressedData(bytes, CompressedDataTag::Preset));
     ASSERT_FALSE(block.moveToBuffer(bytes));
-    std::ofstream(item, std::ios::binary).write(reinterpret_cast<const char*>(bytes.getData()), bytes.getCapacity());
+    testfiles::writeBytes(item, std::string(reinterpret_cast<const char*>(bytes.getData()), std::size_t(bytes.getCapacity())));
   }
-  const std::string stored = fileBytes(item);
+  const std::string stored = testfiles::readBytes(item);
   ASSERT_FALSE(stored.empty());
 
   const char* const previous = std::getenv("XDG_CONFIG_HOME");
@@ -400,7 +391,7 @@ TEST(KadrinRender, AForeignDefaultPresetInTheSettingsLeavesSavedStatesLoadable) 
     setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
   else
     unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(fileBytes(item), stored);
+  EXPECT_EQ(testfiles::readBytes(item), stored);
 }
 
 TEST(KadrinRender, InstancesKeepWorkingSideBySideAndAfterBeingInitialisedAgain) {
