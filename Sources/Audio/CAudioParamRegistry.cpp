@@ -96,7 +96,23 @@ void CAudioParamRegistry::loadMasterBanks() {
   if (stored.getCapacity() == 0) return;
   CMemoryReader reader(stored);
   CAudioPreset preset;
-  if (isError(preset.importData(reader))) return;
+  if (auto err = preset.importData(reader)) {
+    QEN_ERR(std::move(err), getFullName(),
+            "@qenstr_CAudioParamRegistry_loadMasterBanks_UnreadableDefault The stored default preset cannot be read; "
+            "it is ignored.")
+        ->echoLines();
+    return;
+  }
+  // A preset of another registry (another plug-in sharing the maker's settings) would make
+  // every state this instance saves one that it refuses to load. The item stays as it is.
+  if (!isPresetCompatible(preset)) {
+    QEN_ERR({}, getFullName(),
+            "@qenstr_CAudioParamRegistry_loadMasterBanks_IncompatibleDefault The stored default preset '%1' belongs "
+            "to another plug-in; it is ignored.",
+            preset.name)
+        ->echoLines();
+    return;
+  }
   (*sessionBank)[0].takeOver(preset);
   isDefaultPresetLoaded = true;
 }

@@ -300,7 +300,9 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
     const CAudioPresetItem* item;
   };
 
-  // Reads the attributes of the banks: the master's factory, session and default presets.
+  // Reads the attributes of the banks: the master's factory, session and default presets. A
+  // stored default preset that cannot be read or belongs to another registry is logged and
+  // ignored, the stored item left as it is.
   void loadMasterBanks();
   // Reads the enumeration bank from the "alst" item named by "store-name".
   CErrorCode loadEnumBank();

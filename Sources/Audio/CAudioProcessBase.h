@@ -307,9 +307,9 @@ class CAudioProcessBase : public CCheckedObject {
   void processDelayer(CAudioProcessPortDataDelayer& delayer) noexcept;  // audio thread
   /// Applies what waits before the block: counts internal events down and fires the due ones,
   /// applies the received events to the registered parameters and sets their flag words,
-  /// runs update, then clears the flag words, paramsChanged and inputChanged. Received events
-  /// stay for update when no parameter is registered. Allocates nothing once the private
-  /// copies hold their groups.
+  /// runs update, then clears the flag words, paramsChanged, paramEventsApplied and
+  /// inputChanged. Received events stay for update when no parameter is registered. Allocates
+  /// nothing once the private copies hold their groups.
   void processEvents() noexcept;  // audio thread
   /// Sets every flag word of every registered parameter to value.
   void setParamFlags(int value) noexcept;  // audio thread
@@ -331,6 +331,9 @@ class CAudioProcessBase : public CCheckedObject {
   bool eventsPending = false;
   /// Some flag word was set since the last update.
   bool paramsChanged = false;
+  /// Received events changed a registered parameter since the last update (unlike
+  /// paramsChanged, a reconfiguration alone does not set it).
+  bool paramEventsApplied = false;
   /// The subscriptions this process made, chained through nextInProcess.
   CAudioParamSubscriber* subscribers = nullptr;
   /// The source names of the name remaps this process added.

@@ -120,6 +120,7 @@ void CAudioProcessBase::processEvents() noexcept {  // audio thread
       const int mask = group == CAudioParamStorage::NewLayoutGroup ? AllGroupsChanged : int(1u << (group & 31));
       for (CRegParamFlag* record = &node->value.firstFlag; record; record = record->next) *record->flag |= mask;
       paramsChanged = true;
+      paramEventsApplied = true;
     }
     events.clear();
   }
@@ -129,6 +130,7 @@ void CAudioProcessBase::processEvents() noexcept {  // audio thread
     paramsChanged = false;
     setParamFlags(0);
   }
+  paramEventsApplied = false;
   inputChanged = false;
   eventsPending = !events.isEmpty() || !intEvents.isEmpty();
 }

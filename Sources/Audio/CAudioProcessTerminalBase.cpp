@@ -79,7 +79,12 @@ void CAudioProcessTerminalBase::clear() noexcept {  // audio thread
 void CAudioProcessTerminalBase::update() {  // audio thread
   bool changed = false;
   bool smooth = false;
+  // Parameter changes that came with a reconfiguration (the first block after activation,
+  // where hosts send the session's values) restart the modules as a smooth change would:
+  // the in-place update of a rebuild alone would leave an idle module's countdown running.
+  bool restart = false;
   if (inputChanged) {
+    restart = paramEventsApplied && isSmoothOnChange();
     stopCrossfades();
     updateModules();
     isOutputConfigChanged = true;
@@ -114,18 +119,19 @@ void CAudioProcessTerminalBase::update() {  // audio thread
       } else if (entry.isCrossfading) {
         entry.isRebuildAgain = true;
         module.isUpdatePending = false;
-      } else if (startCrossfade(entry)) {
-        const int listed = crossfades.getItemCount();
-        crossfades.add(&entry);
-        if (crossfades.getItemCount() == listed) {
-          logLine("Unable to allocate memory for a module crossfade; the new module takes over at once.");
-          stopCrossfade(entry);
-        }
+      } else {
+        rebuildWithCrossfade(entry);
       }
     }
     for (int i = 0; i < modParamCount; ++i)
       for (int j = 0; j < modules.getItemCount(); ++j) modules[j].current->setChangedFlag(modParams[i].index, false);
   }
+  if (restart) {
+    // Modules put in service by this rebuild already started from the values in force.
+    for (int i = 0; i < modules.getItemCount(); ++i)
+      if (!modules[i].isNewInService) rebuildWithCrossfade(modules[i]);
+  }
+  for (int i = 0; i < modules.getItemCount(); ++i) modules[i].isNewInService = false;
 
   for (int i = 0; i < crossfades.getItemCount();) {
     CModule& entry = *crossfades[i];
@@ -156,6 +162,23 @@ void CAudioProcessTerminalBase::update() {  // audio thread
   if (isProcessSeqChanged) {
     isProcessSeqChanged = false;
     updateProcessSeq();
+  }
+}
+
+bool CAudioProcessTerminalBase::isSmoothOnChange() const noexcept {
+  if (def && def->getIsSmoothUpdate()) return true;
+  for (int i = 0; i < modParamCount; ++i)
+    if (modParams[i].isSmoothUpdate) return true;
+  return false;
+}
+
+void CAudioProcessTerminalBase::rebuildWithCrossfade(CModule& entry) noexcept {  // audio thread
+  if (!startCrossfade(entry)) return;
+  const int listed = crossfades.getItemCount();
+  crossfades.add(&entry);
+  if (crossfades.getItemCount() == listed) {
+    logLine("Unable to allocate memory for a module crossfade; the new module takes over at once.");
+    stopCrossfade(entry);
   }
 }
 
@@ -260,6 +283,7 @@ CAudioProcessTerminalBase::CModule* CAudioProcessTerminalBase::addModuleEntry() 
     logLine("Unable to allocate memory for a module; the channel has no module.");
     return nullptr;
   }
+  entry.isNewInService = true;
   isProcessSeqChanged = true;
   return &entry;
 }

@@ -66,6 +66,8 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
     bool isCrossfadeDone = false;
     /// A smooth change arrived during the crossfade: rebuild again when it ends.
     bool isRebuildAgain = false;
+    /// The module was put in service by the update now running.
+    bool isNewInService = false;
     /// Samples of the old output still to pass before the mix.
     std::int32_t holdLeft = 0;
     /// Samples of the mix still to go.
@@ -87,7 +89,9 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// Clears the delay lines, drops pending internal events, clears every module in service and
   /// stops every crossfade (a rebuild that waited for one updates its module in place).
   void clear() noexcept override;  // audio thread
-  /// After a reconfiguration rebuilds the module set and updates every module in full;
+  /// After a reconfiguration rebuilds the module set and updates every module in full, and
+  /// when parameter events came with it and changes are smooth, also rebuilds every module
+  /// that was already in service with a crossfade (so a change is never lost to the rebuild);
   /// otherwise passes the changed parameters to the modules concerned and updates them in
   /// place or starts crossfades; ends finished crossfades; republishes the output layout.
   void update() override;  // audio thread
@@ -150,6 +154,11 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// Replaces the entry's module by a new instance, fully updated; true when a crossfade
   /// started, false when the new module took over at once (its output layout differs).
   bool startCrossfade(CModule& entry) noexcept;  // audio thread
+  /// startCrossfade, and the entry listed among the running crossfades when one started.
+  void rebuildWithCrossfade(CModule& entry) noexcept;  // audio thread
+  /// Parameter changes rebuild the modules: the definition's or some slot's
+  /// "is-smooth-update" is set.
+  bool isSmoothOnChange() const noexcept;
   /// Ends the entry's crossfade: the outgoing module goes on the spare stack.
   void stopCrossfade(CModule& entry) noexcept;  // audio thread
   /// stopCrossfade for every listed entry; empties the list.

@@ -67,6 +67,11 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   static constexpr int MaxSubBlockLength = 512;
   /// The most host output channels the output copy keeps apart.
   static constexpr int MaxOutputChannels = 16;
+  /// The tag of the bypass record of a host state block: "hbyp" read as a 32-bit
+  /// little-endian number.
+  static constexpr std::int32_t HostStateBypassTag = 0x70796268;
+  /// The longest host state block loadHostState reads.
+  static constexpr int MaxHostStateBytes = 64 << 20;
 
   /// One timed host event of the current host block.
   struct CExtEvent {
@@ -211,6 +216,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// Applies the events at the current sample position and shortens length to end where the
   /// next event lies; true when at least one event was consumed.
   bool handleExtEvents(int& length) noexcept;  // audio thread
+  /// A call without samples (a host's parameter flush): applies every event of the block in
+  /// time order, so none waits for the next block at a stale offset, and empties the list.
+  void flushExtEvents() noexcept;  // audio thread
   /// The input format of the coming blocks; changed counts are stored under the environment's
   /// spin lock and mark the channel counts as changed.
   void setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels, bool sidechainIs64,
@@ -283,6 +291,16 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// parameters included, as one undo entry. The whole block is read and checked first: a
   /// block that fails changes no parameter, the session bank nor the undo history.
   CErrorCode loadPresetData(CInputStream& in);
+  /// The host's state block: the preset block storePresetData writes, followed by a 12-byte
+  /// record of the host's bypass switch ("bypass-enable", which presets never carry): the tag
+  /// HostStateBypassTag, version 1 and 0 or 1, each 32-bit little-endian.
+  CErrorCode storeHostState(COutputStream& out);
+  /// Reads a host state block to the stream's end and checks it before anything is applied,
+  /// then activates its preset block as loadPresetData does and sets the bypass switch from
+  /// the record after it; a block without that record (written before the switch was stored)
+  /// switches bypass off. Any other data after the preset block fails; a block that fails
+  /// changes nothing.
+  CErrorCode loadHostState(CInputStream& in);
   /// out receives 16 zero bytes when header is not 0, then the compressed block of the current
   /// program ("aprs", preset true) or of the session bank ("abnk", preset false). On failure
   /// out is unchanged.
@@ -484,6 +502,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void initWindowSize();
   // Takes the pending parameter events and, in a block's first sub-block, the visualisation
   // changes, and hands them to the processes; length is the sub-block's.
+  // Hands one host event to the handler of its kind.
+  void dispatchExtEvent(const CExtEvent& event) noexcept;  // audio thread
   void distributeEvents(bool first, int length) noexcept;  // audio thread
   // Runs the main process and copies what the output process received into the host output
   // from offset on; with null outputs the output is discarded.

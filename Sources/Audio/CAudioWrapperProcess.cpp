@@ -101,14 +101,24 @@ bool CAudioWrapper::handleExtEvents(int& length) noexcept {  // audio thread
       length = std::min(length, event.time - samplePosition);
       break;
     }
-    if (event.type == CExtEvent::MIDI)
-      handleExtEventMIDI(event);
-    else if (event.type == CExtEvent::Automation)
-      handleExtEventAutomation(event);
+    dispatchExtEvent(event);
     ++extEventCursor;
     consumed = true;
   }
   return consumed;
+}
+
+void CAudioWrapper::flushExtEvents() noexcept {  // audio thread
+  prepareExtEvents();
+  for (; extEventCursor < extEventCount; ++extEventCursor) dispatchExtEvent(extEvents[extEventCursor]);
+  extEventCount = 0;
+}
+
+void CAudioWrapper::dispatchExtEvent(const CExtEvent& event) noexcept {  // audio thread
+  if (event.type == CExtEvent::MIDI)
+    handleExtEventMIDI(event);
+  else if (event.type == CExtEvent::Automation)
+    handleExtEventAutomation(event);
 }
 
 void CAudioWrapper::handleExtEventMIDI(const CExtEvent&) {}

@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "Audio/CAudioParamRegistry.h"
+#include "Core/CConsoleCapture.h"
+#include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
+#include "Core/ScratchFiles.h"
 #include "RegistryTestSupport.h"
 
 namespace qen::test {
@@ -105,6 +109,38 @@ TEST_F(CAudioParamRegistryStartTest, AStoredDefaultPresetThatCannotBeReadIsIgnor
   CAudioParamRegistry* reg = start(false);
   EXPECT_FALSE(reg->getIsDefaultPresetLoaded());
   EXPECT_EQ(narrow(reg->getProgramName(0)), "50d3:Default");
+}
+
+// A default preset of another registry (another plug-in of the maker sharing its settings
+// folder) must not become program 0: every state the instance saved would then be refused by
+// the instance itself. It is logged and ignored; the stored item stays as it was.
+TEST_F(CAudioParamRegistryStartTest, AStoredDefaultPresetOfAnotherRegistryIsLoggedAndIgnored) {
+  CAudioPreset foreign = modulePreset("QNXX:Theirs", {{"period", 12}});
+  CWriteSeqBuffer payload(256);
+  ASSERT_FALSE(foreign.exportData(payload));
+  CByteBuffer bytes;
+  ASSERT_FALSE(payload.moveToBuffer(bytes));
+  ASSERT_FALSE(store->setData(CAudioParamRegistry::DefPresetItemName, bytes, nullptr, CompressedDataTag::Preset));
+  const std::string file = narrow(store->getUserPath()) + CAudioParamRegistry::DefPresetItemName;
+  const std::string storedBefore = testfiles::readBytes(file);
+  ASSERT_FALSE(storedBefore.empty());
+
+  CConsoleCapture log;
+  CAudioParamRegistry* reg = start(false);
+  EXPECT_FALSE(reg->getIsDefaultPresetLoaded());
+  EXPECT_EQ(narrow(reg->getProgramName(0)), "50d3:Default");
+  EXPECT_EQ(value("period"), factoryValues(0)["period"]);
+  ASSERT_GE(log.getLineCount(), 1);
+  EXPECT_EQ(narrow(log.getLine(0)), "The stored default preset 'QNXX:Theirs' belongs to another plug-in; it is ignored.");
+  EXPECT_EQ(testfiles::readBytes(file), storedBefore);
+
+  // The instance loads what it saves.
+  CWriteSeqBuffer saved(256);
+  ASSERT_FALSE(reg->acquirePreset(false, -1, -1, saved));
+  CByteBuffer state;
+  ASSERT_FALSE(saved.moveToBuffer(state));
+  CMemoryReader reader(state);
+  EXPECT_EQ(messageOf(reg->activatePreset(reader, true, -1)), "<success>");
 }
 
 TEST_F(CAudioParamRegistryTest, NameRemapsArePairsSeparatedByBlanks) {

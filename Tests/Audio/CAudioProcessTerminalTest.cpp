@@ -131,6 +131,14 @@ class CAudioProcessTerminalTest : public ProcessDefFixture {
     }
   }
 
+  /// Checks that entry 0 crossfades from old to a new module of gain `gain`.
+  static void expectCrossfadingFrom(Terminal& t, const CStubModule* old, double gain) {
+    ASSERT_EQ(t.getCrossfadeCount(), 1);
+    EXPECT_EQ(t.outgoing(0), old);
+    EXPECT_NE(&t.module(0), old);
+    EXPECT_EQ(t.module(0).gain, gain);
+  }
+
   std::vector<std::unique_ptr<CRig>> rigs;
 };
 
@@ -179,10 +187,7 @@ TEST_F(CAudioProcessTerminalTest, SmoothChangeCrossfadesFromTheOldModuleToTheNew
   const int start = r.now();
   change(r, "gain", 3.0);
   run(r);
-  ASSERT_EQ(t.getCrossfadeCount(), 1);
-  EXPECT_EQ(t.outgoing(0), old);
-  EXPECT_NE(&t.module(0), old);
-  EXPECT_EQ(t.module(0).gain, 3.0);
+  expectCrossfadingFrom(t, old, 3.0);
   EXPECT_EQ(old->gain, 1.0);
   EXPECT_EQ(t.getProcessSeqLength(), 2);
   EXPECT_EQ(t.getProcessSeq()[0], &t.module(0));
@@ -199,6 +204,30 @@ TEST_F(CAudioProcessTerminalTest, SmoothChangeCrossfadesFromTheOldModuleToTheNew
   EXPECT_EQ(t.getProcessSeqLength(), 1);
   run(r);
   for (int id : {0, 1}) expectCrossfade(r, id, 0, r.now(), start, 0, 100, 1.0, 3.0);
+}
+
+// A reconfiguration alone updates the modules in place; a smooth change that comes with one
+// (as in the first block after activation) still rebuilds the module with a crossfade.
+TEST_F(CAudioProcessTerminalTest, SmoothChangeArrivingWithAReconfigurationStillRebuildsTheModule) {
+  CRig& r = rig(define("reconfigured", {{"is-terminal-whole", "true"}, {"xfade-length", "0.01"}}, smoothGain()),
+                {channel(0)}, 10000.0);
+  run(r);
+  Terminal& t = *r.terminal;
+  CStubModule* old = &t.module(0);
+  r.feed->configure(20000.0, {channel(0)});
+  run(r);
+  EXPECT_EQ(&t.module(0), old);
+  EXPECT_EQ(t.getCrossfadeCount(), 0);
+  EXPECT_EQ(t.getCrossfadeSamples(), 200);
+
+  r.feed->configure(10000.0, {channel(0)});
+  change(r, "gain", 3.0);
+  run(r);
+  expectCrossfadingFrom(t, old, 3.0);
+  EXPECT_EQ(t.getCrossfadeSamples(), 100);
+  run(r, 3);
+  EXPECT_EQ(t.getCrossfadeCount(), 0);
+  EXPECT_EQ(t.peekSpareModule(), old);
 }
 
 TEST_F(CAudioProcessTerminalTest, NewModuleWithMoreLatencyPassesTheOldOutputFirst) {

@@ -3,7 +3,9 @@
 // and a state cut short or damaged anywhere either refused without a trace or restored exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Audio/CAudioParamRegistry.h"
@@ -70,6 +72,21 @@ class WrapperPresetData : public WrapperFixture {
     CMemoryReader reader(block.data(), int(block.size()));
     return messageOf(wrapper->loadPresetData(reader));
   }
+  static Bytes savedHostState(CTestWrapper* wrapper) {
+    CVectorOutput out;
+    CErrorCode err = wrapper->storeHostState(out);
+    EXPECT_FALSE(err) << linesOf(std::move(err));
+    return out.bytes;
+  }
+  static std::string loadHostState(CTestWrapper* wrapper, const Bytes& block) {
+    CMemoryReader reader(block.data(), int(block.size()));
+    return messageOf(wrapper->loadHostState(reader));
+  }
+  static void setBypass(CTestWrapper* wrapper, double value) {
+    wrapper->param(BypassName)->setSingleElement(value, nullptr, nullptr);
+  }
+  static double bypass(CTestWrapper* wrapper) { return wrapper->value(BypassName); }
+  static constexpr const char* BypassName = "plugin.modMain.bypass-enable";
   static Bytes toBytes(const CByteBuffer& buffer) {
     return Bytes(buffer.getData(), buffer.getData() + buffer.getCapacity());
   }
@@ -151,6 +168,72 @@ TEST_F(WrapperPresetData, BufferFormsCarryHeaderAndTag) {
   const InstanceState beforeWrong = state(wrapper);
   EXPECT_NE(messageOf(wrapper->loadPresetData(withHeader.data(), int(withHeader.size()), false, true)), "<success>");
   EXPECT_TRUE(state(wrapper) == beforeWrong);
+}
+
+// A session reopened must not play what the user switched off: the host's state block carries
+// the bypass switch after its preset block. Presets and banks never carry it, and a state
+// written before it was stored (the preset block alone) loads with bypass off.
+TEST_F(WrapperPresetData, HostStateCarriesTheBypassThatPresetsAndBanksLeaveOut) {
+  CTestWrapper* wrapper = instance();
+  set(wrapper, "freq", 1000.0);
+  setBypass(wrapper, 1.0);
+  const Bytes hostState = savedHostState(wrapper);
+  const Bytes olderState = saved(wrapper);
+  ASSERT_EQ(hostState.size(), olderState.size() + 12);
+  EXPECT_TRUE(std::equal(olderState.begin(), olderState.end(), hostState.begin()));
+  EXPECT_EQ(Bytes(hostState.end() - 12, hostState.end()), (Bytes{'h', 'b', 'y', 'p', 1, 0, 0, 0, 1, 0, 0, 0}));
+  CByteBuffer preset, bank;
+  ASSERT_EQ(messageOf(wrapper->storePresetData(preset, true, 0)), "<success>");
+  ASSERT_EQ(messageOf(wrapper->storePresetData(bank, false, 0)), "<success>");
+
+  setBypass(wrapper, 0.0);
+  set(wrapper, "freq", 200.0);
+  EXPECT_EQ(loadHostState(wrapper, hostState), "<success>");
+  EXPECT_EQ(bypass(wrapper), 1.0);
+  EXPECT_EQ(wrapper->value("plugin.modMain.modKadrinModule.freq"), 1000.0);
+
+  EXPECT_EQ(loadHostState(wrapper, olderState), "<success>");
+  EXPECT_EQ(bypass(wrapper), 0.0);
+  EXPECT_EQ(wrapper->value("plugin.modMain.modKadrinModule.freq"), 1000.0);
+
+  for (const double before : {0.0, 1.0}) {
+    setBypass(wrapper, before);
+    EXPECT_EQ(messageOf(wrapper->loadPresetData(preset.getData(), preset.getCapacity(), true, false)), "<success>");
+    EXPECT_EQ(messageOf(wrapper->loadPresetData(bank.getData(), bank.getCapacity(), false, false)), "<success>");
+    EXPECT_EQ(bypass(wrapper), before) << "presets and banks leave the bypass as it is";
+  }
+}
+
+// A record cut short, of another version or value, or any other data after the preset block is
+// damage: the state is refused and nothing changes, the bypass included.
+TEST_F(WrapperPresetData, HostStateWithUnknownDataAfterItsPresetBlockChangesNothing) {
+  CTestWrapper* wrapper = instance();
+  set(wrapper, "freq", 1000.0);
+  setBypass(wrapper, 1.0);
+  const Bytes block = savedHostState(wrapper);
+  setBypass(wrapper, 0.0);
+  set(wrapper, "freq", 200.0);
+  const InstanceState before = state(wrapper);
+
+  std::vector<std::pair<std::string, Bytes>> cases;
+  for (std::size_t cut = 1; cut < 12; ++cut) cases.push_back({"cut by " + std::to_string(cut), Bytes(block.begin(), block.end() - long(cut))});
+  Bytes longer = block;
+  longer.push_back(0);
+  cases.push_back({"a byte more", longer});
+  Bytes version = block;
+  version[block.size() - 8] = 2;
+  cases.push_back({"version 2", version});
+  Bytes value = block;
+  value[block.size() - 4] = 2;
+  cases.push_back({"bypass 2", value});
+  Bytes tag = block;
+  tag[block.size() - 12] = 'H';
+  cases.push_back({"another tag", tag});
+  for (const auto& [what, bytes] : cases) {
+    EXPECT_EQ(loadHostState(wrapper, bytes), "The state holds unknown data after its preset block.") << what;
+    EXPECT_TRUE(state(wrapper) == before) << what;
+    EXPECT_EQ(bypass(wrapper), 0.0) << what;
+  }
 }
 
 TEST_F(WrapperPresetData, CutOrDamagedStateLoadsExactlyOrChangesNothing) {

@@ -88,7 +88,7 @@ TEST(FactoryBank, TableFaultsNameTheirLine) {
       {"bank-name = Bank\nsomething\n", "Line 2: Neither a setting nor the column line 'something'."},
       {"colour = red\n", "Line 1: Unknown setting 'colour'."},
       {header + "P | 1\n", "Line 3: Wrong number of cells in 'P | 1'."},
-      {header + "P | 1 | x\n", "Line 3: Not a number 'x'."},
+      {header + "P | 1 | x\n", "Line 3, preset 'P', column 'a.c': not a finite decimal number 'x'."},
       {header + " | 1 | 2\n", "Line 3: Preset without a name '| 1 | 2'."},
       {"preset | a\nP | 1\n", "Line 2: Missing setting 'bank-name'."},
       {"bank-name = Bank\n", "Line 1: Missing the column line 'preset | ...'."},
@@ -98,6 +98,43 @@ TEST(FactoryBank, TableFaultsNameTheirLine) {
     CErrorCode err = factorybank::readFactoryTable(c.text, bank);
     ASSERT_TRUE(err) << c.text;
     EXPECT_EQ(narrow(err->lines[0]), c.fault) << c.text;
+  }
+}
+
+// Only finite decimal numbers become values: no "nan", "inf", hexadecimal or out-of-range
+// numbers, and no decibels whose factor passes the largest double. The fault names the line,
+// the preset and the column.
+TEST(FactoryBank, TableCellsThatAreNoFiniteDecimalNumbersAreRefused) {
+  const std::string header = "bank-name = Bank\npreset | a.b | a.c dB\n";
+  const struct {
+    const char* cells;
+    const char* fault;  // null: accepted
+  } cases[] = {
+      {"nan | 0", "Line 3, preset 'P', column 'a.b': not a finite decimal number 'nan'."},
+      {"-inf | 0", "Line 3, preset 'P', column 'a.b': not a finite decimal number '-inf'."},
+      {"infinity | 0", "Line 3, preset 'P', column 'a.b': not a finite decimal number 'infinity'."},
+      {"0x10 | 0", "Line 3, preset 'P', column 'a.b': not a finite decimal number '0x10'."},
+      {"1e400 | 0", "Line 3, preset 'P', column 'a.b': not a finite decimal number '1e400'."},
+      {"1 | NAN", "Line 3, preset 'P', column 'a.c': not a finite decimal number 'NAN'."},
+      {"1 | 0x1p3", "Line 3, preset 'P', column 'a.c': not a finite decimal number '0x1p3'."},
+      {"1 | 1e", "Line 3, preset 'P', column 'a.c': not a finite decimal number '1e'."},
+      {"1 | .", "Line 3, preset 'P', column 'a.c': not a finite decimal number '.'."},
+      {"1 | 7000", "Line 3, preset 'P', column 'a.c': '7000' dB is no finite gain factor."},
+      {"1 | 1e300", "Line 3, preset 'P', column 'a.c': '1e300' dB is no finite gain factor."},
+      {"-1.5e2 | -6000", nullptr},
+      {"+.5 | 6000", nullptr},
+      {"7. | -1e300", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells);
+    CAudioPresetBank bank;
+    CErrorCode err = factorybank::readFactoryTable(header + "P | " + c.cells + "\n", bank);
+    if (!c.fault) {
+      EXPECT_FALSE(err) << linesOf(std::move(err));
+      continue;
+    }
+    ASSERT_TRUE(err);
+    EXPECT_EQ(narrow(err->lines[0]), c.fault);
   }
 }
 

@@ -1,6 +1,7 @@
 // Loading VST3 bundles: entry and exit calls, the factory, class lists, failures, unloading.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -168,6 +169,28 @@ TEST(CHostModule, ReportsEachWayABundleFailsToLoadAndKeepsNothingLoaded) {
     const std::string file = CHostModule::moduleFileOfBundle(c.bundle);
     EXPECT_FALSE(isInProcess(file));
   }
+}
+
+// A bundle whose folders cannot be read is not reported as one without a module file. As root
+// every folder can be read, so a folder that refers to itself stands in for one.
+TEST(CHostModule, ABundleFolderThatCannotBeReadSaysSo) {
+  const std::string looping = std::string(KADRIN_TEST_HOME) + "/Looping.vst3";
+  std::filesystem::create_directories(looping);
+  std::filesystem::remove(looping + "/Contents");
+  std::filesystem::create_directory_symlink("Contents", looping + "/Contents");
+  CHostModule module;
+  EXPECT_EQ(firstLine(module.load(looping.c_str())),
+            "The bundle folder '" + looping + "' cannot be read (Too many levels of symbolic links).");
+
+  const std::string locked = std::string(KADRIN_TEST_HOME) + "/Locked.vst3";
+  std::filesystem::create_directories(locked + "/Contents/x86_64-linux");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  if (::access((locked + "/Contents").c_str(), F_OK) != 0) {
+    EXPECT_EQ(firstLine(module.load(locked.c_str())),
+              "The bundle folder '" + locked + "' cannot be read (Permission denied).");
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  EXPECT_FALSE(module.isLoaded());
 }
 
 TEST(CHostModule, AFailedExitIsReportedAndTheModuleIsGoneAnyway) {

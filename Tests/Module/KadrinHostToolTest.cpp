@@ -86,5 +86,35 @@ TEST(KadrinHostTool, EndsWithAMessageAndAFailureStatusForWhatItCannotDo) {
   EXPECT_EQ(runTool("").status, 1);
 }
 
+// Text beyond a parameter's range is clamped by the plug-in; the tool says so on standard error,
+// with the value taken, and goes on. Text at the ends, or in a unit the plug-in shows
+// otherwise, is no clamping.
+TEST(KadrinHostTool, TellsWhenThePlugInClampedATextValue) {
+  struct Case {
+    const char* text;
+    const char* notice;  // null: none
+  };
+  const Case cases[] = {
+      {"Period:500", "'500' is beyond the range of 'Period'; the plug-in took 90.0 s."},
+      {"Period:0.2", "'0.2' is beyond the range of 'Period'; the plug-in took 1.00 s."},
+      {"Gain:-50", "'-50' is beyond the range of 'Gain'; the plug-in took -36.0 dB."},
+      {"Freq:1e9", "'1e9' is beyond the range of 'Freq'; the plug-in took 2.00k Hz."},
+      {"Period:90", nullptr},
+      {"Period:7.5", nullptr},
+      {"Freq:2000", nullptr},
+      {"Gain:0", nullptr},
+      {"Signal:Mute", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CToolRun run = runTool("'" + Bundle + "' -l -t '" + c.text + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (c.notice)
+      EXPECT_NE(run.output.find(std::string("kadrin-host: ") + c.notice + "\n"), std::string::npos) << run.output;
+    else
+      EXPECT_EQ(run.output.find("beyond the range"), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace qen::test

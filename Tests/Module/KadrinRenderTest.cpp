@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Audio/CAudioPreset.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
+#include "Core/ScratchFiles.h"
 #include "Core/StreamTestSupport.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostRenderer.h"
+#include "kadrin-host/CHostText.h"
 #include "kadrin-host/CHostedPlugin.h"
 
 using namespace Steinberg;
@@ -103,15 +110,16 @@ long long firstDifference(const Channels& a, const Channels& b, double tolerance
 }
 
 // Where the events of output lie: the first frame of each run that differs from the input
-// (the test input unless given), a run ending where the output follows the input again for
-// more than 100 frames.
-std::vector<long long> eventStarts(const Channels& output, const Channels& in = input()) {
+// (the test input unless given) by more than tolerance, a run ending where the output follows
+// the input again for more than 100 frames.
+std::vector<long long> eventStarts(const Channels& output, const Channels& in = input(), double tolerance = 0.0) {
   std::vector<long long> starts;
   long long lastDifferent = -1000;
   const long long length = output.empty() ? 0 : static_cast<long long>(output[0].size());
   for (long long i = 0; i < length; ++i) {
     bool different = false;
-    for (std::size_t c = 0; c < output.size(); ++c) different = different || output[c][i] != in[c][i];
+    for (std::size_t c = 0; c < output.size(); ++c)
+      different = different || std::fabs(output[c][i] - in[c][i]) > tolerance;
     if (!different) continue;
     if (i - lastDifferent > 100) starts.push_back(i);
     lastDifferent = i;
@@ -173,6 +181,62 @@ TEST(KadrinRender, TheFirstEventComesOnePeriodAfterTheStartAtEverySampleRate) {
   }
 }
 
+// The normalised value the instance reads from text.
+ParamValue normalisedOf(const CHostedPlugin& plugin, ParamID id, const char* text) {
+  TChar hostText[128];
+  CHostText::toHost(text, hostText, 128);
+  ParamValue value = -1.0;
+  EXPECT_EQ(plugin.getController()->getParamValueByString(id, hostText, value), kResultOk) << text;
+  return value;
+}
+
+// Hosts send the session's values as changes at offset 0 of the first block after activation.
+// Whatever the parameter, such a change restarts the period from the values then in force: the
+// first event starts one (new) period after it and shows a frame later. Without the restart the
+// period would run on from the activation's own sample, a frame earlier, and a new period
+// would not count at all. Also after processing stopped and started again at another rate.
+TEST(KadrinRender, AChangeAtTheStartOfTheFirstBlockRestartsThePeriod) {
+  struct Change {
+    const char* name;
+    const char* before;  // the value set before processing, where it differs from openExact's
+    const char* after;
+    double period;       // the period in force after the change, in seconds
+  };
+  const Change changes[] = {{"Signal", nullptr, "Mute", 1.0}, {"Period", "2", "1", 1.0},
+                            {"Duratn", nullptr, "0.2", 1.0},  {"Freq", nullptr, "1000", 1.0},
+                            {"Gain", nullptr, "-20", 1.0},    {"Variatn", "10", "0", 1.0}};
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  for (const Change& change : changes) {
+    for (const bool restarted : {false, true}) {
+      SCOPED_TRACE(testing::Message() << change.name << (restarted ? ", restarted at 48 kHz" : ""));
+      CHostedPlugin plugin;
+      openExact(plugin, module, "Beep");
+      const ParamID id = idOf(plugin, change.name);
+      if (change.before) {
+        ASSERT_EQ(messageOf(plugin.setParameterText(id, change.before)), "<success>");
+      }
+      CHostRenderSettings settings;
+      settings.sampleSize = kSample64;
+      CHostRenderer renderer;
+      Channels output;
+      if (restarted) {
+        // Processing runs a while at 44.1 kHz, stops, and starts again at 48 kHz.
+        ASSERT_EQ(messageOf(renderer.render(plugin, settings, testInput(13000), {}, output)), "<success>");
+        settings.sampleRate = 48000.0;
+      }
+      const Channels in = testInput(std::llround(1.5 * settings.sampleRate));
+      const CHostAutomationPoint point{0, id, normalisedOf(plugin, id, change.after)};
+      ASSERT_EQ(messageOf(renderer.render(plugin, settings, in, {point}, output)), "<success>");
+      // The change crossfades from the instance that ran to a fresh one: both pass the input
+      // on, which the mix gives back within rounding.
+      const std::vector<long long> starts = eventStarts(output, in, 1e-12);
+      ASSERT_FALSE(starts.empty());
+      EXPECT_EQ(starts[0], std::llround(change.period * settings.sampleRate) + 1);
+    }
+  }
+}
+
 // Checks that output follows before up to frame from, crossfades from before (the output
 // without the change) to after over Crossfade frames from there on, and is after exactly past
 // it, up to frame until.
@@ -220,8 +284,8 @@ TEST(KadrinRender, BypassSwitchedOnCrossfadesToTheUntreatedInput) {
   EXPECT_EQ(plugin.getController()->getParamNormalized(idOf(plugin, "Bypass")), 1.0);
 }
 
-// Every host parameter but the bypass: "bypass-enable" is not storable, so a state leaves the
-// receiving instance's bypass as it was.
+// Every host parameter, the bypass included: presets leave "bypass-enable" out, but the host's
+// state carries it.
 TEST(KadrinRender, AStateFileGivesAnotherInstanceEveryStoredHostParameterValue) {
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
@@ -244,16 +308,90 @@ TEST(KadrinRender, AStateFileGivesAnotherInstanceEveryStoredHostParameterValue) 
     ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
     SCOPED_TRACE(info.id);
     const ParamValue value = controller->getParamNormalized(info.id);
-    if (info.flags & ParameterInfo::kIsBypass) {
-      EXPECT_EQ(target.getController()->getParamNormalized(info.id), 0.0);
-      continue;
-    }
     EXPECT_EQ(target.getController()->getParamNormalized(info.id), value);
     if (info.id != 999) {
       EXPECT_NE(fresh.getController()->getParamNormalized(info.id), value) << "the value moved";
     }
   }
   EXPECT_NE(messageOf(target.loadState((file + ".missing").c_str())), "<success>");
+}
+
+// A session saved bypassed reopens bypassed, in the same or a new instance: the controller's
+// bypass parameter shows it and the output is the untreated input. A state written before the
+// bypass was stored (the preset block alone) reopens unbypassed.
+TEST(KadrinRender, ABypassedSessionReopensBypassedAndAnOlderOneUnbypassed) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  const Channels unbypassed = renderExact(module, "Mute", kSample64, 512);
+  CHostedPlugin source;
+  openExact(source, module, "Mute");
+  const ParamID bypass = idOf(source, "Bypass");
+  ASSERT_EQ(messageOf(source.setParameterText(bypass, "On")), "<success>");
+  std::string state;
+  ASSERT_EQ(messageOf(source.getState(state)), "<success>");
+  ASSERT_GT(state.size(), 12u);
+  const std::string olderState = state.substr(0, state.size() - 12);
+
+  ASSERT_EQ(messageOf(source.setParameterText(bypass, "Off")), "<success>");
+  ASSERT_EQ(messageOf(source.setState(state)), "<success>");
+  EXPECT_EQ(source.getController()->getParamNormalized(bypass), 1.0);
+  CHostedPlugin reopened;
+  ASSERT_EQ(messageOf(reopened.open(module, "")), "<success>");
+  ASSERT_EQ(messageOf(reopened.setState(state)), "<success>");
+  EXPECT_EQ(reopened.getController()->getParamNormalized(bypass), 1.0);
+  EXPECT_EQ(firstDifference(render(reopened, kSample64, 512), input()), -1) << "bypassed: the input untreated";
+
+  ASSERT_EQ(messageOf(reopened.setState(olderState)), "<success>");
+  EXPECT_EQ(reopened.getController()->getParamNormalized(bypass), 0.0);
+  // The switch crossfades from the bypassed to the processed output, both the input at first.
+  EXPECT_EQ(firstDifference(render(reopened, kSample64, 512), unbypassed, 1e-12), -1);
+}
+
+// Another plug-in of the maker shares its settings folders and may leave a "default-preset"
+// item of its own registry there. An instance must not take it for program 0: it would then
+// refuse every state it saves, and its host could not reopen the session. The item stays.
+TEST(KadrinRender, AForeignDefaultPresetInTheSettingsLeavesSavedStatesLoadable) {
+  const std::string config = std::string(KADRIN_TEST_HOME) + "/foreign-default-config";
+  const std::string folder = config + "/Quenvar/Audio Plug-Ins/Kadrin";
+  std::filesystem::create_directories(folder);
+  const std::string item = folder + "/default-preset";
+  {
+    CAudioPreset foreign;
+    foreign.name = CString("QNXX:Theirs");
+    CWriteSeqBuffer payload(256), block(256);
+    ASSERT_FALSE(foreign.exportData(payload));
+    CByteBuffer bytes;
+    ASSERT_FALSE(payload.moveToBuffer(bytes));
+    ASSERT_FALSE(block.writeCompressedData(bytes, CompressedDataTag::Preset));
+    ASSERT_FALSE(block.moveToBuffer(bytes));
+    testfiles::writeBytes(item, std::string(reinterpret_cast<const char*>(bytes.getData()), std::size_t(bytes.getCapacity())));
+  }
+  const std::string stored = testfiles::readBytes(item);
+  ASSERT_FALSE(stored.empty());
+
+  const char* const previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string previousConfig = previous ? previous : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  {
+    CHostModule module;
+    ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+    CHostedPlugin plugin, reopened;
+    openExact(plugin, module, "Noise");
+    std::string state;
+    ASSERT_EQ(messageOf(plugin.getState(state)), "<success>");
+    EXPECT_EQ(messageOf(plugin.setState(state)), "<success>");
+    ASSERT_EQ(messageOf(reopened.open(module, "")), "<success>");
+    EXPECT_EQ(messageOf(reopened.setState(state)), "<success>");
+    const ParamID signal = idOf(reopened, "Signal");
+    EXPECT_EQ(CHostText::utf8(reopened.getParameterText(signal, reopened.getController()->getParamNormalized(signal))),
+              "Noise");
+    EXPECT_EQ(CHostText::utf8(plugin.getParameterText(ParamID(999), 0.0)), "Default") << "program 0 is the instance's own";
+  }
+  if (previous)
+    setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(testfiles::readBytes(item), stored);
 }
 
 TEST(KadrinRender, InstancesKeepWorkingSideBySideAndAfterBeingInitialisedAgain) {

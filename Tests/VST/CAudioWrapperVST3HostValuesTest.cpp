@@ -2,6 +2,9 @@
 // automation queue reach the wrapper, and the "Program" parameter's scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 
@@ -32,6 +35,18 @@ TEST(AudioWrapperVST3ProgramParameter, MapsEveryValueToProgramZeroWithOneProgram
   EXPECT_DOUBLE_EQ(seven->toPlain(1.0), 6.0);
   EXPECT_DOUBLE_EQ(seven->toNormalized(3.0), 0.5);
   EXPECT_EQ(seven->programOf(seven->toNormalized(4.0)), 4);
+  seven->release();
+}
+
+TEST(AudioWrapperVST3ProgramParameter, ClampsValuesOutsideTheRangeAndTakesProgramZeroForNaN) {
+  auto* seven = new CAudioWrapperVST3ProgramParameter(nullptr, nullptr, 7);
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double normalised;
+    int program;
+  } cases[] = {{-1.0, 0},  {2.0, 6},  {-inf, 0}, {inf, 6}, {std::nan(""), 0}, {-std::nan(""), 0},
+               {1e300, 6}, {-1e300, 0}, {-0.0, 0}, {1.0, 6}};
+  for (const auto& c : cases) EXPECT_EQ(seven->programOf(c.normalised), c.program) << c.normalised;
   seven->release();
 }
 

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -120,6 +122,36 @@ TEST_F(AudioWrapperVST3, SpreadsALongAutomationQueueOverThirtyTwoPoints) {
   EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
 }
 
+// Hosts flush parameter changes with calls that carry no samples: the changes are taken at
+// once, and none waits for the next block at an offset that meant nothing there.
+TEST_F(AudioWrapperVST3, AFlushWithoutSamplesTakesItsChangesAtOnce) {
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 128, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  CHostParameterChanges changes(2, 4);
+  ASSERT_TRUE(changes.addPoint(2, 0, 0.25));
+  ASSERT_TRUE(changes.addPoint(2, 100, 0.75));
+  ASSERT_TRUE(changes.addPoint(0, 50, 1.0));
+  block.setParameterChanges(&changes, nullptr);
+  ASSERT_TRUE(block.setNumSamples(0));
+  wrapper->events.clear();
+  ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+  ASSERT_EQ(wrapper->events.size(), 3u);
+  EXPECT_EQ(wrapper->events[0].time, 0);
+  EXPECT_EQ(wrapper->events[1].time, 50);
+  EXPECT_EQ(wrapper->events[2].time, 100);
+  EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(2), 0.75);
+  EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(0), 1.0);
+
+  block.setParameterChanges(nullptr, nullptr);
+  ASSERT_TRUE(block.setNumSamples(128));
+  wrapper->events.clear();
+  ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+  EXPECT_TRUE(wrapper->events.empty()) << "nothing of the flush is left for the next block";
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
 TEST_F(AudioWrapperVST3, TreatsAnAllSilentSidechainAsNone) {
   CHostProcessData block;
   ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 64, 44100.0}, {2, 2}, {2})), "<success>");
@@ -199,6 +231,21 @@ TEST_F(AudioWrapperVST3, ProgramParameterNamesProgramsAndParsesNone) {
   EXPECT_DOUBLE_EQ(program->toNormalized(3.0), 0.5);
   ParamValue value = 0;
   EXPECT_FALSE(program->fromString(u"anything", value));
+  // Any double a host passes names a program: the nearest end of the range, program 0 for NaN.
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double normalised;
+    double named;
+  } cases[] = {{-1.0, 0.0}, {2.0, 1.0}, {std::nan(""), 0.0}, {inf, 1.0}, {-inf, 0.0}};
+  for (const auto& c : cases) {
+    String128 text{}, expected{};
+    program->toString(c.normalised, text);
+    program->toString(c.named, expected);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)),
+              std::u16string(reinterpret_cast<const char16_t*>(expected)))
+        << c.normalised;
+    EXPECT_NE(text[0], 0) << c.normalised;
+  }
 }
 
 TEST_F(AudioWrapperVST3, OverlappingCrossfadesRightAfterActivationTakeNoNewSampleBlocks) {

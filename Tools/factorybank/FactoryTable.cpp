@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -50,13 +51,51 @@ CErrorCode lineError(int line, const char* what, const std::string& detail) {
                  CString(what), utf8(detail));
 }
 
-// The whole cell as a number in the C form; false when it is none.
+CErrorCode cellError(int line, const std::string& preset, const std::string& column, const std::string& cell,
+                     bool isGain) {
+  const CString lineText(std::to_string(line).c_str());
+  if (isGain)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_readFactoryTable_GainOverflow Line %1, preset '%2', column '%3': '%4' dB is no finite gain "
+                   "factor.",
+                   lineText, utf8(preset), utf8(column), utf8(cell));
+  return QEN_ERR({}, getFullName(),
+                 "@qenstr_readFactoryTable_NotDecimal Line %1, preset '%2', column '%3': not a finite decimal number "
+                 "'%4'.",
+                 lineText, utf8(preset), utf8(column), utf8(cell));
+}
+
+// True for a plain decimal number: a sign, digits with at most one point (at least one digit),
+// and an exponent of a sign and digits. strtod alone would also take "nan", "inf" and hex.
+bool isDecimal(const std::string& cell) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < cell.size() && cell[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
+    ++i;
+    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == cell.size();
+}
+
+// The whole cell as a finite decimal number in the C form; false when it is none.
 bool parseNumber(const std::string& cell, double& value) {
-  if (cell.empty()) return false;
+  if (!isDecimal(cell)) return false;
   char* end = nullptr;
   errno = 0;
   value = std::strtod(cell.c_str(), &end);
-  return errno == 0 && end == cell.c_str() + cell.size();
+  return errno == 0 && end == cell.c_str() + cell.size() && std::isfinite(value);
 }
 
 // The item a parameter named fullName exports when it holds value alone: its name, then its
@@ -137,8 +176,12 @@ CErrorCode readFactoryTable(const std::string& text, CAudioPresetBank& bank) {
       const std::string& cell = row[i + 1];
       if (cell == "-") continue;
       double value = 0.0;
-      if (!parseNumber(cell, value)) return lineError(lineNumber, "Not a number", cell);
-      if (columns[i].isDecibels) value = gain.convertStringToRealInit(noInfo, 0, utf8(cell), nullptr);
+      if (!parseNumber(cell, value)) return cellError(lineNumber, row[0], columns[i].key, cell, false);
+      if (columns[i].isDecibels) {
+        value = gain.convertStringToRealInit(noInfo, 0, utf8(cell), nullptr);
+        // A factor of e^(dB / 8.69) passes the largest double from about 6165 dB on.
+        if (!std::isfinite(value)) return cellError(lineNumber, row[0], columns[i].key, cell, true);
+      }
       CAudioPresetItem& item = preset.items[utf8(columns[i].key)];
       if (auto err = storedItem(itemPrefix + columns[i].key, value, item))
         return QEN_ERR(std::move(err), getFullName(), "");

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "Core/CBuffer.h"
 #include "kadrin-host/CHostText.h"
@@ -39,9 +41,11 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool isFile(const std::string& path) {
+// 0 when path is a regular file, ENOENT when it is something else, else why stat failed.
+int fileStatus(const std::string& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  return S_ISREG(status.st_mode) ? 0 : ENOENT;
 }
 
 void* findSymbol(void* handle, const char* name) {
@@ -80,7 +84,12 @@ CErrorCode CHostModule::load(const CString& bundlePath) {
   if (!isFolder(bundle))
     return QEN_ERR({}, getFullName(), "@qenstr_CHostModule_load_NoBundle '%1' is not a VST3 bundle folder.", bundlePath);
   const std::string file = moduleFileOfBundle(bundle);
-  if (!isFile(file))
+  const int status = fileStatus(file);
+  // A folder on the way that cannot be searched or read is no missing file.
+  if (status != 0 && status != ENOENT && status != ENOTDIR)
+    return QEN_ERR({}, getFullName(), "@qenstr_CHostModule_load_Unreadable The bundle folder '%1' cannot be read (%2).",
+                   bundlePath, fromUTF8(std::generic_category().message(status)));
+  if (status != 0)
     return QEN_ERR({}, getFullName(), "@qenstr_CHostModule_load_NoModuleFile The bundle '%1' holds no module file '%2'.",
                    bundlePath, fromUTF8(file));
 

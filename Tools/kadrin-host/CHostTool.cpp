@@ -1,6 +1,9 @@
 #include "kadrin-host/CHostTool.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -256,9 +259,54 @@ CErrorCode CHostTool::prepareInstance(const CHostToolSettings& settings, CHosted
       if (auto err = plugin.findParameter(value.name, info)) return QEN_ERR(std::move(err), getFullName(), "");
       CErrorCode err = asText ? plugin.setParameterText(info.id, value.text) : plugin.setParameter(info.id, value.normalised);
       if (err) return QEN_ERR(std::move(err), getFullName(), "");
+      if (asText) noticeClampedText(plugin, info, value);
     }
   }
   return {};
+}
+
+bool CHostTool::isClampedText(const CString& given, const CString& taken, double normalised) {
+  if (normalised > 0.0 && normalised < 1.0) return false;
+  double asked = 0.0, got = 0.0;
+  if (!leadingNumber(utf8(given), asked) || !leadingNumber(utf8(taken), got)) return false;
+  // Beyond the end that was taken, with room for the rounding of the text shown.
+  const double slack = 1e-9 * std::max(1.0, std::fabs(got)) + 0.5 * lastDigitOf(utf8(taken));
+  return normalised >= 1.0 ? asked > got + slack : asked < got - slack;
+}
+
+bool CHostTool::leadingNumber(const std::string& text, double& value) {
+  const char* const begin = text.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(value)) return false;
+  if (*end == 'k')
+    value *= 1e3;
+  else if (*end == 'M')
+    value *= 1e6;
+  return true;
+}
+
+double CHostTool::lastDigitOf(const std::string& text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string::npos) return 0.0;
+  std::size_t decimals = 0;
+  while (dot + 1 + decimals < text.size() && std::isdigit(static_cast<unsigned char>(text[dot + 1 + decimals]))) ++decimals;
+  double digit = std::pow(10.0, -double(decimals));
+  const char suffix = dot + 1 + decimals < text.size() ? text[dot + 1 + decimals] : 0;
+  if (suffix == 'k') digit *= 1e3;
+  if (suffix == 'M') digit *= 1e6;
+  return digit;
+}
+
+void CHostTool::noticeClampedText(const CHostedPlugin& plugin, const ParameterInfo& info, const CHostToolValue& value) {
+  const double normalised = plugin.getController()->getParamNormalized(info.id);
+  const CString taken = plugin.getParameterText(info.id, normalised);
+  if (!isClampedText(value.text, taken, normalised)) return;
+  const CString units = CHostText::fromHost(info.units);
+  std::fprintf(errors, "kadrin-host: '%s' is beyond the range of '%s'; the plug-in took %s%s%s.\n",
+               utf8(value.text).c_str(), utf8(value.name).c_str(), utf8(taken).c_str(), units.isEmpty() ? "" : " ",
+               utf8(units).c_str());
+  std::fflush(errors);
 }
 
 CErrorCode CHostTool::resolveAutomation(const CHostToolSettings& settings, const CHostedPlugin& plugin, double sampleRate,

@@ -3,6 +3,7 @@
 // bundle, makes one instance of an audio effect, sets its parameters, and lists it, renders
 // a wave file through it and saves its state, as the words ask.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Core/CArguments.h"
@@ -84,6 +85,11 @@ class CHostTool {
   /// Does what settings ask.
   CErrorCode execute(const CHostToolSettings& settings);
 
+  /// True when text given for a parameter was clamped: the value taken (normalised, shown as
+  /// taken) is an end of the range and the number given lies beyond the number shown (both
+  /// read as a decimal number with an optional "k" or "M" after it).
+  static bool isClampedText(const CString& given, const CString& taken, double normalised);
+
  private:
   CErrorCode prepareInstance(const CHostToolSettings& settings, CHostedPlugin& plugin);
   CErrorCode resolveAutomation(const CHostToolSettings& settings, const CHostedPlugin& plugin, double sampleRate,
@@ -91,6 +97,13 @@ class CHostTool {
   void printList(const CHostModule& module, CHostedPlugin& plugin, double sampleRate);
   CErrorCode renderToFile(const CHostToolSettings& settings, CHostedPlugin& plugin, CHostAudioSource& source,
                           double sampleRate, long long length, const std::vector<CHostAutomationPoint>& points);
+  /// Tells on errors when the plug-in clamped the text of value (set as parameter info).
+  void noticeClampedText(const CHostedPlugin& plugin, const Steinberg::Vst::ParameterInfo& info,
+                         const CHostToolValue& value);
+  // The number text begins with, times 1000 for a "k" and 10^6 for an "M" after it.
+  static bool leadingNumber(const std::string& text, double& value);
+  // The worth of the last decimal digit of the number text begins with (0 without decimals).
+  static double lastDigitOf(const std::string& text);
   /// Writes the message lines of err (not its location lines) to errors.
   void report(CErrorCode err);
 

@@ -132,7 +132,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
   CControllerEntry entry;
   CInputStreamVST in(state);
   // A state that cannot be read is the host's to report; the error itself is not logged.
-  CErrorCode error = loadPresetData(in);
+  CErrorCode error = loadHostState(in);
   return error ? kResultFalse : kResultOk;
 }
 
@@ -140,7 +140,7 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
   CControllerEntry entry;
   COutputStreamVST out(state);
-  CErrorCode error = storePresetData(out);
+  CErrorCode error = storeHostState(out);
   return error ? kResultFalse : kResultOk;
 }
 
@@ -236,7 +236,11 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thr
     updateHostOversamplingMode(offlineMode);
   }
   if (data.inputParameterChanges) takeAutomation(data.inputParameterChanges);
-  if (data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs) return kResultOk;
+  if (data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs) {
+    // No audio to process: the changes are taken all the same.
+    flushExtEvents();
+    return kResultOk;
+  }
 
   const bool is64 = data.symbolicSampleSize == kSample64;
   const int most = getInternalChannelCount();
@@ -270,12 +274,15 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thr
       std::memset(mainOut.channelBuffers32[c], 0, sizeof(Sample32) * size_t(data.numSamples));
     }
   }
-  if (data.numSamples > 0) {
-    void** inputs = is64 ? reinterpret_cast<void**>(mainIn.channelBuffers64) : reinterpret_cast<void**>(mainIn.channelBuffers32);
-    void** outputs =
-        is64 ? reinterpret_cast<void**>(mainOut.channelBuffers64) : reinterpret_cast<void**>(mainOut.channelBuffers32);
-    performProcess(inputs, outputs, data.numSamples);
+  if (data.numSamples <= 0) {
+    // A host's parameter flush: the changes are taken without audio.
+    flushExtEvents();
+    return kResultOk;
   }
+  void** inputs = is64 ? reinterpret_cast<void**>(mainIn.channelBuffers64) : reinterpret_cast<void**>(mainIn.channelBuffers32);
+  void** outputs =
+      is64 ? reinterpret_cast<void**>(mainOut.channelBuffers64) : reinterpret_cast<void**>(mainOut.channelBuffers32);
+  performProcess(inputs, outputs, data.numSamples);
   return kResultOk;
 }
 

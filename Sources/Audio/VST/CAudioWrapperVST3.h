@@ -50,10 +50,12 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   static EditorFactory setEditorFactory(EditorFactory factory) noexcept;
 
   // --- IComponent ---
-  /// Loads the host's state block; false when it cannot be read whole (what the wrapper's
-  /// loader keeps unchanged then stays so).
+  /// Loads the host's state block (preset and bypass switch; the controller's bypass parameter
+  /// follows); false when it cannot be read whole (what the wrapper's loader keeps unchanged
+  /// then stays so).
   Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-  /// Writes the state block; false when the host's stream takes less than all of it.
+  /// Writes the state block (preset and bypass switch); false when the host's stream takes
+  /// less than all of it.
   Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
   // --- IAudioProcessor ---

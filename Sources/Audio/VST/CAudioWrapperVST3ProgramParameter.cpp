@@ -1,5 +1,6 @@
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Audio/CAudioParamRegistry.h"
@@ -12,7 +13,10 @@ using namespace Steinberg::Vst;
 namespace qen {
 
 int CAudioWrapperVST3ProgramParameter::programOf(ParamValue normalised) const {
-  return static_cast<int>(std::round(toPlain(normalised)));
+  // A host may pass any double: outside 0..1 (or NaN, which fails both tests) the program
+  // index would not fit an int.
+  const ParamValue clamped = normalised > 0.0 ? std::min(normalised, 1.0) : 0.0;
+  return static_cast<int>(std::round(toPlain(clamped)));
 }
 
 void CAudioWrapperVST3ProgramParameter::changed(int32 message) {

@@ -30,7 +30,8 @@ class CAudioWrapperVST3ProgramParameter : public Steinberg::Vst::Parameter {
   /// Stores a program the registry already has without running changed.
   void setNormalizedQuietly(Steinberg::Vst::ParamValue normalised) noexcept { valueNormalized = normalised; }
   int getProgramCount() const noexcept { return programCount; }
-  /// The program index of a normalised value, rounded half away from zero.
+  /// The program index of a normalised value, rounded half away from zero; values outside
+  /// 0..1 are clamped to it, NaN gives program 0.
   int programOf(Steinberg::Vst::ParamValue normalised) const;
 
   OBJ_METHODS(CAudioWrapperVST3ProgramParameter, Steinberg::Vst::Parameter)
