@@ -76,22 +76,32 @@ inline void setLink(void* block, void* next) noexcept { std::memcpy(block, &next
 // Offset of the link between batches in a batch's head block (every block holds 16 bytes).
 constexpr std::size_t BatchLinkOffset = sizeof(void*);
 
-// Moves the first batchSize blocks the thread keeps of pool's class to the shared batches.
+// Moves the blocks the thread keeps of pool's class beyond the batchSize given back last (the
+// ones most likely still in the processor's cache) to the shared batches; there must be exactly
+// one batch of them.
 void giveBatch(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
-  void* const first = kept.head;
-  void* last = first;
-  for (int i = 1; i < pool.batchSize; ++i) last = linkOf(last);
-  kept.head = linkOf(last);
-  kept.count -= pool.batchSize;
-  setLink(last, nullptr);
-  OSAtomicEnqueue(&pool.batchList, first, BatchLinkOffset);
+  void* lastKept = kept.head;
+  for (int i = 1; i < pool.batchSize; ++i) lastKept = linkOf(lastKept);
+  void* const batch = linkOf(lastKept);
+  setLink(lastKept, nullptr);
+  kept.count = pool.batchSize;
+  OSAtomicEnqueue(&pool.batchList, batch, BatchLinkOffset);
 }
 
 void giveAll(CThreadCache& cache) noexcept {
   for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) {
     CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[k];
     CThreadClassCache& kept = cache.classes[k];
-    while (kept.count >= pool.batchSize) giveBatch(pool, kept);
+    // Order no longer matters: whole batches from the front, the rest as single blocks.
+    while (kept.count >= pool.batchSize) {
+      void* const batch = kept.head;
+      void* last = batch;
+      for (int i = 1; i < pool.batchSize; ++i) last = linkOf(last);
+      kept.head = linkOf(last);
+      kept.count -= pool.batchSize;
+      setLink(last, nullptr);
+      OSAtomicEnqueue(&pool.batchList, batch, BatchLinkOffset);
+    }
     while (kept.head) {
       void* const block = kept.head;
       kept.head = linkOf(block);
