@@ -1,4 +1,5 @@
-// The pool allocator against malloc/free for small blocks, measured in the same run.
+// The pool allocator against malloc/free for small blocks, measured in the same run, on 1, 2, 4
+// and 8 threads at once (items_per_second is the total over the threads).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,7 +28,7 @@ void poolFree(void* p) { CMemoryBlockPoolAllocator::freemem(p); }
 void* sysAlloc(std::uint64_t n) { return std::malloc(n); }
 void sysFree(void* p) { std::free(p); }
 
-BENCHMARK(allocFreeBatch<poolAlloc, poolFree>)->Name("Pool/allocFree")->Arg(16)->Arg(64)->Arg(512)->ThreadRange(1, 4);
-BENCHMARK(allocFreeBatch<sysAlloc, sysFree>)->Name("Malloc/allocFree")->Arg(16)->Arg(64)->Arg(512)->ThreadRange(1, 4);
+BENCHMARK(allocFreeBatch<poolAlloc, poolFree>)->Name("Pool/allocFree")->Arg(16)->Arg(64)->Arg(512)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(allocFreeBatch<sysAlloc, sysFree>)->Name("Malloc/allocFree")->Arg(16)->Arg(64)->Arg(512)->ThreadRange(1, 8)->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/CZipStateCache.h"
 
 namespace qen {
 
@@ -30,27 +31,38 @@ CErrorCode CInputZipStream::open(CInputStream* newSource) {
   // The constructor's buffer may have been refused; it is asked for once more.
   if (!input.getData() && !input.allocinit(InputChunkBytes))
     return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_open_OutOfMemory Unable to allocate the input buffer.");
+  // A kept state is already initialised and reset; only a new one needs inflateInit.
+  CZipState* kept = CZipStateCache::take(CZipState::InflateLevel);
+  state = kept ? kept : new CZipState;
+  if (!state)
+    return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_open_NoState Unable to allocate the zlib stream.");
+  state->zlib.zalloc = &zliballoc;
+  state->zlib.zfree = &zlibfree;
+  state->zlib.opaque = nullptr;
   source = newSource;
-  zlib = z_stream{};
-  zlib.zalloc = &zliballoc;
-  zlib.zfree = &zlibfree;
-  zlib.opaque = nullptr;
-  if (auto err = fillInput()) {
+  CErrorCode err = fillInput();
+  if (!err && !kept) {
+    const int result = inflateInit(&state->zlib);
+    if (result != Z_OK)
+      err = QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_open_inflateInit zlib inflateInit error %1 (%2).",
+                    CString::itos(result, 0, 10), zlibMessage(state->zlib));
+  }
+  if (err) {
+    // A new state whose inflateInit failed or never ran holds no zlib state to end.
+    if (kept)
+      CZipStateCache::give(kept);
+    else
+      delete state;
+    state = nullptr;
     source = nullptr;
     return QEN_ERR(std::move(err), getFullName(), "");
-  }
-  const int result = inflateInit(&zlib);
-  if (result != Z_OK) {
-    // zlib made no state, so the stream must not count as open: close() would end nothing.
-    source = nullptr;
-    return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_open_inflateInit zlib inflateInit error %1 (%2).",
-                   CString::itos(result, 0, 10), zlibMessage(zlib));
   }
   return {};
 }
 
 CErrorCode CInputZipStream::fillInput() {
   if (!source) return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NoStream Input stream not specified.");
+  z_stream& zlib = state->zlib;
   int count = InputChunkBytes;
   zlib.next_in = input.getData();
   zlib.avail_in = 0;
@@ -64,6 +76,7 @@ CErrorCode CInputZipStream::fillInput() {
 
 CErrorCode CInputZipStream::inflateOutput(bool endIsError, bool& streamEnded) {
   streamEnded = false;
+  z_stream& zlib = state->zlib;
   while (zlib.avail_out > 0) {
     const uInt inBefore = zlib.avail_in;
     const uInt outBefore = zlib.avail_out;
@@ -98,6 +111,7 @@ CErrorCode CInputZipStream::read(void* data, int count) {
     return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NegativeCount Invalid byte count %1.",
                    CString::itos(count, 0, 10));
   if (count == 0) return {};
+  z_stream& zlib = state->zlib;
   zlib.next_out = static_cast<Bytef*>(data);
   zlib.avail_out = uInt(count);
   bool ended = false;
@@ -111,6 +125,7 @@ CErrorCode CInputZipStream::read(void* data, int count) {
 CErrorCode CInputZipStream::readToEnd() {
   if (!source) return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NoStream Input stream not specified.");
   unsigned char scratch[4096];
+  z_stream& zlib = state->zlib;
   for (;;) {
     zlib.next_out = scratch;
     zlib.avail_out = sizeof scratch;
@@ -126,10 +141,8 @@ CErrorCode CInputZipStream::readToEnd() {
 CErrorCode CInputZipStream::close() {
   if (!source) return {};
   source = nullptr;
-  const int result = inflateEnd(&zlib);
-  if (result != Z_OK)
-    return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_close_inflateEnd zlib inflateEnd error %1 (%2).",
-                   CString::itos(result, 0, 10), zlibMessage(zlib));
+  CZipStateCache::give(state);
+  state = nullptr;
   return {};
 }
 

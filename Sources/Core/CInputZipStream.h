@@ -9,6 +9,8 @@
 
 namespace qen {
 
+struct CZipState;
+
 /// Reads inflated bytes from a source stream that it neither owns nor positions. The source
 /// is read ahead in chunks of up to InputChunkBytes, so after the zlib stream's end the source
 /// stands anywhere up to a chunk beyond it. Used by one thread at a time.
@@ -37,8 +39,8 @@ class CInputZipStream : public CInputStream {
   /// Fetches the next chunk of the source into the input buffer (0 bytes at its end); fails
   /// without a source.
   CErrorCode fillInput();
-  /// Ends inflation and lets go of the source; the stream is closed even when this fails.
-  /// A closed stream succeeds at once.
+  /// Ends inflation and lets go of the source; the zlib state is kept for the next stream
+  /// of the process. The stream is closed even when this fails; a closed stream succeeds at once.
   CErrorCode close();
 
   /// True while a source is attached and zlib holds a state for it.
@@ -55,7 +57,7 @@ class CInputZipStream : public CInputStream {
   CErrorCode inflateOutput(bool endIsError, bool& streamEnded);
 
   CByteBuffer input;
-  z_stream zlib{};
+  CZipState* state = nullptr;  // while open: taken from the kept states or made for this stream
   CInputStream* source = nullptr;
 };
 

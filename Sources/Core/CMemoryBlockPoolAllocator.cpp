@@ -1,5 +1,7 @@
 #include "Core/CMemoryBlockPoolAllocator.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -44,9 +46,97 @@ void* allocateLarge(std::uint64_t n) noexcept {
   return block;
 }
 
-// Built before any other static object of the program and destroyed after all of them.
+// The blocks one thread keeps of one class, linked through their first word.
+struct CThreadClassCache {
+  void* head;
+  std::int32_t count;
+};
+
+// What a thread keeps. Zero-initialised and trivially destructible, so the thread-local
+// variable registers no destructor: such a destructor would pin the module while the thread
+// lives. A pthread key, deleted when the module unloads, gives the blocks back instead.
+struct CThreadCache {
+  CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
+  bool registered;  // the key's value is set, so the thread's end gives the blocks back
+  bool ended;       // the thread's end has passed: blocks go straight to the shared lists
+};
+
+thread_local CThreadCache ThreadCache;
+pthread_key_t ThreadEndKey;
+bool ThreadEndKeyMade = false;
+
+inline void* linkOf(void* block) noexcept {
+  void* next;
+  std::memcpy(&next, block, sizeof next);
+  return next;
+}
+
+inline void setLink(void* block, void* next) noexcept { std::memcpy(block, &next, sizeof next); }
+
+// Offset of the link between batches in a batch's head block (every block holds 16 bytes).
+constexpr std::size_t BatchLinkOffset = sizeof(void*);
+
+// Moves the blocks the thread keeps of pool's class beyond the batchSize given back last (the
+// ones most likely still in the processor's cache) to the shared batches; there must be exactly
+// one batch of them.
+void giveBatch(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
+  void* lastKept = kept.head;
+  for (int i = 1; i < pool.batchSize; ++i) lastKept = linkOf(lastKept);
+  void* const batch = linkOf(lastKept);
+  setLink(lastKept, nullptr);
+  kept.count = pool.batchSize;
+  OSAtomicEnqueue(&pool.batchList, batch, BatchLinkOffset);
+}
+
+void giveAll(CThreadCache& cache) noexcept {
+  for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) {
+    CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[k];
+    CThreadClassCache& kept = cache.classes[k];
+    // Order no longer matters: whole batches from the front, the rest as single blocks.
+    while (kept.count >= pool.batchSize) {
+      void* const batch = kept.head;
+      void* last = batch;
+      for (int i = 1; i < pool.batchSize; ++i) last = linkOf(last);
+      kept.head = linkOf(last);
+      kept.count -= pool.batchSize;
+      setLink(last, nullptr);
+      OSAtomicEnqueue(&pool.batchList, batch, BatchLinkOffset);
+    }
+    while (kept.head) {
+      void* const block = kept.head;
+      kept.head = linkOf(block);
+      OSAtomicEnqueue(&pool.freeList, block, 0);
+    }
+    kept.count = 0;
+  }
+}
+
+// Runs when a thread that kept blocks ends (never after the module unloaded: the key is gone).
+void onThreadEnd(void* value) noexcept {
+  auto* cache = static_cast<CThreadCache*>(value);
+  cache->ended = true;
+  giveAll(*cache);
+}
+
+// The calling thread's cache, or null once its end has passed or the key could not be made.
+inline CThreadCache* threadCache() noexcept {
+  CThreadCache* const cache = &ThreadCache;
+  if (cache->registered) return cache;
+  if (cache->ended || !ThreadEndKeyMade) return nullptr;
+  if (pthread_setspecific(ThreadEndKey, cache) != 0) return nullptr;
+  cache->registered = true;
+  return cache;
+}
+
+// Built before any other static object of the program and destroyed after all of them but the
+// pools: from then on no thread's end may reach the module's code.
 struct CPoolsInit {
   CPoolsInit() { CMemoryBlockPoolAllocator::init(); }
+  ~CPoolsInit() {
+    if (!ThreadEndKeyMade) return;
+    ThreadEndKeyMade = false;
+    pthread_key_delete(ThreadEndKey);
+  }
 };
 
 }  // namespace
@@ -60,6 +150,8 @@ void CMemoryBlockPool::setup(int k) {
   stride = (k + 2) * 16;
   maxBlocksPerChunk = stride < 2048 ? 128 : 64;
   blocksPerChunk = 1;
+  // About 2 KB per batch, between 2 and 32 blocks.
+  batchSize = stride >= 1024 ? 2 : (2048 / stride < 32 ? 2048 / stride : 32);
 }
 
 CMemoryBlockPool::~CMemoryBlockPool() {
@@ -103,6 +195,11 @@ void CMemoryBlockPoolAllocator::init() {
   if (done) return;
   done = true;
   for (int k = 0; k < PoolCount; ++k) Pools[k].setup(k);
+  ThreadEndKeyMade = pthread_key_create(&ThreadEndKey, &onThreadEnd) == 0;
+}
+
+void CMemoryBlockPoolAllocator::releaseThreadBlocks() noexcept {
+  if (!kPassthrough) giveAll(ThreadCache);
 }
 
 int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {
@@ -113,12 +210,51 @@ int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {
 
 namespace {
 
+// A block of pool's class for a thread with an empty cache: a whole batch when one is shared
+// (the rest is kept), else up to a batch of single blocks, else a refill.
+void* takeShared(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
+  if (void* batch = OSAtomicDequeue(&pool.batchList, BatchLinkOffset)) {
+    kept.head = linkOf(batch);
+    kept.count = pool.batchSize - 1;
+    return batch;
+  }
+  void* const first = OSAtomicDequeue(&pool.freeList, 0);
+  if (!first) return pool.allocateBlocks();
+  for (int i = 1; i < pool.batchSize; ++i) {
+    void* const block = OSAtomicDequeue(&pool.freeList, 0);
+    if (!block) break;
+    setLink(block, kept.head);
+    kept.head = block;
+    ++kept.count;
+  }
+  return first;
+}
+
 void* allocateUnobserved(std::uint64_t n) noexcept {
   const int k = CMemoryBlockPoolAllocator::sizeClass(n);
   if (kPassthrough || k == CMemoryBlockPoolAllocator::LargeBlockMark) return allocateLarge(n);
   CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[k];
-  if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;
-  return pool.allocateBlocks();
+  CThreadCache* const cache = threadCache();
+  if (!cache) {
+    if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;
+    if (void* batch = OSAtomicDequeue(&pool.batchList, BatchLinkOffset)) {
+      // A thread past its end takes a batch apart: the rest goes to the single blocks.
+      for (void* rest = linkOf(batch); rest;) {
+        void* const next = linkOf(rest);
+        OSAtomicEnqueue(&pool.freeList, rest, 0);
+        rest = next;
+      }
+      return batch;
+    }
+    return pool.allocateBlocks();
+  }
+  CThreadClassCache& kept = cache->classes[k];
+  if (void* const block = kept.head) {
+    kept.head = linkOf(block);
+    --kept.count;
+    return block;
+  }
+  return takeShared(pool, kept);
 }
 
 }  // namespace
@@ -135,7 +271,16 @@ void CMemoryBlockPoolAllocator::freemem_inner(void* p) noexcept {
     std::free(block - 10 - block[-10]);
     return;
   }
-  OSAtomicEnqueue(&Pools[k].freeList, p, 0);
+  CMemoryBlockPool& pool = Pools[k];
+  CThreadCache* const cache = kPassthrough ? nullptr : threadCache();
+  if (!cache) {
+    OSAtomicEnqueue(&pool.freeList, p, 0);
+    return;
+  }
+  CThreadClassCache& kept = cache->classes[k];
+  setLink(p, kept.head);
+  kept.head = p;
+  if (++kept.count >= 2 * pool.batchSize) giveBatch(pool, kept);
 }
 
 std::uint64_t CMemoryBlockPoolAllocator::blockSize(const void* p) noexcept {

@@ -3,6 +3,9 @@
 // lock-free free lists, larger ones straight from the system heap. Every block is 16-byte
 // aligned and carries a header byte before it, so it can be released without its size.
 // Any thread, the audio thread included, may allocate and release without taking a lock.
+// Each thread keeps a few free blocks of every class for itself and trades them with the
+// shared lists in batches, so threads do not meet at one list head for every block; what a
+// thread keeps goes back to the shared lists when it ends.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +32,12 @@ class CMemoryBlockPool {
   OSQueueHead freeList;
   std::int32_t blocksPerChunk = 1;
   void* chunkList = nullptr;
+  /// Whole batches that threads gave back: chains of batchSize blocks linked through their
+  /// first word, each chain's head linked to the next chain through its second word.
+  OSQueueHead batchList;
+  /// Blocks a thread takes from or gives back to the shared lists at once; a thread keeps at
+  /// most twice as many.
+  std::int32_t batchSize = 2;
 };
 
 /// Static interface of the allocator.
@@ -56,6 +65,9 @@ class CMemoryBlockPoolAllocator {
   static std::uint64_t blockSize(const void* p) noexcept;
   /// Size class of a request: 0 to 254, or 255 for a large block.
   static int sizeClass(std::uint64_t n) noexcept;
+  /// Gives every block the calling thread keeps back to the shared lists; the thread's later
+  /// requests start keeping blocks again. Threads do this by themselves when they end.
+  static void releaseThreadBlocks() noexcept;
 
   static CMemoryBlockPool Pools[PoolCount];
 

@@ -1,6 +1,7 @@
 #include "Core/COutputZipStream.h"
 
 #include "Core/CInputZipStream.h"
+#include "Core/CZipStateCache.h"
 
 namespace qen {
 
@@ -22,16 +23,28 @@ CErrorCode COutputZipStream::open(COutputStream* newDestination, int level) {
   // The constructor's buffer may have been refused; it is asked for once more.
   if (!output.getData() && !output.allocinit(OutputChunkBytes))
     return QEN_ERR({}, getFullName(), "@qenstr_COutputZipStream_open_OutOfMemory Unable to allocate the output buffer.");
-  zlib = z_stream{};
-  zlib.zalloc = &CInputZipStream::zliballoc;
-  zlib.zfree = &CInputZipStream::zlibfree;
-  zlib.opaque = nullptr;
-  const int result = deflateInit(&zlib, level);
-  if (result != Z_OK) {
-    // zlib made no state: the stream stays closed so that close() ends nothing.
-    return QEN_ERR({}, getFullName(), "@qenstr_COutputZipStream_open_deflateInit zlib deflateInit error %1 (%2).",
-                   CString::itos(result, 0, 10), zlibMessage(zlib));
+  // A kept state is already initialised at this level and reset; only a new one needs deflateInit.
+  CZipState* kept = CZipStateCache::take(level);
+  CZipState* made = kept ? kept : new CZipState;
+  if (!made)
+    return QEN_ERR({}, getFullName(), "@qenstr_COutputZipStream_open_NoState Unable to allocate the zlib stream.");
+  z_stream& zlib = made->zlib;
+  if (!kept) {
+    zlib.zalloc = &CInputZipStream::zliballoc;
+    zlib.zfree = &CInputZipStream::zlibfree;
+    zlib.opaque = nullptr;
+    const int result = deflateInit(&zlib, level);
+    if (result != Z_OK) {
+      // zlib made no state: the stream stays closed so that close() ends nothing.
+      CErrorCode err = QEN_ERR({}, getFullName(),
+                               "@qenstr_COutputZipStream_open_deflateInit zlib deflateInit error %1 (%2).",
+                               CString::itos(result, 0, 10), zlibMessage(zlib));
+      delete made;
+      return err;
+    }
+    made->level = level;
   }
+  state = made;
   destination = newDestination;
   zlib.next_in = nullptr;
   zlib.avail_in = 0;
@@ -46,6 +59,7 @@ CErrorCode COutputZipStream::write(const void* data, int count) {
   if (count < 0)
     return QEN_ERR({}, getFullName(), "@qenstr_COutputZipStream_write_NegativeCount Invalid byte count %1.",
                    CString::itos(count, 0, 10));
+  z_stream& zlib = state->zlib;
   zlib.next_in = static_cast<Bytef*>(const_cast<void*>(data));
   zlib.avail_in = uInt(count);
   CErrorCode err;
@@ -76,6 +90,7 @@ CErrorCode COutputZipStream::close() {
   if (!destination) return {};
   COutputStream* const target = destination;
   destination = nullptr;
+  z_stream& zlib = state->zlib;
   CErrorCode err;
   for (;;) {
     const uLong producedBefore = zlib.total_out;
@@ -99,12 +114,13 @@ CErrorCode COutputZipStream::close() {
       }
     }
   }
-  const int result = deflateEnd(&zlib);
-  if (err) return err;
-  if (result != Z_OK)
-    return QEN_ERR({}, getFullName(), "@qenstr_COutputZipStream_close_deflateEnd zlib deflateEnd error %1 (%2).",
-                   CString::itos(result, 0, 10), zlibMessage(zlib));
-  return {};
+  // A stream that failed half-way is not worth keeping.
+  if (err)
+    CZipStateCache::end(state);
+  else
+    CZipStateCache::give(state);
+  state = nullptr;
+  return err;
 }
 
 }  // namespace qen

@@ -9,6 +9,8 @@
 
 namespace qen {
 
+struct CZipState;
+
 /// Writes deflated bytes to a destination stream that it neither owns nor positions. The
 /// destination receives writes of exactly OutputChunkBytes while data is deflated and one last
 /// write of the remainder when the stream is closed. Used by one thread at a time.
@@ -30,8 +32,9 @@ class COutputZipStream : public COutputStream {
   CErrorCode open(COutputStream* destination, int level);
   /// Deflates count bytes; fails with no destination, a negative count or a destination error.
   CErrorCode write(const void* data, int count) override;
-  /// Finishes the zlib stream, writes what is left and lets go of the destination. The zlib
-  /// state is ended and the stream closed even when this fails. A closed stream succeeds at once.
+  /// Finishes the zlib stream, writes what is left and lets go of the destination; the zlib
+  /// state is kept for the next stream of the process (ended after a failure). The stream is
+  /// closed even when this fails. A closed stream succeeds at once.
   CErrorCode close();
 
   /// True while a destination is attached and zlib holds a state for it.
@@ -39,7 +42,7 @@ class COutputZipStream : public COutputStream {
 
  private:
   CByteBuffer output;
-  z_stream zlib{};
+  CZipState* state = nullptr;  // while open: taken from the kept states or made for this stream
   COutputStream* destination = nullptr;
 };
 

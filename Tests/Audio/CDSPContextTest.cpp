@@ -30,6 +30,8 @@ TEST(CDSPContext, MakesOnlyTheManagerAskedForAndKeepsIt) {
 }
 
 TEST(CDSPContext, DestructionFreesEveryListedBlockExactlyOnce) {
+  // The thread starts with no blocks of its own, so that only the test's blocks can come back.
+  CMemoryBlockPoolAllocator::releaseThreadBlocks();
   auto* context = new CDSPContext;
   std::vector<void*> raw;
   for (int manager : {0, 3}) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -52,4 +55,55 @@ TEST(CSystemHeapFailure, RefusesTheNextSystemHeapRequestsOnly) {
     }
   }
   EXPECT_TRUE(threw);
+}
+
+TEST(CAllocationCounter, CountsEveryCallOfTheCLibraryHeapOnItsThreadOnly) {
+  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer replaces the C library's heap";
+  // Called through volatile pointers, so that the compiler can neither fold nor drop a call.
+  void* (*volatile mallocFn)(std::size_t) = &std::malloc;
+  void* (*volatile callocFn)(std::size_t, std::size_t) = &std::calloc;
+  void* (*volatile reallocFn)(void*, std::size_t) = &std::realloc;
+  void (*volatile freeFn)(void*) = &std::free;
+  void* (*volatile alignedFn)(std::size_t, std::size_t) = &aligned_alloc;
+  int (*volatile posixAlignedFn)(void**, std::size_t, std::size_t) = &posix_memalign;
+  void* (*volatile memalignFn)(std::size_t, std::size_t) = &memalign;
+  void* (*volatile vallocFn)(std::size_t) = &valloc;
+
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    int calls;
+  } const cases[] = {
+      {"malloc and free", [&] { freeFn(mallocFn(24)); }, 2},
+      {"calloc and free", [&] { freeFn(callocFn(3, 8)); }, 2},
+      {"realloc, growing, and free", [&] { freeFn(reallocFn(reallocFn(nullptr, 8), 4096)); }, 3},
+      {"free of null", [&] { freeFn(nullptr); }, 1},
+      {"aligned_alloc and free", [&] { freeFn(alignedFn(64, 128)); }, 2},
+      {"posix_memalign and free",
+       [&] {
+         void* p = nullptr;
+         EXPECT_EQ(posixAlignedFn(&p, 64, 100), 0);
+         freeFn(p);
+       },
+       2},
+      {"memalign and free", [&] { freeFn(memalignFn(32, 10)); }, 2},
+      {"valloc and free", [&] { freeFn(vallocFn(10)); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAllocationCounter counter;
+    c.call();
+    EXPECT_EQ(counter.systemHeapCalls(), c.calls);
+    EXPECT_EQ(counter.total(), c.calls);
+  }
+
+  // Starting and joining a thread takes heap calls of its own on this thread: those of an idle
+  // thread are the baseline, once the process's first thread has set up what threads share.
+  std::thread([] {}).join();
+  CAllocationCounter counter;
+  std::thread([] {}).join();
+  const std::int64_t baseline = counter.systemHeapCalls();
+  counter.reset();
+  std::thread([&] { freeFn(mallocFn(16)); }).join();
+  EXPECT_EQ(counter.systemHeapCalls(), baseline) << "another thread's calls are not counted here";
 }

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
+
+#include "AllocationCounter.h"
 
 namespace qen {
 namespace {
@@ -88,6 +91,61 @@ TEST(CMemoryBlockPool, ChunksGrowGeometrically) {
   small.setup(125);
   EXPECT_EQ(small.maxBlocksPerChunk, 128);
 }  // the pools free their chunks
+
+// Every free block the shared lists of pool hold: the single blocks and the blocks of every
+// batch. Only while no other thread uses the pool.
+std::set<void*> sharedBlocks(CMemoryBlockPool& pool) {
+  std::set<void*> blocks;
+  const auto linkAt = [](void* block, std::size_t offset) {
+    void* next;
+    std::memcpy(&next, static_cast<char*>(block) + offset, sizeof next);
+    return next;
+  };
+  const auto headOf = [](OSQueueHead& queue) {
+    return reinterpret_cast<void*>(queue.head.load() & atomic_queue_detail::kPointerMask);
+  };
+  for (void* block = headOf(pool.freeList); block; block = linkAt(block, 0)) blocks.insert(block);
+  for (void* batch = headOf(pool.batchList); batch; batch = linkAt(batch, sizeof(void*)))
+    for (void* block = batch; block; block = linkAt(block, 0)) blocks.insert(block);
+  return blocks;
+}
+
+TEST(CMemoryBlockPoolAllocator, BlocksAThreadKeptGoBackToTheSharedListsWhenItEnds) {
+  constexpr std::uint64_t Size = 200;
+  CMemoryBlockPool& pool = Alloc::Pools[Alloc::sizeClass(Size)];
+  ASSERT_GT(pool.batchSize, 2);
+  for (const int count : {1, pool.batchSize, 2 * pool.batchSize + 1, 50}) {
+    SCOPED_TRACE(count);
+    std::vector<void*> freed;
+    std::thread([&] {
+      for (int i = 0; i < count; ++i) freed.push_back(Alloc::allocmem(Size));
+      for (void* block : freed) Alloc::freemem(block);
+    }).join();
+    const std::set<void*> shared = sharedBlocks(pool);
+    for (void* block : freed) EXPECT_EQ(shared.count(block), 1u) << "a block of the ended thread is lost";
+  }
+}
+
+TEST(CMemoryBlockPoolAllocator, AThreadTakesBackWhatItGaveWithoutTheSystemHeap) {
+  constexpr std::uint64_t Size = 96;
+  CMemoryBlockPool& pool = Alloc::Pools[Alloc::sizeClass(Size)];
+  const int count = 5 * pool.batchSize + 3;
+  std::vector<void*> blocks(std::size_t(count), nullptr);
+  for (auto& block : blocks) block = Alloc::allocmem(Size);
+  for (void* block : blocks) Alloc::freemem(block);
+  // Batches went to the shared lists on the way and come back as batches.
+  test::CAllocationCounter counter;
+  for (auto& block : blocks) block = Alloc::allocmem(Size);
+  EXPECT_EQ(counter.systemHeapRequests(), 0);
+  EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size()) << "no block handed out twice";
+  for (void* block : blocks) {
+    EXPECT_EQ(headerOf(block), Alloc::sizeClass(Size));
+    Alloc::freemem(block);
+  }
+  Alloc::releaseThreadBlocks();
+  const std::set<void*> shared = sharedBlocks(pool);
+  for (void* block : blocks) EXPECT_EQ(shared.count(block), 1u) << "released blocks are shared again";
+}
 
 TEST(CMemoryBlockPoolAllocator, ReallocMovesAndCopies) {
   EXPECT_EQ(headerOf(Alloc::reallocmem(nullptr, 20)), 1);

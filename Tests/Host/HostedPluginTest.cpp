@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,18 @@ TEST(HostedPlugin, AnyBlockSizeAndEitherSampleSizeGiveTheSameOutput) {
       EXPECT_EQ(render(module, sampleSize, blockSize, input, points), expected);
     }
   }
+}
+
+TEST(HostedPlugin, SetProcessingAnsweringNotImplementedStillRenders) {
+  qen::CHostModule module;
+  ASSERT_EQ(firstLine(module.load(qen::test::testBundle("HostTestGain").c_str())), "");
+  // The test plug-in then answers setProcessing as the SDK's default does.
+  setenv("TEST_GAIN_SET_PROCESSING_NOT_IMPLEMENTED", "1", 1);
+  const std::vector<double> input = testInput(300);
+  const std::vector<qen::CHostAutomationPoint> points{gainPoint(0, 0.5), gainPoint(100, 0.25)};
+  const std::vector<double> output = render(module, kSample64, 64, input, points);
+  unsetenv("TEST_GAIN_SET_PROCESSING_NOT_IMPLEMENTED");
+  EXPECT_EQ(output, expectedOutput(input, points, kSample64));
 }
 
 TEST(HostedPlugin, SteadyStateProcessingAllocatesNothing) {

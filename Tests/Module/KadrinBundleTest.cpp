@@ -5,8 +5,11 @@
 #include <stdlib.h>
 
 #include <cfenv>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/StreamTestSupport.h"
@@ -81,6 +84,46 @@ TEST(KadrinBundle, LoadsAndUnloadsCompletelyTwiceInOneProcess) {
     EXPECT_EQ(messageOf(module.unload()), "<success>") << "ModuleExit succeeds and the module closes";
     EXPECT_FALSE(isInProcess(file)) << "nothing keeps the module in the process";
   }
+}
+
+TEST(KadrinBundle, AHostThreadThatProcessedNeitherKeepsTheModuleNorRunsItsCodeAfterUnload) {
+  const std::string file = moduleFile(Bundle);
+  ASSERT_FALSE(isInProcess(file));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0;  // 1: the thread processed, 2: the module is unloaded
+  const auto advanceTo = [&](int next) {
+    std::lock_guard<std::mutex> lock(mutex);
+    step = next;
+    changed.notify_all();
+  };
+  const auto waitFor = [&](int wanted) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return step >= wanted; });
+  };
+  {
+    CHostModule module;
+    ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+    CHostedKadrin kadrin(module);
+    // The host's thread processes (the module's allocator keeps blocks for it), then lives on
+    // past the unload and ends afterwards.
+    std::thread host([&] {
+      kadrin.initialiseAndProcess(20);
+      advanceTo(1);
+      waitFor(2);
+    });
+    waitFor(1);
+    kadrin.processor = nullptr;
+    kadrin.controller = nullptr;
+    kadrin.units = nullptr;
+    kadrin.component->terminate();
+    kadrin.component = nullptr;
+    EXPECT_EQ(messageOf(module.unload()), "<success>");
+    EXPECT_FALSE(isInProcess(file)) << "the living thread keeps the module loaded";
+    advanceTo(2);
+    host.join();  // its end must not reach the module's code
+  }
+  EXPECT_FALSE(isInProcess(file));
 }
 
 TEST(KadrinBundle, GivesTheLoadersRoundingModeBackWhenUnloaded) {

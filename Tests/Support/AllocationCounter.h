@@ -1,7 +1,9 @@
 #pragma once
-// Counts, on the calling thread, requests to the block-pool allocator (allocmem, reallocmem)
-// and requests that reach the system heap (the allocator's refills and large blocks, and the
-// global operator new). Used by tests that prove a path allocates nothing once warmed up, and
+// Counts, on the calling thread, requests to the block-pool allocator (allocmem, reallocmem),
+// requests that reach the system heap (the allocator's refills and large blocks, and the
+// global operator new), and calls of the C library's heap functions made from anywhere in the
+// process, a loaded plug-in module included (the test binaries define malloc, calloc, realloc,
+// reallocarray, free and the aligned forms themselves and pass them on to the C library). Used by tests that prove a path allocates nothing once warmed up, and
 // by tests that make the next system-heap request fail.
 #include <cstdint>
 #include <vector>
@@ -21,17 +23,23 @@ class CAllocationCounter {
   /// Requests that reached the system heap on this thread. Not counted under
   /// AddressSanitizer, whose allocator takes every request (see systemHeapCounted).
   std::int64_t systemHeapRequests() const;
-  /// Both counts together.
-  std::int64_t total() const { return poolRequests() + systemHeapRequests(); }
+  /// Calls of malloc, calloc, realloc, reallocarray, free, aligned_alloc, posix_memalign,
+  /// memalign, valloc and pvalloc on this thread (free of null too), whoever made them. Not
+  /// counted under sanitizers that replace these functions (see systemHeapCounted).
+  std::int64_t systemHeapCalls() const;
+  /// The three counts together.
+  std::int64_t total() const { return poolRequests() + systemHeapRequests() + systemHeapCalls(); }
   /// Starts counting again from zero.
   void reset();
 
-  /// False where system-heap requests cannot be seen (AddressSanitizer builds).
+  /// False where system-heap requests and calls cannot be seen (sanitizer builds that
+  /// replace the C library's heap functions).
   static bool systemHeapCounted();
 
  private:
   std::int64_t poolStart_;
   std::int64_t heapStart_;
+  std::int64_t callStart_;
 };
 
 /// While it lives, the next `count` system-heap requests of this thread (allocator refills,

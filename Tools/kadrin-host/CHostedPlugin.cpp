@@ -293,7 +293,9 @@ CErrorCode CHostedPlugin::startProcessing(ProcessSetup& setup) {
                    CHostText::fromUTF8(classInfo.name), setup.symbolicSampleSize == kSample64 ? "64" : "32");
   if (processor->setupProcessing(setup) != kResultOk) return pluginError("the processing set-up");
   if (component->setActive(true) != kResultOk) return pluginError("to become active");
-  if (processor->setProcessing(true) != kResultOk) {
+  // kNotImplemented is the SDK's default answer: such a plug-in processes without being told.
+  const Steinberg::tresult started = processor->setProcessing(true);
+  if (started != kResultOk && started != Steinberg::kNotImplemented) {
     component->setActive(false);
     return pluginError("to start processing");
   }

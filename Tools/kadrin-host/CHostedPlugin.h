@@ -89,8 +89,9 @@ class CHostedPlugin {
   /// Gives the component (and a separate controller) the state in bytes.
   CErrorCode setState(const std::string& bytes);
 
-  /// setupProcessing with setup, setActive(true), setProcessing(true); on failure the steps
-  /// that were taken are undone.
+  /// setupProcessing with setup, setActive(true), setProcessing(true) (which may answer
+  /// kNotImplemented, the SDK's default, as well as kResultOk); on failure the steps that were
+  /// taken are undone.
   CErrorCode startProcessing(Steinberg::Vst::ProcessSetup& setup);
   /// setProcessing(false) and setActive(false); nothing when not started.
   void stopProcessing();

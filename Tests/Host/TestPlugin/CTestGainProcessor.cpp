@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <type_traits>
 
 #include "Core/CFPUState.h"
@@ -139,6 +140,8 @@ tresult PLUGIN_API CTestGainProcessor::setupProcessing(ProcessSetup& setup) {
 
 tresult PLUGIN_API CTestGainProcessor::setProcessing(TBool state) {
   active = state;
+  // As the SDK's own sample effects answer, when the host's environment asks for it.
+  if (std::getenv("TEST_GAIN_SET_PROCESSING_NOT_IMPLEMENTED")) return kNotImplemented;
   return kResultOk;
 }
 
