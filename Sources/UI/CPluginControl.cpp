@@ -9,6 +9,17 @@ namespace qen {
 
 using C = CPluginControl;
 
+namespace {
+
+// The body of the static event handlers: the virtual method, with a location line added to its error.
+template <CErrorCode (C::*Method)()>
+CErrorCode callEvent(CObject* object) {
+  if (auto err = (static_cast<C*>(object)->*Method)()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+}  // namespace
+
 CPluginControlDefPresetListener::~CPluginControlDefPresetListener() { setUpdateNotifier(nullptr, nullptr); }
 
 void CPluginControlDefPresetListener::onUpdate(const CUpdateData*) {
@@ -26,26 +37,13 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regEvent("default-preset-update", &C::_onDefaultPresetUpdate);
 }
 
-CErrorCode C::_onAB(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onAB()) return QEN_ERR(std::move(err), qen::getFullName(), "");
-  return {};
-}
+CErrorCode C::_onAB(CObject* object) { return callEvent<&C::onAB>(object); }
 
-CErrorCode C::_onCopy(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onCopy()) return QEN_ERR(std::move(err), qen::getFullName(), "");
-  return {};
-}
+CErrorCode C::_onCopy(CObject* object) { return callEvent<&C::onCopy>(object); }
 
-CErrorCode C::_onReset(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onReset()) return QEN_ERR(std::move(err), qen::getFullName(), "");
-  return {};
-}
+CErrorCode C::_onReset(CObject* object) { return callEvent<&C::onReset>(object); }
 
-CErrorCode C::_onDefaultPresetUpdate(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onDefaultPresetUpdate())
-    return QEN_ERR(std::move(err), qen::getFullName(), "");
-  return {};
-}
+CErrorCode C::_onDefaultPresetUpdate(CObject* object) { return callEvent<&C::onDefaultPresetUpdate>(object); }
 
 C::CPluginControl() : defPresetListener(this) {}
 

@@ -6,6 +6,17 @@ namespace qen {
 
 using C = CHistory;
 
+namespace {
+
+// The body of the static event handlers: the virtual method, with a location line added to its error.
+template <CErrorCode (C::*Method)()>
+CErrorCode callEvent(CObject* object) {
+  if (auto err = (static_cast<C*>(object)->*Method)()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+}  // namespace
+
 CObject* C::create() { return new CHistory; }
 
 void C::registerHandlers(CObjectHandlers& handlers) {
@@ -15,20 +26,11 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regEvent("undo-clicked", &C::_onUndoClicked);
 }
 
-CErrorCode C::_onHistoryChange(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onHistoryChange()) return QEN_ERR(std::move(err), qen::getFullName(), "");
-  return {};
-}
+CErrorCode C::_onHistoryChange(CObject* object) { return callEvent<&C::onHistoryChange>(object); }
 
-CErrorCode C::_onRedoClicked(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onRedoClicked()) return QEN_ERR(std::move(err), qen::getFullName(), "");
-  return {};
-}
+CErrorCode C::_onRedoClicked(CObject* object) { return callEvent<&C::onRedoClicked>(object); }
 
-CErrorCode C::_onUndoClicked(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onUndoClicked()) return QEN_ERR(std::move(err), qen::getFullName(), "");
-  return {};
-}
+CErrorCode C::_onUndoClicked(CObject* object) { return callEvent<&C::onUndoClicked>(object); }
 
 CErrorCode C::initChilds() {
   if (auto err = CView::initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
