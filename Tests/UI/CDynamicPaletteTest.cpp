@@ -12,6 +12,7 @@
 #include "UI/CDynamicColor.h"
 #include "UI/CDynamicColorData.h"
 #include "UI/CDynamicPalette.h"
+#include "UI/CStyle.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CValueList.h"
 
@@ -144,6 +145,7 @@ class DynamicPaletteTest : public ParamBindingFixture {
 TEST(DynamicPaletteCreators, TheModuleCreatesPalettesAndColoursByTheirTags) {
   EXPECT_TRUE(moduleCreates<CDynamicPalette>("ui:dynamic-palette"));
   EXPECT_TRUE(moduleCreates<CDynamicColor>("ui:dynamic-color"));
+  EXPECT_TRUE(moduleCreates<CStyle>("ui:style"));
 }
 
 TEST_F(DynamicPaletteTest, NamesHoverNamesAndAliasesResolveToTheirColours) {

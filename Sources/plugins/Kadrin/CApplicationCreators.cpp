@@ -42,6 +42,7 @@
 #include "UI/CStdEventBridge.h"
 #include "UI/CUIParam.h"
 #include "UI/CValueList.h"
+#include "UI/CStyle.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CURLOpener.h"
 #include "UI/CUpdateTimerGroup.h"
@@ -107,6 +108,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:param-group-selector", &CParamGroupSelector::create, &CParamGroupSelector::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:style", &CStyle::create, &CStyle::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
