@@ -6,6 +6,7 @@
 #include "UI/CColorSwatch.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CSpotlightBase.h"
 
 namespace qen::test {
 namespace {
@@ -37,7 +38,8 @@ TEST(StaticControlCreators, TheModuleCreatesTheStaticControlsByTheirTags) {
     bool (*is)(CObject*);
   } cases[] = {{"ui:color-swatch", [](CObject* o) { return dynamic_cast<CColorSwatch*>(o) != nullptr; }},
                {"ui:color-fill", [](CObject* o) { return dynamic_cast<CColorFill*>(o) != nullptr; }},
-               {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }}};
+               {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }},
+               {"ui:spotlight-base", [](CObject* o) { return dynamic_cast<CSpotlightBase*>(o) != nullptr; }}};
   for (const Case& c : cases) {
     bool made = false;
     for (const auto* row = CApplication::Creators; row->create; ++row)
