@@ -32,12 +32,7 @@ bool CDynamicColorData::update(double newBrightness, double newContrast, double 
   if (std::fabs(newBrightness - brightness) <= Epsilon && std::fabs(newContrast - contrast) <= Epsilon &&
       std::fabs(newOpacity - opacity) <= Epsilon && newTone == tone && newTone2 == tone2 && newTone3 == tone3)
     return false;
-  brightness = newBrightness;
-  contrast = newContrast;
-  opacity = newOpacity;
-  tone = newTone;
-  tone2 = newTone2;
-  tone3 = newTone3;
+  storeSettings(newBrightness, newContrast, newOpacity, newTone, newTone2, newTone3);
   int r1, g1, b1, r2, g2, b2, r3, g3, b3;
   channels(tone, r1, g1, b1);
   channels(tone2, r2, g2, b2);
@@ -69,6 +64,16 @@ bool CDynamicColorData::update(double newBrightness, double newContrast, double 
   }
   if (hoverColor) hoverColor->assign(r1, g1, b1, contrast, opacity, brightness + 10.0);
   return true;
+}
+
+void CDynamicColorData::storeSettings(double newBrightness, double newContrast, double newOpacity, int newTone,
+                                      int newTone2, int newTone3) noexcept {
+  brightness = newBrightness;
+  contrast = newContrast;
+  opacity = newOpacity;
+  tone = newTone;
+  tone2 = newTone2;
+  tone3 = newTone3;
 }
 
 CColor* CDynamicColorData::getColor(double position) const {
@@ -111,12 +116,7 @@ CErrorCode CDynamicColorData::readFromStream(CInputStream& stream) {
     hover = new CColor;
     if (auto err = hover->readFromStream(stream)) return QEN_ERR(std::move(err), getFullName(), "");
   }
-  brightness = newBrightness;
-  contrast = newContrast;
-  opacity = newOpacity;
-  tone = newTone;
-  tone2 = newTone2;
-  tone3 = newTone3;
+  storeSettings(newBrightness, newContrast, newOpacity, newTone, newTone2, newTone3);
   colors = std::move(steps);
   hoverColor = std::move(hover);
   return {};

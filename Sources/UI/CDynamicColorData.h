@@ -49,6 +49,9 @@ class CDynamicColorData : public CCheckedObject {
   int getTone3() const noexcept { return tone3; }
 
  private:
+  void storeSettings(double newBrightness, double newContrast, double newOpacity, int newTone, int newTone2,
+                     int newTone3) noexcept;
+
   double brightness = -1.0;
   double contrast = -1.0;
   double opacity = -1.0;
