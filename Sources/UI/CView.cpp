@@ -11,6 +11,7 @@
 #include "UI/CWindowSharedData.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/CDynamicPalette.h"
 #include "UI/Resources/CPaletteObject.h"
 
 namespace qen {
@@ -154,9 +155,10 @@ CErrorCode CView::initRootPalette() {
   if (!getStringAttribute("palette").isEmpty()) return updatePalette();
   cptr<CObject*> palette;
   if (auto err = findObjectChecked(palette, "ui.palette")) return err;
-  // The root view follows the dynamic palette's announcements; its colours take part in the
-  // record's look-ups together with the palette's class.
+  // The root view follows the dynamic palette's announcements; its colour record looks colours
+  // up there while no static palette is set.
   listenObject(palette->getFullName(), "dynamic-palette-updated", "dynamic-palette-updated");
+  if (viewColors) viewColors->setDynamicPalette(dynamic_cast<CDynamicPalette*>(palette.get()));
   return {};
 }
 
@@ -347,9 +349,18 @@ CErrorCode CView::updatePalette() {
 }
 
 CErrorCode CView::onDynamicPaletteUpdated() {
-  if (viewColors) viewColors->markDirty();
-  redrawAll();
+  markColorsDirtyBelow(this);
   return {};
+}
+
+void CView::markColorsDirtyBelow(CObject* object) {
+  // Only the root listens to the palette, but every record below it holds looked-up colours.
+  if (auto* view = dynamic_cast<CView*>(object)) {
+    if (view->viewColors) view->viewColors->markDirty();
+    view->redrawAll();
+  }
+  const auto& childs = object->getChilds();
+  for (int i = 0; i < childs.getItemCount(); ++i) markColorsDirtyBelow(childs[i]);
 }
 
 // --- gradient animation ------------------------------------------------------------------------------

@@ -316,6 +316,9 @@ class CView : public CViewBase {
  private:
   CErrorCode initColors();
   CErrorCode initRootPalette();
+  // Marks the colour records of object's views and of every view below for a new look-up and
+  // redraws them.
+  static void markColorsDirtyBelow(CObject* object);
   void initOwnColors();
   void dropColors() noexcept;
   CErrorCode updateRootWindowBounds();

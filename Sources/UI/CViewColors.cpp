@@ -5,6 +5,7 @@
 
 #include "Core/CConsole.h"
 #include "Other/CPalette.h"
+#include "UI/CDynamicPalette.h"
 
 namespace qen {
 
@@ -138,12 +139,15 @@ CString CViewColors::composeName(const CString& name, const CString& state) cons
 }
 
 const CColor* CViewColors::lookUp(const CString& name, double phase) const {
-  // The dynamic palette answers only where no static palette is set; its look-ups join here
-  // together with its class.
-  return palette ? &palette->findColor(name, phase) : nullptr;
+  // The dynamic palette answers only where no static palette is set.
+  if (palette) return &palette->findColor(name, phase);
+  return dynamicPalette ? dynamicPalette->findColor(name, phase) : nullptr;
 }
 
-const CColor* CViewColors::getDefaultColor() const { return palette ? &palette->getDefaultColor() : nullptr; }
+const CColor* CViewColors::getDefaultColor() const {
+  if (palette) return &palette->getDefaultColor();
+  return dynamicPalette ? dynamicPalette->getDefaultColor() : nullptr;
+}
 
 void CViewColors::lookUpAll(const CStructArray<CString, 32>& names, CArray<const CColor*, 32>& table) {
   const int count = names.getItemCount() * colorStates.getItemCount();
