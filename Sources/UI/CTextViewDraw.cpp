@@ -25,6 +25,13 @@ V lookUp(const CMap<K, V>& map, const K& key, V none) {
   return node ? node->value : none;
 }
 
+// The colour of index when the view names one of its own: an empty name would only give the
+// view's base colour.
+const CColor* ownColor(const CViewColors& colors, int index) {
+  if (index >= colors.getColorCount() || colors.getColorName(index).isEmpty()) return nullptr;
+  return colors.isColorExists(index) ? colors.getColor(index) : nullptr;
+}
+
 }  // namespace
 
 bool C::prepareDraw() {
@@ -34,9 +41,9 @@ bool C::prepareDraw() {
   drawData.namedColors.clear();
   drawData.hoverColor = drawData.selectColor = drawData.selectTextColor = nullptr;
   if (!editor || !colors) return true;
-  drawData.hoverColor = colors->isColorExists(ColorHover) ? colors->getColor(ColorHover) : nullptr;
-  drawData.selectColor = colors->isColorExists(ColorSelect) ? colors->getColor(ColorSelect) : nullptr;
-  drawData.selectTextColor = colors->isColorExists(ColorSelectText) ? colors->getColor(ColorSelectText) : nullptr;
+  drawData.hoverColor = ownColor(*colors, ColorHover);
+  drawData.selectColor = ownColor(*colors, ColorSelect);
+  drawData.selectTextColor = ownColor(*colors, ColorSelectText);
   CTextWrapper& wrapper = editor->getWrapper();
   wrapper.update();
   CDynList* list = dynList.get();

@@ -24,6 +24,13 @@ double visibleRatio(double clip, double whole) {
   return r > 0.99 ? 1 : r;
 }
 
+// The rows a paragraph's lines cover: from its first line's top (the paragraph's own top lies
+// before the spacing above it) for the height of its lines.
+CRectangle paragraphBand(const CTextWrapper::CParagraph& paragraph, double width) {
+  const double top = paragraph.lines.getItemCount() > 0 ? paragraph.lines[0].top : paragraph.top;
+  return CRectangle(0, top, width, paragraph.height);
+}
+
 }  // namespace
 
 CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) {
@@ -137,13 +144,11 @@ void C::updateClipRegions() {
   if (hovered >= wrapper.getParagraphCount()) hovered = -1;
   const int selected = editor->getSelectedParagraph();
   if (hovered != selected) {
-    const CTextWrapper::CParagraph* p = wrapper.getParagraph(hovered);
-    changeClipRegion(hoverClipRegion, CRectangle(0, p->top, width, p->height));
+    changeClipRegion(hoverClipRegion, paragraphBand(*wrapper.getParagraph(hovered), width));
   } else {
     changeClipRegion(hoverClipRegion, CRectangle());
   }
-  const CTextWrapper::CParagraph* s = wrapper.getParagraph(selected);
-  changeClipRegion(selectedClipRegion, CRectangle(0, s->top, width, s->height));
+  changeClipRegion(selectedClipRegion, paragraphBand(*wrapper.getParagraph(selected), width));
   bool used = false;
   for (int part = 0; part < CTextEditor::SelectionPartCount; ++part) {
     const CRectangle& rect = editor->getSelectionArea(part);

@@ -38,7 +38,7 @@ inline Bytes textViewFont() {
     }
     CImageLayer* layer = image->addLayer();
     Bytes pixels = picture(TvAdvance - 2, TvAscent, 255, 255);
-    EXPECT_FALSE(layer->compile(0, pixels.data(), TvAdvance - 2, TvAscent, 32, 0, 0, 0, 0, TvAdvance, 1, 1.0));
+    EXPECT_FALSE(layer->compile(0, pixels.data(), TvAdvance - 2, TvAscent, 32, 0, -TvAscent, 0, 0, TvAdvance, 1, 1.0));
   }
   font.ascent = TvAscent;
   font.descent = TvDescent;
@@ -54,9 +54,9 @@ inline Attributes textViewDefaults(Attributes more = {}) {
                {"paragraph-spacing", "10"},
                {"text-alignment", "left"},
                {"text-alignment-v", "top"},
-               {"text-color", "Knob"},
-               {"text-color1", "Dial"},
-               {"text-color2", "Tick"},
+               {"text-color", "/Knob"},
+               {"text-color1", "/Dial"},
+               {"text-color2", "/Tick"},
                {"value-list-manual-tag", "ui:value-list-manual"},
                {"dynamic-list-parent-id", "-1"},
                {"selected-paragraph", "-1"},
