@@ -412,10 +412,9 @@ void C::setUndoDataId(int id) {
 // --- group operations ---
 
 void C::resetParam(int group, int element, int undoId, bool doCreateUndo, bool useFirstElement) {
-  const CAudioParamInfo* described = getParamInfo();
-  if (!described) return;
   CAudioInterfaceClient* target = client.get();
   if (!target) return;
+  const CAudioParamInfo* described = getParamInfo();
   const int g = group == -1 ? -1 : effectiveGroup(group);
   if (undoId != -1 || !doCreateUndo) {
     target->resetParam(listenerId, g, element, undoId, useFirstElement);
@@ -425,8 +424,8 @@ void C::resetParam(int group, int element, int undoId, bool doCreateUndo, bool u
   if (recordId >= 0) {
     isChanged = true;
   } else {
-    CString name = described->visualName;
-    if (g == -1 || described->storageInfo.isSingleGroup) {
+    CString name = described ? described->visualName : CString();
+    if (g == -1 || isSingleGroup()) {
       name += " reset";
     } else {
       name += " reset (";

@@ -101,7 +101,9 @@ class CUIParam : public CObject {
   void reset(int elementOffset, bool doCreateUndo, bool useFirstElement, int group = -1, int undoId = -1);
   /// Copies the whole current group to another group as one undoable change.
   void copyToGroup(int group);
-  /// Writes the value text of an attribute-mode parameter (see the file of the class).
+  /// Writes the value text of an attribute-mode parameter: through the shared attribute to its
+  /// setting, or in simple mode to the own "shared-attribute-value" (its handler runs only with
+  /// callHandler), then "value-changed". Nothing in bridge mode.
   CErrorCode setAttrValue(const CString& text, bool callHandler);
 
   // --- changes ---

@@ -191,6 +191,9 @@ TEST_F(CParamBridgeTest, ReadsNeverReachOutsideTheValues) {
 
   CParamBridge* none = bridge("none", "plugin.nothing");
   EXPECT_EQ(none->getParamInfo(), nullptr);
+  sent();
+  none->resetParam(1, -1, 4, false, false);
+  EXPECT_EQ(sent(), std::vector<std::string>{"reset-param 1 -1 4 0"}) << "a reset needs no description";
   none->getRealValue(0, 0, v = CSubDouble(5));
   EXPECT_EQ(double(v), 0.0);
   CString shown("x");
