@@ -380,12 +380,8 @@ CErrorCode C::attrTitle(CAttribute& attribute) {
 
 // --- interaction hooks ------------------------------------------------------------------------------------
 
-CErrorCode C::onAutoClick(CEventParams&) { return {}; }
-CErrorCode C::onCopy() { return {}; }
-CErrorCode C::onCursorTimer() { return {}; }
 CErrorCode C::onEditBoxTextChanged(CEventParams&) { return {}; }
 CErrorCode C::onEditBoxTimer() { return {}; }
-CErrorCode C::onPaste() { return {}; }
 CErrorCode C::onVirtualKeyboardPress(CEventParams&) { return {}; }
 CErrorCode C::showEditBox(int, bool) { return {}; }
 

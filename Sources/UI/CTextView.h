@@ -133,6 +133,27 @@ class CTextView : public CView, public CTextEditorOwner {
   /// construction, scrolls to the scroll target paragraph.
   CErrorCode updateCompactSize() override;
 
+  // ---- input (control events of the view) ----
+  CErrorCode onBlur() override;
+  CErrorCode onFocus(CEventParams& params) override;
+  CErrorCode onKeyPress(CEventParams& params) override;
+  CErrorCode onMouseEnter() override;
+  CErrorCode onMouseExit() override;
+  CErrorCode onMouseTopExit() override;
+  CErrorCode onMouseMove(CEventParams& params) override;
+  CErrorCode onMousePress(CEventParams& params) override;
+  CErrorCode onMouseRelease(CEventParams& params) override;
+  CErrorCode onMouseReleaseR(CEventParams& params) override;
+  CErrorCode onMouseWheel(CEventParams& params) override;
+  /// Runs "change-key-focus" on the view's window ("key-focus-view", "is-tab"); the empty
+  /// name removes the focus. Nothing without a window.
+  CErrorCode changeFocus(const CString& viewName, bool isTab);
+  /// Tab in a tab group: the focus (or an edit box) goes to the next visible, enabled member,
+  /// or with isShift to the previous one, wrapping around.
+  CErrorCode processTabKey(bool isShift);
+  /// Opens the sub-list of item when the chosen item has one (opened tells); nothing here.
+  virtual CErrorCode openDynamicSubList(int item, bool& opened);
+
   // ---- layout and drawing ----
 
   /// CView's, then the wrapper's insets, the height limit, the wrap width and available
@@ -192,6 +213,13 @@ class CTextView : public CView, public CTextEditorOwner {
   CValueList* findTabGroupList() const;
   CErrorCode joinTabGroup();
   CErrorCode setColorName(int index, const CString& name);
+  // The view's window: the object the root view's "window" names; null without one.
+  CObject* findWindow() const;
+  // The hovered paragraph, -1 for none or one beyond the paragraphs.
+  int hoveredParagraph() const;
+  // The release steps after the editor chose: result, sub-list, popup closing, edit delay.
+  CErrorCode reportRelease(int before, int after, bool reClick);
+  CString cursorTimerName;
 
   int glyphClipRegion = 0;
   CPtrKeeper<CTextEditor*> editor;
