@@ -93,6 +93,10 @@ class CTextWrapper {
   void clearParagraphs();
   /// The paragraph after update, or an empty, never-wrapped one for an index out of range.
   CParagraph* getParagraph(int index);
+  /// The paragraph as it stands, without update (drawing threads); null for an index out of range.
+  const CParagraph* peekParagraph(int index) const noexcept {
+    return index >= 0 && index < paragraphs.getItemCount() ? &paragraphs[index] : nullptr;
+  }
   /// Number of paragraphs (without running update).
   int getParagraphCount() const noexcept { return paragraphs.getItemCount(); }
   /// Stores text in paragraph index: the disabled prefix sets the disabled flag and is removed,
@@ -167,6 +171,7 @@ class CTextWrapper {
   double getDescent() const noexcept { return descent; }
   double getCapHeight() const noexcept { return capHeight; }
   double getWrapWidth() const noexcept { return wrapWidth; }
+  double getAvailableHeight() const noexcept { return availableHeight; }
   double getLeftInset() const noexcept { return leftInset; }
   double getRightInset() const noexcept { return rightInset; }
   double getTopInset() const noexcept { return topInset; }

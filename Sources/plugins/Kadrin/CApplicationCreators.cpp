@@ -50,6 +50,7 @@
 #include "UI/Controls/CHistory.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUIParam.h"
+#include "UI/CTextView.h"
 #include "UI/CValueList.h"
 #include "UI/CStyle.h"
 #include "UI/CUpdateTimer.h"
@@ -128,6 +129,8 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
+    {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
+    {"ui:textview-br", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
