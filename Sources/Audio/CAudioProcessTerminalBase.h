@@ -99,8 +99,14 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   int countPeakBlocks() const noexcept override;
   /// For the worst overlap of crossfades (every module crossfading at once): room for one
   /// pending crossfade event per module and a spare module per module in service, so that
-  /// no crossfade makes a module or grows the event pool.
+  /// no crossfade makes a module or grows the event pool; and block-pool stock for two more
+  /// modules per module in service (at least two), for channels that appear after activation
+  /// and get a module and a spare on the audio thread.
   bool reserveForProcessing() noexcept override;
+  /// Off the audio thread: takes count blocks of each size a new module entry and its module
+  /// take and gives them back, so that the block pool holds them in stock. False when memory
+  /// is out.
+  bool stockModuleMemory(int count) noexcept;
 
   /// For each of count wanted channels (wanted[j] holds the record whose channel id and group
   /// are wanted), dst[j] = the blockPtrs entry of input port `port` whose slot has the same

@@ -172,7 +172,30 @@ bool CAudioProcessTerminalBase::reserveForProcessing() noexcept {
     pushSpare(makeModule());
     if (spareModules.getItemCount() == count) return false;
   }
-  return true;
+  return stockModuleMemory(2 * (entries > 0 ? entries : 1));
+}
+
+bool CAudioProcessTerminalBase::stockModuleMemory(int count) noexcept {
+  // Blocks of the sizes a new entry and its module take, taken and given back at once: they
+  // stay in the block pool's stock for the audio thread. Modules themselves are not made, so
+  // the module count stays what the reservation says.
+  const CAudioModule* model = modules.getItemCount() > 0 ? modules[0].current.get() : peekSpareModule();
+  // The changed flags outgrow their inline room of 48 bytes only for many parameters.
+  const std::uint64_t flagBytes = model ? std::uint64_t(model->getChangedFlagCount()) * sizeof(bool*) : 0;
+  const std::uint64_t sizes[] = {sizeof(CModule), model ? CMemoryBlockPoolAllocator::blockSize(model) : 0,
+                                 flagBytes > 48 ? flagBytes : 0};
+  bool stocked = true;
+  for (std::uint64_t size : sizes) {
+    if (size == 0) continue;
+    CInitArray<void*, 32> blocks;
+    if (!blocks.setItemCount(count)) return false;
+    for (int i = 0; i < count; ++i) {
+      blocks[i] = CMemoryBlockPoolAllocator::allocmem(size);
+      stocked = stocked && blocks[i];
+    }
+    for (int i = 0; i < count; ++i) CMemoryBlockPoolAllocator::freemem(blocks[i]);
+  }
+  return stocked;
 }
 
 }  // namespace qen

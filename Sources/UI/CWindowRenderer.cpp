@@ -11,6 +11,7 @@
 #include "Core/CSystem.h"
 #include "Platform/CDesktop.h"
 #include "Platform/CPlatformDisplay.h"
+#include "UI/CGlobalSettings.h"
 #include "UI/CKeyboardHook.h"
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimer.h"
@@ -141,6 +142,8 @@ CWindowRenderer::~CWindowRenderer() {
 
 // --- building ---------------------------------------------------------------------------------------------
 
+CGlobalSettings* CWindowRenderer::getGlobalSettings() { return globalSettings.get(); }
+
 CErrorCode CWindowRenderer::init() {
   if (auto err = CObject::init()) return QEN_ERR(std::move(err), getFullName(), "");
   char line[1024];
@@ -153,6 +156,7 @@ CErrorCode CWindowRenderer::init() {
   }
   frameCounter = 0;
   sharedData.bindRequired(this, "ui.window-shared-data", CString(), nullptr, CString());
+  globalSettings.bindRequired(this, "ui.global-settings", CString(), nullptr, CString());
   isMainWindow = getBoolAttribute("is-main-window");
 
   rootView = dynamic_cast<CView*>(getParent());

@@ -17,6 +17,7 @@
 
 namespace qen {
 
+class CGlobalSettings;
 class CSector;
 class CSectorMap;
 class CUpdateTimer;
@@ -266,6 +267,9 @@ class CWindowRenderer : public CObject {
   CPoint getWindowXY() const noexcept { return CPoint(windowX, windowY); }
   /// The shared window data of the interface; null when it cannot be found (logged).
   CWindowSharedData* getSharedData();
+  /// The interface's global settings ("ui.global-settings"); null when they cannot be found
+  /// (logged).
+  CGlobalSettings* getGlobalSettings();
 
  private:
   // Puts the screen point (x, y) into out as "x" and "y" relative to the total rectangle of view,
@@ -332,6 +336,7 @@ class CWindowRenderer : public CObject {
   double windowX = 0, windowY = 0;
   double originX = 0, originY = 0;
   CTarget<CWindowSharedData*> sharedData;
+  CTarget<CGlobalSettings*> globalSettings;
   CString uniqueName;
   CWorkerThreadPool workers;
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSubscriber.h"
 #include "ParamRuntimeTestSupport.h"
@@ -19,6 +20,20 @@ class CAudioParamCollectorTest : public ParamRuntimeFixture {
     return made;
   }
 };
+
+TEST_F(CAudioParamCollectorTest, ReservedEventMemoryServesTheFirstPendingListWithoutTheSystemHeap) {
+  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer's allocator takes every request";
+  // A list of twelve events takes the list and entry blocks of 1, 2, 4 and 8 entries.
+  std::vector<std::unique_ptr<CPoolClassDrain>> drained;
+  drained.push_back(std::make_unique<CPoolClassDrain>(sizeof(CAudioEventList)));
+  for (std::uint64_t entries : {1, 2, 4, 8})
+    drained.push_back(std::make_unique<CPoolClassDrain>(entries * sizeof(CAudioEventListItem)));
+  ASSERT_TRUE(collector->reserveEventMemory(12));
+  CAllocationCounter counter;
+  CPtrKeeper<CAudioEventList*> list(new CAudioEventList);
+  ASSERT_TRUE(list && list->reserve(12));
+  EXPECT_EQ(counter.systemHeapRequests(), 0);
+}
 
 TEST_F(CAudioParamCollectorTest, GetParamMakesEachNameOnceAndKeepsItsAddress) {
   CAudioParam* a = collector->getParam("plugin.modMain.a");

@@ -527,6 +527,27 @@ TEST_F(CAudioProcessTerminalTest, SteadyBlocksAndLaterSmoothChangesAllocateNothi
   EXPECT_EQ(listedBlocks(*manager, 0).size(), listed);  // every block came back
 }
 
+TEST_F(CAudioProcessTerminalTest, ReservationStocksThePoolForModulesOfChannelsThatAppearLater) {
+  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer's allocator takes every request";
+  CRig& r = rig(define("stocked", {{"xfade-length", "0.01"}}, smoothGain()), {channel(0)}, 44100.0);
+  Terminal& t = *r.terminal;
+  ASSERT_EQ(t.getModuleCount(), 1);
+  ASSERT_TRUE(t.reserveForProcessing());
+  const int made = t.allocations;
+  const std::uint64_t entrySize = sizeof(CAudioProcessTerminalBase::CModule);
+  const std::uint64_t moduleSize = CMemoryBlockPoolAllocator::blockSize(t.getModule(0).current.get());
+  CPoolClassDrain entries(entrySize);
+  CPoolClassDrain modules(moduleSize);
+  ASSERT_TRUE(t.stockModuleMemory(2));
+  EXPECT_EQ(t.allocations, made) << "stocking makes no module";
+  CAllocationCounter counter;
+  // A new channel's entry and module, and a spare for its first crossfade.
+  void* blocks[] = {CMemoryBlockPoolAllocator::allocmem(entrySize), CMemoryBlockPoolAllocator::allocmem(moduleSize),
+                    CMemoryBlockPoolAllocator::allocmem(moduleSize)};
+  EXPECT_EQ(counter.systemHeapRequests(), 0);
+  for (void* block : blocks) CMemoryBlockPoolAllocator::freemem(block);
+}
+
 TEST_F(CAudioProcessTerminalTest, ReservationMakesASpareAndAnEventPerModuleForTheFirstCrossfades) {
   prewarm(*manager, 0, 64);
   CRig& r = rig(define("reserved", {{"xfade-length", "0.01"}}, smoothGain()), {channel(0), channel(1)}, 44100.0);

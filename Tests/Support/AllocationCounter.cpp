@@ -53,6 +53,18 @@ void CAllocationCounter::reset() {
   heapStart_ = HeapRequests;
 }
 
+CPoolClassDrain::CPoolClassDrain(std::uint64_t size) {
+  const int index = CMemoryBlockPoolAllocator::sizeClass(size);
+  if (index >= CMemoryBlockPoolAllocator::PoolCount) return;
+  const CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[index];
+  while (atomic_queue_detail::pointerOf(pool.freeList.head.load()))
+    taken_.push_back(CMemoryBlockPoolAllocator::allocmem(size));
+}
+
+CPoolClassDrain::~CPoolClassDrain() {
+  for (void* block : taken_) CMemoryBlockPoolAllocator::freemem(block);
+}
+
 bool CAllocationCounter::systemHeapCounted() {
 #ifdef KADRIN_TEST_ASAN
   return false;

@@ -4,6 +4,7 @@
 // global operator new). Used by tests that prove a path allocates nothing once warmed up, and
 // by tests that make the next system-heap request fail.
 #include <cstdint>
+#include <vector>
 
 namespace qen::test {
 
@@ -46,6 +47,20 @@ class CSystemHeapFailure {
   /// Failures still to hand out.
   int remaining() const;
   static bool supported();
+};
+
+/// While it lives, the block pool's size class of `size` bytes holds no free block: made by
+/// taking every free block of the class, given back when it goes. Lets a test show that a
+/// reservation, not earlier luck, stocked the class.
+class CPoolClassDrain {
+ public:
+  explicit CPoolClassDrain(std::uint64_t size);
+  ~CPoolClassDrain();
+  CPoolClassDrain(const CPoolClassDrain&) = delete;
+  CPoolClassDrain& operator=(const CPoolClassDrain&) = delete;
+
+ private:
+  std::vector<void*> taken_;
 };
 
 }  // namespace qen::test

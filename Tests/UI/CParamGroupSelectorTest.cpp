@@ -21,9 +21,8 @@ class CParamGroupSelectorTest : public ParamBindingFixture {
   }
   /// The selector "ui.sel" with the attributes (its client is the tree's).
   CParamGroupSelector* selector(const Attrs& more = {}) {
-    CEventParams attrs;
+    CEventParams attrs = paramsOf(more);
     attrs[CString("interface-client")] = "^interface-client";
-    for (const auto& [key, value] : more) attrs[CString(key)] = value;
     CParamGroupSelector* made = nullptr;
     CErrorCode err = ui->createChild(made, "ui:param-group-selector", "sel", false, &attrs);
     EXPECT_FALSE(err) << lines(err);

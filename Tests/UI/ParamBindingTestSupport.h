@@ -31,6 +31,13 @@ bool moduleCreates(const char* tag) {
   return false;
 }
 
+/// The attributes as an event parameter map.
+inline CEventParams paramsOf(const Attrs& attrs) {
+  CEventParams params;
+  for (const auto& [key, value] : attrs) params[CString(key)] = value;
+  return params;
+}
+
 /// A message the interface client sent, as a line: "create-undo-data <id> <name>",
 /// "change-param <undo> <group> <first> <count> [values or texts]", "submit-undo-data <id>
 /// '<name>'", "remove-undo-data <id>", "reset-param <group> <element> <undo> <first-flag>";
@@ -212,8 +219,7 @@ class ParamBindingFixture : public ParamInterfaceFixture {
   /// A host of tag "test:host" or "test:view-host" under the tree with the given attributes.
   template <class T = CObjectParamHost>
   T* host(const char* name, const Attrs& attrs = {}, const char* tag = "test:host") {
-    CEventParams params;
-    for (const auto& [key, value] : attrs) params[CString(key)] = value;
+    CEventParams params = paramsOf(attrs);
     T* made = nullptr;
     CErrorCode err = ui->createChild(made, tag, name, false, &params);
     EXPECT_FALSE(err) << lines(err);
@@ -222,8 +228,7 @@ class ParamBindingFixture : public ParamInterfaceFixture {
   /// An interface parameter under parent with the given attributes; the building error goes to
   /// err when given.
   CUIParam* param(CObject* parent, const char* name, const Attrs& attrs, CErrorCode* err = nullptr) {
-    CEventParams params;
-    for (const auto& [key, value] : attrs) params[CString(key)] = value;
+    CEventParams params = paramsOf(attrs);
     CUIParam* made = nullptr;
     CErrorCode result = parent->createChild(made, "ui:ui-param", name, false, &params);
     if (err)
