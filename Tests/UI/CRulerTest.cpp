@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Core/Application.h"
-#include "Platform/CHeadlessWindow.h"
 #include "UI/CMinMax.h"
 #include "UI/CValueList.h"
 #include "UI/Controls/CRuler.h"
+#include "SurfacePictureSupport.h"
 #include "WindowInputTestSupport.h"
 
 namespace qen::test {
@@ -127,32 +127,13 @@ class RulerFixture : public WindowInputFixture {
   CRulerEvents* events() const { return get<CRulerEvents>("ui.events"); }
   void ok(CErrorCode err) { EXPECT_FALSE(err) << lines(err); }
 
-  const CMemorySurface& surface() const {
-    auto* headless = dynamic_cast<CHeadlessWindow*>(mainWindow()->getPlatformWindow());
-    EXPECT_TRUE(headless);
-    return *headless->getMemorySurface();
-  }
+  const CMemorySurface& surface() const { return headlessSurface(mainWindow()); }
   void frame() {
     ok(mainWindow()->render());
     loop.pump();
   }
   /// With KADRIN_RULER_PICTURE set, writes the framebuffer to that name with the suffix.
-  void writePicture(const char* suffix) const {
-    const char* base = std::getenv("KADRIN_RULER_PICTURE");
-    if (!base) return;
-    const CMemorySurface& s = surface();
-    std::FILE* file = std::fopen((std::string(base) + suffix + ".ppm").c_str(), "wb");
-    ASSERT_TRUE(file);
-    std::fprintf(file, "P6\n%d %d\n255\n", s.getWidth(), s.getHeight());
-    for (int y = 0; y < s.getHeight(); ++y)
-      for (int x = 0; x < s.getWidth(); ++x) {
-        const std::uint32_t v = s.getPixel(x, y);
-        const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                      static_cast<unsigned char>(v)};
-        std::fwrite(rgb, 1, 3, file);
-      }
-    std::fclose(file);
-  }
+  void writePicture(const char* suffix) const { writeSurfacePicture(surface(), "KADRIN_RULER_PICTURE", suffix); }
   /// The label views that show, as "title@left,top" relative to the window.
   std::vector<std::string> shownLabels(const CRuler* r) const {
     std::vector<std::string> result;
