@@ -46,6 +46,9 @@ class CMinMax : public CObject, public CUIParamUpdateHandler {
   bool isActive() const;
   double getMin() const noexcept { return minValue; }
   double getMax() const noexcept { return maxValue; }
+  /// The scale is logarithmic ("is-log"); the exponent of the power curve (1 when absent).
+  bool getIsLog() const noexcept { return isLog; }
+  double getScalePower() const noexcept { return scalePower; }
 
  private:
   void setParamActive(CUIParam* param, bool active);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ScrollerBarTestSupport.h"
+#include "SurfacePictureSupport.h"
 
 namespace qen::test {
 namespace {
@@ -412,11 +413,7 @@ TEST_F(ScrollerBars, AVerticalBarWorksAlongItsHeight) {
 /// The drawn bar: the framebuffer of the headless window after a frame.
 class ScrollerBarPictures : public ScrollerBars {
  protected:
-  const CMemorySurface& surface() const {
-    auto* headless = dynamic_cast<CHeadlessWindow*>(mainWindow()->getPlatformWindow());
-    EXPECT_TRUE(headless);
-    return *headless->getMemorySurface();
-  }
+  const CMemorySurface& surface() const { return headlessSurface(mainWindow()); }
   /// Renders a frame and runs the paint it asks for.
   void frame() {
     ok(mainWindow()->render());
@@ -424,22 +421,7 @@ class ScrollerBarPictures : public ScrollerBars {
   }
   /// With KADRIN_SCROLLER_PICTURE set, writes the framebuffer to that name with the suffix
   /// (binary PPM), for a look.
-  void writePicture(const char* suffix) const {
-    const char* base = std::getenv("KADRIN_SCROLLER_PICTURE");
-    if (!base) return;
-    const CMemorySurface& s = surface();
-    std::FILE* file = std::fopen((std::string(base) + suffix + ".ppm").c_str(), "wb");
-    ASSERT_TRUE(file);
-    std::fprintf(file, "P6\n%d %d\n255\n", s.getWidth(), s.getHeight());
-    for (int y = 0; y < s.getHeight(); ++y)
-      for (int x = 0; x < s.getWidth(); ++x) {
-        const std::uint32_t v = s.getPixel(x, y);
-        const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                      static_cast<unsigned char>(v)};
-        std::fwrite(rgb, 1, 3, file);
-      }
-    std::fclose(file);
-  }
+  void writePicture(const char* suffix) const { writeSurfacePicture(surface(), "KADRIN_SCROLLER_PICTURE", suffix); }
   /// The palette colour as 0x00RRGGBB.
   static std::uint32_t rgb(int r, int g, int b) { return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b); }
 };
