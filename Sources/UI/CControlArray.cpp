@@ -300,9 +300,14 @@ CErrorCode C::updateFromCurrentValues() {
 }
 
 CErrorCode C::findDynamicLists() {
-  if (valueList.get()) return {};
-  if (auto err = CDynListValueList::assignValueList(this, valueList, "object-value-list", "object-value-list-update", false))
-    return QEN_ERR(std::move(err), getFullName(), "");
+  // Binding runs the list's change event, whose refresh comes back here: without a list to
+  // find, binding again from inside would never end.
+  if (isBindingValueList || valueList.get()) return {};
+  isBindingValueList = true;
+  CErrorCode err =
+      CDynListValueList::assignValueList(this, valueList, "object-value-list", "object-value-list-update", false);
+  isBindingValueList = false;
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

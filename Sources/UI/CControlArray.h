@@ -110,6 +110,8 @@ class CControlArray : public CView, public CUIParamUpdateHandler {
   CUIParamGroupUndo undo;
   /// Set when the undo got an interface client: only then can changes be combined.
   bool hasUndoClient = false;
+  /// Set while the value list is being bound (its change event comes back to the binding).
+  bool isBindingValueList = false;
   CMap<int, CMap<int, double>> savedValues;
   int selectedObject = -1;
   cptr<CUIParam*> countParam;
