@@ -8,20 +8,12 @@
 #include "UI/CValueList.h"
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
+#include "UI/CViewCommand.h"
 #include "UI/CViewState.h"
 #include "UI/CWindowSharedData.h"
 
 namespace qen::test {
 namespace {
-
-/// A run-time template of name made from body (its tag becomes the tag the template creates).
-markup::Node arrayTemplate(std::string name, markup::Node body) {
-  body.templateTag = body.tag;
-  body.tag = "template";
-  body.name = std::move(name);
-  body.isTemplate = true;
-  return body;
-}
 
 class ControlArrayTest : public ParamBindingFixture {
  protected:
@@ -34,6 +26,7 @@ class ControlArrayTest : public ParamBindingFixture {
     addCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
     addCreator("ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers);
     addCreator("core:object", &CObject::create, &CObject::registerHandlers);
+    addCreator("ui:view-command", &CViewCommand::create, &CObject::registerHandlers);
     infos.push_back(std::make_unique<CAudioParamInfo>());
     CAudioParamInfo& info = *infos.back();
     describe(info, 1, "-10", "10", "0");
@@ -58,13 +51,13 @@ class ControlArrayTest : public ParamBindingFixture {
   CErrorCode load(Attributes attributes, std::vector<markup::Node> children) {
     children.push_back(node("ui:value-list-manual", "values"));
     std::vector<markup::Node> nodes{
-        arrayTemplate("test:item",
+        runtimeTemplate("test:item",
                       node("ui:view", "item", {{"object-state-path", ".button"}, {"width", "20"}, {"height", "20"}},
                            {node("ui:view", "button", {},
                                  {node("ui:view-state", "error",
                                        {{"state-name", "error"}, {"state-attrs", "opacity"}, {"opacity", "0.5"}})})})),
-        arrayTemplate("test:plain", node("core:object", "plain")),
-        arrayTemplate("ui:dynlist-value-list", node("ui:dynlist-value-list", "dl")),
+        runtimeTemplate("test:plain", node("core:object", "plain")),
+        runtimeTemplate("ui:dynlist-value-list", node("ui:dynlist-value-list", "dl")),
         node("ui:control-array", "arr",
              with({{"object-tag", "test:item"},
                    {"unknown-value-char", "?"},
@@ -286,6 +279,26 @@ TEST_F(ControlArrayTest, SettingByTextChoosesTheEqualItem) {
     EXPECT_EQ(attr(array, "object-value"), value) << text;
   }
   EXPECT_EQ(shown(array), "zero");
+}
+
+TEST_F(ControlArrayTest, PopupResultCommandsRunOnceAndTwiceInAttrModeWithTheFlag) {
+  CEventTally* runs = make<CEventTally>(ui, "test:tally", "runs");
+  const markup::Node counting =
+      node("ui:view-command", "cmd", {{"on-event", "popup-result"}, {"run-event", "count"}, {"run-event-target", "ui.runs"}});
+  const std::vector<std::pair<Attributes, size_t>> cases = {
+      {{{"is-attr-mode", "true"}}, 1},
+      {{{"is-attr-mode", "true"}, {"is-call-popup-result", "true"}}, 2},
+      {{{"is-call-popup-result", "true"}}, 1},
+      {{}, 0},
+  };
+  for (const auto& [attributes, expected] : cases) {
+    runs->seen.clear();
+    CControlArray* array = build(with({{"object-count", "1"}}, attributes), {valuesParam(), counting});
+    CErrorCode err = popup(array, 0, 1);
+    ASSERT_FALSE(err) << lines(err);
+    EXPECT_EQ(runs->seen.size(), expected) << attributes.size();
+    array->release();
+  }
 }
 
 }  // namespace

@@ -12,15 +12,6 @@
 namespace qen::test {
 namespace {
 
-/// A run-time template of name made from body (its tag becomes the tag the template creates).
-markup::Node runtimeTemplate(std::string name, markup::Node body) {
-  body.templateTag = body.tag;
-  body.tag = "template";
-  body.name = std::move(name);
-  body.isTemplate = true;
-  return body;
-}
-
 /// A "ui:state-data" child.
 markup::Node stateData(const char* name, Attributes attributes) {
   return node("ui:state-data", name, std::move(attributes));
