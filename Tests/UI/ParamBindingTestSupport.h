@@ -31,6 +31,16 @@ bool moduleCreates(const char* tag) {
   return false;
 }
 
+/// A run-time template of name made from body (its tag becomes the tag the template creates):
+/// the objects that hosts make for themselves ("ui:ui-param", array objects) come from these.
+inline markup::Node runtimeTemplate(std::string name, markup::Node body) {
+  body.templateTag = body.tag;
+  body.tag = "template";
+  body.name = std::move(name);
+  body.isTemplate = true;
+  return body;
+}
+
 /// The attributes as an event parameter map.
 inline CEventParams paramsOf(const Attrs& attrs) {
   CEventParams params;

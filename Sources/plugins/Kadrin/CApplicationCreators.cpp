@@ -41,6 +41,7 @@
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/CDynamicColor.h"
 #include "UI/CDynamicPalette.h"
+#include "UI/CControlArray.h"
 #include "UI/CDynListValueList.h"
 #include "UI/Controls/CParamGroupController.h"
 #include "UI/Controls/CUIParamController.h"
@@ -48,6 +49,7 @@
 #include "UI/CParamGroupSelector.h"
 #include "UI/CPluginControl.h"
 #include "UI/Controls/CHistory.h"
+#include "UI/CStateSwitch.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUIParam.h"
 #include "UI/CTextView.h"
@@ -114,6 +116,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
     {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
+    {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CObject::registerHandlers},
     {"ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers},
@@ -130,6 +133,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:state-switch", &CStateSwitch::create, &CObject::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
     {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
     {"ui:textview-br", &CObject::create, &CObject::registerHandlers},
