@@ -55,7 +55,11 @@ class CPatternClient final : public CPlatformWindowClient {
     return std::vector<unsigned char>(memory.getPixels(), memory.getPixels() + memory.getStride() * height);
   }
 
-  void platformButtonPress(const CPlatformPointerInput& input) override { record("press", input); }
+  void platformButtonPress(const CPlatformPointerInput& input) override {
+    record("press", input);
+    // As a press on a view that takes keys sets the keyboard hook.
+    if (wantsKeyboardOnPress) wantsKeyboard = true;
+  }
   void platformButtonRelease(const CPlatformPointerInput& input) override { record("release", input); }
   void platformPointerMotion(const CPlatformPointerInput& input) override { record("motion", input); }
   void platformKeyPress(const CPlatformKeyInput& input) override { keys.push_back(input); }
@@ -64,6 +68,9 @@ class CPatternClient final : public CPlatformWindowClient {
   }
   void platformParentDestroyed() override { ++parentDestroyed; }
   bool platformWantsKeyboard() override { return wantsKeyboard; }
+  // Keeps wanting keys: the window must not take them back by itself.
+  void platformFocusOut() override { ++focusOuts; }
+  void platformActivation(bool isActive) override { activations.push_back(isActive); }
 
   /// "press 1 at 10,20 state 0x0": what a pointer input carried.
   void record(const char* what, const CPlatformPointerInput& input) {
@@ -79,7 +86,10 @@ class CPatternClient final : public CPlatformWindowClient {
   std::vector<std::uint32_t> times;
   std::vector<CPlatformKeyInput> keys;
   int parentDestroyed = 0;
+  int focusOuts = 0;
+  std::vector<bool> activations;
   bool wantsKeyboard = false;
+  bool wantsKeyboardOnPress = false;
   int seed = 0;
 };
 

@@ -73,7 +73,7 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
                    "@qenstr_CX11Connection_open_NoTrueColor The X display '%1' offers no 24-bit TrueColor visual.",
                    CString(displayName));
   char* names[AtomCount] = {const_cast<char*>("_XEMBED_INFO"), const_cast<char*>("_NET_WORKAREA"),
-                            const_cast<char*>("_NET_CURRENT_DESKTOP")};
+                            const_cast<char*>("_NET_CURRENT_DESKTOP"), const_cast<char*>("_XEMBED")};
   XInternAtoms(display, names, AtomCount, False, atoms);
   int major = 0, minor = 0;
   Bool pixmaps = False;
@@ -90,6 +90,8 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
       [this] { return !isConnectionBroken && XQLength(this->display) > 0; });
   openConnections().push_back(this);
   CX11Desktop::connectionOpened(*this);
+  // A focused view changing moves the X focus at once, not only with the next input or paint.
+  CPlatformWindow::setKeyboardWishListener(&followKeyboardWishes);
   return {};
 }
 

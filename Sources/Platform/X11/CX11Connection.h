@@ -23,7 +23,7 @@ class CX11Window;
 class CX11Connection final : public CPlatformDisplay {
  public:
   /// The atoms the backend uses, interned once per connection.
-  enum EAtom { XEmbedInfo, NetWorkArea, NetCurrentDesktop, AtomCount };
+  enum EAtom { XEmbedInfo, NetWorkArea, NetCurrentDesktop, XEmbed, AtomCount };
 
   /// Opens the display (null or empty: $DISPLAY) and watches its descriptor on the main loop
   /// installed now, which must outlive the connection.
@@ -42,7 +42,8 @@ class CX11Connection final : public CPlatformDisplay {
   /// watch calls it. Consecutive motion events of one window come as the last of them.
   void processEvents();
   /// Lets the windows of every open connection follow their clients' wish for the keyboard:
-  /// first those letting go hand the focus back, then one wanting it takes it.
+  /// first those letting go hand the focus back, then one wanting it takes it. Runs after
+  /// input, after paints and whenever a wish changes (CPlatformWindow::keyboardWishesChanged).
   static void followKeyboardWishes();
   /// Sends the requests Xlib still buffers.
   void flush();
