@@ -11,38 +11,21 @@
 namespace qen::test {
 namespace {
 
-// XEmbed messages as a host sends them.
-constexpr long XEmbedEmbeddedNotify = 0;
-constexpr long XEmbedWindowActivate = 1;
-constexpr long XEmbedWindowDeactivate = 2;
-constexpr long XEmbedRequestFocus = 3;
-constexpr long XEmbedFocusIn = 4;
-constexpr long XEmbedFocusOut = 5;
-
-class X11Focus : public X11Test {
+class X11Focus : public X11ChildWindowTest {
  protected:
   void SetUp() override {
-    X11Test::SetUp();
+    X11ChildWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    Display* host = display.getHost();
-    XMoveWindow(host, display.getParent(), 100, 50);
     // The host's window holds the focus and hears its XEmbed messages.
-    XSetInputFocus(host, display.getParent(), RevertToParent, CurrentTime);
-    XSync(host, False);
-    window = makeWindow(client, 0, 0, 200, 100);
-    ASSERT_TRUE(window);
-    display.settle();
+    XSetInputFocus(display.getHost(), display.getParent(), RevertToParent, CurrentTime);
+    XSync(display.getHost(), False);
   }
-  void TearDown() override {
-    window.reset();
-    X11Test::TearDown();
-  }
-  /// The window holding the X focus, as the server tells the host.
-  Window focus() const {
-    Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(display.getHost(), &focused, &revert);
-    return focused;
+  /// The client comes to want keys or stops, and the platform is told (as the keyboard hook
+  /// tells it); no input and no paint follow.
+  void wantKeys(bool wanted) {
+    client.wantsKeyboard = wanted;
+    CPlatformWindow::keyboardWishesChanged();
+    connection->sync();
   }
   /// Sends an XEmbed message from the host to our window, as an embedder does.
   void sendXEmbed(long message, long detail = 0, long data1 = 0) {
@@ -61,7 +44,7 @@ class X11Focus : public X11Test {
   }
   /// Announces the host's parent window as our embedder.
   void embed() {
-    sendXEmbed(XEmbedEmbeddedNotify, 0, long(display.getParent()));
+    sendXEmbed(CX11Window::XEmbedEmbeddedNotify, 0, long(display.getParent()));
     ASSERT_TRUE(display.waitUntil([&] { return window->getEmbedder() == display.getParent(); }));
   }
   /// The XEmbed messages that reached the host's parent window so far.
@@ -89,8 +72,6 @@ class X11Focus : public X11Test {
     XSync(host, False);
   }
 
-  CPatternClient client;
-  std::unique_ptr<CX11Window> window;
   std::vector<long> hostMessages;
 };
 
@@ -105,9 +86,7 @@ TEST_F(X11Focus, AWishForTheKeysTakesTheFocusAtOnceAndGivingThemUpHandsItBack) {
   ASSERT_TRUE(display.waitUntil([&] { return !client.keys.empty(); }));
   EXPECT_EQ(client.keys.at(0).keysym, std::uint32_t(XK_b));
 
-  client.wantsKeyboard = false;
-  CPlatformWindow::keyboardWishesChanged();
-  connection->sync();
+  wantKeys(false);
   EXPECT_FALSE(window->hasKeyboardFocus());
   EXPECT_EQ(focus(), display.getParent()) << "the host's window has its keys again";
   client.keys.clear();
@@ -126,9 +105,7 @@ TEST_F(X11Focus, APressOnAViewThatTakesKeysTakesTheFocusWithTheSameEvent) {
 }
 
 TEST_F(X11Focus, ClosingTheWindowHandsTheFocusBackToTheHostsWindow) {
-  client.wantsKeyboard = true;
-  CPlatformWindow::keyboardWishesChanged();
-  connection->sync();
+  wantKeys(true);
   ASSERT_EQ(focus(), window->getWindowId());
   window.reset();
   connection->sync();
@@ -137,24 +114,20 @@ TEST_F(X11Focus, ClosingTheWindowHandsTheFocusBackToTheHostsWindow) {
 
 TEST_F(X11Focus, WithXEmbedTakingTheKeysAsksTheHostForTheFocus) {
   embed();
-  client.wantsKeyboard = true;
-  CPlatformWindow::keyboardWishesChanged();
-  connection->sync();
+  wantKeys(true);
   EXPECT_EQ(focus(), window->getWindowId());
-  EXPECT_EQ(xembedToHost(), std::vector<long>{XEmbedRequestFocus});
+  EXPECT_EQ(xembedToHost(), std::vector<long>{CX11Window::XEmbedRequestFocus});
 }
 
 TEST_F(X11Focus, WithXEmbedTheHostTakingTheFocusAwayEndsTheClientsKeys) {
   embed();
-  client.wantsKeyboard = true;
-  CPlatformWindow::keyboardWishesChanged();
-  connection->sync();
+  wantKeys(true);
   ASSERT_TRUE(window->hasKeyboardFocus());
 
   // The host moves the focus to a widget of its own and tells us.
   Display* host = display.getHost();
   XSetInputFocus(host, display.getParent(), RevertToParent, CurrentTime);
-  sendXEmbed(XEmbedFocusOut);
+  sendXEmbed(CX11Window::XEmbedFocusOut);
   ASSERT_TRUE(display.waitUntil([&] { return client.focusOuts == 1; }));
   EXPECT_FALSE(window->hasKeyboardFocus());
   // The client has not let go yet (its window's first frame may still be to come).
@@ -175,16 +148,16 @@ TEST_F(X11Focus, WithXEmbedTheHostTakingTheFocusAwayEndsTheClientsKeys) {
 
 TEST_F(X11Focus, WithXEmbedAFocusOutTellsAClientThatWantsNoKeysNothing) {
   embed();
-  sendXEmbed(XEmbedFocusIn, 1);
+  sendXEmbed(CX11Window::XEmbedFocusIn, 1);
   display.settle();
-  sendXEmbed(XEmbedFocusOut);
+  sendXEmbed(CX11Window::XEmbedFocusOut);
   display.settle();
   EXPECT_EQ(client.focusOuts, 0) << "nothing to let go";
 }
 
 TEST_F(X11Focus, WithXEmbedTheHostsFocusInBringsItsKeysToTheWindow) {
   embed();
-  sendXEmbed(XEmbedFocusIn, 1);
+  sendXEmbed(CX11Window::XEmbedFocusIn, 1);
   display.settle();
   forwardKey(XK_e);
   ASSERT_TRUE(display.waitUntil([&] { return !client.keys.empty(); }));
@@ -192,14 +165,14 @@ TEST_F(X11Focus, WithXEmbedTheHostsFocusInBringsItsKeysToTheWindow) {
   EXPECT_FALSE(window->hasKeyboardFocus()) << "a client that wants no keys leaves the X focus alone";
 
   // A client that wants keys takes the X focus with the host's focus.
-  sendXEmbed(XEmbedFocusOut);
+  sendXEmbed(CX11Window::XEmbedFocusOut);
   display.settle();
   client.wantsKeyboard = true;
-  sendXEmbed(XEmbedFocusIn, 0);
+  sendXEmbed(CX11Window::XEmbedFocusIn, 0);
   ASSERT_TRUE(display.waitUntil([&] { return window->hasKeyboardFocus(); }));
   EXPECT_EQ(focus(), window->getWindowId());
 
-  sendXEmbed(XEmbedFocusOut);
+  sendXEmbed(CX11Window::XEmbedFocusOut);
   display.settle();
   client.keys.clear();
   forwardKey(XK_f);
@@ -209,17 +182,15 @@ TEST_F(X11Focus, WithXEmbedTheHostsFocusInBringsItsKeysToTheWindow) {
 
 TEST_F(X11Focus, WithXEmbedActivationIsToldAndTheFocusWeHoldComesBack) {
   embed();
-  client.wantsKeyboard = true;
-  CPlatformWindow::keyboardWishesChanged();
-  connection->sync();
+  wantKeys(true);
   ASSERT_EQ(focus(), window->getWindowId());
-  sendXEmbed(XEmbedWindowDeactivate);
+  sendXEmbed(CX11Window::XEmbedWindowDeactivate);
   ASSERT_TRUE(display.waitUntil([&] { return client.activations.size() == 1; }));
   EXPECT_EQ(client.activations, std::vector<bool>{false});
 
   // The window manager gives the focus to the host's top-level window on its return.
   XSetInputFocus(display.getHost(), display.getParent(), RevertToParent, CurrentTime);
-  sendXEmbed(XEmbedWindowActivate);
+  sendXEmbed(CX11Window::XEmbedWindowActivate);
   ASSERT_TRUE(display.waitUntil([&] { return client.activations.size() == 2; }));
   EXPECT_EQ(client.activations, (std::vector<bool>{false, true}));
   connection->sync();

@@ -140,4 +140,33 @@ class X11Test : public ::testing::Test {
   std::unique_ptr<CX11Connection> connection;
 };
 
+/// An X11Test with one window of ours for client: the host's parent stands at (100, 50) of the
+/// screen and our window fills its top-left 200 × 100.
+class X11ChildWindowTest : public X11Test {
+ protected:
+  void SetUp() override {
+    X11Test::SetUp();
+    if (HasFatalFailure()) return;
+    XMoveWindow(display.getHost(), display.getParent(), 100, 50);
+    XSync(display.getHost(), False);
+    window = makeWindow(client, 0, 0, 200, 100);
+    ASSERT_TRUE(window);
+    display.settle();
+  }
+  void TearDown() override {
+    window.reset();
+    X11Test::TearDown();
+  }
+  /// The window holding the X focus, as the server tells the host.
+  Window focus() const {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display.getHost(), &focused, &revert);
+    return focused;
+  }
+
+  CPatternClient client;
+  std::unique_ptr<CX11Window> window;
+};
+
 }  // namespace qen::test

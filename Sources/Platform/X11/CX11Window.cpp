@@ -28,13 +28,6 @@ constexpr std::size_t MaxRecordedAreas = 64;
 // XEmbed: protocol version 0, the client wants to be mapped.
 constexpr long XEmbedVersion = 0;
 constexpr long XEmbedMapped = 1;
-// XEmbed messages (the second word of an _XEMBED client message).
-constexpr long XEmbedEmbeddedNotify = 0;
-constexpr long XEmbedWindowActivate = 1;
-constexpr long XEmbedWindowDeactivate = 2;
-constexpr long XEmbedRequestFocus = 3;
-constexpr long XEmbedFocusIn = 4;
-constexpr long XEmbedFocusOut = 5;
 
 constexpr long WindowEvents =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;

@@ -27,6 +27,16 @@ class CX11Window final : public CPlatformWindow {
     }
   };
 
+  /// XEmbed messages (the second word of an _XEMBED client message) the window sends or answers.
+  enum EXEmbedMessage : long {
+    XEmbedEmbeddedNotify = 0,
+    XEmbedWindowActivate = 1,
+    XEmbedWindowDeactivate = 2,
+    XEmbedRequestFocus = 3,
+    XEmbedFocusIn = 4,
+    XEmbedFocusOut = 5,
+  };
+
   /// With parent null an override-redirect top-level window at (x, y) of the screen, else a
   /// child at (x, y) of the X window whose id parent holds; mapped, with the connection's
   /// hidden cursor when it has one. Null when a side is outside 1 to 32767, the pixels cannot be
