@@ -171,6 +171,7 @@ TEST_F(X11Focus, WithXEmbedTheHostsFocusInBringsItsKeysToTheWindow) {
   sendXEmbed(CX11Window::XEmbedFocusIn, 0);
   ASSERT_TRUE(display.waitUntil([&] { return window->hasKeyboardFocus(); }));
   EXPECT_EQ(focus(), window->getWindowId());
+  EXPECT_TRUE(xembedToHost().empty()) << "the host gave the focus: nothing to ask for";
 
   sendXEmbed(CX11Window::XEmbedFocusOut);
   display.settle();

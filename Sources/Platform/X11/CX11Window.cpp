@@ -313,8 +313,9 @@ void CX11Window::takeKeyboardFocus() {
   isKeyboardTaken = true;
   selectInput();
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  // A host that speaks XEmbed keeps its own focus chain: it is told that we took the keys.
-  if (embedder) sendXEmbed(XEmbedRequestFocus);
+  // A host that speaks XEmbed keeps its own focus chain: it is told that we took the keys,
+  // unless it has just handed them to us.
+  if (embedder && !hasEmbedFocus) sendXEmbed(XEmbedRequestFocus);
   XFlush(display);
 }
 
