@@ -1,6 +1,7 @@
 #include "Platform/X11/CX11Connection.h"
 
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <X11/extensions/XShm.h>
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 #include "Platform/X11/CX11Desktop.h"
 #include "Platform/X11/CX11ErrorTrap.h"
 #include "Platform/X11/CX11Window.h"
+
+// Last: for the display's flags only; its min and max macros would break later headers.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace qen {
 
@@ -212,9 +218,23 @@ void CX11Connection::noteError(const XErrorEvent& error) noexcept {
 
 void CX11Connection::onConnectionBroken(Display*, void* connection) {
   // Returning keeps the process alive: Xlib then gives up on this display only.
-  auto* self = static_cast<CX11Connection*>(connection);
-  if (!self->isConnectionBroken) CConsole::writeToLog("X error: the connection to the X server is lost");
-  self->isConnectionBroken = true;
+  static_cast<CX11Connection*>(connection)->noteBroken();
+}
+
+void CX11Connection::noteBroken() noexcept {
+  if (!isConnectionBroken) CConsole::writeToLog("X error: the connection to the X server is lost");
+  isConnectionBroken = true;
+}
+
+bool CX11Connection::checkAlive() noexcept {
+  if (isConnectionBroken) return false;
+  pollfd socket{ConnectionNumber(display), POLLIN | POLLRDHUP, 0};
+  if (poll(&socket, 1, 0) <= 0 || !(socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) return true;
+  noteBroken();
+  // Xlib's own mark of a broken display: its calls return at once from now on, as after an I/O
+  // error it found itself.
+  reinterpret_cast<_XDisplay*>(display)->flags |= XlibDisplayIOError;
+  return false;
 }
 
 void CX11Connection::handleBrokenConnection() {

@@ -69,6 +69,11 @@ class CX11Connection final : public CPlatformDisplay {
 
   /// True once the connection to the server broke; nothing is sent any more.
   bool isBroken() const noexcept { return isConnectionBroken; }
+  /// Looks at the socket for a server that has hung up and then marks the connection broken,
+  /// for us and for Xlib, so that no later call reaches the dead connection (Xlib, finding it
+  /// out inside a call, leaves its display lock unbalanced). True while the connection works.
+  /// Every outermost error trap runs it for each connection.
+  bool checkAlive() noexcept;
   /// X errors of this connection so far, and the error code of the last one (0 before any).
   unsigned long getErrorCount() const noexcept { return errorCount; }
   int getLastErrorCode() const noexcept { return lastErrorCode; }
@@ -98,6 +103,8 @@ class CX11Connection final : public CPlatformDisplay {
   CErrorCode initialise(const char* displayName);
   bool chooseVisual();
   void handleBrokenConnection();
+  // Records the break once, with its log line.
+  void noteBroken() noexcept;
   static void onConnectionBroken(Display* display, void* connection);
 
   Display* display;
