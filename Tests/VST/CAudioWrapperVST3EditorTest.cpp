@@ -384,7 +384,7 @@ TEST_F(AudioWrapperVST3Editor, WithWindowResizingCanResizeAndOnSizeHandsTheSizeT
   EXPECT_EQ(size.right, 669);
   EXPECT_EQ(size.bottom, 245);
   EXPECT_EQ(editor->onSize(nullptr), kResultTrue) << "nothing to hand on";
-  EXPECT_EQ(frame.resizeRequests, 0) << "the editor never asks the host to resize";
+  EXPECT_EQ(frame.resizeRequests, 0) << "a size the host gave is not asked back";
 }
 
 TEST_F(AudioWrapperVST3Editor, ReleasingAnAttachedViewReleasesItsInterface) {
