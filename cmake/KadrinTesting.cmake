@@ -13,7 +13,13 @@ function(kadrin_add_test name)
   # kadrin_core: the allocation counter observes its allocator.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kadrin_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  set(_properties TIMEOUT 300)
+  if(KADRIN_SANITIZE STREQUAL "thread")
+    # Reports that belong to system libraries, each named with its reason in the file.
+    list(APPEND _properties ENVIRONMENT
+         "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/Support/ThreadSanitizer.supp")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_properties})
 endfunction()
 
 # kadrin_add_benchmark(<name> SOURCES <files...> LIBS <libraries...>): built, never run by CI.

@@ -8,6 +8,14 @@ namespace qen {
 // abstract one, and the loop's members are gone: the thread must end here.
 CWorkerThread::~CWorkerThread() { finishThread(); }
 
+CErrorCode CWorkerThread::runThread(bool highPriority) {
+  if (auto err = CThread::runThread(highPriority)) return err;
+  // The new thread has read the object's type to call execute() once it raises the event:
+  // from then on the owner may destroy the worker.
+  entered.wait();
+  return {};
+}
+
 void CWorkerThread::start() {
   {
     CSyncKeeperSpin lock(&busyLock);
@@ -26,6 +34,7 @@ bool CWorkerThread::isBusy() {
 CErrorCode CWorkerThread::takeResult() noexcept { return std::move(result); }
 
 CErrorCode CWorkerThread::execute() {
+  entered.raise();
   for (;;) {
     wakeUpEvent.wait();
     if (isStopRequested()) return {};

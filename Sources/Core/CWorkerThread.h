@@ -4,6 +4,7 @@
 #include "Core/CErrorCode.h"
 #include "Core/CString.h"
 #include "Core/CThread.h"
+#include "Platform/AutoResetEvent.h"
 #include "Platform/SpinLock.h"
 
 namespace qen {
@@ -16,6 +17,10 @@ class CWorkerThread : public CThread {
   using CThread::CThread;
   /// Finishes the thread when it still runs, while the worker's loop is still there for it.
   ~CWorkerThread() override;
+
+  /// Starts the thread as CThread::runThread does and returns once the new thread has entered
+  /// the worker's loop, so a worker destroyed right after is never looked up half destroyed.
+  CErrorCode runThread(bool highPriority);
 
   /// One job, on the worker's thread; its error code is kept for the owner (see takeResult).
   virtual CErrorCode performWork() = 0;
@@ -31,10 +36,13 @@ class CWorkerThread : public CThread {
   /// false.
   CErrorCode takeResult() noexcept;
 
-  /// The worker's loop: waits for a start, runs the job, until finishThread stops it.
-  CErrorCode execute() override;
+  /// The worker's loop: tells runThread it has begun, then waits for a start and runs the
+  /// job, until finishThread stops it. Final: runThread waits for the loop's first word.
+  CErrorCode execute() final;
 
  private:
+  // Raised by the new thread once it runs the worker's loop.
+  CAutoResetEvent entered;
   OSSpinLock busyLock;
   bool busy = false;
   // A start came that the worker has not yet picked up.

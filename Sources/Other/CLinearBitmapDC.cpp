@@ -1,5 +1,7 @@
 #include "Other/CLinearBitmapDC.h"
 
+#include <cstring>
+
 #include "Platform/CViewSurface.h"
 
 namespace qen {
@@ -17,7 +19,10 @@ CErrorCode CLinearBitmapDC::resize(int newWidth, int newHeight) {
   if (newWidth == width && newHeight == height) return {};
   deinitBitmapDC();
   if (auto err = allocateBuffer(newWidth, newHeight, backing)) return err;
-  if (backing) setBuffer(backing, newWidth, newHeight);
+  if (!backing) return {};
+  // Pool blocks hold what their last user left: a sector no view paints shows black instead.
+  std::memset(backing, 0, 4 * std::size_t(newWidth) * std::size_t(newHeight));
+  setBuffer(backing, newWidth, newHeight);
   return {};
 }
 

@@ -16,8 +16,9 @@ class CLinearBitmapDC : public CLinearBitmap {
   /// Releases the backing before the base class frees the line drawer.
   ~CLinearBitmapDC() override;
 
-  /// Rebuilds the backing for a new size; the same size keeps it and its pixels, a zero side
-  /// leaves the tile empty. Fails as CLinearBitmap::resize does, with the tile empty.
+  /// Rebuilds the backing for a new size, all pixels zero (black); the same size keeps it and its
+  /// pixels, a zero side leaves the tile empty. Fails as CLinearBitmap::resize does, with the
+  /// tile empty.
   CErrorCode resize(int newWidth, int newHeight) override;
   /// Copies the tile into the view's surface with its top-left corner at (x, y), counted in
   /// pixels from the surface's top-left corner, at full opacity; nothing when the tile is empty.

@@ -79,9 +79,9 @@ struct CPlotter {
     else
       pixel::blendPixelFloor<23>(p, r, g, b, a);
   }
-  /// Rows from … to (inclusive, either order) of column x, cut to the rows top … bottom.
+  /// Rows from … to (inclusive) of column x, cut to the rows top … bottom; nothing when to lies
+  /// above from (a step of one row leaves the next column's share empty).
   void column(std::int64_t x, std::int64_t from, std::int64_t to, int top, int bottom) const noexcept {
-    if (from > to) std::swap(from, to);
     const std::int64_t first = std::max<std::int64_t>(from, top), last = std::min<std::int64_t>(to, bottom);
     for (std::int64_t y = first; y <= last; ++y) (*this)(int(x), int(y));
   }

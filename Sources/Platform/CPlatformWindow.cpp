@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/CHeadlessWindow.h"
+#include "Platform/CMainLoop.h"
 #include "Platform/CPlatformDisplay.h"
 
 namespace qen {
@@ -10,6 +11,7 @@ namespace qen {
 namespace {
 
 std::atomic<CPlatformWindow::CFactory> InstalledFactory{nullptr};
+std::atomic<CPlatformWindow::CKeyboardWishListener> InstalledKeyboardWishListener{nullptr};
 
 }  // namespace
 
@@ -29,6 +31,21 @@ std::unique_ptr<CPlatformWindow> CPlatformWindow::create(CPlatformDisplay* displ
 
 CPlatformWindow::CFactory CPlatformWindow::setFactory(CFactory factory) noexcept {
   return InstalledFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+CPlatformWindow::CKeyboardWishListener CPlatformWindow::setKeyboardWishListener(
+    CKeyboardWishListener listener) noexcept {
+  return InstalledKeyboardWishListener.exchange(listener, std::memory_order_acq_rel);
+}
+
+void CPlatformWindow::keyboardWishesChanged() {
+  if (!InstalledKeyboardWishListener.load(std::memory_order_acquire)) return;
+  CMainLoop& loop = CMainLoop::getMain();
+  if (!loop.isMainThread()) {
+    loop.post([] { keyboardWishesChanged(); });
+    return;
+  }
+  if (const CKeyboardWishListener listener = InstalledKeyboardWishListener.load(std::memory_order_acquire)) listener();
 }
 
 }  // namespace qen

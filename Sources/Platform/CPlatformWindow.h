@@ -79,8 +79,15 @@ class CPlatformWindowClient {
   virtual void platformParentDestroyed() {}
   /// True while the client takes key presses (the keyboard hook names its window): a window
   /// system that routes keys by focus gives the window the keyboard focus then and hands it
-  /// back when this turns false. Asked after input and paints.
+  /// back when this turns false. Asked after input and paints, and at once when
+  /// CPlatformWindow::keyboardWishesChanged says it may have changed.
   virtual bool platformWantsKeyboard() { return false; }
+  /// The host took the keyboard focus away from the window (one of its own widgets has it):
+  /// the client lets go of the keys; the window does not take the focus back while the client
+  /// still wants keys, only after a press in it or a new wish.
+  virtual void platformFocusOut() {}
+  /// The host's window that holds the window became active (isActive) or inactive.
+  virtual void platformActivation(bool isActive) { (void)isActive; }
 };
 
 /// One window. Destroying it takes it off the screen; no request of it reaches the client
@@ -107,6 +114,15 @@ class CPlatformWindow {
   /// Installs the factory of later windows (null: the headless one) and returns the one
   /// installed before (null for the headless one). Any thread.
   static CFactory setFactory(CFactory factory) noexcept;
+
+  /// What a backend that routes keys by focus runs when a client's wish for the keyboard may
+  /// have changed.
+  using CKeyboardWishListener = void (*)();
+  /// Installs the listener (null: none) and returns the one installed before. Any thread.
+  static CKeyboardWishListener setKeyboardWishListener(CKeyboardWishListener listener) noexcept;
+  /// Says that some client's platformWantsKeyboard may answer otherwise now: the installed
+  /// listener runs at once on the main thread, or from the main loop when called elsewhere.
+  static void keyboardWishesChanged();
 
   /// Moves the window to (x, y) (of the screen, or of the parent for a child) and sizes it.
   /// False when the new size cannot be had; the window then keeps its old size.

@@ -1,14 +1,21 @@
 #include "UI/CKeyboardHook.h"
 
 #include "Core/InitOrder.h"
+#include "Platform/CPlatformWindow.h"
 
 namespace qen {
 
 __attribute__((init_priority(InitOrder::Subsystems))) CKeyboardHook KeyboardHook;
 
 void CKeyboardHook::setHook(void* window) {
-  CSyncKeeper lock(mutex);
-  hook = window;
+  bool changed = false;
+  {
+    CSyncKeeper lock(mutex);
+    changed = hook != window;
+    hook = window;
+  }
+  // Outside the lock: the platform asks the windows' wishes, which reads the hook.
+  if (changed) CPlatformWindow::keyboardWishesChanged();
 }
 
 void* CKeyboardHook::getHook() {

@@ -12,7 +12,9 @@ class CKeyboardHook {
   CKeyboardHook(const CKeyboardHook&) = delete;
   CKeyboardHook& operator=(const CKeyboardHook&) = delete;
 
-  /// Names window (a CWindowRenderer; null: none) as the one taking keys. Any thread.
+  /// Names window (a CWindowRenderer; null: none) as the one taking keys; a change is told to
+  /// the platform (CPlatformWindow::keyboardWishesChanged), which moves the keyboard focus.
+  /// Any thread.
   void setHook(void* window);
   /// Names no window. Any thread.
   void resetHook() { setHook(nullptr); }

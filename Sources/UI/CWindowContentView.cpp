@@ -239,4 +239,10 @@ void CWindowContentView::platformPointerLeft(bool causedByGrab, std::uint32_t) {
 
 void CWindowContentView::platformParentDestroyed() { closeIfNeeded(); }
 
+void CWindowContentView::platformFocusOut() { runQenEvent("focus-lost"); }
+
+void CWindowContentView::platformActivation(bool isActive) {
+  runQenEvent(isActive ? "activate-window" : "deactivate-window");
+}
+
 }  // namespace qen

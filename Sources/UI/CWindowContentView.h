@@ -88,6 +88,10 @@ class CWindowContentView final : public CPlatformWindowClient {
   void platformParentDestroyed() override;
   /// True while the keyboard hook names this view's window object.
   bool platformWantsKeyboard() override;
+  /// "focus-lost": the focused view lets go of the keys.
+  void platformFocusOut() override;
+  /// "activate-window" or "deactivate-window".
+  void platformActivation(bool isActive) override;
 
   /// The framework key code of a key: the special keys' codes 0x7F01 to 0x7F0E (Insert
   /// 0x7F02), else the character; 0 for a key without character or with one above U+FFFF.

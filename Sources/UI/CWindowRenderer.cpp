@@ -473,12 +473,15 @@ CErrorCode CWindowRenderer::updateWindowBoundsReal() {
   const int w = toPixels(width), h = toPixels(height);
   const int x = isEmbedded ? platformWindow->getX() : toPixels(originX);
   const int y = isEmbedded ? platformWindow->getY() : toPixels(originY);
+  const int widthBefore = platformWindow->getWidth(), heightBefore = platformWindow->getHeight();
   bool sized = platformWindow->setFrame(x, y, w, h);
   // A window manager may refuse the width; one pixel less is asked for once.
   if (sized && !isEmbedded && platformWindow->getWidth() != w) sized = platformWindow->setFrame(x, y, w - 1, h);
   if (!sized)
     return QEN_ERR({}, getFullName(), "@qenstr_CWindow_updateWindowBounds_NoSize Unable to give the window the size %1 x %2.",
                    CString::itos(w, 0, 10), CString::itos(h, 0, 10));
+  if (sizeListener && (platformWindow->getWidth() != widthBefore || platformWindow->getHeight() != heightBefore))
+    sizeListener(sizeListenerContext, platformWindow->getWidth(), platformWindow->getHeight());
   return {};
 }
 

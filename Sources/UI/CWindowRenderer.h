@@ -271,6 +271,16 @@ class CWindowRenderer : public CObject {
   /// (logged).
   CGlobalSettings* getGlobalSettings();
 
+  /// Told the new size (pixels) each time the platform window takes a size other than the one
+  /// it had; main thread.
+  using CSizeListener = void (*)(void* context, int width, int height);
+  /// Installs the listener with its context (null: none); the editor view uses it to ask the
+  /// host for a frame of the window's size.
+  void setSizeListener(CSizeListener listener, void* context) noexcept {
+    sizeListener = listener;
+    sizeListenerContext = context;
+  }
+
  private:
   // Puts the screen point (x, y) into out as "x" and "y" relative to the total rectangle of view,
   // which lies in window.
@@ -303,6 +313,8 @@ class CWindowRenderer : public CObject {
   // Sets "x" and "y" from the origin, without handlers.
   CErrorCode publishOrigin();
 
+  CSizeListener sizeListener = nullptr;
+  void* sizeListenerContext = nullptr;
   // Set by every mouse move the window handles.
   bool hasMouseMoved = false;
   bool isBoundsUpdatePending = false;

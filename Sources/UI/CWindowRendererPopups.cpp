@@ -174,6 +174,7 @@ CErrorCode CWindowRenderer::onPerformCloseWindow() {
     }
   }
   if (auto err = destroyWindow(true)) return QEN_ERR(std::move(err), getFullName(), "");
+  isWindowClosed = true;
   if (rootView) rootView->releaseBridged();
   return {};
 }

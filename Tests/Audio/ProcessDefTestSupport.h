@@ -187,7 +187,8 @@ class ProcessDefFixture : public ParamRuntimeFixture {
   }
 
   /// Makes a process named processName from the definition; its error goes to err (else it
-  /// must pass). The process, or null, stays with the test.
+  /// must pass). The process stays with the test; the result is null when none was made or
+  /// when it is of another kind (a stacked or multiband process).
   CParamTestProcess* makeProcess(const CAudioProcessDefBase* def, const std::string& processName, int group = 0,
                                  int index = 0, bool stacked = false, bool multiband = false,
                                  CErrorCode* err = nullptr) {
@@ -199,7 +200,7 @@ class ProcessDefFixture : public ParamRuntimeFixture {
       *err = std::move(result);
     else
       EXPECT_FALSE(result) << lines(result);
-    return static_cast<CParamTestProcess*>(keepers.back().get());
+    return dynamic_cast<CParamTestProcess*>(keepers.back().get());
   }
 
   CDSPContext context;

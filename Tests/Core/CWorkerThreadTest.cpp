@@ -44,14 +44,9 @@ class CBareWorker : public CWorkerThread {
 };
 
 TEST(CWorkerThread, DestroyingARunningWorkerFinishesItFirst) {
-#if defined(__SANITIZE_THREAD__)
-  // A worker type without a destructor of its own breaks the rule of CThread; the thread
-  // sanitizer reports the type change of the worker's destruction racing with the new thread's
-  // look-up of execute, although both types run the same loop.
-  GTEST_SKIP() << "type change during destruction is reported by the thread sanitizer";
-#endif
-  // Destroyed at once, most of these threads have not yet entered the worker's loop; they must
-  // still find it, not the abstract thread body, however far the destruction has come.
+  // Destroyed as soon as runThread returns: each thread has entered the worker's loop by then,
+  // so the destruction never changes the object's type under a thread still looking it up
+  // (the thread sanitizer watches this), and it ends the thread before the loop is gone.
   for (int i = 0; i < 200; ++i) {
     auto* worker = new CBareWorker;
     ASSERT_FALSE(isError(worker->runThread(false)));

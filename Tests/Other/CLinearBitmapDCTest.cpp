@@ -2,6 +2,8 @@
 // a headless window surface, top-down and cut, in the X11 TrueColor byte order.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "AllocationCounter.h"
 #include "BitmapTestSupport.h"
 #include "Other/CLinearBitmapDC.h"
@@ -46,6 +48,22 @@ TEST(CLinearBitmapDC, ResizeToTheSameSizeKeepsTheBacking) {
   ASSERT_FALSE(tile.resize(128, 128));
   EXPECT_EQ(counter.total(), 0);
   EXPECT_EQ(tile.getPixels(), backing);
+}
+
+TEST(CLinearBitmapDC, ANewBackingStartsBlackWhateverItsMemoryHeldBefore) {
+  // A pool block of the tile's size, scribbled over and handed back, is what the tile gets next.
+  const std::size_t bytes = 4 * 128 * 128;
+  void* used = CMemoryBlockPoolAllocator::allocmem(bytes);
+  ASSERT_NE(used, nullptr);
+  std::memset(used, 0xA7, bytes);
+  CMemoryBlockPoolAllocator::freemem(used);
+  CLinearBitmapDC tile;
+  ASSERT_FALSE(tile.resize(128, 128));
+  const unsigned char* pixels = tile.getPixels();
+  ASSERT_NE(pixels, nullptr);
+  std::size_t nonZero = 0;
+  for (std::size_t i = 0; i < bytes; ++i) nonZero += pixels[i] != 0;
+  EXPECT_EQ(nonZero, 0u);
 }
 
 TEST(CLinearBitmapDC, AfterResizeWithAZeroSideABlitDoesNothing) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -189,6 +190,64 @@ TEST_F(CLinearBitmapLines, PerPixelCurveWithFarRowsDrawsTheirVisibleHalves) {
   expected.emplace_back(2, 0);                               // the upper half, cut at row 0
   for (int y = 0; y <= 3; ++y) expected.emplace_back(3, y);  // the rise to row 3, last step
   EXPECT_EQ(sortedByColumn(changedPixels(bitmap)), expected);
+}
+
+TEST_F(CLinearBitmapLines, PerPixelCurvePlotsEachPixelOfARiseOrFallOnce) {
+  // Three points a step of d rows apart, rising (rows grow) or falling from row 10. Offsets
+  // count rows from there along the direction of the curve, per column.
+  struct Case {
+    int step;
+    std::vector<std::vector<int>> offsets;
+  };
+  const Case cases[] = {
+      {0, {{0}, {0}, {0}}},
+      {1, {{0}, {1}, {2}}},
+      {2, {{0}, {1, 2}, {3, 4}}},
+      {3, {{0, 1}, {2, 3, 4}, {5, 6}}},
+  };
+  for (const Case& c : cases)
+    for (int direction : {1, -1})
+      for (double opacity : {1.0, 0.5}) {
+        prepare(bitmap, 3, 20);
+        const auto points = curve(0.5, {10.0, 10.0 + direction * c.step, 10.0 + 2 * direction * c.step});
+        bitmap.drawPolyLineFastPerPixel(points.data(), 3, 0, 0, bitmap.getBounds(), &white, 255, opacity);
+        Pixels expected;
+        for (int x = 0; x < 3; ++x)
+          for (int offset : c.offsets[x]) expected.emplace_back(x, 10 + direction * offset);
+        const std::string what = "step " + std::to_string(direction * c.step) + ", opacity " + std::to_string(opacity);
+        EXPECT_EQ(sortedByColumn(changedPixels(bitmap)), sortedByColumn(expected)) << what;
+        // A pixel plotted twice would blend to 191 instead of 127.
+        for (auto [x, y] : changedPixels(bitmap))
+          EXPECT_EQ(pixelAt(bitmap, x, y)[0], opacity < 1.0 ? 127 : 255) << what << " at " << x << "," << y;
+      }
+}
+
+TEST_F(CLinearBitmapLines, FilledCurveMeetsTheDrawnCurveInEveryColumn) {
+  const std::vector<CPoint> curves[] = {
+      curve(0.0, {6, 7, 8, 8, 7, 6, 6, 9, 12, 10, 8, 9, 9, 6, 9}),
+      curve(0.0, {10, 9, 7, 4, 5, 7, 10, 10, 11, 13, 12, 9, 10, 12, 11}),
+  };
+  for (const auto& points : curves)
+    for (bool fillAbove : {false, true}) {
+      CLinearBitmap drawn, filled;
+      prepare(drawn, 15, 16);
+      prepare(filled, 15, 16);
+      const int count = int(points.size());
+      drawn.drawPolyLineFastPerPixel(points.data(), count, 0, 0, drawn.getBounds(), &white, 255, 1.0);
+      filled.drawPolyLineFilled(points.data(), count, 0, 0, filled.getBounds(), &white, 255, 1.0, 16.0, 0.0, 1.0, 1.0,
+                                false, fillAbove);
+      for (int x = 0; x < count; ++x) {
+        int curveTop = -1, fillTop = -1, fillBottom = -1;
+        for (int y = 15; y >= 0; --y) {
+          if (pixelAt(drawn, x, y)[0]) curveTop = y;
+          if (pixelAt(filled, x, y)[0]) fillTop = y;
+        }
+        for (int y = 0; y < 16; ++y)
+          if (pixelAt(filled, x, y)[0]) fillBottom = y;
+        // Below: the fill starts on the curve's highest pixel; above: it ends there.
+        EXPECT_EQ(fillAbove ? fillBottom : fillTop, curveTop) << "column " << x << (fillAbove ? " above" : " below");
+      }
+    }
 }
 
 TEST_F(CLinearBitmapLines, FilledCurveReachesFromTheCurveToTheBandsBottom) {

@@ -11,22 +11,8 @@
 namespace qen::test {
 namespace {
 
-class X11Input : public X11Test {
+class X11Input : public X11ChildWindowTest {
  protected:
-  void SetUp() override {
-    X11Test::SetUp();
-    if (HasFatalFailure()) return;
-    // The parent stands at (100, 50) of the screen; our window fills its top-left 200 × 100.
-    XMoveWindow(display.getHost(), display.getParent(), 100, 50);
-    XSync(display.getHost(), False);
-    window = makeWindow(client, 0, 0, 200, 100);
-    ASSERT_TRUE(window);
-    display.settle();
-  }
-  void TearDown() override {
-    window.reset();
-    X11Test::TearDown();
-  }
   /// Waits until the client has count inputs.
   void awaitInputs(std::size_t count) {
     EXPECT_TRUE(display.waitUntil([&] { return client.inputs.size() >= count; })) << client.inputs.size();
@@ -35,15 +21,6 @@ class X11Input : public X11Test {
   void awaitKeys(std::size_t count) {
     EXPECT_TRUE(display.waitUntil([&] { return client.keys.size() >= count; })) << client.keys.size();
   }
-  Window focus() const {
-    Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(display.getHost(), &focused, &revert);
-    return focused;
-  }
-
-  CPatternClient client;
-  std::unique_ptr<CX11Window> window;
 };
 
 TEST_F(X11Input, ButtonsComeWithTheirNumberStateAndServerTime) {

@@ -55,7 +55,11 @@ class CPatternClient final : public CPlatformWindowClient {
     return std::vector<unsigned char>(memory.getPixels(), memory.getPixels() + memory.getStride() * height);
   }
 
-  void platformButtonPress(const CPlatformPointerInput& input) override { record("press", input); }
+  void platformButtonPress(const CPlatformPointerInput& input) override {
+    record("press", input);
+    // As a press on a view that takes keys sets the keyboard hook.
+    if (wantsKeyboardOnPress) wantsKeyboard = true;
+  }
   void platformButtonRelease(const CPlatformPointerInput& input) override { record("release", input); }
   void platformPointerMotion(const CPlatformPointerInput& input) override { record("motion", input); }
   void platformKeyPress(const CPlatformKeyInput& input) override { keys.push_back(input); }
@@ -64,6 +68,9 @@ class CPatternClient final : public CPlatformWindowClient {
   }
   void platformParentDestroyed() override { ++parentDestroyed; }
   bool platformWantsKeyboard() override { return wantsKeyboard; }
+  // Keeps wanting keys: the window must not take them back by itself.
+  void platformFocusOut() override { ++focusOuts; }
+  void platformActivation(bool isActive) override { activations.push_back(isActive); }
 
   /// "press 1 at 10,20 state 0x0": what a pointer input carried.
   void record(const char* what, const CPlatformPointerInput& input) {
@@ -79,7 +86,10 @@ class CPatternClient final : public CPlatformWindowClient {
   std::vector<std::uint32_t> times;
   std::vector<CPlatformKeyInput> keys;
   int parentDestroyed = 0;
+  int focusOuts = 0;
+  std::vector<bool> activations;
   bool wantsKeyboard = false;
+  bool wantsKeyboardOnPress = false;
   int seed = 0;
 };
 
@@ -128,6 +138,35 @@ class X11Test : public ::testing::Test {
   CMainLoop::CScopedMain scoped{loop};
   CXvfbDisplay display;
   std::unique_ptr<CX11Connection> connection;
+};
+
+/// An X11Test with one window of ours for client: the host's parent stands at (100, 50) of the
+/// screen and our window fills its top-left 200 × 100.
+class X11ChildWindowTest : public X11Test {
+ protected:
+  void SetUp() override {
+    X11Test::SetUp();
+    if (HasFatalFailure()) return;
+    XMoveWindow(display.getHost(), display.getParent(), 100, 50);
+    XSync(display.getHost(), False);
+    window = makeWindow(client, 0, 0, 200, 100);
+    ASSERT_TRUE(window);
+    display.settle();
+  }
+  void TearDown() override {
+    window.reset();
+    X11Test::TearDown();
+  }
+  /// The window holding the X focus, as the server tells the host.
+  Window focus() const {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display.getHost(), &focused, &revert);
+    return focused;
+  }
+
+  CPatternClient client;
+  std::unique_ptr<CX11Window> window;
 };
 
 }  // namespace qen::test

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InputTestSupport.h"
+#include "Platform/CMainLoop.h"
+#include "Platform/CPlatformWindow.h"
 #include "UI/CKeyboardHook.h"
 
 namespace qen::test {
@@ -107,6 +110,28 @@ TEST(KeyboardHook, NamesOneWindowAndIsNeverASystemHook) {
   KeyboardHook.resetHook();
   EXPECT_EQ(KeyboardHook.getHook(), nullptr);
   EXPECT_FALSE(KeyboardHook.isHookedTo(nullptr));
+}
+
+TEST(KeyboardHook, AChangeTellsThePlatformAtOnceOnTheMainThreadAndLaterFromElsewhere) {
+  CMainLoop loop;
+  CMainLoop::CScopedMain scoped(loop);
+  static int Told;
+  Told = 0;
+  const CPlatformWindow::CKeyboardWishListener previous =
+      CPlatformWindow::setKeyboardWishListener(+[] { ++Told; });
+  int a = 0, b = 0;
+  KeyboardHook.setHook(&a);
+  EXPECT_EQ(Told, 1);
+  KeyboardHook.setHook(&a);
+  EXPECT_EQ(Told, 1) << "no change, no news";
+  std::thread other([&] { KeyboardHook.setHook(&b); });
+  other.join();
+  EXPECT_EQ(Told, 1) << "the platform is told on the main thread only";
+  loop.pump();
+  EXPECT_EQ(Told, 2);
+  KeyboardHook.resetHook();
+  EXPECT_EQ(Told, 3);
+  CPlatformWindow::setKeyboardWishListener(previous);
 }
 
 class InputState : public InputFixture {

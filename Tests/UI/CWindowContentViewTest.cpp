@@ -42,13 +42,17 @@ class CWindowEvents : public CObject {
     handlers.regEvent("key-press", &record<KeyPress>);
     handlers.regEvent("paint", &record<Paint>);
     handlers.regEvent("close-window", &record<CloseWindow>);
+    handlers.regEvent("focus-lost", &record<FocusLost>);
+    handlers.regEvent("activate-window", &record<ActivateWindow>);
+    handlers.regEvent("deactivate-window", &record<DeactivateWindow>);
     handlers.regEvent("fail-me", +[](CObject* o) -> CErrorCode {
       return QEN_ERR({}, o->getFullName(), "@qenstr_Test_failMe The window refused.");
     });
   }
   static constexpr const char MouseButton[] = "mouse-button", MouseMove[] = "mouse-move", MouseWheel[] = "mouse-wheel",
                               MouseXButton[] = "mouse-xbutton", MouseExit[] = "mouse-exit", KeyPress[] = "key-press",
-                              Paint[] = "paint", CloseWindow[] = "close-window";
+                              Paint[] = "paint", CloseWindow[] = "close-window", FocusLost[] = "focus-lost",
+                              ActivateWindow[] = "activate-window", DeactivateWindow[] = "deactivate-window";
 
   std::vector<std::string> events;
   std::function<void(const std::string&)> action;
@@ -378,6 +382,13 @@ TEST_F(ContentView, AKeyWhileTheHookNamesAnotherWindowOrNoneRaisesNothing) {
   EXPECT_TRUE(view->platformWantsKeyboard()) << "the platform gives the window the keyboard then";
   key(0x61, U'a');
   EXPECT_EQ(take().size(), 1u);
+}
+
+TEST_F(ContentView, TheHostTakingTheFocusOrChangingActivationRaisesTheWindowsEvents) {
+  view->platformFocusOut();
+  view->platformActivation(false);
+  view->platformActivation(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"focus-lost", "deactivate-window", "activate-window"}));
 }
 
 TEST_F(ContentView, LeavingTheWindowRaisesMouseExitUnlessAGrabCausedIt) {

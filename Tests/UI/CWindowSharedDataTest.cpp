@@ -454,6 +454,17 @@ TEST_F(SharedWindowData, ThePumpTellsWhetherEveryInterfaceHasAnOpenWindow) {
   EXPECT_EQ(CWindowSharedData::WinSharedDatas.getItemCount(), 0);
 }
 
+TEST_F(SharedWindowData, ThePumpAnswersFalseRightAfterTheOnlyWindowHasPerformedItsClose) {
+  buildWindows({windowNode("main", 0, 0, 10, 10)});
+  loop.pump();  // the paint of the first frame
+  CWindowRenderer* window = rendererOf("ui.main");
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(window->getIsWindowClosed());
+  ASSERT_FALSE(window->runEvent("perform-close-window"));
+  EXPECT_TRUE(window->getIsWindowClosed());
+  EXPECT_FALSE(CWindowSharedData::processApplicationEvents(false, 0)) << "before the window object is released";
+}
+
 TEST_F(SharedWindowData, ThePumpRunsOneLoopPumpPerEventAndNoneForACountOfZero) {
   buildWindows({windowNode("main", 0, 0, 10, 10)});
   std::vector<int> ran;

@@ -3,7 +3,9 @@
 // loop while editors are attached, and its answers to the host's size and wheel calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Platform/CHostMainLoopDriver.h"
 #include "Platform/CHostRunLoopLease.h"
 #include "Platform/CPlatformDisplay.h"
+#include "UI/CSector.h"
 
 using namespace Steinberg;
 
@@ -149,6 +152,84 @@ TEST_F(AudioWrapperVST3Editor, AttachedShowsTheMainWindowInsideTheParentWithItsF
   ASSERT_TRUE(surface);
   EXPECT_EQ(surface->getPixel(10, 10), 0x204060u);
   EXPECT_EQ(surface->getPixel(299, 199), 0x204060u);
+}
+
+TEST_F(AudioWrapperVST3Editor, AttachedReportsTheSizeOfItsWindowAndAsksTheHostForIt) {
+  startWith({}, {}, interfaceDocument({mainWindow(400, 150, "204060")}));
+  controller = makeController();
+  CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+  ViewRect size;
+  ASSERT_EQ(editor->getSize(&size), kResultTrue);
+  EXPECT_EQ(size.getWidth(), 446) << "detached: the size the view was made with";
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
+  ASSERT_EQ(editor->getSize(&size), kResultTrue);
+  EXPECT_EQ(size.getWidth(), 400);
+  EXPECT_EQ(size.getHeight(), 150);
+  EXPECT_EQ(frame.resizeRequests, 1);
+  EXPECT_EQ(frame.lastRequest.getWidth(), 400);
+  EXPECT_EQ(frame.lastRequest.getHeight(), 150);
+  EXPECT_EQ(editor->getSize(nullptr), kInvalidArgument);
+
+  // The window takes a new size: the host is asked again, once.
+  CView* root = editor->getMainWindow()->getRootView();
+  ASSERT_FALSE(root->setAttribute("width", 420, true));
+  ASSERT_FALSE(root->setAttribute("height", 180, true));
+  CEventParams params;
+  params["is-winsize"] = 1;
+  ASSERT_FALSE(editor->getMainWindow()->runEvent("update-window-bounds", params));
+  EXPECT_EQ(editor->getMainWindow()->getPlatformWindow()->getWidth(), 420);
+  EXPECT_EQ(frame.resizeRequests, 2);
+  EXPECT_EQ(frame.lastRequest.getWidth(), 420);
+  EXPECT_EQ(frame.lastRequest.getHeight(), 180);
+  ASSERT_EQ(editor->getSize(&size), kResultTrue);
+  EXPECT_EQ(size.getWidth(), 420);
+  EXPECT_EQ(size.getHeight(), 180);
+  ASSERT_FALSE(editor->getMainWindow()->runEvent("update-window-bounds", params));
+  EXPECT_EQ(frame.resizeRequests, 2) << "the same size asks nothing";
+}
+
+TEST_F(AudioWrapperVST3Editor, AnAttachedViewOfTheHostsSizeAsksNoResize) {
+  startWith({}, {}, interfaceDocument({mainWindow(446, 163, "204060")}));
+  controller = makeController();
+  CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
+  EXPECT_EQ(frame.resizeRequests, 0);
+}
+
+TEST_F(AudioWrapperVST3Editor, TheFirstFrameShowsWhatNoViewPaintsInOneColour) {
+  // A root view that draws nothing, with a filled child over its left half: the right half is
+  // no view's.
+  MarkupNode window = mainWindow(300, 200, "204060");
+  window.tag = "ui:view";
+  window.children.push_back(object("test:fill", "left",
+                                   {{"placement", "overlay"},
+                                    {"outer-border", "L0 T0"},
+                                    {"width", "150"},
+                                    {"height", "200"},
+                                    {"fill", "204060"}}));
+  startWith({}, {}, interfaceDocument({std::move(window)}));
+  controller = makeController();
+  CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+  // Pool blocks of a sector tile's size, scribbled over and handed back, are what tiles get next.
+  const std::size_t tileBytes = 4 * std::size_t(CSector::Size) * CSector::Size;
+  std::vector<void*> used;
+  for (int i = 0; i < 512; ++i) {
+    used.push_back(CMemoryBlockPoolAllocator::allocmem(tileBytes));
+    ASSERT_NE(used.back(), nullptr);
+    std::memset(used.back(), 0x5A, tileBytes);
+  }
+  for (void* block : used) CMemoryBlockPoolAllocator::freemem(block);
+  ASSERT_TRUE(attachTo(editor, parent(0x400001)));
+  runLoop.pumpAll();
+  const CMemorySurface* surface = surfaceOf(editor);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(surface->getPixel(10, 10), 0x204060u);
+  std::vector<std::uint32_t> colours;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 150; x < 300; ++x) colours.push_back(surface->getPixel(x, y));
+  std::sort(colours.begin(), colours.end());
+  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+  EXPECT_EQ(colours, std::vector<std::uint32_t>{0u});
 }
 
 TEST_F(AudioWrapperVST3Editor, ASecondAttachedIsRefusedAndChangesNothing) {
@@ -303,7 +384,7 @@ TEST_F(AudioWrapperVST3Editor, WithWindowResizingCanResizeAndOnSizeHandsTheSizeT
   EXPECT_EQ(size.right, 669);
   EXPECT_EQ(size.bottom, 245);
   EXPECT_EQ(editor->onSize(nullptr), kResultTrue) << "nothing to hand on";
-  EXPECT_EQ(frame.resizeRequests, 0) << "the editor never asks the host to resize";
+  EXPECT_EQ(frame.resizeRequests, 0) << "a size the host gave is not asked back";
 }
 
 TEST_F(AudioWrapperVST3Editor, ReleasingAnAttachedViewReleasesItsInterface) {

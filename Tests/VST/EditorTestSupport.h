@@ -136,13 +136,15 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
   }
 };
 
-/// The host's frame of one view: offers the run loop (none when null) and refuses resizing.
+/// The host's frame of one view: offers the run loop (none when null) and refuses resizing,
+/// recording the size asked for.
 class CTestPlugFrame final : public Steinberg::IPlugFrame {
  public:
   explicit CTestPlugFrame(CTestRunLoop* runLoop) noexcept : runLoop(runLoop) {}
 
-  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override {
+  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* newSize) override {
     ++resizeRequests;
+    if (newSize) lastRequest = *newSize;
     return Steinberg::kResultFalse;
   }
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override {
@@ -161,6 +163,7 @@ class CTestPlugFrame final : public Steinberg::IPlugFrame {
 
   CTestRunLoop* runLoop;
   int resizeRequests = 0;
+  Steinberg::ViewRect lastRequest;
 };
 
 /// A view that fills its area with the colour of its attribute "fill" (0xRRGGBB, read at init).

@@ -8,6 +8,7 @@
 #include "Core/CSystem.h"
 #include "Platform/CHostRunLoopLease.h"
 #include "Platform/CPlatformDisplay.h"
+#include "Platform/CPlatformWindow.h"
 #include "Platform/X11/CX11Connection.h"
 #include "UI/CWindowRenderer.h"
 
@@ -84,7 +85,23 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
         ->echoLines();
     return refuseAttachment();
   }
+  // The host made its window for the size the view had before the interface existed.
+  mainWindow->setSizeListener(&onMainWindowSized, this);
+  if (const CPlatformWindow* window = mainWindow->getPlatformWindow())
+    followWindowSize(window->getWidth(), window->getHeight());
   return kResultOk;
+}
+
+void CAudioWrapperVST3Editor::onMainWindowSized(void* editor, int width, int height) {
+  static_cast<CAudioWrapperVST3Editor*>(editor)->followWindowSize(width, height);
+}
+
+void CAudioWrapperVST3Editor::followWindowSize(int width, int height) {
+  if (width < 1 || height < 1 || (rect.getWidth() == width && rect.getHeight() == height)) return;
+  ViewRect wanted(rect.left, rect.top, rect.left + width, rect.top + height);
+  setRect(wanted);
+  // A host that refuses keeps its frame; the view still answers with the window it holds.
+  if (plugFrame) plugFrame->resizeView(this, &wanted);
 }
 
 tresult CAudioWrapperVST3Editor::refuseAttachment() {
@@ -114,6 +131,7 @@ CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
 }
 
 void CAudioWrapperVST3Editor::releaseInterface() {
+  if (mainWindow) mainWindow->setSizeListener(nullptr, nullptr);
   mainWindow = nullptr;
   if (CObject* root = uiRoot) {
     uiRoot = nullptr;
@@ -140,6 +158,17 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize) {
   CFPUState guard;
   if (newSize) wrapper.setWindowSizeParam(newSize->getWidth(), newSize->getHeight());
   return EditorView::onSize(newSize);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::getSize(ViewRect* size) {
+  CFPUState guard;
+  if (!size) return kInvalidArgument;
+  *size = rect;
+  if (const CPlatformWindow* window = mainWindow ? mainWindow->getPlatformWindow() : nullptr) {
+    size->right = size->left + window->getWidth();
+    size->bottom = size->top + window->getHeight();
+  }
+  return kResultTrue;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::canResize() {

@@ -53,6 +53,9 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   Steinberg::tresult PLUGIN_API onWheel(float distance) override;
   /// The host resized the view: the wrapper keeps the new size, the view its rectangle.
   Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+  /// Attached, the size of the main window the view holds (at the rectangle's left and top);
+  /// detached, the view's rectangle. An invalid argument for a null size.
+  Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
   /// True (0) when the project uses window resizing.
   Steinberg::tresult PLUGIN_API canResize() override;
   /// Widens and heightens rect to the project's minimum size at the interface scale, keeping
@@ -78,6 +81,10 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   // Releases the tree, the display and the run loop; the view is detached from the interface's
   // side.
   void releaseInterface();
+  // Takes the main window's size as the view's rectangle and, when that changes it, asks the
+  // host's frame for it (resizeView).
+  void followWindowSize(int width, int height);
+  static void onMainWindowSized(void* editor, int width, int height);
 
   CAudioWrapperVST3& wrapper;
   // The instance's root object, not owned; the tree reaches it through this field's address.

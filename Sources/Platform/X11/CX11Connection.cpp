@@ -1,6 +1,7 @@
 #include "Platform/X11/CX11Connection.h"
 
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <X11/extensions/XShm.h>
 
 #include <algorithm>
@@ -13,6 +14,11 @@
 #include "Platform/X11/CX11Desktop.h"
 #include "Platform/X11/CX11ErrorTrap.h"
 #include "Platform/X11/CX11Window.h"
+
+// Last: for the display's flags only; its min and max macros would break later headers.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace qen {
 
@@ -74,7 +80,7 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
                    "@qenstr_CX11Connection_open_NoTrueColor The X display '%1' offers no 24-bit TrueColor visual.",
                    CString(displayName));
   char* names[AtomCount] = {const_cast<char*>("_XEMBED_INFO"), const_cast<char*>("_NET_WORKAREA"),
-                            const_cast<char*>("_NET_CURRENT_DESKTOP")};
+                            const_cast<char*>("_NET_CURRENT_DESKTOP"), const_cast<char*>("_XEMBED")};
   XInternAtoms(display, names, AtomCount, False, atoms);
   int major = 0, minor = 0;
   Bool pixmaps = False;
@@ -92,6 +98,8 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
   openConnections().push_back(this);
   CX11Desktop::connectionOpened(*this);
   CX11Clipboard::connectionOpened(*this);
+  // A focused view changing moves the X focus at once, not only with the next input or paint.
+  CPlatformWindow::setKeyboardWishListener(&followKeyboardWishes);
   return {};
 }
 
@@ -215,9 +223,23 @@ void CX11Connection::noteError(const XErrorEvent& error) noexcept {
 
 void CX11Connection::onConnectionBroken(Display*, void* connection) {
   // Returning keeps the process alive: Xlib then gives up on this display only.
-  auto* self = static_cast<CX11Connection*>(connection);
-  if (!self->isConnectionBroken) CConsole::writeToLog("X error: the connection to the X server is lost");
-  self->isConnectionBroken = true;
+  static_cast<CX11Connection*>(connection)->noteBroken();
+}
+
+void CX11Connection::noteBroken() noexcept {
+  if (!isConnectionBroken) CConsole::writeToLog("X error: the connection to the X server is lost");
+  isConnectionBroken = true;
+}
+
+bool CX11Connection::checkAlive() noexcept {
+  if (isConnectionBroken) return false;
+  pollfd socket{ConnectionNumber(display), POLLIN | POLLRDHUP, 0};
+  if (poll(&socket, 1, 0) <= 0 || !(socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) return true;
+  noteBroken();
+  // Xlib's own mark of a broken display: its calls return at once from now on, as after an I/O
+  // error it found itself.
+  reinterpret_cast<_XDisplay*>(display)->flags |= XlibDisplayIOError;
+  return false;
 }
 
 void CX11Connection::handleBrokenConnection() {

@@ -23,7 +23,7 @@ class CX11Window;
 class CX11Connection final : public CPlatformDisplay {
  public:
   /// The atoms the backend uses, interned once per connection.
-  enum EAtom { XEmbedInfo, NetWorkArea, NetCurrentDesktop, AtomCount };
+  enum EAtom { XEmbedInfo, NetWorkArea, NetCurrentDesktop, XEmbed, AtomCount };
 
   /// Opens the display (null or empty: $DISPLAY) and watches its descriptor on the main loop
   /// installed now, which must outlive the connection.
@@ -42,7 +42,8 @@ class CX11Connection final : public CPlatformDisplay {
   /// watch calls it. Consecutive motion events of one window come as the last of them.
   void processEvents();
   /// Lets the windows of every open connection follow their clients' wish for the keyboard:
-  /// first those letting go hand the focus back, then one wanting it takes it.
+  /// first those letting go hand the focus back, then one wanting it takes it. Runs after
+  /// input, after paints and whenever a wish changes (CPlatformWindow::keyboardWishesChanged).
   static void followKeyboardWishes();
   /// Sends the requests Xlib still buffers.
   void flush();
@@ -68,6 +69,11 @@ class CX11Connection final : public CPlatformDisplay {
 
   /// True once the connection to the server broke; nothing is sent any more.
   bool isBroken() const noexcept { return isConnectionBroken; }
+  /// Looks at the socket for a server that has hung up and then marks the connection broken,
+  /// for us and for Xlib, so that no later call reaches the dead connection (Xlib, finding it
+  /// out inside a call, leaves its display lock unbalanced). True while the connection works.
+  /// Every outermost error trap runs it for each connection.
+  bool checkAlive() noexcept;
   /// X errors of this connection so far, and the error code of the last one (0 before any).
   unsigned long getErrorCount() const noexcept { return errorCount; }
   int getLastErrorCode() const noexcept { return lastErrorCode; }
@@ -97,6 +103,8 @@ class CX11Connection final : public CPlatformDisplay {
   CErrorCode initialise(const char* displayName);
   bool chooseVisual();
   void handleBrokenConnection();
+  // Records the break once, with its log line.
+  void noteBroken() noexcept;
   static void onConnectionBroken(Display* display, void* connection);
 
   Display* display;

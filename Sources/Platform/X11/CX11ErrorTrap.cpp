@@ -28,6 +28,9 @@ CX11ErrorTrap::CX11ErrorTrap() noexcept {
   if (TrapDepth++ != 0) return;
   PreviousHandler = XSetErrorHandler(&handleError);
   PreviousBrokenHandler = XSetIOErrorHandler(&handleBrokenConnection);
+  // A server that went away is found before our calls reach its connection.
+  const std::lock_guard<std::mutex> lock(ConnectionsMutex);
+  for (const auto& entry : connections()) entry.second->checkAlive();
 }
 
 CX11ErrorTrap::~CX11ErrorTrap() {

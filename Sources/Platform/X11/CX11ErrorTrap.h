@@ -11,7 +11,9 @@ class CX11Connection;
 /// Our error handlers for the lifetime of the object. An error of one of our connections is
 /// written to the log and counted on its connection; a broken connection of ours is left to
 /// the connection, which gives up on it without ending the process; errors of another display
-/// (the host's) go to the handlers that were installed before. Traps nest; main thread only.
+/// (the host's) go to the handlers that were installed before. The outermost trap first looks
+/// whether the server of one of our connections has gone (CX11Connection::checkAlive). Traps
+/// nest; main thread only.
 class CX11ErrorTrap {
  public:
   CX11ErrorTrap() noexcept;

@@ -243,8 +243,16 @@ void CX11Window::handleEvent(const XEvent& event) {
       if (event.xdestroywindow.window == window && !isDestroying) handleWindowLost();
       break;
     case ButtonPress:
+      // A press asks for the keys again, also after the host took them away.
+      isFocusDeclined = false;
+      handleButton(event.xbutton);
+      break;
     case ButtonRelease:
       handleButton(event.xbutton);
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == connection->getAtom(CX11Connection::XEmbed) && event.xclient.format == 32)
+        handleXEmbed(event.xclient);
       break;
     case MotionNotify: {
       const XMotionEvent& motion = event.xmotion;
@@ -288,19 +296,27 @@ void CX11Window::handleKey(const XKeyEvent& event) {
 void CX11Window::followKeyboardWish(bool giving) {
   if (!canSend()) return;
   const bool wanted = getClient().platformWantsKeyboard();
+  if (!wanted) isFocusDeclined = false;
   if (giving && isKeyboardTaken && !wanted) giveKeyboardFocusBack();
-  if (!giving && !isKeyboardTaken && wanted) takeKeyboardFocus();
+  if (!giving && !isKeyboardTaken && wanted && !isFocusDeclined) takeKeyboardFocus();
+}
+
+void CX11Window::selectInput() {
+  // Keys are asked for only while ours: otherwise they travel on to the host's windows.
+  XSelectInput(connection->getDisplay(), window, WindowEvents | (isKeyboardTaken || hasEmbedFocus ? KeyPressMask : 0));
 }
 
 void CX11Window::takeKeyboardFocus() {
   Display* display = connection->getDisplay();
   CX11ErrorTrap trap;
   XGetInputFocus(display, &focusBefore, &focusRevertBefore);
-  // Keys are asked for only now: otherwise they travel on to the host's windows.
-  XSelectInput(display, window, WindowEvents | KeyPressMask);
-  XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  XFlush(display);
   isKeyboardTaken = true;
+  selectInput();
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  // A host that speaks XEmbed keeps its own focus chain: it is told that we took the keys,
+  // unless it has just handed them to us.
+  if (embedder && !hasEmbedFocus) sendXEmbed(XEmbedRequestFocus);
+  XFlush(display);
 }
 
 void CX11Window::giveKeyboardFocusBack() {
@@ -308,7 +324,7 @@ void CX11Window::giveKeyboardFocusBack() {
   if (!canSend()) return;
   Display* display = connection->getDisplay();
   CX11ErrorTrap trap;
-  XSelectInput(display, window, WindowEvents);
+  selectInput();
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
@@ -323,6 +339,57 @@ void CX11Window::giveKeyboardFocusBack() {
       XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
   }
   XFlush(display);
+}
+
+void CX11Window::handleXEmbed(const XClientMessageEvent& message) {
+  if (isTopLevel() || !canSend()) return;
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  switch (message.data.l[1]) {
+    case XEmbedEmbeddedNotify:
+      embedder = Window(message.data.l[3]);
+      if (!embedder) embedder = Window(reinterpret_cast<std::uintptr_t>(getParent()));
+      break;
+    case XEmbedWindowActivate:
+      // The host's window was given the focus back: keys we hold come to us again.
+      if (isKeyboardTaken && getClient().platformWantsKeyboard())
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+      getClient().platformActivation(true);
+      break;
+    case XEmbedWindowDeactivate:
+      getClient().platformActivation(false);
+      break;
+    case XEmbedFocusIn:
+      hasEmbedFocus = true;
+      isFocusDeclined = false;
+      selectInput();
+      CX11Connection::followKeyboardWishes();
+      break;
+    case XEmbedFocusOut: {
+      hasEmbedFocus = false;
+      // The host has moved the focus where it wants it: ours is not handed back.
+      const bool held = isKeyboardTaken;
+      isKeyboardTaken = false;
+      isFocusDeclined = getClient().platformWantsKeyboard();
+      selectInput();
+      if (held || isFocusDeclined) getClient().platformFocusOut();
+      break;
+    }
+    default:
+      break;
+  }
+  XFlush(display);
+}
+
+void CX11Window::sendXEmbed(long message) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = embedder;
+  event.xclient.message_type = connection->getAtom(CX11Connection::XEmbed);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = message;
+  XSendEvent(connection->getDisplay(), embedder, False, NoEventMask, &event);
 }
 
 void CX11Window::handleWindowLost() {

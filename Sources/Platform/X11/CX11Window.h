@@ -1,8 +1,9 @@
 #pragma once
 // A window on an X display: a child of the host's window (the editor, announced to the host
-// with _XEMBED_INFO) or an override-redirect top-level window of our own (popups and separate
-// windows), placed exactly where it is asked to be. Its pixels live in a CX11Surface; a
-// redisplay request or an Expose runs the client's paint and then sends the painted pixels.
+// with _XEMBED_INFO, answering a host's XEmbed focus and activation messages) or an
+// override-redirect top-level window of our own (popups and separate windows), placed exactly
+// where it is asked to be. Its pixels live in a CX11Surface; a redisplay request or an Expose
+// runs the client's paint and then sends the painted pixels.
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -24,6 +25,16 @@ class CX11Window final : public CPlatformWindow {
     bool operator==(const CArea& other) const noexcept {
       return x == other.x && y == other.y && width == other.width && height == other.height;
     }
+  };
+
+  /// XEmbed messages (the second word of an _XEMBED client message) the window sends or answers.
+  enum EXEmbedMessage : long {
+    XEmbedEmbeddedNotify = 0,
+    XEmbedWindowActivate = 1,
+    XEmbedWindowDeactivate = 2,
+    XEmbedRequestFocus = 3,
+    XEmbedFocusIn = 4,
+    XEmbedFocusOut = 5,
   };
 
   /// With parent null an override-redirect top-level window at (x, y) of the screen, else a
@@ -76,6 +87,9 @@ class CX11Window final : public CPlatformWindow {
   void followKeyboardWish(bool giving);
   /// True while the window holds the keyboard focus it took.
   bool hasKeyboardFocus() const noexcept { return isKeyboardTaken; }
+  /// The host's window that announced itself as the embedder (XEmbed); 0 for a host that does
+  /// not speak XEmbed.
+  Window getEmbedder() const noexcept { return embedder; }
   /// The connection is closing and takes the window with it.
   void forgetConnection() noexcept;
 
@@ -91,6 +105,10 @@ class CX11Window final : public CPlatformWindow {
   void giveKeyboardFocusBack();
   void handleButton(const XButtonEvent& event);
   void handleKey(const XKeyEvent& event);
+  void handleXEmbed(const XClientMessageEvent& message);
+  void sendXEmbed(long message);
+  // Selects key presses while the window holds the keyboard or the host routes keys to it.
+  void selectInput();
 
   CX11Connection* connection;
   Window window = 0;
@@ -104,7 +122,13 @@ class CX11Window final : public CPlatformWindow {
   // The window that had the focus when ours took it.
   Window focusBefore = 0;
   int focusRevertBefore = 0;
+  // The XEmbed embedder, and whether it has handed us its keyboard focus (it then sends keys).
+  Window embedder = 0;
+  bool hasEmbedFocus = false;
   bool isKeyboardTaken = false;
+  // The host took the focus away while the client wanted keys: not taken again until a press
+  // in the window or a new wish.
+  bool isFocusDeclined = false;
   bool isPaintPosted = false;
   bool isWindowLost = false;
   bool isDestroying = false;
