@@ -13,7 +13,9 @@ if(KADRIN_SANITIZE)
     add_compile_definitions(KADRIN_ALLOCATOR_PASSTHROUGH=1)
   endif()
   if(KADRIN_SANITIZE STREQUAL "undefined")
-    add_compile_options(-fno-sanitize-recover=undefined)
+    # GCC leaves float-to-integer casts out of range unchecked under "undefined" alone.
+    add_compile_options(-fsanitize=float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow)
+    add_link_options(-fsanitize=float-cast-overflow)
   endif()
 endif()
 
