@@ -6,6 +6,7 @@
 #include "UI/CColorSwatch.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CGradient.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
@@ -44,6 +45,7 @@ TEST(StaticControlCreators, TheModuleCreatesTheStaticControlsByTheirTags) {
                {"ui:spotlight-base", [](CObject* o) { return dynamic_cast<CSpotlightBase*>(o) != nullptr; }},
                {"ui:frame", [](CObject* o) { return typeid(*o) == typeid(CFrame); }},
                {"ui:shadow", [](CObject* o) { return typeid(*o) == typeid(CFrame); }},
+               {"ui:overlay-gradient", [](CObject* o) { return dynamic_cast<CGradient*>(o) != nullptr; }},
                {"ui:status-line-controller",
                 [](CObject* o) { return dynamic_cast<CStatusLineController*>(o) != nullptr; }}};
   for (const Case& c : cases) {
