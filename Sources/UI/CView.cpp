@@ -309,6 +309,11 @@ CErrorCode CView::attrImageSet(CAttribute&) {
   return takeSetNamedBy(*this, "image-set", &CImageSetObject::getImageSet, imageSet);
 }
 
+void CView::setOwnImageSet(const CImageSet* set) {
+  imageSet = set;
+  redrawAll();
+}
+
 CErrorCode CView::attrImageSetRange(CAttribute&) {
   if (auto err = static_cast<CViewAreaUpdateHandler*>(this)->updateCompactSize())
     return QEN_ERR(std::move(err), getFullName(), "");

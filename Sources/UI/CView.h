@@ -313,6 +313,11 @@ class CView : public CViewBase {
   const CRectangle& getLastClipArea() const noexcept { return lastClipArea; }
   const CRectangle& getLastTotalArea() const noexcept { return lastTotalArea; }
 
+ protected:
+  /// Installs a set the view's class owns instead of one named by "image-set" (the owner keeps
+  /// it alive while the view uses it) and marks the view for redrawing.
+  void setOwnImageSet(const CImageSet* set);
+
  private:
   CErrorCode initColors();
   CErrorCode initRootPalette();

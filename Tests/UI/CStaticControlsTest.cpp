@@ -5,8 +5,11 @@
 #include "Other/CImageLayer.h"
 #include "UI/CColorSwatch.h"
 #include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CFrame.h"
+#include "UI/Controls/CGradient.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CSpotlightBase.h"
+#include "UI/Controls/CStatusLineController.h"
 
 namespace qen::test {
 namespace {
@@ -39,7 +42,12 @@ TEST(StaticControlCreators, TheModuleCreatesTheStaticControlsByTheirTags) {
   } cases[] = {{"ui:color-swatch", [](CObject* o) { return dynamic_cast<CColorSwatch*>(o) != nullptr; }},
                {"ui:color-fill", [](CObject* o) { return dynamic_cast<CColorFill*>(o) != nullptr; }},
                {"ui:picture", [](CObject* o) { return dynamic_cast<CPicture*>(o) != nullptr; }},
-               {"ui:spotlight-base", [](CObject* o) { return dynamic_cast<CSpotlightBase*>(o) != nullptr; }}};
+               {"ui:spotlight-base", [](CObject* o) { return dynamic_cast<CSpotlightBase*>(o) != nullptr; }},
+               {"ui:frame", [](CObject* o) { return typeid(*o) == typeid(CFrame); }},
+               {"ui:shadow", [](CObject* o) { return typeid(*o) == typeid(CFrame); }},
+               {"ui:overlay-gradient", [](CObject* o) { return dynamic_cast<CGradient*>(o) != nullptr; }},
+               {"ui:status-line-controller",
+                [](CObject* o) { return dynamic_cast<CStatusLineController*>(o) != nullptr; }}};
   for (const Case& c : cases) {
     bool made = false;
     for (const auto* row = CApplication::Creators; row->create; ++row)
