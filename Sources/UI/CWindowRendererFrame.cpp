@@ -23,8 +23,9 @@ namespace {
 // More dirty sectors than this wake the drawing threads; fewer are drawn by the timer's thread.
 constexpr int SectorsDrawnAlone = 2;
 // A paint wakes one drawing thread for each this many sectors beyond the first such share: a
-// sector's copy is much cheaper than waking a thread.
-constexpr int SectorsPaintedPerThread = 16;
+// sector's copy is much cheaper than waking a thread, and copies soon share the memory's
+// bandwidth, so only very large paints are shared.
+constexpr int SectorsPaintedPerThread = 64;
 
 bool isInGrid(const CSectorMap& map, const CPointInt& index) {
   return index.x >= 0 && index.y >= 0 && index.x < map.getColumns() && index.y < map.getRows();
