@@ -12,9 +12,16 @@ CErrorCode CWorkerThreadPool::addWorker(CWorkerThread* worker) {
   return {};
 }
 
-void CWorkerThreadPool::startAll() {
-  for (int i = 0; i < workers.getItemCount(); ++i)
-    if (workers[i]->isRunning()) workers[i]->start();
+void CWorkerThreadPool::startAll() { start(workers.getItemCount()); }
+
+int CWorkerThreadPool::start(int count) {
+  int started = 0;
+  for (int i = 0; i < workers.getItemCount() && started < count; ++i) {
+    if (!workers[i]->isRunning()) continue;
+    workers[i]->start();
+    ++started;
+  }
+  return started;
 }
 
 CErrorCode CWorkerThreadPool::waitAll() {

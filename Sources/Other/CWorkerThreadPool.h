@@ -27,6 +27,9 @@ class CWorkerThreadPool {
 
   /// Starts one job on every running worker.
   void startAll();
+  /// Starts one job on the first count running workers (all of them when there are fewer,
+  /// none for a count of 0 or less); returns how many were started.
+  int start(int count);
   /// Waits until no worker is busy, yielding the processor between polls, then returns the
   /// first job error found (in worker order); further job errors are written to the log.
   CErrorCode waitAll();

@@ -4,11 +4,13 @@
 // content view (in an own top-level window, or for the main window inside the host's window),
 // the drawing threads and its update timers, registers with the interface's shared window data,
 // and receives the window's events, which the content view raises. Interface thread only; the drawing threads only draw
-// sectors (renderNextSector).
+// sectors and copy them onto the surface (runWorkerJob).
+#include <atomic>
 #include <memory>
 
 #include "Core/CObject.h"
 #include "Core/CRectangle.h"
+#include "Core/CArray.h"
 #include "Core/CTarget.h"
 #include "Other/CWorkerThreadPool.h"
 #include "Platform/CPlatformWindow.h"
@@ -204,22 +206,39 @@ class CWindowRenderer : public CObject {
   // ---- the frame loop ----
 
   /// One frame: sends "render", advances the shared clock, lays out, turns the redraw requests
-  /// into dirty sectors, prepares and draws them (with every worker when there are three or
-  /// more) and asks the platform window to show each drawn sector again. Nothing is drawn while
-  /// the sector grid is rebuilt. An error ends the frame; undrawn sectors stay dirty.
+  /// into dirty sectors, prepares and draws them (with the drawing threads when there are three
+  /// or more) and asks the platform window to show each drawn sector again. Nothing is drawn
+  /// while the sector grid is rebuilt. An error ends the frame; undrawn sectors stay dirty.
   CErrorCode render();
+  /// The first phase of a frame's drawing: the layout pass, the redraw requests handed to the
+  /// sector map, and every dirty sector prepared (prepareSector).
+  CErrorCode renderFindDirtySectors();
   /// Runs the layout pass and hands every queued redraw request to the sector map.
   CErrorCode renderCalcUpdates();
   /// Prepares the views of the sector at index for this frame and lists, in drawing order, the
   /// visible ones that want to be drawn. Nothing for an index outside the grid.
   void prepareSector(const CPointInt& index);
-  /// Takes the last dirty sector and draws it, skipping sectors with nothing to draw; more
-  /// tells whether another sector may be left. Any thread, under the sector map's mutex for
-  /// the taking only.
+  /// Draws the prepared dirty sectors, last dirty first, and lists them as rendered in the order
+  /// they were handed out; sectors with nothing to draw are dropped. With more than two sectors
+  /// the drawing threads take part, one woken per sector beyond the calling thread's first, up
+  /// to all of them; every woken thread is waited for. On an error the sectors no thread took
+  /// stay dirty and the first error is returned.
+  CErrorCode renderDirtySectors();
+  /// Takes the next sector of the frame's hand-out and draws it; more tells whether another
+  /// sector may be left. Taking a sector is one atomic step, without a lock. Any thread, only
+  /// while renderDirtySectors runs (outside it there is nothing to take).
   CErrorCode renderNextSector(bool& more);
+  /// A drawing thread's job: takes and draws sectors (renderNextSector), or during a paint
+  /// copies them onto the surface (paintNextSector), until none is left or one fails.
+  CErrorCode runWorkerJob();
+  /// Takes the next sector of the paint's hand-out and copies it onto the surface; more tells
+  /// whether another may be left. Any thread, only while onPaint runs.
+  void paintNextSector(bool& more);
   /// Draws one sector from its snapshot of static views when that still matches its draw
   /// list, else whole (collecting the snapshot again), and clears its dirty rectangle.
   CErrorCode renderSector(const CPointInt& index, CSector* sector);
+  /// Asks the platform window to show every sector of the last frame's rendered list again.
+  void showRenderedSectors();
   /// Asks the platform window to show the sector at index again (top-down window pixels).
   void invalidateSector(const CPointInt& index);
 
@@ -351,6 +370,12 @@ class CWindowRenderer : public CObject {
   CTarget<CGlobalSettings*> globalSettings;
   CString uniqueName;
   CWorkerThreadPool workers;
+  // The frame's hand-out: the first sectorsToDraw entries of the rendered list, taken in order;
+  // during a paint the paint's list onto paintSurface instead (paintSurface set).
+  std::atomic<int> sectorsTaken{0};
+  int sectorsToDraw = 0;
+  CArray<CPointInt, 32> paintList;
+  CViewSurface* paintSurface = nullptr;
 };
 
 }  // namespace qen

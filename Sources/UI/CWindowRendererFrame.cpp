@@ -1,10 +1,10 @@
 // The window renderer's frame loop: one frame per tick of the render timer, drawing the dirty
 // sectors (on the drawing threads too when there are enough of them) and copying drawn sectors
 // onto the platform window's surface when it paints.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "Core/CSyncObject.h"
 #include "Core/CSystem.h"
 #include "Platform/CViewSurface.h"
 #include "UI/CExpressionSystem.h"
@@ -22,6 +22,10 @@ namespace {
 
 // More dirty sectors than this wake the drawing threads; fewer are drawn by the timer's thread.
 constexpr int SectorsDrawnAlone = 2;
+// A paint wakes one drawing thread for each this many sectors beyond the first such share: a
+// sector's copy is much cheaper than waking a thread, and copies soon share the memory's
+// bandwidth, so only very large paints are shared.
+constexpr int SectorsPaintedPerThread = 64;
 
 bool isInGrid(const CSectorMap& map, const CPointInt& index) {
   return index.x >= 0 && index.y >= 0 && index.x < map.getColumns() && index.y < map.getRows();
@@ -72,31 +76,62 @@ CErrorCode CWindowRenderer::render() {
     input.lastEventPos = input.mousePos;
   }
   if (!sectorMap || sectorMap->getIsResizing()) return {};
-  if (auto err = renderCalcUpdates()) return QEN_ERR(std::move(err), getFullName(), "");
-
-  CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();
-  for (int i = 0; i < dirty.getItemCount(); ++i) prepareSector(dirty[i]);
+  if (auto err = renderFindDirtySectors()) return QEN_ERR(std::move(err), getFullName(), "");
   if (!isEmbedded) {
     if (auto err = updateWindowBoundsReal()) return QEN_ERR(std::move(err), getFullName(), "");
   }
-  if (dirty.getItemCount() == 0) return {};
+  if (sectorMap->getDirtySectors().getItemCount() == 0) return {};
 
-  sectorMap->getRenderedSectors().clear();
-  const bool withWorkers = dirty.getItemCount() > SectorsDrawnAlone && workers.getWorkerCount() > 0;
-  if (withWorkers) workers.startAll();
+  if (auto err = renderDirtySectors()) return QEN_ERR(std::move(err), getFullName(), "");
+  showRenderedSectors();
+  return {};
+}
+
+CErrorCode CWindowRenderer::renderFindDirtySectors() {
+  if (auto err = renderCalcUpdates()) return QEN_ERR(std::move(err), getFullName(), "");
+  CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();
+  for (int i = 0; i < dirty.getItemCount(); ++i) prepareSector(dirty[i]);
+  return {};
+}
+
+CErrorCode CWindowRenderer::renderDirtySectors() {
+  // The hand-out is fixed before any thread draws: last dirty first, sectors with nothing to
+  // draw left out. Threads then take sectors by one atomic increment each.
+  CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();
+  CArray<CPointInt, 32>& handOut = sectorMap->getRenderedSectors();
+  handOut.clear();
+  for (int i = dirty.getItemCount() - 1; i >= 0; --i) {
+    const CSector* sector = isInGrid(*sectorMap, dirty[i]) ? sectorMap->getSector(dirty[i]) : nullptr;
+    if (sector && sector->drawList.getItemCount() > 0) handOut.add(dirty[i]);
+  }
+  dirty.clear();
+  sectorsToDraw = handOut.getItemCount();
+  sectorsTaken.store(0, std::memory_order_relaxed);
+
+  // A thread is worth waking only for a sector of its own: the calling thread draws one too.
+  const int helpers = sectorsToDraw > SectorsDrawnAlone ? workers.start(sectorsToDraw - 1) : 0;
   CErrorCode drawError;
-  for (bool more = true; more && !drawError;) drawError = renderNextSector(more);
+  for (bool more = sectorsToDraw > 0; more && !drawError;) drawError = renderNextSector(more);
   // Every worker is waited for, even after an error, so that no drawing outlives the frame.
-  if (withWorkers) {
+  if (helpers > 0) {
     CErrorCode workerError = workers.waitAll();
     if (!drawError) drawError = std::move(workerError);
     else if (workerError) workerError->echoLines();
   }
-  if (drawError) return QEN_ERR(std::move(drawError), getFullName(), "");
 
+  // Sectors no thread took (every thread stopped at an error) stay dirty, in their old order.
+  const int taken = std::min(sectorsTaken.load(std::memory_order_relaxed), sectorsToDraw);
+  for (int i = sectorsToDraw - 1; i >= taken; --i) dirty.add(handOut[i]);
+  while (handOut.getItemCount() > taken) handOut.erase(handOut.getItemCount() - 1);
+  sectorsToDraw = 0;
+  sectorsTaken.store(0, std::memory_order_relaxed);
+  if (drawError) return QEN_ERR(std::move(drawError), getFullName(), "");
+  return {};
+}
+
+void CWindowRenderer::showRenderedSectors() {
   const CArray<CPointInt, 32>& rendered = sectorMap->getRenderedSectors();
   for (int i = 0; i < rendered.getItemCount(); ++i) invalidateSector(rendered[i]);
-  return {};
 }
 
 CErrorCode CWindowRenderer::renderCalcUpdates() {
@@ -134,27 +169,20 @@ void CWindowRenderer::prepareSector(const CPointInt& index) {
 }
 
 CErrorCode CWindowRenderer::renderNextSector(bool& more) {
-  for (;;) {
-    more = true;
-    CPointInt index;
-    CSector* sector = nullptr;
-    {
-      CSyncKeeper lock(sectorMap->getMutex());
-      CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();
-      if (dirty.getItemCount() == 0) {
-        more = false;
-        return {};
-      }
-      index = dirty[dirty.getItemCount() - 1];
-      dirty.erase(dirty.getItemCount() - 1);
-      sector = isInGrid(*sectorMap, index) ? sectorMap->getSector(index) : nullptr;
-      if (!sector || sector->drawList.getItemCount() == 0) continue;
-      sectorMap->getRenderedSectors().add(index);
-      if (dirty.getItemCount() == 0) more = false;
-    }
-    if (auto err = renderSector(index, sector)) return QEN_ERR(std::move(err), getFullName(), "");
+  // Checked first so that calls after the last sector do not keep counting up.
+  if (sectorsTaken.load(std::memory_order_relaxed) >= sectorsToDraw) {
+    more = false;
     return {};
   }
+  const int taken = sectorsTaken.fetch_add(1, std::memory_order_relaxed);
+  if (taken >= sectorsToDraw) {
+    more = false;
+    return {};
+  }
+  more = taken + 1 < sectorsToDraw;
+  const CPointInt index = sectorMap->getRenderedSectors()[taken];
+  if (auto err = renderSector(index, sectorMap->getSector(index))) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
 }
 
 CErrorCode CWindowRenderer::renderSector(const CPointInt& index, CSector* sector) {
@@ -208,12 +236,42 @@ CErrorCode CWindowRenderer::onPaint(CEventParams& params) {
   const CSectorMap::CRange range = sectorMap->convertAreaToSectorRange(
       CRectangle(getDoubleParam(params, "x", 0), getDoubleParam(params, "y", 0), getDoubleParam(params, "width", 0),
                  getDoubleParam(params, "height", 0)));
+  paintList.clear();
   for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
     for (int row = range.firstRow; row <= range.lastRow; ++row) {
       const CPointInt index(column, row);
-      if (!isInGrid(*sectorMap, index)) continue;
-      if (CSector* sector = sectorMap->getSector(index))
-        sector->screenBitmap.blitCocoa(*surface, column * CSector::Size, row * CSector::Size);
+      if (isInGrid(*sectorMap, index) && sectorMap->getSector(index)) paintList.add(index);
+    }
+  }
+  // The copies go to disjoint parts of the surface, so the drawing threads can share them.
+  paintSurface = surface;
+  sectorsToDraw = paintList.getItemCount();
+  sectorsTaken.store(0, std::memory_order_relaxed);
+  const int helpers = workers.start(sectorsToDraw / SectorsPaintedPerThread - 1);
+  for (bool more = sectorsToDraw > 0; more;) paintNextSector(more);
+  if (helpers > 0) {
+    if (CErrorCode err = workers.waitAll()) err->echoLines();
+  }
+  sectorsToDraw = 0;
+  sectorsTaken.store(0, std::memory_order_relaxed);
+  paintSurface = nullptr;
+  return {};
+}
+
+void CWindowRenderer::paintNextSector(bool& more) {
+  const int taken = sectorsTaken.fetch_add(1, std::memory_order_relaxed);
+  more = taken + 1 < sectorsToDraw;
+  if (taken >= sectorsToDraw) return;
+  const CPointInt index = paintList[taken];
+  sectorMap->getSector(index)->screenBitmap.blitCocoa(*paintSurface, index.x * CSector::Size, index.y * CSector::Size);
+}
+
+CErrorCode CWindowRenderer::runWorkerJob() {
+  for (bool more = true; more;) {
+    if (paintSurface) {
+      paintNextSector(more);
+    } else if (auto err = renderNextSector(more)) {
+      return QEN_ERR(std::move(err), getFullName(), "");
     }
   }
   return {};

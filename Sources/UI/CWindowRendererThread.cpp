@@ -10,11 +10,8 @@ CWindowRendererThread::CWindowRendererThread(CWindowRenderer* renderer)
 CWindowRendererThread::~CWindowRendererThread() { finishThread(); }
 
 CErrorCode CWindowRendererThread::performWork() {
-  for (;;) {
-    bool more = false;
-    if (auto err = renderer->renderNextSector(more)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (!more) return {};
-  }
+  if (auto err = renderer->runWorkerJob()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
 }
 
 }  // namespace qen

@@ -1,5 +1,6 @@
 #pragma once
-// A drawing thread of a window: each job draws dirty sectors of its window until none is left.
+// A drawing thread of a window: each job draws dirty sectors of its window, or copies them onto
+// its surface during a paint, until none is left.
 #include "Core/CWorkerThread.h"
 
 namespace qen {
@@ -13,8 +14,8 @@ class CWindowRendererThread : public CWorkerThread {
   /// Finishes the thread while its job can still be called.
   ~CWindowRendererThread() override;
 
-  /// Draws sectors with the renderer's renderNextSector until it finds none or fails; its
-  /// error is returned. Worker thread.
+  /// Runs the renderer's runWorkerJob (drawing or copying sectors until none is left or one
+  /// fails); its error is returned. Worker thread.
   CErrorCode performWork() override;
 
   CWindowRenderer* getRenderer() const noexcept { return renderer; }

@@ -70,6 +70,21 @@ TEST(CMemorySurface, TilesLandTopDownAndAreCutAtEveryEdge) {
   }
 }
 
+TEST(CMemorySurface, EveryPixelOfATileRowIsConvertedWhateverTheRowsLength) {
+  // Rows are converted several pixels at a time with a remainder: every length lands whole.
+  for (int width = 1; width <= 19; ++width) {
+    const auto tile = numberedTile(width, 2);
+    CMemorySurface surface;
+    ASSERT_TRUE(surface.resize(24, 3));
+    surface.putTile(tile.data(), width, 2, 3, 1);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const bool on = x >= 3 && x < 3 + width && y >= 1;
+        EXPECT_EQ(surface.getPixel(x, y), on ? numbered(x - 3, y - 1) : 0u) << "width " << width << ", pixel " << x << "," << y;
+      }
+  }
+}
+
 TEST(CMemorySurface, AnEmptySurfaceOrTileTakesNothing) {
   CMemorySurface surface;
   const auto tile = numberedTile(2, 2);
