@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 
+#include "SurfacePictureSupport.h"
 #include "TextViewTestSupport.h"
 #include "UI/CViewColors.h"
 
@@ -27,22 +28,7 @@ class TextViewPictures : public TextViewFixture {
     ok(mainWindow()->render());
     loop.pump();
   }
-  void writePicture(const char* suffix) const {
-    const char* base = std::getenv("KADRIN_TEXTVIEW_PICTURE");
-    if (!base) return;
-    const CMemorySurface& s = surface();
-    std::FILE* file = std::fopen((std::string(base) + suffix + ".ppm").c_str(), "wb");
-    ASSERT_TRUE(file);
-    std::fprintf(file, "P6\n%d %d\n255\n", s.getWidth(), s.getHeight());
-    for (int y = 0; y < s.getHeight(); ++y)
-      for (int x = 0; x < s.getWidth(); ++x) {
-        const std::uint32_t v = s.getPixel(x, y);
-        const unsigned char bytes[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                        static_cast<unsigned char>(v)};
-        std::fwrite(bytes, 1, 3, file);
-      }
-    std::fclose(file);
-  }
+  void writePicture(const char* suffix) const { writeSurfacePicture(surface(), "KADRIN_TEXTVIEW_PICTURE", suffix); }
   /// Pixels of colour (within tolerance per channel) in the window rows of paragraph p's lines.
   int count(CTextView* view, int p, std::uint32_t color, int tolerance = 0) const {
     const CTextWrapper::CParagraph* paragraph = view->getWrapper()->getParagraph(p);
