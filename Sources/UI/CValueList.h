@@ -44,6 +44,8 @@ class CValueList : public CObject {
   CErrorCode doUpdateValues();
   /// The separator of titles and values (empty: titles are full values).
   const CString& getSeparator() const noexcept { return separator; }
+  /// Whether every update starts with the empty item "---".
+  bool getAddEmptyValue() const noexcept { return addEmptyValue; }
   /// The number of items the last update put before the list's own values.
   int getFixedItemCount() const noexcept { return fixedItemCount; }
 
