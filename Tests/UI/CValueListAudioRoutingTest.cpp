@@ -143,6 +143,17 @@ TEST_F(CValueListAudioRoutingTest, ActiveGroupsMarkTheCurrentGroupDisabled) {
   EXPECT_EQ(titlesOf("active-groups", {{"routing-label-disable-current", "true"}}), (Lines{"Main;1", "[N/A]Aux;3"}));
 }
 
+TEST_F(CValueListAudioRoutingTest, WithoutAGroupSelectorNoGroupIsMarked) {
+  route({{"a", "b"}, "1,2", "0,2", "", "", ""});
+  CValueListAudio* list =
+      labels("active-groups", {{"routing-label-disable-current", "true"}, {"group-selector", "ui.nothing"}});
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->getCurrentGroup(), -1);
+  EXPECT_EQ(titles(list), (Lines{"Main;1", "Aux;3"}));
+  CValueListAudio* full = labels("full", {{"group-selector", "ui.nothing"}});
+  EXPECT_TRUE(titles(full).empty()) << "no channel is in group -1";
+}
+
 TEST_F(CValueListAudioRoutingTest, GroupsWithChannelsLeaveOutGroupsWithoutInputs) {
   route({{"a"}, "1", "0,1", "", "", ""});
   EXPECT_EQ(titlesOf("active-groups"), (Lines{"Main;1", "Side;2"}));
