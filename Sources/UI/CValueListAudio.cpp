@@ -18,11 +18,16 @@ struct CNamedNumber {
 };
 
 constexpr CNamedNumber Modes[] = {
-    {"manual", C::ModeManual},         {"audio-groups", C::ModeGroups},
-    {"audio-curgroup", C::ModeCurrentGroup}, {"audio-channels", C::ModeChannels},
-    {"audio-ins", C::ModeInputs},      {"audio-min-max", C::ModeMinMax},
-    {"audio-outs", C::ModeOutputs},    {"audio-routing-labels", C::ModeRoutingLabels},
-    {"audio-enum-value", C::ModeEnumValue}, {"audio-param-values", C::ModeParamValues},
+    {"manual", C::ModeManual},
+    {"audio-groups", C::ModeGroups},
+    {"audio-curgroup", C::ModeCurrentGroup},
+    {"audio-channels", C::ModeChannels},
+    {"audio-ins", C::ModeInputs},
+    {"audio-min-max", C::ModeMinMax},
+    {"audio-outs", C::ModeOutputs},
+    {"audio-routing-labels", C::ModeRoutingLabels},
+    {"audio-enum-value", C::ModeEnumValue},
+    {"audio-param-values", C::ModeParamValues},
 };
 
 constexpr CNamedNumber RoutingLabelModes[] = {
@@ -34,11 +39,16 @@ constexpr CNamedNumber RoutingLabelModes[] = {
     {"active-group-per-channel", C::RoutingActiveGroupPerChannel},
 };
 
+/// Interface parameters are put in slots by their own object names.
 constexpr CNamedNumber Slots[] = {
-    {"ui-param-grouping", C::ParamGrouping},       {"ui-param-group-names", C::ParamGroupNames},
-    {"ui-param-in-channel-names", C::ParamInChannelNames}, {"ui-param-in-routing", C::ParamInRouting},
-    {"ui-param-ms-pairs", C::ParamMSPairs},         {"ui-param-sidechain", C::ParamSidechain},
-    {"ui-param-channel-mute", C::ParamChannelMute}, {"ui-param-value", C::ParamValue},
+    {"ui-param-grouping", C::ParamGrouping},
+    {"ui-param-group-names", C::ParamGroupNames},
+    {"ui-param-in-channel-names", C::ParamInChannelNames},
+    {"ui-param-in-routing", C::ParamInRouting},
+    {"ui-param-ms-pairs", C::ParamMSPairs},
+    {"ui-param-sidechain", C::ParamSidechain},
+    {"ui-param-channel-mute", C::ParamChannelMute},
+    {"ui-param-value", C::ParamValue},
     {"ui-param-group-color", C::ParamGroupColor},
 };
 
@@ -307,6 +317,19 @@ CString C::elementText(CUIParam* param, int element, int textFormatMode, bool qu
   return text;
 }
 
+CString C::channelLetter(int channel) {
+  CString letter;
+  letter += int(67 + channel);
+  return letter;
+}
+
+CString C::enclosed(const CString& text) {
+  CString result("(");
+  result += text;
+  result += ")";
+  return result;
+}
+
 CErrorCode C::updateValues(CStructArray<CString, 32>& values) {
   if (!allParamsActive || !hasRequiredParams()) {
     values.clear();
@@ -326,11 +349,7 @@ CErrorCode C::updateValues(CStructArray<CString, 32>& values) {
       break;
     case ModeChannels: {
       const int count = clientCount(&CAudioInterfaceClient::getInternalChannelCount);
-      for (int j = 0; j < count; ++j) {
-        CString letter;
-        letter += int(67 + j);
-        values.add(letter);
-      }
+      for (int j = 0; j < count; ++j) values.add(channelLetter(j));
       break;
     }
     case ModeInputs: {
@@ -338,14 +357,7 @@ CErrorCode C::updateValues(CStructArray<CString, 32>& values) {
       const int firstSidechain = count - clientCount(&CAudioInterfaceClient::getSidechainChannelCount);
       for (int j = 0; j < count; ++j) {
         const CString text = elementText(getSlotParam(ParamInChannelNames), j, 0, true);
-        if (j < firstSidechain) {
-          values.add(text);
-          continue;
-        }
-        CString enclosed("(");
-        enclosed += text;
-        enclosed += ")";
-        values.add(enclosed);
+        values.add(j < firstSidechain ? text : enclosed(text));
       }
       break;
     }

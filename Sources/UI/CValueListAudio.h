@@ -132,6 +132,10 @@ class CValueListAudio : public CValueList, public CUIParamUpdateHandler {
   int clientCount(int (CAudioInterfaceClient::*getter)() const noexcept);
   /// The text of an element of a parameter in the given format mode, "?" when empty if asked.
   static CString elementText(CUIParam* param, int element, int textFormatMode, bool questionWhenEmpty);
+  /// The letter of an internal channel: "C" for channel 0.
+  static CString channelLetter(int channel);
+  /// The text in parentheses.
+  static CString enclosed(const CString& text);
   void listMinMax(CStructArray<CString, 32>& values);
   void listEnumValues(CStructArray<CString, 32>& values);
 

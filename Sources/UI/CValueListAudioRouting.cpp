@@ -36,13 +36,6 @@ CString joinedNames(const CArray<int, 32>* inputs, const CStructArray<CString, 3
   return text;
 }
 
-/// The letter of an internal channel: "C" for channel 0.
-CString channelLetter(int channel) {
-  CString letter;
-  letter += int(67 + channel);
-  return letter;
-}
-
 }  // namespace
 
 CErrorCode C::updateRoutingValues(CStructArray<CString, 32>& values) {
@@ -136,12 +129,7 @@ CErrorCode C::updateRoutingValues(CStructArray<CString, 32>& values) {
 
     switch (routingLabelMode) {
       case RoutingFull: {
-        if (isSeveral) {
-          CString enclosed("(");
-          enclosed += label;
-          enclosed += ")";
-          label = enclosed;
-        }
+        if (isSeveral) label = enclosed(label);
         auto* source = sidechains.findNode(i);
         const CArray<int, 32>* sourceInputs = source ? inputsOf(channelInputs, source->value) : nullptr;
         if (sourceInputs && sourceInputs->getItemCount() > 0) {
@@ -191,7 +179,8 @@ CErrorCode C::updateRoutingValues(CStructArray<CString, 32>& values) {
     }
     label += ";";
     label += CString::itos(g + 1);
-    if (g == currentGroup && label.substr(0, CTextWrapper::DisabledPrefix.getLength()) != CTextWrapper::DisabledPrefix) {
+    // The current group shows as a disabled item.
+    if (g == currentGroup && CTextWrapper::getItemEnabled(label)) {
       CString disabled = CTextWrapper::DisabledPrefix;
       disabled += label;
       label = disabled;
