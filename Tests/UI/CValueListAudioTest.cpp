@@ -200,6 +200,17 @@ TEST_F(CValueListAudioTest, ParamValuesListEveryElement) {
   EXPECT_EQ(titles(list), (Lines{"10.00", "25.00", "30.00"}));
 }
 
+TEST_F(CValueListAudioTest, TheValueParameterFollowsTheListsGroupSelector) {
+  bridge("multi-bridge", "plugin.multi");
+  writeValue("^^multi-bridge", 0, 42, 1);
+  CParamGroupSelector* s = selector("sel", {{"group-index", "0"}});
+  CValueListAudio* list =
+      build("values", {{"mode", "audio-param-values"}, {"bridge", "ui.multi-bridge"}, {"group-selector", "ui.sel"}});
+  EXPECT_EQ(titles(list).at(0), "10.00");
+  setGroup(s, "1");
+  EXPECT_EQ(titles(list).at(0), "42.00");
+}
+
 TEST_F(CValueListAudioTest, AnInactiveParameterEmptiesTheListUntilItIsActiveAgain) {
   enumConverter("signal", "Beep;Noise;Mute");
   defineFloats("plugin.signal", "0", "0", "2", "shared::signal");
