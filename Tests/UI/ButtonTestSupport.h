@@ -160,10 +160,11 @@ class ButtonFixture : public PopupFixture {
   }
 
   /// A button "ui.main.b" at (10, 20) of 40 × 24 with the logging commands and the view
-  /// states, the attributes more and the children extra, in the main window (200 × 100);
-  /// nodes go beside the window.
+  /// states, the attributes more and the children extra, in the main window (200 × 100),
+  /// followed there by siblings; nodes go beside the window.
   CButton* buildButton(Attributes more = {}, std::vector<markup::Node> extra = {}, std::vector<markup::Node> nodes = {},
-                       bool withSettings = true, const char* tag = "ui:button-base") {
+                       bool withSettings = true, const char* tag = "ui:button-base",
+                       std::vector<markup::Node> siblings = {}) {
     std::vector<markup::Node> children = logCommands();
     for (markup::Node& s : buttonStates()) children.push_back(std::move(s));
     for (markup::Node& e : extra) children.push_back(std::move(e));
@@ -175,8 +176,8 @@ class ButtonFixture : public PopupFixture {
                                  more);
     std::vector<markup::Node> all = support(withSettings);
     for (markup::Node& n : nodes) all.push_back(std::move(n));
-    all.push_back(popupWindowNode("main", 50, 60, 200, 100, {{"color", "Panel"}},
-                                  {node(tag, "b", std::move(attributes), std::move(children))}));
+    siblings.insert(siblings.begin(), node(tag, "b", std::move(attributes), std::move(children)));
+    all.push_back(popupWindowNode("main", 50, 60, 200, 100, {{"color", "Panel"}}, std::move(siblings)));
     buildPopups(std::move(all));
     loop.pump();
     log().take();

@@ -448,3 +448,83 @@ TEST_F(ButtonPictureTest, TheFramebufferShowsTheImageOfTheCurrentLookAtItsAligne
 
 }  // namespace
 }  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+/// The product's button artwork: frame buttons in every look, check boxes and the A/B pill,
+/// drawn with the embedded image sets of the build.
+class ButtonArtworkTest : public ButtonPictureTest {
+ protected:
+  void SetUp() override {
+    ButtonPictureTest::SetUp();
+    std::vector<markup::Node> sets;
+    for (const char* name : {"button", "checkbox", "buttonab"}) {
+      const std::string file = std::string("../../../Gfx/Imagesets/") + name + ".is";
+      for (const auto* row = CApplication::Resources; row->data; ++row)
+        if (file == row->name) CResourceReader::registerResourceBlock(CString(row->name), row->data);
+      sets.push_back(node("imageset", std::string("art-") + name, {{"file", file}}));
+    }
+    artPart = std::make_unique<CScopedResource>("test/ButtonArt.xml", markup::Writer().compile(node("", "", {}, sets)));
+    CErrorCode err = CObject::SharedObject->findObject("is")->loadXMLData(CString("test/ButtonArt.xml"), false);
+    ASSERT_FALSE(err) << lines(err);
+  }
+  /// A button of the artwork at (x, y), with the looks' states of the real template.
+  static markup::Node artButton(const std::string& name, int x, int y, const char* set, bool picture, Attributes more = {}) {
+    Attributes attributes = with(overlayAt(x, y, picture ? 40 : 60, 24, {{"image-set", std::string("shared::is.art-") + set},
+                                                                         {"color", "Panel"},
+                                                                         {"has-view-states", "true"},
+                                                                         {"ui-style-shadow-hidden", "0"}}),
+                                 more);
+    if (picture) attributes.push_back({"is-picture", "true"});
+    else attributes.push_back({"has-borders", "true"});
+    auto look = [](const char* n, const char* s, Attributes a) {
+      a.push_back({"duration", "0"});
+      return state(n, s, a);
+    };
+    return node("ui:button-base", name, attributes,
+                {look("st-hover", "hover", {{"state-attrs", "color-state"}, {"color-state", "Hover"}}),
+                 look("st-active", "active", {{"state-attrs", "color-state image-set-range"}, {"color-state", "Active"}, {"image-set-range", "Active"}}),
+                 look("st-b", "b-state", {{"state-attrs", "image-set-range"}, {"image-set-range", "B"}}),
+                 look("st-pushed", "pushed", {{"state-attrs", "image-set-range"}, {"image-set-range", "Pushed"}})});
+  }
+
+  std::unique_ptr<CScopedResource> artPart;
+};
+
+TEST_F(ButtonArtworkTest, EveryLookOfTheProductsButtonsDrawsDifferently) {
+  std::vector<markup::Node> all = support();
+  std::vector<markup::Node> buttons;
+  const char* names[] = {"normal", "hover", "pushed", "active", "disabled"};
+  for (int i = 0; i < 5; ++i) buttons.push_back(artButton(names[i], 10 + 70 * i, 10, "button", false));
+  buttons.push_back(artButton("box", 10, 50, "checkbox", true, {{"is-checkbox", "true"}}));
+  buttons.push_back(artButton("box-checked", 60, 50, "checkbox", true, {{"is-checkbox", "true"}}));
+  buttons.push_back(artButton("ab-a", 110, 50, "buttonab", true));
+  buttons.push_back(artButton("ab-b", 160, 50, "buttonab", true));
+  all.push_back(popupWindowNode("main", 50, 60, 380, 90, {{"color", "Panel"}}, std::move(buttons)));
+  buildPopups(std::move(all));
+  auto b = [&](const char* name) { return get<CButton>(std::string("ui.main.") + name); };
+  ASSERT_FALSE(b("hover")->runEvent(CString("mouse-enter")));
+  CEventParams none;
+  ASSERT_FALSE(b("pushed")->runEvent(CString("mouse-press"), none));
+  ASSERT_FALSE(b("active")->setAttribute(CString("is-active"), 1, true));
+  ASSERT_FALSE(b("disabled")->setAttribute(CString("is-disabled"), 1, true));
+  ASSERT_FALSE(b("box-checked")->setAttribute(CString("is-active"), 1, true));
+  ASSERT_FALSE(b("ab-b")->setState(CString("b-state"), true));
+  frame();
+  writeSurfacePicture(surface(), "KADRIN_BUTTON_PICTURE", "-artwork");
+  auto look = [&](const char* name) {
+    std::vector<std::uint32_t> pixels;
+    const CButton* button = b(name);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 40; ++x)
+        pixels.push_back(surface().getPixel(int(button->getDrawOriginX()) + x, int(button->getDrawOriginY()) + y) & 0xffffff);
+    return pixels;
+  };
+  for (const char* other : {"hover", "pushed", "active", "disabled"}) EXPECT_NE(look("normal"), look(other)) << other;
+  EXPECT_NE(look("box"), look("box-checked"));
+  EXPECT_NE(look("ab-a"), look("ab-b"));
+}
+
+}  // namespace
+}  // namespace qen::test
