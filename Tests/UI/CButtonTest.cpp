@@ -138,25 +138,31 @@ TEST_F(ButtonTest, MouseEventsRunTheirCommandsAndSetTheLooks) {
   }
 }
 
-TEST_F(ButtonTest, AClickThroughTheWindowPushesAndReleasesTheButton) {
-  CButton* b = buildButton();
+TEST_F(ButtonTest, TheWindowDeliversClicksWheelTurnsAndExtraButtons) {
+  CButton* b = listButton({"a", "b", "c"}, 0);
   const CPoint origin = rendererOf("ui.main")->getWindowActualOrigin();
   const double x = origin.x + b->getDrawOriginX() + 5, y = origin.y + b->getDrawOriginY() + 5;
-  auto mouse = [&](bool down) {
+  auto raise = [&](const char* event, std::vector<std::pair<const char*, int>> values) {
     CEventParams params;
     params["x"] = x;
     params["y"] = y;
-    params["button"] = 'L';
-    params["is-button-down"] = down ? 1 : 0;
-    CErrorCode err = rendererOf("ui.main")->runEvent("mouse-button", params);
+    for (const auto& [name, value] : values) params[name] = value;
+    CErrorCode err = rendererOf("ui.main")->runEvent(event, params);
     EXPECT_FALSE(err) << lines(err);
   };
-  mouse(true);
+  raise("mouse-button", {{"button", 'L'}, {"is-button-down", 1}});
   EXPECT_TRUE(b->getIsPushed());
   EXPECT_TRUE(b->isStateSet("pushed"));
-  mouse(false);
+  raise("mouse-button", {{"button", 'L'}, {"is-button-down", 0}});
   EXPECT_FALSE(b->getIsPushed());
   EXPECT_EQ(log().take(), (Entries{"mouse-press", "mouse-release"}));
+  raise("mouse-wheel", {{"delta", -1}});
+  EXPECT_EQ(log().take(), (Entries{"mouse-xbutton-release xbutton=2", "popup-result combine-changes=1 index=2", "mouse-enter"}))
+      << "the pointer that turned the wheel then hovers the button";
+  // Button 9 of X is extra button 1; the window hands its release on as "mouse-xbutton-release".
+  raise("mouse-xbutton", {{"button", 4}, {"xbutton", 1}, {"is-button-down", 1}});
+  raise("mouse-xbutton", {{"button", 4}, {"xbutton", 1}, {"is-button-down", 0}});
+  EXPECT_EQ(log().take(), (Entries{"mouse-xbutton-release xbutton=1", "popup-result combine-changes=1 index=1"}));
 }
 
 TEST_F(ButtonTest, TheWheelWithoutGlobalSettingsIsIgnoredAndLogged) {
