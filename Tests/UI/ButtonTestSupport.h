@@ -184,6 +184,36 @@ class ButtonFixture : public PopupFixture {
     return button();
   }
 
+  /// Loads the product's button artwork of the build as "shared::is.art-button",
+  /// "shared::is.art-checkbox" and "shared::is.art-buttonab".
+  void loadArtwork() {
+    std::vector<markup::Node> sets;
+    for (const char* name : {"button", "checkbox", "buttonab"}) {
+      const std::string file = std::string("../../../Gfx/Imagesets/") + name + ".is";
+      for (const auto* row = CApplication::Resources; row->data; ++row)
+        if (file == row->name) CResourceReader::registerResourceBlock(CString(row->name), row->data);
+      sets.push_back(node("imageset", std::string("art-") + name, {{"file", file}}));
+    }
+    artPart = std::make_unique<CScopedResource>("test/ButtonArt.xml", markup::Writer().compile(node("", "", {}, sets)));
+    CErrorCode err = CObject::SharedObject->findObject("is")->loadXMLData(CString("test/ButtonArt.xml"), false);
+    ASSERT_FALSE(err) << lines(err);
+  }
+  /// The framebuffer of the main window after a frame was rendered and painted.
+  const CMemorySurface& renderMain() {
+    CErrorCode err = rendererOf("ui.main")->render();
+    EXPECT_FALSE(err) << lines(err);
+    loop.pump();
+    return headlessSurface(rendererOf("ui.main"));
+  }
+
+  /// The test palette's "Grey" (the colour of the test buttons) at shade, as 0x00RRGGBB.
+  std::uint32_t greyShade(int shade) const {
+    const CPalette* pal = dynamic_cast<CPaletteObject*>(CObject::SharedObject->findObject("pal.test"))->getPalette();
+    int r, g, b;
+    pal->findColor("Grey", 0).getRGB(r, g, b, shade);
+    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+  }
+
   CButton* button() const { return get<CButton>("ui.main.b"); }
   CCommandLog& log() const { return *get<CCommandLog>("ui.log"); }
   /// Runs a button event with the parameters and expects success.
@@ -208,7 +238,7 @@ class ButtonFixture : public PopupFixture {
   }
   std::string attr(const char* name) const { return text(button()->getStringAttribute(name)); }
 
-  std::unique_ptr<CScopedResource> imageFile, sharedPart;
+  std::unique_ptr<CScopedResource> imageFile, sharedPart, artPart;
 };
 
 }  // namespace qen::test

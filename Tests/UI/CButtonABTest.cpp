@@ -197,19 +197,11 @@ TEST_F(ButtonABTest, BuildingFailsWithoutThePluginControlOrWithOneOfAnotherClass
 TEST_F(ButtonABTest, ThePictureShowsTheDefaultRangeInStateAAndRangeBInStateB) {
   CButtonAB* b = buildAB();
   CWindowRenderer* window = rendererOf("ui.main");
-  auto frame = [&] {
-    CErrorCode err = window->render();
-    ASSERT_FALSE(err) << lines(err);
-    loop.pump();
-  };
+  auto frame = [&] { renderMain(); };
   auto pixelAt = [&](int dx, int dy) {
     return headlessSurface(window).getPixel(int(b->getDrawOriginX()) + dx, int(b->getDrawOriginY()) + dy) & 0xffffff;
   };
-  auto grey = [&](int shade) {
-    int r, g, bl;
-    dynamic_cast<CPaletteObject*>(CObject::SharedObject->findObject("pal.test"))->getPalette()->findColor("Grey", 0).getRGB(r, g, bl, shade);
-    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(bl);
-  };
+  auto grey = [&](int shade) { return greyShade(shade); };
   frame();
   writeSurfacePicture(headlessSurface(window), "KADRIN_BUTTON_PICTURE", "-ab-a");
   EXPECT_EQ(pixelAt(3, 3), grey(40)) << "image 0 of the default range";

@@ -390,18 +390,9 @@ class ButtonPictureTest : public ButtonTest {
  protected:
   const CMemorySurface& surface() const { return headlessSurface(rendererOf("ui.main")); }
   /// Renders a frame and runs the paint it asks for.
-  void frame() {
-    CErrorCode err = rendererOf("ui.main")->render();
-    ASSERT_FALSE(err) << lines(err);
-    loop.pump();
-  }
+  void frame() { renderMain(); }
   /// The colour "Grey" at the shade of a look's grey, as 0x00RRGGBB.
-  std::uint32_t grey(int shade) const {
-    const CPalette* pal = dynamic_cast<CPaletteObject*>(CObject::SharedObject->findObject("pal.test"))->getPalette();
-    int r, g, b;
-    pal->findColor("Grey", 0).getRGB(r, g, b, shade);
-    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
-  }
+  std::uint32_t grey(int shade) const { return greyShade(shade); }
   /// The pixel of the window at the button's point (dx, dy).
   std::uint32_t at(int dx, int dy) const {
     const CButton* b = button();
@@ -464,16 +455,7 @@ class ButtonArtworkTest : public ButtonPictureTest {
  protected:
   void SetUp() override {
     ButtonPictureTest::SetUp();
-    std::vector<markup::Node> sets;
-    for (const char* name : {"button", "checkbox", "buttonab"}) {
-      const std::string file = std::string("../../../Gfx/Imagesets/") + name + ".is";
-      for (const auto* row = CApplication::Resources; row->data; ++row)
-        if (file == row->name) CResourceReader::registerResourceBlock(CString(row->name), row->data);
-      sets.push_back(node("imageset", std::string("art-") + name, {{"file", file}}));
-    }
-    artPart = std::make_unique<CScopedResource>("test/ButtonArt.xml", markup::Writer().compile(node("", "", {}, sets)));
-    CErrorCode err = CObject::SharedObject->findObject("is")->loadXMLData(CString("test/ButtonArt.xml"), false);
-    ASSERT_FALSE(err) << lines(err);
+    loadArtwork();
   }
   /// A button of the artwork at (x, y), with the looks' states of the real template.
   static markup::Node artButton(const std::string& name, int x, int y, const char* set, bool picture, Attributes more = {}) {
@@ -494,8 +476,6 @@ class ButtonArtworkTest : public ButtonPictureTest {
                  look("st-b", "b-state", {{"state-attrs", "image-set-range"}, {"image-set-range", "B"}}),
                  look("st-pushed", "pushed", {{"state-attrs", "image-set-range"}, {"image-set-range", "Pushed"}})});
   }
-
-  std::unique_ptr<CScopedResource> artPart;
 };
 
 TEST_F(ButtonArtworkTest, EveryLookOfTheProductsButtonsDrawsDifferently) {

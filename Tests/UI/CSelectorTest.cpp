@@ -447,3 +447,61 @@ TEST_F(SelectorScaleTest, PercentagesAreReadWithoutTheirSign) {
 
 }  // namespace
 }  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+/// The frame-rate selector drawn with the product's button artwork.
+class SelectorPictureTest : public SelectorFPSTest {
+ protected:
+  void SetUp() override {
+    SelectorFPSTest::SetUp();
+    loadArtwork();
+  }
+};
+
+TEST_F(SelectorPictureTest, TheActiveButtonOfTheRowHasItsOwnLook) {
+  // The artwork's template: a frame button whose "active" state picks the look "Active".
+  std::vector<markup::Node> all = selectorTemplates();
+  all[0] = templateOf("ui:button", node("ui:button-base", "button",
+                                        {{"has-view-states", "true"}, {"has-borders", "true"}, {"image-set", "shared::is.art-button"},
+                                         {"color", "Panel"}, {"height", "24"}},
+                                        {state("st-active", "active",
+                                               {{"state-attrs", "color-state image-set-range"}, {"color-state", "Active"},
+                                                {"image-set-range", "Active"}, {"duration", "0"}})}));
+  for (markup::Node& n : support()) all.push_back(std::move(n));
+  all.push_back(node("core:shared-attribute", "fps-setting",
+                     {{"attribute", "frames-per-second"}, {"data-name", "frames-per-second"}, {"def-value", "40"}, {"is-global", "true"}}));
+  std::vector<markup::Node> paragraphs;
+  for (const char* t : {"20", "30", "40", "50", "60"}) paragraphs.push_back(paragraph(t));
+  all.push_back(node("ui:value-list-manual", "titles", {}, std::move(paragraphs)));
+  all.push_back(popupWindowNode(
+      "main", 50, 60, 300, 60, {{"color", "Panel"}},
+      {node("ui:selector-fps", "sel",
+            overlayAt(10, 10, 280, 30,
+                      selectorAttrs({{"button-width", "50"},
+                                     {"button-title-list", "ui.titles"},
+                                     {"value", "{*/ui.fps-setting frames-per-second}"},
+                                     {"shared-attribute", "ui.fps-setting"}})))}));
+  buildPopups(std::move(all));
+  loop.pump();
+  store("40");
+  const CMemorySurface& shown = renderMain();
+  writeSurfacePicture(shown, "KADRIN_BUTTON_PICTURE", "-selector");
+  auto look = [&](int k) {
+    std::vector<std::uint32_t> pixels;
+    const auto* b = dynamic_cast<CView*>(buttons()[k]);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 50; ++x)
+        pixels.push_back(shown.getPixel(int(b->getDrawOriginX()) + x, int(b->getDrawOriginY()) + y) & 0xffffff);
+    return pixels;
+  };
+  EXPECT_EQ(look(0), look(1));
+  EXPECT_NE(look(1), look(2)) << "the active button";
+  EXPECT_EQ(look(3), look(4));
+  EXPECT_NE(dynamic_cast<CView*>(buttons()[1])->getDrawOriginX(), dynamic_cast<CView*>(buttons()[2])->getDrawOriginX())
+      << "the buttons stand in a row";
+}
+
+}  // namespace
+}  // namespace qen::test
