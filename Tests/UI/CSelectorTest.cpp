@@ -160,6 +160,30 @@ class SelectorTest : public ButtonFixture {
     CErrorCode err = selector()->setAttribute(CString("active-button"), index, true);
     ASSERT_FALSE(err) << lines(err);
   }
+  /// A selector of tag over titles whose boundAttribute follows the shared attribute
+  /// "ui.setting" of key (global or local store, default def), and which is its
+  /// "shared-attribute"; the setting holds stored once built.
+  CSelector* buildBound(const char* tag, const char* boundAttribute, const char* key, bool isGlobal, const char* def,
+                        const Texts& titles, const char* stored) {
+    settingAttribute = key;
+    Attributes settingAttrs = {{"attribute", key}, {"data-name", key}, {"def-value", def}};
+    if (isGlobal) settingAttrs.push_back({"is-global", "true"});
+    buildSelector(tag, {{boundAttribute, std::string("{*/ui.setting ") + key + "}"}, {"shared-attribute", "ui.setting"}},
+                  titles, {node("core:shared-attribute", "setting", settingAttrs)});
+    store(stored);
+    return selector();
+  }
+  /// The shared attribute "ui.setting", which keeps its attribute settingAttribute.
+  CSharedAttribute* setting() const { return get<CSharedAttribute>("ui.setting"); }
+  /// Stores the setting as another interface would, and lets the update come round.
+  void store(const char* value) {
+    CErrorCode err = setting()->setValue(CString(value));
+    ASSERT_FALSE(err) << lines(err);
+    loop.pump();
+  }
+  std::string stored() const { return text(setting()->getStringAttribute(settingAttribute.c_str())); }
+
+  std::string settingAttribute;
 };
 
 // --- the base selector ------------------------------------------------------------------------------------
@@ -326,26 +350,12 @@ TEST_F(SelectorTest, ARebuildThatFailsPartWayLeavesEmptyEntriesThatEveryWalkSkip
 
 class SelectorFPSTest : public SelectorTest {
  protected:
-  /// The frame-rate selector over "20" .. "60", bound to the global setting "frames-per-second"
-  /// (default "40"), which holds stored once built.
+  /// The frame-rate selector over "20" .. "60", bound through "value" to the global setting
+  /// "frames-per-second" (default "40"), which holds stored once built.
   CSelectorFPS* buildFPS(const char* stored = "40") {
-    const markup::Node setting = node("core:shared-attribute", "fps-setting",
-                                      {{"attribute", "frames-per-second"}, {"data-name", "frames-per-second"},
-                                       {"def-value", "40"}, {"is-global", "true"}});
-    buildSelector("ui:selector-fps",
-                  {{"value", "{*/ui.fps-setting frames-per-second}"}, {"shared-attribute", "ui.fps-setting"}},
-                  {"20", "30", "40", "50", "60"}, {setting});
-    store(stored);
-    return get<CSelectorFPS>("ui.main.sel");
+    return dynamic_cast<CSelectorFPS*>(
+        buildBound("ui:selector-fps", "value", "frames-per-second", true, "40", {"20", "30", "40", "50", "60"}, stored));
   }
-  CSharedAttribute* setting() const { return get<CSharedAttribute>("ui.fps-setting"); }
-  /// Stores the setting as another interface would, and lets the update come round.
-  void store(const char* value) {
-    CErrorCode err = setting()->setValue(CString(value));
-    ASSERT_FALSE(err) << lines(err);
-    loop.pump();
-  }
-  std::string stored() const { return text(setting()->getStringAttribute("frames-per-second")); }
 };
 
 TEST_F(SelectorFPSTest, TheStoredRateSelectsItsButtonAndAClickStoresTheClickedRate) {
@@ -392,23 +402,12 @@ TEST_F(SelectorFPSTest, WithoutASharedAttributeAClickOnlySelects) {
 
 class SelectorScaleTest : public SelectorTest {
  protected:
-  /// The scale selector over "80%", "100%", "125%", bound to the local setting "ui-scale"
-  /// (default "1.0"), which holds stored once built.
+  /// The scale selector over "80%", "100%", "125%", bound through "scale" to the local setting
+  /// "ui-scale" (default "1.0"), which holds stored once built.
   CSelectorScale* buildScale(const char* stored) {
-    const markup::Node setting =
-        node("core:shared-attribute", "scale-setting", {{"attribute", "ui-scale"}, {"data-name", "ui-scale"}, {"def-value", "1.0"}});
-    buildSelector("ui:selector-scale", {{"scale", "{*/ui.scale-setting ui-scale}"}, {"shared-attribute", "ui.scale-setting"}},
-                  {"80%", "100%", "125%"}, {setting});
-    store(stored);
-    return get<CSelectorScale>("ui.main.sel");
+    return dynamic_cast<CSelectorScale*>(
+        buildBound("ui:selector-scale", "scale", "ui-scale", false, "1.0", {"80%", "100%", "125%"}, stored));
   }
-  CSharedAttribute* setting() const { return get<CSharedAttribute>("ui.scale-setting"); }
-  void store(const char* value) {
-    CErrorCode err = setting()->setValue(CString(value));
-    ASSERT_FALSE(err) << lines(err);
-    loop.pump();
-  }
-  std::string stored() const { return text(setting()->getStringAttribute("ui-scale")); }
 };
 
 TEST_F(SelectorScaleTest, TheNearestPercentageIsSelectedAndTiesKeepTheFirst) {
@@ -470,8 +469,9 @@ TEST_F(SelectorPictureTest, TheActiveButtonOfTheRowHasItsOwnLook) {
                                                {{"state-attrs", "color-state image-set-range"}, {"color-state", "Active"},
                                                 {"image-set-range", "Active"}, {"duration", "0"}})}));
   for (markup::Node& n : support()) all.push_back(std::move(n));
-  all.push_back(node("core:shared-attribute", "fps-setting",
+  all.push_back(node("core:shared-attribute", "setting",
                      {{"attribute", "frames-per-second"}, {"data-name", "frames-per-second"}, {"def-value", "40"}, {"is-global", "true"}}));
+  settingAttribute = "frames-per-second";
   std::vector<markup::Node> paragraphs;
   for (const char* t : {"20", "30", "40", "50", "60"}) paragraphs.push_back(paragraph(t));
   all.push_back(node("ui:value-list-manual", "titles", {}, std::move(paragraphs)));
@@ -481,8 +481,8 @@ TEST_F(SelectorPictureTest, TheActiveButtonOfTheRowHasItsOwnLook) {
             overlayAt(10, 10, 280, 30,
                       selectorAttrs({{"button-width", "50"},
                                      {"button-title-list", "ui.titles"},
-                                     {"value", "{*/ui.fps-setting frames-per-second}"},
-                                     {"shared-attribute", "ui.fps-setting"}})))}));
+                                     {"value", "{*/ui.setting frames-per-second}"},
+                                     {"shared-attribute", "ui.setting"}})))}));
   buildPopups(std::move(all));
   loop.pump();
   store("40");

@@ -1,5 +1,6 @@
 #include "UI/Controls/CSelector.h"
 
+#include "Core/CSharedAttribute.h"
 #include "Core/CStructArray.h"
 #include "UI/CValueList.h"
 #include "UI/EventParams.h"
@@ -182,6 +183,18 @@ CErrorCode C::setActiveButton(int index, bool) {
     if (auto err = button->setAttributePlain<int>(CString("is-active"), i == index ? 1 : 0, true))
       return QEN_ERR(std::move(err), getFullName(), "");
   }
+  return {};
+}
+
+CErrorCode C::setActiveButtonAndStore(int index, bool isUserAction, CTarget<CSharedAttribute*>& setting,
+                                      CString (*valueOf)(const CObject& button)) {
+  const int before = activeButton;
+  if (auto err = CSelector::setActiveButton(index, isUserAction)) return QEN_ERR(std::move(err), getFullName(), "");
+  const CObject* button = getButton(index);
+  if (activeButton == before || !isUserAction || !button) return {};
+  CSharedAttribute* shared = setting.get();
+  if (!shared) return {};
+  if (auto err = shared->setValue(valueOf(*button))) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

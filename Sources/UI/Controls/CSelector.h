@@ -12,6 +12,7 @@
 
 namespace qen {
 
+class CSharedAttribute;
 class CValueList;
 
 /// See the file comment. Interface thread only. Entries of the button list that a failed
@@ -77,6 +78,11 @@ class CSelector : public CView {
   const CString& getSeparator() const noexcept { return separator; }
 
  protected:
+  /// CSelector's setActiveButton; then, when a click made another existing button active,
+  /// stores valueOf(that button) in the setting (nothing while the setting is missing).
+  CErrorCode setActiveButtonAndStore(int index, bool isUserAction, CTarget<CSharedAttribute*>& setting,
+                                     CString (*valueOf)(const CObject& button));
+
   int activeButton = -2;
   CInitArray<cptr<CObject*>, 32> buttons;
   CTarget<CValueList*> titleList;

@@ -44,13 +44,10 @@ CErrorCode C::setActiveButtonFromFPS() {
 }
 
 CErrorCode C::setActiveButton(int index, bool isUserAction) {
-  const int before = activeButton;
-  if (auto err = CSelector::setActiveButton(index, isUserAction)) return QEN_ERR(std::move(err), getFullName(), "");
-  const CObject* button = getButton(index);
-  if (activeButton == before || !isUserAction || !button) return {};
-  CSharedAttribute* shared = sharedAttribute.get();
-  if (!shared) return {};
-  if (auto err = shared->setValue(button->getStringAttribute("title"))) return QEN_ERR(std::move(err), getFullName(), "");
+  // The setting takes the title as it stands, "30" for example.
+  auto titleOf = [](const CObject& button) { return button.getStringAttribute("title"); };
+  if (auto err = setActiveButtonAndStore(index, isUserAction, sharedAttribute, titleOf))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -58,15 +58,14 @@ CErrorCode C::handleScale(double scale) {
 }
 
 CErrorCode C::setActiveButton(int index, bool isUserAction) {
-  const int before = activeButton;
-  if (auto err = CSelector::setActiveButton(index, isUserAction)) return QEN_ERR(std::move(err), getFullName(), "");
-  const CObject* button = getButton(index);
-  if (activeButton == before || !isUserAction || !button) return {};
-  CSharedAttribute* shared = sharedAttribute.get();
-  if (!shared) return {};
-  CString text;
-  text.convertIntToStringDec(CAudioParamConverter::nearest(percentOf(button->getStringAttribute("title")) / 100 * 10000), 4);
-  if (auto err = shared->setValue(text)) return QEN_ERR(std::move(err), getFullName(), "");
+  // "125%" is stored as the factor 1.2500.
+  auto factorOf = [](const CObject& button) {
+    CString text;
+    text.convertIntToStringDec(CAudioParamConverter::nearest(percentOf(button.getStringAttribute("title")) / 100 * 10000), 4);
+    return text;
+  };
+  if (auto err = setActiveButtonAndStore(index, isUserAction, sharedAttribute, factorOf))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
