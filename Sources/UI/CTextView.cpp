@@ -382,7 +382,6 @@ CErrorCode C::attrTitle(CAttribute& attribute) {
 
 CErrorCode C::onEditBoxTextChanged(CEventParams&) { return {}; }
 CErrorCode C::onEditBoxTimer() { return {}; }
-CErrorCode C::onVirtualKeyboardPress(CEventParams&) { return {}; }
 CErrorCode C::showEditBox(int, bool) { return {}; }
 
 CErrorCode C::handleTextChange() {

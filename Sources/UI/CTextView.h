@@ -116,7 +116,7 @@ class CTextView : public CView, public CTextEditorOwner {
   /// "do-update-when-focused"; nothing when it equals the only paragraph).
   virtual CErrorCode attrTitle(CAttribute& attribute);
   /// "auto-click" ("x", "y"), "copy", "cursor-timer", "editbox-text-changed", "editbox-timer",
-  /// "paste", "virtual-keyboard-press": the interaction of the view; succeed doing nothing here.
+  /// "paste", "virtual-keyboard-press" ("key", "caps-button"): the interaction of the view.
   virtual CErrorCode onAutoClick(CEventParams& params);
   virtual CErrorCode onCopy();
   virtual CErrorCode onCursorTimer();
@@ -151,8 +151,12 @@ class CTextView : public CView, public CTextEditorOwner {
   /// Tab in a tab group: the focus (or an edit box) goes to the next visible, enabled member,
   /// or with isShift to the previous one, wrapping around.
   CErrorCode processTabKey(bool isShift);
-  /// Opens the sub-list of item when the chosen item has one (opened tells); nothing here.
+  /// Closes a sub-list the view has open, then, when the chosen item of the dynamic list opens
+  /// a sub-list, asks for it in a popup list beside the item (opened tells).
   virtual CErrorCode openDynamicSubList(int item, bool& opened);
+  /// Closes the window's last virtual keyboard, asks for this field's keyboard below it and
+  /// records its name in the window's "last-virtual-keyboard".
+  CErrorCode openVirtualKeyboard();
 
   // ---- layout and drawing ----
 

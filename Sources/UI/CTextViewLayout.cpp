@@ -66,7 +66,9 @@ CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cl
   }
   updateClipRegions();
   if (isEditBoxPending) isEditBoxPending = false;
-  if (isVirtualKeyboardPending) isVirtualKeyboardPending = false;
+  if (isVirtualKeyboardPending) {
+    if (auto err = openVirtualKeyboard()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   return {};
 }
 
