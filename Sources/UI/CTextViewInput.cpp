@@ -156,8 +156,12 @@ CErrorCode C::reportRelease(int before, int after, bool reClick) {
       if (auto err = runEvent(CString("close-window"))) return QEN_ERR(std::move(err), getFullName(), "");
     }
   }
-  // The edit delay and its timer belong to the edit boxes; a consumed click starts nothing.
-  if (isClickConsumed) isClickConsumed = false;
+  stopEditDelay(false);
+  if (isClickConsumed) {
+    isClickConsumed = false;
+  } else if (reClick && isEditBoxOnClick) {
+    if (auto err = startEditDelay()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   return {};
 }
 
