@@ -3,7 +3,10 @@
 // parameter (or into the title without one), and dragging and the wheel through a controller.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "Core/CApplication.h"
+#include "Core/CSharedAttribute.h"
 #include "ReadOutTestSupport.h"
 
 namespace qen::test {
@@ -56,6 +59,17 @@ TEST_F(ReadOuts, ElementChangesReCheckActivityAndShowThatElement) {
   EXPECT_EQ(texts(r), (std::vector<std::string>{"--"})) << "no element shows the default value";
 }
 
+TEST_F(ReadOuts, AReadOutIsDisabledWhileItsParameterIsInactive) {
+  buildReadOuts({readOut("text", 10, 10, 150, 20, {{"bridge", "ui.b"}, {"element", "0"}, {"default-value", "--"}})});
+  CReadOut* r = readOutNamed();
+  ASSERT_TRUE(r->getParam());
+  EXPECT_TRUE(r->getIsDisabled()) << "the bridge has no description yet";
+  EXPECT_EQ(texts(r), (std::vector<std::string>{"--"}));
+  describe(bridge(), 1, "shared::lin", 0, 1, {0.25});
+  EXPECT_FALSE(r->getIsDisabled());
+  EXPECT_EQ(texts(r), (std::vector<std::string>{"0.25"}));
+}
+
 TEST_F(ReadOuts, ElementMinusOneStaysDisabledShowingTheDefaultValue) {
   buildOnBridge("-1");
   CReadOut* r = readOutNamed();
@@ -101,6 +115,27 @@ TEST_F(ReadOuts, WithoutBridgeTheCommittedTrimmedTextBecomesTheTitle) {
   type(r, " hello ");
   EXPECT_EQ(plain(r->getStringAttribute("title")), "hello");
   EXPECT_EQ(texts(r), (std::vector<std::string>{"hello"}));
+}
+
+TEST_F(ReadOuts, AReadOutFollowsASharedAttributeAndWritesTypedTextToIt) {
+  addCreator("core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers);
+  const std::string key = "readout-mode-" + std::to_string(::getpid());
+  buildReadOuts({readOut("text", 10, 10, 150, 20,
+                         {{"shared-attribute", "ui.data.mode"}, {"shared-attribute-name", "mode"}, {"element", "0"},
+                          {"is-read-only", "false"}, {"is-accept-enter", "true"}, {"is-focusable", "true"}})},
+                {node("core:object", "data", {},
+                      {node("core:shared-attribute", "mode",
+                            {{"is-global", "false"}, {"attribute", "mode"}, {"data-name", key}, {"def-value", "abc"}})})});
+  advanceTime(0.5);
+  CReadOut* r = readOutNamed();
+  ASSERT_TRUE(r->getParam());
+  EXPECT_FALSE(r->getIsDisabled());
+  EXPECT_EQ(texts(r), (std::vector<std::string>{"abc"}));
+  type(r, "xyz");
+  pumpAfter(0);
+  pumpAfter(0);
+  EXPECT_EQ(plain(get<CObject>("ui.data.mode")->getStringAttribute("mode")), "xyz");
+  EXPECT_EQ(texts(r), (std::vector<std::string>{"xyz"}));
 }
 
 TEST_F(ReadOuts, AMissingParameterTemplateFailsTheBuild) {

@@ -165,16 +165,16 @@ TEST_F(TextViewEditBoxes, TheBoxGetsTheOwnersAttributesAndTheTitleOfItsParagraph
 
 TEST_F(TextViewEditBoxes, ACompactBoxLiesAtTheParagraphWithItsLeftBorderInPixels) {
   CScopedInterfaceScale scaled(2.0);
-  buildList({{"is-editbox-full", "false"}, {"inner-border", "L3"}});
+  // A left inner border of 6 pixels; paragraph 1 starts at 40 pixels.
+  buildList({{"is-editbox-full", "false"}, {"inner-border", "L3"}, {"line-height-modifier", "8"}});
   double left = 0, top = 0, right = 0, bottom = 0;
   list()->getViewArea()->getInnerBorder(left, top, right, bottom);
-  const double paragraphTop = list()->getWrapper()->getParagraph(1)->top;
+  ASSERT_DOUBLE_EQ(left, 6);
+  ASSERT_DOUBLE_EQ(list()->getWrapper()->getParagraph(1)->top, 40);
   openBox(1);
   ASSERT_TRUE(box());
-  const std::string expected =
-      "L" + plain(CString::ftos(left, 4)) + " T" + plain(CString::ftos(paragraphTop / 2, 4));
-  EXPECT_EQ(plain(box()->getStringAttribute("outer-border")), expected);
-  EXPECT_EQ(plain(CString::ftos(6, 4)) + " " + plain(CString::ftos(40.0 / 2, 4)), "6.0000 20.0000");
+  EXPECT_EQ(plain(box()->getStringAttribute("outer-border")), "L6.0000 T20.0000");
+  EXPECT_EQ(plain(box()->getStringAttribute("height")), "compact");
   EXPECT_EQ(plain(box()->getStringAttribute("width")), "compact");
 }
 
@@ -214,6 +214,27 @@ TEST_F(TextViewEditBoxes, TypingInTheBoxAndPressingReturnRenamesTheParagraph) {
   EXPECT_EQ(listener()->count("paragraph-text-changed"), 1);
   EXPECT_FALSE(box()) << "released through the event bridge";
   EXPECT_EQ(list()->getEditedParagraph(), -1);
+}
+
+TEST_F(TextViewEditBoxes, TabFromAnotherMemberOpensTheBoxOfAnOwnerThatEditsOnDoubleClick) {
+  buildList({{"is-editbox-on-dblclick", "true"}, {"tab-group", "g"}, {"is-focusable", "true"}});
+  ASSERT_FALSE(box());
+  // A field of the same group, after the list.
+  CObject* made = nullptr;
+  CEventParams attrs;
+  for (const auto& [name, value] : textViewDefaults({{"tab-group", "g"}, {"is-read-only", "false"}, {"is-focusable", "true"}}))
+    attrs[CString(name.c_str())].assignOptimal(CString(value.c_str()));
+  for (const auto& [name, value] : overlayAt(10, 170, 100, 20)) attrs[CString(name.c_str())].assignOptimal(CString(value.c_str()));
+  ok(get<CObject>("ui.main")->createChild(made, CString("ui:textview"), CString("field"), false, &attrs));
+  auto* field = dynamic_cast<CTextView*>(made);
+  ASSERT_TRUE(field);
+  ok(field->changeFocus(field->getFullName(), false));
+  ok(key(0x7F05));
+  ok(mainWindow()->render());
+  loop.pump();
+  ASSERT_TRUE(box()) << "the list's box over its paragraph 0";
+  EXPECT_EQ(list()->getEditedParagraph(), 0);
+  EXPECT_EQ(data().getFocusedView(), boxReadOut());
 }
 
 TEST_F(TextViewEditBoxes, WithARenameEventOnlyTheTargetIsAskedAndItOpensTheBoxItself) {

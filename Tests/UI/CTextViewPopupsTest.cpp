@@ -195,10 +195,10 @@ TEST_F(TextViewPopups, ChoosingAnotherItemClosesTheOpenSubListBeforeTheNextIsAsk
 
 TEST_F(TextViewPopups, TheSubListIsAskedForBesideTheItemWithTheListPopupsParameters) {
   CScopedInterfaceScale scaled(1.5);
-  buildAll({sourceList("test:textview", {{"paragraph-spacing", "4"}})});
+  // Paragraphs of 18 pixels without spacing: item 3 starts at 54 pixels.
+  buildAll({sourceList("test:textview", {{"paragraph-spacing", "0"}, {"line-height-modifier", "-0.6666666666666666"}})});
   auto* view = get<CToggleRecordingTextView>("ui.main.text");
-  const double top = view->getWrapper()->getParagraph(3)->top;
-  ASSERT_GT(top, 40);
+  ASSERT_NEAR(view->getWrapper()->getParagraph(3)->top, 54, 1e-9);
   choose(view, 3);
   ASSERT_EQ(view->toggles.size(), 2u);
   EXPECT_EQ(view->toggles[0].count, 0) << "first the open sub-list is closed";
@@ -221,7 +221,7 @@ TEST_F(TextViewPopups, TheSubListIsAskedForBesideTheItemWithTheListPopupsParamet
   EXPECT_EQ(text("popup-text-alignment"), "left");
   EXPECT_EQ(integer("shift-x"), -5);
   EXPECT_EQ(p[CString("shift-y")].getType(), CAttribute::Double);
-  EXPECT_DOUBLE_EQ(p[CString("shift-y")].getDouble(0), top / 1.5) << "the item's top in interface units";
+  EXPECT_NEAR(p[CString("shift-y")].getDouble(0), 36, 1e-9) << "the item's top in interface units";
   EXPECT_EQ(text("window-alignment"), "right");
 }
 
