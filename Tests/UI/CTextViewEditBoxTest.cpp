@@ -253,6 +253,25 @@ TEST_F(TextViewEditBoxes, WithARenameEventOnlyTheTargetIsAskedAndItOpensTheBoxIt
   EXPECT_EQ(list()->getEditedParagraph(), 1);
 }
 
+TEST_F(TextViewEditBoxes, ANewBoxReplacesTheOpenOneOnceItHasGone) {
+  buildList();
+  openBox(0);
+  ASSERT_TRUE(box());
+  ok(list()->showEditBox(1, false));
+  ok(mainWindow()->render());
+  EXPECT_EQ(list()->getEditedParagraph(), -1) << "the open box closes first";
+  loop.pump();
+  ok(mainWindow()->render());
+  loop.pump();
+  ASSERT_TRUE(box());
+  EXPECT_EQ(box()->getIntAttribute("paragraph-index"), 1);
+  EXPECT_EQ(list()->getEditedParagraph(), 1);
+  int boxes = 0;
+  for (int i = 0; i < list()->getChilds().getItemCount(); ++i)
+    boxes += plain(list()->getChilds()[i]->getName()) == "temp-editbox";
+  EXPECT_EQ(boxes, 1) << "only one box per owner";
+}
+
 TEST_F(TextViewEditBoxes, SubmittingAfterTheListShrankChangesNothingAndSendsNothing) {
   buildList();
   openBox(1);
