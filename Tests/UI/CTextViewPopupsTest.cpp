@@ -61,11 +61,7 @@ class CResultKeeper : public CObject {
 
 class TextViewPopups : public TextViewFixture {
  protected:
-  TextViewPopups() {
-    sharedDataChildren = {node("ui:window-opener", "window-opener",
-                               {{"interval-timer-tag", "ui:interval-timer"}, {"update-interval", "0.2"}, {"wait-timeout", "5"}}),
-                          node("ui:window-closer", "window-closer")};
-  }
+  TextViewPopups() { sharedDataChildren = windowOpenerAndCloser(); }
   void SetUp() override {
     TextViewFixture::SetUp();
     PopupEvents.clear();
