@@ -298,7 +298,35 @@ TEST_F(CaptionWindows, EachAlignmentDrawsGlyphsAndImagesInThePalettesColours) {
   } probes[] = {{4, 20, "Knob"}, {13, 10, "Dial"}, {20, 20, "Knob"}, {29, 10, "Default"}};
   for (const Probe& p : probes)
     EXPECT_EQ(surface().getPixel(int(total.x) + p.x, int(total.y) + p.y) & 0xFFFFFF, fullShade(color(p.color)))
-        << p.color << " at " << p.x;
+        << p.color << " at " << p.x;  // Right-aligned, the last image ends 2 pixels and the right inner border (5) before the edge.
+  const CRectangle& right = get<CCaption>("ui.main.right")->getViewArea()->getTotalArea();
+  const int edge = int(right.x + right.width), y = int(right.y) + 10;
+  EXPECT_EQ(surface().getPixel(edge - 2 - 5 - 1, y) & 0xFFFFFF, fullShade(color("Default")));
+  for (int x = edge - 2 - 5; x < edge; ++x) EXPECT_EQ(surface().getPixel(x, y) & 0xFFFFFF, fullShade(color("Panel"))) << x;
+}
+
+TEST_F(CaptionWindows, AMalformedTagIsLoggedOnEveryPassOverTheTitle) {
+  buildWindow({caption("cap", 10, 5, "A")});
+  CCaption* caption = get<CCaption>("ui.main.cap");
+  log.clear();
+  ASSERT_FALSE(caption->setAttribute("title", "A[B]B", true));
+  const auto count = [this] {
+    int n = 0;
+    for (const std::string& line : logged()) n += line == "Errors in caption: A[B]B // ui.main.cap";
+    return n;
+  };
+  EXPECT_EQ(count(), 1) << "measured";
+  // The caption (x 10 to 150) lies in two sectors of the window.
+  frame();
+  EXPECT_EQ(count(), 4) << "measured, prepared, and drawn in each of its two sectors";
+  caption->redrawAll();
+  frame();
+  EXPECT_EQ(count(), 7) << "prepared and drawn again";
+  // Skipped with its brackets: B follows A directly.
+  CLinearBitmap reference;
+  startReference(reference, Width, Height, color("Panel"));
+  drawExpected(reference, caption, {{'A', "Knob"}, {'B', "Knob"}});
+  EXPECT_TRUE(sameAsReference(surface(), reference));
 }
 
 TEST_F(CaptionWindows, ANewTitleShowsInTheNextFrame) {

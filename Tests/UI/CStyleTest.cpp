@@ -228,6 +228,7 @@ TEST_F(StyleTest, WithoutSharedWindowDataTheUpdateLogsAndRedrawsNothing) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Owner: ui.style"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ObjectName: ui.window-shared-data"), lines.end());
   EXPECT_EQ(style->getIntAttribute("is-shadow-hidden"), 1);
+  EXPECT_EQ(get<CView>("ui.a")->getLastPrepareFrame(), 7) << "nothing redrawn";
 }
 
 }  // namespace

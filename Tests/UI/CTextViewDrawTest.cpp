@@ -76,7 +76,8 @@ class TextViewDrawing : public TextViewFixture {
 
   /// The window: the list "list" over the dynamic list "items" and the input field "field",
   /// with the list's third item selected, its fourth hovered and part of the field's text
-  /// selected while it has the focus.
+  /// selected while it has the focus. The list's glyphs start at x 7 + 10 k, so one of each
+  /// long line begins left of the second sector column (x 128) and ends inside it.
   void buildWindow(Attributes rendererMore = {}) {
     CItemsList::Items = {"plain text",
                          "disabled item",
@@ -90,7 +91,7 @@ class TextViewDrawing : public TextViewFixture {
     buildWindows({valueListTemplate(),
                   windowNode("main", 0, 0, 300, 200, {{"color", "Panel"}},
                              {node("test:items", "items"),
-                              textView("list", 10, 5, 200, 160,
+                              textView("list", 7, 5, 200, 160,
                                        {{"text-source", "^.items"},
                                         {"is-paragraph-selectable", "true"},
                                         {"is-paragraph-hoverable", "true"},
@@ -222,6 +223,13 @@ TEST_F(TextViewDrawing, TheWindowShowsTheLayersTheRendererDrawsAtTheWrappersPoin
   ASSERT_TRUE(field->getIsFocused());
   ASSERT_TRUE(field->getEditor()->getIsCursorVisible());
   ASSERT_FALSE(field->getEditor()->getSelectionArea(CTextEditor::SelectionFirst).isEmpty());
+  int across = 0;  // glyphs that begin left of the second sector column and end inside it
+  for (const CTextWrapper::CLine* line = list->getWrapper()->getFirstLine(); line; line = line->next) {
+    double x = list->getDrawOriginX() + line->left;
+    for (int i = 0; i < line->characters.getItemCount(); x += line->characters[i++].advance)
+      across += line->characters[i].isGlyph && !line->characters[i].isSpace && x < CSector::Size && x + TvAdvance - 2 > CSector::Size;
+  }
+  ASSERT_GT(across, 0);
   CLinearBitmap reference;
   drawWindow(reference);
   EXPECT_TRUE(sameAsReference(surface(), reference));
