@@ -5,6 +5,7 @@
 // set to a file name the picture is also written there.
 #include <gtest/gtest.h>
 
+#include "EmbeddedArtworkSupport.h"
 #include "FramebufferReferenceSupport.h"
 #include "SurfacePictureSupport.h"
 #include "UI/CColorSwatch.h"
@@ -32,16 +33,6 @@ class StaticControlsWindow : public WindowFixture {
     addCreator("ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers);
     addCreator("ui:status-line-controller", &CStatusLineController::create, &CView::registerHandlers);
     for (const char* set : {"checkbox", "frame", "shadow", "statusbar", "texture"}) addEmbeddedImageSet(set);
-  }
-  /// The interface's image set of that name as "shared::is.<name>".
-  void addEmbeddedImageSet(const char* name) {
-    const std::string file = std::string("../../../Gfx/Imagesets/") + name + ".is";
-    for (const auto* row = CApplication::Resources; row->data; ++row)
-      if (file == row->name) CResourceReader::registerResourceBlock(CString(row->name), row->data);
-    CObject* set = nullptr;
-    ASSERT_FALSE(CObject::SharedObject->findObject("is")->addChild(set, "imageset", name, false));
-    CErrorCode err = set->setAttribute("file", file.c_str(), true);
-    ASSERT_FALSE(err) << lines(err);
   }
   /// The window "ui.main" of 300 × 200 with every static control; its fill colour assigned and
   /// a frame drawn.

@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "EmbeddedArtworkSupport.h"
 #include "FramebufferReferenceSupport.h"
 #include "Other/CImage.h"
 #include "Other/CImageLayer.h"
@@ -50,12 +51,7 @@ class TextViewDrawing : public TextViewFixture {
     CItemsList::SubLists.clear();
     // The button image set of the interface (the inline "Color" swatch and the sub-list arrow)
     // as "is.button", and the colour "Text" the swatch is tinted with.
-    for (const auto* row = CApplication::Resources; row->data; ++row)
-      if (std::string(row->name) == ButtonSet) CResourceReader::registerResourceBlock(CString(row->name), row->data);
-    CObject* button = nullptr;
-    ASSERT_FALSE(CObject::SharedObject->findObject("is")->addChild(button, "imageset", "button", false));
-    CErrorCode err = button->setAttribute("file", ButtonSet, true);
-    ASSERT_FALSE(err) << lines(err);
+    addEmbeddedImageSet("button");
     CColor text;
     text.assignLinear(90, 60, 30);
     palette()->getPalette()->setColor("Text", text);
@@ -209,8 +205,6 @@ class TextViewDrawing : public TextViewFixture {
     drawExpected(reference, tv("list"), color("Panel_Hover"), color("Panel_Active"), color("Grey"), {1, 2, 6});
     drawExpected(reference, tv("field"), nullptr, nullptr, nullptr, {});
   }
-
-  static constexpr const char* ButtonSet = "../../../Gfx/Imagesets/button.is";
 };
 
 TEST_F(TextViewDrawing, TheWindowShowsTheLayersTheRendererDrawsAtTheWrappersPoints) {
