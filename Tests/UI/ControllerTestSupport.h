@@ -56,11 +56,13 @@ inline void makeConverters() {
 
 /// Gives a bridge a description without an audio side: esize values per element in lo..hi
 /// with converter (a shared converter's name), defaults as group 0 (and the defaults), and
-/// further groups' values.
+/// further groups' values; isSingleGroup describes a parameter that all groups share.
 inline void describe(CParamBridge* bridge, int esize, const char* converter, double lo, double hi,
-                     const std::vector<double>& defaults, const std::vector<std::vector<double>>& groups = {}) {
+                     const std::vector<double>& defaults, const std::vector<std::vector<double>>& groups = {},
+                     bool isSingleGroup = false) {
   CAudioParamInfo info;
   info.storageInfo.esize = esize;
+  info.storageInfo.isSingleGroup = isSingleGroup;
   info.visualName = "Test";
   std::string los, his;
   for (int i = 0; i < esize; ++i) {

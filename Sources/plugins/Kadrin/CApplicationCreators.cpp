@@ -37,6 +37,7 @@
 #include "UI/CColorSwatch.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CControlSurface.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradient.h"
 #include "UI/Controls/CPicture.h"
@@ -120,6 +121,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
     {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
     {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
+    {"ui:control-surface", &CControlSurface::create, &CControlSurfaceBase::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CObject::registerHandlers},
     {"ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers},
