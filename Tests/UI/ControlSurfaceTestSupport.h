@@ -13,6 +13,8 @@
 #include "UI/CColorSwatch.h"
 #include "UI/CMinMax.h"
 #include "UI/Controls/CControlSurface.h"
+#include "UI/Controls/CControlSurfaceLayer.h"
+#include "UI/EventParams.h"
 
 namespace qen::test {
 
@@ -35,6 +37,23 @@ class CParamsHost : public CObject, public CUIParamUpdateHandler {
   std::vector<std::string> trace;
 };
 
+/// Records the "param-change" events it is subscribed to as "<offset> <count>".
+class CChangeTally : public CObject {
+ public:
+  static CObject* create() { return new CChangeTally; }
+  static void registerHandlers(CObjectHandlers& handlers) {
+    CObject::registerHandlers(handlers);
+    handlers.regEvent("count", &_onCount);
+  }
+  static CErrorCode _onCount(CObject* object, CEventParams& params) {
+    auto* self = static_cast<CChangeTally*>(object);
+    self->seen.push_back(std::to_string(getIntParam(params, "element-offset", -1)) + " " +
+                         std::to_string(getIntParam(params, "element-count", -1)));
+    return {};
+  }
+  std::vector<std::string> seen;
+};
+
 /// A surface in a real window beside the global settings (drag factor 0.005), a colour swatch, bridges "ui.bx",
 /// "ui.by", "ui.bsel" and a parameter host "ui.params" with the parameters "x" (on bx), "y"
 /// (on by), "sel" (on bsel), "count" and "plain" (simple attributes).
@@ -45,7 +64,10 @@ class ControlSurfaceFixture : public InputFixture {
     addCreator("test:lin", &CLinearConverter::create, &CObject::registerHandlers);
     addCreator("test:params", &CParamsHost::create, &CObject::registerHandlers);
     addCreator("ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers);
+    addCreator("test:changes", &CChangeTally::create, &CChangeTally::registerHandlers);
     addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceBase::registerHandlers);
+    addCreator("ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers);
+    addCreator("ui:cs-point", &CObject::create, &CObject::registerHandlers);
     addCreator("ui:min-max", &CMinMax::create, &CMinMax::registerHandlers);
     addCreator("ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers);
     addCreator("ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers);
@@ -81,6 +103,9 @@ class ControlSurfaceFixture : public InputFixture {
               node("ui:ui-param", "count",
                    {{"is-simple-attr", "true"}, {"simple-def-value", "0"}, {"simple-max-value", "32"}}),
               node("ui:ui-param", "plain", {{"is-simple-attr", "true"}, {"simple-def-value", "0.5"}})})};
+    // The run-time template of the surfaces' unhold timers.
+    nodes.push_back(markup::Node{"template", "ui:interval-timer", {{"update-timer", ".update-timer"}},
+                                 {node("ui:update-timer", "update-timer", {{"fps", "60"}})}, true, "ui:interval-timer"});
     nodes.insert(nodes.end(), more.begin(), more.end());
     nodes.push_back(windowNode("main", 100, 50, 400, 300, {}, std::move(surfaces)));
     buildWindows(std::move(nodes));
@@ -93,6 +118,35 @@ class ControlSurfaceFixture : public InputFixture {
   CUIParam* uiParam(const char* name) const { return get<CUIParam>(std::string("ui.params.") + name); }
   CParamsHost* host() const { return get<CParamsHost>("ui.params"); }
 
+  /// A layer "name" with more attributes and its parameters.
+  static markup::Node layerNode(const std::string& name, Attributes more, std::vector<markup::Node> params = {}) {
+    return node("ui:control-surface-layer", name, std::move(more), std::move(params));
+  }
+  /// An interface parameter on a bridge of the tree ("ui.<bridge>").
+  static markup::Node bridged(const std::string& name, const std::string& bridgeName) {
+    return node("ui:ui-param", name, {{"bridge", "ui." + bridgeName}});
+  }
+  /// A simple-attribute interface parameter with that value, range 0 to 1.
+  static markup::Node simple(const std::string& name, const std::string& value) {
+    return node("ui:ui-param", name,
+                {{"is-simple-attr", "true"}, {"simple-def-value", value}, {"shared-attribute-value", value},
+                 {"simple-min-value", "0"}, {"simple-max-value", "1"}});
+  }
+  /// Records the bridge's changes from now on.
+  CChangeTally* changesOf(const char* bridgeName) {
+    CChangeTally* made = nullptr;
+    CErrorCode err = root->findObject("ui")->createChild(made, "test:changes", "changes", false, nullptr);
+    EXPECT_FALSE(err) << lines(err);
+    made->listenObject(bridge(bridgeName)->getFullName(), "param-change", "count");
+    return made;
+  }
+  /// The x (or y) of every point in use of a layer.
+  static std::vector<double> xs(CControlSurfaceBase* cs, int layer, bool y = false) {
+    std::vector<double> result;
+    for (int i = 0; i < cs->layers[layer].pointCount; ++i)
+      result.push_back(y ? cs->layers[layer].getPoint(i)->y : cs->layers[layer].getPoint(i)->x);
+    return result;
+  }
   /// Sets the limits of a range.
   static void setLimits(CMinMax* range, double lo, double hi) {
     CAttribute attribute;

@@ -41,9 +41,10 @@ void heldParams(const CCSLayerStruct& layer, CUIParam* (&out)[7]) {
 
 void C::registerHandlers(CObjectHandlers& handlers) {
   CView::registerHandlers(handlers);
-  // The events layer of the chain takes these over; until then the timers' ticks and the CSV
-  // commands the surface subscribes to find a handler.
+  // The events layer of the chain takes these over; until then the timers' ticks, the ranges'
+  // updates and the CSV commands the surface subscribes to find a handler.
   handlers.regEvent("auto-scroll-timer", &_onIgnored);
+  handlers.regEvent("min-max-update", &_onIgnored);
   handlers.regEvent("perform-csv-load", &_onIgnored);
   handlers.regEvent("perform-csv-save", &_onIgnored);
   handlers.regEvent("unhold-timer", &_onUnholdTimer);

@@ -128,6 +128,56 @@ class CControlSurfaceBase : public CControlSurfaceStructs {
   /// The filter mode of a new point at that horizontal automation value.
   double getFilterAutoType(int layer, double xAutomation);
 
+  /// Adds a point at (x, y), view pixels, to a counted layer (as the last point) or, in simple
+  /// XY mode, at its sorted place between the first and the last point; a sweep point (of
+  /// group) registers no undo. Nothing, successfully, for a layer that cannot take points.
+  CErrorCode insertPointAt(int layer, double x, double y, bool isSweepPoint, int group);
+  /// Removes a point: the last point moves into its place and the count drops; in simple XY
+  /// mode the others close up, and the first and the last point are reset instead. Nothing,
+  /// successfully, for an index that is not valid.
+  CErrorCode deletePoint(const CCSPointIndex& index, bool isSweepPoint, int group);
+  /// In simple XY mode, writes the layer's "ui-param-xy" in ascending x order (with newPoint,
+  /// automation values, added) when the order changed; stored point indices follow their points.
+  CErrorCode sortSimpleXYPoints(int layer, bool sort, int group, const CPoint* newPoint);
+
+  // ---- parameter binding ----
+
+  /// Copies changed elements of one of the layer's parameters into its points (or changes the
+  /// count, the active point, the freeform and hide flags); count <= 0 means all elements.
+  CErrorCode updateParamState(int layer, CUIParam* param, int first, int count);
+  /// Reads every parameter of the layer again; errors are logged.
+  void updateLayerPointsFromParams(int layer);
+  /// Changes the number of points in use, loading new points from the parameters.
+  CErrorCode setLayerPointCount(int layer, int count);
+  /// Replaces the layer's points, keeping the old positions where not fixed and the filter modes.
+  void setLayerPoints(int layer, const CInitArray<CCSPointStruct, 32>& points);
+  /// Marks every point of the layer, or one point, for the next sendLayerUpdates.
+  void updateLayer(int layer);
+  void updateLayerPoint(const CCSPointIndex& index);
+  /// Writes the marked points and the queued linked moves to the parameters, each written
+  /// parameter registered with undo first.
+  CErrorCode sendLayerUpdates();
+  /// Gathers one point's values for sendLayerUpdates.
+  void sendLayerUpdatesSinglePoint(int layer, int point, CMap<CUIParam*, CMap<int, CSubDouble>>& values,
+                                   CMap<int, bool>& layersToSort);
+  /// Resets the point's elements of every per-point parameter (each with an undo entry).
+  void resetLayerPoint(const CCSPointIndex& index);
+  /// Simple XY mode: puts the point's height back to its default.
+  CErrorCode restoreDefValue(const CCSPointIndex& index);
+  /// Slider mode: resets the point under (x, y) and, withLinked, its partner in the linked layer.
+  void resetSliderAt(double x, double y, bool withLinked);
+  /// Ends the hold "unhold-time" seconds from now (an earlier pending hold ends at once).
+  CErrorCode unholdEditableLayers();
+  /// Layer setters; nothing for a layer outside the list.
+  void setLayerColorSwatch(int layer, CColorSwatch* swatch);
+  void setLayerFreeformDrawingDistanceThreshold(int layer, double value);
+  void setLayerFreeformDrawingPointCount(int layer, int value);
+  void setLayerIsDragSegments(int layer, bool value);
+  void setLayerIsEditable(int layer, bool value);
+  void setLayerIsSorted(int layer, bool value);
+  void setLayerIsVertical(int layer, bool value);
+  void setLayerIsVisible(int layer, bool value);
+
   // ---- read-outs and selection contexts ----
 
   /// Switches to the selection of the current selection key, carrying over the clicked points
