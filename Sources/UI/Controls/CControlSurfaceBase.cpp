@@ -368,37 +368,32 @@ CErrorCode C::clearHoveredPoints() {
 
 // --- conversions --------------------------------------------------------------------------------------------
 
-bool C::getAxisMapping(bool isY, int layer, CMinMax*& range, CUIParam*& param, int& valueIndex) {
+bool C::getAxisMapping(bool isY, int layer, CMinMax*& range, double& lo, double& hi) {
+  if (isSimpleXYParamMode && isSimpleXYIgnoreMinMax) return false;
   if (!isLayerIndex(layer)) return false;
   CCSLayerStruct& record = layers[layer];
   range = isY ? record.minMaxY.get() : record.minMaxX.get();
-  param = record.paramXY ? record.paramXY : (isY ? record.paramY : record.paramX);
+  CUIParam* param = record.paramXY ? record.paramXY : (isY ? record.paramY : record.paramX);
   if (!range || !param) return false;
-  valueIndex = record.paramXY && isY ? 1 : 0;
+  const int valueIndex = record.paramXY && isY ? 1 : 0;
+  lo = param->getDisplayValue(0.0, valueIndex);
+  hi = param->getDisplayValue(1.0, valueIndex);
   return true;
 }
 
 double C::convertNormVisualPosToAutomation(double position, bool isY, int layer) {
-  if (isSimpleXYParamMode && isSimpleXYIgnoreMinMax) return position;
   CMinMax* range = nullptr;
-  CUIParam* param = nullptr;
-  int valueIndex = 0;
-  if (!getAxisMapping(isY, layer, range, param, valueIndex)) return position;
-  const double lo = param->getDisplayValue(0.0, valueIndex);
-  const double hi = param->getDisplayValue(1.0, valueIndex);
+  double lo = 0, hi = 0;
+  if (!getAxisMapping(isY, layer, range, lo, hi)) return position;
   const double real = CValueConverter::convertAutomationToReal(position, range->getMin(), range->getMax(),
                                                                range->getIsLog(), range->getScalePower());
   return CValueConverter::convertRealToAutomation(real, lo, hi, range->getIsLog(), 1.0);
 }
 
 double C::convertAutomationToNormVisualPos(double value, bool isY, int layer) {
-  if (isSimpleXYParamMode && isSimpleXYIgnoreMinMax) return value;
   CMinMax* range = nullptr;
-  CUIParam* param = nullptr;
-  int valueIndex = 0;
-  if (!getAxisMapping(isY, layer, range, param, valueIndex)) return value;
-  const double lo = param->getDisplayValue(0.0, valueIndex);
-  const double hi = param->getDisplayValue(1.0, valueIndex);
+  double lo = 0, hi = 0;
+  if (!getAxisMapping(isY, layer, range, lo, hi)) return value;
   const double real = CValueConverter::convertAutomationToReal(value, lo, hi, range->getIsLog(), 1.0);
   return CValueConverter::convertRealToAutomation(real, range->getMin(), range->getMax(), range->getIsLog(),
                                                   range->getScalePower());

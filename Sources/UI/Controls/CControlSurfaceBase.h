@@ -292,8 +292,10 @@ class CControlSurfaceBase : public CControlSurfaceStructs {
   CTarget<CTextView*> zoomInLabel;
 
  private:
-  /// The position parameter and value range of an axis; false when either is missing.
-  bool getAxisMapping(bool isY, int layer, CMinMax*& range, CUIParam*& param, int& valueIndex);
+  /// The value range of an axis and the display range of its position parameter; false when
+  /// positions and automation values are the same numbers (a range or parameter missing, or
+  /// simple XY mode ignoring ranges).
+  bool getAxisMapping(bool isY, int layer, CMinMax*& range, double& lo, double& hi);
   /// Clears the hover lists and redraws (used by several edits).
   void clearHover();
 

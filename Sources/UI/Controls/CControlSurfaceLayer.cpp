@@ -293,7 +293,11 @@ CErrorCode C::attrMinDistance(CAttribute& attribute) {
   return {};
 }
 
-CErrorCode C::bindRange(CAttribute& attribute, CTarget<CMinMax*>& range, bool isListening, bool isRequired) {
+CErrorCode C::bindRange(CAttribute& attribute, CTarget<CMinMax*> CCSLayerStruct::*member, bool isListening,
+                        bool isRequired) {
+  CCSLayerStruct* layer = record();
+  if (!layer) return {};
+  CTarget<CMinMax*>& range = layer->*member;
   const CString& name = attribute.getString();
   if (name.isEmpty()) {
     range.reset();
@@ -309,25 +313,12 @@ CErrorCode C::bindRange(CAttribute& attribute, CTarget<CMinMax*>& range, bool is
   return {};
 }
 
-CErrorCode C::attrMinMaxX(CAttribute& attribute) {
-  CCSLayerStruct* layer = record();
-  if (!layer) return {};
-  if (auto err = bindRange(attribute, layer->minMaxX, true, false)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
-}
+CErrorCode C::attrMinMaxX(CAttribute& attribute) { return bindRange(attribute, &CCSLayerStruct::minMaxX, true, false); }
 
-CErrorCode C::attrMinMaxY(CAttribute& attribute) {
-  CCSLayerStruct* layer = record();
-  if (!layer) return {};
-  if (auto err = bindRange(attribute, layer->minMaxY, true, false)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
-}
+CErrorCode C::attrMinMaxY(CAttribute& attribute) { return bindRange(attribute, &CCSLayerStruct::minMaxY, true, false); }
 
 CErrorCode C::attrMinMaxYAlt(CAttribute& attribute) {
-  CCSLayerStruct* layer = record();
-  if (!layer) return {};
-  if (auto err = bindRange(attribute, layer->minMaxYAlt, false, true)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
+  return bindRange(attribute, &CCSLayerStruct::minMaxYAlt, false, true);
 }
 
 }  // namespace qen

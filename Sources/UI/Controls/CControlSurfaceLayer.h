@@ -92,8 +92,10 @@ class CControlSurfaceLayer : public CObject, public CUIParamUpdateHandler {
  private:
   /// The layer record, or null before init or after a failed one.
   CCSLayerStruct* record() const;
-  /// Binds one of the layer's ranges to the object the attribute names (none when empty).
-  CErrorCode bindRange(CAttribute& attribute, CTarget<CMinMax*>& range, bool isListening, bool isRequired);
+  /// Binds one of the layer's ranges to the object the attribute names (none when empty); a
+  /// name of a missing object or one of another class fails and keeps the binding.
+  CErrorCode bindRange(CAttribute& attribute, CTarget<CMinMax*> CCSLayerStruct::*member, bool isListening,
+                       bool isRequired);
 
   CCSPointStruct defaultPoint;
   CControlSurfaceBase* surface = nullptr;
