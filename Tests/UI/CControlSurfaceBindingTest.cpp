@@ -151,6 +151,29 @@ TEST_F(Binding, ASecondUnholdEndsThePendingHoldFirst) {
   EXPECT_EQ(cs->getChilds().getItemCount(), 2) << "the layer and the new timer";
 }
 
+TEST_F(Binding, AnEditRightAfterTheTickKeepsItsOwnTimer) {
+  CControlSurface* cs = counted();
+  cs->holdEditableLayers();
+  EXPECT_FALSE(cs->unholdEditableLayers());
+  auto* first = get<CIntervalTimer>("ui.main.cs.unhold-timer");
+  // The tick ends the hold and hands its timer to a bridged release; a new edit ends before
+  // the release is delivered.
+  CErrorCode err = cs->runEvent("unhold-timer");
+  ASSERT_FALSE(err) << lines(err);
+  EXPECT_TRUE(get<CIntervalTimer>("ui.main.cs.unhold-timer")) << "still there until the bridge runs";
+  cs->holdEditableLayers();
+  EXPECT_FALSE(cs->unholdEditableLayers());
+  CObject* second = cs->unholdTimer.get();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, static_cast<CObject*>(first));
+  pumpAfter(0.01);
+  EXPECT_FALSE(get<CIntervalTimer>("ui.main.cs.unhold-timer"));
+  EXPECT_EQ(cs->unholdTimer.get(), second) << "the new timer survives the old one's release";
+  uiParam("x")->setAutomationValue(1, CSubDouble(0.65));
+  for (int i = 0; i < 20 && cs->unholdTimer.get(); ++i) pumpAfter(0.05);
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[1].x, 0.65) << "and ends the hold";
+}
+
 TEST_F(Binding, AMissingTimerTemplateFails) {
   CControlSurface* cs = counted({{"interval-timer-tag", "ui:no-such-timer"}});
   CErrorCode err = cs->unholdEditableLayers();

@@ -356,8 +356,16 @@ CErrorCode C::unholdEditableLayers() {
   }
   CEventParams attributes;
   attributes[CString("interval")] = getDoubleAttribute("unhold-time");
+  // A timer released from inside its own tick goes only when the event bridge delivers its
+  // release, which finds it by name: until then a new timer takes another name, so that the
+  // release cannot take the new timer with it.
+  CString name("unhold-timer");
+  for (int i = 2; getNamedChild(name); ++i) {
+    name = CString("unhold-timer-");
+    name += CString::itos(i);
+  }
   CObject* timer = nullptr;
-  if (auto err = createChild(timer, getStringAttribute("interval-timer-tag"), CString("unhold-timer"), true, &attributes))
+  if (auto err = createChild(timer, getStringAttribute("interval-timer-tag"), name, true, &attributes))
     return QEN_ERR(std::move(err), getFullName(), "");
   unholdTimer.bindRequired(this, timer->getFullName(), CString(), nullptr, CString());
   listenObject(timer->getFullName(), CString("tick"), CString("unhold-timer"));
