@@ -211,6 +211,21 @@ TEST_F(Binding, ALayerWithoutADescriptionShowsNoDefaultPoints) {
   EXPECT_EQ(cs->layers[0].pointCount, 0);
 }
 
+TEST_F(Binding, AnEmptySimpleXYLayerShowsTheFirstDefaultListUntilWritten) {
+  build({surfaceNode("cs", {{"is-simple-xy-param-mode", "true"}}, {layerNode("xy", {}, {bridged("ui-param-xy", "bx")})})});
+  CControlSurface* cs = surface();
+  describe(bridge("bx"), 2, "shared::lin", 0, 1, {}, {}, false, {{}, {0.2, 0.3, 0.7, 0.6}});
+  EXPECT_FALSE(cs->updateParamState(0, cs->layers[0].paramXY, 0, 0));
+  EXPECT_TRUE(cs->isShowingDefaultPoints);
+  EXPECT_EQ(xs(cs, 0), std::vector<double>({0.2, 0.7}));
+  EXPECT_EQ(xs(cs, 0, true), std::vector<double>({0.3, 0.6}));
+  cs->updateLayerPoint(CCSPointIndex(0, 1));
+  EXPECT_TRUE(cs->pendingLayers.findNode(0)) << "the whole layer is marked";
+  EXPECT_FALSE(cs->sendLayerUpdates());
+  EXPECT_EQ(groupValues(bridge("bx"), 0), std::vector<double>({0.2, 0.3, 0.7, 0.6}));
+  EXPECT_FALSE(cs->isShowingDefaultPoints);
+}
+
 TEST_F(Binding, FlagParametersSetTheLayerFlags) {
   build({surfaceNode("cs", {},
                      {layerNode("band", {{"point-count", "2"}, {"is-editable", "true"}},
