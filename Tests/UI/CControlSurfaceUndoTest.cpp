@@ -1,5 +1,6 @@
 // Point insertions and deletions of a control surface bound to audio parameters make one undo
-// entry each, named after the edit; a sweep's temporary point makes none.
+// entry each, named after the edit; a sweep's temporary point makes none. The module's creators
+// make surfaces, their layers and fixed points.
 #include "ParamBindingTestSupport.h"
 #include "UI/CColorSwatch.h"
 #include "UI/CWindowSharedData.h"
@@ -76,6 +77,18 @@ TEST_F(SurfaceUndo, ASweepPointRegistersNoUndo) {
     EXPECT_NE(name, "Control point add");
     EXPECT_NE(name, "Control point remove");
   }
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+TEST(ControlSurfaceCreators, TheModuleCreatesSurfacesLayersAndFixedPoints) {
+  EXPECT_TRUE(moduleCreates<CControlSurface>("ui:control-surface"));
+  EXPECT_TRUE(moduleCreates<CControlSurfaceLayer>("ui:control-surface-layer"));
+  EXPECT_TRUE(moduleCreates<CObject>("ui:cs-point"));
 }
 
 }  // namespace

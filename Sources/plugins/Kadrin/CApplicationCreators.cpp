@@ -124,6 +124,7 @@ const CApplication::CCreatorRow CApplication::Creators[] = {
     {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:control-surface", &CControlSurface::create, &CControlSurfaceBase::registerHandlers},
     {"ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers},
+    {"ui:cs-point", &CObject::create, &CObject::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
     {"ui:dynamic-palette", &CDynamicPalette::create, &CObject::registerHandlers},
     {"ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers},
