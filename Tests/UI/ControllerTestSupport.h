@@ -54,13 +54,29 @@ inline void makeConverters() {
   }
 }
 
+/// A replacing change of group to values (esize values per element) in layout.
+inline CAudioParamChangeData changeOf(int group, const std::vector<double>& values,
+                                      const CAudioParamStorageInfo& layout, CAudioParamData& table) {
+  CAudioParamChangeData change;
+  change.group = group;
+  change.count = int(values.size()) / layout.esize;
+  change.isTruncating = true;
+  change.storageInfo = layout;
+  change.values = values.empty() ? nullptr : values.data();
+  change.data = &table;
+  return change;
+}
+
 /// Gives a bridge a description without an audio side: esize values per element in lo..hi
 /// with converter (a shared converter's name), defaults as group 0 (and the defaults), and
-/// further groups' values.
+/// further groups' values; isSingleGroup describes a parameter that all groups share, and
+/// defaultGroups, when given, are the description's own default lists per group.
 inline void describe(CParamBridge* bridge, int esize, const char* converter, double lo, double hi,
-                     const std::vector<double>& defaults, const std::vector<std::vector<double>>& groups = {}) {
+                     const std::vector<double>& defaults, const std::vector<std::vector<double>>& groups = {},
+                     bool isSingleGroup = false, const std::vector<std::vector<double>>& defaultGroups = {}) {
   CAudioParamInfo info;
   info.storageInfo.esize = esize;
+  info.storageInfo.isSingleGroup = isSingleGroup;
   info.visualName = "Test";
   std::string los, his;
   for (int i = 0; i < esize; ++i) {
@@ -70,6 +86,13 @@ inline void describe(CParamBridge* bridge, int esize, const char* converter, dou
   }
   ASSERT_FALSE(isError(info.parseConverterNames()));
   ASSERT_FALSE(isError(info.parseMinMaxValues(CString(los.c_str()), CString(his.c_str()))));
+  if (!defaultGroups.empty()) {
+    info.defaultStorage.setInfo(info.storageInfo);
+    for (std::size_t g = 0; g < defaultGroups.size(); ++g) {
+      CAudioParamData table;
+      info.defaultStorage.setElements(changeOf(int(g), defaultGroups[g], info.storageInfo, table));
+    }
+  }
   CWriteSeqBuffer out(256);
   ASSERT_FALSE(isError(out.writeDWord32LE(1)));
   ASSERT_FALSE(isError(info.store(out)));
@@ -78,15 +101,8 @@ inline void describe(CParamBridge* bridge, int esize, const char* converter, dou
   CMemoryReader reader(bytes);
   ASSERT_FALSE(isError(bridge->onParamInfoChange(reader)));
   auto apply = [&](int group, const std::vector<double>& values) {
-    CAudioParamChangeData change;
-    change.group = group;
-    change.count = int(values.size()) / esize;
-    change.isTruncating = true;
-    change.storageInfo = info.storageInfo;
-    change.values = values.empty() ? nullptr : values.data();
     CAudioParamData table;
-    change.data = &table;
-    bridge->onParamChange(change);
+    bridge->onParamChange(changeOf(group, values, info.storageInfo, table));
   };
   apply(CAudioParamStorage::NewLayoutGroup, defaults);
   for (std::size_t g = 0; g < groups.size(); ++g) apply(int(g) + 1, groups[g]);

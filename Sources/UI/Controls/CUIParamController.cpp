@@ -5,6 +5,7 @@
 #include "UI/CParamBridge.h"
 #include "UI/CUIParam.h"
 #include "UI/CValueList.h"
+#include "UI/Controls/CControlSurface.h"
 #include "UI/EventParams.h"
 
 namespace qen {
@@ -78,6 +79,9 @@ CErrorCode C::init() {
 void C::updateUIParams() {
   // A control surface limits scale drags to the points its selection allows; without one every
   // element is scaled.
+  if (!controlSurface && !getStringAttribute("control-surface").isEmpty()) {
+    if (auto err = findObjectByAttr(controlSurface, "control-surface", false)) err->echoLines();
+  }
   if (!uiParam) {
     if (auto err = findObjectByAttr(uiParam, "ui-param", false)) err->echoLines();
     if (uiParam) isSecondValue = uiParam->getElementSize() == 2;
@@ -180,6 +184,11 @@ void C::putValue(int element, double value, bool roundDiscrete) {
   setParamAutomation(element, value);
 }
 
+bool C::canScale(int element) {
+  CControlSurfaceSelection* selection = controlSurface ? controlSurface->selection : nullptr;
+  return !selection || selection->canScalePoint(uiParam, element);
+}
+
 // --- drags ---
 
 void C::startDrag(EChangeMode mode, int first, int count, CUIParamController* linkedController) {
@@ -220,10 +229,12 @@ void C::move(bool isShiftKey, bool isInvert, bool autoLimits) {
   for (int i = 0; i < startValues.getItemCount(); ++i) {
     const int element = firstElement + i;
     double v;
-    if (changeMode == ChangeModeShift)
+    if (changeMode == ChangeModeShift) {
       v = startValues[i] - dragStep * d;
-    else
+    } else {
+      if (!canScale(element)) continue;
       v = axis + (startValues[i] - axis) * (1 - dragStep * d);
+    }
     if (autoLimits && (v < -0.0001 || v > 1.0001)) drag.setMinMaxAuto();
     putValue(element, v, true);
   }

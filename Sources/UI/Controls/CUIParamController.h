@@ -13,6 +13,7 @@
 
 namespace qen {
 
+class CControlSurface;
 class CGlobalSettings;
 class CUIParam;
 
@@ -86,8 +87,11 @@ class CUIParamController : public CView {
   void prepareMultiChange();
   /// Opens the change of a drag on the parameter, unless a linked drag of the same bridge does.
   void startUIParamChange();
-  /// Finds the parameters named by "ui-param" and "ui-param-count" while they are unknown.
+  /// Finds the parameters named by "ui-param" and "ui-param-count", and the surface named by
+  /// "control-surface", while they are unknown.
   void updateUIParams();
+  /// The control surface whose selection limits scale drags; null without one.
+  CControlSurface* getControlSurface() const noexcept { return controlSurface; }
 
   /// Changes in several channel groups on or off; set by the owning control.
   void setIsMultiChange(bool on) noexcept { isMultiChange = on; }
@@ -108,6 +112,8 @@ class CUIParamController : public CView {
   bool isDiscrete();
   /// The value index the controller works on.
   int valueIndex() const noexcept { return isSecondValue ? 1 : 0; }
+  /// True when the surface's selection lets element take part in a scale drag (always without one).
+  bool canScale(int element);
   /// Queues or writes one value of a drag.
   void putValue(int element, double value, bool roundDiscrete);
 
@@ -131,6 +137,7 @@ class CUIParamController : public CView {
   double sensitivity = 1.0;
   cptr<CUIParam*> uiParam;
   cptr<CUIParam*> countParam;
+  cptr<CControlSurface*> controlSurface;
   CObject* updateTimer = nullptr;
 };
 

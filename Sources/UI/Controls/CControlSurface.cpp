@@ -1,0 +1,7 @@
+#include "UI/Controls/CControlSurface.h"
+
+namespace qen {
+
+CObject* CControlSurface::create() { return new CControlSurface; }
+
+}  // namespace qen

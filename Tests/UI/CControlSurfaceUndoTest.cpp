@@ -1,0 +1,95 @@
+// Point insertions and deletions of a control surface bound to audio parameters make one undo
+// entry each, named after the edit; a sweep's temporary point makes none. The module's creators
+// make surfaces, their layers and fixed points.
+#include "ParamBindingTestSupport.h"
+#include "UI/CColorSwatch.h"
+#include "UI/CWindowSharedData.h"
+#include "UI/Controls/CControlSurface.h"
+#include "UI/Controls/CControlSurfaceLayer.h"
+
+namespace qen::test {
+namespace {
+
+class SurfaceUndo : public ParamBindingFixture {
+ protected:
+  void SetUp() override {
+    ParamBindingFixture::SetUp();
+    addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceBase::registerHandlers);
+    addCreator("ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers);
+    addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
+    for (const char* name : {"px", "py"}) {
+      CAudioParamInfo& info = named(floatInfo((std::string("plugin.") + name).c_str(), "10,20,30,40"), name);
+      info.storageInfo.isSingleGroup = true;
+      info.defaultStorage.setInfo(info.storageInfo);
+      info.defaultStorage.setElements(
+          Change(CAudioParamStorage::NewLayoutGroup, 0, {10, 20, 30, 40}, true, info.storageInfo));
+      define((std::string("plugin.") + name).c_str(), info);
+      bridge(name, (std::string("plugin.") + name).c_str());
+    }
+    // A surface is a view: here the root view of its own, beside the shared window data.
+    make(ui, "ui:window-shared-data", "window-shared-data");
+    make(ui, "core:object", "palette");
+    CEventParams attrs = paramsOf({{"is-root-view", "true"}, {"interface-client", "^interface-client"}});
+    CErrorCode err = ui->createChild(cs, "ui:control-surface", "cs", false, &attrs);
+    ASSERT_FALSE(err) << lines(err);
+    CEventParams layerAttrs = paramsOf({{"is-editable", "true"}});
+    CControlSurfaceLayer* layer = nullptr;
+    err = cs->createChild(layer, "ui:control-surface-layer", "band", false, &layerAttrs);
+    ASSERT_FALSE(err) << lines(err);
+    param(layer, "ui-param-count", {{"is-simple-attr", "true"}, {"shared-attribute-value", "2"}});
+    param(layer, "ui-param-x", {{"bridge", "^^^px"}});
+    param(layer, "ui-param-y", {{"bridge", "^^^py"}});
+    settle();
+    cs->updateLayerPointsFromParams(0);
+    cs->plotArea = CRectangle(0, 0, 100, 100);
+    sent();
+  }
+
+  CControlSurface* cs = nullptr;
+};
+
+TEST_F(SurfaceUndo, InsertionsAndDeletionsAreOneEntryEach) {
+  ASSERT_EQ(cs->layers[0].pointCount, 2);
+  const std::size_t before = historyNames().size();
+  CErrorCode err = cs->insertPointAt(0, 50, 50, false, -1);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  EXPECT_EQ(cs->layers[0].pointCount, 3);
+  ASSERT_EQ(historyNames().size(), before + 1);
+  EXPECT_EQ(historyNames().back(), "Control point add");
+
+  err = cs->deletePoint(CCSPointIndex(0, 0), false, -1);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  EXPECT_EQ(cs->layers[0].pointCount, 2);
+  ASSERT_EQ(historyNames().size(), before + 2);
+  EXPECT_EQ(historyNames().back(), "Control point remove");
+}
+
+TEST_F(SurfaceUndo, ASweepPointRegistersNoUndo) {
+  CErrorCode err = cs->insertPointAt(0, 50, 50, true, -1);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  err = cs->deletePoint(CCSPointIndex(0, 2), true, -1);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  for (const std::string& name : historyNames()) {
+    EXPECT_NE(name, "Control point add");
+    EXPECT_NE(name, "Control point remove");
+  }
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+TEST(ControlSurfaceCreators, TheModuleCreatesSurfacesLayersAndFixedPoints) {
+  EXPECT_TRUE(moduleCreates<CControlSurface>("ui:control-surface"));
+  EXPECT_TRUE(moduleCreates<CControlSurfaceLayer>("ui:control-surface-layer"));
+  EXPECT_TRUE(moduleCreates<CObject>("ui:cs-point"));
+}
+
+}  // namespace
+}  // namespace qen::test
