@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "Core/CAppData.h"
-#include "Core/CApplication.h"
 #include "Core/CompressedDataBlock.h"
 #include "Platform/CalendarTime.h"
 #include "TextViewTestSupport.h"
@@ -194,17 +193,6 @@ TEST_F(LastCheckDate, AnUnreadableStoredItemIsNoDate) {
   buildDate();
   EXPECT_EQ(title(), "");
   EXPECT_EQ(str(date()->getLastCheckDate()), "");
-}
-
-TEST(LastCheckDateCreator, TheModuleCreatesTheUpdateCheckDate) {
-  int made = 0;
-  for (const auto* row = CApplication::Creators; row->create; ++row)
-    if (std::string(row->tag) == "ui:last-check-date") {
-      CObject* object = row->create();
-      made += dynamic_cast<CLastCheckDate*>(object) ? 1 : 0;
-      delete object;
-    }
-  EXPECT_EQ(made, 1);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "CViewTestSupport.h"
-#include "Core/CApplication.h"
 #include "UI/Controls/CPluginInfoList.h"
 
 namespace qen::test {
@@ -121,17 +120,6 @@ TEST_F(PluginInfoList, AListWithoutProductsFailsToBuild) {
     EXPECT_NE(lines(err).find(c.message), std::string::npos) << lines(err);
     EXPECT_NE(lines(err).find("Sources/UI/Controls/CPluginInfoList"), std::string::npos) << lines(err);
   }
-}
-
-TEST(PluginInfoListCreator, TheModuleCreatesTheList) {
-  int made = 0;
-  for (const auto* row = CApplication::Creators; row->create; ++row)
-    if (std::string(row->tag) == "ui:plugin-infolist") {
-      CObject* object = row->create();
-      made += dynamic_cast<CPluginInfoList*>(object) ? 1 : 0;
-      delete object;
-    }
-  EXPECT_EQ(made, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Core/CClipboard.h"
 #include "Core/CResourceReader.h"
+#include "PopupTestSupport.h"
 #include "SurfacePictureSupport.h"
 #include "TextViewTestSupport.h"
 #include "UI/Controls/CProgressBar.h"
@@ -47,16 +48,6 @@ markup::Node button(const std::string& name, int x, int y, int width, const std:
                command("click", "mouse-release", {{"run-event", event}, {"run-event-target", target}})});
 }
 
-/// Turns a window node into the run-time template of its tag.
-markup::Node asTemplate(markup::Node body, const char* tag) {
-  body.tag = tag;
-  body.templateTag = tag;
-  body.tag = "template";
-  body.name = tag;
-  body.isTemplate = true;
-  return body;
-}
-
 markup::Node errorTemplate() {
   const std::string self = "ui.main.op.error";
   markup::Node window = windowNode(
@@ -67,7 +58,8 @@ markup::Node errorTemplate() {
        label("title", 10, 6, 320, 16, "{*/^ title}", "/Default"), label("message", 12, 38, 316, 60, "{*/^ title-message}", "/Tick", {{"is-text-wrapped", "true"}}),
        button("copy", 12, 116, 150, "Copy to clipboard", "copy-to-clipboard", self),
        button("close", 248, 116, 80, "{*/" + self + " title-close}", "close-window", self)});
-  return asTemplate(std::move(window), "ui:win-error-message");
+  window.tag = "ui:win-error-message";
+  return templateOf("ui:win-error-message", std::move(window));
 }
 
 markup::Node progressTemplate() {
@@ -82,7 +74,8 @@ markup::Node progressTemplate() {
       {fill("back", 0, 0, 340, 130, "Grey"), label("title", 12, 6, 316, 16, "{*/^ title}", "/Default"),
        label("caption", 12, 28, 316, 16, "{*/^ current-caption}"), bar("current", 50), bar("overall", 70),
        button("pause", 12, 96, 80, "Pause", "pause", self), button("cancel", 248, 96, 80, "Cancel", "cancel", self)});
-  return asTemplate(std::move(window), "ui:progress-bar");
+  window.tag = "ui:progress-bar";
+  return templateOf("ui:progress-bar", std::move(window));
 }
 
 class WindowPictures : public TextViewFixture {
@@ -120,17 +113,6 @@ class WindowPictures : public TextViewFixture {
   static int others(const CMemorySurface& s, int x, int y, int width, int height, std::uint32_t color) {
     return width * height - count(s, x, y, width, height, color);
   }
-  /// Clicks the middle of the view of the window.
-  void click(CWindowRenderer* window, CView* target) {
-    ASSERT_TRUE(window && target);
-    auto* platform = dynamic_cast<CHeadlessWindow*>(window->getPlatformWindow());
-    ASSERT_TRUE(platform);
-    const double x = platform->getX() + target->getDrawOriginX() + target->getDrawSizeX() / 2;
-    const double y = platform->getY() + target->getDrawOriginY() + target->getDrawSizeY() / 2;
-    ok(button(x, y, 'L', true, {}, window));
-    ok(button(x, y, 'L', false, {}, window));
-  }
-
   std::unique_ptr<CScopedResource> realFontDocument;
 };
 
@@ -157,7 +139,7 @@ TEST_F(WindowPictures, TheErrorWindowShowsTitleMessageAndButtonsAndItsCopyButton
   EXPECT_GT(others(s, 12, 58, 316, 18, Grey), 60) << "the message wraps onto a second line";
 
   CClipboard::setText(CString("before"));
-  click(renderer, get<CView>("ui.main.op.error.copy"));
+  clickOn(renderer, get<CView>("ui.main.op.error.copy"));
   CString copied;
   CClipboard::getText(copied);
   EXPECT_EQ(str(copied), "Unable to read the preset file 'Warm Pad.cpf'.");
@@ -180,7 +162,7 @@ TEST_F(WindowPictures, TheProgressWindowShowsCaptionAndBothBars) {
   EXPECT_GT(others(s, 12, 6, 316, 16, Grey), 100) << "the title's text";
   EXPECT_GT(others(s, 12, 28, 316, 16, Grey), 60) << "the caption's text";
 
-  click(renderer, get<CView>("ui.main.op.progress-bar.cancel"));
+  clickOn(renderer, get<CView>("ui.main.op.progress-bar.cancel"));
   EXPECT_TRUE(bar->getIsCancelled());
 }
 
