@@ -30,7 +30,7 @@
 #include "UI/CWindowOpener.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CParamGroupController.h"
-#include "UI/CView.h" // TMP
+#include "UI/Controls/CWinDrag.h"
 
 
 using namespace Steinberg;
@@ -145,7 +145,7 @@ TEST_F(KadrinInterface, EveryRootObjectIsOfItsClass) {
       {"ui.groupsel", isA<CParamGroupSelector>},
       {"ui.groupsel.ui-param-group", isA<CUIParam>},
       {"ui.uicolor-controller", isA<CParamGroupController>},
-      {"ui.main-window", isA<CView>},
+      {"ui.main-window", isA<CWinDrag>},
       {"ui.main-window.window-renderer", isA<CWindowRenderer>},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.check(ui(editor, c.name))) << c.name;
