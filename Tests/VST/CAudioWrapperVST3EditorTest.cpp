@@ -119,8 +119,8 @@ TEST_F(AudioWrapperVST3Editor, TheRootCarriesItsAttributesBeforeTheMarkupLoads) 
   EXPECT_EQ(seen.isVST3Type, CAttribute::Int);
   EXPECT_EQ(seen.isVST3, 1);
   ASSERT_TRUE(seen.baseConnectorRootPtr);
-  EXPECT_EQ(*static_cast<CObject**>(seen.baseConnectorRootPtr), controller->getRootObject())
-      << "the address of the view's reference to the audio root";
+  // The instance's root itself: the interface's client connector searches the audio tree from it.
+  EXPECT_EQ(seen.baseConnectorRootPtr, static_cast<void*>(controller->getRootObject()));
   EXPECT_TRUE(controller->getRootObject());
   EXPECT_EQ(seen.parentWindow, parent(0x400001));
   EXPECT_EQ(seen.pluginTech, "VST3 PlugIn Technology by Steinberg");

@@ -119,7 +119,7 @@ CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
   uiRoot = root;
   // A refused attribute is worth a log line, not the editor.
   if (auto err = uiRoot->setAttribute("IsVST3", 1, true)) err->echoLines();
-  if (auto err = uiRoot->setAttribute("BaseConnectorRootPtr", static_cast<void*>(&audioRoot), true)) err->echoLines();
+  if (auto err = uiRoot->setAttribute("BaseConnectorRootPtr", static_cast<void*>(audioRoot), true)) err->echoLines();
   if (auto err = uiRoot->setAttribute("ParentWindow", parent, true)) err->echoLines();
   if (auto err = uiRoot->setAttribute("plugin-tech", "VST3 PlugIn Technology by Steinberg", true)) err->echoLines();
   if (display) {

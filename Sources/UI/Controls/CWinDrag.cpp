@@ -1,0 +1,56 @@
+#include "UI/Controls/CWinDrag.h"
+
+namespace qen {
+
+CObject* CWinDrag::create() { return new CWinDrag; }
+
+CWinDrag::~CWinDrag() {
+  window.reset();
+  drag.stop();
+}
+
+CErrorCode CWinDrag::init() {
+  if (auto err = CFrame::init()) return QEN_ERR(std::move(err), getFullName(), "");
+  CView* root = getRootCView();
+  window.bindRequired(root, CString(), CString(), nullptr, CString("window"));
+  isWindowDraggable = root->getIsWindowDraggable();
+  return {};
+}
+
+CErrorCode CWinDrag::onMousePress(CEventParams& params) {
+  if (auto err = CFrame::onMousePress(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (!isWindowDraggable) return {};
+  CObject* renderer = window.get();
+  if (!renderer) return {};
+  isDragging = true;
+  originX = renderer->getDoubleAttribute("actual-x");
+  originY = renderer->getDoubleAttribute("actual-y");
+  if (auto err = drag.start(this, nullptr, false, false, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWinDrag::onMouseMove(CEventParams& params) {
+  if (!isDragging || !isWindowDraggable) return {};
+  if (auto err = CFrame::onMouseMove(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  drag.update(false);
+  CObject* renderer = window.get();
+  if (!renderer) return {};
+  // "x" quietly first, so that the window moves once, with both coordinates, on "y".
+  if (auto err = renderer->setAttribute("x", originX + drag.offset.x, false))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = renderer->setAttribute("y", originY + drag.offset.y, true))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWinDrag::onMouseRelease(CEventParams& params) {
+  if (auto err = CFrame::onMouseRelease(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (!isWindowDraggable) return {};
+  isDragging = false;
+  CObject* renderer = window.get();
+  if (!renderer) return {};
+  if (auto err = renderer->runEvent("constrain-window")) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+}  // namespace qen

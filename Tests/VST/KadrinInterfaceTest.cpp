@@ -1,0 +1,282 @@
+// Kadrin's own interface mark-up "UserInterface.xml", built by the editor view over the module's
+// shared tree and resources: the objects under "ui" that the rest of the interface relies on,
+// their bindings to the audio side and the stored settings, and the main window's frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../UI/SurfacePictureSupport.h"
+#include "Audio/CAudioInterfaceClient.h"
+#include "Core/CAppData.h"
+#include "Core/CSharedAttribute.h"
+#include "EditorTestSupport.h"
+#include "Other/CParamInterfaceUni.h"
+#include "UI/CColorSwatch.h"
+#include "UI/CDynamicColor.h"
+#include "UI/CDynamicPalette.h"
+#include "UI/CGlobalSettings.h"
+#include "UI/CParamBridge.h"
+#include "UI/CParamGroupSelector.h"
+#include "UI/CPluginControl.h"
+#include "UI/CStdEventBridge.h"
+#include "UI/CStyle.h"
+#include "UI/CUIParam.h"
+#include "UI/CVizExchange.h"
+#include "UI/CWindowCloser.h"
+#include "UI/CWindowOpener.h"
+#include "UI/CWindowSharedData.h"
+#include "UI/Controls/CParamGroupController.h"
+#include "UI/Controls/CWinDrag.h"
+
+
+using namespace Steinberg;
+
+namespace qen::test {
+namespace {
+
+const char* const X11 = kPlatformTypeX11EmbedWindowID;
+
+/// Log texts that tell of a mark-up object that could not be found, made, typed or coloured, or
+/// of an event nobody handles.
+const char* const FaultTexts[] = {"Target object not found", "NULL pointer usage detected!", "Creating CObject",
+                                  "Color not found",         "Event handler",                "Unable to find object",
+                                  "Incompatible type",       "does not exist"};
+
+class KadrinInterface : public EditorFixture {
+ protected:
+  /// Starts the module's own project and opens its editor headless inside a parent window.
+  CAudioWrapperVST3Editor* openEditor(double scale = 1.0) {
+    LocalSettings = scale;
+    startKadrin();
+    controller = makeController();
+    CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+    if (!editor) return nullptr;
+    EXPECT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
+    runLoop.pumpAll();
+    return editor;
+  }
+  /// The log since the last call, with the lines that tell of a fault.
+  std::vector<std::string> faultLines() {
+    std::vector<std::string> faults;
+    for (const std::string& line : takeLog())
+      for (const char* text : FaultTexts)
+        if (line.find(text) != std::string::npos) {
+          faults.push_back(line);
+          break;
+        }
+    return faults;
+  }
+  /// The mark-up's default of the global preferences these tests write.
+  static const char* markupDefault(const std::string& key) {
+    if (key == "drag-precision") return "0.8";
+    if (key == "tablet-mode") return "false";
+    return "true";  // "ui-textures", "ui-spotlight", "ui-flat-panels", "winpos-store"
+  }
+  /// Writes a global preference as the settings window would; TearDown writes the value it had
+  /// back, so that the process's store leaves the next test its defaults.
+  ::testing::AssertionResult setGlobal(const char* key, const char* value) {
+    written.emplace_back(key, narrow(AppDataGlobal.getString(CString(key), CString(markupDefault(key)))));
+    if (auto err = AppDataGlobal.setString(CString(key), CString(value), nullptr))
+      return ::testing::AssertionFailure() << narrow(err->getLines());
+    return ::testing::AssertionSuccess();
+  }
+  void TearDown() override {
+    EditorFixture::TearDown();
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+      EXPECT_FALSE(AppDataGlobal.setString(CString(it->first.c_str()), CString(it->second.c_str()), nullptr));
+    written.clear();
+  }
+  CObject* ui(CAudioWrapperVST3Editor* editor, const std::string& name) const {
+    return editor->getInterfaceRoot()->findObject(CString(name.c_str()));
+  }
+
+  CAudioWrapperVST3* controller = nullptr;
+  std::vector<std::pair<std::string, std::string>> written;
+};
+
+TEST_F(KadrinInterface, BuildsFromTheEmbeddedMarkupWithoutAnyErrorRecord) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+  ASSERT_TRUE(editor->getMainWindow());
+  EXPECT_EQ(editor->getMainWindow()->getFullName(), CString("ui.main-window.window-renderer"));
+  EXPECT_TRUE(editor->getMainWindow()->getIsEmbedded());
+  writeSurfacePicture(headlessSurface(editor->getMainWindow()), "KADRIN_INTERFACE_PICTURE", "-main");
+}
+
+template <class T>
+bool isA(CObject* object) {
+  return dynamic_cast<T*>(object) != nullptr;
+}
+
+TEST_F(KadrinInterface, EveryRootObjectIsOfItsClass) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  const struct {
+    const char* name;
+    std::function<bool(CObject*)> check;
+  } cases[] = {
+      {"ui", isA<CStdEventBridge>},
+      {"ui.window-shared-data", isA<CWindowSharedData>},
+      {"ui.window-shared-data.window-closer", isA<CWindowCloser>},
+      {"ui.window-shared-data.window-opener", isA<CWindowOpener>},
+      {"ui.interface-client-connector", isA<CParamInterfaceClientConnectorUni>},
+      {"ui.interface-client", isA<CAudioInterfaceClient>},
+      {"ui.viz-exchange", isA<CVizExchange>},
+      {"ui.plugin-control", isA<CPluginControl>},
+      {"ui.global-settings", isA<CGlobalSettings>},
+      {"ui.style", isA<CStyle>},
+      {"ui.global-data.frames-per-second", isA<CSharedAttribute>},
+      {"ui.global-data.winpos-store", isA<CSharedAttribute>},
+      {"ui.global-data.cs-crosshair", isA<CSharedAttribute>},
+      {"ui.global-data.ui-textures", isA<CSharedAttribute>},
+      {"ui.local-data.ui-scale", isA<CSharedAttribute>},
+      {"ui.palette", isA<CDynamicPalette>},
+      {"ui.palette.ui-param-palette", isA<CUIParam>},
+      {"ui.palette.Panel", isA<CDynamicColor>},
+      {"ui.palette.Panel.RealisticPanelGradient", isA<CDynamicColor>},
+      {"ui.palette.SpotlightColor", isA<CDynamicColor>},
+      {"ui.color-swatch", isA<CColorSwatch>},
+      {"ui.color-swatch-spectrum", isA<CColorSwatch>},
+      {"ui.groupsel", isA<CParamGroupSelector>},
+      {"ui.groupsel.ui-param-group", isA<CUIParam>},
+      {"ui.uicolor-controller", isA<CParamGroupController>},
+      {"ui.main-window", isA<CWinDrag>},
+      {"ui.main-window.window-renderer", isA<CWindowRenderer>},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(c.check(ui(editor, c.name))) << c.name;
+
+  // Each bridge stands for its audio parameter and has its description from the audio side; the
+  // channel-group names are parameters this plug-in does not define, so theirs never comes.
+  const struct {
+    const char* bridge;
+    const char* param;
+    bool isDefined = true;
+  } bridges[] = {
+      {"signal-bridge", "plugin.modMain.modKadrinModule.signal"},
+      {"period-bridge", "plugin.modMain.modKadrinModule.period"},
+      {"duration-bridge", "plugin.modMain.modKadrinModule.duration"},
+      {"freq-bridge", "plugin.modMain.modKadrinModule.freq"},
+      {"gain-bridge", "plugin.modMain.modKadrinModule.gain"},
+      {"variation-bridge", "plugin.modMain.modKadrinModule.variation"},
+      {"ab-state-bridge", "plugin.modMain.ab-state"},
+      {"host-offline-bridge", "plugin.modMain.host-offline"},
+      {"host-latency-change-bridge", "plugin.modMain.host-latency-change"},
+      {"groupsel-bridge", "plugin.modMain.groupsel"},
+      {"group-names-bridge", "plugin.modMain.io-params.group-names", false},
+      {"in-channel-names-bridge", "plugin.modMain.io-params.in-channel-names", false},
+      {"uicolor-palette-bridge", "plugin.modMain.uicolor-params.palette"},
+      {"uicolor-modename-bridge", "plugin.modMain.uicolor-params.mode-name"},
+  };
+  for (const auto& b : bridges) {
+    auto* bridge = dynamic_cast<CParamBridge*>(ui(editor, std::string("ui.") + b.bridge));
+    ASSERT_TRUE(bridge) << b.bridge;
+    EXPECT_EQ(narrow(bridge->getStringAttribute("param")), b.param) << b.bridge;
+    EXPECT_EQ(bridge->getParamInfo() != nullptr, b.isDefined) << b.bridge;
+  }
+  EXPECT_EQ(narrow(dynamic_cast<CColorSwatch*>(ui(editor, "ui.color-swatch"))->getColor(7)), "Custom8");
+  EXPECT_EQ(narrow(dynamic_cast<CColorSwatch*>(ui(editor, "ui.color-swatch-spectrum"))->getColor(15)), "CustomSpec16");
+}
+
+TEST_F(KadrinInterface, StoredPreferencesReachTheSettingsTheStyleAndTheMainWindow) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* settings = dynamic_cast<CGlobalSettings*>(ui(editor, "ui.global-settings"));
+  auto* style = ui(editor, "ui.style");
+  CView* root = editor->getMainWindow()->getRootView();
+  ASSERT_TRUE(settings && style && root);
+  // The defaults of the stored preferences.
+  EXPECT_NEAR(settings->getDragFactor(), 0.0021867, 1e-6);
+  EXPECT_EQ(settings->getFramesPerSecond(), 40);
+  EXPECT_TRUE(settings->getIsShowKnobLabels());
+  EXPECT_EQ(narrow(style->getStringAttribute("panel-color")), "Panel");
+  EXPECT_TRUE(root->getBoolAttribute("is-window-position-storing-enabled"));
+
+  ASSERT_TRUE(setGlobal("drag-precision", "1"));
+  ASSERT_TRUE(setGlobal("tablet-mode", "true"));
+  ASSERT_TRUE(setGlobal("ui-textures", "false"));
+  ASSERT_TRUE(setGlobal("ui-spotlight", "false"));
+  ASSERT_TRUE(setGlobal("winpos-store", "false"));
+  runLoop.pumpAll();
+  EXPECT_NEAR(settings->getDragFactor(), 0.001, 1e-9);
+  EXPECT_TRUE(settings->getIsTabletMode());
+  EXPECT_EQ(narrow(style->getStringAttribute("panel-color")), "Panel") << "flat panels without textures";
+  EXPECT_EQ(narrow(style->getStringAttribute("panel-gradient-color")), "RealisticPanelGradient");
+  EXPECT_TRUE(ui(editor, "ui.main-window.overlay-global-light")->getBoolAttribute("is-hidden"));
+  EXPECT_FALSE(root->getBoolAttribute("is-window-position-storing-enabled"));
+
+  ASSERT_TRUE(setGlobal("winpos-store", "true"));
+  ASSERT_TRUE(setGlobal("ui-spotlight", "true"));
+  runLoop.pumpAll();
+  EXPECT_TRUE(root->getBoolAttribute("is-window-position-storing-enabled"));
+  EXPECT_FALSE(ui(editor, "ui.main-window.overlay-global-light")->getBoolAttribute("is-hidden"));
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, ThePalettesPanelColourDrawsTheFrame) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  // Textures and the light off, so that the panel shows its own colour.
+  ASSERT_TRUE(setGlobal("ui-textures", "false"));
+  ASSERT_TRUE(setGlobal("ui-spotlight", "false"));
+  ASSERT_TRUE(setGlobal("ui-flat-panels", "true"));
+  runLoop.pumpAll();
+  auto* panel = dynamic_cast<CDynamicColor*>(ui(editor, "ui.palette.Panel"));
+  ASSERT_TRUE(panel);
+  const CMemorySurface& surface = headlessSurface(editor->getMainWindow());
+  const auto redraw = [&] {
+    editor->getMainWindow()->getRootView()->redrawAll();
+    for (int i = 0; i < 10; ++i) runLoop.pump(30);
+    return surface.getPixel(223, 81);
+  };
+  const CString original = panel->getStringAttribute("tone");
+  for (const char* tone : {"c03020", "2040c0"}) {
+    ASSERT_FALSE(panel->setAttribute("tone", tone, true)) << tone;
+    const std::uint32_t pixel = redraw();
+    const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    const CColor* colour = panel->getColor(0.0);
+    ASSERT_TRUE(colour && colour->getTable()) << tone;
+    int pr = 0, pg = 0, pb = 0;
+    colour->getRGB(pr, pg, pb, 255);
+    // The panel's fill shade of the palette colour: the same hue, whichever shade the frame takes.
+    if (std::string(tone) == "c03020") {
+      EXPECT_GT(r, g + 20) << tone;
+      EXPECT_GT(r, b + 20) << tone;
+      EXPECT_GT(pr, pg);
+    } else {
+      EXPECT_GT(b, r + 20) << tone;
+      EXPECT_GT(b, g + 10) << tone;
+      EXPECT_GT(pb, pr);
+    }
+  }
+  writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", "-blue-panel");
+  // The palette caches what it computed when the interface goes: leave the mark-up's tone there.
+  ASSERT_FALSE(panel->setAttribute("tone", original, true));
+}
+
+class KadrinInterfaceScale : public KadrinInterface, public ::testing::WithParamInterface<double> {};
+
+TEST_P(KadrinInterfaceScale, TheMainWindowOpensAtItsSizeInsideTheHostsWindow) {
+  const double scale = GetParam();
+  CAudioWrapperVST3Editor* editor = openEditor(scale);
+  ASSERT_TRUE(editor);
+  const CPlatformWindow* window = editor->getMainWindow()->getPlatformWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->getParent(), reinterpret_cast<void*>(std::uintptr_t(0x400001)));
+  EXPECT_EQ(window->getWidth(), int(std::lround(446 * scale)));
+  EXPECT_EQ(window->getHeight(), int(std::lround(163 * scale)));
+  ViewRect size;
+  ASSERT_EQ(editor->getSize(&size), kResultTrue);
+  EXPECT_EQ(size.getWidth(), window->getWidth());
+  EXPECT_EQ(size.getHeight(), window->getHeight());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinInterfaceScale, ::testing::Values(0.8, 1.0, 1.25));
+
+}  // namespace
+}  // namespace qen::test
