@@ -47,6 +47,13 @@ function(kadrin_embed_resource target name file)
   set_property(TARGET ${target} APPEND PROPERTY KADRIN_RESOURCE_FILES "${file}")
 endfunction()
 
+# Attaches the custom command that makes the files to the target: listing them as sources (which
+# are not compiled) makes the target wait for them.
+function(_kadrin_attach_outputs target)
+  target_sources(${target} PRIVATE ${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY TRUE)
+endfunction()
+
 # Embeds the file tool makes from input at build time: "tool <input> <output>".
 function(_kadrin_embed_made target name input tool extension comment)
   get_filename_component(input "${input}" ABSOLUTE)
@@ -59,9 +66,7 @@ function(_kadrin_embed_made target name input tool extension comment)
     DEPENDS ${tool} "${input}"
     COMMENT "${comment} ${name}"
     VERBATIM)
-  # Listing the output as a source attaches the command to the target.
-  target_sources(${target} PRIVATE "${output}")
-  set_source_files_properties("${output}" PROPERTIES HEADER_FILE_ONLY TRUE)
+  _kadrin_attach_outputs(${target} "${output}")
   kadrin_embed_resource(${target} "${name}" "${output}")
 endfunction()
 
@@ -92,8 +97,7 @@ function(kadrin_embed_color_schemes target table xml)
     DEPENDS kadrin-colorschemes "${table}" "${xml}"
     COMMENT "Making the colour-scheme defaults"
     VERBATIM)
-  target_sources(${target} PRIVATE ${outputs})
-  set_source_files_properties(${outputs} PROPERTIES HEADER_FILE_ONLY TRUE)
+  _kadrin_attach_outputs(${target} ${outputs})
   foreach(name IN LISTS KADRIN_COLOR_SCHEME_RESOURCES)
     kadrin_embed_resource(${target} "${name}" "${dir}/${name}")
   endforeach()
@@ -123,8 +127,7 @@ function(kadrin_embed_artwork target)
     DEPENDS kadrin-artwork "${KADRIN_DEJAVU_FONTS}/DejaVuSans.ttf" "${KADRIN_DEJAVU_FONTS}/DejaVuSans-Bold.ttf"
     COMMENT "Making the fonts, the brush set and the image sets"
     VERBATIM)
-  target_sources(${target} PRIVATE ${outputs})
-  set_source_files_properties(${outputs} PROPERTIES HEADER_FILE_ONLY TRUE)
+  _kadrin_attach_outputs(${target} ${outputs})
   foreach(font IN LISTS KADRIN_ARTWORK_FONTS)
     kadrin_embed_resource(${target} "../../../Gfx/Fonts/${font}.fnt" "${dir}/Fonts/${font}.fnt")
   endforeach()

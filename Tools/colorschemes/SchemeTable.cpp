@@ -2,7 +2,6 @@
 #include "colorschemes/SchemeTable.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "Other/CSetStream.h"
 #include "factorybank/TableText.h"
@@ -41,13 +40,10 @@ std::vector<std::string> colorNames(const CScheme& scheme) {
 
 CErrorCode readSchemeTable(const std::string& text, CSchemeTable& table) {
   table = CSchemeTable();
-  std::istringstream in(text);
-  std::string raw;
-  int lineNumber = 0;
-  while (std::getline(in, raw)) {
-    ++lineNumber;
-    const std::string line = trim(raw);
-    if (line.empty() || line[0] == '#') continue;
+  tabletext::CTableLines lines(text);
+  while (lines.next()) {
+    const std::string& line = lines.line();
+    const int lineNumber = lines.number();
     if (line.find('|') == std::string::npos) {
       const auto equals = line.find('=');
       if (equals == std::string::npos) return lineError(lineNumber, "Neither a setting nor a colour", line);
@@ -83,8 +79,8 @@ CErrorCode readSchemeTable(const std::string& text, CSchemeTable& table) {
       if (other.name == color.name) return lineError(lineNumber, "Colour set twice", color.name);
     colors.push_back(color);
   }
-  if (table.registryId.empty()) return lineError(lineNumber, "Missing setting", "registry-id");
-  if (table.schemes.empty()) return lineError(lineNumber, "No scheme in the table", "scheme = ...");
+  if (table.registryId.empty()) return lineError(lines.number(), "Missing setting", "registry-id");
+  if (table.schemes.empty()) return lineError(lines.number(), "No scheme in the table", "scheme = ...");
   // UTF-8 byte order is code point order, the order of the palette's names.
   for (CScheme& scheme : table.schemes)
     std::sort(scheme.colors.begin(), scheme.colors.end(),
@@ -92,7 +88,7 @@ CErrorCode readSchemeTable(const std::string& text, CSchemeTable& table) {
   const std::vector<std::string> first = colorNames(table.schemes.front());
   for (const CScheme& scheme : table.schemes)
     if (colorNames(scheme) != first)
-      return lineError(lineNumber, "Scheme does not set the colours of the first scheme", scheme.name);
+      return lineError(lines.number(), "Scheme does not set the colours of the first scheme", scheme.name);
   return {};
 }
 

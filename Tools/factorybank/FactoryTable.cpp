@@ -2,7 +2,6 @@
 #include "factorybank/FactoryTable.h"
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,13 +51,10 @@ CErrorCode readFactoryTable(const std::string& text, CAudioPresetBank& bank) {
   std::string registryId, itemPrefix;
   bool hasName = false;
   std::vector<CColumn> columns;
-  std::istringstream in(text);
-  std::string raw;
-  int lineNumber = 0;
-  while (std::getline(in, raw)) {
-    ++lineNumber;
-    const std::string line = trim(raw);
-    if (line.empty() || line[0] == '#') continue;
+  tabletext::CTableLines lines(text);
+  while (lines.next()) {
+    const std::string& line = lines.line();
+    const int lineNumber = lines.number();
     if (columns.empty()) {
       const std::vector<std::string> header = cells(line);
       if (header.size() > 1 && header[0] == "preset") {
@@ -114,8 +110,8 @@ CErrorCode readFactoryTable(const std::string& text, CAudioPresetBank& bank) {
         return QEN_ERR(std::move(err), getFullName(), "");
     }
   }
-  if (!hasName) return lineError(lineNumber, "Missing setting", "bank-name");
-  if (columns.empty()) return lineError(lineNumber, "Missing the column line", "preset | ...");
+  if (!hasName) return lineError(lines.number(), "Missing setting", "bank-name");
+  if (columns.empty()) return lineError(lines.number(), "Missing the column line", "preset | ...");
   return {};
 }
 

@@ -36,6 +36,16 @@ bool isDecimal(const std::string& cell) {
 
 }  // namespace
 
+bool CTableLines::next() {
+  std::string raw;
+  while (std::getline(in, raw)) {
+    ++lineNumber;
+    current = trim(raw);
+    if (!current.empty() && current[0] != '#') return true;
+  }
+  return false;
+}
+
 std::string trim(const std::string& s) {
   const char* ws = " \t\r";
   const auto first = s.find_first_not_of(ws);
