@@ -45,7 +45,8 @@ class CPrivateSettings {
  public:
   CPrivateSettings() {
     std::string name = (std::filesystem::temp_directory_path() / "kadrin-colorschemes-XXXXXX").string();
-    if (mkdtemp(name.data())) folder = name;
+    if (!mkdtemp(name.data())) return;
+    folder = name;
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     AppDataLocal.setComputerPreferencesFolder(CString());
     AppDataGlobal.setComputerPreferencesFolder(CString());
@@ -161,6 +162,10 @@ int main(int argc, char** argv) {
   std::error_code made;
   std::filesystem::create_directories(argv[3], made);
   const CPrivateSettings settings;
+  if (settings.folder.empty()) {
+    std::fprintf(stderr, "kadrin-colorschemes: cannot make a settings folder of its own\n");
+    return 1;
+  }
   if (auto err = makeDefaults(table, document, argv[3])) return blockfile::reportFailure("kadrin-colorschemes", std::move(err));
   return 0;
 }
