@@ -7,6 +7,13 @@
 #   kadrin_embed_factory_bank(<target> <name> <table>)  makes a bank of presets ("abnk" block)
 #                                                    with kadrin-factorybank from its readable
 #                                                    table at build time and embeds it
+#   kadrin_embed_color_schemes(<target> <table> <interface xml>)  makes the colour-scheme
+#                                                    defaults with kadrin-colorschemes at build
+#                                                    time and embeds them under
+#                                                    "AppDataGlobal_uicolor-presets",
+#                                                    "AppDataLocal_uicolor-palette",
+#                                                    "AppDataLocal_uicolor-name" and
+#                                                    "AppDataLocal_ui-palette-cache"
 #   kadrin_embed_artwork(<target>)                   makes the fonts, the brush set and the image
 #                                                    sets with kadrin-artwork at build time and
 #                                                    embeds them under
@@ -40,6 +47,13 @@ function(kadrin_embed_resource target name file)
   set_property(TARGET ${target} APPEND PROPERTY KADRIN_RESOURCE_FILES "${file}")
 endfunction()
 
+# Attaches the custom command that makes the files to the target: listing them as sources (which
+# are not compiled) makes the target wait for them.
+function(_kadrin_attach_outputs target)
+  target_sources(${target} PRIVATE ${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY TRUE)
+endfunction()
+
 # Embeds the file tool makes from input at build time: "tool <input> <output>".
 function(_kadrin_embed_made target name input tool extension comment)
   get_filename_component(input "${input}" ABSOLUTE)
@@ -52,9 +66,7 @@ function(_kadrin_embed_made target name input tool extension comment)
     DEPENDS ${tool} "${input}"
     COMMENT "${comment} ${name}"
     VERBATIM)
-  # Listing the output as a source attaches the command to the target.
-  target_sources(${target} PRIVATE "${output}")
-  set_source_files_properties("${output}" PROPERTIES HEADER_FILE_ONLY TRUE)
+  _kadrin_attach_outputs(${target} "${output}")
   kadrin_embed_resource(${target} "${name}" "${output}")
 endfunction()
 
@@ -64,6 +76,31 @@ endfunction()
 
 function(kadrin_embed_factory_bank target name table)
   _kadrin_embed_made(${target} "${name}" "${table}" kadrin-factorybank cbf "Making the bank")
+endfunction()
+
+# The files kadrin-colorschemes writes, each named after its resource.
+set(KADRIN_COLOR_SCHEME_RESOURCES AppDataGlobal_uicolor-presets AppDataLocal_uicolor-palette
+    AppDataLocal_uicolor-name AppDataLocal_ui-palette-cache)
+
+function(kadrin_embed_color_schemes target table xml)
+  get_filename_component(table "${table}" ABSOLUTE)
+  get_filename_component(xml "${xml}" ABSOLUTE)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/colorschemes")
+  set(outputs "")
+  foreach(name IN LISTS KADRIN_COLOR_SCHEME_RESOURCES)
+    list(APPEND outputs "${dir}/${name}")
+  endforeach()
+  # One run writes all four: the palette the cache is computed from lives in the mark-up.
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND kadrin-colorschemes "${table}" "${xml}" "${dir}"
+    DEPENDS kadrin-colorschemes "${table}" "${xml}"
+    COMMENT "Making the colour-scheme defaults"
+    VERBATIM)
+  _kadrin_attach_outputs(${target} ${outputs})
+  foreach(name IN LISTS KADRIN_COLOR_SCHEME_RESOURCES)
+    kadrin_embed_resource(${target} "${name}" "${dir}/${name}")
+  endforeach()
 endfunction()
 
 # The fonts and image sets kadrin-artwork writes (Tools/artwork/ArtworkTables.h names the same
@@ -90,8 +127,7 @@ function(kadrin_embed_artwork target)
     DEPENDS kadrin-artwork "${KADRIN_DEJAVU_FONTS}/DejaVuSans.ttf" "${KADRIN_DEJAVU_FONTS}/DejaVuSans-Bold.ttf"
     COMMENT "Making the fonts, the brush set and the image sets"
     VERBATIM)
-  target_sources(${target} PRIVATE ${outputs})
-  set_source_files_properties(${outputs} PROPERTIES HEADER_FILE_ONLY TRUE)
+  _kadrin_attach_outputs(${target} ${outputs})
   foreach(font IN LISTS KADRIN_ARTWORK_FONTS)
     kadrin_embed_resource(${target} "../../../Gfx/Fonts/${font}.fnt" "${dir}/Fonts/${font}.fnt")
   endforeach()

@@ -293,6 +293,11 @@ CErrorCode CDynamicPalette::loadFromUIParam() {
   if (!bytes.allocinit(raw->getCapacity()))
     return QEN_ERR({}, getFullName(), "@qenstr_CDynamicPalette_loadFromUIParam_OutOfMemory Out of memory.");
   for (int i = 0; i < raw->getCapacity(); ++i) bytes[i] = (*raw)[i];
+  if (auto err = loadScheme(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CDynamicPalette::loadScheme(const CByteBuffer& bytes) {
   isLoadingFromParam = true;
   for (auto it = colorsByName.begin(); it != colorsByName.end(); ++it) it.value()->setIsColorReady(false);
   CMemoryReader reader(bytes);

@@ -75,6 +75,10 @@ class CDynamicPalette : public CObject, public CUIParamUpdateHandler {
   /// colour; on a damaged record the colours are still made ready, recomputed and announced
   /// before the error is returned.
   CErrorCode loadFromUIParam();
+  /// Applies a scheme record (as the parameter holds it) to the editable colours and recomputes
+  /// every colour, like loadFromUIParam; the parameter is not touched. The build's colour-scheme
+  /// tool computes the embedded defaults with it.
+  CErrorCode loadScheme(const CByteBuffer& bytes);
   /// Writes the editable colours' settings into the parameter as one combinable change.
   CErrorCode storeToUIParam();
   /// Gives the value list named by "color-list" the colour list.

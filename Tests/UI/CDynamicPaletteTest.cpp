@@ -274,6 +274,24 @@ TEST_F(DynamicPaletteTest, ASchemeLoadSetsEditableColoursAndSkipsTheRest) {
   EXPECT_FALSE(p->getIsLoadingFromParam());
 }
 
+TEST_F(DynamicPaletteTest, ASchemeRecordLoadsWithoutTouchingTheParameter) {
+  CDynamicPalette* p = build();
+  const Bytes before = schemeValue();
+  CEventTally* updates = tally(p, "dynamic-palette-updated");
+  ByteBuilder b;
+  b.i32(1);
+  entry(b, "Panel", 0, 0.5, 1.0, 0x0000ff, -1, -1);
+  b.str("");
+  CByteBuffer record;
+  ASSERT_TRUE(record.allocinit(int(b.bytes.size())));
+  for (std::size_t i = 0; i < b.bytes.size(); ++i) record[int(i)] = b.bytes[i];
+  ASSERT_FALSE(p->loadScheme(record));
+  EXPECT_EQ(narrow(colorOf("Panel")->getStringAttribute("tone")), "0000ff");
+  EXPECT_TRUE(sameTable(p->findColor("PanelText", 0), assigned(0, 0, 255, 0.5, 20))) << "derived colours follow";
+  EXPECT_FALSE(updates->seen.empty());
+  EXPECT_EQ(schemeValue(), before) << "the parameter keeps its scheme";
+}
+
 TEST_F(DynamicPaletteTest, ACutSchemeFailsYetLeavesEveryColourReadyAndAnnounced) {
   CDynamicPalette* p = build();
   ByteBuilder b;

@@ -13,7 +13,12 @@
 #include "Audio/CAudioInterfaceClient.h"
 #include "Core/CAppData.h"
 #include "Core/CSharedAttribute.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
 #include "EditorTestSupport.h"
+#include "KadrinColorSchemesSupport.h"
+#include "UI/CDynamicColorData.h"
 #include "Other/CParamInterfaceUni.h"
 #include "UI/CColorSwatch.h"
 #include "UI/CDynamicColor.h"
@@ -256,6 +261,65 @@ TEST_F(KadrinInterface, ThePalettesPanelColourDrawsTheFrame) {
   writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", "-blue-panel");
   // The palette caches what it computed when the interface goes: leave the mark-up's tone there.
   ASSERT_FALSE(panel->setAttribute("tone", original, true));
+}
+
+/// The bytes a stream writer collected.
+template <class Write>
+Bytes streamBytes(Write write) {
+  CWriteSeqBuffer stream(4096);
+  write(stream);
+  CByteBuffer bytes;
+  EXPECT_FALSE(stream.moveToBuffer(bytes));
+  return bytesOf(bytes);
+}
+
+TEST_F(KadrinInterface, WithNoUserSettingsTheInterfaceOpensInTheGrayScheme) {
+  // The fixture's settings stores are fresh: the instance takes the embedded defaults.
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* palette = dynamic_cast<CDynamicPalette*>(ui(editor, "ui.palette"));
+  auto* panel = dynamic_cast<CDynamicColor*>(ui(editor, "ui.palette.Panel"));
+  ASSERT_TRUE(palette && panel);
+  const CColor* colour = panel->getColor(0.0);
+  ASSERT_TRUE(colour && colour->getTable()) << "computed as the editor opens";
+  EXPECT_EQ(palette->findColor("Panel", 0.0), colour);
+  const Bytes gray = embeddedPayload("AppDataLocal_uicolor-palette", CompressedDataTag::AppDataRaw);
+  const std::vector<SchemeEntry> scheme = readSchemeRecord(gray);
+  ASSERT_TRUE(findEntry(scheme, "Panel"));
+  EXPECT_EQ(CColor::convertHexToColor(panel->getStringAttribute("tone")), findEntry(scheme, "Panel")->tone);
+  EXPECT_EQ(streamBytes([&](COutputStream& out) { EXPECT_FALSE(palette->writeScheme(out)); }), gray)
+      << "every editable colour holds the Gray scheme's settings";
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheEmbeddedPaletteCacheEqualsWhatThePaletteComputes) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* palette = dynamic_cast<CDynamicPalette*>(ui(editor, "ui.palette"));
+  ASSERT_TRUE(palette);
+  const Bytes cache = embeddedPayload("AppDataLocal_ui-palette-cache", CompressedDataTag::AppDataRaw);
+  CDynamicPalette embedded;
+  CMemoryReader reader(cache.data(), int(cache.size()));
+  ASSERT_FALSE(embedded.readCache(reader));
+  // The editor's palette may also hold records an older cache of the test folder brought along:
+  // its own colours are what counts.
+  std::vector<std::string> names, embeddedNames;
+  const auto& colours = palette->getColorsByName();
+  for (auto it = colours.begin(); it != colours.end(); ++it) {
+    const std::string name = narrow(it.key());
+    names.push_back(name);
+    const CDynamicColorData* computed = it.value()->getColorData();
+    auto stored = embedded.getColorDataByName().find(it.key());
+    ASSERT_NE(stored, embedded.getColorDataByName().end()) << name;
+    ASSERT_TRUE(computed && stored.value().get()) << name;
+    EXPECT_EQ(streamBytes([&](COutputStream& out) { EXPECT_FALSE(computed->writeToStream(out)); }),
+              streamBytes([&](COutputStream& out) { EXPECT_FALSE(stored.value()->writeToStream(out)); }))
+        << name;
+  }
+  for (auto it = embedded.getColorDataByName().begin(); it != embedded.getColorDataByName().end(); ++it)
+    embeddedNames.push_back(narrow(it.key()));
+  EXPECT_EQ(embeddedNames, names) << "the cache holds this interface's colours and no others";
+  EXPECT_GT(names.size(), 40u);
 }
 
 class KadrinInterfaceScale : public KadrinInterface, public ::testing::WithParamInterface<double> {};

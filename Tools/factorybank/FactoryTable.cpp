@@ -1,50 +1,28 @@
 // Reading the factory bank's table.
 #include "factorybank/FactoryTable.h"
 
-#include <cerrno>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioParamChangeData.h"
 #include "Audio/CAudioParamInfo.h"
-#include "Audio/CAudioParamStorage.h"
 #include "Audio/Converters/CAudioParamConverterGain.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "factorybank/StoredItem.h"
+#include "factorybank/TableText.h"
 
 namespace qen::factorybank {
 namespace {
+
+using tabletext::cells;
+using tabletext::parseNumber;
+using tabletext::trim;
+using tabletext::utf8;
 
 /// One column of the table: the item key and whether its cells hold decibels.
 struct CColumn {
   std::string key;
   bool isDecibels = false;
 };
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r";
-  const auto first = s.find_first_not_of(ws);
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(ws) - first + 1);
-}
-
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> result;
-  std::istringstream in(line);
-  std::string cell;
-  while (std::getline(in, cell, '|')) result.push_back(trim(cell));
-  if (!line.empty() && line.back() == '|') result.emplace_back();
-  return result;
-}
-
-CString utf8(const std::string& text) {
-  CString result;
-  result.assignUTF8(reinterpret_cast<const unsigned char*>(text.c_str()));
-  return result;
-}
 
 CErrorCode lineError(int line, const char* what, const std::string& detail) {
   return QEN_ERR({}, getFullName(), "@qenstr_readFactoryTable_Line Line %1: %2 '%3'.", CString(std::to_string(line).c_str()),
@@ -65,73 +43,18 @@ CErrorCode cellError(int line, const std::string& preset, const std::string& col
                  lineText, utf8(preset), utf8(column), utf8(cell));
 }
 
-// True for a plain decimal number: a sign, digits with at most one point (at least one digit),
-// and an exponent of a sign and digits. strtod alone would also take "nan", "inf" and hex.
-bool isDecimal(const std::string& cell) {
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t from = i;
-    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
-    return i - from;
-  };
-  if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
-  std::size_t mantissa = digits();
-  if (i < cell.size() && cell[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
-    ++i;
-    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == cell.size();
-}
-
-// The whole cell as a finite decimal number in the C form; false when it is none.
-bool parseNumber(const std::string& cell, double& value) {
-  if (!isDecimal(cell)) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(cell.c_str(), &end);
-  return errno == 0 && end == cell.c_str() + cell.size() && std::isfinite(value);
-}
-
-// The item a parameter named fullName exports when it holds value alone: its name, then its
-// stored values as one group of one float element.
-CErrorCode storedItem(const std::string& fullName, double value, CAudioPresetItem& item) {
-  CAudioParamStorage storage;
-  storage.setInfo(CAudioParamStorageInfo());
-  CAudioParamChangeData change;
-  change.count = 1;
-  change.values = &value;
-  change.storageInfo = storage.getInfo();
-  storage.setElements(change);
-  CWriteSeqBuffer written(256);
-  if (auto err = written.writeString(utf8(fullName))) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = storage.store(written, -1)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = written.moveToBuffer(item)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
-}
-
 }  // namespace
 
 CErrorCode readFactoryTable(const std::string& text, CAudioPresetBank& bank) {
-  // strtod reads the decimal point of the current locale; the table is written in the C form.
-  std::setlocale(LC_NUMERIC, "C");
   const CAudioParamConverterGain gain;
   const CAudioParamInfo noInfo{};
   std::string registryId, itemPrefix;
   bool hasName = false;
   std::vector<CColumn> columns;
-  std::istringstream in(text);
-  std::string raw;
-  int lineNumber = 0;
-  while (std::getline(in, raw)) {
-    ++lineNumber;
-    const std::string line = trim(raw);
-    if (line.empty() || line[0] == '#') continue;
+  tabletext::CTableLines lines(text);
+  while (lines.next()) {
+    const std::string& line = lines.line();
+    const int lineNumber = lines.number();
     if (columns.empty()) {
       const std::vector<std::string> header = cells(line);
       if (header.size() > 1 && header[0] == "preset") {
@@ -183,12 +106,12 @@ CErrorCode readFactoryTable(const std::string& text, CAudioPresetBank& bank) {
         if (!std::isfinite(value)) return cellError(lineNumber, row[0], columns[i].key, cell, true);
       }
       CAudioPresetItem& item = preset.items[utf8(columns[i].key)];
-      if (auto err = storedItem(itemPrefix + columns[i].key, value, item))
+      if (auto err = storeditem::storedNumber(itemPrefix + columns[i].key, value, item))
         return QEN_ERR(std::move(err), getFullName(), "");
     }
   }
-  if (!hasName) return lineError(lineNumber, "Missing setting", "bank-name");
-  if (columns.empty()) return lineError(lineNumber, "Missing the column line", "preset | ...");
+  if (!hasName) return lineError(lines.number(), "Missing setting", "bank-name");
+  if (columns.empty()) return lineError(lines.number(), "Missing the column line", "preset | ...");
   return {};
 }
 
