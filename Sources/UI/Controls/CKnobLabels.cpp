@@ -50,11 +50,13 @@ CErrorCode C::onScaleValuesChange() {
     attrs[CString("width")] = labelWidth / s;
     attrs[CString("height")] = labelHeight / s;
     CObject* made = nullptr;
-    if (auto err = createChild(made, getStringAttribute("knob-labels-label-tag"), "label", true, &attrs))
+    if (auto err = createChild(made, getStringAttribute("knob-labels-label-tag"), "label", true, &attrs)) {
+      // A half-built label is not kept: nothing would ever release an object the list does not hold.
+      if (made) made->releaseBridged();
       return QEN_ERR(std::move(err), getFullName(), "");
+    }
     auto* caption = dynamic_cast<CCaption*>(made);
     if (!caption) {
-      // Nothing would ever release an object the list does not hold.
       if (made) made->releaseBridged();
       return QEN_ERR({}, getFullName(), "@qenstr_CKnobLabels_initChilds_FailScaleLabels Unable to create scale labels.");
     }
