@@ -181,40 +181,31 @@ void C::draw(CSector& sector) const {
 // --- input ---
 
 CErrorCode C::onMousePress(CEventParams& params) {
-  if (getIsDisabled()) return {};
-  const double x = getDoubleParam(params, "x", 0), y = getDoubleParam(params, "y", 0);
-  const bool isDoubleClick = getBoolParam(params, "is-double-click", false);
-  const bool isFromLevelMeter = getBoolParam(params, "is-from-level-meter", false);
-  const bool isCtrl = getBoolParam(params, "is-ctrl", false);
-  const double dx = x - pixelCenterX, dy = y - pixelCenterY, d2 = dx * dx + dy * dy;
-  if (d2 < pixelInnerRadius * pixelInnerRadius || isFromLevelMeter) {
-    startDrag(true, x, y, isDoubleClick, nullptr);
-    checkLinkedKnob(isCtrl, x, y, isDoubleClick);
-  } else if (d2 < pixelOuterRadius * pixelOuterRadius) {
-    startDrag(false, x, y, isDoubleClick, nullptr);
-    checkLinkedKnob(isCtrl, x, y, isDoubleClick);
-  }
-  if (auto err = updateMultiChangeVisibility(getBoolParam(params, "is-alt", false)))
-    return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = updateMultiChange()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = press(params, getBoolParam(params, "is-ctrl", false))) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode C::onMousePressR(CEventParams& params) {
+  // A right-button drag always takes the linked knobs along.
+  if (auto err = press(params, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode C::press(CEventParams& params, bool isLinkOn) {
   if (getIsDisabled()) return {};
   const double x = getDoubleParam(params, "x", 0), y = getDoubleParam(params, "y", 0);
   const bool isDoubleClick = getBoolParam(params, "is-double-click", false);
   const bool isFromLevelMeter = getBoolParam(params, "is-from-level-meter", false);
-  const double dx = x - pixelCenterX, dy = y - pixelCenterY, d2 = dx * dx + dy * dy;
-  if (d2 < pixelInnerRadius * pixelInnerRadius || isFromLevelMeter) {
-    startDrag(true, x, y, isDoubleClick, nullptr);
-    checkLinkedKnob(true, x, y, isDoubleClick);
-  } else if (d2 < pixelOuterRadius * pixelOuterRadius) {
-    startDrag(false, x, y, isDoubleClick, nullptr);
-    checkLinkedKnob(true, x, y, isDoubleClick);
-  }
+  // The multi-group flag is set before the drag starts, so that a radial drag's first value
+  // and a reset already reach every active group.
   if (auto err = updateMultiChangeVisibility(getBoolParam(params, "is-alt", false)))
     return QEN_ERR(std::move(err), getFullName(), "");
+  const double dx = x - pixelCenterX, dy = y - pixelCenterY, d2 = dx * dx + dy * dy;
+  const bool isInner = d2 < pixelInnerRadius * pixelInnerRadius || isFromLevelMeter;
+  if (isInner || d2 < pixelOuterRadius * pixelOuterRadius) {
+    startDrag(isInner, x, y, isDoubleClick, nullptr);
+    checkLinkedKnob(isLinkOn, x, y, isDoubleClick);
+  }
   if (auto err = updateMultiChange()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -321,6 +312,8 @@ CErrorCode C::onMouseExit() {
 void C::startDrag(bool forceLinear, double x, double y, bool isDoubleClick, CKnob* leader) {
   if (getIsDisabled() || element < 0 || !controller) return;
   if (isDoubleClick) {
+    // The groups of an earlier change must not decide which groups this reset reaches.
+    controller->prepareMultiChange();
     controller->reset(element, 1);
   } else {
     CGlobalSettings* settings = globalSettings.get();
@@ -389,8 +382,9 @@ void C::updateLinkedKnob() {
   CStructArray<CString, 32> pieces;
   getStringAttribute("linked-knob").split(pieces, ' ', false);
   for (int i = 0; i < pieces.getItemCount(); ++i) {
-    CString full = parent->buildObjectName(pieces[i]);
-    full += ".knob-base";
+    CString name = pieces[i];
+    name += ".knob-base";
+    const CString full = parent->buildObjectName(name);
     if (full == getFullName()) continue;
     CTarget<CKnob*>& target = linkedKnobs.add();
     target.bindRequired(this, full, CString::EmptyString, nullptr, CString::EmptyString);

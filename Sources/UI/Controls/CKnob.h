@@ -142,6 +142,9 @@ class CKnob : public CView, public CUIParamUpdateHandler {
   CUIParamController* getController() const noexcept { return controller; }
 
  private:
+  /// A press of either button: a drag by the distance from the centre, the linked knobs with
+  /// isLinkOn, the multichange view with Alt.
+  CErrorCode press(CEventParams& params, bool isLinkOn);
   /// The linked knob at index, or null when it cannot be resolved.
   CKnob* linkedKnob(int index);
   /// The image-set range name of the shown look, else "image-set-range".
