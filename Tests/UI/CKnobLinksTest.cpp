@@ -168,6 +168,7 @@ TEST_F(KnobMultiChange, AltAtThePressShowsTheGroupsAboveTheKnobAndChangesThemAll
   ok(move(c.x, c.y));
   ok(press(c.x, c.y, 'L', mods(false, true)));
   EXPECT_TRUE(knob()->getIsMultiChangeShown());
+  EXPECT_TRUE(controller()->getIsMultiChange());
   EXPECT_TRUE(mc()->isStateSet(CString("show")));
   EXPECT_EQ(itemTexts(), (std::vector<std::string>{"A=20.00", "B=40.00", "C=60.00"}));
   const CRectangle& area = mc()->getViewArea()->getTotalArea();
@@ -178,6 +179,7 @@ TEST_F(KnobMultiChange, AltAtThePressShowsTheGroupsAboveTheKnobAndChangesThemAll
   EXPECT_EQ(itemTexts(), (std::vector<std::string>{"A=30.00", "B=50.00", "C=70.00"}));
   ok(release(c.x, c.y - 20));
   EXPECT_FALSE(knob()->getIsMultiChangeShown());
+  EXPECT_FALSE(controller()->getIsMultiChange());
   EXPECT_FALSE(mc()->isStateSet(CString("show")));
   // Without Alt only the current group changes.
   ok(press(c.x, c.y));
@@ -186,13 +188,22 @@ TEST_F(KnobMultiChange, AltAtThePressShowsTheGroupsAboveTheKnobAndChangesThemAll
   EXPECT_EQ(groupValuesOf(3), (std::vector<double>{40, 50, 70}));
 }
 
-TEST_F(KnobMultiChange, WithoutLabelsTheViewHangsLowerAndScalesWithTheInterface) {
-  buildMulti(80, 100, false);
-  const CPoint c = polar(knob(), 0, 0);
-  ok(move(c.x, c.y));
-  ok(press(c.x, c.y, 'L', mods(false, true)));
-  EXPECT_DOUBLE_EQ(mc()->getViewArea()->getTotalArea().y, 90 - 50);
-  ok(release(c.x, c.y));
+TEST_F(KnobMultiChange, TheViewHangsHigherWithLabelsAndScalesWithTheInterface) {
+  struct Case {
+    double scale;
+    bool labels;
+    double above;
+  } cases[] = {{1.0, true, 62}, {1.0, false, 50}, {1.25, true, 77.5}, {1.25, false, 62.5}};
+  for (const Case& c : cases) {
+    CScopedInterfaceScale scoped(c.scale);
+    buildMulti(80, 100, c.labels);
+    const CPoint p = polar(knob(), 0, 0);
+    ok(move(p.x, p.y));
+    ok(press(p.x, p.y, 'L', mods(false, true)));
+    const double knobTop = knob()->getViewArea()->getTotalArea().y;
+    EXPECT_NEAR(knobTop - mc()->getViewArea()->getTotalArea().y, c.above, 0.5) << c.scale << " " << c.labels;
+    ok(release(p.x, p.y));
+  }
 }
 
 TEST_F(KnobMultiChange, TheViewStaysWithinTheWindowsWidthAndTheRightLimitWins) {

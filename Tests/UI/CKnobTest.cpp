@@ -1,6 +1,7 @@
 // The knob in the plug-in's shape: its geometry, linear and radial drags, the radial mapping,
 // the image of a value, the double-click reset, the element that disables it, the wheel, the
 // redraws a parameter change causes, hovering and its labels, and the building errors.
+#include <algorithm>
 #include <cmath>
 
 #include "KnobTestSupport.h"
@@ -246,7 +247,12 @@ TEST_F(Knobs, AKnobWithoutItsControllerFailsToBuild) {
 }
 
 TEST_F(Knobs, AMissingSwatchNamesColourTwoBareAfterTheLogLines) {
-  buildKnobs({knobView("knob", 80, 90, {{"color-swatch", "ui.no-swatch"}})});
+  const CErrorCode err = loadWindows({labelTemplate(), valueListTemplate(), settings(false, true),
+                                      windowNode("main", 0, 0, 240, 200, {{"palette", "knob"}},
+                                                 {knobView("knob", 80, 90, {{"color-swatch", "ui.no-swatch"}})})});
+  ASSERT_FALSE(err) << lines(err);
+  const std::vector<std::string> logLines = logged();
+  EXPECT_NE(std::find(logLines.begin(), logLines.end(), "NULL pointer usage detected!"), logLines.end());
   CViewColors* colors = knob()->getViewColors();
   ASSERT_TRUE(colors);
   EXPECT_EQ(str(colors->getColorName(2)), "/");
