@@ -28,21 +28,9 @@ class Knobs : public KnobFixture {
   }
 };
 
-template <class T>
-bool moduleMakes(const char* tag) {
-  for (const auto* row = CApplication::Creators; row->create; ++row) {
-    if (std::string(row->tag) != tag) continue;
-    CObject* object = row->create();
-    const bool made = dynamic_cast<T*>(object) != nullptr;
-    delete object;
-    return made;
-  }
-  return false;
-}
-
 TEST(KnobCreators, TheModuleCreatesKnobsAndKnobLabelsByTheirTags) {
-  EXPECT_TRUE(moduleMakes<CKnob>("ui:knob"));
-  EXPECT_TRUE(moduleMakes<CKnobLabels>("ui:knob-labels"));
+  EXPECT_TRUE(moduleCreates<CKnob>("ui:knob"));
+  EXPECT_TRUE(moduleCreates<CKnobLabels>("ui:knob-labels"));
 }
 
 TEST_F(Knobs, TheGeometryFollowsTheAreaAndTheAttributes) {

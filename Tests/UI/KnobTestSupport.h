@@ -57,13 +57,7 @@ class KnobFixture : public TextViewFixture {
     const std::string set = "../../../Gfx/Imagesets/knob.is", font = "../../../Gfx/Fonts/micro-sm.fnt";
     for (const auto* row = CApplication::Resources; row->data; ++row)
       if (set == row->name || font == row->name) CResourceReader::registerResourceBlock(CString(row->name), row->data);
-    CPalette built;
-    for (const CPaletteEntry& entry : knobPaletteColors()) {
-      CColor color;
-      color.assignLinear(entry.r, entry.g, entry.b);
-      built.setColor(entry.name, color);
-    }
-    paletteFile = std::make_unique<CScopedResource>("test/Knob.plte", stored(built));
+    paletteFile = std::make_unique<CScopedResource>("test/Knob.plte", storedPalette(knobPaletteColors()));
     sharedParts.push_back(std::make_unique<CScopedResource>(
         "test/KnobImages.xml", markup::Writer().compile(node("", "", {}, {node("imageset", "knob", {{"file", set}})}))));
     sharedParts.push_back(std::make_unique<CScopedResource>(
@@ -96,14 +90,6 @@ class KnobFixture : public TextViewFixture {
                            node("ui:caption", "", {{"text-alignment", "left"}, {"text-color", "/Text"}, {"placement", "inline"},
                                                    {"width", "compact"}, {"height", "compact"}, {"is-click-through", "true"},
                                                    {"color", "Panel"}, {"font-name", "shared::font.micro-sm"}}));
-  }
-  /// A run-time template of name made from body.
-  static markup::Node runtimeTemplate(std::string name, markup::Node body) {
-    body.templateTag = body.tag;
-    body.tag = "template";
-    body.name = std::move(name);
-    body.isTemplate = true;
-    return body;
   }
   /// The swatch "color-swatch" of "Custom1" to "Custom8".
   static markup::Node swatch() {
