@@ -50,6 +50,25 @@ class KnobPictures : public KnobFixture {
       }
     return n;
   }
+  /// Replaces image index of the set (shared by this test only) by one of that many empty
+  /// layers: the knob at 0.25 then draws nothing and only the panel shows.
+  void expectOnlyThePanelWith(int index, int layers) {
+    buildKnobs();
+    CKnob* k = knob();
+    auto* set = const_cast<CImageSet*>(k->getImageSet());
+    frame();
+    CLinearBitmap panel;
+    reference(panel, 21, "Custom1");
+    ASSERT_EQ(differences(panel), 0);
+    CImage* replaced = set->createImage(index);
+    ASSERT_TRUE(replaced);
+    for (int i = 0; i < layers; ++i) ASSERT_TRUE(replaced->addLayer());
+    k->redrawAll();
+    EXPECT_FALSE(k->prepareDraw());
+    frame();
+    panel.drawFilledRect(CRectangleInt(0, 0, surface().getWidth(), surface().getHeight()), color("Panel"), 255, 1.0);
+    EXPECT_EQ(differences(panel), 0) << "only the panel shows";
+  }
   struct CSurfaceSize {
     int width, height;
   };
@@ -91,25 +110,9 @@ TEST_F(KnobPictures, PreparingAndDrawingTakeNothingFromTheHeapAfterTheFirstFrame
   EXPECT_EQ(counter.total(), 0);
 }
 
-TEST_F(KnobPictures, ImagesWithTooFewLayersDrawNothing) {
-  buildKnobs();
-  CKnob* k = knob();
-  auto* set = const_cast<CImageSet*>(k->getImageSet());
-  frame();
-  CLinearBitmap panel;
-  reference(panel, 21, "Custom1");
-  ASSERT_EQ(differences(panel), 0);
-  // The value's image keeps one layer: the knob draws nothing, the panel shows.
-  CImage* value = set->createImage(21);
-  ASSERT_TRUE(value && value->addLayer());
-  k->redrawAll();
-  EXPECT_FALSE(k->prepareDraw());
-  frame();
-  ASSERT_FALSE(panel.resize(0, 0));
-  ASSERT_FALSE(panel.resize(surface().getWidth(), surface().getHeight()));
-  panel.drawFilledRect(CRectangleInt(0, 0, surface().getWidth(), surface().getHeight()), color("Panel"), 255, 1.0);
-  EXPECT_EQ(differences(panel), 0);
-}
+TEST_F(KnobPictures, AValueImageWithFewerThanTwoLayersDrawsNothing) { expectOnlyThePanelWith(21, 1); }
+
+TEST_F(KnobPictures, AFirstImageWithFewerThanThreeLayersDrawsNothing) { expectOnlyThePanelWith(0, 2); }
 
 TEST_F(KnobPictures, TheLabelsFadeInWhileThePointerRestsOnTheKnob) {
   buildKnobs({knobView("knob", 80, 90, {{"color-index", "1"}})});
