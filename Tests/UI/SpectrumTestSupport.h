@@ -133,7 +133,7 @@ class SpectrumFixture : public WindowFixture {
                            {node("core:object", "c1", {{"is-color", "true"}, {"index", "1"}, {"color", "Panel_Hover"}}),
                             node("core:object", "c2", {{"is-color", "true"}, {"index", "2"}, {"color", "Dial"}})}));
     nodes.push_back(node("ui:param-group-selector", "groups", {{"group-index", "0"}}));
-    nodes.push_back(node("test:min-max", "freq", {{"is-log", "true"}}));
+    nodes.push_back(node("test:min-max", "freq", freqAttributes));
     nodes.push_back(node("test:min-max", "levels"));
     nodes.push_back(timerTemplate());
     return nodes;
@@ -143,13 +143,13 @@ class SpectrumFixture : public WindowFixture {
     return {node("ui:value-list-manual", "audio-channel-list"), node("ui:value-list-manual", "audio-channel-names"),
             node("ui:value-list-manual", "audio-group-name")};
   }
-  /// Loads the neighbours and the window "ui.main" (300 x 200, background "Panel") holding the
-  /// view at (10, 10), 256 x 128; returns the error.
+  /// Loads the neighbours and the window "ui.main" (windowWidth x 200, background "Panel")
+  /// holding the view at (10, 10), viewWidth x 128; returns the error.
   CErrorCode load(Attributes attributes, std::vector<markup::Node> children, Attributes rendererMore = {},
                   std::vector<markup::Node> before = {}) {
     std::vector<markup::Node> nodes = before;
-    nodes.push_back(windowNode("main", 0, 0, 300, 200, {{"color", "Panel"}},
-                               {node("test:spectrum", "spec", overlayAt(10, 10, 256, 128, attributes), std::move(children))},
+    nodes.push_back(windowNode("main", 0, 0, windowWidth, 200, with({{"color", "Panel"}}, windowMore),
+                               {node(viewTag, "spec", overlayAt(10, 10, viewWidth, 128, attributes), std::move(children))},
                                std::move(rendererMore)));
     return loadWindows(std::move(nodes));
   }
@@ -199,6 +199,15 @@ class SpectrumFixture : public WindowFixture {
   CWindowRenderer* window() const { return rendererOf("ui.main"); }
   CSpectrum* spec() const { return get<CSpectrum>("ui.main.spec"); }
   CVizExchange* exchange() const { return get<CVizExchange>("ui.viz-exchange"); }
+  /// The window's and the view's widths, and the view's tag.
+  int windowWidth = 300;
+  int viewWidth = 256;
+  std::string viewTag = "test:spectrum";
+  /// More attributes of the window's root view.
+  Attributes windowMore;
+  /// The frequency range's attributes.
+  Attributes freqAttributes = {{"is-log", "true"}};
+
   /// Whether channel i takes part in the sum.
   bool active(int i) const { return spec()->getMainBuilder().channelActive[i]; }
 };

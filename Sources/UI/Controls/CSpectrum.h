@@ -157,6 +157,11 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   /// Curve builds so far (prepareDraw and updateGraph).
   int getBuildCount() const noexcept { return buildCount; }
 
+ protected:
+  /// The fill switches, which the display parameters set (derived views may set them too).
+  bool isFilledDisplay = false;
+  bool isStaticFilledDisplay = false;
+
  private:
   // Marks the curve for rebuilding and the whole view for redrawing.
   void requestRebuild();
@@ -182,10 +187,8 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   const CColor* spectrumColor = nullptr;
   CString groupName;
   bool isClearPending = false;
-  bool isFilledDisplay = false;
   bool isFrozen = false;
   bool isStatic = false;
-  bool isStaticFilledDisplay = false;
   CArray<double, 32> channelDataTimes;
   CTarget<CMinMax*> minMax;
   CTarget<CMinMax*> minMaxFreq;
