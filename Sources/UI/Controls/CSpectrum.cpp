@@ -9,7 +9,6 @@
 #include "UI/CSpectrumData.h"
 #include "UI/CUIParam.h"
 #include "UI/CValueList.h"
-#include "UI/CViewArea.h"
 #include "UI/CViewColors.h"
 #include "UI/CVizExchange.h"
 
@@ -457,12 +456,13 @@ CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cl
   return {};
 }
 
+bool C::hasArea() const {
+  const CRectangle& total = getLastTotalArea();
+  return total.width >= MinAreaSide && total.height >= MinAreaSide;
+}
+
 void C::updateArea() {
-  const CViewArea* area = getViewArea();
-  if (!area) return;
-  const CRectangle& total = area->getTotalArea();
-  if (total.width < MinAreaSide || total.height < MinAreaSide) return;
-  requestRebuild();
+  if (hasArea()) requestRebuild();
 }
 
 void C::updateGraph() {
@@ -474,9 +474,8 @@ void C::updateGraph() {
 }
 
 void C::initSpecBuilder(CSpectrumBuilder& builder) {
-  const CViewArea* area = getViewArea();
-  const CRectangle total = area ? area->getTotalArea() : CRectangle();
-  const CRectangle clip = area ? area->getClipArea() : CRectangle();
+  const CRectangle& total = getLastTotalArea();
+  const CRectangle& clip = getLastClipArea();
   CMinMax* freq = minMaxFreq.get();
   if (total.width < 1 || !freq) {
     // Without a frequency range there is nothing to build: an empty curve.
@@ -511,9 +510,7 @@ void C::initSpecBuilder(CSpectrumBuilder& builder) {
 bool C::prepareDraw() {
   if (isAreaChanged) {
     isAreaChanged = false;
-    const CViewArea* area = getViewArea();
-    if (area && area->getTotalArea().width >= MinAreaSide && area->getTotalArea().height >= MinAreaSide)
-      requestRebuild();
+    if (hasArea()) requestRebuild();
   }
   if (isGraphDirty) {
     isGraphDirty = false;

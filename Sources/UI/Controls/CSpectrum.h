@@ -163,6 +163,8 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   bool isStaticFilledDisplay = false;
 
  private:
+  // Whether the layout gave the view a non-empty rectangle.
+  bool hasArea() const;
   // Marks the curve for rebuilding and the whole view for redrawing.
   void requestRebuild();
   // The titles of ".audio-channel-list"; null without the list.
