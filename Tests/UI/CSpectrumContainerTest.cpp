@@ -3,6 +3,7 @@
 // and slot names from the visualisation exchange, and a container without exchange or swatch.
 #include "ParamBindingTestSupport.h"
 #include "UI/CColorSwatch.h"
+#include "UI/CSpectrumData.h"
 #include "UI/CVizExchange.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CSpectrum.h"
@@ -32,7 +33,7 @@ class SpectrumContainer : public ParamBindingFixture {
   /// The neighbours: exchange, swatch (1 "Panel", 2 "Dial") and the two label lists.
   std::vector<markup::Node> neighbours(bool withExchange = true, bool withSwatch = true) {
     std::vector<markup::Node> nodes = {
-        runtimeTemplate("spec-tpl", node("test:spectrum", "spectrum", {{"viz-name", "spec-viz"}, {"export-slot", "-1"}})),
+        runtimeTemplate("spec-tpl", node("test:spectrum", "spectrum", {{"viz-name", "spec-viz"}, {"export-slot", "-1"}, {"color-swatch", "ui.main.swatch"}})),
         runtimeTemplate("bare-tpl", node("test:spectrum", "spectrum")),
         runtimeTemplate("label-tpl", node("core:object", "label")),
         node("core:object", "imports"),
@@ -302,6 +303,94 @@ TEST_F(SpectrumContainerImports, WithoutExchangeAndSwatchEveryUpdateRunsAndLogs)
   const std::string text = logText(capture);
   EXPECT_NE(text.find("viz-exchange"), std::string::npos) << text;
   EXPECT_NE(text.find("swatch"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+class SpectrumContainerStatics : public SpectrumContainer {
+ protected:
+  void SetUp() override {
+    SpectrumContainer::SetUp();
+    bridge("enable", "plugin.multi");
+    bridge("texts", "plugin.text");
+    bridge("data", "plugin.raw");
+  }
+  /// The container with one static record and the static parameters (all five unless told).
+  CSpectrumContainer* buildStatics(bool allFive = true, std::vector<markup::Node> labels = {}) {
+    std::vector<markup::Node> params = {uiParam("ui-param-static-color", "colors"),
+                                        uiParam("ui-param-static-data", "data"),
+                                        uiParam("ui-param-static-enable", "enable"),
+                                        uiParam("ui-param-static-name", "texts")};
+    if (allFive) params.push_back(uiParam("ui-param-static-shift", "texts"));
+    CSpectrumContainer* c = build({{"spectrum-tag", "spec-tpl"},
+                                   {"static-spectrum-count-max", "1"},
+                                   {"export-specstatic-list", "^statics"},
+                                   {"export-label-tag", "label-tpl"},
+                                   {"color-swatch", "^swatch"}},
+                                  std::move(params));
+    for (markup::Node& label : labels) make(list("statics"), "core:object", label.name.c_str());
+    return c;
+  }
+  /// Stores a flat spectrum into element 0 of the data parameter.
+  void storeSpectrum() {
+    CAudioVizDataSpectrum record;
+    record.setValueCount(9);
+    for (int i = 0; i < 9; ++i) record.values[i] = 0.1;
+    record.sampleRate = 48000;
+    record.fftSize = 16;
+    CSpectrumData data;
+    ASSERT_TRUE(data.set(record, CString("Mono"), CString("M"), true));
+    CByteBuffer bytes;
+    CErrorCode err = data.storeSet(bytes);
+    ASSERT_FALSE(err) << lines(err);
+    childParam("ui-param-static-data")->moveRawDataValue(0, 0, bytes);
+  }
+  CErrorCode update() { return box()->updateStaticSpectrums(); }
+  std::vector<std::string> statics() {
+    std::vector<std::string> result;
+    CObject* l = list("statics");
+    for (int i = 0; i < l->getChilds().getItemCount(); ++i)
+      result.push_back(narrow(l->getChilds()[i]->getName()) + ":" + narrow(l->getChilds()[i]->getStringAttribute("title")) +
+                       "/" + narrow(l->getChilds()[i]->getStringAttribute("color")));
+    return result;
+  }
+};
+
+TEST_F(SpectrumContainerStatics, FourOfFiveParametersDoNothing) {
+  CSpectrumContainer* c = buildStatics(false);
+  ASSERT_FALSE(update());
+  EXPECT_FALSE(c->getStaticSpectrums()[0].isActive);
+  EXPECT_FALSE(c->getStaticSpectrums()[0].spectrum);
+}
+
+TEST_F(SpectrumContainerStatics, AStaticSpectrumGetsALabelOnlyWithDataAndShown) {
+  CSpectrumContainer* c = buildStatics();
+  CSpectrumContainer::CSpectrumStruct& record = c->getStaticSpectrums()[0];
+  ASSERT_TRUE(record.isActive);
+  ASSERT_TRUE(record.spectrum);
+  EXPECT_TRUE(record.spectrum->getIsStatic());
+  EXPECT_EQ(narrow(record.spectrum->getVizName()), "");
+  EXPECT_FALSE(record.extraSpectrum);
+  EXPECT_TRUE(statics().empty()) << "no data, no label";
+  storeSpectrum();
+  ASSERT_FALSE(update());
+  EXPECT_EQ(statics(), (std::vector<std::string>{"label:alpha/Panel"}));
+  EXPECT_DOUBLE_EQ(record.gainShift, 0) << "'alpha' is no number";
+  write(childParam("ui-param-static-enable"), 0, 0);
+  EXPECT_EQ(record.spectrum->getIntAttribute("is-hidden"), 1);
+  EXPECT_TRUE(statics().empty());
+}
+
+TEST_F(SpectrumContainerStatics, SurplusLabelsGoFromTheFront) {
+  buildStatics(true, {node("core:object", "l1"), node("core:object", "l2"), node("core:object", "l3"),
+                      node("core:object", "l4"), node("core:object", "l5")});
+  storeSpectrum();
+  ASSERT_FALSE(update());
+  EXPECT_EQ(statics(), (std::vector<std::string>{"l5:alpha/Panel"}));
 }
 
 }  // namespace
