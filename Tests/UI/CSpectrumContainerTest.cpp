@@ -285,6 +285,22 @@ TEST_F(SpectrumContainerImports, ANewSlotNameRecoloursWithColoursFromNames) {
   EXPECT_EQ(c->getImportSpectrums()[0].spectrum->getIntAttribute("color-index"), 1);
 }
 
+TEST_F(SpectrumContainerImports, AListMadeLaterIsFilledAtItsViewReady) {
+  CSpectrumContainer* c = build({{"spectrum-tag", "spec-tpl"},
+                                 {"export-specimport-list", "^later"},
+                                 {"export-label-tag", "label-tpl"},
+                                 {"color-swatch", "^swatch"},
+                                 {"is-always-show-import-spectrums", "true"}},
+                                {uiParam("ui-param-import-color", "colors"), uiParam("ui-param-import-slots", "slots")});
+  ASSERT_EQ(c->getImportSpectrums().getItemCount(), 5);
+  CEventParams attrs = paramsOf({{"width", "10"}, {"height", "10"}});
+  CView* later = nullptr;
+  CErrorCode err = ui->findObject(CString(".main"))->createChild(later, "ui:view", "later", false, &attrs);
+  ASSERT_FALSE(err) << lines(err);
+  loop.pump();
+  EXPECT_EQ(later->getChilds().getItemCount(), 5) << "one label per active import";
+}
+
 TEST_F(SpectrumContainerImports, WithoutExchangeAndSwatchEveryUpdateRunsAndLogs) {
   CConsoleCapture capture;
   CErrorCode err = load({{"spectrum-tag", "spec-tpl"},
