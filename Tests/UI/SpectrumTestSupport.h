@@ -55,17 +55,6 @@ inline std::unique_ptr<CAudioVizDataSpectrum> makeRecord(const CSpecRecord& r) {
   return record;
 }
 
-/// Collects written bytes.
-class CBytesOutput : public COutputStream {
- public:
-  CErrorCode write(const void* data, int count) override {
-    const auto* p = static_cast<const unsigned char*>(data);
-    bytes.insert(bytes.end(), p, p + count);
-    return {};
-  }
-  Bytes bytes;
-};
-
 /// A reader over the bytes (which must outlive it).
 inline CMemoryReader bodyReader(const Bytes& bytes) { return CMemoryReader(bytes.data(), int(bytes.size())); }
 
@@ -88,7 +77,7 @@ inline Bytes vizBody(const std::string& vizName, const std::vector<CSpecRecord>&
   putInt(body, std::int32_t(vizName.size()));
   body.insert(body.end(), vizName.begin(), vizName.end());
   for (const CSpecRecord& r : records) {
-    CBytesOutput payload;
+    CRecordingOutput payload;
     CErrorCode err = makeRecord(r)->store(payload);
     EXPECT_FALSE(err) << lines(err);
     putInt(body, CAudioVizData::TypeSpectrum);
