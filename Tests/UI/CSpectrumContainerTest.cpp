@@ -285,6 +285,32 @@ TEST_F(SpectrumContainerImports, ANewSlotNameRecoloursWithColoursFromNames) {
   EXPECT_EQ(c->getImportSpectrums()[0].spectrum->getIntAttribute("color-index"), 1);
 }
 
+TEST_F(SpectrumContainerImports, TheShowSwitchOrTheAttributeFillsTheList) {
+  for (bool always : {false, true}) {
+    build({{"spectrum-tag", "spec-tpl"},
+           {"export-specimport-list", "^imports"},
+           {"export-label-tag", "label-tpl"},
+           {"color-swatch", "^swatch"},
+           {"is-always-show-import-spectrums", always ? "true" : "false"}},
+          {uiParam("ui-param-import-color", "colors"), uiParam("ui-param-import-slots", "slots"),
+           uiParam("ui-param-show-import-spectrums", "group")});
+    CUIParam* show = childParam("ui-param-show-import-spectrums");
+    write(show, 0, 0);
+    EXPECT_EQ(labels().size(), always ? 5u : 0u) << always;
+    write(show, 0, 1);
+    EXPECT_EQ(labels().size(), 5u) << always;
+  }
+}
+
+TEST_F(SpectrumContainerImports, ColourValuesRoundHalvesAwayFromZero) {
+  CSpectrumContainer* c = build({{"spectrum-tag", "spec-tpl"}}, {uiParam("ui-param-import-color", "colors")});
+  write(childParam("ui-param-import-color"), 0, 2.5);
+  EXPECT_EQ(c->getMainSpectrum().colorIndex, 3);
+  write(childParam("ui-param-import-color"), 0, 2.49);
+  EXPECT_EQ(c->getMainSpectrum().colorIndex, 2);
+  EXPECT_EQ(c->getMainSpectrum().spectrum->getIntAttribute("color-index"), 2);
+}
+
 TEST_F(SpectrumContainerImports, AListMadeLaterIsFilledAtItsViewReady) {
   CSpectrumContainer* c = build({{"spectrum-tag", "spec-tpl"},
                                  {"export-specimport-list", "^later"},
