@@ -196,6 +196,25 @@ TEST_F(SpectrumLive, AGroupChangeEndsTheFreezeAndClears) {
   EXPECT_FALSE(active(0));
 }
 
+TEST_F(SpectrumLive, TheFreezeButtonIsLookedUpByNameAtEachUse) {
+  CEventParams attrs;
+  attrs[CString("is-active")] = 1;
+  CObject* button = nullptr;
+  CErrorCode err = root->findObject(CString("ui"))->createChild(button, "core:object", "freeze-button", false, &attrs);
+  ASSERT_FALSE(err) << lines(err);
+  spec()->setFreezeButtonName(CString("ui.freeze-button"));
+  spec()->setIsFrozen(true);
+  ASSERT_FALSE(spec()->onGroupChange());
+  EXPECT_EQ(button->getIntAttribute("is-active"), 0);
+  EXPECT_FALSE(spec()->getIsFrozen());
+  // A button that went away is simply not found.
+  button->release();
+  spec()->setIsFrozen(true);
+  ASSERT_FALSE(spec()->onGroupChange());
+  EXPECT_FALSE(spec()->getIsFrozen());
+  get<CObject>("ui.main")->release();
+}
+
 TEST_F(SpectrumLive, ChannelsExpireAtTheTimersTick) {
   build({{"inactive-timeout", "0.1"}});
   exchange()->startViz();
