@@ -1,6 +1,7 @@
 // The audio interface end to end within one process: the audio side's visualisation, count and
 // sample-rate messages byte for byte, the interface-side audio client, and the visualisation
 // exchange driven by its timer on the manual main loop.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -518,6 +519,31 @@ TEST_F(CVizExchangeTest, RecordsAreHeldUntilTheirTimeAndFiltered) {
   ASSERT_FALSE(isError(exchange->onVizData(later)));
   EXPECT_EQ(any.take(), (std::vector<std::string>{"data meter 1", "data meter 5"}));
   EXPECT_EQ(exchange->getHeldTimeCount(), 0);
+}
+
+TEST_F(CVizExchangeTest, ReleasingItsListenersEndsEverySubscriptionAtTheAudioSide) {
+  AudioSide& side = addAudioSide(true);
+  CTestVizListener own, slot;
+  side.exchange->registerVizListener(&own, "x", -1, -1, -1);
+  side.exchange->registerVizListener(&slot, "y", 3, -1, -1);
+  const int ownId = side.exchange->findListener(&own, "x")->listenId;
+  const int slotId = side.exchange->findListener(&slot, "y")->listenId;
+  side.connector->clearTaps();
+  side.exchange->releaseListeners();
+  std::vector<Bytes> unlistened;
+  for (const Bytes& message : side.connector->sent) {
+    CMemoryReader reader = readerOf(message);
+    CString name;
+    ASSERT_FALSE(isError(reader.readString(name)));
+    if (narrow(name) == "unlisten-viz") unlistened.push_back(message);
+  }
+  std::vector<Bytes> expected = {ByteBuilder().str("unlisten-viz").i32(ownId).bytes,
+                                 ByteBuilder().str("unlisten-viz").i32(slotId).bytes};
+  std::sort(unlistened.begin(), unlistened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(unlistened, expected);
+  // The tables stay.
+  EXPECT_NE(side.exchange->findListener(&own, "x"), nullptr);
 }
 
 TEST_F(CVizExchangeTest, ExportSlotNamesAreReplacedAndAnnouncedEvenWhenEmpty) {
