@@ -336,6 +336,10 @@ TEST_F(ColorPicker, MarkersAndFillFollowTheInterfaceScale) {
   EXPECT_NEAR(value, 0.75, 0.005);
   EXPECT_NEAR(border("grad-frame.grad.selector", CViewArea::outerBorderLeft), (sat * 256 - 15) * s, 1e-3);
   EXPECT_NEAR(border("grad-frame.grad.selector", CViewArea::outerBorderTop), (256 * (1 - value) - 15) * s, 1e-3);
+  CErrorCode err = rendererOf("ui.main")->render();
+  ASSERT_FALSE(err) << lines(err);
+  loop.pump();
+  writeSurfacePicture(headlessSurface(rendererOf("ui.main")), "KADRIN_PICTURES", "color-picker-125");
 }
 
 TEST_F(ColorPicker, OnlyOneToSixHexadecimalDigitsAreAColour) {

@@ -33,8 +33,8 @@ constexpr double MarkerCentre = 15;
 // The longest text that is a colour: six digits, 0xffffff.
 constexpr int MaxHexDigits = 6;
 
-const CString PaletteName("ui.palette");
-const CString PaletteEvent("palette-updated-from-param");
+constexpr const char* PaletteName = "ui.palette";
+constexpr const char* PaletteEvent = "palette-updated-from-param";
 
 double clamp01(double v) { return v < 0 ? 0.0 : v > 1 ? 1.0 : v; }
 
@@ -114,13 +114,13 @@ CErrorCode C::initChilds() {
   updateTimer.listen(CString("tick"), CString("update-timer"));
 
   if (auto err = onColorIndexUpdate()) return QEN_ERR(std::move(err), getFullName(), "");
-  listenObject(PaletteName, PaletteEvent, PaletteEvent);
+  listenObject(CString(PaletteName), CString(PaletteEvent), CString(PaletteEvent));
   return {};
 }
 
 void C::releaseListeners() {
   unbindAll();
-  unlistenObject(PaletteName, PaletteEvent);
+  unlistenObject(CString(PaletteName), CString(PaletteEvent));
   CView::releaseListeners();
 }
 
