@@ -73,6 +73,16 @@ CErrorCode C::_onUpdateTimer(CObject* object) {
 CErrorCode C::_onQuiet(CObject*) { return {}; }
 CErrorCode C::_onQuietMap(CObject*, CEventParams&) { return {}; }
 
+CErrorCode C::init() {
+  if (auto err = CControlSurfaceBase::init()) return QEN_ERR(std::move(err), getFullName(), "");
+  // A value equal to the attribute's first one reaches no setter: take the mark-up's here.
+  if (findAttribute("ui-style-shadow-hidden")) isShadowHidden = getBoolAttribute("ui-style-shadow-hidden");
+  if (findAttribute("is-slider-mode")) isSliderMode = getBoolAttribute("is-slider-mode");
+  if (findAttribute("is-crosshair-shown")) isCrosshairShown = getBoolAttribute("is-crosshair-shown");
+  if (!isSimpleXYParamMode) isColorizedBands = getBoolAttribute("colorized-bands-enable");
+  return {};
+}
+
 // --- attributes ---------------------------------------------------------------------------------------------
 
 CErrorCode C::attrColorizedBandsEnable(CAttribute& attribute) {

@@ -27,6 +27,9 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   CControlSurfaceEvents() = default;
   ~CControlSurfaceEvents() override = default;
 
+  /// After the base's: the display flags of the mark-up (the shadow follows the style).
+  CErrorCode init() override;
+
   CErrorCode onMouseEnter() override;
   CErrorCode onMouseExit() override;
   CErrorCode onMousePress(CEventParams& params) override;
