@@ -60,8 +60,9 @@ TEST_F(Surface, InitNamesTheColourSlotsAndSetsTheReadOuts) {
     EXPECT_EQ(cs->findAttribute(name)->getType(), CAttribute::Int) << name;
     EXPECT_EQ(cs->getIntAttribute(name), 1) << name;
   }
-  EXPECT_DOUBLE_EQ(cs->plotArea.width, 0.001);
-  EXPECT_DOUBLE_EQ(cs->plotArea.height, 0.001);
+  // Laid out outside slider mode: the drawing rectangle is the whole view.
+  EXPECT_DOUBLE_EQ(cs->plotArea.width, 200);
+  EXPECT_DOUBLE_EQ(cs->plotArea.height, 100);
   EXPECT_TRUE(cs->selection) << "the first selection";
   EXPECT_FALSE(cs->isCrosshairShown);
   EXPECT_TRUE(cs->isMouseOutside);

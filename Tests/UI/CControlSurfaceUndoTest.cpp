@@ -14,8 +14,9 @@ class SurfaceUndo : public ParamBindingFixture {
  protected:
   void SetUp() override {
     ParamBindingFixture::SetUp();
-    addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceBase::registerHandlers);
+    addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceEvents::registerHandlers);
     addCreator("ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers);
+    addCreator("ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers);
     addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
     for (const char* name : {"px", "py"}) {
       CAudioParamInfo& info = named(floatInfo((std::string("plugin.") + name).c_str(), "10,20,30,40"), name);
@@ -29,7 +30,9 @@ class SurfaceUndo : public ParamBindingFixture {
     // A surface is a view: here the root view of its own, beside the shared window data.
     make(ui, "ui:window-shared-data", "window-shared-data");
     make(ui, "core:object", "palette");
-    CEventParams attrs = paramsOf({{"is-root-view", "true"}, {"interface-client", "^interface-client"}});
+    make(ui, "ui:color-swatch", "cs-swatch");
+    CEventParams attrs = paramsOf(
+        {{"is-root-view", "true"}, {"interface-client", "^interface-client"}, {"color-swatch", "^cs-swatch"}});
     CErrorCode err = ui->createChild(cs, "ui:control-surface", "cs", false, &attrs);
     ASSERT_FALSE(err) << lines(err);
     CEventParams layerAttrs = paramsOf({{"is-editable", "true"}});

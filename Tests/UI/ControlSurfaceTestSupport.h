@@ -65,7 +65,7 @@ class ControlSurfaceFixture : public InputFixture {
     addCreator("test:params", &CParamsHost::create, &CObject::registerHandlers);
     addCreator("ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers);
     addCreator("test:changes", &CChangeTally::create, &CChangeTally::registerHandlers);
-    addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceBase::registerHandlers);
+    addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceEvents::registerHandlers);
     addCreator("ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers);
     addCreator("ui:cs-point", &CObject::create, &CObject::registerHandlers);
     addCreator("ui:min-max", &CMinMax::create, &CMinMax::registerHandlers);
@@ -80,6 +80,7 @@ class ControlSurfaceFixture : public InputFixture {
     return node("ui:control-surface", name,
                 overlayAt(10, 10, 200, 100,
                           with({{"color-swatch", "ui.cs-swatch"},
+                                {"point-num-tag", "ui:control-surface-point-num"},
                                 {"is-simple-xy-ignore-minmax", "true"},
                                 {"freehand-right-button-delta", "3"},
                                 {"segment-underlay-color", "/CSSegmentUnderlay"}},
@@ -106,6 +107,8 @@ class ControlSurfaceFixture : public InputFixture {
     // The run-time template of the surfaces' unhold timers.
     nodes.push_back(markup::Node{"template", "ui:interval-timer", {{"update-timer", ".update-timer"}},
                                  {node("ui:update-timer", "update-timer", {{"fps", "60"}})}, true, "ui:interval-timer"});
+    // The run-time template of the surfaces' point-number labels.
+    nodes.push_back(markup::Node{"template", "ui:control-surface-point-num", {}, {}, true, "ui:view"});
     nodes.insert(nodes.end(), more.begin(), more.end());
     nodes.push_back(windowNode("main", 100, 50, 400, 300, {}, std::move(surfaces)));
     buildWindows(std::move(nodes));

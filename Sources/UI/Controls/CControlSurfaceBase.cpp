@@ -41,13 +41,6 @@ void heldParams(const CCSLayerStruct& layer, CUIParam* (&out)[7]) {
 
 void C::registerHandlers(CObjectHandlers& handlers) {
   CView::registerHandlers(handlers);
-  // The events layer of the chain takes these over; until then the timers' ticks, the ranges'
-  // updates and the CSV commands the surface subscribes to find a handler.
-  handlers.regEvent("auto-scroll-timer", &_onIgnored);
-  handlers.regEvent("min-max-update", &_onIgnored);
-  handlers.regEvent("perform-csv-load", &_onIgnored);
-  handlers.regEvent("perform-csv-save", &_onIgnored);
-  handlers.regEvent("unhold-timer", &_onUnholdTimer);
 }
 
 CErrorCode C::_onUnholdTimer(CObject* object) {
@@ -59,8 +52,6 @@ CErrorCode C::_onUnholdTimer(CObject* object) {
   if (err) return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
-
-CErrorCode C::_onIgnored(CObject*) { return {}; }
 
 C::CControlSurfaceBase() = default;
 

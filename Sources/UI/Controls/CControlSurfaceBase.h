@@ -34,10 +34,10 @@ class CControlSurfaceBase : public CControlSurfaceStructs {
     CCSPointIndex point;
   };
 
-  /// CView's handlers, then the timer and CSV events the surface listens to itself.
+  /// CView's handlers; the events layer of the chain adds the surface's own.
   static void registerHandlers(CObjectHandlers& handlers);
+  /// Ends the hold from the unhold timer's tick: the timer goes once the tick has returned.
   static CErrorCode _onUnholdTimer(CObject* object);
-  static CErrorCode _onIgnored(CObject* object);
 
   CControlSurfaceBase();
   ~CControlSurfaceBase() override;

@@ -1,0 +1,164 @@
+// The plug-in's one-point slider: its layout over the product's surface artwork, the press,
+// drag and release of its thumb, the display attributes and timers, and its picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ControlSurfaceTestSupport.h"
+#include "EmbeddedArtworkSupport.h"
+#include "SurfacePictureSupport.h"
+#include "UI/Controls/CColorizedBandColor.h"
+
+namespace qen::test {
+namespace {
+
+class Slider : public ControlSurfaceFixture {
+ protected:
+  void SetUp() override {
+    ControlSurfaceFixture::SetUp();
+    addEmbeddedImageSet("csurface");
+  }
+  /// A slider surface over the product's artwork with one point on the bridge "bx".
+  void buildSlider(Attributes more = {}) {
+    build({surfaceNode("cs", with({{"is-slider-mode", "true"}, {"image-set", "shared::is.csurface"},
+                                   {"is-selection-area-enabled", "true"}, {"unhold-time", "0.2"},
+                                   {"interval-timer-tag", "ui:interval-timer"}, {"timer-tag", "ui:update-timer"},
+                                   {"update-fps", "15"},
+                                   {"hairlines-tag", "ui:control-surface-hairlines"}},
+                                  more),
+                       {layerNode("slider", {{"point-count", "1"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
+                                  {simple("ui-param-x", "0.5")})})},
+          {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"}});
+  }
+  static CEventParams at(double x, double y, Attributes flags = {}) {
+    CEventParams params;
+    params[CString("x")] = x;
+    params[CString("y")] = y;
+    for (const auto& [name, value] : flags) params[CString(name.c_str())] = value == "true" ? 1 : 0;
+    return params;
+  }
+  /// Presses at (x, y) of the surface, moves by dx and releases.
+  void dragBy(CControlSurface* cs, double x, double y, double dx) {
+    pointAt(200, 100);
+    CEventParams press = at(x, y);
+    ASSERT_FALSE(cs->onMousePress(press));
+    pointAt(200 + dx, 100);
+    CEventParams move = at(x + dx, y, {{"is-button-l", "true"}});
+    ASSERT_FALSE(cs->onMouseMove(move));
+    CEventParams release = at(x + dx, y);
+    ASSERT_FALSE(cs->onMouseRelease(release));
+  }
+  int thumbWidth(CControlSurface* cs) {
+    int w = 0, h = 0;
+    cs->getFirstLayerSize(200, true, w, h);
+    return w;
+  }
+};
+
+TEST_F(Slider, KeepsAHorizontalMarginOfHalfTheThumbAndNoVerticalOne) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  const int w = thumbWidth(cs);
+  ASSERT_GT(w, 0);
+  EXPECT_DOUBLE_EQ(cs->plotArea.x, w / 2.0);
+  EXPECT_DOUBLE_EQ(cs->plotArea.y, 0);
+  EXPECT_DOUBLE_EQ(cs->plotArea.width, 200 - w);
+  EXPECT_DOUBLE_EQ(cs->plotArea.height, 100);
+  EXPECT_EQ(cs->sliderCount, 1);
+  ASSERT_EQ(cs->drawPoints.getItemCount(), 1);
+  EXPECT_EQ(cs->drawPoints[0].imageNumber, 200);
+}
+
+TEST_F(Slider, ADragOfTheThumbMovesThePointByTheDragOverThePlotWidth) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  const double before = cs->layers[0].points[0].x;
+  const CCSDrawPoint thumb = cs->drawPoints[0];
+  dragBy(cs, thumb.x, thumb.y, 10);
+  EXPECT_NEAR(cs->layers[0].points[0].x, before + 10 / cs->plotArea.width, 1e-9);
+  EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0) << "the release clears the selection";
+  EXPECT_FALSE(cs->isPressed);
+}
+
+TEST_F(Slider, APressOnTheTrackBesideTheThumbMovesNothing) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  const double before = cs->layers[0].points[0].x;
+  dragBy(cs, cs->drawPoints[0].x + 60, cs->drawPoints[0].y, 10);
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, before);
+}
+
+TEST_F(Slider, UpdateRateZeroRemovesTheTimerAndFifteenMakesItAgain) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  ASSERT_TRUE(cs->updateTimer.get());
+  ASSERT_FALSE(cs->setAttribute("update-fps", 0, true));
+  EXPECT_FALSE(cs->updateTimer.get());
+  ASSERT_FALSE(cs->setAttribute("update-fps", 15, true));
+  EXPECT_TRUE(cs->updateTimer.get());
+}
+
+TEST_F(Slider, ColorizedBandsCannotBeSwitchedOnInSimpleXYMode) {
+  build({surfaceNode("cs", {{"is-simple-xy-param-mode", "true"}})});
+  CControlSurface* cs = surface();
+  ASSERT_FALSE(cs->setAttribute("colorized-bands-enable", "true", true));
+  EXPECT_FALSE(cs->isColorizedBands);
+}
+
+TEST_F(Slider, ALayerWithoutSwatchFailsTheGeometry) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  cs->colorSwatch.reset();
+  CErrorCode err = cs->updateControlSurface();
+  ASSERT_TRUE(err);
+  EXPECT_NE(lines(err).find("Unable to locate color swatch"), std::string::npos);
+}
+
+TEST_F(Slider, TheThumbIsDrawnWhereThePointIsAndMovesWithIt) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  // The style's switch, as its binding delivers it.
+  ASSERT_FALSE(cs->setAttribute("ui-style-shadow-hidden", "false", true));
+  ASSERT_TRUE(cs->prepareDraw());
+  const auto& queue = cs->getDrawQueue();
+  // The track's two caps and the track, the thumb's shadow, the thumb.
+  ASSERT_EQ(queue.getItemCount(), 5);
+  EXPECT_EQ(queue[0].image, 202);
+  EXPECT_EQ(queue[1].image, 203);
+  EXPECT_EQ(queue[2].image, 204);
+  EXPECT_EQ(queue[3].image, 205);
+  EXPECT_DOUBLE_EQ(queue[3].opacity, 0.33);
+  EXPECT_EQ(queue[4].image, 200);
+  const double px = (cs->plotArea.width - 1) * cs->layers[0].points[0].x + cs->plotArea.x;
+  EXPECT_EQ(queue[4].position.x, int(std::lround(cs->getDrawOriginX() + std::round(px * 10) / 10)));
+  ASSERT_FALSE(cs->setAttribute("ui-style-shadow-hidden", "true", true));
+  ASSERT_TRUE(cs->prepareDraw());
+  EXPECT_EQ(cs->getDrawQueue().getItemCount(), 4) << "no shadow";
+
+  CErrorCode err = rendererOf("ui.main")->render();
+  ASSERT_FALSE(err) << lines(err);
+  loop.pump();
+  const CMemorySurface& picture = headlessSurface(rendererOf("ui.main"));
+  writeSurfacePicture(picture, "KADRIN_SLIDER_PICTURE", "-slider");
+  // The track and thumb leave pixels unlike the bare background of the window's corner.
+  int drawn = 0;
+  for (int y = 0; y < picture.getHeight(); ++y)
+    for (int x = 0; x < picture.getWidth(); ++x) drawn += picture.getPixel(x, y) != picture.getPixel(0, 0);
+  EXPECT_GT(drawn, 0);
+}
+
+TEST(ColorizedBandColor, ABlackColourStaysAndAGreyIsBrightenedToFull) {
+  struct Case {
+    double r, g, b, er, eg, eb;
+  } cases[] = {{0, 0, 0, 0, 0, 0}, {0.5, 0.5, 0.5, 1, 1, 1}, {1, 0, 0, 1, 0, 0}};
+  for (const Case& c : cases) {
+    double r = c.r, g = c.g, b = c.b;
+    CColorizedBandColor::optimizeColor(r, g, b);
+    EXPECT_NEAR(r, c.er, 1e-12);
+    EXPECT_NEAR(g, c.eg, 1e-12);
+    EXPECT_NEAR(b, c.eb, 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace qen::test
