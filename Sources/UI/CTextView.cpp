@@ -380,10 +380,6 @@ CErrorCode C::attrTitle(CAttribute& attribute) {
 
 // --- interaction hooks ------------------------------------------------------------------------------------
 
-CErrorCode C::onEditBoxTextChanged(CEventParams&) { return {}; }
-CErrorCode C::onEditBoxTimer() { return {}; }
-CErrorCode C::onVirtualKeyboardPress(CEventParams&) { return {}; }
-CErrorCode C::showEditBox(int, bool) { return {}; }
 
 CErrorCode C::handleTextChange() {
   if (auto err = sendEvent("text-changed", false)) return QEN_ERR(std::move(err), getFullName(), "");

@@ -116,7 +116,7 @@ class CTextView : public CView, public CTextEditorOwner {
   /// "do-update-when-focused"; nothing when it equals the only paragraph).
   virtual CErrorCode attrTitle(CAttribute& attribute);
   /// "auto-click" ("x", "y"), "copy", "cursor-timer", "editbox-text-changed", "editbox-timer",
-  /// "paste", "virtual-keyboard-press": the interaction of the view; succeed doing nothing here.
+  /// "paste", "virtual-keyboard-press" ("key", "caps-button"): the interaction of the view.
   virtual CErrorCode onAutoClick(CEventParams& params);
   virtual CErrorCode onCopy();
   virtual CErrorCode onCursorTimer();
@@ -151,8 +151,12 @@ class CTextView : public CView, public CTextEditorOwner {
   /// Tab in a tab group: the focus (or an edit box) goes to the next visible, enabled member,
   /// or with isShift to the previous one, wrapping around.
   CErrorCode processTabKey(bool isShift);
-  /// Opens the sub-list of item when the chosen item has one (opened tells); nothing here.
+  /// Closes a sub-list the view has open, then, when the chosen item of the dynamic list opens
+  /// a sub-list, asks for it in a popup list beside the item (opened tells).
   virtual CErrorCode openDynamicSubList(int item, bool& opened);
+  /// Closes the window's last virtual keyboard, asks for this field's keyboard below it and
+  /// records its name in the window's "last-virtual-keyboard".
+  CErrorCode openVirtualKeyboard();
 
   // ---- layout and drawing ----
 
@@ -178,8 +182,15 @@ class CTextView : public CView, public CTextEditorOwner {
   /// Keeps the selection inside the paragraphs after the owner changed them; with sendEvent
   /// a changed selection sends "selected-paragraph-changed" first.
   CErrorCode updateSelectedParagraph(bool sendEvent);
-  /// Opens an edit box over a paragraph; succeeds doing nothing in this view.
+  /// Asks for an edit box over a paragraph (-1: the selected one) at the next layout update;
+  /// with askRename and an "editbox-can-rename-event" the event goes to the rename target
+  /// instead, which calls back with askRename false when it allows the rename.
   virtual CErrorCode showEditBox(int paragraph, bool askRename);
+  /// Creates the box "temp-editbox" over the requested paragraph (closing an open one first),
+  /// listens to its read-out and gives the read-out the focus as if by Tab.
+  CErrorCode doShowEditBox();
+  /// Stops listening to the open box and releases it; the edited paragraph is drawn again.
+  void hideEditBox();
   /// Generates the paragraphs from the dynamic list or value list named by "text-source".
   CErrorCode updateFromTextSource();
 
@@ -197,6 +208,10 @@ class CTextView : public CView, public CTextEditorOwner {
   const CString& getTabGroupListName() const noexcept { return tabGroupListName; }
   int getCurrentListId() const noexcept { return currentListId; }
   int getEditedParagraph() const noexcept { return editedParagraph; }
+  /// The full name of the open edit box; empty when none.
+  const CString& getEditBoxName() const noexcept { return editBoxName; }
+  /// The running delay timer of a re-click; null when none.
+  CObject* getEditDelayTimer() const noexcept { return editDelayTimer; }
   const CDrawData& getDrawData() const noexcept { return drawData; }
   int getGlyphClipRegion() const noexcept { return glyphClipRegion; }
   int getHoverClipRegion() const noexcept { return hoverClipRegion; }
@@ -219,6 +234,10 @@ class CTextView : public CView, public CTextEditorOwner {
   int hoveredParagraph() const;
   // The release steps after the editor chose: result, sub-list, popup closing, edit delay.
   CErrorCode reportRelease(int before, int after, bool reClick);
+  // The delay timer "editbox-timer" of a re-click, and its end (released through the event
+  // bridge when it ends from its own tick).
+  CErrorCode startEditDelay();
+  void stopEditDelay(bool isFromTick);
   CString cursorTimerName;
 
   int glyphClipRegion = 0;

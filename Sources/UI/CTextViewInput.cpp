@@ -6,6 +6,7 @@
 #include "UI/CTextView.h"
 #include "UI/CValueList.h"
 #include "UI/CViewArea.h"
+#include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/EventParams.h"
 #include "UI/KeyCodes.h"
@@ -41,11 +42,6 @@ CErrorCode C::changeFocus(const CString& viewName, bool isTab) {
   params[CString("key-focus-view")].assignOptimal(viewName);
   params[CString("is-tab")] = isTab ? 1 : 0;
   if (auto err = window->runEvent(CString("change-key-focus"), params)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
-}
-
-CErrorCode C::openDynamicSubList(int, bool& opened) {
-  opened = false;
   return {};
 }
 
@@ -160,8 +156,12 @@ CErrorCode C::reportRelease(int before, int after, bool reClick) {
       if (auto err = runEvent(CString("close-window"))) return QEN_ERR(std::move(err), getFullName(), "");
     }
   }
-  // The edit delay and its timer belong to the edit boxes; a consumed click starts nothing.
-  if (isClickConsumed) isClickConsumed = false;
+  stopEditDelay(false);
+  if (isClickConsumed) {
+    isClickConsumed = false;
+  } else if (reClick && isEditBoxOnClick) {
+    if (auto err = startEditDelay()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   return {};
 }
 
@@ -212,6 +212,10 @@ CErrorCode C::onFocus(CEventParams& params) {
   CGlobalSettings* settings = globalSettings.get();
   if (isVirtualKeyboardAllowed && settings && settings->getIsShowVirtualKeyboard()) {
     isVirtualKeyboardPending = true;
+    // The keyboard's window, opening, must not take the focus away from this field.
+    auto* renderer = dynamic_cast<CWindowRenderer*>(findWindow());
+    CWindowSharedData* shared = getWindowSharedData();
+    if (renderer && shared) renderer->setFocusLossGuardTime(shared->getFrameTime() + 0.2);
     if (CViewArea* area = getViewArea()) area->requestUpdate();
   }
   if (auto err = runCommand(CString("focus"), &params)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -267,6 +271,7 @@ CErrorCode C::onKeyPress(CEventParams& params) {
   editor->handleKeyPress(key, ctrl, shift, finished);
   if (auto err = updateCompactSize()) return QEN_ERR(std::move(err), getFullName(), "");
   if (finished) {
+    if (auto* renderer = dynamic_cast<CWindowRenderer*>(findWindow())) renderer->setFocusLossGuardTime(0);
     if (auto err = resetFocus()) return QEN_ERR(std::move(err), getFullName(), "");
   }
   return {};

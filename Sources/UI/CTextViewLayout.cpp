@@ -65,8 +65,13 @@ CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cl
     recompact();
   }
   updateClipRegions();
-  if (isEditBoxPending) isEditBoxPending = false;
-  if (isVirtualKeyboardPending) isVirtualKeyboardPending = false;
+  if (isEditBoxPending) {
+    isEditBoxPending = false;
+    if (auto err = doShowEditBox()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (isVirtualKeyboardPending) {
+    if (auto err = openVirtualKeyboard()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   return {};
 }
 

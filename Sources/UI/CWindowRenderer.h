@@ -200,6 +200,11 @@ class CWindowRenderer : public CObject {
   bool getIsClosePending() const noexcept { return isClosePending; }
   /// Shared window time (s) of the next automatic click; below 1 while unarmed.
   double getAutoClickDeadline() const noexcept { return autoClickDeadline; }
+  /// Shared window time (s) up to which "focus-lost" is ignored; text views set it when a
+  /// focus opens a virtual keyboard (whose window must not take the focus away) and clear it
+  /// when an edit ends.
+  void setFocusLossGuardTime(double time) noexcept { focusLossGuardTime = time; }
+  double getFocusLossGuardTime() const noexcept { return focusLossGuardTime; }
   /// The owner window's top-left corner as the first popup-position check saw it.
   CPoint getOwnerWindowPos() const noexcept { return ownerWindowPos; }
 
@@ -347,6 +352,7 @@ class CWindowRenderer : public CObject {
   void* hostWindow = nullptr;
   CPoint ownerWindowPos;
   double autoClickDeadline = 0;
+  double focusLossGuardTime = 0;
   cptr<CUpdateTimer*> autoClickTimer;
   cptr<CUpdateTimer*> deactivateTimer;
   bool isHelperWindow = false;

@@ -16,8 +16,9 @@ namespace qen {
 
 CErrorCode CWindowRenderer::onFocusLost() {
   CWindowSharedData* shared = getSharedData();
-  // Before the first frame nobody can have taken the focus yet.
-  if (!shared || !(shared->getFrameTime() > 0)) return {};
+  // Before the first frame nobody can have taken the focus yet; up to the guard time a
+  // keyboard window that is opening for the focused field must not take its focus away.
+  if (!shared || !(shared->getFrameTime() > 0) || shared->getFrameTime() <= focusLossGuardTime) return {};
   if (auto err = shared->setFocusedView(nullptr, nullptr, false)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

@@ -129,6 +129,8 @@ class CWindowSharedData : public CObject {
   CErrorCode prepareCloseWindow(CWindowRenderer* window);
   /// The next popup number: 1 for the first popup of the interface, then 2, 3 ...
   int takePopupNumber() noexcept { return ++popupCounter; }
+  /// The number of the popup named last ("popup-" and the number); 0 before the first.
+  int getPopupCount() const noexcept { return popupCounter; }
   /// The window opener and closer children; null when the interface has none.
   CWindowOpener* getWindowOpener();
   CWindowCloser* getWindowCloser();

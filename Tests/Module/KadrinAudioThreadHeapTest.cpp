@@ -121,8 +121,12 @@ struct CKadrinBlocks {
     for (int b = 0; b < count; ++b, ++block) {
       changes.clear();
       int p = 0;
-      for (const auto& parameter : automated)
-        changes.addPoint(parameter.id, (block + 37 * p++) % BlockFrames, double((block * 7 + p * 13) % 64) / 63.0);
+      for (const auto& parameter : automated) {
+        // The offset takes the parameter's index, the value the next one.
+        const int offset = (block + 37 * p) % BlockFrames;
+        ++p;
+        changes.addPoint(parameter.id, offset, double((block * 7 + p * 13) % 64) / 63.0);
+      }
       changes.addPoint(signalId, 0, signal);
       counter.reset();
       plugin.getProcessor()->process(data.getData());

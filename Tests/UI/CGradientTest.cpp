@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../Support/AllocationCounter.h"
 #include "CViewTestSupport.h"
 #include "Other/CImage.h"
 #include "Other/CImageLayer.h"
@@ -145,6 +146,26 @@ TEST_F(GradientTest, TheMaskDrawsItsColourAtEachRowsAlpha) {
     }
   }
   EXPECT_EQ(pixel(sector->screenBitmap, 61, 40), background) << "outside";
+}
+
+TEST_F(GradientTest, DrawingAllocatesNothing) {
+  // Tall enough to repeat the strip vertically, wide enough to repeat it across.
+  build({drawnRoot("main", 200, 2100, {},
+                   {node("ui:overlay-gradient", "g",
+                         with(overlayAt(0, 0, 128, 2000), {{"color", "Panel"}, {"is-tiling-x", "true"}, {"is-tiling-y", "true"},
+                                                           {"draw-opacity", "0.66"}}))})});
+  auto* gradient = get<CGradient>("ui.main.g");
+  ASSERT_TRUE(gradient);
+  layout(get("ui.main"));
+  ASSERT_EQ(gradient->getBuiltHeight(), 1024);
+  ASSERT_TRUE(gradient->getIsPrepareDraw(1));
+  for (int row : {0, 8}) {
+    auto sector = makeSector(0, row);
+    CAllocationCounter counter;
+    gradient->draw(*sector);
+    EXPECT_EQ(counter.total(), 0) << "sector row " << row;
+    EXPECT_NE(pixel(sector->screenBitmap, 10, 64), pixel(makeSector(0, row)->screenBitmap, 10, 64)) << "it drew";
+  }
 }
 
 }  // namespace

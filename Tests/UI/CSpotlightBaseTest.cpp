@@ -4,7 +4,9 @@
 
 #include "../Support/AllocationCounter.h"
 #include "CViewTestSupport.h"
+#include "Other/CPalette.h"
 #include "UI/Controls/CSpotlightBase.h"
+#include "UI/Resources/CPaletteObject.h"
 
 namespace qen::test {
 namespace {
@@ -88,6 +90,67 @@ TEST_F(SpotlightTest, NoFiniteFallOffOrNoColourDrawsNothing) {
   CSpotlightBase* light = buildLight({}, "");
   EXPECT_EQ(light->getLightColor(), nullptr);
   EXPECT_EQ(pixel(lit(light)->screenBitmap, 50, 40), background) << "no palette, no colour";
+}
+
+TEST_F(SpotlightTest, AColourWithoutShadeTablesDrawsNothing) {
+  // A palette without "Default": a name it lacks gives its default colour, which has no shades.
+  CPalette built;
+  CColor grey;
+  grey.assignLinear(128, 128, 128);
+  built.setColor("Grey", grey);
+  CScopedResource file("test/NoDefault.plte", stored(built));
+  CObject* object = nullptr;
+  ASSERT_FALSE(CObject::SharedObject->findObject("pal")->addChild(object, "test:palette", "nodefault", false));
+  CAttribute name;
+  name.assignOptimal("test/NoDefault.plte");
+  ASSERT_FALSE(dynamic_cast<CPaletteObject*>(object)->attrFile(name));
+  CSpotlightBase* light = buildLight({{"color", "Missing"}}, "nodefault");
+  ASSERT_TRUE(light);
+  ASSERT_TRUE(light->getLightColor()) << "the palette's default colour";
+  EXPECT_FALSE(light->getLightColor()->getTable());
+  EXPECT_EQ(pixel(lit(light)->screenBitmap, 50, 40), pixel(makeSector(0, 0)->screenBitmap, 50, 40));
+  light = buildLight({}, "nodefault");
+  EXPECT_NE(pixel(lit(light)->screenBitmap, 50, 40), pixel(makeSector(0, 0)->screenBitmap, 50, 40)) << "its own colour lights";
+}
+
+TEST_F(SpotlightTest, WindowCentresAndOffsetsPlaceTheLightInTheWindow) {
+  // A light of 100 × 60 at (left, top) of a 200 × 100 window.
+  auto lightAt = [this](int left, int top, Attributes more) {
+    build({drawnRoot("main", 200, 100, {},
+                     {node("ui:spotlight-base", "light",
+                           with(with(overlayAt(left, top, 100, 60), {{"color", "Grey"}, {"radius", "60"}, {"brightness", "0.33"}}),
+                                more))})});
+    auto* light = get<CSpotlightBase>("ui.main.light");
+    if (light) layout(get("ui.main"));
+    return light;
+  };
+  // The plug-in's lights: 30 % and 20 % of the window, less 75 % of the view's position.
+  CSpotlightBase* light = lightAt(40, 20, {{"use-window-size-center", "true"}, {"center-x", "30%"}, {"center-y", "20%"},
+                                           {"offset-x", "-75%"}, {"offset-y", "-75%"}});
+  ASSERT_TRUE(light);
+  EXPECT_DOUBLE_EQ(light->getCenterX(), 0.3 * 200 - 0.75 * 40);
+  EXPECT_DOUBLE_EQ(light->getCenterY(), 0.2 * 100 - 0.75 * 20);
+  // Less 100 % of the position: the centre stays at one window point wherever the view is.
+  for (int left : {0, 30, 90}) {
+    light = lightAt(left, 10, {{"center-x", "70"}, {"center-y", "30"}, {"offset-x", "-100%"}, {"offset-y", "-100%"}});
+    ASSERT_TRUE(light);
+    EXPECT_DOUBLE_EQ(left + light->getCenterX(), 70) << left;
+    EXPECT_DOUBLE_EQ(10 + light->getCenterY(), 30) << left;
+  }
+  // Without the window size, half of the view's own size lights its middle.
+  light = lightAt(40, 20, {{"center-x", "50%"}, {"center-y", "50%"}});
+  EXPECT_DOUBLE_EQ(light->getCenterX(), 50);
+  EXPECT_DOUBLE_EQ(light->getCenterY(), 30);
+  auto sector = lit(light);
+  const std::vector<int> background = pixel(makeSector(0, 0)->screenBitmap, 0, 0);
+  int lr, lg, lb;
+  light->getLightColor()->getRGB(lr, lg, lb, 255);
+  const double a = light->getLightColor()->getOpacity() * 0.33 * 32768;
+  EXPECT_EQ(pixel(sector->screenBitmap, 90, 50),
+            (std::vector<int>{expected(background[0], lr, a, 60, 0), expected(background[1], lg, a, 60, 0),
+                              expected(background[2], lb, a, 60, 0)}))
+      << "the view's middle is the centre";
+  EXPECT_EQ(pixel(sector->screenBitmap, 20, 50), background) << "outside the view";
 }
 
 TEST_F(SpotlightTest, AWeightAboveAFullLightIsLimited) {

@@ -135,5 +135,53 @@ TEST_F(StaticControls, ATiledPictureDrawsAsTheRendererTilesItsImage) {
   EXPECT_EQ(picture->getPicturePosition().x + 10, right) << "the 10-pixel image against the right edge";
 }
 
+/// Image set "is.wide": image 0 a 25 × 12 box.
+Bytes wideImageSet() {
+  CImageSet set;
+  CImageLayer* layer = set.createImage(0)->addLayer();
+  const Bytes pixels = picture(25, 12, 255, 255);
+  EXPECT_FALSE(layer->compile(0, pixels.data(), 25, 12, 32, 0, 0, 0, 0, 0.0, 2, 1.0));
+  return stored(set);
+}
+
+class WidePictures : public StaticControls {
+ protected:
+  void SetUp() override {
+    StaticControls::SetUp();
+    CObject* set = nullptr;
+    ASSERT_FALSE(CObject::SharedObject->findObject("is")->addChild(set, "imageset", "wide", false));
+    ASSERT_FALSE(set->setAttribute("file", "test/Wide.is", true));
+  }
+  CScopedResource wideFile{"test/Wide.is", wideImageSet()};
+};
+
+TEST_F(WidePictures, A25PixelImageIsTwentyUnitsWideAtScaleOnePointTwoFive) {
+  CScopedInterfaceScale scoped(1.25);
+  build({drawnRoot("main", 200, 100, {}, {node("ui:picture", "pic", {{"image-set", "shared::is.wide"}})})});
+  auto* picture = get<CPicture>("ui.main.pic");
+  ASSERT_TRUE(picture);
+  ASSERT_FALSE(picture->updateCompactSize());
+  EXPECT_DOUBLE_EQ(picture->getDoubleAttribute("compact-width"), 20);
+  EXPECT_DOUBLE_EQ(picture->getDoubleAttribute("compact-height"), 12 / 1.25);
+}
+
+TEST_F(WidePictures, ARightAlignedPictureStaysAgainstTheRightEdgeAsTheViewGrows) {
+  build({drawnRoot("main", 200, 100, {},
+                   {node("ui:picture", "pic", with(overlayAt(10, 10, 40, 30), {{"image-set", "shared::is.wide"},
+                                                                               {"pic-alignment-h", "right"},
+                                                                               {"pic-alignment-v", "bottom"}, {"color", "Dial"}}))})});
+  auto* picture = get<CPicture>("ui.main.pic");
+  ASSERT_TRUE(picture);
+  for (int width : {40, 80, 110}) {  // the view stays inside the first sector
+    ASSERT_FALSE(picture->setAttribute("width", width, true));
+    layout(get("ui.main"));
+    EXPECT_EQ(picture->getPicturePosition(), CPointInt(10 + width - 25, 10 + 30 - 12)) << width;
+    auto sector = drawnSector(picture, width);
+    const std::vector<int> background = pixel(makeSector(0, 0)->screenBitmap, 0, 0);
+    EXPECT_NE(pixel(sector->screenBitmap, 10 + width - 1, 39), background) << "drawn at the right edge, " << width;
+    EXPECT_EQ(pixel(sector->screenBitmap, 10 + width - 26, 39), background) << "nothing left of the image, " << width;
+  }
+}
+
 }  // namespace
 }  // namespace qen::test

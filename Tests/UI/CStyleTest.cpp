@@ -2,6 +2,8 @@
 // them, the preferences from shared attributes of the global store, the redraw of every window
 // after an update, and the updates that stop or find no shared window data.
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "Core/CAppData.h"
 #include "Core/CSharedAttribute.h"
@@ -25,6 +27,25 @@ class CPickyObject : public CObject {
   }
 };
 
+/// An object bound to the style's derived attributes: each of their handlers runs Hook.
+class CStyleWatch : public CObject {
+ public:
+  static CObject* create() { return new CStyleWatch; }
+  static void registerHandlers(CObjectHandlers& handlers) {
+    CObject::registerHandlers(handlers);
+    for (const char* name : DerivedAttributes) handlers.regAttr(name, &_attrDerived);
+  }
+  static CErrorCode _attrDerived(CObject*, CAttribute&) {
+    if (Hook) Hook();
+    return {};
+  }
+  /// The eight attributes the style derives, in the order it sets them.
+  static constexpr const char* DerivedAttributes[] = {
+      "is-global-light-hidden",  "is-shadow-hidden", "title-frame-spread", "overlay-gradient-opacity",
+      "scroller-shadow-opacity", "overlay-texture-opacity", "panel-color", "panel-gradient-color"};
+  static inline std::function<void()> Hook;
+};
+
 class StyleTest : public WindowFixture {
  protected:
   void SetUp() override {
@@ -32,6 +53,12 @@ class StyleTest : public WindowFixture {
     addCreator("ui:style", &CStyle::create, &CStyle::registerHandlers);
     addCreator("core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers);
     addCreator("test:picky", &CPickyObject::create, &CPickyObject::registerHandlers);
+    addCreator("test:style-watch", &CStyleWatch::create, &CStyleWatch::registerHandlers);
+    CStyleWatch::Hook = nullptr;
+  }
+  void TearDown() override {
+    CStyleWatch::Hook = nullptr;
+    WindowFixture::TearDown();
   }
   /// A style "ui.style" with the four inputs given, after the windows "ui.a" and "ui.b".
   void buildStyle(const char* flat, const char* shadows, const char* spotlight, const char* textures,
@@ -102,6 +129,54 @@ TEST_F(StyleTest, AnUpdateRedrawsEveryRegisteredWindowAfterSettingItsAttributes)
   for (const char* name : {"ui.a", "ui.b"}) EXPECT_EQ(get<CView>(name)->getLastPrepareFrame(), 0) << name;
 }
 
+TEST_F(StyleTest, EachChangeRedrawsEveryWindowOnceAfterTheLastAttribute) {
+  Attributes bound;
+  for (const char* name : CStyleWatch::DerivedAttributes) bound.push_back({name, std::string("{*/ui.style ") + name + "}"});
+  buildStyle("true", "true", "true", "true", {node("test:style-watch", "watch", bound)});
+  // Each window view counts the sectors it draws; the windows are drawn once before the change.
+  std::map<std::string, int> drawn;
+  for (const char* name : {"ui.a", "ui.b"}) {
+    view(name)->body = [&drawn, name](const CDrawnView&, CSector&) { ++drawn[name]; };
+    ASSERT_FALSE(rendererOf(name)->render());
+  }
+  for (const char* name : {"ui.a", "ui.b"}) {
+    ASSERT_FALSE(rendererOf(name)->render());
+    ASSERT_GT(drawn[name], 0) << name;
+  }
+  struct Case {
+    const char* input;
+    const char* value;
+  } cases[] = {{"ui-flat-panels", "false"}, {"ui-textures", "false"}, {"ui-shadows", "false"}, {"ui-spotlight", "false"}};
+  for (const Case& c : cases) {
+    // While the attributes are set, no window has been redrawn yet.
+    int handlersRun = 0;
+    std::vector<std::string> early;
+    CStyleWatch::Hook = [&] {
+      ++handlersRun;
+      for (const char* name : {"ui.a", "ui.b"})
+        if (view(name)->getLastPrepareFrame() == 0) early.push_back(name);
+    };
+    for (const char* name : {"ui.a", "ui.b"}) {
+      ASSERT_FALSE(rendererOf(name)->render());
+      ASSERT_NE(view(name)->getLastPrepareFrame(), 0) << "prepared by the frame";
+    }
+    drawn.clear();
+    ASSERT_FALSE(style()->setAttribute(c.input, c.value, true)) << c.input;
+    CStyleWatch::Hook = nullptr;
+    EXPECT_GT(handlersRun, 0) << c.input;
+    EXPECT_TRUE(early.empty()) << c.input << ": redrawn before all attributes were set";
+    for (const char* name : {"ui.a", "ui.b"}) {
+      EXPECT_EQ(view(name)->getLastPrepareFrame(), 0) << name << " after " << c.input;
+      EXPECT_EQ(drawn[name], 0) << "nothing drawn before the next frame";
+      ASSERT_FALSE(rendererOf(name)->render());
+      const int sectors = drawn[name];
+      EXPECT_GT(sectors, 0) << name << " redrawn in the next frame after " << c.input;
+      ASSERT_FALSE(rendererOf(name)->render());
+      EXPECT_EQ(drawn[name], sectors) << name << " redrawn once: nothing more in the frame after";
+    }
+  }
+}
+
 TEST_F(StyleTest, ViewsFollowAStoredPreferenceThroughTheirBinding) {
   std::vector<markup::Node> nodes = {
       node("core:object", "global-data", {},
@@ -153,6 +228,7 @@ TEST_F(StyleTest, WithoutSharedWindowDataTheUpdateLogsAndRedrawsNothing) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Owner: ui.style"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ObjectName: ui.window-shared-data"), lines.end());
   EXPECT_EQ(style->getIntAttribute("is-shadow-hidden"), 1);
+  EXPECT_EQ(get<CView>("ui.a")->getLastPrepareFrame(), 7) << "nothing redrawn";
 }
 
 }  // namespace

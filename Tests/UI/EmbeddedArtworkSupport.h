@@ -60,6 +60,20 @@ struct CReader {
   }
 };
 
+/// Adds the module's embedded image set "name" to the shared tree as "is.<name>" (under the
+/// existing object "is"), registering its resource first.
+inline void addEmbeddedImageSet(const char* name) {
+  const std::string file = std::string("../../../Gfx/Imagesets/") + name + ".is";
+  for (const auto* row = CApplication::Resources; row->data; ++row)
+    if (file == row->name) CResourceReader::registerResourceBlock(CString(row->name), row->data);
+  CObject* sets = CObject::SharedObject ? CObject::SharedObject->findObject("is") : nullptr;
+  ASSERT_TRUE(sets);
+  CObject* set = nullptr;
+  ASSERT_FALSE(sets->addChild(set, "imageset", name, false));
+  CErrorCode err = set->setAttribute("file", file.c_str(), true);
+  ASSERT_FALSE(err) << lines(err);
+}
+
 /// Registers every embedded resource of the module for the test and puts the registries and
 /// the module's paths back afterwards.
 class CEmbeddedArtworkTest : public ::testing::Test {

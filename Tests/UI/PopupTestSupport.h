@@ -140,16 +140,20 @@ inline std::vector<markup::Node> popupTemplates() {
   };
 }
 
+/// The window opener ("wait-timeout" 5 s, timer from "ui:interval-timer" at "update-interval"
+/// "0.2", as the interface mark-up gives them) and closer of a shared window data.
+inline std::vector<markup::Node> windowOpenerAndCloser() {
+  return {node("ui:window-opener", "window-opener",
+               {{"interval-timer-tag", "ui:interval-timer"}, {"update-interval", "0.2"}, {"wait-timeout", "5"}}),
+          node("ui:window-closer", "window-closer")};
+}
+
 /// Real windows whose shared window data has its window opener ("wait-timeout" 5 s, timer
 /// from "ui:interval-timer" at "update-interval" "0.2", as the interface mark-up gives them)
 /// and closer, with the popup templates, popup views and closing windows.
 class PopupFixture : public WindowFixture {
  protected:
-  PopupFixture() {
-    sharedDataChildren = {node("ui:window-opener", "window-opener",
-                               {{"interval-timer-tag", "ui:interval-timer"}, {"update-interval", "0.2"}, {"wait-timeout", "5"}}),
-                          node("ui:window-closer", "window-closer")};
-  }
+  PopupFixture() { sharedDataChildren = windowOpenerAndCloser(); }
   void SetUp() override {
     WindowFixture::SetUp();
     PopupEvents.clear();
