@@ -302,9 +302,9 @@ CErrorCode CAppData::setData(CString const& key, CByteBuffer const& payload, voi
   return {};
 }
 
-CString CAppData::getString(CString const& key, CString const& def) {
+CString CAppData::getString(CString const& key, CString const& def, bool refresh) {
   CByteBuffer buffer;
-  getData(key, buffer, CompressedDataTag::AppDataString, false);
+  getData(key, buffer, CompressedDataTag::AppDataString, refresh);
   if (buffer.getCapacity() == 0) return def;
   CMemoryReader reader(buffer);
   CString text;

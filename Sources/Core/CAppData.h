@@ -53,8 +53,8 @@ class CAppData : public CUpdateNotifier {
   CErrorCode setData(CString const& key, CByteBuffer const& payload, void* sender, int id);
 
   /// The key's text item ("dstr"): def when there is no item, the empty string when the item
-  /// cannot be read as text.
-  CString getString(CString const& key, CString const& def);
+  /// cannot be read as text. refresh as for getData.
+  CString getString(CString const& key, CString const& def, bool refresh = false);
   /// Stores value as the key's text item ("dstr"); see setData.
   CErrorCode setString(CString const& key, CString const& value, void* sender);
 

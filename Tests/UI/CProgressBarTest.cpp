@@ -8,6 +8,7 @@
 
 #include "Core/CPtrKeeper.h"
 #include "UI/Controls/CProgressBar.h"
+#include "PopupTestSupport.h"
 #include "WindowInputTestSupport.h"
 
 namespace qen::test {
@@ -47,11 +48,7 @@ markup::Node progressTemplate(const char* fillTag = "ui:view") {
                                  {bar("current", 10), bar("overall", 30), button("pause", 10, "pause"),
                                   button("cancel", 120, "cancel")});
   body.tag = "ui:progress-bar";
-  body.templateTag = body.tag;
-  body.tag = "template";
-  body.name = "ui:progress-bar";
-  body.isTemplate = true;
-  return body;
+  return templateOf("ui:progress-bar", std::move(body));
 }
 
 class Progress : public WindowInputFixture {
@@ -78,16 +75,9 @@ class Progress : public WindowInputFixture {
   std::string width(const char* barName) const {
     return str(get<CView>(std::string("ui.main.op.progress-bar.") + barName + ".fill")->getStringAttribute("width"));
   }
-  /// Clicks the button of the progress window (press and release at its middle).
+  /// Clicks the button of the progress window.
   void click(const char* name) {
-    CWindowRenderer* window = rendererOf("ui.main.op.progress-bar");
-    CView* target = get<CView>(std::string("ui.main.op.progress-bar.") + name);
-    ASSERT_TRUE(window && target);
-    auto* platform = dynamic_cast<CHeadlessWindow*>(window->getPlatformWindow());
-    ASSERT_TRUE(platform);
-    const double x = platform->getX() + target->getDrawOriginX() + 5, y = platform->getY() + target->getDrawOriginY() + 5;
-    EXPECT_FALSE(button(x, y, 'L', true, {}, window));
-    EXPECT_FALSE(button(x, y, 'L', false, {}, window));
+    clickOn(rendererOf("ui.main.op.progress-bar"), get<CView>(std::string("ui.main.op.progress-bar.") + name));
   }
 
   /// The operation side of a long job of steps reports, as its protocol says: the flag locked

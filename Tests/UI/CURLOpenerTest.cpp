@@ -4,48 +4,22 @@
 // again, and a refused address only reaches the log.
 #include "UI/CURLOpener.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../Core/CObjectTestSupport.h"
 #include "Core/CConsoleCapture.h"
 #include "ViewAreaTestSupport.h"
+#include "WebPageTestSupport.h"
 
 namespace qen::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 class URLOpeners : public ObjectFixture {
  protected:
   void SetUp() override {
     ObjectFixture::SetUp();
     addCreator("ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers);
-    char name[] = "/tmp/kadrin-url-opener-XXXXXX";
-    ASSERT_TRUE(mkdtemp(name));
-    folder = name;
-    received = folder + "/received";
-    // One line per start: the number of arguments, a colon, then the first argument.
-    const std::string script = folder + "/xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s:%s\\n' \"$#\" \"$1\" >> '" << received << "'\n";
-    chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    savedPath = path ? path : "";
-    setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", savedPath.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    ObjectFixture::TearDown();
   }
 
   /// An opener whose "url" is the UTF-8 text.
@@ -56,25 +30,10 @@ class URLOpeners : public ObjectFixture {
     EXPECT_FALSE(opener->setAttribute("url", value, true));
     return opener;
   }
-  /// The lines the stand-in wrote once it has been started count times (the starts run on
-  /// their own, so they are waited for, at most half a minute), sorted.
-  std::vector<std::string> startsSeen(std::size_t count) const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 600; ++i) {
-      lines.clear();
-      std::ifstream file(received);
-      for (std::string line; std::getline(file, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  }
+  std::vector<std::string> startsSeen(std::size_t count) const { return browser.startsSeen(count); }
 
   CConsoleCapture log;
-  std::string folder;
-  std::string received;
-  std::string savedPath;
+  CStandInBrowser browser;
 };
 
 TEST_F(URLOpeners, TheAddressArrivesAsOneArgumentWithBlanksWrittenAsPercent20) {
@@ -88,7 +47,7 @@ TEST_F(URLOpeners, TheAddressArrivesAsOneArgumentWithBlanksWrittenAsPercent20) {
       {"https://example.org/caf\xc3\xa9/\xe2\x82\xac", "https://example.org/caf\xc3\xa9/\xe2\x82\xac"},
   };
   for (const Case& c : cases) {
-    fs::remove(received);
+    browser.forget();
     CURLOpener* opener = openerOf(c.url);
     CErrorCode err = opener->runEvent("open-url");
     EXPECT_FALSE(err) << lines(err);
@@ -112,7 +71,7 @@ TEST_F(URLOpeners, ARefusedAddressIsLoggedAndOpenURLStillSucceeds) {
     EXPECT_EQ(logLines(log), (std::vector<std::string>{"Unable to open the web address '" + std::string(url) + "' // opener"}));
     opener->release();
   }
-  EXPECT_FALSE(fs::exists(received)) << "the opener was never started";
+  EXPECT_TRUE(browser.neverStarted()) << "the opener was never started";
 }
 
 TEST(URLOpenerAddress, OnlyBlanksAreEncoded) {

@@ -1,13 +1,16 @@
 // The window-drag frame and the error window: a drag on a window's root view moves the window
 // by the pointer's accumulated motion (one move per pointer move), a window dragged off the
 // screen is pulled back at the release, a window that is not draggable only runs its press and
-// release commands, and the error window puts its message on the clipboard.
+// release commands, and the error window puts its message on the clipboard. The module's
+// creators of these window controls.
 #include <string>
 #include <vector>
 
 #include "Core/CApplication.h"
 #include "Core/CClipboard.h"
 #include "PopupTestSupport.h"
+#include "UI/Controls/CLastCheckDate.h"
+#include "UI/Controls/CPluginInfoList.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/Controls/CWinErrorMessage.h"
 #include "WindowInputTestSupport.h"
@@ -137,12 +140,15 @@ TEST_F(WinDrag, ADragWhoseWindowCannotBeFoundDoesNothing) {
   EXPECT_TRUE(reported) << "the window reference is required";
 }
 
-TEST(WinDragCreators, TheModuleCreatesTheDragFrameAndTheErrorWindow) {
+TEST(WindowControlCreators, TheModuleCreatesEachTagOnceWithItsClass) {
   struct Case {
     const char* tag;
     bool (*is)(CObject*);
   } cases[] = {{"ui:window-drag", [](CObject* o) { return typeid(*o) == typeid(CWinDrag); }},
-               {"ui:win-error-message", [](CObject* o) { return dynamic_cast<CWinErrorMessage*>(o) != nullptr; }}};
+               {"ui:win-error-message", [](CObject* o) { return dynamic_cast<CWinErrorMessage*>(o) != nullptr; }},
+               {"ui:last-check-date", [](CObject* o) { return dynamic_cast<CLastCheckDate*>(o) != nullptr; }},
+               {"ui:plugin-infolist", [](CObject* o) { return dynamic_cast<CPluginInfoList*>(o) != nullptr; }},
+               {"ui:progress-bar", [](CObject*) { return true; }}};
   for (const Case& c : cases) {
     int made = 0;
     for (const auto* row = CApplication::Creators; row->create; ++row)
@@ -151,7 +157,7 @@ TEST(WinDragCreators, TheModuleCreatesTheDragFrameAndTheErrorWindow) {
         made += c.is(object) ? 1 : 0;
         delete object;
       }
-    EXPECT_EQ(made, 1) << c.tag;
+    EXPECT_EQ(made, std::string(c.tag) == "ui:progress-bar" ? 0 : 1) << c.tag << ": the progress window has no row";
   }
 }
 

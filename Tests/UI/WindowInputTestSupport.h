@@ -12,6 +12,7 @@
 
 #include "Platform/CDesktop.h"
 #include "Platform/CHeadlessDesktop.h"
+#include "Platform/CHeadlessWindow.h"
 #include "WindowTestSupport.h"
 
 namespace qen::test {
@@ -124,8 +125,23 @@ class WindowInputFixture : public WindowFixture {
     more["is-button-down"] = isDown ? 1 : 0;
     return raise("mouse-button", std::move(more), window);
   }
-  CErrorCode press(double x, double y, int code = 'L', CEventParams more = {}) { return button(x, y, code, true, std::move(more)); }
-  CErrorCode release(double x, double y, int code = 'L', CEventParams more = {}) { return button(x, y, code, false, std::move(more)); }
+  CErrorCode press(double x, double y, int code = 'L', CEventParams more = {}, CWindowRenderer* window = nullptr) {
+    return button(x, y, code, true, std::move(more), window);
+  }
+  CErrorCode release(double x, double y, int code = 'L', CEventParams more = {}, CWindowRenderer* window = nullptr) {
+    return button(x, y, code, false, std::move(more), window);
+  }
+  /// A left click (press and release) on the middle of the view of window, at its place on
+  /// the headless screen.
+  void clickOn(CWindowRenderer* window, const CView* target) {
+    ASSERT_TRUE(window && target);
+    auto* platform = dynamic_cast<CHeadlessWindow*>(window->getPlatformWindow());
+    ASSERT_TRUE(platform);
+    const double x = platform->getX() + target->getDrawOriginX() + target->getDrawSizeX() / 2;
+    const double y = platform->getY() + target->getDrawOriginY() + target->getDrawSizeY() / 2;
+    EXPECT_FALSE(press(x, y, 'L', {}, window));
+    EXPECT_FALSE(release(x, y, 'L', {}, window));
+  }
   /// "mouse-move" at the screen point, plus more.
   CErrorCode move(double x, double y, CEventParams more = {}, CWindowRenderer* window = nullptr) {
     more["x"] = x;

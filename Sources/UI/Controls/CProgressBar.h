@@ -2,8 +2,9 @@
 // The progress window of long operations on the main thread: a window-drag frame made from the
 // run-time template "ui:progress-bar" with a current bar, an optional overall bar, a caption
 // and Pause and Cancel. Each progress report pumps the interface's pending events, so the
-// window stays responsive while the operation runs. It has no creator row of its own: the
-// mark-up that defines the template registers the class.
+// window stays responsive while the operation runs. The module's creators table has no row
+// for it (this interface defines no progress window); an interface that defines the template
+// registers the class under "ui:progress-bar".
 //
 // The operation's side, which createProgressBar's caller follows:
 //   1. create the window and take a holder of its released flag (shareReleasedFlag);
@@ -24,7 +25,7 @@ class CProgressBar : public CWinDrag {
   /// Set (under its own mutex) once the window's listeners are released: the window is gone.
   using CReleasedFlag = CRefCountVariable<bool>;
 
-  /// Creator for the mark-up that defines "ui:progress-bar".
+  /// Creator for an interface that defines "ui:progress-bar".
   static CObject* create();
   /// CView's handlers, then the events "cancel" and "pause" of the window's buttons.
   static void registerHandlers(CObjectHandlers& handlers);
