@@ -1,0 +1,179 @@
+// The run-time templates of Kadrin's interface mark-up, made the way the framework makes them
+// (createChild with the callers' parameters) inside the real interface opened headless: the
+// shared helpers, the buttons and the error and message windows. With KADRIN_INTERFACE_PICTURE
+// set to a file name the windows are written there (binary PPM) for a look.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../UI/SurfacePictureSupport.h"
+#include "Core/CClipboard.h"
+#include "EditorTestSupport.h"
+#include "UI/CView.h"
+#include "UI/CViewCommand.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CWinErrorMessage.h"
+
+using namespace Steinberg;
+
+namespace qen::test {
+namespace {
+
+const char* const FaultTexts[] = {"Target object not found", "NULL pointer usage detected!", "Creating CObject",
+                                  "Color not found",         "Event handler",                "Unable to find object",
+                                  "Incompatible type",       "does not exist"};
+
+class KadrinTemplates : public EditorFixture {
+ protected:
+  CAudioWrapperVST3Editor* openEditor() {
+    LocalSettings = 1.0;
+    startKadrin();
+    controller = makeController();
+    CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+    if (!editor) return nullptr;
+    EXPECT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
+    runLoop.pumpAll();
+    takeLog();
+    return editor;
+  }
+  std::vector<std::string> faultLines() {
+    std::vector<std::string> faults;
+    for (const std::string& line : takeLog())
+      for (const char* text : FaultTexts)
+        if (line.find(text) != std::string::npos) {
+          faults.push_back(line);
+          break;
+        }
+    return faults;
+  }
+  CView* mainRoot(CAudioWrapperVST3Editor* editor) {
+    return dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window")));
+  }
+  /// Draws a few frames of the window of root.
+  void settle() {
+    for (int i = 0; i < 10; ++i) runLoop.pump(30);
+  }
+
+  CAudioWrapperVST3* controller = nullptr;
+};
+
+struct TemplateCase {
+  const char* tag;
+  std::vector<std::pair<const char*, const char*>> params;
+};
+
+TEST_F(KadrinTemplates, EveryTemplateIsMadeWithItsCallersParametersWithoutAnErrorRecord) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  ASSERT_TRUE(root);
+  const TemplateCase cases[] = {
+      {"ui:update-timer", {{"fps", "40"}, {"order-asc", "0"}}},
+      {"ui:interval-timer", {{"interval", "0.2"}}},
+      {"ui:update-timer-group", {}},
+      {"ui:view-command", {{"on-event", "mouse-release"}, {"run-event", "close-window"}}},
+      {"ui:run-event-params", {{"popup-tag", "ui:win-message"}}},
+      {"ui:param", {{"attr", "title"}, {"value", "Loading CSV file"}}},
+      {"ui:button", {{"title", "OK"}}},
+      {"ui:dynlist-value-list", {{"value-list", "ui.palette.color-list"}}},
+      {"ui:knob-labels-label", {{"title", "Gain"}, {"placement", "overlay"}, {"text-alignment", "center"}}},
+      {"ui:ruler-label", {{"element", "0"}, {"opacity", "0"}, {"title", "?"}, {"text-alignment-v", "center"}}},
+      {"ui:control-array-buttons-item",
+       {{"object-index", "0"}, {"object-index-incr", "1"}, {"object-title", "Signal"}, {"object-value", "0"},
+        {"object-value-title", "Sine"}, {"object-value-list", ""}}},
+      {"ui:win-error-message", {{"title-message", "Disk full"}, {"owner-window", "ui.main-window"}}},
+      {"ui:win-message",
+       {{"title", "Loading CSV file"}, {"title-message", "File open error."}, {"is-text-wrapped", "false"},
+        {"text-alignment", "left"}, {"owner-window", "ui.main-window"}}},
+  };
+  int number = 0;
+  for (const TemplateCase& c : cases) {
+    CEventParams params;
+    for (const auto& [name, value] : c.params) params[name].assignOptimal(CString(value));
+    CObject* child = nullptr;
+    const std::string name = "made-" + std::to_string(++number);
+    CErrorCode err = root->createChild(child, CString(c.tag), CString(name.c_str()), true, &params);
+    EXPECT_FALSE(err) << c.tag << ": " << (err ? narrow(err->getLines()) : "");
+    ASSERT_TRUE(child) << c.tag;
+    for (const auto& [key, value] : c.params)
+      EXPECT_EQ(narrow(child->getStringAttribute(key)), value) << c.tag << " " << key;
+    settle();
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.tag;
+    child->release();
+    settle();
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinTemplates, TheViewCommandTemplateCarriesEveryDefault) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CObject* command = nullptr;
+  ASSERT_FALSE(mainRoot(editor)->createChild(command, CString("ui:view-command"), CString("c"), true, nullptr));
+  ASSERT_TRUE(dynamic_cast<CViewCommand*>(command));
+  for (const char* dot : {"run-event-target", "state-target", "toggle-attr-target"})
+    EXPECT_EQ(narrow(command->getStringAttribute(dot)), ".") << dot;
+  command->release();
+}
+
+TEST_F(KadrinTemplates, ShowErrorOpensTheErrorWindowWhoseCopyButtonCopiesTheMessage) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  ASSERT_TRUE(root);
+  // The main window names the error window's template.
+  ASSERT_FALSE(root->setAttribute("win-error-message-tag", CString("ui:win-error-message"), false));
+  CClipboard::setText(CString("before"));
+  root->showError(CString("Unable to read the preset file."), CString(), true);
+  settle();
+  auto* window = dynamic_cast<CWinErrorMessage*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window.popup-1")));
+  ASSERT_TRUE(window);
+  EXPECT_EQ(narrow(window->getStringAttribute("title")), "Error occured");
+  EXPECT_EQ(narrow(window->getStringAttribute("title-message")), "Unable to read the preset file.");
+  EXPECT_EQ(narrow(window->findObject(CString(".buttons.close.label"))->getStringAttribute("title")), "Close");
+  auto* copy = dynamic_cast<CButton*>(window->findObject(CString(".buttons.copy")));
+  ASSERT_TRUE(copy);
+  EXPECT_FALSE(copy->getBoolAttribute("is-hidden"));
+  EXPECT_EQ(narrow(copy->findObject(CString(".label"))->getStringAttribute("title")), "Copy to clipboard");
+  CWindowRenderer* renderer = dynamic_cast<CWindowRenderer*>(window->findObject(CString(".window-renderer")));
+  ASSERT_TRUE(renderer);
+  settle();
+  writeSurfacePicture(headlessSurface(renderer), "KADRIN_INTERFACE_PICTURE", "-error");
+
+  auto* command = dynamic_cast<CViewCommand*>(copy->findObject(CString(".release")));
+  ASSERT_TRUE(command);
+  CEventParams params;
+  ASSERT_FALSE(copy->runCommand(CString("mouse-release"), &params));
+  CString copied;
+  CClipboard::getText(copied);
+  EXPECT_EQ(narrow(copied), "Unable to read the preset file.");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinTemplates, TheMessageWindowShowsItsCallersTitleAndMessage) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  CEventParams params;
+  params["title"].assignOptimal(CString("Saving CSV file"));
+  params["title-message"].assignOptimal(CString("File write error."));
+  params["owner-window"].assignOptimal(CString("ui.main-window"));
+  CView* window = nullptr;
+  ASSERT_FALSE(root->createChild(window, CString("ui:win-message"), CString("message"), true, &params));
+  ASSERT_TRUE(window);
+  settle();
+  EXPECT_EQ(narrow(window->findObject(CString(".title"))->getStringAttribute("title")), "Saving CSV file");
+  EXPECT_EQ(narrow(window->findObject(CString(".message"))->getStringAttribute("title")), "File write error.");
+  EXPECT_EQ(window->findObject(CString(".buttons.copy")), nullptr);
+  auto* renderer = dynamic_cast<CWindowRenderer*>(window->findObject(CString(".window-renderer")));
+  ASSERT_TRUE(renderer);
+  writeSurfacePicture(headlessSurface(renderer), "KADRIN_INTERFACE_PICTURE", "-message");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+  window->release();
+  settle();
+}
+
+}  // namespace
+}  // namespace qen::test
