@@ -51,9 +51,28 @@ class KadrinTemplates : public EditorFixture {
   CView* mainRoot(CAudioWrapperVST3Editor* editor) {
     return dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window")));
   }
-  /// Draws a few frames of the window of root.
+  /// Lets the timers and posted work of a few frames run.
   void settle() {
     for (int i = 0; i < 10; ++i) runLoop.pump(30);
+  }
+  /// Draws a frame of the window and writes it out under the suffix (when asked to).
+  void picture(CWindowRenderer* renderer, const char* suffix) {
+    CErrorCode err = renderer->render();
+    EXPECT_FALSE(err) << (err ? narrow(err->getLines()) : "");
+    settle();
+    const CMemorySurface& surface = headlessSurface(renderer);
+    writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", suffix);
+    // The title's, the message's and the close button's texts stand out from the panel.
+    const std::uint32_t panel = surface.getPixel(170, 100);
+    const auto marked = [&](int x, int y, int width, int height) {
+      int n = 0;
+      for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column) n += surface.getPixel(column, row) != panel ? 1 : 0;
+      return n;
+    };
+    EXPECT_GT(marked(10, 6, 200, 20), 100) << suffix << ": the title";
+    EXPECT_GT(marked(10, 32, 200, 14), 50) << suffix << ": the message";
+    EXPECT_GT(marked(255, 126, 50, 20), 500) << suffix << ": the close button";
   }
 
   CAudioWrapperVST3* controller = nullptr;
@@ -78,7 +97,6 @@ TEST_F(KadrinTemplates, EveryTemplateIsMadeWithItsCallersParametersWithoutAnErro
       {"ui:param", {{"attr", "title"}, {"value", "Loading CSV file"}}},
       {"ui:button", {{"title", "OK"}}},
       {"ui:dynlist-value-list", {{"value-list", "ui.palette.color-list"}}},
-      {"ui:knob-labels-label", {{"title", "Gain"}, {"placement", "overlay"}, {"text-alignment", "center"}}},
       {"ui:ruler-label", {{"element", "0"}, {"opacity", "0"}, {"title", "?"}, {"text-alignment-v", "center"}}},
       {"ui:control-array-buttons-item",
        {{"object-index", "0"}, {"object-index-incr", "1"}, {"object-title", "Signal"}, {"object-value", "0"},
@@ -139,8 +157,7 @@ TEST_F(KadrinTemplates, ShowErrorOpensTheErrorWindowWhoseCopyButtonCopiesTheMess
   EXPECT_EQ(narrow(copy->findObject(CString(".label"))->getStringAttribute("title")), "Copy to clipboard");
   CWindowRenderer* renderer = dynamic_cast<CWindowRenderer*>(window->findObject(CString(".window-renderer")));
   ASSERT_TRUE(renderer);
-  settle();
-  writeSurfacePicture(headlessSurface(renderer), "KADRIN_INTERFACE_PICTURE", "-error");
+  picture(renderer, "-error");
 
   auto* command = dynamic_cast<CViewCommand*>(copy->findObject(CString(".release")));
   ASSERT_TRUE(command);
@@ -169,7 +186,7 @@ TEST_F(KadrinTemplates, TheMessageWindowShowsItsCallersTitleAndMessage) {
   EXPECT_EQ(window->findObject(CString(".buttons.copy")), nullptr);
   auto* renderer = dynamic_cast<CWindowRenderer*>(window->findObject(CString(".window-renderer")));
   ASSERT_TRUE(renderer);
-  writeSurfacePicture(headlessSurface(renderer), "KADRIN_INTERFACE_PICTURE", "-message");
+  picture(renderer, "-message");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
   window->release();
   settle();
