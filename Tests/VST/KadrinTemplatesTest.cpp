@@ -11,6 +11,9 @@
 #include "../UI/SurfacePictureSupport.h"
 #include "Core/CClipboard.h"
 #include "EditorTestSupport.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/CValueList.h"
 #include "UI/CView.h"
 #include "UI/CViewCommand.h"
 #include "UI/Controls/CButton.h"
@@ -105,6 +108,20 @@ TEST_F(KadrinTemplates, EveryTemplateIsMadeWithItsCallersParametersWithoutAnErro
       {"ui:win-message",
        {{"title", "Loading CSV file"}, {"title-message", "File open error."}, {"is-text-wrapped", "false"},
         {"text-alignment", "left"}, {"owner-window", "ui.main-window"}}},
+      {"ui:window-app-popup-list",
+       {{"is-local-popup", "1"}, {"is-popup-window", "0"},
+        {"is-same-width", "0"}, {"original-opener", "ui.main-window"}, {"popup-dynamic-list-parent-id", "0"},
+        {"popup-dynamic-list-parent-item", "1"}, {"popup-inner-border", "LR6"},
+        {"popup-result-target-redirect-attr", "original-opener"}, {"popup-text-alignment", "left"},
+        {"shift-x", "-5"}, {"window-alignment", "right"}, {"opener", "ui.main-window"}}},
+      {"ui:label-copy-paste", {{"opener", "ui.main-window"}}},
+      {"ui:editbox-popup",
+       {{"accept-chars", ""}, {"virtual-keyboard-tag", "ui:virtual-keyboard"}, {"max-paragraph-length", "32"},
+        {"paragraph-index", "1"}, {"placement", "overlay"}, {"readout-placement", "overlay"},
+        {"temp-editbox-owner", "ui.main-window"}, {"title", "Warm Pad"}, {"z-index", "10000"}}},
+      {"ui:virtual-keyboard", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
+      {"ui:virtual-keyboard-digital", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
+      {"ui:virtual-keyboard-freq", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
   };
   int number = 0;
   for (const TemplateCase& c : cases) {
@@ -190,6 +207,87 @@ TEST_F(KadrinTemplates, TheMessageWindowShowsItsCallersTitleAndMessage) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
   window->release();
   settle();
+}
+
+/// The text of paragraph p of a text view.
+std::string paragraphText(CTextView* view, int p) {
+  CTextWrapper* wrapper = view->getWrapper();
+  if (!wrapper || p >= wrapper->getParagraphCount()) return "<none>";
+  return narrow(wrapper->getParagraph(p)->text);
+}
+
+TEST_F(KadrinTemplates, APopupListOpensWithAButtonsParametersAndShowsItsList) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  // The values a button offers, through the dynamic list of its own template.
+  CValueList* values = nullptr;
+  ASSERT_FALSE(root->createChild(values, CString("ui:value-list-manual"), CString("values"), false, nullptr));
+  ASSERT_TRUE(values);
+  CStructArray<CString, 32> texts;
+  texts.add(CString("Sine"));
+  texts.add(CString("Square"));
+  texts.add(CString("Noise"));
+  ASSERT_FALSE(values->setValues(texts));
+  CEventParams listParams;
+  listParams["value-list"].assignOptimal(values->getFullName());
+  CObject* list = nullptr;
+  ASSERT_FALSE(root->createChild(list, CString("ui:dynlist-value-list"), CString("list"), true, &listParams));
+  settle();
+
+  CEventParams params;
+  params["popup-tag"].assignOptimal(CString("ui:window-app-popup-list"));
+  params["popup-text-source"].assignOptimal(list->getFullName());
+  params["popup-text-alignment"].assignOptimal(CString("left"));
+  params["is-popup-toggle-always-create"] = 1;
+  ASSERT_FALSE(root->runEvent(CString("popup-toggle"), params));
+  settle();
+  auto* shown = dynamic_cast<CTextView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window.popup-1.list")));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(paragraphText(shown, 0), "Sine");
+  EXPECT_EQ(paragraphText(shown, 2), "Noise");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinTemplates, TheVirtualKeyboardTypesIntoAnEditBoxAndOKRenamesTheItem) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  CEventParams attrs;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"placement", "overlay"}, {"outer-border", "L20 T20"}, {"width", "200"}, {"height", "40"},
+           {"font-name", "shared::font.small"}, {"text-color", "/Text"}, {"title", "Warm Pad"},
+           {"is-paragraph-selectable", "true"}, {"editbox-popup-tag", "ui:editbox-popup"},
+           {"editbox-placement", "match"}, {"editbox-readout-placement", "match"}, {"is-editbox-full", "true"},
+           {"virtual-keyboard-tag", "ui:virtual-keyboard"}, {"interval-timer-tag", "ui:interval-timer"}})
+    attrs[name].assignOptimal(CString(value));
+  CTextView* list = nullptr;
+  ASSERT_FALSE(root->createChild(list, CString("ui:textview"), CString("presets"), false, &attrs));
+  ASSERT_TRUE(list);
+  settle();
+  ASSERT_EQ(paragraphText(list, 0), "Warm Pad");
+  ASSERT_FALSE(list->showEditBox(0, false));
+  settle();
+  auto* readout = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window.presets.temp-editbox.readout")));
+  ASSERT_TRUE(readout) << "the edit box of the item";
+  EXPECT_EQ(narrow(readout->getStringAttribute("title")), "Warm Pad");
+  const CString keyboardName = editor->getMainWindow()->getStringAttribute("last-virtual-keyboard");
+  CObject* keyboard = editor->getInterfaceRoot()->findObject(keyboardName);
+  ASSERT_TRUE(keyboard) << "the focused field opened its keyboard: " << narrow(keyboardName);
+  const auto press = [&](const char* key) {
+    auto* button = dynamic_cast<CView*>(keyboard->findObject(CString(key)));
+    ASSERT_TRUE(button) << key;
+    CEventParams none;
+    ASSERT_FALSE(button->runCommand(CString("mouse-release"), &none)) << key;
+    settle();
+  };
+  for (int i = 0; i < 8; ++i) press(".key-bkspace");
+  for (const char* key : {".caps", ".key-n", ".caps", ".key-e", ".key-w", ".key-space", ".key-p", ".key-a", ".key-d"})
+    press(key);
+  press(".key-ok");
+  settle();
+  EXPECT_EQ(paragraphText(list, 0), "New pad");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
 }  // namespace
