@@ -11,6 +11,7 @@
 #include "../UI/SurfacePictureSupport.h"
 #include "Core/CClipboard.h"
 #include "EditorTestSupport.h"
+#include "UI/CDynList.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CValueList.h"
@@ -59,12 +60,17 @@ class KadrinTemplates : public EditorFixture {
     for (int i = 0; i < 10; ++i) runLoop.pump(30);
   }
   /// Draws a frame of the window and writes it out under the suffix (when asked to).
-  void picture(CWindowRenderer* renderer, const char* suffix) {
+  const CMemorySurface& draw(CWindowRenderer* renderer, const char* suffix) {
     CErrorCode err = renderer->render();
     EXPECT_FALSE(err) << (err ? narrow(err->getLines()) : "");
     settle();
     const CMemorySurface& surface = headlessSurface(renderer);
     writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", suffix);
+    return surface;
+  }
+  /// Draws a message window and checks that its texts and close button are there.
+  void picture(CWindowRenderer* renderer, const char* suffix) {
+    const CMemorySurface& surface = draw(renderer, suffix);
     // The title's, the message's and the close button's texts stand out from the panel.
     const std::uint32_t panel = surface.getPixel(170, 100);
     const auto marked = [&](int x, int y, int width, int height) {
@@ -229,11 +235,13 @@ TEST_F(KadrinTemplates, APopupListOpensWithAButtonsParametersAndShowsItsList) {
   texts.add(CString("Square"));
   texts.add(CString("Noise"));
   ASSERT_FALSE(values->setValues(texts));
+  EXPECT_EQ(values->getValues(true).getItemCount(), 3);
   CEventParams listParams;
   listParams["value-list"].assignOptimal(values->getFullName());
   CObject* list = nullptr;
   ASSERT_FALSE(root->createChild(list, CString("ui:dynlist-value-list"), CString("list"), true, &listParams));
   settle();
+  ASSERT_TRUE(dynamic_cast<CDynList*>(list));
 
   CEventParams params;
   params["popup-tag"].assignOptimal(CString("ui:window-app-popup-list"));
@@ -246,6 +254,8 @@ TEST_F(KadrinTemplates, APopupListOpensWithAButtonsParametersAndShowsItsList) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(paragraphText(shown, 0), "Sine");
   EXPECT_EQ(paragraphText(shown, 2), "Noise");
+  if (auto* renderer = dynamic_cast<CWindowRenderer*>(shown->findObject(CString("^.window-renderer"))))
+    draw(renderer, "-popup-list");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
@@ -267,9 +277,11 @@ TEST_F(KadrinTemplates, TheVirtualKeyboardTypesIntoAnEditBoxAndOKRenamesTheItem)
   settle();
   ASSERT_EQ(paragraphText(list, 0), "Warm Pad");
   ASSERT_FALSE(list->showEditBox(0, false));
+  // The box comes with the next layout update of the window.
+  ASSERT_FALSE(editor->getMainWindow()->render());
   settle();
   auto* readout = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window.presets.temp-editbox.readout")));
-  ASSERT_TRUE(readout) << "the edit box of the item";
+  ASSERT_TRUE(readout) << "the edit box of the item, kept while its keyboard opens";
   EXPECT_EQ(narrow(readout->getStringAttribute("title")), "Warm Pad");
   const CString keyboardName = editor->getMainWindow()->getStringAttribute("last-virtual-keyboard");
   CObject* keyboard = editor->getInterfaceRoot()->findObject(keyboardName);
@@ -284,6 +296,8 @@ TEST_F(KadrinTemplates, TheVirtualKeyboardTypesIntoAnEditBoxAndOKRenamesTheItem)
   for (int i = 0; i < 8; ++i) press(".key-bkspace");
   for (const char* key : {".caps", ".key-n", ".caps", ".key-e", ".key-w", ".key-space", ".key-p", ".key-a", ".key-d"})
     press(key);
+  if (auto* renderer = dynamic_cast<CWindowRenderer*>(keyboard->findObject(CString(".window-renderer"))))
+    draw(renderer, "-keyboard");
   press(".key-ok");
   settle();
   EXPECT_EQ(paragraphText(list, 0), "New pad");
