@@ -10,7 +10,7 @@
 
 #include "../UI/SurfacePictureSupport.h"
 #include "Core/CClipboard.h"
-#include "EditorTestSupport.h"
+#include "KadrinInterfaceSupport.h"
 #include "UI/CDynList.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -25,32 +25,13 @@ using namespace Steinberg;
 namespace qen::test {
 namespace {
 
-const char* const FaultTexts[] = {"Target object not found", "NULL pointer usage detected!", "Creating CObject",
-                                  "Color not found",         "Event handler",                "Unable to find object",
-                                  "Incompatible type",       "does not exist"};
-
-class KadrinTemplates : public EditorFixture {
+class KadrinTemplates : public KadrinInterfaceFixture {
  protected:
+  /// The editor, opened, with the log of its opening taken.
   CAudioWrapperVST3Editor* openEditor() {
-    LocalSettings = 1.0;
-    startKadrin();
-    controller = makeController();
-    CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
-    if (!editor) return nullptr;
-    EXPECT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
-    runLoop.pumpAll();
+    CAudioWrapperVST3Editor* editor = KadrinInterfaceFixture::openEditor();
     takeLog();
     return editor;
-  }
-  std::vector<std::string> faultLines() {
-    std::vector<std::string> faults;
-    for (const std::string& line : takeLog())
-      for (const char* text : FaultTexts)
-        if (line.find(text) != std::string::npos) {
-          faults.push_back(line);
-          break;
-        }
-    return faults;
   }
   CView* mainRoot(CAudioWrapperVST3Editor* editor) {
     return dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window")));
@@ -84,7 +65,6 @@ class KadrinTemplates : public EditorFixture {
     EXPECT_GT(marked(255, 126, 50, 20), 500) << suffix << ": the close button";
   }
 
-  CAudioWrapperVST3* controller = nullptr;
 };
 
 struct TemplateCase {
