@@ -17,6 +17,7 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "EditorTestSupport.h"
+#include "KadrinInterfaceSupport.h"
 #include "KadrinColorSchemesSupport.h"
 #include "UI/CDynamicColorData.h"
 #include "Other/CParamInterfaceUni.h"
@@ -43,38 +44,8 @@ using namespace Steinberg;
 namespace qen::test {
 namespace {
 
-const char* const X11 = kPlatformTypeX11EmbedWindowID;
-
-/// Log texts that tell of a mark-up object that could not be found, made, typed or coloured, or
-/// of an event nobody handles.
-const char* const FaultTexts[] = {"Target object not found", "NULL pointer usage detected!", "Creating CObject",
-                                  "Color not found",         "Event handler",                "Unable to find object",
-                                  "Incompatible type",       "does not exist"};
-
-class KadrinInterface : public EditorFixture {
+class KadrinInterface : public KadrinInterfaceFixture {
  protected:
-  /// Starts the module's own project and opens its editor headless inside a parent window.
-  CAudioWrapperVST3Editor* openEditor(double scale = 1.0) {
-    LocalSettings = scale;
-    startKadrin();
-    controller = makeController();
-    CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
-    if (!editor) return nullptr;
-    EXPECT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
-    runLoop.pumpAll();
-    return editor;
-  }
-  /// The log since the last call, with the lines that tell of a fault.
-  std::vector<std::string> faultLines() {
-    std::vector<std::string> faults;
-    for (const std::string& line : takeLog())
-      for (const char* text : FaultTexts)
-        if (line.find(text) != std::string::npos) {
-          faults.push_back(line);
-          break;
-        }
-    return faults;
-  }
   /// The mark-up's default of the global preferences these tests write.
   static const char* markupDefault(const std::string& key) {
     if (key == "drag-precision") return "0.8";
@@ -99,7 +70,6 @@ class KadrinInterface : public EditorFixture {
     return editor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
 
-  CAudioWrapperVST3* controller = nullptr;
   std::vector<std::pair<std::string, std::string>> written;
 };
 

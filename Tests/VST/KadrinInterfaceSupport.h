@@ -1,0 +1,48 @@
+// The fixture of the tests that open Kadrin's own interface headless: the module's project
+// started, its editor attached inside a parent window, and the log lines that tell of a fault.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+
+namespace qen::test {
+
+/// Log texts that tell of a mark-up object that could not be found, made, typed or coloured, or
+/// of an event nobody handles.
+inline const char* const KadrinFaultTexts[] = {"Target object not found", "NULL pointer usage detected!",
+                                               "Creating CObject",        "Color not found",
+                                               "Event handler",           "Unable to find object",
+                                               "Incompatible type",       "does not exist"};
+
+class KadrinInterfaceFixture : public EditorFixture {
+ protected:
+  /// Starts the module's own project and opens its editor headless inside a parent window.
+  CAudioWrapperVST3Editor* openEditor(double scale = 1.0) {
+    LocalSettings = scale;
+    startKadrin();
+    controller = makeController();
+    CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+    if (!editor) return nullptr;
+    EXPECT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
+    runLoop.pumpAll();
+    return editor;
+  }
+  /// The log since the last call, with the lines that tell of a fault.
+  std::vector<std::string> faultLines() {
+    std::vector<std::string> faults;
+    for (const std::string& line : takeLog())
+      for (const char* text : KadrinFaultTexts)
+        if (line.find(text) != std::string::npos) {
+          faults.push_back(line);
+          break;
+        }
+    return faults;
+  }
+
+  CAudioWrapperVST3* controller = nullptr;
+};
+
+}  // namespace qen::test
