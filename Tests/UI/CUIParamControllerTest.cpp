@@ -178,6 +178,28 @@ TEST_F(CUIParamControllerTest, AFollowerOnTheSameBridgeOpensNoChangeOfItsOwn) {
   leader->finish();
 }
 
+TEST_F(CUIParamControllerTest, AFollowerThatStopsLeavesThePointerToItsLeader) {
+  build();
+  describe(bridge(), 1, "shared::lin", 0, 1, {0.5});
+  describe(bridge("c"), 1, "shared::lin", 0, 1, {0.5});
+  ASSERT_FALSE(get<CUIParam>("ui.main.k2.ui-param")->setAttribute("bridge", "ui.c", true));
+  CUIParamController* leader = ctl("k1");
+  CUIParamController* follower = ctl("k2");
+  leader->startDrag(CUIParamController::ChangeModeShift, 0, 1, nullptr);
+  dragBy(leader, -10);
+  follower->startDrag(CUIParamController::ChangeModeShift, 0, 1, leader);
+  dragBy(leader, -10);
+  follower->move(false, false, false);
+  CCursorWindow::Events.clear();
+  follower->finish();
+  EXPECT_TRUE(CCursorWindow::Events.empty()) << "the pointer stays where the leader has it";
+  dragBy(leader, -10);
+  EXPECT_NEAR(groupValues(bridge(), 0)[0], 0.65, 1e-9) << "the leader's drag goes on from there";
+  EXPECT_NEAR(groupValues(bridge("c"), 0)[0], 0.55, 1e-9);
+  leader->finish();
+  EXPECT_FALSE(CCursorWindow::Events.empty()) << "the leader puts it back";
+}
+
 TEST_F(CUIParamControllerTest, ChangedGroupsMoveByTheSameDifference) {
   build();
   describe(bridge(), 1, "shared::lin", 0, 1, {0.5}, {{0.9}, {0.3}});

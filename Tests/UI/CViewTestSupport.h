@@ -115,6 +115,17 @@ struct CPaletteEntry {
   int r, g, b;
 };
 
+/// The stored form of a palette of the entries, each a linear ramp to its colour.
+inline Bytes storedPalette(const std::vector<CPaletteEntry>& entries) {
+  CPalette built;
+  for (const CPaletteEntry& entry : entries) {
+    CColor color;
+    color.assignLinear(entry.r, entry.g, entry.b);
+    built.setColor(entry.name, color);
+  }
+  return stored(built);
+}
+
 /// The colours of "pal.test".
 inline const std::vector<CPaletteEntry>& testPaletteColors() {
   static const std::vector<CPaletteEntry> colors = {
@@ -268,13 +279,7 @@ class ConcreteViews : public ObjectFixture {
   void buildSharedTree() {
     for (const auto* row = CApplication::Resources; row->data; ++row)
       if (std::string(row->name) == embeddedBrushes()) CResourceReader::registerResourceBlock(CString(row->name), row->data);
-    CPalette built;
-    for (const CPaletteEntry& entry : testPaletteColors()) {
-      CColor color;
-      color.assignLinear(entry.r, entry.g, entry.b);
-      built.setColor(entry.name, color);
-    }
-    paletteFile = std::make_unique<CScopedResource>("test/Palette.plte", stored(built));
+    paletteFile = std::make_unique<CScopedResource>("test/Palette.plte", storedPalette(testPaletteColors()));
     imageFile = std::make_unique<CScopedResource>("test/Images.is", testImageSet());
     sharedDocument = std::make_unique<CScopedResource>(
         "test/Shared.xml",

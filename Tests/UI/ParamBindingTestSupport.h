@@ -18,29 +18,6 @@
 
 namespace qen::test {
 
-/// Whether the module's creators table makes an object of class T for tag.
-template <class T>
-bool moduleCreates(const char* tag) {
-  for (const auto* row = CApplication::Creators; row->create; ++row) {
-    if (std::string(row->tag) != tag) continue;
-    CObject* object = row->create();
-    const bool made = dynamic_cast<T*>(object) != nullptr;
-    delete object;
-    return made;
-  }
-  return false;
-}
-
-/// A run-time template of name made from body (its tag becomes the tag the template creates):
-/// the objects that hosts make for themselves ("ui:ui-param", array objects) come from these.
-inline markup::Node runtimeTemplate(std::string name, markup::Node body) {
-  body.templateTag = body.tag;
-  body.tag = "template";
-  body.name = std::move(name);
-  body.isTemplate = true;
-  return body;
-}
-
 /// The attributes as an event parameter map.
 inline CEventParams paramsOf(const Attrs& attrs) {
   CEventParams params;

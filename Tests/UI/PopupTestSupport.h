@@ -95,11 +95,7 @@ class CClosingWindow : public CWindowRenderer {
 
 /// A template of name made from the node (its tag becomes the tag the template creates).
 inline markup::Node templateOf(std::string name, markup::Node body) {
-  body.templateTag = body.tag;
-  body.tag = "template";
-  body.name = std::move(name);
-  body.isTemplate = true;
-  return body;
+  return runtimeTemplate(std::move(name), std::move(body));
 }
 
 /// A window of popup views: the root view records and answers as a popup view does.

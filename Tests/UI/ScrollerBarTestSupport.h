@@ -42,13 +42,7 @@ class ScrollerBarFixture : public WindowInputFixture {
     const std::string set = "../../../Gfx/Imagesets/scroller.is";
     for (const auto* row = CApplication::Resources; row->data; ++row)
       if (set == row->name) CResourceReader::registerResourceBlock(CString(row->name), row->data);
-    CPalette built;
-    for (const CPaletteEntry& entry : scrollerPaletteColors()) {
-      CColor color;
-      color.assignLinear(entry.r, entry.g, entry.b);
-      built.setColor(entry.name, color);
-    }
-    paletteFile = std::make_unique<CScopedResource>("test/Scroller.plte", stored(built));
+    paletteFile = std::make_unique<CScopedResource>("test/Scroller.plte", storedPalette(scrollerPaletteColors()));
     // The palette goes beside "pal.test", the image set beside "is.test".
     CObject* pal = CObject::SharedObject->findObject("pal");
     CObject* is = CObject::SharedObject->findObject("is");

@@ -201,7 +201,9 @@ void C::startDrag(EChangeMode mode, int first, int count, CUIParamController* li
   axis = calcAxis();
   isCursorWrap = mode != ChangeModeManual;
   linked = linkedController;
-  const bool isReturning = mode != ChangeModeManual;
+  // A follower leaves the pointer to its leader: putting it back when the follower stops in the
+  // middle of the leader's drag would make the leader's next step jump.
+  const bool isReturning = mode != ChangeModeManual && !linked;
   if (auto err = drag.start(dynamic_cast<CView*>(getParent()), linked ? &linked->drag : nullptr, true, isReturning,
                             isReturning))
     err->echoLines();

@@ -91,6 +91,7 @@ class CUIParamController : public CView {
 
   /// Changes in several channel groups on or off; set by the owning control.
   void setIsMultiChange(bool on) noexcept { isMultiChange = on; }
+  bool getIsMultiChange() const noexcept { return isMultiChange; }
   bool getIsDragging() const noexcept { return isDragging; }
   bool getIsChangeOpen() const noexcept { return isChangeOpen; }
   double getAxis() const noexcept { return axis; }
