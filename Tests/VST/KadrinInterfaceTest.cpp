@@ -236,7 +236,7 @@ TEST_F(KadrinInterface, ThePalettesPanelColourDrawsTheFrame) {
   const auto redraw = [&] {
     editor->getMainWindow()->getRootView()->redrawAll();
     for (int i = 0; i < 10; ++i) runLoop.pump(30);
-    return surface.getPixel(223, 81);
+    return surface.getPixel(223, 156);  // below the knobs
   };
   const CString original = panel->getStringAttribute("tone");
   for (const char* tone : {"c03020", "2040c0"}) {
