@@ -11,6 +11,8 @@
 
 #include "../UI/SurfacePictureSupport.h"
 #include "Audio/CAudioInterfaceClient.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioParamCollector.h"
 #include "Core/CAppData.h"
 #include "Core/CSharedAttribute.h"
 #include "Core/CMemoryReader.h"
@@ -35,7 +37,17 @@
 #include "UI/CWindowOpener.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CParamGroupController.h"
+#include "Platform/CDesktop.h"
+#include "Platform/CHeadlessDesktop.h"
+#include "Platform/CHeadlessWindow.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/Controls/CKnob.h"
+#include "UI/Controls/CKnobLabels.h"
+#include "UI/Controls/CReadOut.h"
+#include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
+#include "UI/CValueListAudio.h"
 
 
 using namespace Steinberg;
@@ -320,6 +332,94 @@ TEST_F(KadrinInterface, TheEmbeddedPaletteCacheEqualsWhatThePaletteComputes) {
     embeddedNames.push_back(narrow(it.key()));
   EXPECT_EQ(embeddedNames, names) << "the cache holds this interface's colours and no others";
   EXPECT_GT(names.size(), 40u);
+}
+
+/// The five knobs of the main window: their names, captions and audio parameters.
+const struct {
+  const char* name;
+  const char* caption;
+  const char* param;
+} Knobs[] = {{"period", "Period", "plugin.modMain.modKadrinModule.period"},
+             {"duration", "Duration", "plugin.modMain.modKadrinModule.duration"},
+             {"freq", "Freq", "plugin.modMain.modKadrinModule.freq"},
+             {"gain", "Gain", "plugin.modMain.modKadrinModule.gain"},
+             {"variation", "Variation", "plugin.modMain.modKadrinModule.variation"}};
+
+TEST_F(KadrinInterface, EveryKnobIsBuiltWithItsCaptionScaleReadOutAndController) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  for (const auto& k : Knobs) {
+    const std::string view = std::string("ui.main-window.knob-") + k.name;
+    EXPECT_TRUE(isA<CView>(ui(editor, view))) << k.name;
+    EXPECT_EQ(narrow(ui(editor, view + ".caption")->getStringAttribute("title")), k.caption);
+    EXPECT_TRUE(isA<CKnob>(ui(editor, view + ".knob-base"))) << k.name;
+    EXPECT_TRUE(isA<CKnobLabels>(ui(editor, view + ".knob-base.knob-labels"))) << k.name;
+    EXPECT_TRUE(isA<CValueListAudio>(ui(editor, view + ".knob-base.knob-labels.scale"))) << k.name;
+    EXPECT_TRUE(isA<CUIParam>(ui(editor, view + ".knob-base.ui-param"))) << k.name;
+    EXPECT_TRUE(isA<CUIParamController>(ui(editor, view + ".knob-base.ui-param-controller"))) << k.name;
+    EXPECT_TRUE(isA<CReadOut>(ui(editor, view + ".readout"))) << k.name;
+    EXPECT_EQ(narrow(ui(editor, view + ".knob-base.ui-param")->getStringAttribute("bridge")),
+              std::string("ui.") + k.name + "-bridge");
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The first line a text view shows.
+std::string shownText(CObject* object) {
+  auto* view = dynamic_cast<CTextView*>(object);
+  if (!view || !view->getWrapper() || view->getWrapper()->getParagraphCount() == 0) return "";
+  return narrow(view->getWrapper()->getParagraph(0)->text);
+}
+
+TEST_F(KadrinInterface, AKnobDragReachesTheAudioSideAndItsReadOutAndADoubleClickResetsIt) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* window = dynamic_cast<CHeadlessWindow*>(editor->getMainWindow()->getPlatformWindow());
+  ASSERT_TRUE(window);
+  CObject* readout = ui(editor, "ui.main-window.knob-freq.readout");
+  auto* knob = dynamic_cast<CView*>(ui(editor, "ui.main-window.knob-freq.knob-base"));
+  ASSERT_TRUE(readout && knob);
+  const char* freq = "plugin.modMain.modKadrinModule.freq";
+  const auto audioValue = [&] {
+    CAudioParamSync sync(controller->getCollector()->getParam(freq), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  };
+  const double start = audioValue();
+  const std::string startText = shownText(readout);
+  EXPECT_EQ(startText, "440");
+
+  // The knob's centre in window pixels.
+  const CRectangle area = knob->getLastTotalArea();
+  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+  // The desktop's pointer follows each injected input, as on a display.
+  CHeadlessDesktop desktop;
+  CDesktop::CScopedBackend scopedDesktop{desktop};
+  const CPoint origin = editor->getMainWindow()->getWindowActualOrigin();
+  std::uint32_t time = 1000;
+  const auto at = [&](int px, int py, unsigned button, unsigned state = 0) {
+    desktop.setPointerPosition(origin.x + px, origin.y + py);
+    return CPlatformPointerInput{button, state, time += 40, px, py};
+  };
+  window->injectPointerMotion(at(x, y, 0));
+  window->injectButtonPress(at(x, y, 1));
+  for (int step = 1; step <= 8; ++step) {
+    window->injectPointerMotion(at(x, y - 4 * step, 0, PlatformButton1Mask));
+    runLoop.pump(5);
+  }
+  window->injectButtonRelease(at(x, y - 32, 1));
+  runLoop.pumpAll();
+  EXPECT_GT(audioValue(), start) << "dragged up";
+  EXPECT_NE(shownText(readout), startText);
+
+  time += 2000;
+  window->injectButtonPress(at(x, y, 1));
+  window->injectButtonRelease(at(x, y, 1));
+  window->injectButtonPress(at(x, y, 1));
+  window->injectButtonRelease(at(x, y, 1));
+  runLoop.pumpAll();
+  EXPECT_DOUBLE_EQ(audioValue(), start) << "a double click resets to the default";
+  EXPECT_EQ(shownText(readout), startText);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
 class KadrinInterfaceScale : public KadrinInterface, public ::testing::WithParamInterface<double> {};
