@@ -37,7 +37,10 @@
 #include "UI/CWindowOpener.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CParamGroupController.h"
+#include "Other/CImage.h"
+#include "Other/CImageLayer.h"
 #include "Platform/CDesktop.h"
+#include "UI/CViewArea.h"
 #include "Platform/CHeadlessDesktop.h"
 #include "Platform/CHeadlessWindow.h"
 #include "UI/CTextView.h"
@@ -437,6 +440,59 @@ TEST_P(KadrinInterfaceScale, TheMainWindowOpensAtItsSizeInsideTheHostsWindow) {
   ASSERT_EQ(editor->getSize(&size), kResultTrue);
   EXPECT_EQ(size.getWidth(), window->getWidth());
   EXPECT_EQ(size.getHeight(), window->getHeight());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The size of an image: the bounding box of its layers.
+CRectangle imageBox(const CImage& image) {
+  CRectangle box;
+  for (int i = 0; i < image.getLayerCount(); ++i) {
+    const CImageLayerData& data = image.getLayer(i)->getData();
+    box.expandBy(CRectangle(data.x, data.y, data.width, data.height));
+  }
+  return box;
+}
+
+/// Calls visit on view and every view below it.
+void forEachView(CView* view, const std::function<void(CView*)>& visit) {
+  visit(view);
+  for (int i = 0; i < view->getChilds().getItemCount(); ++i)
+    if (auto* child = dynamic_cast<CView*>(view->getChilds()[i].get())) forEachView(child, visit);
+}
+
+TEST_P(KadrinInterfaceScale, EveryVisibleViewLiesInsideTheWindowAndEveryImageFitsItsView) {
+  const double scale = GetParam();
+  CAudioWrapperVST3Editor* editor = openEditor(scale);
+  ASSERT_TRUE(editor);
+  CView* root = editor->getMainWindow()->getRootView();
+  ASSERT_TRUE(root);
+  const CRectangle window(0, 0, 446 * scale, 163 * scale);
+  int checked = 0, images = 0;
+  forEachView(root, [&](CView* view) {
+    const CViewArea* area = view->getViewArea();
+    if (!area || !area->getIsVisible() || view->getBoolAttribute("is-hidden")) return;
+    const CRectangle total = view->getLastTotalArea();
+    if (total.isEmpty()) return;
+    ++checked;
+    const std::string name = narrow(view->getFullName());
+    EXPECT_GE(total.x, window.x - 0.5) << name;
+    EXPECT_GE(total.y, window.y - 0.5) << name;
+    EXPECT_LE(total.right(), window.right() + 0.5) << name;
+    EXPECT_LE(total.bottom(), window.bottom() + 0.5) << name;
+    // Tiled textures and the frame stretch to their view; every other image, taken at the
+    // window's scale, must fit it.
+    if (!view->getImageSet() || view->getBoolAttribute("is-tiling-x") || view == root) return;
+    const CImage* image = view->getImageNoContext(0, true);
+    if (!image) return;
+    ++images;
+    const CRectangle box = imageBox(*image);
+    EXPECT_LE(box.width, total.width + 1) << name << " image " << narrow(CString(box));
+    EXPECT_LE(box.height, total.height + 1) << name << " image " << narrow(CString(box));
+  });
+  EXPECT_GT(checked, 20);
+  EXPECT_GE(images, 10) << "the knobs and their scales";
+  writeSurfacePicture(headlessSurface(editor->getMainWindow()), "KADRIN_INTERFACE_PICTURE",
+                      ("-scale-" + std::to_string(int(std::lround(scale * 100)))).c_str());
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
