@@ -45,6 +45,8 @@
 #include "Platform/CHeadlessWindow.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CButtonAB.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CReadOut.h"
@@ -77,6 +79,7 @@ class KadrinInterface : public EditorFixture {
     if (!editor) return nullptr;
     EXPECT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
     runLoop.pumpAll();
+    mainEditor = editor;
     return editor;
   }
   /// The log since the last call, with the lines that tell of a fault.
@@ -114,8 +117,50 @@ class KadrinInterface : public EditorFixture {
     return editor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
 
+  /// Injects pointer input into the main window's headless window, the desktop's pointer
+  /// following it as on a display. Positions are window pixels.
+  void pointerAt(int x, int y, unsigned button, bool isPress, unsigned state = 0) {
+    auto* window = dynamic_cast<CHeadlessWindow*>(mainEditor->getMainWindow()->getPlatformWindow());
+    ASSERT_TRUE(window);
+    const CPoint origin = mainEditor->getMainWindow()->getWindowActualOrigin();
+    desktop.setPointerPosition(origin.x + x, origin.y + y);
+    const CPlatformPointerInput input{button, state, pointerTime += 40, x, y};
+    if (button == 0)
+      window->injectPointerMotion(input);
+    else if (isPress)
+      window->injectButtonPress(input);
+    else
+      window->injectButtonRelease(input);
+  }
+  /// The centre of a view in window pixels.
+  CPoint centreOf(const std::string& name) const {
+    auto* view = dynamic_cast<CView*>(ui(mainEditor, name));
+    EXPECT_TRUE(view) << name;
+    if (!view) return {};
+    const CRectangle area = view->getLastTotalArea();
+    return {area.x + area.width / 2, area.y + area.height / 2};
+  }
+  /// A left click on the middle of the view, a pause after it.
+  void clickOn(const std::string& name) {
+    const CPoint p = centreOf(name);
+    pointerAt(int(p.x), int(p.y), 0, false);
+    pointerAt(int(p.x), int(p.y), 1, true);
+    pointerAt(int(p.x), int(p.y), 1, false);
+    pointerTime += 2000;
+    runLoop.pumpAll();
+  }
+  /// Element 0 of an audio parameter's current values.
+  double audioValue(const char* fullName) const {
+    CAudioParamSync sync(controller->getCollector()->getParam(fullName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+
   CAudioWrapperVST3* controller = nullptr;
+  CAudioWrapperVST3Editor* mainEditor = nullptr;
   std::vector<std::pair<std::string, std::string>> written;
+  CHeadlessDesktop desktop;
+  CDesktop::CScopedBackend scopedDesktop{desktop};
+  std::uint32_t pointerTime = 1000;
 };
 
 TEST_F(KadrinInterface, BuildsFromTheEmbeddedMarkupWithoutAnyErrorRecord) {
@@ -377,51 +422,70 @@ std::string shownText(CObject* object) {
 TEST_F(KadrinInterface, AKnobDragReachesTheAudioSideAndItsReadOutAndADoubleClickResetsIt) {
   CAudioWrapperVST3Editor* editor = openEditor();
   ASSERT_TRUE(editor);
-  auto* window = dynamic_cast<CHeadlessWindow*>(editor->getMainWindow()->getPlatformWindow());
-  ASSERT_TRUE(window);
   CObject* readout = ui(editor, "ui.main-window.knob-freq.readout");
   auto* knob = dynamic_cast<CView*>(ui(editor, "ui.main-window.knob-freq.knob-base"));
   ASSERT_TRUE(readout && knob);
   const char* freq = "plugin.modMain.modKadrinModule.freq";
-  const auto audioValue = [&] {
-    CAudioParamSync sync(controller->getCollector()->getParam(freq), nullptr);
-    return sync.getStorage().getElementValue(0, 0, -1.0);
-  };
-  const double start = audioValue();
+  const double start = audioValue(freq);
   const std::string startText = shownText(readout);
   EXPECT_EQ(startText, "440");
 
-  // The knob's centre in window pixels.
+  // The knob's centre.
   const CRectangle area = knob->getLastTotalArea();
   const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
-  // The desktop's pointer follows each injected input, as on a display.
-  CHeadlessDesktop desktop;
-  CDesktop::CScopedBackend scopedDesktop{desktop};
-  const CPoint origin = editor->getMainWindow()->getWindowActualOrigin();
-  std::uint32_t time = 1000;
-  const auto at = [&](int px, int py, unsigned button, unsigned state = 0) {
-    desktop.setPointerPosition(origin.x + px, origin.y + py);
-    return CPlatformPointerInput{button, state, time += 40, px, py};
-  };
-  window->injectPointerMotion(at(x, y, 0));
-  window->injectButtonPress(at(x, y, 1));
+  pointerAt(x, y, 0, false);
+  pointerAt(x, y, 1, true);
   for (int step = 1; step <= 8; ++step) {
-    window->injectPointerMotion(at(x, y - 4 * step, 0, PlatformButton1Mask));
+    pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
     runLoop.pump(5);
   }
-  window->injectButtonRelease(at(x, y - 32, 1));
+  pointerAt(x, y - 32, 1, false);
   runLoop.pumpAll();
-  EXPECT_GT(audioValue(), start) << "dragged up";
+  EXPECT_GT(audioValue(freq), start) << "dragged up";
   EXPECT_NE(shownText(readout), startText);
 
-  time += 2000;
-  window->injectButtonPress(at(x, y, 1));
-  window->injectButtonRelease(at(x, y, 1));
-  window->injectButtonPress(at(x, y, 1));
-  window->injectButtonRelease(at(x, y, 1));
+  pointerTime += 2000;
+  for (int i = 0; i < 2; ++i) {
+    pointerAt(x, y, 1, true);
+    pointerAt(x, y, 1, false);
+  }
   runLoop.pumpAll();
-  EXPECT_DOUBLE_EQ(audioValue(), start) << "a double click resets to the default";
+  EXPECT_DOUBLE_EQ(audioValue(freq), start) << "a double click resets to the default";
   EXPECT_EQ(shownText(readout), startText);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheABButtonAndItsCopyReachTheRegistry) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* ab = dynamic_cast<CButtonAB*>(ui(editor, "ui.main-window.title-bar.button-ab"));
+  ASSERT_TRUE(ab);
+  EXPECT_TRUE(isA<CButton>(ui(editor, "ui.main-window.title-bar.ab-copy")));
+  EXPECT_EQ(narrow(ab->getStringAttribute("hint")), "Swap between plug-in's A and B states.");
+  const auto title = [&](const char* name) {
+    return narrow(ui(editor, std::string("ui.main-window.title-bar.") + name)->getStringAttribute("title"));
+  };
+  EXPECT_EQ(title("button-ab.labels.a"), "[B]A[/B]");
+  EXPECT_EQ(title("button-ab.labels.b"), "B");
+  EXPECT_EQ(title("ab-copy"), "A[IMG=is.button#ArrowRight:Action]B");
+
+  const char* period = "plugin.modMain.modKadrinModule.period";
+  ASSERT_EQ(controller->setParamNormalized(1, 0.25), kResultOk);
+  runLoop.pumpAll();
+  const double copied = audioValue(period);
+  clickOn("ui.main-window.title-bar.ab-copy");
+  ASSERT_EQ(controller->setParamNormalized(1, 0.75), kResultOk);
+  runLoop.pumpAll();
+  const double editedA = audioValue(period);
+  ASSERT_NE(editedA, copied);
+  clickOn("ui.main-window.title-bar.button-ab");
+  EXPECT_EQ(audioValue(period), copied) << "state B holds the copy";
+  EXPECT_FALSE(ab->getIsStateA());
+  EXPECT_EQ(title("button-ab.labels.b"), "[B]B[/B]");
+  EXPECT_EQ(title("ab-copy"), "B[IMG=is.button#ArrowRight:Action]A");
+  clickOn("ui.main-window.title-bar.button-ab");
+  EXPECT_EQ(audioValue(period), editedA) << "and state A comes back";
+  EXPECT_TRUE(ab->getIsStateA());
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
