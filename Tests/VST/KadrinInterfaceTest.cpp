@@ -47,6 +47,7 @@
 #include "UI/CTextWrapper.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CButtonAB.h"
+#include "UI/Controls/CHistory.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CReadOut.h"
@@ -504,6 +505,32 @@ TEST_P(KadrinInterfaceScale, TheMainWindowOpensAtItsSizeInsideTheHostsWindow) {
   ASSERT_EQ(editor->getSize(&size), kResultTrue);
   EXPECT_EQ(size.getWidth(), window->getWidth());
   EXPECT_EQ(size.getHeight(), window->getHeight());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, UndoInTheHistoryRestoresAKnob) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(isA<CHistory>(ui(editor, "ui.main-window.title-bar.history")));
+  const char* gain = "plugin.modMain.modKadrinModule.gain";
+  const double start = audioValue(gain);
+  const CPoint centre = centreOf("ui.main-window.knob-gain.knob-base");
+  const int x = int(centre.x), y = int(centre.y);
+  pointerAt(x, y, 0, false);
+  pointerAt(x, y, 1, true);
+  for (int step = 1; step <= 8; ++step) {
+    pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
+    runLoop.pump(5);
+  }
+  pointerAt(x, y - 32, 1, false);
+  pointerTime += 2000;
+  runLoop.pumpAll();
+  const double dragged = audioValue(gain);
+  ASSERT_NE(dragged, start);
+  clickOn("ui.main-window.title-bar.history.button-undo");
+  EXPECT_DOUBLE_EQ(audioValue(gain), start);
+  clickOn("ui.main-window.title-bar.history.button-redo");
+  EXPECT_DOUBLE_EQ(audioValue(gain), dragged);
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
