@@ -30,6 +30,7 @@
 #include "UI/CParamGroupSelector.h"
 #include "UI/CPluginControl.h"
 #include "UI/CStdEventBridge.h"
+#include "UI/CStateSwitch.h"
 #include "UI/CStyle.h"
 #include "UI/CUIParam.h"
 #include "UI/CVizExchange.h"
@@ -531,6 +532,30 @@ TEST_F(KadrinInterface, UndoInTheHistoryRestoresAKnob) {
   EXPECT_DOUBLE_EQ(audioValue(gain), start);
   clickOn("ui.main-window.title-bar.history.button-redo");
   EXPECT_DOUBLE_EQ(audioValue(gain), dragged);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheOfflineFrameShowsWhileTheHostRendersOffline) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(isA<CStateSwitch>(ui(editor, "ui.main-window.title-bar.frame-offline-view-switch")));
+  EXPECT_TRUE(isA<CStateSwitch>(ui(editor, "ui.main-window.title-bar.frame-latency-view-switch")));
+  auto* frame = dynamic_cast<CView*>(ui(editor, "ui.main-window.title-bar.frame-offline-view.frame"));
+  auto* latency = dynamic_cast<CView*>(ui(editor, "ui.main-window.title-bar.frame-latency-view.frame-latency"));
+  ASSERT_TRUE(frame && latency);
+  EXPECT_FALSE(frame->getViewArea()->getIsVisible());
+  EXPECT_FALSE(latency->getViewArea()->getIsVisible());
+  for (const auto& [mode, shown] : std::vector<std::pair<int32, bool>>{{Vst::kOffline, true}, {Vst::kRealtime, false}}) {
+    Vst::ProcessSetup setup{mode, Vst::kSample32, 64, 44100.0};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    runLoop.pumpAll();
+    EXPECT_EQ(audioValue("plugin.modMain.host-offline"), shown ? 1.0 : 0.0);
+    EXPECT_EQ(frame->getViewArea()->getIsVisible(), shown) << mode;
+    if (!shown) continue;
+    for (int i = 0; i < 10; ++i) runLoop.pump(30);
+    writeSurfacePicture(headlessSurface(editor->getMainWindow()), "KADRIN_INTERFACE_PICTURE", "-offline");
+  }
+  EXPECT_FALSE(latency->getViewArea()->getIsVisible());
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
