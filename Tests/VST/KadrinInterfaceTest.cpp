@@ -134,6 +134,16 @@ class KadrinInterface : public EditorFixture {
     else
       window->injectButtonRelease(input);
   }
+  /// A left-button drag 32 pixels upwards from (x, y), in steps.
+  void dragUp(int x, int y) {
+    pointerAt(x, y, 0, false);
+    pointerAt(x, y, 1, true);
+    for (int step = 1; step <= 8; ++step) {
+      pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
+      runLoop.pump(5);
+    }
+    pointerAt(x, y - 32, 1, false);
+  }
   /// The centre of a view in window pixels.
   CPoint centreOf(const std::string& name) const {
     auto* view = dynamic_cast<CView*>(ui(mainEditor, name));
@@ -435,13 +445,7 @@ TEST_F(KadrinInterface, AKnobDragReachesTheAudioSideAndItsReadOutAndADoubleClick
   // The knob's centre.
   const CRectangle area = knob->getLastTotalArea();
   const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
-  pointerAt(x, y, 0, false);
-  pointerAt(x, y, 1, true);
-  for (int step = 1; step <= 8; ++step) {
-    pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
-    runLoop.pump(5);
-  }
-  pointerAt(x, y - 32, 1, false);
+  dragUp(x, y);
   runLoop.pumpAll();
   EXPECT_GT(audioValue(freq), start) << "dragged up";
   EXPECT_NE(shownText(readout), startText);
@@ -517,13 +521,7 @@ TEST_F(KadrinInterface, UndoInTheHistoryRestoresAKnob) {
   const double start = audioValue(gain);
   const CPoint centre = centreOf("ui.main-window.knob-gain.knob-base");
   const int x = int(centre.x), y = int(centre.y);
-  pointerAt(x, y, 0, false);
-  pointerAt(x, y, 1, true);
-  for (int step = 1; step <= 8; ++step) {
-    pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
-    runLoop.pump(5);
-  }
-  pointerAt(x, y - 32, 1, false);
+  dragUp(x, y);
   pointerTime += 2000;
   runLoop.pumpAll();
   const double dragged = audioValue(gain);
