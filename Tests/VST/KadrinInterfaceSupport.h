@@ -28,6 +28,7 @@ class KadrinInterfaceFixture : public EditorFixture {
     if (!editor) return nullptr;
     EXPECT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
     runLoop.pumpAll();
+    mainEditor = editor;
     return editor;
   }
   /// The log since the last call, with the lines that tell of a fault.
@@ -43,6 +44,8 @@ class KadrinInterfaceFixture : public EditorFixture {
   }
 
   CAudioWrapperVST3* controller = nullptr;
+  /// The editor openEditor opened last.
+  CAudioWrapperVST3Editor* mainEditor = nullptr;
 };
 
 }  // namespace qen::test

@@ -11,6 +11,8 @@
 
 #include "../UI/SurfacePictureSupport.h"
 #include "Audio/CAudioInterfaceClient.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioParamCollector.h"
 #include "Core/CAppData.h"
 #include "Core/CSharedAttribute.h"
 #include "Core/CMemoryReader.h"
@@ -29,6 +31,7 @@
 #include "UI/CParamGroupSelector.h"
 #include "UI/CPluginControl.h"
 #include "UI/CStdEventBridge.h"
+#include "UI/CStateSwitch.h"
 #include "UI/CStyle.h"
 #include "UI/CUIParam.h"
 #include "UI/CVizExchange.h"
@@ -36,7 +39,23 @@
 #include "UI/CWindowOpener.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CParamGroupController.h"
+#include "Other/CImage.h"
+#include "Other/CImageLayer.h"
+#include "Platform/CDesktop.h"
+#include "UI/CViewArea.h"
+#include "Platform/CHeadlessDesktop.h"
+#include "Platform/CHeadlessWindow.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CButtonAB.h"
+#include "UI/Controls/CHistory.h"
+#include "UI/Controls/CKnob.h"
+#include "UI/Controls/CKnobLabels.h"
+#include "UI/Controls/CReadOut.h"
+#include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
+#include "UI/CValueListAudio.h"
 
 
 using namespace Steinberg;
@@ -70,7 +89,58 @@ class KadrinInterface : public KadrinInterfaceFixture {
     return editor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
 
+  /// Injects pointer input into the main window's headless window, the desktop's pointer
+  /// following it as on a display. Positions are window pixels.
+  void pointerAt(int x, int y, unsigned button, bool isPress, unsigned state = 0) {
+    auto* window = dynamic_cast<CHeadlessWindow*>(mainEditor->getMainWindow()->getPlatformWindow());
+    ASSERT_TRUE(window);
+    const CPoint origin = mainEditor->getMainWindow()->getWindowActualOrigin();
+    desktop.setPointerPosition(origin.x + x, origin.y + y);
+    const CPlatformPointerInput input{button, state, pointerTime += 40, x, y};
+    if (button == 0)
+      window->injectPointerMotion(input);
+    else if (isPress)
+      window->injectButtonPress(input);
+    else
+      window->injectButtonRelease(input);
+  }
+  /// A left-button drag 32 pixels upwards from (x, y), in steps.
+  void dragUp(int x, int y) {
+    pointerAt(x, y, 0, false);
+    pointerAt(x, y, 1, true);
+    for (int step = 1; step <= 8; ++step) {
+      pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
+      runLoop.pump(5);
+    }
+    pointerAt(x, y - 32, 1, false);
+  }
+  /// The centre of a view in window pixels.
+  CPoint centreOf(const std::string& name) const {
+    auto* view = dynamic_cast<CView*>(ui(mainEditor, name));
+    EXPECT_TRUE(view) << name;
+    if (!view) return {};
+    const CRectangle area = view->getLastTotalArea();
+    return {area.x + area.width / 2, area.y + area.height / 2};
+  }
+  /// A left click on the middle of the view, a pause after it.
+  void clickOn(const std::string& name) {
+    const CPoint p = centreOf(name);
+    pointerAt(int(p.x), int(p.y), 0, false);
+    pointerAt(int(p.x), int(p.y), 1, true);
+    pointerAt(int(p.x), int(p.y), 1, false);
+    pointerTime += 2000;
+    runLoop.pumpAll();
+  }
+  /// Element 0 of an audio parameter's current values.
+  double audioValue(const char* fullName) const {
+    CAudioParamSync sync(controller->getCollector()->getParam(fullName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+
   std::vector<std::pair<std::string, std::string>> written;
+  CHeadlessDesktop desktop;
+  CDesktop::CScopedBackend scopedDesktop{desktop};
+  std::uint32_t pointerTime = 1000;
 };
 
 TEST_F(KadrinInterface, BuildsFromTheEmbeddedMarkupWithoutAnyErrorRecord) {
@@ -206,7 +276,7 @@ TEST_F(KadrinInterface, ThePalettesPanelColourDrawsTheFrame) {
   const auto redraw = [&] {
     editor->getMainWindow()->getRootView()->redrawAll();
     for (int i = 0; i < 10; ++i) runLoop.pump(30);
-    return surface.getPixel(223, 81);
+    return surface.getPixel(223, 156);  // below the knobs
   };
   const CString original = panel->getStringAttribute("tone");
   for (const char* tone : {"c03020", "2040c0"}) {
@@ -292,6 +362,107 @@ TEST_F(KadrinInterface, TheEmbeddedPaletteCacheEqualsWhatThePaletteComputes) {
   EXPECT_GT(names.size(), 40u);
 }
 
+/// The five knobs of the main window: their names, captions and audio parameters.
+const struct {
+  const char* name;
+  const char* caption;
+  const char* param;
+} Knobs[] = {{"period", "Period", "plugin.modMain.modKadrinModule.period"},
+             {"duration", "Duration", "plugin.modMain.modKadrinModule.duration"},
+             {"freq", "Freq", "plugin.modMain.modKadrinModule.freq"},
+             {"gain", "Gain", "plugin.modMain.modKadrinModule.gain"},
+             {"variation", "Variation", "plugin.modMain.modKadrinModule.variation"}};
+
+TEST_F(KadrinInterface, EveryKnobIsBuiltWithItsCaptionScaleReadOutAndController) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  for (const auto& k : Knobs) {
+    const std::string view = std::string("ui.main-window.knob-") + k.name;
+    EXPECT_TRUE(isA<CView>(ui(editor, view))) << k.name;
+    EXPECT_EQ(narrow(ui(editor, view + ".caption")->getStringAttribute("title")), k.caption);
+    EXPECT_TRUE(isA<CKnob>(ui(editor, view + ".knob-base"))) << k.name;
+    EXPECT_TRUE(isA<CKnobLabels>(ui(editor, view + ".knob-base.knob-labels"))) << k.name;
+    EXPECT_TRUE(isA<CValueListAudio>(ui(editor, view + ".knob-base.knob-labels.scale"))) << k.name;
+    EXPECT_TRUE(isA<CUIParam>(ui(editor, view + ".knob-base.ui-param"))) << k.name;
+    EXPECT_TRUE(isA<CUIParamController>(ui(editor, view + ".knob-base.ui-param-controller"))) << k.name;
+    EXPECT_TRUE(isA<CReadOut>(ui(editor, view + ".readout"))) << k.name;
+    EXPECT_EQ(narrow(ui(editor, view + ".knob-base.ui-param")->getStringAttribute("bridge")),
+              std::string("ui.") + k.name + "-bridge");
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The first line a text view shows.
+std::string shownText(CObject* object) {
+  auto* view = dynamic_cast<CTextView*>(object);
+  if (!view || !view->getWrapper() || view->getWrapper()->getParagraphCount() == 0) return "";
+  return narrow(view->getWrapper()->getParagraph(0)->text);
+}
+
+TEST_F(KadrinInterface, AKnobDragReachesTheAudioSideAndItsReadOutAndADoubleClickResetsIt) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CObject* readout = ui(editor, "ui.main-window.knob-freq.readout");
+  auto* knob = dynamic_cast<CView*>(ui(editor, "ui.main-window.knob-freq.knob-base"));
+  ASSERT_TRUE(readout && knob);
+  const char* freq = "plugin.modMain.modKadrinModule.freq";
+  const double start = audioValue(freq);
+  const std::string startText = shownText(readout);
+  EXPECT_EQ(startText, "440");
+
+  // The knob's centre.
+  const CRectangle area = knob->getLastTotalArea();
+  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+  dragUp(x, y);
+  runLoop.pumpAll();
+  EXPECT_GT(audioValue(freq), start) << "dragged up";
+  EXPECT_NE(shownText(readout), startText);
+
+  pointerTime += 2000;
+  for (int i = 0; i < 2; ++i) {
+    pointerAt(x, y, 1, true);
+    pointerAt(x, y, 1, false);
+  }
+  runLoop.pumpAll();
+  EXPECT_DOUBLE_EQ(audioValue(freq), start) << "a double click resets to the default";
+  EXPECT_EQ(shownText(readout), startText);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheABButtonAndItsCopyReachTheRegistry) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* ab = dynamic_cast<CButtonAB*>(ui(editor, "ui.main-window.title-bar.button-ab"));
+  ASSERT_TRUE(ab);
+  EXPECT_TRUE(isA<CButton>(ui(editor, "ui.main-window.title-bar.ab-copy")));
+  EXPECT_EQ(narrow(ab->getStringAttribute("hint")), "Swap between plug-in's A and B states.");
+  const auto title = [&](const char* name) {
+    return narrow(ui(editor, std::string("ui.main-window.title-bar.") + name)->getStringAttribute("title"));
+  };
+  EXPECT_EQ(title("button-ab.labels.a"), "[B]A[/B]");
+  EXPECT_EQ(title("button-ab.labels.b"), "B");
+  EXPECT_EQ(title("ab-copy"), "A[IMG=is.button#ArrowRight:Action]B");
+
+  const char* period = "plugin.modMain.modKadrinModule.period";
+  ASSERT_EQ(controller->setParamNormalized(1, 0.25), kResultOk);
+  runLoop.pumpAll();
+  const double copied = audioValue(period);
+  clickOn("ui.main-window.title-bar.ab-copy");
+  ASSERT_EQ(controller->setParamNormalized(1, 0.75), kResultOk);
+  runLoop.pumpAll();
+  const double editedA = audioValue(period);
+  ASSERT_NE(editedA, copied);
+  clickOn("ui.main-window.title-bar.button-ab");
+  EXPECT_EQ(audioValue(period), copied) << "state B holds the copy";
+  EXPECT_FALSE(ab->getIsStateA());
+  EXPECT_EQ(title("button-ab.labels.b"), "[B]B[/B]");
+  EXPECT_EQ(title("ab-copy"), "B[IMG=is.button#ArrowRight:Action]A");
+  clickOn("ui.main-window.title-bar.button-ab");
+  EXPECT_EQ(audioValue(period), editedA) << "and state A comes back";
+  EXPECT_TRUE(ab->getIsStateA());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 class KadrinInterfaceScale : public KadrinInterface, public ::testing::WithParamInterface<double> {};
 
 TEST_P(KadrinInterfaceScale, TheMainWindowOpensAtItsSizeInsideTheHostsWindow) {
@@ -307,6 +478,103 @@ TEST_P(KadrinInterfaceScale, TheMainWindowOpensAtItsSizeInsideTheHostsWindow) {
   ASSERT_EQ(editor->getSize(&size), kResultTrue);
   EXPECT_EQ(size.getWidth(), window->getWidth());
   EXPECT_EQ(size.getHeight(), window->getHeight());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, UndoInTheHistoryRestoresAKnob) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(isA<CHistory>(ui(editor, "ui.main-window.title-bar.history")));
+  const char* gain = "plugin.modMain.modKadrinModule.gain";
+  const double start = audioValue(gain);
+  const CPoint centre = centreOf("ui.main-window.knob-gain.knob-base");
+  const int x = int(centre.x), y = int(centre.y);
+  dragUp(x, y);
+  pointerTime += 2000;
+  runLoop.pumpAll();
+  const double dragged = audioValue(gain);
+  ASSERT_NE(dragged, start);
+  clickOn("ui.main-window.title-bar.history.button-undo");
+  EXPECT_DOUBLE_EQ(audioValue(gain), start);
+  clickOn("ui.main-window.title-bar.history.button-redo");
+  EXPECT_DOUBLE_EQ(audioValue(gain), dragged);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheOfflineFrameShowsWhileTheHostRendersOffline) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(isA<CStateSwitch>(ui(editor, "ui.main-window.title-bar.frame-offline-view-switch")));
+  EXPECT_TRUE(isA<CStateSwitch>(ui(editor, "ui.main-window.title-bar.frame-latency-view-switch")));
+  auto* frame = dynamic_cast<CView*>(ui(editor, "ui.main-window.title-bar.frame-offline-view.frame"));
+  auto* latency = dynamic_cast<CView*>(ui(editor, "ui.main-window.title-bar.frame-latency-view.frame-latency"));
+  ASSERT_TRUE(frame && latency);
+  EXPECT_FALSE(frame->getViewArea()->getIsVisible());
+  EXPECT_FALSE(latency->getViewArea()->getIsVisible());
+  for (const auto& [mode, shown] : std::vector<std::pair<int32, bool>>{{Vst::kOffline, true}, {Vst::kRealtime, false}}) {
+    Vst::ProcessSetup setup{mode, Vst::kSample32, 64, 44100.0};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    runLoop.pumpAll();
+    EXPECT_EQ(audioValue("plugin.modMain.host-offline"), shown ? 1.0 : 0.0);
+    EXPECT_EQ(frame->getViewArea()->getIsVisible(), shown) << mode;
+    if (!shown) continue;
+    for (int i = 0; i < 10; ++i) runLoop.pump(30);
+    writeSurfacePicture(headlessSurface(editor->getMainWindow()), "KADRIN_INTERFACE_PICTURE", "-offline");
+  }
+  EXPECT_FALSE(latency->getViewArea()->getIsVisible());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The size of an image: the bounding box of its layers.
+CRectangle imageBox(const CImage& image) {
+  CRectangle box;
+  for (int i = 0; i < image.getLayerCount(); ++i) {
+    const CImageLayerData& data = image.getLayer(i)->getData();
+    box.expandBy(CRectangle(data.x, data.y, data.width, data.height));
+  }
+  return box;
+}
+
+/// Calls visit on view and every view below it.
+void forEachView(CView* view, const std::function<void(CView*)>& visit) {
+  visit(view);
+  for (int i = 0; i < view->getChilds().getItemCount(); ++i)
+    if (auto* child = dynamic_cast<CView*>(view->getChilds()[i].get())) forEachView(child, visit);
+}
+
+TEST_P(KadrinInterfaceScale, EveryVisibleViewLiesInsideTheWindowAndEveryImageFitsItsView) {
+  const double scale = GetParam();
+  CAudioWrapperVST3Editor* editor = openEditor(scale);
+  ASSERT_TRUE(editor);
+  CView* root = editor->getMainWindow()->getRootView();
+  ASSERT_TRUE(root);
+  const CRectangle window(0, 0, 446 * scale, 163 * scale);
+  int checked = 0, images = 0;
+  forEachView(root, [&](CView* view) {
+    const CViewArea* area = view->getViewArea();
+    if (!area || !area->getIsVisible() || view->getBoolAttribute("is-hidden")) return;
+    const CRectangle total = view->getLastTotalArea();
+    if (total.isEmpty()) return;
+    ++checked;
+    const std::string name = narrow(view->getFullName());
+    EXPECT_GE(total.x, window.x - 0.5) << name;
+    EXPECT_GE(total.y, window.y - 0.5) << name;
+    EXPECT_LE(total.right(), window.right() + 0.5) << name;
+    EXPECT_LE(total.bottom(), window.bottom() + 0.5) << name;
+    // Tiled textures and the frame stretch to their view; every other image, taken at the
+    // window's scale, must fit it.
+    if (!view->getImageSet() || view->getBoolAttribute("is-tiling-x") || view == root) return;
+    const CImage* image = view->getImageNoContext(0, true);
+    if (!image) return;
+    ++images;
+    const CRectangle box = imageBox(*image);
+    EXPECT_LE(box.width, total.width + 1) << name << " image " << narrow(CString(box));
+    EXPECT_LE(box.height, total.height + 1) << name << " image " << narrow(CString(box));
+  });
+  EXPECT_GT(checked, 20);
+  EXPECT_GE(images, 10) << "the knobs and their scales";
+  writeSurfacePicture(headlessSurface(editor->getMainWindow()), "KADRIN_INTERFACE_PICTURE",
+                      ("-scale-" + std::to_string(int(std::lround(scale * 100)))).c_str());
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
