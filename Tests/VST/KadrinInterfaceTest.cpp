@@ -69,7 +69,7 @@ class KadrinInterface : public KadrinInterfaceFixture {
   static const char* markupDefault(const std::string& key) {
     if (key == "drag-precision") return "0.8";
     if (key == "tablet-mode") return "false";
-    return "true";  // "ui-textures", "ui-spotlight", "ui-flat-panels", "winpos-store"
+    return "true";  // "ui-textures", "ui-spotlight", "ui-shadows", "ui-flat-panels", "winpos-store"
   }
   /// Writes a global preference as the settings window would; TearDown writes the value it had
   /// back, so that the process's store leaves the next test its defaults.
@@ -245,6 +245,7 @@ TEST_F(KadrinInterface, StoredPreferencesReachTheSettingsTheStyleAndTheMainWindo
   ASSERT_TRUE(setGlobal("tablet-mode", "true"));
   ASSERT_TRUE(setGlobal("ui-textures", "false"));
   ASSERT_TRUE(setGlobal("ui-spotlight", "false"));
+  ASSERT_TRUE(setGlobal("ui-shadows", "false"));
   ASSERT_TRUE(setGlobal("winpos-store", "false"));
   runLoop.pumpAll();
   EXPECT_NEAR(settings->getDragFactor(), 0.001, 1e-9);
@@ -252,13 +253,16 @@ TEST_F(KadrinInterface, StoredPreferencesReachTheSettingsTheStyleAndTheMainWindo
   EXPECT_EQ(narrow(style->getStringAttribute("panel-color")), "Panel") << "flat panels without textures";
   EXPECT_EQ(narrow(style->getStringAttribute("panel-gradient-color")), "RealisticPanelGradient");
   EXPECT_TRUE(ui(editor, "ui.main-window.overlay-global-light")->getBoolAttribute("is-hidden"));
+  EXPECT_TRUE(ui(editor, "ui.main-window.title-bar.shadow")->getBoolAttribute("is-hidden"));
   EXPECT_FALSE(root->getBoolAttribute("is-window-position-storing-enabled"));
 
   ASSERT_TRUE(setGlobal("winpos-store", "true"));
   ASSERT_TRUE(setGlobal("ui-spotlight", "true"));
+  ASSERT_TRUE(setGlobal("ui-shadows", "true"));
   runLoop.pumpAll();
   EXPECT_TRUE(root->getBoolAttribute("is-window-position-storing-enabled"));
   EXPECT_FALSE(ui(editor, "ui.main-window.overlay-global-light")->getBoolAttribute("is-hidden"));
+  EXPECT_FALSE(ui(editor, "ui.main-window.title-bar.shadow")->getBoolAttribute("is-hidden"));
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
