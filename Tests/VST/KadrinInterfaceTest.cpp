@@ -56,6 +56,10 @@
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/CValueListAudio.h"
+#include "UI/CControlArray.h"
+#include "Core/CAttrDoubler.h"
+#include "UI/Controls/CSpotlightBase.h"
+#include "UI/Controls/CStatusLineController.h"
 
 
 using namespace Steinberg;
@@ -526,6 +530,93 @@ TEST_F(KadrinInterface, TheOfflineFrameShowsWhileTheHostRendersOffline) {
     writeSurfacePicture(headlessSurface(editor->getMainWindow()), "KADRIN_INTERFACE_PICTURE", "-offline");
   }
   EXPECT_FALSE(latency->getViewArea()->getIsVisible());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheHintsButtonShowsTheStatusLineWithTheHintUnderTheMouse) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CObject* window = ui(editor, "ui.main-window");
+  EXPECT_EQ(narrow(window->getStringAttribute("win-error-message-tag")), "ui:win-error-message");
+  EXPECT_TRUE(isA<CAttrDoubler>(ui(editor, "ui.main-window.title-bar.button-hints.attr-doubler")));
+  auto* status = dynamic_cast<CView*>(ui(editor, "ui.main-window.window-status"));
+  CObject* text = ui(editor, "ui.main-window.window-status.frame.text");
+  ASSERT_TRUE(status && isA<CStatusLineController>(ui(editor, "ui.main-window.window-status.frame")) &&
+              isA<CTextView>(text));
+  EXPECT_FALSE(status->getViewArea()->getIsVisible()) << "hints start off";
+
+  for (const bool on : {true, false, true}) {
+    clickOn("ui.main-window.title-bar.button-hints");
+    EXPECT_EQ(window->getBoolAttribute("is-show-hints"), on);
+    EXPECT_EQ(status->getViewArea()->getIsVisible(), on);
+  }
+  const CPoint knob = centreOf("ui.main-window.knob-gain.knob-base");
+  pointerAt(int(knob.x), int(knob.y), 0, false);
+  runLoop.pumpAll();
+  EXPECT_EQ(shownText(text), "Gain: drag up or down to change, double-click to reset.");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheStatusLineMovesToTheOtherEdgeWhenTheMouseEntersIt) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* line = dynamic_cast<CStatusLineController*>(ui(editor, "ui.main-window.window-status.frame"));
+  ASSERT_TRUE(line);
+  clickOn("ui.main-window.title-bar.button-hints");
+  const CPoint knob = centreOf("ui.main-window.knob-gain.knob-base");
+  EXPECT_EQ(narrow(line->getStringAttribute("placement")), "bottom");
+  const CPoint onBottom = centreOf("ui.main-window.window-status.frame");
+  pointerAt(int(onBottom.x), int(onBottom.y), 0, false);
+  for (int i = 0; i < 10; ++i) runLoop.pump(30);
+  EXPECT_EQ(narrow(line->getStringAttribute("placement")), "top");
+  pointerAt(int(knob.x), int(knob.y), 0, false);
+  runLoop.pumpAll();
+  const CPoint onTop = centreOf("ui.main-window.window-status.frame");
+  EXPECT_LT(onTop.y, onBottom.y);
+  writeSurfacePicture(headlessSurface(editor->getMainWindow()), "KADRIN_INTERFACE_PICTURE", "-hints");
+  pointerAt(int(onTop.x), int(onTop.y), 0, false);
+  for (int i = 0; i < 10; ++i) runLoop.pump(30);
+  EXPECT_EQ(narrow(line->getStringAttribute("placement")), "bottom") << "and back on the next entry";
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, EveryMainPanelCarriesTheGlobalSpotlight) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  for (const char* panel : {"main-window", "main-window.title-bar", "main-window.knob-period", "main-window.knob-duration",
+                            "main-window.knob-freq", "main-window.knob-gain", "main-window.knob-variation"}) {
+    CObject* light = ui(editor, std::string("ui.") + panel + ".overlay-global-light");
+    EXPECT_TRUE(isA<CSpotlightBase>(light)) << panel;
+    if (!light) continue;
+    EXPECT_EQ(narrow(light->getStringAttribute("color")), "SpotlightColor") << panel;
+    EXPECT_TRUE(light->getBoolAttribute("is-click-through")) << panel;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinInterface, TheSignalSelectorShowsTheSignalAndAChoiceSetsIt) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  auto* selector = dynamic_cast<CControlArray*>(ui(editor, "ui.main-window.title-bar.param-value-selector"));
+  ASSERT_TRUE(selector);
+  EXPECT_TRUE(isA<CUIParam>(ui(editor, "ui.main-window.title-bar.param-value-selector.ui-param-values")));
+  EXPECT_TRUE(isA<CValueListAudio>(ui(editor, "ui.main-window.title-bar.param-value-selector.values")));
+  ASSERT_EQ(selector->getObjectCount(), 1);
+  CView* item = selector->getObject(0);
+  const char* signal = "plugin.modMain.modKadrinModule.signal";
+  EXPECT_EQ(audioValue(signal), 0.0);
+  EXPECT_EQ(narrow(item->getStringAttribute("object-value-title")), "Beep");
+  EXPECT_EQ(narrow(item->findObject(CString(".button"))->getStringAttribute("title")), "Beep");
+
+  for (const auto& [index, title] : std::vector<std::pair<int, std::string>>{{2, "Mute"}, {1, "Noise"}}) {
+    CEventParams params;
+    params[CString("source")].assignOptimal(item->getFullName());
+    params[CString("index")] = index;
+    ASSERT_FALSE(selector->runEvent(CString("popup-result"), params));
+    runLoop.pumpAll();
+    EXPECT_EQ(audioValue(signal), double(index)) << title;
+    EXPECT_EQ(narrow(item->getStringAttribute("object-value-title")), title);
+  }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
 #include "EditorTestSupport.h"
+#include "UI/CView.h"
 // After gtest: Xlib defines None, Bool and Status as macros.
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11Window.h"
@@ -39,6 +43,19 @@ class KadrinInterfaceOnX11 : public EditorFixture {
         XNextEvent(display.getHost(), &ignored);
       }
     }
+  }
+  /// Pumps the loop and the connections a few rounds, letting input and drawing pass.
+  void pumpRounds(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      XSync(display.getHost(), False);
+      for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
+      runLoop.pump(10);
+    }
+  }
+  /// Element 0 of an audio parameter's current values on controller's side.
+  static double audioValue(CAudioWrapperVST3* controller, const char* fullName) {
+    CAudioParamSync sync(controller->getCollector()->getParam(fullName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
   }
   /// With KADRIN_INTERFACE_PICTURE set, writes what the server shows of the window as a PPM.
   void writePicture(Window window, int width, int height) {
@@ -78,6 +95,72 @@ TEST_F(KadrinInterfaceOnX11, ShowsTheMainWindowsFrameInsideTheHostsWindow) {
   }));
   writePicture(display.getParent(), 446, 163);
   EXPECT_EQ(editor->removed(), kResultOk);
+}
+
+TEST_F(KadrinInterfaceOnX11, TwoEditorsOfTwoInstancesDrawAndTakeAKnobDragEach) {
+  // The second host window lies below the first editor, so that each editor has its own place
+  // on the screen.
+  CXvfbDisplay second;
+  ASSERT_TRUE(second.isReady()) << second.getError();
+  const int secondTop = 240;
+  XMoveWindow(second.getHost(), second.getParent(), 0, secondTop);
+  XSync(second.getHost(), False);
+
+  struct Instance {
+    CAudioWrapperVST3* controller;
+    CAudioWrapperVST3Editor* editor;
+    Window parent;
+    int top;
+  };
+  CTestPlugFrame secondFrame{&runLoop};
+  std::vector<Instance> instances;
+  for (const auto& [host, hostFrame, top] :
+       std::vector<std::tuple<CXvfbDisplay*, CTestPlugFrame*, int>>{{&display, &frame, 0}, {&second, &secondFrame, secondTop}}) {
+    CAudioWrapperVST3* controller = makeController();
+    CAudioWrapperVST3Editor* editor = makeEditor(controller, hostFrame);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(attachTo(editor, host->getParentHandle()));
+    instances.push_back({controller, editor, host->getParent(), top});
+  }
+  for (const std::string& line : takeLog())
+    for (const char* fault : {"not found", "NULL pointer", "Creating CObject", "Event handler", "does not exist"})
+      EXPECT_EQ(line.find(fault), std::string::npos) << line;
+
+  for (const Instance& instance : instances) {
+    EXPECT_TRUE(waitFor([&] {
+      const std::vector<unsigned char> pixel = display.readBack(instance.parent, 223, 81, 1, 1);
+      return pixel.size() == 4 && (pixel[0] | pixel[1] | pixel[2]) != 0;
+    })) << "editor at " << instance.top << " draws";
+  }
+
+  const char* freq = "plugin.modMain.modKadrinModule.freq";
+  for (std::size_t i = 0; i < instances.size(); ++i) {
+    const Instance& instance = instances[i];
+    auto* knob = dynamic_cast<CView*>(
+        instance.editor->getInterfaceRoot()->findObject(CString("ui.main-window.knob-freq.knob-base")));
+    ASSERT_TRUE(knob);
+    const CRectangle area = knob->getLastTotalArea();
+    const int x = int(area.x + area.width / 2), y = instance.top + int(area.y + area.height * 0.45);
+    std::vector<double> before;
+    for (const Instance& other : instances) before.push_back(audioValue(other.controller, freq));
+    display.movePointer(x, y);
+    pumpRounds(5);
+    display.pressButton(1, true);
+    pumpRounds(5);
+    for (int step = 1; step <= 8; ++step) {
+      display.movePointer(x, y - 4);
+      pumpRounds(5);
+    }
+    display.pressButton(1, false);
+    pumpRounds(10);
+    for (std::size_t j = 0; j < instances.size(); ++j) {
+      if (j == i)
+        EXPECT_GT(audioValue(instances[j].controller, freq), before[j]) << "the dragged editor " << i;
+      else
+        EXPECT_EQ(audioValue(instances[j].controller, freq), before[j]) << "the other editor " << j;
+    }
+  }
+  for (const Instance& instance : instances) EXPECT_EQ(instance.editor->removed(), kResultOk);
 }
 
 }  // namespace
