@@ -11,6 +11,7 @@
 #include "../UI/SurfacePictureSupport.h"
 #include "Core/CClipboard.h"
 #include "KadrinInterfaceSupport.h"
+#include "UI/Controls/CScrollerBar.h"
 #include "UI/CDynList.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -154,6 +155,8 @@ TEST_F(KadrinTemplates, ShowErrorOpensTheErrorWindowWhoseCopyButtonCopiesTheMess
   EXPECT_EQ(narrow(window->getStringAttribute("title")), "Error occured");
   EXPECT_EQ(narrow(window->getStringAttribute("title-message")), "Unable to read the preset file.");
   EXPECT_EQ(narrow(window->findObject(CString(".buttons.close.label"))->getStringAttribute("title")), "Close");
+  // A long message scrolls: the message view carries a vertical scroller bar.
+  EXPECT_TRUE(dynamic_cast<CScrollerBar*>(window->findObject(CString(".message.scroller-v.bar"))));
   auto* copy = dynamic_cast<CButton*>(window->findObject(CString(".buttons.copy")));
   ASSERT_TRUE(copy);
   EXPECT_FALSE(copy->getBoolAttribute("is-hidden"));
