@@ -406,11 +406,15 @@ CErrorCode C::updateFromTextSource() {
   if (!editor) return {};
   CTextWrapper& wrapper = editor->getWrapper();
   isNoItemsTitleShown = false;
-  wrapper.clearParagraphs();
   if (CDynList* list = dynList.get()) {
     currentListId = list->getSubListId(parentListId, parentItem);
-    itemTexts.clear();
-    list->getListItems(currentListId, itemTexts, false);
+    // Generating may announce a change of the list (a source binding its own values late), which
+    // updates this view from within this call: the items are gathered before any paragraph is
+    // touched, so that inner update is replaced rather than added to.
+    CStructArray<CString, 32> items;
+    list->getListItems(currentListId, items, false);
+    wrapper.clearParagraphs();
+    itemTexts = items;
     for (int i = 0; i < itemTexts.getItemCount(); ++i) {
       CString text = cutAtSeparator(itemTexts[i], separator);
       if (!list->hasListCache(currentListId)) list->updateListValues(currentListId);
@@ -420,6 +424,7 @@ CErrorCode C::updateFromTextSource() {
     }
     wrapper.setActiveParagraph(list->getActiveItem(currentListId));
   } else if (CValueList* values = valueList.get()) {
+    wrapper.clearParagraphs();
     itemTexts = values->getValues(false);
     const int single = getIntAttribute("text-source-single-value");
     if (single < 0) {
@@ -427,6 +432,8 @@ CErrorCode C::updateFromTextSource() {
     } else {
       addParagraph(single < itemTexts.getItemCount() ? cutAtSeparator(itemTexts[single], separator) : CString(), false);
     }
+  } else {
+    wrapper.clearParagraphs();
   }
   wrapper.update();
   if (wrapper.getParagraphCount() > 0) {

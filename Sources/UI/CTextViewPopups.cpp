@@ -35,6 +35,10 @@ CErrorCode C::openDynamicSubList(int item, bool& opened) {
   params[CString("popup-inner-border")].assignOptimal(CString("LR6"));
   params[CString("popup-result-target-redirect-attr")].assignOptimal(CString("original-opener"));
   params[CString("popup-text-alignment")].assignOptimal(CString("left"));
+  // The sub-list is another list of the same source: its popup's list view is given the source
+  // by its full name, since the view's own reference may be relative to this window.
+  if (auto* source = dynamic_cast<CObject*>(list))
+    params[CString("popup-text-source")].assignOptimal(source->getFullName());
   params[CString("shift-x")] = -5;
   params[CString("shift-y")] = editor->getWrapper().getParagraph(item)->top / LocalSettings;
   params[CString("window-alignment")].assignOptimal(CString("right"));

@@ -77,8 +77,8 @@ class TextViewPopups : public TextViewFixture {
   }
 
   /// The popup templates, the list popup "ui:window-app-popup-list" (a local popup whose list
-  /// view "list" shows the dynamic list "ui.main.source" from the parent list and item it is
-  /// given), the keyboard "ui:virtual-keyboard" (a local popup holding the caps button "caps"),
+  /// view "list" shows the dynamic list named by "popup-text-source" from the parent list and
+  /// item it is given), the keyboard "ui:virtual-keyboard" (a local popup holding the caps button "caps"),
   /// the global settings with the virtual keyboard switched on, and the main window at (0, 0)
   /// with the views, the source, a result keeper "results" and its target "target".
   void buildAll(std::vector<markup::Node> views) {
@@ -86,9 +86,9 @@ class TextViewPopups : public TextViewFixture {
     all.push_back(valueListTemplate());
     all.push_back(templateOf(
         "ui:window-app-popup-list",
-        popupWindowNode("list-window", 0, 0, 120, 60, {{"is-local-popup", "true"}},
+        popupWindowNode("list-window", 0, 0, 120, 60, {{"is-local-popup", "true"}, {"popup-text-source", ""}},
                         {textView("list", 0, 0, 120, 60,
-                                  {{"text-source", "ui.main.source"},
+                                  {{"text-source", "{*/^ popup-text-source}"},
                                    {"dynamic-list-parent-id", "{*/^ popup-dynamic-list-parent-id}"},
                                    {"dynamic-list-parent-item", "{*/^ popup-dynamic-list-parent-item}"}})})));
     all.push_back(templateOf("ui:virtual-keyboard",
@@ -204,7 +204,7 @@ TEST_F(TextViewPopups, TheSubListIsAskedForBesideTheItemWithTheListPopupsParamet
     EXPECT_EQ(p[CString(name)].getType(), CAttribute::Int) << name;
     return p[CString(name)].getInt(-99);
   };
-  EXPECT_EQ(p.count, 13);
+  EXPECT_EQ(p.count, 14);
   EXPECT_EQ(text("popup-tag"), "ui:window-app-popup-list");
   EXPECT_EQ(integer("is-local-popup"), 1);
   EXPECT_EQ(integer("is-popup-window"), 0);
@@ -215,6 +215,7 @@ TEST_F(TextViewPopups, TheSubListIsAskedForBesideTheItemWithTheListPopupsParamet
   EXPECT_EQ(text("popup-inner-border"), "LR6");
   EXPECT_EQ(text("popup-result-target-redirect-attr"), "original-opener");
   EXPECT_EQ(text("popup-text-alignment"), "left");
+  EXPECT_EQ(text("popup-text-source"), "ui.main.source") << "the same dynamic list, by its full name";
   EXPECT_EQ(integer("shift-x"), -5);
   EXPECT_EQ(p[CString("shift-y")].getType(), CAttribute::Double);
   EXPECT_NEAR(p[CString("shift-y")].getDouble(0), 36, 1e-9) << "the item's top in interface units";

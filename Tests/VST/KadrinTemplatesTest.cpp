@@ -11,6 +11,7 @@
 #include "../UI/SurfacePictureSupport.h"
 #include "Core/CClipboard.h"
 #include "KadrinInterfaceSupport.h"
+#include "UI/Controls/CScrollerBar.h"
 #include "UI/CDynList.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -154,6 +155,8 @@ TEST_F(KadrinTemplates, ShowErrorOpensTheErrorWindowWhoseCopyButtonCopiesTheMess
   EXPECT_EQ(narrow(window->getStringAttribute("title")), "Error occured");
   EXPECT_EQ(narrow(window->getStringAttribute("title-message")), "Unable to read the preset file.");
   EXPECT_EQ(narrow(window->findObject(CString(".buttons.close.label"))->getStringAttribute("title")), "Close");
+  // A long message scrolls: the message view carries a vertical scroller bar.
+  EXPECT_TRUE(dynamic_cast<CScrollerBar*>(window->findObject(CString(".message.scroller-v.bar"))));
   auto* copy = dynamic_cast<CButton*>(window->findObject(CString(".buttons.copy")));
   ASSERT_TRUE(copy);
   EXPECT_FALSE(copy->getBoolAttribute("is-hidden"));
@@ -202,26 +205,68 @@ std::string paragraphText(CTextView* view, int p) {
   return narrow(wrapper->getParagraph(p)->text);
 }
 
+// The dynamic list of "Sine", "Square" and "Noise" a button offers, made under root as "list" over
+// the manual value list "values"; null (with a test failure) when either cannot be made.
+static CObject* makeWaveList(CView* root) {
+  CValueList* values = nullptr;
+  EXPECT_FALSE(root->createChild(values, CString("ui:value-list-manual"), CString("values"), false, nullptr));
+  if (!values) return nullptr;
+  CStructArray<CString, 32> texts;
+  texts.add(CString("Sine"));
+  texts.add(CString("Square"));
+  texts.add(CString("Noise"));
+  EXPECT_FALSE(values->setValues(texts));
+  EXPECT_EQ(values->getValues(true).getItemCount(), 3);
+  CEventParams listParams;
+  listParams["value-list"].assignOptimal(values->getFullName());
+  CObject* list = nullptr;
+  EXPECT_FALSE(root->createChild(list, CString("ui:dynlist-value-list"), CString("list"), true, &listParams));
+  EXPECT_TRUE(dynamic_cast<CDynList*>(list));
+  return list;
+}
+
+// Every paragraph text of a text view, in order.
+static std::vector<std::string> paragraphTexts(CTextView* view) {
+  std::vector<std::string> texts;
+  CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
+  for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p) texts.push_back(paragraphText(view, p));
+  return texts;
+}
+
+TEST_F(KadrinTemplates, APopupListOpenedFromAButtonShowsEachItemOnce) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  // The list is read for the first time by the popup itself: nothing asked it for its items before.
+  CObject* list = makeWaveList(root);
+  ASSERT_TRUE(list);
+  CView* button = nullptr;
+  CEventParams buttonParams;
+  buttonParams["title"].assignOptimal(CString("Wave"));
+  ASSERT_FALSE(root->createChild(button, CString("ui:button"), CString("wave"), true, &buttonParams));
+  ASSERT_TRUE(button);
+  settle();
+
+  CEventParams params;
+  params["popup-tag"].assignOptimal(CString("ui:window-app-popup-list"));
+  params["popup-text-source"].assignOptimal(list->getFullName());
+  ASSERT_FALSE(button->runEvent(CString("popup-toggle"), params));
+  settle();
+  CString popupList(button->getFullName());
+  popupList.append(CString(".popup-1.list"));
+  auto* shown = dynamic_cast<CTextView*>(editor->getInterfaceRoot()->findObject(popupList));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(paragraphTexts(shown), (std::vector<std::string>{"Sine", "Square", "Noise"}));
+}
+
 TEST_F(KadrinTemplates, APopupListOpensWithAButtonsParametersAndShowsItsList) {
   CAudioWrapperVST3Editor* editor = openEditor();
   ASSERT_TRUE(editor);
   CView* root = mainRoot(editor);
   // The values a button offers, through the dynamic list of its own template.
-  CValueList* values = nullptr;
-  ASSERT_FALSE(root->createChild(values, CString("ui:value-list-manual"), CString("values"), false, nullptr));
-  ASSERT_TRUE(values);
-  CStructArray<CString, 32> texts;
-  texts.add(CString("Sine"));
-  texts.add(CString("Square"));
-  texts.add(CString("Noise"));
-  ASSERT_FALSE(values->setValues(texts));
-  EXPECT_EQ(values->getValues(true).getItemCount(), 3);
-  CEventParams listParams;
-  listParams["value-list"].assignOptimal(values->getFullName());
-  CObject* list = nullptr;
-  ASSERT_FALSE(root->createChild(list, CString("ui:dynlist-value-list"), CString("list"), true, &listParams));
+  CObject* list = makeWaveList(root);
+  ASSERT_TRUE(list);
   settle();
-  ASSERT_TRUE(dynamic_cast<CDynList*>(list));
 
   CEventParams params;
   params["popup-tag"].assignOptimal(CString("ui:window-app-popup-list"));
@@ -234,6 +279,7 @@ TEST_F(KadrinTemplates, APopupListOpensWithAButtonsParametersAndShowsItsList) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(paragraphText(shown, 0), "Sine");
   EXPECT_EQ(paragraphText(shown, 2), "Noise");
+  EXPECT_EQ(paragraphTexts(shown).size(), 3u);
   if (auto* renderer = dynamic_cast<CWindowRenderer*>(shown->findObject(CString("^.window-renderer"))))
     draw(renderer, "-popup-list");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
