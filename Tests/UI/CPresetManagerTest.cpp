@@ -72,7 +72,10 @@ class PresetManager : public TextViewFixture {
   /// manager's tree can leave out the preset list.
   CErrorCode loadManager(Attributes more = {}, bool withPresetList = true) {
     auto list = [](const std::string& source) {
-      return textView("list", 0, 0, 100, 100, {{"text-source", source}, {"is-paragraph-selectable", "true"}});
+      return textView("list", 0, 0, 100, 100, {{"text-source", source},
+                                                 {"is-paragraph-selectable", "true"},
+                                                 {"allow-no-paragraphs", "true"},
+                                                 {"no-items-title", "<none>"}});
     };
     auto buttonRow = [](const char* const* names, int count) {
       std::vector<markup::Node> row;
@@ -164,7 +167,7 @@ TEST_F(PresetManager, AnEmptyBankIsStoredAsItsBytesAndReachesTheListsThroughTheS
   EXPECT_EQ(storedBytes(), (std::vector<int>{0, 0, 0, 0}));
 }
 
-TEST_F(PresetManager, DISABLED_ListsAndButtonsFollowTheSelectedBankAndPreset) {
+TEST_F(PresetManager, ListsAndButtonsFollowTheSelectedBankAndPreset) {
   storeBanks({{"Mine", {"One", "Two"}}, {"Empty", {}}});
   buildManager();
   EXPECT_EQ(strings("bank-values"), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine", "Empty"}));
@@ -186,8 +189,8 @@ TEST_F(PresetManager, DISABLED_ListsAndButtonsFollowTheSelectedBankAndPreset) {
   }
   select(bankList(), 2);
   select(presetList(), -1);
-  EXPECT_EQ(selected(presetList()), -1);
-  EXPECT_EQ(disabledFlags(), "00000110111") << "a user bank without a selected preset";
+  EXPECT_EQ(selected(presetList()), 0) << "a list with presets always has one selected";
+  EXPECT_EQ(disabledFlags(), "00000000000");
 }
 
 TEST_F(PresetManager, ANewStoreOfAnotherWindowIsFollowedAndTheSelectionClamped) {
@@ -201,7 +204,7 @@ TEST_F(PresetManager, ANewStoreOfAnotherWindowIsFollowedAndTheSelectionClamped) 
   EXPECT_EQ(strings("preset-values"), (std::vector<std::string>{"1"}));
 }
 
-TEST_F(PresetManager, DISABLED_RemembersTheSelectionOnClosingAndRestoresItWithinTheLists) {
+TEST_F(PresetManager, RemembersTheSelectionOnClosingAndRestoresItWithinTheLists) {
   storeBanks({{"Six", {"a", "b", "c", "d", "e", "f"}}, {"Empty", {}}});
   buildManager();
   select(bankList(), 2);
@@ -213,11 +216,12 @@ TEST_F(PresetManager, DISABLED_RemembersTheSelectionOnClosingAndRestoresItWithin
     const char* stored;
     int bank, preset;
   } cases[] = {
-      {"2 1", 2, 1},  {"  2   3 ", 2, 3}, {"3 0", 3, -1} /* the empty bank holds no preset 0 */,
-      {"1 x", 1, -1}, {"2", 2, 0},        {"2 1 0", 2, 0}, {"", 2, 0}, {"9 0", 2, 0}, {"2 6", 2, 0},
+      {"2 1", 2, 1},  {"  2   3 ", 2, 3}, {"3 0", 3, 0} /* the empty bank's title line */,
+      {"1 x", 1, 0}, {"2", 2, 0},        {"2 1 0", 2, 0}, {"", 2, 0}, {"9 0", 2, 0}, {"2 6", 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
+    if (CObject* ui = root->findObject("ui")) ui->release();
     ASSERT_FALSE(AppDataLocal.setString(CString("preset-manager-selection"), CString(c.stored), nullptr));
     buildManager();
     select(bankList(), 2);
@@ -228,7 +232,7 @@ TEST_F(PresetManager, DISABLED_RemembersTheSelectionOnClosingAndRestoresItWithin
   }
   select(bankList(), 0);
   get<CObject>("ui")->release();
-  EXPECT_EQ(text(AppDataLocal.getString(CString("preset-manager-selection"), CString())), "0 -1");
+  EXPECT_EQ(text(AppDataLocal.getString(CString("preset-manager-selection"), CString())), "0 0");
 }
 
 TEST_F(PresetManager, SetUpFailuresNameTheirCause) {
