@@ -8,6 +8,7 @@
 #include "PaletteTestSupport.h"
 #include "TextViewTestSupport.h"
 #include "Core/CMemoryReader.h"
+#include "Core/FileSizeLimitSupport.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "UI/CPresetManager.h"
 
@@ -165,6 +166,23 @@ TEST_F(PresetManager, AnEmptyBankIsStoredAsItsBytesAndReachesTheListsThroughTheS
   manager()->getSharedBanks().clear();
   ASSERT_FALSE(manager()->storeSharedBanks());
   EXPECT_EQ(storedBytes(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(PresetManager, AFailedStoreKeepsTheStoredBanksAndTheListsFollowTheBanksAtOnce) {
+  storeBanks({{"Kept", {"One"}}});
+  buildManager();
+  const std::vector<int> before = storedBytes();
+  manager()->getSharedBanks().add().setName(CString("Unstored bank with a long name"));
+  {
+    const CFileSizeLimit limit(16);
+    EXPECT_FALSE(manager()->storeSharedBanks()) << "the failure is logged, not returned";
+  }
+  EXPECT_FALSE(logged().empty());
+  EXPECT_EQ(strings("bank-values"),
+            (std::vector<std::string>{"Session Bank", "Factory ROM", "Kept", "Unstored bank with a long name"}));
+  loop.pump();
+  EXPECT_EQ(storedBytes(), before);
+  EXPECT_EQ(manager()->getSharedBanks().getItemCount(), 2) << "nobody was told to reload";
 }
 
 TEST_F(PresetManager, ListsAndButtonsFollowTheSelectedBankAndPreset) {
