@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CAppDataTestSupport.h"
+#include "FileSizeLimitSupport.h"
 #include "Core/CAppDataListener.h"
 #include "Core/CConsoleCapture.h"
 #include "Core/CResourceReader.h"
@@ -337,27 +338,6 @@ TEST_F(AppData, KeyHoldingAZeroCharacterIsRejected) {
   EXPECT_TRUE(store->setString(key, "v", nullptr));
   EXPECT_FALSE(fs::exists(config + "/Quenvar/Audio Plug-Ins/Kadrin/a"));
 }
-
-/// Files larger than a few bytes cannot be written while it lives (the write fails as on a
-/// full disk).
-class CFileSizeLimit {
- public:
-  explicit CFileSizeLimit(rlim_t bytes) {
-    previousHandler = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limit = previous;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~CFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previousHandler);
-  }
-
- private:
-  rlimit previous{};
-  sighandler_t previousHandler;
-};
 
 TEST_F(AppData, FailedWriteKeepsTheOldValueAndTellsNobody) {
   auto store = makeStore();

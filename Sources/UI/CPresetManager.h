@@ -1,0 +1,164 @@
+#pragma once
+// The controller of the preset manager window ("ui:preset-manager"): a bank list ("Session
+// Bank", "Factory ROM", then the user banks) and the presets of the selected bank, each with a
+// row of buttons. It follows the master registry's preset names through the interface client,
+// keeps the user banks in a shared settings item that every manager on the same key sees, and
+// remembers the selection between openings.
+#include "Audio/CAudioPresetBank.h"
+#include "Core/CAppDataListener.h"
+#include "Core/CMap.h"
+#include "Core/CStructArray.h"
+#include "Core/CTarget.h"
+#include "Other/CParamInterfaceRegistryListener.h"
+#include "UI/Controls/CWinDrag.h"
+
+namespace qen {
+
+class CAppData;
+class CAudioInterfaceClient;
+class CParamGroupSelector;
+class CPresetManager;
+class CTextView;
+class CValueList;
+
+/// Hears writes of the shared bank list item and has its manager reload it through the
+/// manager's event bridge ("shared-banks-update"); the written data is not looked at.
+class CPresetManagerListListener : public CAppDataListener<CPresetManager> {
+ public:
+  explicit CPresetManagerListListener(CPresetManager* owner) noexcept : CAppDataListener(owner) {}
+  /// Detaches from the store while the listener is whole.
+  ~CPresetManagerListListener() override;
+  void onUpdate(const CUpdateData* data) override;
+};
+
+/// See the file comment. Interface thread only; no lock of its own.
+class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
+ public:
+  using CObject::operator new;
+  using CObject::operator delete;
+
+  /// A request sent to the audio side and not yet answered (the bank and preset commands).
+  struct CAction {
+    int kind = 0;
+    int bank = -1;
+    int preset = -1;
+  };
+  /// The buttons, in the order of `buttons`.
+  enum EButton {
+    BankAdd, BankDelete, BankLoad, BankSave, PresetAdd, PresetDelete, PresetReplace, PresetLoad, PresetSave,
+    PresetActivate, PresetSetDefault, ButtonCount
+  };
+
+  /// An empty manager, not listening. The creator of "ui:preset-manager".
+  static CObject* create();
+  /// CView's handlers, then the manager's 21 events.
+  static void registerHandlers(CObjectHandlers& handlers);
+
+  CPresetManager();
+  ~CPresetManager() override;
+
+  /// The frame's step; copies the flags, binds the interface client (required), finds the
+  /// group selector and subscribes to the file dialogs' results.
+  CErrorCode init() override;
+  /// Finds the lists and buttons, listens to the registry and the shared bank item, loads the
+  /// user banks, fills the lists and restores the remembered selection. Fails without a preset
+  /// list.
+  CErrorCode initChilds() override;
+  /// Remembers the selection, then stops listening to the store and the registry.
+  void releaseListeners() override;
+
+  // ---- registry callbacks ----
+  void onRegistryAttach() override;
+  /// Takes the reported names (factory or session with the current program) and rebuilds.
+  void onRegistryChange(bool isFactory, const CString& id, const CStructArray<CString, 32>& names, int current) override;
+  CErrorCode onRegistryPresetData(int tag, const CAudioPreset& preset) override;
+  CErrorCode onRegistryBankData(int tag, const CAudioPresetBank& bank) override;
+
+  // ---- events, in slot order (the bank, preset and file commands succeed without effect) ----
+  virtual CErrorCode onBankAdd(CEventParams& params);
+  virtual CErrorCode onBankCanRename();
+  virtual CErrorCode onBankDelete();
+  virtual CErrorCode onBankLoad();
+  virtual CErrorCode onBankRename();
+  virtual CErrorCode onBankSave();
+  virtual CErrorCode onPerformBankLoad(CEventParams& params);
+  virtual CErrorCode onPerformBankSave(CEventParams& params);
+  virtual CErrorCode onPerformPresetLoad(CEventParams& params);
+  virtual CErrorCode onPerformPresetSave(CEventParams& params);
+  virtual CErrorCode onPresetActivate();
+  virtual CErrorCode onPresetAdd(CEventParams& params);
+  virtual CErrorCode onPresetCanRename();
+  virtual CErrorCode onPresetDelete();
+  virtual CErrorCode onPresetLoad();
+  virtual CErrorCode onPresetRename(CEventParams& params);
+  virtual CErrorCode onPresetReplace();
+  virtual CErrorCode onPresetSave();
+  virtual CErrorCode onPresetSetDefault();
+  /// "preset-update": rebuilds both lists, the current-program arrow and the buttons.
+  virtual CErrorCode onPresetUpdate();
+  /// "shared-banks-update": reloads the user banks from the store's copy; errors are logged.
+  virtual CErrorCode onSharedBanksUpdate();
+
+  // ---- shared banks ----
+  /// Writes every user bank as the shared bank list item. A store that fails is logged and
+  /// the lists are rebuilt from the banks at once (nobody else is told). Always succeeds.
+  CErrorCode storeSharedBanks();
+  /// Replaces the user banks by the item's content and rebuilds the lists; an absent item
+  /// changes nothing. The first damaged record ends the load with its error (the lists are
+  /// then not rebuilt).
+  CErrorCode loadSharedBanks(bool reread);
+
+  // ---- lists and buttons ----
+  /// Appends the display names of user bank bank's presets, marked disabled where the routing
+  /// check is on and fails; nothing for a bank out of range.
+  void getSharedBankPresetValues(int bank, CStructArray<CString, 32>& names) const;
+  /// The name part of a full preset name (after the first colon; the whole name without one).
+  static CString extractPresetName(const CString& fullName);
+  /// Sets the disabled state of every button that exists from the selection.
+  void updateButtons();
+
+  // ---- remembered selection ----
+  CErrorCode restoreSelectedBankAndPreset();
+  void storeSelectedBankAndPreset();
+
+  // ---- state ----
+  CStructArray<CAudioPresetBank, 32>& getSharedBanks() noexcept { return sharedBanks; }
+  CTextView* getBankList() const noexcept { return bankList; }
+  CTextView* getPresetList() const noexcept { return presetList; }
+  CView* getButton(int index) const noexcept { return buttons[index]; }
+  int getRegistryListenerId() const noexcept { return registryListenerId; }
+  int getCurrentProgram() const noexcept { return currentProgram; }
+  CParamGroupSelector* getGroupSelector() const noexcept { return groupSelector; }
+  const CString& getRegistryId() const noexcept { return registryId; }
+
+ private:
+  // The store of the user banks: global or local after "is-global-data".
+  CAppData& bankStore() const;
+  // The value list named by a list view's "text-source"; null when it does not resolve.
+  static CValueList* valueListOf(CTextView* view);
+  static int selectedParagraph(const CTextView* view);
+  static int paragraphCount(const CTextView* view);
+
+  CMap<int, CAction> pendingActions;
+  CTextView* bankList = nullptr;
+  CView* buttons[ButtonCount] = {};
+  int registryListenerId = -1;
+  int currentProgram = -1;
+  CStructArray<CString, 32> factoryPresetNames;
+  CTarget<CAudioInterfaceClient*> interfaceClient;
+  bool isCheckRoutingCompatibility = false;
+  bool isGlobalData = false;
+  bool isMidSide = false;
+  bool isSidechain = false;
+  int requestCounter = -1;
+  bool isBankRenamePending = false;
+  bool isPresetRenamePending = false;
+  CParamGroupSelector* groupSelector = nullptr;
+  CString registryId;
+  CTextView* presetList = nullptr;
+  CStructArray<CAudioPresetBank, 32> sharedBanks;
+  CPresetManagerListListener storeListener;
+  CStructArray<CString, 32> sessionPresetNames;
+};
+
+}  // namespace qen
