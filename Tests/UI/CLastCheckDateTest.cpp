@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Core/CAppData.h"
+#include "PaletteTestSupport.h"
 #include "Core/CompressedDataBlock.h"
 #include "Platform/CalendarTime.h"
 #include "TextViewTestSupport.h"
@@ -30,6 +31,8 @@ const char* const PageURL = "https://example.org/version-check?product=Kadrin&ve
 class LastCheckDate : public TextViewFixture {
  protected:
   void SetUp() override {
+    // Test processes run side by side: each takes a settings folder of its own for the date.
+    useOwnLocalStore();
     TextViewFixture::SetUp();
     addCreator("ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers);
     addCreator("ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers);
