@@ -88,6 +88,68 @@ TEST_F(Slider, APressOnTheTrackBesideTheThumbMovesNothing) {
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, before);
 }
 
+TEST_F(Slider, ADoubleClickOnTheThumbResetsItToTheDefault) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  dragBy(cs, cs->drawPoints[0].x, cs->drawPoints[0].y, 10);
+  ASSERT_GT(cs->layers[0].points[0].x, 0.5);
+  ASSERT_FALSE(cs->updateControlSurface());
+  const CCSDrawPoint thumb = cs->drawPoints[0];
+  pointAt(200, 100);
+  CEventParams press = at(thumb.x, thumb.y, {{"is-double-click", "true"}});
+  ASSERT_FALSE(cs->onMousePress(press));
+  CEventParams release = at(thumb.x, thumb.y);
+  ASSERT_FALSE(cs->onMouseRelease(release));
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, 0.5);
+  EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0) << "the release clears the selection";
+  EXPECT_FALSE(cs->isPressed);
+}
+
+TEST_F(Slider, AnEchoDuringTheDragWaitsUntilTheUnholdTime) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  auto* param = get<CUIParam>("ui.main.cs.slider.ui-param-x");
+  ASSERT_TRUE(param);
+  const CCSDrawPoint thumb = cs->drawPoints[0];
+  pointAt(200, 100);
+  CEventParams press = at(thumb.x, thumb.y);
+  ASSERT_FALSE(cs->onMousePress(press));
+  pointAt(210, 100);
+  CEventParams move = at(thumb.x + 10, thumb.y, {{"is-button-l", "true"}});
+  ASSERT_FALSE(cs->onMouseMove(move));
+  const double dragged = cs->layers[0].points[0].x;
+  // The shared attribute's echoes, as its binding delivers them.
+  ASSERT_FALSE(param->setAttribute("shared-attribute-value", "0.8", true));
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, dragged) << "an echo during the drag does not move the thumb";
+  CEventParams release = at(thumb.x + 10, thumb.y);
+  ASSERT_FALSE(cs->onMouseRelease(release));
+  ASSERT_TRUE(cs->unholdTimer.get());
+  ASSERT_FALSE(param->setAttribute("shared-attribute-value", "0.9", true));
+  EXPECT_NEAR(cs->layers[0].points[0].x, dragged, 1e-4) << "still held until the unhold time";
+  for (int i = 0; i < 20 && cs->unholdTimer.get(); ++i) pumpAfter(0.05);
+  EXPECT_FALSE(cs->unholdTimer.get());
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, 0.9) << "replayed after the unhold time";
+}
+
+TEST_F(Slider, TheSliderCountChangeIsSentOnce) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  CChangeTally* tally = nullptr;
+  CErrorCode err = root->findObject("ui")->createChild(tally, "test:changes", "changes", false, nullptr);
+  ASSERT_FALSE(err) << lines(err);
+  tally->listenObject(cs->getFullName(), "slider-count-changed", "count");
+  ASSERT_EQ(cs->sliderCount, 1);
+  cs->sliderCount = 0;  // as before the first layout
+  for (int i = 0; i < 3; ++i) {
+    err = cs->updateControlSurface();
+    ASSERT_FALSE(err) << lines(err);
+  }
+  ASSERT_TRUE(cs->prepareDraw());
+  loop.pump();
+  EXPECT_EQ(cs->sliderCount, 1);
+  EXPECT_EQ(tally->seen.size(), 1u);
+}
+
 TEST_F(Slider, UpdateRateZeroRemovesTheTimerAndFifteenMakesItAgain) {
   buildSlider();
   CControlSurface* cs = surface();
