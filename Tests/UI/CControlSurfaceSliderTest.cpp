@@ -26,7 +26,7 @@ class Slider : public ControlSurfaceFixture {
                                    {"update-fps", "15"},
                                    {"hairlines-tag", "ui:control-surface-hairlines"}},
                                   more),
-                       {layerNode("slider", {{"point-count", "1"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
+                       {layerNode("slider", {{"point-count", "1"}, {"is-balanced", "true"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
                                   {simple("ui-param-x", "0.5")})})},
           {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"}});
   }
@@ -220,6 +220,78 @@ TEST(ColorizedBandColor, ABlackColourStaysAndAGreyIsBrightenedToFull) {
     EXPECT_NEAR(g, c.eg, 1e-12);
     EXPECT_NEAR(b, c.eb, 1e-12);
   }
+}
+
+}  // namespace
+}  // namespace qen::test
+namespace qen::test {
+namespace {
+
+/// A box of framebuffer pixels, right and bottom exclusive.
+struct PixelBox {
+  int left, top, right, bottom;
+  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+/// The box an image of the surface covers when drawn at position (its first layer's offset and size).
+PixelBox imageBox(CControlSurface* cs, int image, CPointInt position) {
+  const CImage* found = cs->getImageNoContext(image, true);
+  const CImageLayer* layer = found ? found->getFirstLayer() : nullptr;
+  EXPECT_TRUE(layer) << image;
+  if (!layer) return {0, 0, 0, 0};
+  const auto& data = layer->getData();
+  return {position.x + data.x, position.y + data.y, position.x + data.x + data.boxWidth,
+          position.y + data.y + data.boxHeight};
+}
+
+TEST_F(Slider, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  ASSERT_FALSE(cs->setAttribute("ui-style-shadow-hidden", "true", true));
+  ASSERT_TRUE(cs->prepareDraw());
+  const double originX = cs->getDrawOriginX(), originY = cs->getDrawOriginY();
+  const CRectangle& plot = cs->plotArea;
+  // The balanced single point sits on the middle row; the thumb at px = (width - 1) x + left.
+  const CPointInt thumb(int(std::lround(originX + std::round(((plot.width - 1) * 0.5 + plot.x) * 10) / 10)),
+                        int(std::lround(originY + plot.y + plot.height / 2)));
+  const CPointInt endB(int(std::lround(originX + plot.x)), thumb.y);
+  const CPointInt endA(int(std::lround(originX + plot.x + plot.width)), thumb.y);
+  const PixelBox capB = imageBox(cs, 202, endB), capA = imageBox(cs, 204, endA), knob = imageBox(cs, 200, thumb);
+  const PixelBox trackRows = imageBox(cs, 203, endB);
+  int w2 = 0, h2 = 0, w4 = 0, h4 = 0;
+  cs->getFirstLayerSize(202, true, w2, h2);
+  cs->getFirstLayerSize(204, true, w4, h4);
+  // The track, tiled across, clipped to the span between the caps.
+  const PixelBox track{int(std::lround(originX + plot.x + w2 / 2.0)), trackRows.top,
+                       int(std::lround(originX + plot.x + plot.width - w4 / 2.0)), trackRows.bottom};
+
+  CErrorCode err = rendererOf("ui.main")->render();
+  ASSERT_FALSE(err) << lines(err);
+  loop.pump();
+  const CMemorySurface& picture = headlessSurface(rendererOf("ui.main"));
+  const auto background = picture.getPixel(0, 0);
+  int strays = 0, gaps = 0;
+  for (int y = 0; y < picture.getHeight(); ++y)
+    for (int x = 0; x < picture.getWidth(); ++x) {
+      const bool inside = capB.contains(x, y) || capA.contains(x, y) || knob.contains(x, y) || track.contains(x, y);
+      if (!inside && picture.getPixel(x, y) != background) ++strays;
+    }
+  for (int x = track.left; x < track.right; ++x) gaps += picture.getPixel(x, thumb.y) == background;
+  EXPECT_EQ(strays, 0) << "nothing is drawn outside the images' boxes";
+  EXPECT_EQ(gaps, 0) << "the track fills its span on its middle row";
+  // The thumb's own rows (above and below the track) are drawn within its box and reach its rows.
+  int top = picture.getHeight(), bottom = -1;
+  for (int y = 0; y < picture.getHeight(); ++y) {
+    if (track.contains(thumb.x, y)) continue;
+    for (int x = knob.left; x < knob.right; ++x)
+      if (picture.getPixel(x, y) != background) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  EXPECT_EQ(top, knob.top);
+  EXPECT_EQ(bottom, knob.bottom - 1);
+  EXPECT_NE(picture.getPixel(thumb.x, knob.top + 2), background);
 }
 
 }  // namespace
