@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "ControlSurfaceTestSupport.h"
 #include "EmbeddedArtworkSupport.h"
@@ -244,8 +246,30 @@ PixelBox imageBox(CControlSurface* cs, int image, CPointInt position) {
           position.y + data.y + data.boxHeight};
 }
 
-TEST_F(Slider, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
+/// The slider at an interface scale (and optionally with render workers).
+class SliderPixels : public Slider, public ::testing::WithParamInterface<double> {
+ protected:
+  void SetUp() override {
+    scale.emplace(GetParam());
+    Slider::SetUp();
+  }
+  /// Every pixel of the window's frame after a render.
+  std::vector<std::uint32_t> frame() {
+    CErrorCode err = rendererOf("ui.main")->render();
+    EXPECT_FALSE(err) << lines(err);
+    loop.pump();
+    const CMemorySurface& picture = headlessSurface(rendererOf("ui.main"));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < picture.getHeight(); ++y)
+      for (int x = 0; x < picture.getWidth(); ++x) pixels.push_back(picture.getPixel(x, y));
+    return pixels;
+  }
+  std::optional<CScopedInterfaceScale> scale;
+};
+
+TEST_P(SliderPixels, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
   buildSlider();
+  EXPECT_DOUBLE_EQ(CViewBasePlacement::applyScale(1.0), GetParam());
   CControlSurface* cs = surface();
   ASSERT_FALSE(cs->setAttribute("ui-style-shadow-hidden", "true", true));
   ASSERT_TRUE(cs->prepareDraw());
@@ -293,6 +317,18 @@ TEST_F(Slider, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
   EXPECT_EQ(bottom, knob.bottom - 1);
   EXPECT_NE(picture.getPixel(thumb.x, knob.top + 2), background);
 }
+
+TEST_P(SliderPixels, FourRenderWorkersDrawTheSameFrame) {
+  buildSlider();
+  ASSERT_EQ(rendererOf("ui.main")->getWorkers().getWorkerCount(), 0);
+  const std::vector<std::uint32_t> single = frame();
+  rendererAttributes = {{"num-threads", "4"}};
+  buildSlider();
+  ASSERT_EQ(rendererOf("ui.main")->getWorkers().getWorkerCount(), 4);
+  EXPECT_TRUE(frame() == single);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SliderPixels, ::testing::Values(1.0, 1.25));
 
 }  // namespace
 }  // namespace qen::test
