@@ -282,12 +282,8 @@ TEST_P(SliderPixels, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
   const CPointInt endA(int(std::lround(originX + plot.x + plot.width)), thumb.y);
   const PixelBox capB = imageBox(cs, 202, endB), capA = imageBox(cs, 204, endA), knob = imageBox(cs, 200, thumb);
   const PixelBox trackRows = imageBox(cs, 203, endB);
-  int w2 = 0, h2 = 0, w4 = 0, h4 = 0;
-  cs->getFirstLayerSize(202, true, w2, h2);
-  cs->getFirstLayerSize(204, true, w4, h4);
-  // The track, tiled across, clipped to the span between the caps.
-  const PixelBox track{int(std::lround(originX + plot.x + w2 / 2.0)), trackRows.top,
-                       int(std::lround(originX + plot.x + plot.width - w4 / 2.0)), trackRows.bottom};
+  // The track, tiled across, clipped to the span between the caps as drawn.
+  const PixelBox track{capB.right, trackRows.top, capA.left, trackRows.bottom};
 
   CErrorCode err = rendererOf("ui.main")->render();
   ASSERT_FALSE(err) << lines(err);
@@ -300,9 +296,9 @@ TEST_P(SliderPixels, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
       const bool inside = capB.contains(x, y) || capA.contains(x, y) || knob.contains(x, y) || track.contains(x, y);
       if (!inside && picture.getPixel(x, y) != background) ++strays;
     }
-  for (int x = track.left; x < track.right; ++x) gaps += picture.getPixel(x, thumb.y) == background;
+  for (int x = capB.left; x < capA.right; ++x) gaps += picture.getPixel(x, thumb.y) == background;
   EXPECT_EQ(strays, 0) << "nothing is drawn outside the images' boxes";
-  EXPECT_EQ(gaps, 0) << "the track fills its span on its middle row";
+  EXPECT_EQ(gaps, 0) << "the track meets both caps on its middle row";
   // The thumb's own rows (above and below the track) are drawn within its box and reach its rows.
   int top = picture.getHeight(), bottom = -1;
   for (int y = 0; y < picture.getHeight(); ++y) {
