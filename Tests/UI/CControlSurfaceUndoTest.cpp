@@ -3,6 +3,7 @@
 // make surfaces, their layers and fixed points.
 #include "ParamBindingTestSupport.h"
 #include "UI/CColorSwatch.h"
+#include "UI/CHIDInfo.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CControlSurface.h"
 #include "UI/Controls/CControlSurfaceLayer.h"
@@ -67,6 +68,46 @@ TEST_F(SurfaceUndo, InsertionsAndDeletionsAreOneEntryEach) {
   EXPECT_EQ(cs->layers[0].pointCount, 2);
   ASSERT_EQ(historyNames().size(), before + 2);
   EXPECT_EQ(historyNames().back(), "Control point remove");
+}
+
+TEST_F(SurfaceUndo, ADragOfOnePointIsOneEntry) {
+  CHIDInfo* input = cs->getHIDInfo();
+  ASSERT_TRUE(input);
+  // Point 0 (x 10, y 10 of 40) drawn where the plot puts it.
+  CCSDrawPoint& drawn = cs->drawPoints.add();
+  drawn.index = CCSPointIndex(0, 0);
+  drawn.x = cs->layers[0].points[0].x * 100;
+  drawn.y = 100 - cs->layers[0].points[0].y * 100;
+  drawn.hitLeft = drawn.x - 5;
+  drawn.hitTop = drawn.y - 5;
+  drawn.hitWidth = drawn.hitHeight = 10;
+  const double before = cs->layers[0].points[0].x;
+  const std::size_t entries = historyNames().size();
+  input->mousePos = input->lastEventPos = CPoint(200, 100);
+  auto at = [](double x, double y, bool isButtonL) {
+    CEventParams params;
+    params[CString("x")] = x;
+    params[CString("y")] = y;
+    if (isButtonL) params[CString("is-button-l")] = 1;
+    return params;
+  };
+  CEventParams press = at(drawn.x, drawn.y, false);
+  CErrorCode err = cs->onMousePress(press);
+  ASSERT_FALSE(err) << lines(err);
+  input->mousePos = input->lastEventPos = CPoint(210, 100);
+  CEventParams move = at(drawn.x + 10, drawn.y, true);
+  err = cs->onMouseMove(move);
+  ASSERT_FALSE(err) << lines(err);
+  CEventParams release = at(drawn.x + 10, drawn.y, false);
+  // This window-less surface has no run-time template for the unhold timer, so the release's
+  // last step (holding echoes back) fails; the entry is made before it.
+  err = cs->onMouseRelease(release);
+  ASSERT_TRUE(err);
+  EXPECT_NE(lines(err).find("Run-time template"), std::string::npos) << lines(err);
+  settle();
+  EXPECT_GT(cs->layers[0].points[0].x, before);
+  ASSERT_EQ(historyNames().size(), entries + 1);
+  EXPECT_EQ(historyNames().back(), "Control point position change");
 }
 
 TEST_F(SurfaceUndo, ASweepPointRegistersNoUndo) {

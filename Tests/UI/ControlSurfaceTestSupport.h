@@ -110,9 +110,12 @@ class ControlSurfaceFixture : public InputFixture {
     // The run-time template of the surfaces' point-number labels.
     nodes.push_back(markup::Node{"template", "ui:control-surface-point-num", {}, {}, true, "ui:view"});
     nodes.insert(nodes.end(), more.begin(), more.end());
-    nodes.push_back(windowNode("main", 100, 50, 400, 300, {}, std::move(surfaces)));
+    nodes.push_back(windowNode("main", 100, 50, 400, 300, {}, std::move(surfaces), rendererAttributes));
     buildWindows(std::move(nodes));
   }
+
+  /// More attributes of the window's renderer (e.g. its number of render workers).
+  Attributes rendererAttributes;
 
   CControlSurface* surface(const char* name = "cs") const {
     return get<CControlSurface>(std::string("ui.main.") + name);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Other/CBrushSet.h"
+#include "Other/CImageSet.h"
 #include "UI/CColorSwatch.h"
 #include "UI/CUIParam.h"
 #include "UI/CViewArea.h"
@@ -27,6 +28,13 @@ void logError(CErrorCode&& err) {
 
 int roundToInt(double v) { return int(std::lround(v)); }
 double toTenths(double v) { return std::round(v * 10.0) / 10.0; }
+
+// The top-left pixel of an image's first layer relative to the point it is drawn at.
+CPointInt firstLayerOffset(const CView& view, int index) {
+  const CImage* image = view.getImageNoContext(index, true);
+  const CImageLayer* layer = image ? image->getFirstLayer() : nullptr;
+  return layer ? CPointInt(layer->getData().x, layer->getData().y) : CPointInt(0, 0);
+}
 
 // View colour indices set by the surface's initialisation.
 constexpr int ColorSelectBG = 0;
@@ -167,9 +175,8 @@ CErrorCode C::updateControlSurface() {
       }
       if (isSliderMode && layer.isEditable && sliderCount < MaxSliders) {
         // Beyond the table's room a slider keeps its thumb but gets no track.
-        int w2 = 0, h2 = 0, w4 = 0, h4 = 0;
+        int w2 = 0, h2 = 0;
         getFirstLayerSize(base + 2, true, w2, h2);
-        getFirstLayerSize(base + 4, true, w4, h4);
         CSliderDraw& slider = sliderDraws[sliderCount];
         CSliderStruct& record = sliders[sliderCount];
         slider.imageBase = base;
@@ -184,12 +191,16 @@ CErrorCode C::updateControlSurface() {
           slider.endB = CPointInt(draw.imageX, roundToInt(originY + plotArea.y));
         }
         if (slider.clipRegion < 0) slider.clipRegion = addClipRegion();
-        if (!layer.isVertical)
-          changeClipRegion(slider.clipRegion, CRectangle(plotArea.x + w2 / 2.0, 0, plotArea.width - (w2 + w4) / 2.0,
-                                                         getDrawSizeY()));
-        else
-          changeClipRegion(slider.clipRegion, CRectangle(0, plotArea.y + h2 / 2.0, getDrawSizeX(),
-                                                         plotArea.height - (h2 + h4) / 2.0));
+        // The track spans from the near cap's last pixel to the far cap's first one as they are
+        // drawn at their rounded ends: ends on half pixels leave no column open beside a cap.
+        const CPointInt nearCap = firstLayerOffset(*this, base + 2), farCap = firstLayerOffset(*this, base + 4);
+        if (!layer.isVertical) {
+          const double from = slider.endB.x + nearCap.x + w2 - originX, to = slider.endA.x + farCap.x - originX;
+          changeClipRegion(slider.clipRegion, CRectangle(from, 0, to - from, getDrawSizeY()));
+        } else {
+          const double from = slider.endB.y + nearCap.y + h2 - originY, to = slider.endA.y + farCap.y - originY;
+          changeClipRegion(slider.clipRegion, CRectangle(0, from, getDrawSizeX(), to - from));
+        }
         record.point = CCSPointIndex(l, pointIndex);
         ++sliderCount;
       }
