@@ -13,6 +13,7 @@
 // After gtest: Xlib defines None, Bool and Status as macros.
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11Window.h"
+#include "X11HostPump.h"
 #include "XvfbDisplay.h"
 
 using namespace Steinberg;
@@ -40,21 +41,7 @@ class AudioWrapperVST3EditorOnX11 : public EditorFixture {
 
   /// Does what a host's event loop does (pumps its run loop; the server handles what was sent)
   /// until condition holds; false after a bound that only a broken test reaches.
-  bool waitFor(const std::function<bool()>& condition) {
-    const double limit = CTestRunLoop::now() + 20.0;
-    for (;;) {
-      XSync(display.getHost(), False);
-      for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
-      runLoop.pump(10);
-      if (condition()) return true;
-      if (CTestRunLoop::now() > limit) return false;
-      // The host's own events are of no interest here.
-      while (XPending(display.getHost()) > 0) {
-        XEvent ignored;
-        XNextEvent(display.getHost(), &ignored);
-      }
-    }
-  }
+  bool waitFor(const std::function<bool()>& condition) { return pumpHostUntil(display, runLoop, condition); }
   /// True when the server shows the test interface's fill at (x, y) of the window.
   bool showsFill(Window window, int x, int y) {
     std::vector<unsigned char> pixel = display.readBack(window, x, y, 1, 1);

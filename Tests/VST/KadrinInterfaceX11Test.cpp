@@ -15,6 +15,7 @@
 // After gtest: Xlib defines None, Bool and Status as macros.
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11Window.h"
+#include "X11HostPump.h"
 #include "XvfbDisplay.h"
 
 using namespace Steinberg;
@@ -30,20 +31,7 @@ class KadrinInterfaceOnX11 : public EditorFixture {
     CAudioWrapperVST3Editor::setDisplayOpener(previousOpener);
     startKadrin();
   }
-  bool waitFor(const std::function<bool()>& condition) {
-    const double limit = CTestRunLoop::now() + 20.0;
-    for (;;) {
-      XSync(display.getHost(), False);
-      for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
-      runLoop.pump(10);
-      if (condition()) return true;
-      if (CTestRunLoop::now() > limit) return false;
-      while (XPending(display.getHost()) > 0) {
-        XEvent ignored;
-        XNextEvent(display.getHost(), &ignored);
-      }
-    }
-  }
+  bool waitFor(const std::function<bool()>& condition) { return pumpHostUntil(display, runLoop, condition); }
   /// Pumps the loop and the connections a few rounds, letting input and drawing pass.
   void pumpRounds(int rounds) {
     for (int i = 0; i < rounds; ++i) {
