@@ -1,0 +1,129 @@
+#pragma once
+// Shared pieces of the preset-list tests (quick preset selector, preset list of popups): both
+// settings stores in a folder of the test process's own, shared-bank items written with the
+// store directly, presets of the test registry, and a reader that turns the preset requests
+// the client sent into short lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../Support/ScriptFolder.h"
+#include "Core/CAppData.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
+#include "ParamBindingTestSupport.h"
+#include "UI/CDynList.h"
+
+namespace qen::test {
+
+/// Both settings stores take their folders at their first use in the process: unless an
+/// earlier test of this process fixed them, they become folders of this process's own, so
+/// test processes that run side by side never share the shared-bank items.
+inline void useOwnStores() {
+  static ScriptFolder settings{"kadrin-preset-list-settings"};
+  std::optional<std::string> previous;
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous = old;
+  setenv("XDG_CONFIG_HOME", settings.folder.c_str(), 1);
+  CByteBuffer first;
+  AppDataLocal.getData("preset-list-probe", first, CompressedDataTag::AppDataList, true);
+  AppDataGlobal.getData("preset-list-probe", first, CompressedDataTag::AppDataList, true);
+  if (previous)
+    setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+/// A preset of a bank in a shared-bank item: its stored name and the module values it sets.
+struct CPresetSpec {
+  std::string name;
+  ModuleValues values;
+  /// Extra one-value items of the preset (routing items such as "ms-pairs"), key and value.
+  std::vector<std::pair<std::string, double>> extra;
+};
+/// A bank of a shared-bank item.
+struct CBankSpec {
+  std::string name;
+  std::vector<CPresetSpec> presets;
+};
+
+/// The payload of a shared bank list of the banks.
+inline Bytes bankListPayload(const std::vector<CBankSpec>& banks) {
+  CWriteSeqBuffer stream(256);
+  EXPECT_FALSE(stream.writeDWord32LE(static_cast<long long>(banks.size())));
+  for (const CBankSpec& spec : banks) {
+    CAudioPresetBank bank;
+    bank.setName(CString(spec.name.c_str()));
+    for (const CPresetSpec& p : spec.presets) {
+      CAudioPreset& preset = bank.presets.add();
+      preset = modulePreset(p.name.c_str(), p.values);
+      for (const auto& [key, value] : p.extra) preset.items[CString(key.c_str())] = storedValue("plugin." + key, value);
+    }
+    EXPECT_FALSE(bank.exportData(stream));
+  }
+  CByteBuffer bytes;
+  EXPECT_FALSE(stream.moveToBuffer(bytes));
+  return bytesOf(bytes);
+}
+
+/// Writes the item key of the store with those payload bytes (empty: an item without data).
+inline void storeRaw(CAppData& store, const char* key, const Bytes& payload) {
+  CByteBuffer bytes;
+  bytes.allocinit(int(payload.size()));
+  for (std::size_t i = 0; i < payload.size(); ++i) bytes[int(i)] = payload[i];
+  CErrorCode err = store.setData(CString(key), bytes, nullptr, CompressedDataTag::AppDataList);
+  ASSERT_FALSE(err) << lines(err);
+}
+
+/// Writes the shared-bank item key of the store with the banks.
+inline void storeBanks(CAppData& store, const char* key, const std::vector<CBankSpec>& banks) {
+  storeRaw(store, key, bankListPayload(banks));
+}
+
+/// The preset requests among the client's messages, as lines: "activate-preset <group> <name>",
+/// "set-current-program <index>", "activate-factory-preset <index>", "request-preset <tag>
+/// <factory> <index> <group>", each after the listener id when withId is set; other messages
+/// are left out.
+inline std::vector<std::string> presetRequests(const std::vector<Bytes>& messages, bool withId = false) {
+  std::vector<std::string> result;
+  for (const Bytes& message : messages) {
+    CMemoryReader reader = readerOf(message);
+    CString name;
+    int id = 0, a = 0, b = 0, c = 0;
+    if (isError(reader.readString(name)) || isError(reader.readInt32(id))) continue;
+    std::string line = narrow(name) + (withId ? " " + std::to_string(id) : "");
+    if (line.rfind("activate-preset", 0) == 0) {
+      CAudioPreset preset;
+      if (isError(reader.readInt32(a)) || isError(preset.importData(reader))) continue;
+      line += " " + std::to_string(a) + " " + narrow(preset.name);
+    } else if (line.rfind("set-current-program", 0) == 0 || line.rfind("activate-factory-preset", 0) == 0) {
+      if (isError(reader.readInt32(a))) continue;
+      line += " " + std::to_string(a);
+    } else if (line.rfind("request-preset", 0) == 0) {
+      int flag = 0;
+      if (isError(reader.readInt32(a)) || isError(reader.readInt32(flag)) || isError(reader.readInt32(b)) ||
+          isError(reader.readInt32(c)))
+        continue;
+      line += " " + std::to_string(a) + " " + std::to_string(flag) + " " + std::to_string(b) + " " +
+              std::to_string(c);
+    } else {
+      continue;
+    }
+    result.push_back(line);
+  }
+  return result;
+}
+
+/// The texts of list listId of a dynamic list, with "[off]" before the items recorded disabled.
+inline std::vector<std::string> listTexts(CDynList& list, int listId) {
+  CStructArray<CString, 32> items;
+  list.getListItems(listId, items, false);
+  std::vector<std::string> result;
+  for (int i = 0; i < items.getItemCount(); ++i)
+    result.push_back((list.findListItem(listId, i).isDisabled ? "[off]" : "") + narrow(items[i]));
+  return result;
+}
+
+}  // namespace qen::test
