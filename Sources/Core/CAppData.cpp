@@ -3,8 +3,8 @@
 #include "Core/CAppData.h"
 
 #include "Core/CFileReader.h"
-#include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CReplaceFileWriter.h"
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
@@ -257,23 +257,12 @@ CErrorCode CAppData::prepareUserFolder() {
 }
 
 CErrorCode CAppData::writeItemFile(CString const& key, CByteBuffer const& payload, int id) {
-  const CString target = userPath + key;
-  // Hidden, as no key begins with ".".
-  const CString temp = CSystem::getTempFileName(target);
-
-  CFileWriter writer;
-  CErrorCode err = writer.open(temp, false);
+  // The new file is hidden, as no key begins with ".".
+  CReplaceFileWriter writer;
+  CErrorCode err = writer.open(userPath + key);
   if (!err) err = writer.writeCompressedData(payload, id);
-  if (!err) err = writer.flush();  // the content must be on disk before the name points at it
-  CErrorCode closed = writer.close();
-  if (!err) err = std::move(closed);
-  if (!err && !CSystem::renameFile(temp, target))
-    err = QEN_ERR({}, getFullName(), "@qenstr_CAppData_setData_Replace Unable to replace the settings item '%1'.",
-                  target);
-  if (err) {
-    (void)CSystem::deleteFile(temp);
-    return QEN_ERR(std::move(err), getFullName(), "");
-  }
+  if (!err) err = writer.commit();
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
 #include "Core/COutputBufStream.h"
+#include "Core/CReplaceFileWriter.h"
 #include "Core/CResourceReader.h"
-#include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 
 namespace qen {
@@ -29,24 +28,16 @@ CErrorCode CDataSet::loadSet(const CByteBuffer& buffer) {
 }
 
 CErrorCode CDataSet::storeSet(const CString& path) const {
-  const CString temp = CSystem::getTempFileName(path);
-  CFileWriter writer;
-  CErrorCode err = writer.open(temp, false);
+  CReplaceFileWriter writer;
+  CErrorCode err = writer.open(path);
   if (!err) {
     COutputBufStream buffered(writer, StoreBlockSize);
     err = storeSetToStream(&buffered);
     CErrorCode flushed = buffered.flush();
     if (!err) err = std::move(flushed);
   }
-  if (!err) err = writer.flush();  // the content must be on disk before the name points at it
-  CErrorCode closed = writer.close();
-  if (!err) err = std::move(closed);
-  if (!err && !CSystem::renameFile(temp, path))
-    err = QEN_ERR({}, getFullName(), "@qenstr_CDataSet_storeSet_Replace Unable to replace the file '%1'.", path);
-  if (err) {
-    (void)CSystem::deleteFile(temp);
-    return QEN_ERR(std::move(err), getFullName(), "");
-  }
+  if (!err) err = writer.commit();
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

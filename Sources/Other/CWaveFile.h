@@ -8,7 +8,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
 #include "Core/CFileReader.h"
-#include "Core/CFileWriter.h"
+#include "Core/CReplaceFileWriter.h"
 #include "Core/CMap.h"
 #include "Core/CPosStream.h"
 #include "Core/CPtrKeeper.h"
@@ -219,7 +219,8 @@ class CWaveFile {
   /// Samples clipped since saveFile, and the largest magnitude among them.
   long long clipCount = 0;
   double clipPeak = 0.0;
-  CFileWriter outFile;
+  /// The save being written; it replaces the file named to saveFile only at finalize.
+  CReplaceFileWriter outFile;
   CStructArray<CDitherState, 32> ditherStates;
   /// 2^(realBitsPerSample - 1): the quantisation scale of integer output.
   long long ditherScale = 0;
@@ -299,10 +300,6 @@ class CWaveFile {
   /// Frames per block fetch: 8192, or fewer when the stream holds fewer frames, so a header
   /// can never demand more memory than the file could fill.
   std::int32_t blockFrames = 0;
-  /// Name of the file being written and of the temporary file it is written to; empty
-  /// while no save is open.
-  CString savePath;
-  CString saveTempPath;
 };
 
 }  // namespace qen

@@ -132,7 +132,7 @@ void CWaveFile::writeDataToBufInterleaved(int channel, const double* source, uns
 CErrorCode CWaveFile::writeData(const double* const* data, int count) {
   if (count <= 0) return {};
   // Only a save sizes the buffer for the format being written.
-  if (saveTempPath.isEmpty())
+  if (!outFile.isPending())
     return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_writeData_NotSaving No wave file is being written.");
   // The format members are public; frames laid out by a format changed since saveFile must
   // still land inside the buffer that saveFile sized.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Other/CWaveFile.h"
 #include "Other/CWaveFileIds.h"
@@ -100,10 +99,7 @@ CErrorCode CWaveFile::checkWriteFormat() const {
 CErrorCode CWaveFile::saveFile(const CString& path) {
   abandonSave();
   if (auto err = checkWriteFormat()) return QEN_ERR(std::move(err), getFullName(), "");
-  const CString temp = CSystem::getTempFileName(path);
-  if (auto err = outFile.open(temp, false)) return QEN_ERR(std::move(err), getFullName(), "");
-  savePath = path;
-  saveTempPath = temp;
+  if (auto err = outFile.open(path)) return QEN_ERR(std::move(err), getFullName(), "");
 
   parsePos = 0;
   isWave64 = false;
@@ -181,7 +177,7 @@ CErrorCode CWaveFile::checkRiffLimit(long long fileSize) const {
 }
 
 CErrorCode CWaveFile::finalize() {
-  if (saveTempPath.isEmpty())
+  if (!outFile.isPending())
     return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_finalize_NotSaving No wave file is being written.");
   if (auto err = completeFile()) {
     abandonSave();
@@ -226,24 +222,11 @@ CErrorCode CWaveFile::completeFile() {
   if (auto err = outFile.writeDWord32LE(size - 8)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = outFile.setPosition(dataOffset + 4)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = outFile.writeDWord32LE(dataBytes)) return QEN_ERR(std::move(err), getFullName(), "");
-  // The content must be on disk before the name points at it.
-  if (auto err = outFile.flush()) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = outFile.close()) return QEN_ERR(std::move(err), getFullName(), "");
-  if (!CSystem::renameFile(saveTempPath, savePath))
-    return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_finalize_Replace Unable to write the wave file '%1'.",
-                   savePath);
-  savePath.clear();
-  saveTempPath.clear();
+  if (auto err = outFile.commit()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
-void CWaveFile::abandonSave() noexcept {
-  if (saveTempPath.isEmpty()) return;
-  if (auto err = outFile.close()) err->echoLines();
-  (void)CSystem::deleteFile(saveTempPath);
-  savePath.clear();
-  saveTempPath.clear();
-}
+void CWaveFile::abandonSave() noexcept { outFile.abandon(); }
 
 // ---------------------------------------------------------------------------------------------
 // Metadata chunks

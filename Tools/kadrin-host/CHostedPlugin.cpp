@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "Core/CFileReader.h"
-#include "Core/CFileWriter.h"
-#include "Core/CSystem.h"
+#include "Core/CReplaceFileWriter.h"
 #include "kadrin-host/CHostText.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -250,20 +249,13 @@ CErrorCode CHostedPlugin::setState(const std::string& bytes) {
 CErrorCode CHostedPlugin::saveState(const CString& path) const {
   std::string bytes;
   if (auto err = getState(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
-  const CString temp = CSystem::getTempFileName(path);
-  CFileWriter writer;
-  CErrorCode err = writer.open(temp, false);
+  CReplaceFileWriter writer;
+  CErrorCode err = writer.open(path);
   if (!err) err = writer.write(bytes.data(), static_cast<int>(bytes.size()));
-  if (!err) err = writer.flush();
-  CErrorCode closed = writer.close();
-  if (!err) err = std::move(closed);
-  if (!err && !CSystem::renameFile(temp, path))
-    err = QEN_ERR({}, getFullName(), "@qenstr_CHostedPlugin_saveState_Replace Unable to replace the file '%1'.", path);
-  if (err) {
-    (void)CSystem::deleteFile(temp);
+  if (!err) err = writer.commit();
+  if (err)
     return QEN_ERR(std::move(err), getFullName(), "@qenstr_CHostedPlugin_saveState_Failed Unable to save the state to '%1'.",
                    path);
-  }
   return {};
 }
 
