@@ -3,8 +3,7 @@
 #include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Core/CAppData.h"
-#include "Core/CFileWriter.h"
-#include "Core/CSystem.h"
+#include "Core/CReplaceFileWriter.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
@@ -333,22 +332,13 @@ CErrorCode C::onRegistryPresetData(int tag, const CAudioPreset& preset) {
     if (auto err = preset.exportData(stream)) return QEN_ERR(std::move(err), getFullName(), "");
     CByteBuffer bytes;
     if (auto err = stream.moveToBuffer(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
-    // The block goes to a new file beside the target, which replaces the target only once
-    // it is complete: a failed write keeps the action and leaves an older file as it was.
-    const CString& target = found->value.fileName;
-    const CString temp = CSystem::getTempFileName(target);
-    CFileWriter writer;
-    CErrorCode err = writer.open(temp, false);
-    if (!err) err = writer.writeCompressedData(bytes, CompressedDataTag::Preset);
-    if (!err) err = writer.flush();
-    CErrorCode closed = writer.close();
-    if (!err) err = std::move(closed);
-    if (!err && !CSystem::renameFile(temp, target))
-      err = QEN_ERR({}, getFullName(), "@qenstr_CQuickPresetSelector_onRegistryPresetData_Replace Unable to replace the file '%1'.", target);
-    if (err) {
-      (void)CSystem::deleteFile(temp);
+    // The block goes to a new file beside the target, which replaces the target only once it
+    // is complete and closed: a failed write keeps the action and leaves an older file as it was.
+    CReplaceFileWriter writer;
+    if (auto err = writer.open(found->value.fileName)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = writer.writeCompressedData(bytes, CompressedDataTag::Preset))
       return QEN_ERR(std::move(err), getFullName(), "");
-    }
+    if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
   }
   pendingActions.erase(tag);
   return {};
