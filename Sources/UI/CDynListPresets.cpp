@@ -3,9 +3,8 @@
 #include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Core/CAppData.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CompressedDataBlock.h"
 #include "UI/CTextWrapper.h"
+#include "UI/SharedBankList.h"
 #include "UI/EventParams.h"
 
 namespace qen {
@@ -21,13 +20,6 @@ constexpr int FactoryList = 2;
 constexpr int FirstSharedList = 3;
 
 }  // namespace
-
-CDynListPresetsListListener::~CDynListPresetsListListener() { setUpdateNotifier(nullptr, nullptr); }
-
-void CDynListPresetsListListener::onUpdate(const CUpdateData*) {
-  CEventParams params;
-  owner->runEventBridged(CString::EmptyString, "shared-banks-update", params);
-}
 
 CObject* C::create() { return new CDynListPresets; }
 
@@ -126,17 +118,10 @@ CErrorCode C::onSharedBanksUpdate() {
 
 CErrorCode C::loadSharedBanks(const CString& name, bool isUser, bool reread) {
   if (name.isEmpty()) return {};
-  CByteBuffer bytes;
-  bankStore().getData(name, bytes, CompressedDataTag::AppDataList, reread);
-  if (bytes.getCapacity() == 0) return {};
-  CStructArray<CAudioPresetBank, 32>& banks = isUser ? userBanks : sharedBanks;
-  banks.clear();
-  CMemoryReader reader(bytes);
-  int count = 0;
-  if (auto err = reader.readInt32(count)) return QEN_ERR(std::move(err), getFullName(), "");
-  for (int i = 0; i < count; ++i) {
-    if (auto err = banks.add().importData(reader)) return QEN_ERR(std::move(err), getFullName(), "");
-  }
+  bool isRead = false;
+  if (auto err = loadSharedBankList(bankStore(), name, reread, isUser ? userBanks : sharedBanks, isRead))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  if (!isRead) return {};
   if (auto err = notifyDynListChange()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

@@ -5,11 +5,11 @@
 // i + 1); flat, it is one list of the first shared bank's presets, then a separator and the
 // first user bank's presets. A popup's result comes back as "activate-preset".
 #include "Audio/CAudioPresetBank.h"
-#include "Core/CAppDataListener.h"
 #include "Core/CStructArray.h"
 #include "Core/CTarget.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/CDynListObject.h"
+#include "UI/CSharedBanksListener.h"
 
 namespace qen {
 
@@ -17,15 +17,11 @@ class CAppData;
 class CAudioInterfaceClient;
 class CDynListPresets;
 
-/// Hears writes of one shared-bank item and has its list reload through the list's event
-/// bridge ("shared-banks-update"), so after the write returned; the data is not looked at.
-class CDynListPresetsListListener : public CAppDataListener<CDynListPresets> {
+/// The listener of one shared-bank item: a write has the list reload the item through its
+/// event bridge ("shared-banks-update"), after the write returned.
+class CDynListPresetsListListener : public CSharedBanksListener<CDynListPresets> {
  public:
-  explicit CDynListPresetsListListener(CDynListPresets* owner) noexcept : CAppDataListener(owner) {}
-  /// Detaches from the store while the listener is whole.
-  ~CDynListPresetsListListener() override;
-  /// Any thread: posts "shared-banks-update" to the owner.
-  void onUpdate(const CUpdateData* data) override;
+  explicit CDynListPresetsListListener(CDynListPresets* owner) noexcept : CSharedBanksListener(owner) {}
 };
 
 /// See the file comment. Attributes read at set-up: "interface-client" (required),

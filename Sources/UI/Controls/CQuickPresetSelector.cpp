@@ -4,13 +4,13 @@
 #include "Audio/CAudioParamRegistry.h"
 #include "Core/CAppData.h"
 #include "Core/CReplaceFileWriter.h"
-#include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "UI/CFileDialog.h"
 #include "UI/CParamBridge.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CUIParam.h"
+#include "UI/SharedBankList.h"
 #include "UI/EventParams.h"
 
 namespace qen {
@@ -44,13 +44,6 @@ CErrorCode callEventWith(CObject* object, CEventParams& params) {
 }
 
 }  // namespace
-
-CQuickPresetSelectorListListener::~CQuickPresetSelectorListListener() { setUpdateNotifier(nullptr, nullptr); }
-
-void CQuickPresetSelectorListListener::onUpdate(const CUpdateData*) {
-  CEventParams params;
-  owner->runEventBridged(CString::EmptyString, "shared-banks-update", params);
-}
 
 CObject* C::create() { return new CQuickPresetSelector; }
 
@@ -136,17 +129,10 @@ CErrorCode C::onSharedBanksUpdate() {
 
 CErrorCode C::loadSharedBanks(const CString& storeName, bool isUser, bool reread) {
   if (storeName.isEmpty()) return {};
-  CByteBuffer bytes;
-  bankStore().getData(storeName, bytes, CompressedDataTag::AppDataList, reread);
-  if (bytes.getCapacity() == 0) return {};
-  CStructArray<CAudioPresetBank, 32>& banks = isUser ? userBanks : sharedBanks;
-  banks.clear();
-  CMemoryReader reader(bytes);
-  int count = 0;
-  if (auto err = reader.readInt32(count)) return QEN_ERR(std::move(err), getFullName(), "");
-  for (int i = 0; i < count; ++i) {
-    if (auto err = banks.add().importData(reader)) return QEN_ERR(std::move(err), getFullName(), "");
-  }
+  bool isRead = false;
+  if (auto err = loadSharedBankList(bankStore(), storeName, reread, isUser ? userBanks : sharedBanks, isRead))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  if (!isRead) return {};
   if (auto err = updatePresetList(isUser)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

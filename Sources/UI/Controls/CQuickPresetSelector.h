@@ -6,12 +6,12 @@
 // its events "save-preset" and "load-preset" write the registry's state to a preset file and
 // read one back. The selector is the popup's item source itself.
 #include "Audio/CAudioPresetBank.h"
-#include "Core/CAppDataListener.h"
 #include "Core/CMap.h"
 #include "Core/CStructArray.h"
 #include "Core/CTarget.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/CDynList.h"
+#include "UI/CSharedBanksListener.h"
 #include "UI/Controls/CButton.h"
 
 namespace qen {
@@ -20,15 +20,11 @@ class CAppData;
 class CAudioInterfaceClient;
 class CQuickPresetSelector;
 
-/// Hears writes of one shared-bank item and has its selector reload through the selector's
-/// event bridge ("shared-banks-update"), so after the write returned; the data is not looked at.
-class CQuickPresetSelectorListListener : public CAppDataListener<CQuickPresetSelector> {
+/// The listener of one shared-bank item: a write has the selector reload the item through its
+/// event bridge ("shared-banks-update"), after the write returned.
+class CQuickPresetSelectorListListener : public CSharedBanksListener<CQuickPresetSelector> {
  public:
-  explicit CQuickPresetSelectorListListener(CQuickPresetSelector* owner) noexcept : CAppDataListener(owner) {}
-  /// Detaches from the store while the listener is whole.
-  ~CQuickPresetSelectorListListener() override;
-  /// Any thread: posts "shared-banks-update" to the owner.
-  void onUpdate(const CUpdateData* data) override;
+  explicit CQuickPresetSelectorListListener(CQuickPresetSelector* owner) noexcept : CSharedBanksListener(owner) {}
 };
 
 /// See the file comment. Attributes read: "interface-client" (required), "is-global-data",
