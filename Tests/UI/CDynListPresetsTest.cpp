@@ -8,11 +8,11 @@
 namespace qen::test {
 namespace {
 
-const CPresetSpec Warm = {"50d3:Warm", {{"period", 11}}};
-const CPresetSpec Cold = {"50d3:Cold", {{"period", 12}, {"freq", 1000}}};
-const CPresetSpec Plain = {"Plain", {{"period", 13}}};
-const CPresetSpec Mine = {"50d3:Mine", {{"period", 14}}};
-const CPresetSpec Wide = {"50d3:Wide", {{"period", 15}}, {{"ms-pairs", 1}}};
+const CStoredPresetSpec Warm = {"50d3:Warm", {{"period", 11}}};
+const CStoredPresetSpec Cold = {"50d3:Cold", {{"period", 12}, {"freq", 1000}}};
+const CStoredPresetSpec Plain = {"Plain", {{"period", 13}}};
+const CStoredPresetSpec Mine = {"50d3:Mine", {{"period", 14}}};
+const CStoredPresetSpec Wide = {"50d3:Wide", {{"period", 15}}, {{"ms-pairs", 1}}};
 
 class CDynListPresetsTest : public ParamBindingFixture {
  protected:

@@ -37,26 +37,26 @@ inline void useOwnStores() {
 }
 
 /// A preset of a bank in a shared-bank item: its stored name and the module values it sets.
-struct CPresetSpec {
+struct CStoredPresetSpec {
   std::string name;
   ModuleValues values;
   /// Extra one-value items of the preset (routing items such as "ms-pairs"), key and value.
   std::vector<std::pair<std::string, double>> extra;
 };
 /// A bank of a shared-bank item.
-struct CBankSpec {
+struct CStoredBankSpec {
   std::string name;
-  std::vector<CPresetSpec> presets;
+  std::vector<CStoredPresetSpec> presets;
 };
 
 /// The payload of a shared bank list of the banks.
-inline Bytes bankListPayload(const std::vector<CBankSpec>& banks) {
+inline Bytes bankListPayload(const std::vector<CStoredBankSpec>& banks) {
   CWriteSeqBuffer stream(256);
   EXPECT_FALSE(stream.writeDWord32LE(static_cast<long long>(banks.size())));
-  for (const CBankSpec& spec : banks) {
+  for (const CStoredBankSpec& spec : banks) {
     CAudioPresetBank bank;
     bank.setName(CString(spec.name.c_str()));
-    for (const CPresetSpec& p : spec.presets) {
+    for (const CStoredPresetSpec& p : spec.presets) {
       CAudioPreset& preset = bank.presets.add();
       preset = modulePreset(p.name.c_str(), p.values);
       for (const auto& [key, value] : p.extra) preset.items[CString(key.c_str())] = storedValue("plugin." + key, value);
@@ -78,7 +78,7 @@ inline void storeRaw(CAppData& store, const char* key, const Bytes& payload) {
 }
 
 /// Writes the shared-bank item key of the store with the banks.
-inline void storeBanks(CAppData& store, const char* key, const std::vector<CBankSpec>& banks) {
+inline void storeBanks(CAppData& store, const char* key, const std::vector<CStoredBankSpec>& banks) {
   storeRaw(store, key, bankListPayload(banks));
 }
 

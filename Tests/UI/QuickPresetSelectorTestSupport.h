@@ -18,11 +18,11 @@ namespace qen::test {
 
 /// Presets of the test items: "Off", "Gray" and "Night" shared, "Mine" the user's, "Hidden" only
 /// in second banks.
-inline const CPresetSpec Off = {"50d3:Off", {{"period", 21}}};
-inline const CPresetSpec Gray = {"50d3:Gray", {{"period", 22}}};
-inline const CPresetSpec Night = {"50d3:Night", {{"period", 23}}};
-inline const CPresetSpec Mine = {"50d3:Mine", {{"period", 31}}};
-inline const CPresetSpec Hidden = {"50d3:Hidden", {{"period", 39}}};
+const CStoredPresetSpec Off = {"50d3:Off", {{"period", 21}}};
+const CStoredPresetSpec Gray = {"50d3:Gray", {{"period", 22}}};
+const CStoredPresetSpec Night = {"50d3:Night", {{"period", 23}}};
+const CStoredPresetSpec Mine = {"50d3:Mine", {{"period", 31}}};
+const CStoredPresetSpec Hidden = {"50d3:Hidden", {{"period", 39}}};
 
 class QuickPresetSelectorTest : public ParamBindingFixture {
  protected:
