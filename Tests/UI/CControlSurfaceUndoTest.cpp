@@ -3,6 +3,7 @@
 // make surfaces, their layers and fixed points.
 #include "ParamBindingTestSupport.h"
 #include "UI/CColorSwatch.h"
+#include "UI/CGlobalSettings.h"
 #include "UI/CHIDInfo.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CControlSurface.h"
@@ -133,6 +134,33 @@ TEST(ControlSurfaceCreators, TheModuleCreatesSurfacesLayersAndFixedPoints) {
   EXPECT_TRUE(moduleCreates<CControlSurface>("ui:control-surface"));
   EXPECT_TRUE(moduleCreates<CControlSurfaceLayer>("ui:control-surface-layer"));
   EXPECT_TRUE(moduleCreates<CObject>("ui:cs-point"));
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+TEST_F(SurfaceUndo, EachWheelStepOnASliderIsOneCombinableEntry) {
+  addCreator("ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers);
+  auto* settings = make<CGlobalSettings>(ui, "ui:global-settings", "global-settings");
+  ASSERT_FALSE(settings->setAttribute("mouse-wheel-precision", 0.0, true));
+  cs->isSliderMode = true;
+  cs->hoveredCaptionPoint = CCSPointIndex(0, 0);
+  const double before = cs->layers[0].points[0].x;
+  const std::size_t entries = historyNames().size();
+  CEventParams step;
+  step[CString("delta")] = 1;
+  CErrorCode err = cs->onMouseWheel(step);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  EXPECT_GT(cs->layers[0].points[0].x, before);
+  ASSERT_EQ(historyNames().size(), entries + 1);
+  err = cs->onMouseWheel(step);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  EXPECT_EQ(historyNames().size(), entries + 1) << "the second step joins the first";
 }
 
 }  // namespace
