@@ -15,8 +15,13 @@ class SurfaceGestures : public ControlSurfaceFixture {
   /// selection parameter "sel" (0..32, value 0). The wheel factor is 0.2.
   CControlSurface* withPoints(Attributes more = {}, std::vector<markup::Node> children = {},
                               std::vector<markup::Node> top = {}) {
-    build({surfaceNode("cs", std::move(more), std::move(children))}, std::move(top));
-    CControlSurface* cs = surface();
+    build({surfaceNode("cs", with({{"unhold-time", "0.2"}, {"interval-timer-tag", "ui:interval-timer"}}, more),
+                       std::move(children))},
+          std::move(top));
+    return addPoints(surface());
+  }
+  /// Gives a surface built the points of withPoints and sets the wheel factor.
+  CControlSurface* addPoints(CControlSurface* cs) {
     describe(bridge("bsel"), 1, "shared::lin", 0, 32, {0});
     EXPECT_FALSE(settings()->setAttribute("mouse-wheel-precision", 0.0, true));
     const int layer = addLayerWith(cs, "band", {{0.15, 0.5}, {0.5, 0.5}, {0.85, 0.5}});
