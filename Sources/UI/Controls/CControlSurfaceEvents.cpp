@@ -367,7 +367,7 @@ CErrorCode C::onMouseMove(CEventParams& params) {
   if (isRightButtonHeld) {
     dragInfo.update(isPrecise);
     dragInfo.wrapAroundCursor();
-    const CRectangle& total = getViewArea()->getTotalArea();
+    const CRectangle total = getViewArea() ? getViewArea()->getTotalArea() : CRectangle();
     if (total.width > 0 && total.height > 0) {
       if (auto err = zoomPan(dragInfo.delta.x / total.width, dragInfo.delta.y / total.height))
         return QEN_ERR(std::move(err), getFullName(), "");
@@ -567,7 +567,7 @@ CErrorCode C::onMouseRelease(CEventParams& params) {
     if (selection->getSelectedPointCount(false) == 1 && !checkPointIndex(selection->getActivePoint()))
       selection->requestActivePoint(selection->getSelectedPoint(0, false));
   } else {
-    const CRectangle& total = getViewArea()->getTotalArea();
+    const CRectangle total = getViewArea() ? getViewArea()->getTotalArea() : CRectangle();
     const CPoint end(total.width > 0 ? clamp01(x / total.width) : 0, total.height > 0 ? clamp01(y / total.height) : 0);
     if (auto err = zoomIn(end)) return QEN_ERR(std::move(err), getFullName(), "");
   }

@@ -81,6 +81,9 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   CErrorCode onMouseXButtonRelease(CEventParams& params) override;
   /// The notification of a copied frequency goes at its timer's first tick.
   virtual CErrorCode onFreqNotifyTimer();
+  /// Gives up the notification's references (the notification stays with its parent), then
+  /// the base's.
+  void releaseListeners() override;
 
   // ---- the bandwidth and dyn drag modes ----
 

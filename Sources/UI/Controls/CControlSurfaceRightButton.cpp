@@ -107,6 +107,12 @@ CErrorCode C::onFreqNotifyTimer() {
   return {};
 }
 
+void C::releaseListeners() {
+  freqNotifyTimer.reset();
+  freqNotifyWindow.reset();
+  CControlSurfaceBase::releaseListeners();
+}
+
 CErrorCode C::onMouseReleaseR(CEventParams& params) {
   if (isCopyFreqToClipboard) return {};
   const double x = getDoubleParam(params, "x", 0);
