@@ -78,6 +78,16 @@ TEST_F(DragModes, EndingAModePutsTheCursorBackAtTheDragsOrigin) {
             "move " + std::to_string(int(origin.x)) + " " + std::to_string(int(origin.y)));
 }
 
+TEST_F(DragModes, TheLeftReleaseEndsTheBandwidthMode) {
+  CControlSurface* cs = pressedOnPoint();
+  moveTo(cs, 10, {"is-button-l", "is-button-r"});
+  ASSERT_TRUE(cs->isBandwidthMode);
+  CEventParams release = at(110, 50);
+  CErrorCode err = cs->onMouseRelease(release);
+  ASSERT_FALSE(err) << lines(err);
+  EXPECT_FALSE(cs->isBandwidthMode);
+}
+
 TEST_F(DragModes, APointLeavingTheSelectionLeavesTheOthersOnTheirOwnStartValues) {
   CControlSurface* cs = withPoints();
   cs->layers[0].points[0].bw = 0.2;

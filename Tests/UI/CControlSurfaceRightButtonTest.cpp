@@ -66,13 +66,19 @@ TEST_F(RightButton, TheCopiedFrequencyIsTheLayersRangeAtTheCursorInHundredths) {
   EXPECT_EQ(clipboard(), "60.00");
 }
 
-TEST_F(RightButton, AnEmptyNotificationParentFailsAfterTheCopy) {
-  CControlSurface* cs = copying({{"freq-notify-parent", ""}});
-  CErrorCode err = pressAt(cs, 120);
-  ASSERT_TRUE(err);
-  EXPECT_NE(lines(err).find("Object name attribute 'freq-notify-parent' cannot be empty."), std::string::npos)
-      << lines(err);
-  EXPECT_EQ(clipboard(), "1.00");
+TEST_F(RightButton, AnEmptyOrUnknownNotificationParentFailsAfterTheCopy) {
+  struct Case {
+    const char* parent;
+    const char* message;
+  } cases[] = {{"", "Object name attribute 'freq-notify-parent' cannot be empty."},
+               {"ui.nowhere", "Name attribute 'freq-notify-parent' refers to a non-existent object 'ui.nowhere'"}};
+  for (const Case& c : cases) {
+    CControlSurface* cs = copying({{"freq-notify-parent", c.parent}});
+    CErrorCode err = pressAt(cs, 120);
+    ASSERT_TRUE(err) << c.parent;
+    EXPECT_NE(lines(err).find(c.message), std::string::npos) << lines(err);
+    EXPECT_EQ(clipboard(), "1.00");
+  }
 }
 
 TEST_F(RightButton, TheNotificationGoesAtItsTimersFirstTickAndASecondCopyReplacesIt) {
