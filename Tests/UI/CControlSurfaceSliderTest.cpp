@@ -224,6 +224,35 @@ TEST(ColorizedBandColor, ABlackColourStaysAndAGreyIsBrightenedToFull) {
   }
 }
 
+TEST_F(Slider, AWheelStepOverTheTrackMovesThePointByTheWheelPrecision) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  auto* settings = get<CGlobalSettings>("ui.global-settings");
+  ASSERT_FALSE(settings->setAttribute("mouse-wheel-precision", 0.5, true));
+  auto* param = get<CUIParam>("ui.main.cs.slider.ui-param-x");
+  const CRectangle track = cs->sliders[0].trackRect;
+  // The window's pointer over the track beside the thumb (the surface stands at 10, 10 of the
+  // window), then a step down.
+  const CPoint window = rendererOf("ui.main")->getWindowActualOrigin();
+  CEventParams hover = at(window.x + 10 + track.x + 5, window.y + 10 + track.y + track.height / 2);
+  CErrorCode err = rendererOf("ui.main")->runEvent("mouse-move", hover);
+  ASSERT_FALSE(err) << lines(err);
+  ASSERT_TRUE(cs->hoveredCaptionPoint == CCSPointIndex(0, 0));
+  CEventParams down = hover;
+  down[CString("delta")] = -1;
+  err = rendererOf("ui.main")->runEvent("mouse-move", down);
+  ASSERT_FALSE(err) << lines(err);
+  const double moved = 0.5 - settings->getWheelFactor();
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, moved);
+  EXPECT_NEAR(double(param->getRealValue(0, -1)), moved, 1e-4) << "the step reaches the parameter at once";
+
+  cs->isPressed = true;
+  CEventParams step = at(track.x + 5, track.y + track.height / 2);
+  step[CString("delta")] = 1;
+  ASSERT_FALSE(cs->onMouseWheel(step));
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, moved) << "nothing while a left press is held";
+}
+
 }  // namespace
 }  // namespace qen::test
 namespace qen::test {

@@ -3,6 +3,7 @@
 // make surfaces, their layers and fixed points.
 #include "ParamBindingTestSupport.h"
 #include "UI/CColorSwatch.h"
+#include "UI/CGlobalSettings.h"
 #include "UI/CHIDInfo.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CControlSurface.h"
@@ -133,6 +134,66 @@ TEST(ControlSurfaceCreators, TheModuleCreatesSurfacesLayersAndFixedPoints) {
   EXPECT_TRUE(moduleCreates<CControlSurface>("ui:control-surface"));
   EXPECT_TRUE(moduleCreates<CControlSurfaceLayer>("ui:control-surface-layer"));
   EXPECT_TRUE(moduleCreates<CObject>("ui:cs-point"));
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+TEST_F(SurfaceUndo, EachWheelStepOnASliderIsOneCombinableEntry) {
+  addCreator("ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers);
+  auto* settings = make<CGlobalSettings>(ui, "ui:global-settings", "global-settings");
+  ASSERT_FALSE(settings->setAttribute("mouse-wheel-precision", 0.0, true));
+  cs->isSliderMode = true;
+  cs->hoveredCaptionPoint = CCSPointIndex(0, 0);
+  const double before = cs->layers[0].points[0].x;
+  const std::size_t entries = historyNames().size();
+  CEventParams step;
+  step[CString("delta")] = 1;
+  CErrorCode err = cs->onMouseWheel(step);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  EXPECT_GT(cs->layers[0].points[0].x, before);
+  ASSERT_EQ(historyNames().size(), entries + 1);
+  err = cs->onMouseWheel(step);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  EXPECT_EQ(historyNames().size(), entries + 1) << "the second step joins the first";
+}
+
+TEST_F(SurfaceUndo, ARightButtonStrokeIsOneEntryAtTheRelease) {
+  cs->isFreehandModeAllowed = true;
+  cs->freehandRightButtonDelta = 3;
+  cs->layers[0].isVertical = true;  // the stroke sets the heights of the points it crosses
+  CCSDrawPoint& drawn = cs->drawPoints.add();
+  drawn.index = CCSPointIndex(0, 0);
+  drawn.x = cs->layers[0].points[0].x * 100;
+  drawn.y = 100 - cs->layers[0].points[0].y * 100;
+  const std::size_t entries = historyNames().size();
+  auto at = [](double x, double y) {
+    CEventParams params;
+    params[CString("x")] = x;
+    params[CString("y")] = y;
+    return params;
+  };
+  CEventParams press = at(drawn.x, 20);
+  CErrorCode err = cs->onMousePressR(press);
+  ASSERT_FALSE(err) << lines(err);
+  CEventParams move = at(drawn.x, 40);
+  err = cs->onMouseMove(move);
+  ASSERT_FALSE(err) << lines(err);
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].y, 0.6);
+  settle();
+  EXPECT_EQ(historyNames().size(), entries) << "nothing before the release";
+  CEventParams release = at(drawn.x, 40);
+  // As in the drag above, the window-less surface cannot hold echoes back after the entry.
+  err = cs->onMouseReleaseR(release);
+  ASSERT_TRUE(err);
+  settle();
+  ASSERT_EQ(historyNames().size(), entries + 1);
+  EXPECT_EQ(historyNames().back(), "Control point position change");
 }
 
 }  // namespace

@@ -191,6 +191,13 @@ class CControlSurfaceBase : public CControlSurfaceStructs {
   /// Queues the view's area for the next layout pass.
   void requestLayout();
 
+  // ---- point popup and filter types (interim forms) ----
+
+  /// Opens the filter-type menu of the point at (x, y), view pixels; here it only notes where.
+  CErrorCode showPopupForPointAt(double x, double y);
+  /// Switches the point's band off and on again; nothing here.
+  void togglePointFilterType(const CCSPointIndex& index, bool onlyEnable, bool submitUndo);
+
   // ---- the model (see the file comment) ----
 
   CCSPointIndex activePointBeforeSweep;

@@ -30,13 +30,13 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regAttr("is-slider-mode", &_attrIsSliderMode);
   handlers.regAttr("ui-style-shadow-hidden", &_attrUIStyleShadowHidden);
   handlers.regAttr("update-fps", &_attrUpdateFPS);
-  handlers.regEvent("auto-scroll-timer", &_onQuiet);
+  handlers.regEvent("auto-scroll-timer", &_onAutoScrollTimer);
   handlers.regEvent("csv-load", &_onQuiet);
   handlers.regEvent("csv-save", &_onQuiet);
   handlers.regEvent("copy-group", &_onQuietMap);
   handlers.regEvent("disable-freeform-drawing", &_onQuiet);
-  handlers.regEvent("freq-notify-timer", &_onQuiet);
-  handlers.regEvent("min-max-update", &_onQuietMap);
+  handlers.regEvent("freq-notify-timer", &_onFreqNotifyTimer);
+  handlers.regEvent("min-max-update", &_onMinMaxUpdate);
   handlers.regEvent("perform-csv-load", &_onQuietMap);
   handlers.regEvent("perform-csv-save", &_onQuietMap);
   handlers.regEvent("reset", &_onQuietMap);
@@ -199,6 +199,11 @@ CErrorCode C::onMousePress(CEventParams& params) {
   pressX = x;
   pressY = y;
 
+  if (isAlt && isPressDoubleClick && isZoomingEnabled) {
+    isZoomAreaMode = false;
+    if (auto err = zoomOut()) return QEN_ERR(std::move(err), getFullName(), "");
+    return {};
+  }
   if (isSliderMode) {
     if (isPressDoubleClick) {
       resetSliderAt(x, y, isCtrl);
@@ -348,6 +353,7 @@ CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool is
 
 CErrorCode C::onMouseMove(CEventParams& params) {
   if (auto err = CControlSurfaceBase::onMouseMove(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  const bool isButtonL = getBoolParam(params, "is-button-l", false);
   const bool isButtonR = getBoolParam(params, "is-button-r", false);
   const bool isAlt = getBoolParam(params, "is-alt", false);
   const bool isCtrl = getBoolParam(params, "is-ctrl", false);
@@ -361,6 +367,11 @@ CErrorCode C::onMouseMove(CEventParams& params) {
   if (isRightButtonHeld) {
     dragInfo.update(isPrecise);
     dragInfo.wrapAroundCursor();
+    const CRectangle total = getViewArea() ? getViewArea()->getTotalArea() : CRectangle();
+    if (total.width > 0 && total.height > 0) {
+      if (auto err = zoomPan(dragInfo.delta.x / total.width, dragInfo.delta.y / total.height))
+        return QEN_ERR(std::move(err), getFullName(), "");
+    }
     return {};
   }
   if (!isSliderMode && !sweep.isRunning()) {
@@ -382,8 +393,24 @@ CErrorCode C::onMouseMove(CEventParams& params) {
     dragInfo.frozenOffset.x = dragInfo.frozenTotal.x = 0;
   }
 
-  bool ranWithPress = false;
-  if (isBandwidthMode || isDynMode) {
+  bool isBandwidthRequested = false, isDynRequested = false;
+  if (!isSimpleXYParamMode || sweep.isRunning()) {
+    isBandwidthRequested = (isButtonL && isButtonR && isLeftCode) || (isButtonL && !isButtonR && isLeftCode && isAlt && !isCtrl);
+    isDynRequested = isButtonL && isButtonR && isCtrl;
+  }
+  if (isBandwidthMode && !isBandwidthRequested) stopBandwidthMode();
+  if (isDynMode && !isDynRequested) stopDynMode();
+
+  bool ranWithPress = false, ranFreehand = false;
+  const bool hasHovered = hoveredPoints.getItemCount() > 0;
+  if (!isSliderMode && isDynRequested && hasHovered) {
+    if (auto err = handleDynMode(x, y, isShift)) return QEN_ERR(std::move(err), getFullName(), "");
+  } else if (!isSliderMode && isBandwidthRequested && hasHovered) {
+    if (auto err = handleBandwidthMode(x, y, isShift)) return QEN_ERR(std::move(err), getFullName(), "");
+  } else if (isBandwidthMode || isDynMode) {
+  } else if (isFreehandDrawing) {
+    handleFreeHandMode(x, y, isCtrl);
+    ranFreehand = true;
   } else if (isAreaSelecting) {
     if (auto err = handleSelectArea(x, y)) return QEN_ERR(std::move(err), getFullName(), "");
     ranWithPress = isPressed;
@@ -393,7 +420,7 @@ CErrorCode C::onMouseMove(CEventParams& params) {
   } else {
     hoverAt(x, y);
   }
-  if (ranWithPress) calcWeakUpdates();
+  if (ranFreehand || ranWithPress) calcWeakUpdates();
   if (auto err = updateExportedReadouts()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -539,6 +566,10 @@ CErrorCode C::onMouseRelease(CEventParams& params) {
     }
     if (selection->getSelectedPointCount(false) == 1 && !checkPointIndex(selection->getActivePoint()))
       selection->requestActivePoint(selection->getSelectedPoint(0, false));
+  } else {
+    const CRectangle total = getViewArea() ? getViewArea()->getTotalArea() : CRectangle();
+    const CPoint end(total.width > 0 ? clamp01(x / total.width) : 0, total.height > 0 ? clamp01(y / total.height) : 0);
+    if (auto err = zoomIn(end)) return QEN_ERR(std::move(err), getFullName(), "");
   }
 
   if (isDblclickAddPoint && !isSliderMode && isShift && getNearestDrawPoint(x, y, true, false) < 0 &&
@@ -556,6 +587,7 @@ CErrorCode C::onMouseRelease(CEventParams& params) {
 
   changedParams.clear();
   dragInfo.stop();
+  stopBandwidthMode();
   isPressed = false;
   isShiftAtPress = false;
   isAreaSelecting = false;

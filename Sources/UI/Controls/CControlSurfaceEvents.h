@@ -2,7 +2,10 @@
 // The gestures of the control surface: the left-button press, drag and release that select,
 // drag and area-select points, entering and leaving the surface, the display attributes that
 // belong to drawing (slider mode, crosshair, shadow, colorized bands, the update rate) and the
-// timers that push held changes to the parameters while the user drags.
+// timers that push held changes to the parameters while the user drags; the right button, the
+// wheel, the extra buttons and the bandwidth and dyn drag modes; zooming, panning and
+// scrolling a scrollable base view so that the edited points stay in sight.
+#include "Core/CStructArray.h"
 #include "UI/Controls/CControlSurfaceBase.h"
 
 namespace qen {
@@ -20,6 +23,11 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   static CErrorCode _attrUpdateFPS(CObject* object, CAttribute& attribute);
   static CErrorCode _onUnholdTimer(CObject* object);
   static CErrorCode _onUpdateTimer(CObject* object);
+  // right button
+  static CErrorCode _onFreqNotifyTimer(CObject* object);
+  // zoom and scrolling
+  static CErrorCode _onAutoScrollTimer(CObject* object);
+  static CErrorCode _onMinMaxUpdate(CObject* object, CEventParams& params);
   /// The surface's commands whose work another layer of the surface does; success here.
   static CErrorCode _onQuiet(CObject* object);
   static CErrorCode _onQuietMap(CObject* object, CEventParams& params);
@@ -59,7 +67,77 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   /// The rubber band of an area selection now ends at (x, y).
   CErrorCode handleSelectArea(double x, double y);
 
+  // ---- right button, wheel and extra buttons ----
+
+  /// A frequency copy ("copy-freq-to-clipboard"), panning with Alt ("is-zooming-enabled"), a
+  /// freehand stroke ("is-freehand-mode-allowed") or the point popup.
+  CErrorCode onMousePressR(CEventParams& params) override;
+  /// Ends the right-button gesture; a click on empty space selects the whole current layer.
+  CErrorCode onMouseReleaseR(CEventParams& params) override;
+  /// Steps the bandwidth of the hovered (or, during a press, the selected) points, or the
+  /// position of the point under the wheel (slider mode: the slider whose track is hovered).
+  CErrorCode onMouseWheel(CEventParams& params) override;
+  /// Extra button 1 (2) steps the hovered point's filter mode up (down), wrapping round.
+  CErrorCode onMouseXButtonRelease(CEventParams& params) override;
+  /// The notification of a copied frequency goes at its timer's first tick.
+  virtual CErrorCode onFreqNotifyTimer();
+  /// Gives up the notification's references (the notification stays with its parent), then
+  /// the base's.
+  void releaseListeners() override;
+
+  // ---- the bandwidth and dyn drag modes ----
+
+  /// A selected point's value when a drag mode started.
+  struct CModeStartValue {
+    CCSPointIndex index;
+    double value = 0;
+  };
+  /// Start a mode (nothing while it runs): the mode's own drag, the selected points' values.
+  CErrorCode startBandwidthMode();
+  CErrorCode startDynMode();
+  /// One step of a mode (starting it first): the horizontal drag over the plot width is added
+  /// to each selected point's start value; the drag freezes at the end of the range.
+  CErrorCode handleBandwidthMode(double x, double y, bool isPrecise);
+  CErrorCode handleDynMode(double x, double y, bool isPrecise);
+  /// End a mode (nothing when it is not running): the cursor goes back to the drag's origin.
+  void stopBandwidthMode();
+  void stopDynMode();
+
+  // ---- zoom, pan and auto-scroll ----
+
+  /// Zooms the base views to the area from the zoom start to end (normalised, y from the
+  /// top); an area shorter than 10 pixels does nothing.
+  CErrorCode zoomIn(const CPoint& end);
+  /// Shows the base views' whole range again.
+  CErrorCode zoomOut();
+  /// Moves the zoomed base views by fractions of the whole range, within it.
+  CErrorCode zoomPan(double dx, double dy);
+  /// Starts scrolling towards the selected and active points (once the surface is loaded).
+  void scrollToPointStart() override;
+  /// Moves the pending scroll target so that (x, y) (normalised, y upwards) lies 20 pixels
+  /// inside the visible part, from the current offsets or from the pending target.
+  void scrollToPoint(double x, double y, bool fromCurrent);
+  /// Moves the base views 15 % of the way to the pending target; scrolling ends when nothing moves.
+  CErrorCode scrollToPointAdvance();
+  /// One tick of the auto-scroll timer (see the file comment); nothing in slider mode.
+  virtual CErrorCode onAutoScrollTimer();
+  /// A range changed: the position parameters of the layers on it are read again.
+  virtual CErrorCode onMinMaxUpdate(CEventParams& params);
+
+  // ---- freehand drawing ----
+
+  /// One step of a freehand stroke to (x, y): the points whose columns the stroke crosses take
+  /// its height (or, with isResetToDefault, their default).
+  void handleFreeHandMode(double x, double y, bool isResetToDefault);
+
+  CDragInfo bandwidthDrag;
+  CStructArray<CModeStartValue, 32> bandwidthStartValues;
+  CDragInfo dynDrag;
+  CStructArray<CModeStartValue, 32> dynStartValues;
   CArray<CUIParam*, 32> changedParams;
+  /// The notification of a copied frequency, by name: its parent may release it first.
+  CTarget<CObject*> freqNotifyWindow;
+  CTarget<CObject*> freqNotifyTimer;
   bool isPressDoubleClick = false;
   bool isPressed = false;
   bool isShiftAtPress = false;
@@ -71,6 +149,14 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   CErrorCode pressGeneral(double x, double y, bool isShift, bool isAlt, bool isCtrl);
   // Listens to the update timer's ticks (as "update-timer") or stops listening.
   void listenUpdateTimer(bool isListening);
+  // right button: puts the frequency under the cursor on the clipboard and shows the notification.
+  CErrorCode copyFreqToClipboard();
+  // drag modes: the work of both modes on their own flag, drag, start values and point value.
+  CErrorCode startDragMode(bool& isMode, CDragInfo& drag, CStructArray<CModeStartValue, 32>& starts,
+                           double CCSPointStruct::*value);
+  CErrorCode handleDragMode(bool& isMode, CDragInfo& drag, CStructArray<CModeStartValue, 32>& starts,
+                            double CCSPointStruct::*value, bool isPrecise);
+  void stopDragMode(bool& isMode, CDragInfo& drag);
 };
 
 }  // namespace qen
