@@ -257,6 +257,10 @@ void CAudioProcessTerminalBase::updateModules() noexcept {  // audio thread
     configureOutputs(module, inputLatency);
   }
   for (int i = 0; i < freshCount; ++i) fresh[i]->init();
+  // Channels that appeared after activation need their spares and crossfade room before the
+  // first smooth change, which may come with the very next block.
+  if (isReservedForProcessing && !reserveForCrossfades(modules.getItemCount()))
+    logLine("Unable to allocate memory for the crossfades of new channels; a crossfade may allocate.");
 }
 
 void CAudioProcessTerminalBase::configureOutputs(CAudioModule& module, int latency) noexcept {  // audio thread

@@ -101,11 +101,15 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// once), three more per module output: the outgoing module's output, the mix, and one
   /// block either module may take for its own work.
   int countPeakBlocks() const noexcept override;
-  /// For the worst overlap of crossfades (every module crossfading at once): room for one
-  /// pending crossfade event per module and a spare module per module in service, so that
-  /// no crossfade makes a module or grows the event pool; and block-pool stock for two more
-  /// modules per module in service (at least two), for channels that appear after activation
-  /// and get a module and a spare on the audio thread.
+  /// For the worst overlap of crossfades (every module crossfading at once), so that no
+  /// crossfade makes a module or grows a list: room for one pending crossfade event per
+  /// module and a spare module per module in service. A per-channel terminal reserves so for
+  /// as many channels again as it has now (at least one more): hosts start processing before
+  /// their first block tells the channel count, and each channel that appears then takes a
+  /// spare into service and needs another for its first crossfade. Also block-pool stock for
+  /// two more module entries and modules per module in service (at least two). From then on
+  /// every reconfiguration renews the reservation for the layout it brings
+  /// (reserveForCrossfades).
   bool reserveForProcessing() noexcept override;
   /// Off the audio thread: takes count blocks of each size a new module entry and its module
   /// take and gives them back, so that the block pool holds them in stock. False when memory
@@ -221,6 +225,16 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   void rebuildOutputs(bool withLayout) noexcept;
   // Ends the crossfade that startCrossfade could not run: the new module takes over at once.
   void dropOutgoing(CModule& entry) noexcept;
+  // What a crossfade of `entries` entries at once takes, so that none makes or grows
+  // anything: two modules and a pending event per entry (the modules in service count),
+  // room for every entry on the crossfade list and, with its outgoing module, in the process
+  // sequence, and an oscillator per output of the entries there are. Makes only what is
+  // missing: at activation off the audio thread, later on it only when a reconfiguration
+  // brought more channels than were reserved for. False when memory ran out.
+  bool reserveForCrossfades(int entries) noexcept;
+
+  // reserveForProcessing ran: reconfigurations keep the reservation up with the layout.
+  bool isReservedForProcessing = false;
 };
 
 }  // namespace qen

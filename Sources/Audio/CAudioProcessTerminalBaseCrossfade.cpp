@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Audio/CAudioProcessDefBase.h"
 #include "Audio/CAudioProcessTerminalBase.h"
 
 namespace qen {
@@ -165,14 +166,28 @@ int CAudioProcessTerminalBase::countPeakBlocks() const noexcept {
 }
 
 bool CAudioProcessTerminalBase::reserveForProcessing() noexcept {
+  isReservedForProcessing = true;
   const int entries = modules.getItemCount();
-  if (!CAudioProcessBase::reserveForProcessing() || !reserveIntEvents(entries)) return false;
-  while (spareModules.getItemCount() < entries) {
+  const int most = def && def->getIsTerminalWhole() ? 1 : entries + std::max(entries, 1);
+  if (!CAudioProcessBase::reserveForProcessing() || !reserveForCrossfades(most)) return false;
+  return stockModuleMemory(2 * std::max(entries, 1));
+}
+
+bool CAudioProcessTerminalBase::reserveForCrossfades(int entries) noexcept {
+  if (!reserveIntEvents(entries)) return false;
+  while (spareModules.getItemCount() + modules.getItemCount() < 2 * entries) {
     const int count = spareModules.getItemCount();
     pushSpare(makeModule());
     if (spareModules.getItemCount() == count) return false;
   }
-  return stockModuleMemory(2 * (entries > 0 ? entries : 1));
+  // The list keeps its capacity when it shrinks back to the entries it lists.
+  const int listed = crossfades.getItemCount();
+  if (listed < entries && !crossfades.setItemCount(entries)) return false;
+  crossfades.setItemCount(listed);
+  if (!processSeq.updateCapacity(2 * entries + 1)) return false;
+  for (int i = 0; i < modules.getItemCount(); ++i)
+    if (!modules[i].oscillators.updateCapacity(modules[i].current->outputCount)) return false;
+  return true;
 }
 
 bool CAudioProcessTerminalBase::stockModuleMemory(int count) noexcept {

@@ -585,13 +585,16 @@ TEST_F(CAudioProcessTerminalTest, ReservationMakesASpareAndAnEventPerModuleForTh
   ASSERT_EQ(t.getModuleCount(), 2);
   ASSERT_EQ(t.allocations, 2);
   EXPECT_TRUE(t.reserveForProcessing());
-  EXPECT_EQ(t.getSpareModuleCount(), 2);
-  EXPECT_EQ(t.allocations, 4);
+  // A spare per module, and two for each of as many channels again: one to serve, one for
+  // its first crossfade.
+  constexpr int Spares = 2 + 2 * 2;
+  EXPECT_EQ(t.getSpareModuleCount(), Spares);
+  EXPECT_EQ(t.allocations, 2 + Spares);
   ASSERT_NE(t.peekSpareModule(), nullptr);
   EXPECT_EQ(t.peekSpareModule()->terminal, &t) << "a spare is made ready as a new module would be";
   EXPECT_EQ(t.peekSpareModule()->getChangedFlagCount(), 1);
   EXPECT_TRUE(t.reserveForProcessing());
-  EXPECT_EQ(t.allocations, 4) << "enough spares: nothing made";
+  EXPECT_EQ(t.allocations, 2 + Spares) << "enough spares: nothing made";
 
   change(r, "gain", 2.0);  // the hand-off's own lists may grow here
   {
@@ -602,10 +605,63 @@ TEST_F(CAudioProcessTerminalTest, ReservationMakesASpareAndAnEventPerModuleForTh
       EXPECT_EQ(counter.systemHeapRequests(), 0) << "both first crossfades made nothing";
     }
   }
-  EXPECT_EQ(t.allocations, 4);
+  EXPECT_EQ(t.allocations, 2 + Spares);
   run(r, 12);  // 441 samples of mix, then the event
   EXPECT_EQ(t.getCrossfadeCount(), 0);
-  EXPECT_EQ(t.getSpareModuleCount(), 2);
+  EXPECT_EQ(t.getSpareModuleCount(), Spares);
+}
+
+TEST_F(CAudioProcessTerminalTest, ChannelsThatAppearAfterTheReservationCrossfadeWithoutMakingAnything) {
+  // Hosts start processing before their first block tells the channel count: a terminal
+  // reserved for one channel then meets more, and the first smooth change after that
+  // crossfades every one of them at once.
+  struct Row {
+    const char* name;
+    bool whole;
+    int channels;
+  } rows[] = {{"grown-stereo", false, 2}, {"grown-quad", false, 4}, {"grown-whole", true, 4}};
+  prewarm(*manager, 0, 64);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MarkupAttrs attrs = {{"xfade-length", "0.01"}};
+    if (row.whole) attrs.push_back({"is-terminal-whole", "true"});
+    CRig& r = rig(define(row.name, attrs, smoothGain()), {channel(0)}, 44100.0);
+    r.sink->recording = false;
+    Terminal& t = *r.terminal;
+    ASSERT_TRUE(t.reserveForProcessing());
+    // A whole-input terminal never has more than its one module in service.
+    EXPECT_EQ(t.getSpareModuleCount(), row.whole ? 1 : 3);
+    change(r, "gain", 2.0);  // the parameter hand-off warms up
+    run(r, 12);
+    std::vector<CAudioBlock> layout;
+    for (int id = 0; id < row.channels; ++id) layout.push_back(channel(id));
+    r.feed->configure(44100.0, layout);
+    run(r, 2);  // the reconfiguration makes what the new channels take
+    const int made = t.allocations;
+
+    // A module made now would come from the system heap.
+    CPoolClassDrain modules(CMemoryBlockPoolAllocator::blockSize(&t.module(0)));
+    std::int64_t requests = 0;
+    // Two changes close together: the second comes while the first crossfade runs and
+    // rebuilds again when it ends.
+    change(r, "gain", 3.0);
+    {
+      CAllocationCounter counter;
+      run(r);
+      requests += counter.total();
+    }
+    EXPECT_EQ(t.getCrossfadeCount(), row.whole ? 1 : row.channels);
+    change(r, "gain", 4.0);
+    {
+      CAllocationCounter counter;
+      run(r, 24);
+      requests += counter.total();
+    }
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(t.getCrossfadeCount(), 0);
+    EXPECT_EQ(t.allocations, made) << "every crossfade took a spare";
+    EXPECT_EQ(t.module(0).gain, 4.0);
+  }
 }
 
 }  // namespace

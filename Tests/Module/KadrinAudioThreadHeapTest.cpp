@@ -93,6 +93,7 @@ struct CKadrinBlocks {
     for (auto& parameter : automated) parameter.id = idOf(parameter.name);
     signalId = idOf("Signal");
     programId = idOf("Program");
+    bypassId = idOf("Bypass");
     EXPECT_EQ(messageOf(plugin.setParameterText(idOf("Period"), "1")), "<success>");
     EXPECT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, Rate}, {2}, {2})), "<success>");
     for (int32 t = 0; t < BlockFrames; ++t) {
@@ -113,9 +114,10 @@ struct CKadrinBlocks {
     return info.id;
   }
 
-  /// Runs count blocks; from the first, the signal automation holds signal (0, 0.5 or 1).
-  /// Returns the system-heap requests and calls the thread made inside process().
-  std::int64_t runBlocks(int count, double signal) {
+  /// Runs count blocks; from the first, the signal automation holds signal (0, 0.5 or 1) and,
+  /// unless it is negative, the host's bypass switch holds bypass. Returns the system-heap
+  /// requests and calls the thread made inside process().
+  std::int64_t runBlocks(int count, double signal, double bypass = -1.0) {
     CAllocationCounter counter;
     std::int64_t heap = 0;
     for (int b = 0; b < count; ++b, ++block) {
@@ -128,6 +130,7 @@ struct CKadrinBlocks {
         changes.addPoint(parameter.id, offset, double((block * 7 + p * 13) % 64) / 63.0);
       }
       changes.addPoint(signalId, 0, signal);
+      if (bypass >= 0.0) changes.addPoint(bypassId, 0, bypass);
       counter.reset();
       plugin.getProcessor()->process(data.getData());
       heap += counter.systemHeapRequests() + counter.systemHeapCalls();
@@ -143,6 +146,7 @@ struct CKadrinBlocks {
   CAutomatedParameter automated[4] = {{"Duratn", 0}, {"Freq", 0}, {"Gain", 0}, {"Variatn", 0}};
   ParamID signalId = 0;
   ParamID programId = 0;
+  ParamID bypassId = 0;
   long long block = 0;
   bool ready = false;
 };
@@ -195,6 +199,20 @@ TEST(KadrinAudioThread, TakesNothingFromTheSystemHeapAfterOneSecondOfWarmUp) {
     audio.run([&] { heap += kadrin.runBlocks(BlocksPerSecond, kind.value); });
     EXPECT_EQ(heap, 0) << "around a state load";
   }
+}
+
+TEST(KadrinAudioThread, BypassSwitchedFromTheProcessingThreadAfterWarmUpTakesNothingFromTheSystemHeap) {
+  // Processing starts before the first block brings the second channel, and nothing rebuilds
+  // the bypass in the warm-up: its first crossfades, of both channels at once, come after it.
+  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer replaces the system heap";
+  CKadrinBlocks kadrin;
+  ASSERT_TRUE(kadrin.ready);
+  CProcessingThread audio;
+  audio.run([&] { kadrin.runBlocks(BlocksPerSecond, 0.0, 0.0); });
+  std::int64_t heap = 0;
+  for (double bypass : {1.0, 0.0, 1.0, 0.0})
+    audio.run([&] { heap += kadrin.runBlocks(BlocksPerSecond / 4, 0.0, bypass); });
+  EXPECT_EQ(heap, 0);
 }
 
 }  // namespace
