@@ -45,6 +45,7 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regEvent("toggle-freeform-drawing", &_onQuietMap);
   handlers.regEvent("unhold-timer", &_onUnholdTimer);
   handlers.regEvent("update-timer", &_onUpdateTimer);
+  registerDrawingCommands(handlers);
 }
 
 #define QEN_SURFACE_ATTR(Name)                                                          \
@@ -199,6 +200,11 @@ CErrorCode C::onMousePress(CEventParams& params) {
   pressX = x;
   pressY = y;
 
+  if (isSimpleXYParamMode && isLayerIndex(currentLayer) && layers[currentLayer].isFreeformDrawing && !isCtrl && !isShift) {
+    beginFreehandStroke(x, y, isCtrl);
+    listenUpdateTimer(true);
+    return {};
+  }
   if (isSliderMode) {
     if (isPressDoubleClick) {
       resetSliderAt(x, y, isCtrl);
@@ -222,6 +228,8 @@ CErrorCode C::onMousePress(CEventParams& params) {
     if (found >= 0 && drawPoints[found].index.isDefined()) {
       if (isSimpleXYParamMode) {
         if (auto err = deletePoint(drawPoints[found].index, false, -1)) return QEN_ERR(std::move(err), getFullName(), "");
+      } else {
+        togglePointFilterType(drawPoints[found].index, false, true);
       }
       return {};
     }
@@ -384,6 +392,9 @@ CErrorCode C::onMouseMove(CEventParams& params) {
 
   bool ranWithPress = false;
   if (isBandwidthMode || isDynMode) {
+  } else if (isFreehandDrawing) {
+    handleFreeHandMode(x, y, isCtrl);
+    ranWithPress = true;
   } else if (isAreaSelecting) {
     if (auto err = handleSelectArea(x, y)) return QEN_ERR(std::move(err), getFullName(), "");
     ranWithPress = isPressed;
@@ -406,6 +417,11 @@ void C::handlePointDrag(double, double, bool isSliderCtrl, bool isPrecise, bool)
 
   if (!isDragMoved && (dragPoint.isDefined() || dragSegment >= 0)) {
     isDragMoved = true;
+    const int selectedCount = selection->getSelectedPointCount(false);
+    for (int i = 0; i < selectedCount; ++i) {
+      const CCSPointIndex index = selection->getSelectedPoint(i, false);
+      if (index.isDefined()) togglePointFilterType(index, true, i == selectedCount - 1);
+    }
     const int layer = dragSegment >= 0 && dragSegment < segments.getItemCount() ? segments[dragSegment].start.layer
                                                                                  : dragPoint.layer;
     if (!isLayerIndex(layer)) return;
