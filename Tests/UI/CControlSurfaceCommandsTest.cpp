@@ -5,6 +5,7 @@
 
 #include "ParamBindingTestSupport.h"
 #include "UI/CColorSwatch.h"
+#include "UI/CValueList.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CControlSurface.h"
 #include "UI/Controls/CControlSurfaceLayer.h"
@@ -20,6 +21,7 @@ class SurfaceCommands : public ParamBindingFixture {
     addCreator("ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers);
     addCreator("ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers);
     addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
+    addCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
     // All groups share these: undo names carry no group.
     shared("curve", "Curve", {0, 0, 50, 2, 100, 0}, 2);
     shared("free", "Freeform", {0}, 1);
@@ -28,6 +30,7 @@ class SurfaceCommands : public ParamBindingFixture {
     make(ui, "ui:window-shared-data", "window-shared-data");
     make(ui, "core:object", "palette");
     make(ui, "ui:color-swatch", "cs-swatch");
+    make(ui, "ui:value-list-manual", "modes");
   }
   /// A parameter "plugin.<name>" that all groups share and its bridge "ui.<name>".
   void shared(const char* name, const char* visualName, const std::vector<double>& defaults, int esize) {
@@ -53,7 +56,8 @@ class SurfaceCommands : public ParamBindingFixture {
     CControlSurface* cs = nullptr;
     CErrorCode err = ui->createChild(cs, "ui:control-surface", "cs", false, &params);
     EXPECT_FALSE(err) << lines(err);
-    CEventParams layerAttrs = paramsOf({{"is-editable", "true"}});
+    const std::string modes = CRecorder::text(ui->getFullName()) + ".modes";
+    CEventParams layerAttrs = paramsOf({{"is-editable", "true"}, {"filter-mode-value-list", modes.c_str()}});
     CControlSurfaceLayer* layer = nullptr;
     err = cs->createChild(layer, "ui:control-surface-layer", "curve", false, &layerAttrs);
     EXPECT_FALSE(err) << lines(err);
@@ -108,6 +112,16 @@ TEST_F(SurfaceCommands, EachFilterToggleIsOneUndoEntry) {
   before = historyNames().size();
   cs->togglePointFilterType(CCSPointIndex(0, 0), true, true);
   EXPECT_TRUE(entriesSince(before).empty()) << "only-enable on a band that is on";
+}
+
+TEST_F(SurfaceCommands, APopupResultOfATypeIsOneUndoEntryPerSelectedPoint) {
+  CControlSurface* cs = build();
+  cs->selection->selectPoint(CCSPointIndex(0, 2), true);
+  const std::size_t before = historyNames().size();
+  CEventParams params = paramsOf({{"index", "4"}});
+  ASSERT_FALSE(cs->runEvent("popup-result", params));
+  EXPECT_EQ(entriesSince(before), std::vector<std::string>({"Mode change"}));
+  EXPECT_DOUBLE_EQ(double(cs->layers[0].paramFilterMode->getRealValue(2, -1)), 4.0);
 }
 
 TEST_F(SurfaceCommands, AResetWithoutTitleIsOneControlSurfaceResetRecord) {
