@@ -3,33 +3,23 @@
 // values to another group, seen through the interface client's messages.
 #include <regex>
 
-#include "ParamBindingTestSupport.h"
-#include "UI/CColorSwatch.h"
+#include "SurfaceOnAudioTestSupport.h"
 #include "UI/CValueList.h"
-#include "UI/CWindowSharedData.h"
-#include "UI/Controls/CControlSurface.h"
-#include "UI/Controls/CControlSurfaceLayer.h"
 
 namespace qen::test {
 namespace {
 
-class SurfaceCommands : public ParamBindingFixture {
+class SurfaceCommands : public SurfaceOnAudioFixture {
  protected:
   void SetUp() override {
-    ParamBindingFixture::SetUp();
-    addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceEvents::registerHandlers);
-    addCreator("ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers);
-    addCreator("ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers);
-    addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
+    SurfaceOnAudioFixture::SetUp();
     addCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
     // All groups share these: undo names carry no group.
     shared("curve", "Curve", {0, 0, 50, 2, 100, 0}, 2);
     shared("free", "Freeform", {0}, 1);
     shared("mode", "Mode", {3, 1, 0}, 1);
     shared("prev", "Previous mode", {0, 0, 0}, 1);
-    make(ui, "ui:window-shared-data", "window-shared-data");
-    make(ui, "core:object", "palette");
-    make(ui, "ui:color-swatch", "cs-swatch");
+    makeNeighbours();
     make(ui, "ui:value-list-manual", "modes");
   }
   /// A parameter "plugin.<name>" that all groups share and its bridge "ui.<name>".
@@ -50,25 +40,16 @@ class SurfaceCommands : public ParamBindingFixture {
   /// otherwise) whose editable layer "curve" keeps its points in "curve", its freeform flag in
   /// "free" and its filter modes in "mode" and "prev".
   CControlSurface* build(bool withClient = true) {
-    Attrs attrs = {{"is-root-view", "true"}, {"color-swatch", "^cs-swatch"}, {"is-simple-xy-param-mode", "true"}};
+    Attrs attrs = {{"is-simple-xy-param-mode", "true"}};
     if (withClient) attrs.push_back({"interface-client", "^interface-client"});
-    CEventParams params = paramsOf(attrs);
-    CControlSurface* cs = nullptr;
-    CErrorCode err = ui->createChild(cs, "ui:control-surface", "cs", false, &params);
-    EXPECT_FALSE(err) << lines(err);
+    CControlSurface* cs = makeSurface(attrs);
     const std::string modes = CRecorder::text(ui->getFullName()) + ".modes";
-    CEventParams layerAttrs = paramsOf({{"is-editable", "true"}, {"filter-mode-value-list", modes.c_str()}});
-    CControlSurfaceLayer* layer = nullptr;
-    err = cs->createChild(layer, "ui:control-surface-layer", "curve", false, &layerAttrs);
-    EXPECT_FALSE(err) << lines(err);
+    CControlSurfaceLayer* layer = makeLayer(cs, "curve", {{"is-editable", "true"}, {"filter-mode-value-list", modes.c_str()}});
     param(layer, "ui-param-xy", {{"bridge", "^^^curve"}});
     param(layer, "ui-param-freeform-drawing", {{"bridge", "^^^free"}});
     param(layer, "ui-param-filter-mode", {{"bridge", "^^^mode"}});
     param(layer, "ui-param-prev-filter-mode", {{"bridge", "^^^prev"}});
-    settle();
-    cs->updateLayerPointsFromParams(0);
-    cs->plotArea = CRectangle(0, 0, 100, 100);
-    sent();
+    settleSurface(cs);
     return cs;
   }
   /// The history's entries added since before.
@@ -164,14 +145,10 @@ TEST_F(SurfaceCommands, ResetDoesNothingWithoutAnInterfaceClient) {
 }
 
 TEST_F(SurfaceCommands, GroupCopyCopiesTheFirstBoundParameterToTheNumberedGroup) {
-  CEventParams attrs = paramsOf({{"is-root-view", "true"}, {"color-swatch", "^cs-swatch"}, {"interface-client", "^interface-client"}});
-  CControlSurface* cs = nullptr;
-  CErrorCode err = ui->createChild(cs, "ui:control-surface", "cs", false, &attrs);
-  ASSERT_FALSE(err) << lines(err);
-  CEventParams layerAttrs = paramsOf({{"is-editable", "true"}});
-  CControlSurfaceLayer* layer = nullptr;
-  err = cs->createChild(layer, "ui:control-surface-layer", "band", false, &layerAttrs);
-  ASSERT_FALSE(err) << lines(err);
+  CControlSurface* cs = makeSurface({{"interface-client", "^interface-client"}});
+  ASSERT_TRUE(cs);
+  CControlSurfaceLayer* layer = makeLayer(cs, "band", {{"is-editable", "true"}});
+  ASSERT_TRUE(layer);
   bridge("bmulti", "plugin.multi");
   CUIParam* x = param(layer, "ui-param-x", {{"bridge", "^^^bmulti"}});
   CUIParam* y = param(layer, "ui-param-y", {{"bridge", "^^^bmulti"}});

@@ -54,6 +54,12 @@ class Readouts : public ControlSurfaceFixture {
     const CRectangleShort& own = cs->getClipRegion(index)->getOwnRect();
     return CRectangle(own.x - cs->getDrawOriginX(), own.y - cs->getDrawOriginY(), own.width, own.height);
   }
+  /// Makes point 2 the active point, drawn at (30, 30) in the colour of that name.
+  static void activeDrawnPoint(CControlSurface* cs, const char* colorName) {
+    cs->activePoint = CCSPointIndex(0, 2);
+    addDrawPoint(cs, CCSPointIndex(0, 2), 30, 30);
+    cs->drawPoints[0].colorName = colorName;
+  }
   static void update(CControlSurface* cs) {
     CErrorCode err = cs->updateExportedReadouts();
     ASSERT_FALSE(err) << lines(err);
@@ -139,9 +145,7 @@ TEST_F(Readouts, OutsideOrWithTheRightButtonOnlyThePointReadoutsChange) {
 
 TEST_F(Readouts, TheActiveColourIsANumberSignAndSixLowerCaseDigits) {
   CControlSurface* cs = exporting();
-  cs->activePoint = CCSPointIndex(0, 2);
-  addDrawPoint(cs, CCSPointIndex(0, 2), 30, 30);
-  cs->drawPoints[0].colorName = "Dial";
+  activeDrawnPoint(cs, "Dial");
   update(cs);
   EXPECT_EQ(text(cs, "curpos-active-color"), "#0b1621");
   cs->isColorizedBands = true;
@@ -153,9 +157,7 @@ TEST_F(Readouts, TheActiveColourIsANumberSignAndSixLowerCaseDigits) {
 
 TEST_F(Readouts, AColourNameThePaletteLacksKeepsTheActiveColour) {
   CControlSurface* cs = exporting();
-  cs->activePoint = CCSPointIndex(0, 2);
-  addDrawPoint(cs, CCSPointIndex(0, 2), 30, 30);
-  cs->drawPoints[0].colorName = "Panel";
+  activeDrawnPoint(cs, "Panel");
   update(cs);
   ASSERT_EQ(text(cs, "curpos-active-color"), "#c80a0a");
   cs->drawPoints[0].colorName = "NoSuchColour";
