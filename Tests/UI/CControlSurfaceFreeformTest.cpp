@@ -230,6 +230,17 @@ TEST_F(SurfaceEdits, AShortStrokeChangesNothingOutsideSliderMode) {
   EXPECT_NEAR(cs->layers[0].points[3].y, 0.3, 1e-12) << "in slider mode every step acts";
 }
 
+TEST_F(SurfaceEdits, AStrokeWithCommandPutsTheCrossedPointsBackToTheirDefaults) {
+  CControlSurface* cs = banded({1, 1, 1, 1}, {0, 0, 0, 0});
+  cs->setLayerIsVertical(0, true);
+  for (int i = 0; i < 4; ++i) cs->layers[0].points[i].y = 0.9;
+  cs->beginFreehandStroke(5, 80, true);
+  cs->handleFreeHandMode(25, 10, true);
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].y, cs->layers[0].paramY->getDefAutomationValue(0, 0));
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[1].y, cs->layers[0].paramY->getDefAutomationValue(1, 0));
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[2].y, 0.9) << "not crossed";
+}
+
 TEST_F(SurfaceEdits, AStrokeSwitchesTheBandsItSetsOn) {
   CControlSurface* cs = banded({0, 2, 0, 2}, {4, 0, 0, 0});
   cs->setLayerIsVertical(0, true);

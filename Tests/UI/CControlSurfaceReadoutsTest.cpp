@@ -266,6 +266,32 @@ TEST_F(Readouts, WithoutGainShownTheHeightShowsOnlyWithCommand) {
   input().isCtrl = false;
 }
 
+TEST_F(Readouts, TheAlternativeHeightIsReadOverTheAlternativeBaseView) {
+  CControlSurface* cs = exporting({{"scroller-base-view-y-alt", "ui.main.cs"}}, {{"min-max-y-alt", "ui.range-x"}});
+  CMinMax* range = get<CMinMax>("ui.range-x");
+  ASSERT_TRUE(cs->layers[0].minMaxYAlt.get());
+  pointInView(cs, 50, 25);
+  update(cs);
+  const double height = cs->getDrawSizeY() - 1;
+  EXPECT_EQ(text(cs, "curpos-y-alt"), CRecorder::text(CString::ftos(range->getValueAtNormalizedPos(1 - 25 / height), 1)));
+  cs->hoveredPoint = CCSPointIndex(0, 3);
+  update(cs);
+  const double y = (1 - cs->layers[0].points[3].y) * 100;
+  EXPECT_EQ(text(cs, "curpos-y-alt"), CRecorder::text(CString::ftos(range->getValueAtNormalizedPos(1 - y / height), 1)))
+      << "at the read-out point's height";
+}
+
+TEST_F(Readouts, WhileASweepRunsItsPointIsTheReadoutPoint) {
+  CControlSurface* cs = exporting();
+  cs->sweep.pointsByGroup[0] = CCSPointIndex(0, 1);
+  cs->sweep.tempPoint = CCSPointIndex(0, 1);
+  cs->hoveredPoint = CCSPointIndex(0, 3);
+  pointInView(cs, 5, 5);
+  update(cs);
+  EXPECT_EQ(region(cs, cs->cursorLineClipRegionV).x, std::lround(100 * cs->layers[0].points[1].x));
+  cs->sweep.pointsByGroup.clear();
+}
+
 TEST_F(Readouts, TheGraphPointIsShownOnlyForABandThatIsOnUnlessForced) {
   CControlSurface* cs = exporting({}, {}, {node("ui:ui-param", "ui-param-filter-mode", {{"is-simple-attr", "true"}, {"shared-attribute-value", "0"}, {"simple-max-value", "9"}})});
   CUIParam* mode = cs->layers[0].paramFilterMode;
