@@ -125,14 +125,14 @@ TEST_F(RightButton, WithFreehandAllowedTheRightButtonDrawsAcrossTheColumns) {
   EXPECT_TRUE(selected(cs).empty()) << "a stroke selects nothing";
 }
 
-TEST_F(RightButton, WithoutFreehandThePressOpensThePopupThere) {
+// The popup itself lists filter types; a layer without them opens none (the popup's own tests
+// cover the opening).
+TEST_F(RightButton, WithoutFreehandThePressStartsNoStrokeAndALayerWithoutFilterTypesOpensNoPopup) {
   CControlSurface* cs = withPoints({{"is-freehand-mode-allowed", "false"}});
   CEventParams press = at(100, 50);
   ASSERT_FALSE(cs->onMousePressR(press));
   EXPECT_FALSE(cs->isFreehandDrawing);
-  EXPECT_DOUBLE_EQ(cs->popupX, 100);
-  EXPECT_DOUBLE_EQ(cs->popupY, 50);
-  EXPECT_EQ(cs->popupLayer, 0);
+  EXPECT_FALSE(cs->isPopupShown);
 }
 
 TEST_F(RightButton, AClickOnEmptySpaceSelectsTheWholeCurrentLayer) {

@@ -1,25 +1,17 @@
 // Point insertions and deletions of a control surface bound to audio parameters make one undo
 // entry each, named after the edit; a sweep's temporary point makes none. The module's creators
 // make surfaces, their layers and fixed points.
-#include "ParamBindingTestSupport.h"
-#include "UI/CColorSwatch.h"
+#include "SurfaceOnAudioTestSupport.h"
 #include "UI/CGlobalSettings.h"
 #include "UI/CHIDInfo.h"
-#include "UI/CWindowSharedData.h"
-#include "UI/Controls/CControlSurface.h"
-#include "UI/Controls/CControlSurfaceLayer.h"
 
 namespace qen::test {
 namespace {
 
-class SurfaceUndo : public ParamBindingFixture {
+class SurfaceUndo : public SurfaceOnAudioFixture {
  protected:
   void SetUp() override {
-    ParamBindingFixture::SetUp();
-    addCreator("ui:control-surface", &CControlSurface::create, &CControlSurfaceEvents::registerHandlers);
-    addCreator("ui:control-surface-layer", &CControlSurfaceLayer::create, &CControlSurfaceLayer::registerHandlers);
-    addCreator("ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers);
-    addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
+    SurfaceOnAudioFixture::SetUp();
     for (const char* name : {"px", "py"}) {
       CAudioParamInfo& info = named(floatInfo((std::string("plugin.") + name).c_str(), "10,20,30,40"), name);
       info.storageInfo.isSingleGroup = true;
@@ -30,24 +22,15 @@ class SurfaceUndo : public ParamBindingFixture {
       bridge(name, (std::string("plugin.") + name).c_str());
     }
     // A surface is a view: here the root view of its own, beside the shared window data.
-    make(ui, "ui:window-shared-data", "window-shared-data");
-    make(ui, "core:object", "palette");
-    make(ui, "ui:color-swatch", "cs-swatch");
-    CEventParams attrs = paramsOf(
-        {{"is-root-view", "true"}, {"interface-client", "^interface-client"}, {"color-swatch", "^cs-swatch"}});
-    CErrorCode err = ui->createChild(cs, "ui:control-surface", "cs", false, &attrs);
-    ASSERT_FALSE(err) << lines(err);
-    CEventParams layerAttrs = paramsOf({{"is-editable", "true"}});
-    CControlSurfaceLayer* layer = nullptr;
-    err = cs->createChild(layer, "ui:control-surface-layer", "band", false, &layerAttrs);
-    ASSERT_FALSE(err) << lines(err);
+    makeNeighbours();
+    cs = makeSurface({{"interface-client", "^interface-client"}});
+    ASSERT_TRUE(cs);
+    CControlSurfaceLayer* layer = makeLayer(cs, "band", {{"is-editable", "true"}});
+    ASSERT_TRUE(layer);
     param(layer, "ui-param-count", {{"is-simple-attr", "true"}, {"shared-attribute-value", "2"}});
     param(layer, "ui-param-x", {{"bridge", "^^^px"}});
     param(layer, "ui-param-y", {{"bridge", "^^^py"}});
-    settle();
-    cs->updateLayerPointsFromParams(0);
-    cs->plotArea = CRectangle(0, 0, 100, 100);
-    sent();
+    settleSurface(cs);
   }
 
   CControlSurface* cs = nullptr;

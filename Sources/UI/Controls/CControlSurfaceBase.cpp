@@ -16,6 +16,7 @@
 #include "UI/CViewArea.h"
 #include "UI/CViewColors.h"
 #include "UI/Controls/CRuler.h"
+#include "UI/Controls/CSpectrumContainer.h"
 
 namespace qen {
 
@@ -138,6 +139,7 @@ CErrorCode C::init() {
   scrollerBaseViewX.bindByAttr(this, CString("scroller-base-view-x"), CString(), nullptr);
   scrollerBaseViewY.bindByAttr(this, CString("scroller-base-view-y"), CString(), nullptr);
   scrollerBaseViewYAlt.bindByAttr(this, CString("scroller-base-view-y-alt"), CString(), nullptr);
+  spectrumContainer.bindByAttr(this, CString("spectrum-container"), CString(), nullptr);
 
   autoScrollTimer.bindRequired(this, CString(), CString(), nullptr, CString("auto-scroll-timer"));
   autoScrollTimer.listen(CString("tick"), CString("auto-scroll-timer"));
@@ -177,6 +179,7 @@ void C::releaseListeners() {
   scrollerBaseViewX.reset();
   scrollerBaseViewY.reset();
   scrollerBaseViewYAlt.reset();
+  spectrumContainer.reset();
   unholdTimer.reset();
   updateTimer.reset();
   zoomInLabel.reset();
@@ -456,9 +459,5 @@ CErrorCode C::updateSelectionContext() {
   selection->validateSelectedPoints();
   return {};
 }
-
-CErrorCode C::updateExportedReadouts() { return {}; }
-
-CErrorCode C::updateCurrentGraphPointAttr(bool) { return {}; }
 
 }  // namespace qen

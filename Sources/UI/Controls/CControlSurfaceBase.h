@@ -19,7 +19,9 @@ class CAudioInterfaceClient;
 class CDynamicPalette;
 class CGlobalSettings;
 class CRuler;
+class CSpectrumContainer;
 class CTextView;
+class CValueList;
 
 /// See the file comment. Interface thread only.
 class CControlSurfaceBase : public CControlSurfaceStructs {
@@ -183,20 +185,36 @@ class CControlSurfaceBase : public CControlSurfaceStructs {
   /// Switches to the selection of the current selection key, carrying over the clicked points
   /// of layers whose selection parameter all groups share.
   CErrorCode updateSelectionContext();
-  /// Hook of the read-outs; success, nothing yet.
+  /// Brings the cursor read-out attributes ("curpos-x", "curpos-y" and the others), the hide
+  /// flags, the active colour, the read-out layer's hover number and the two crosshair regions
+  /// up to date. Without an export flag only the crosshair regions are cleared.
   CErrorCode updateExportedReadouts();
-  /// Hook of the graph-point read-out; success, nothing yet.
+  /// "curpos-db-delta": the level difference at the cursor between the spectrum container's
+  /// main spectrum and its comparison spectrum; nothing without a container.
+  CErrorCode updateExportedDBDelta();
+  /// "current-graph-point": the hovered (else the active) point when its band is on or force
+  /// is set, else -1.
   CErrorCode updateCurrentGraphPointAttr(bool force);
+
+  // ---- freeform drawing, point popup and filter types ----
+
+  /// Switches a layer between its point list and freeform drawing as one undo entry: on
+  /// resamples the curve into the layer's freeform point count, off thins it back to the points
+  /// that matter. Nothing for a layer outside the list or without "ui-param-xy" and
+  /// "ui-param-freeform-drawing".
+  CErrorCode setFreeformDrawingMode(int layer, bool on);
+  /// Opens the filter-type menu of the point at (x, y), view pixels, and selects that point;
+  /// nothing in slider and simple XY mode or where no point with a filter-mode list is.
+  CErrorCode showPopupForPointAt(double x, double y);
+  /// Switches a point's band off (remembering its type) or on again (its remembered type, else
+  /// the automatic type of its position); onlyEnable only switches on. Nothing without the
+  /// layer's filter-mode and previous-filter-mode parameters.
+  void togglePointFilterType(const CCSPointIndex& index, bool onlyEnable, bool submitUndo);
+  /// The value list named by the layer's "filter-mode-value-list"; null without one.
+  CValueList* getFilterModeValueList(int layer) const;
 
   /// Queues the view's area for the next layout pass.
   void requestLayout();
-
-  // ---- point popup and filter types (interim forms) ----
-
-  /// Opens the filter-type menu of the point at (x, y), view pixels; here it only notes where.
-  CErrorCode showPopupForPointAt(double x, double y);
-  /// Switches the point's band off and on again; nothing here.
-  void togglePointFilterType(const CCSPointIndex& index, bool onlyEnable, bool submitUndo);
 
   // ---- the model (see the file comment) ----
 
@@ -289,6 +307,7 @@ class CControlSurfaceBase : public CControlSurfaceStructs {
   CMap<CString, CPtrKeeper<CControlSurfaceSelection*>> selections;
   CPointInt selectionMarkTopLeft60, selectionMarkTopLeft50, selectionMarkBottomRight60, selectionMarkBottomRight50;
   double selectionStartX = 0, selectionStartY = 0, selectionCurrentX = 0, selectionCurrentY = 0;
+  CTarget<CSpectrumContainer*> spectrumContainer;
   CControlSurfaceSweep sweep;
   CMap<int, bool> pendingLayers;
   CMap<int, CMap<int, bool>> pendingPoints;

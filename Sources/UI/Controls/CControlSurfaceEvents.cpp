@@ -33,16 +33,16 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regEvent("auto-scroll-timer", &_onAutoScrollTimer);
   handlers.regEvent("csv-load", &_onQuiet);
   handlers.regEvent("csv-save", &_onQuiet);
-  handlers.regEvent("copy-group", &_onQuietMap);
-  handlers.regEvent("disable-freeform-drawing", &_onQuiet);
+  handlers.regEvent("copy-group", &_onCopyGroup);
+  handlers.regEvent("disable-freeform-drawing", &_onDisableFreeformDrawing);
   handlers.regEvent("freq-notify-timer", &_onFreqNotifyTimer);
   handlers.regEvent("min-max-update", &_onMinMaxUpdate);
   handlers.regEvent("perform-csv-load", &_onQuietMap);
   handlers.regEvent("perform-csv-save", &_onQuietMap);
-  handlers.regEvent("reset", &_onQuietMap);
-  handlers.regEvent("sel-next", &_onQuiet);
-  handlers.regEvent("sel-prev", &_onQuiet);
-  handlers.regEvent("toggle-freeform-drawing", &_onQuietMap);
+  handlers.regEvent("reset", &_onReset);
+  handlers.regEvent("sel-next", &_onSelNext);
+  handlers.regEvent("sel-prev", &_onSelPrev);
+  handlers.regEvent("toggle-freeform-drawing", &_onToggleFreeformDrawing);
   handlers.regEvent("unhold-timer", &_onUnholdTimer);
   handlers.regEvent("update-timer", &_onUpdateTimer);
 }
@@ -204,6 +204,11 @@ CErrorCode C::onMousePress(CEventParams& params) {
     if (auto err = zoomOut()) return QEN_ERR(std::move(err), getFullName(), "");
     return {};
   }
+  if (isSimpleXYParamMode && isLayerIndex(currentLayer) && layers[currentLayer].isFreeformDrawing && !isCtrl && !isShift) {
+    beginFreehandStroke(x, y, isCtrl);
+    listenUpdateTimer(true);
+    return {};
+  }
   if (isSliderMode) {
     if (isPressDoubleClick) {
       resetSliderAt(x, y, isCtrl);
@@ -227,6 +232,8 @@ CErrorCode C::onMousePress(CEventParams& params) {
     if (found >= 0 && drawPoints[found].index.isDefined()) {
       if (isSimpleXYParamMode) {
         if (auto err = deletePoint(drawPoints[found].index, false, -1)) return QEN_ERR(std::move(err), getFullName(), "");
+      } else {
+        togglePointFilterType(drawPoints[found].index, false, true);
       }
       return {};
     }
@@ -433,6 +440,11 @@ void C::handlePointDrag(double, double, bool isSliderCtrl, bool isPrecise, bool)
 
   if (!isDragMoved && (dragPoint.isDefined() || dragSegment >= 0)) {
     isDragMoved = true;
+    const int selectedCount = selection->getSelectedPointCount(false);
+    for (int i = 0; i < selectedCount; ++i) {
+      const CCSPointIndex index = selection->getSelectedPoint(i, false);
+      if (index.isDefined()) togglePointFilterType(index, true, i == selectedCount - 1);
+    }
     const int layer = dragSegment >= 0 && dragSegment < segments.getItemCount() ? segments[dragSegment].start.layer
                                                                                  : dragPoint.layer;
     if (!isLayerIndex(layer)) return;

@@ -32,6 +32,14 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   static CErrorCode _onQuiet(CObject* object);
   static CErrorCode _onQuietMap(CObject* object, CEventParams& params);
 
+  // ---- freehand drawing, freeform switches, popup results, reset, group copy, stepping ----
+  static CErrorCode _onCopyGroup(CObject* object, CEventParams& params);
+  static CErrorCode _onDisableFreeformDrawing(CObject* object);
+  static CErrorCode _onReset(CObject* object, CEventParams& params);
+  static CErrorCode _onSelNext(CObject* object);
+  static CErrorCode _onSelPrev(CObject* object);
+  static CErrorCode _onToggleFreeformDrawing(CObject* object, CEventParams& params);
+
   CControlSurfaceEvents() = default;
   ~CControlSurfaceEvents() override = default;
 
@@ -60,6 +68,31 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   virtual CErrorCode onUnholdTimer();
   /// The points changed since the last tick reach their parameters.
   virtual CErrorCode onUpdateTimer();
+
+  // ---- freehand drawing, freeform switches, popup results, reset, group copy, stepping ----
+  /// "popup-result" of the point popup (after the view's handling): with nothing selected a
+  /// point is inserted where the popup opened; else each selected point takes the chosen filter
+  /// type or, for the delete entry, the first such point is deleted.
+  CErrorCode onPopupResult(CEventParams& params) override;
+  /// "copy-group": the first bound parameter of each editable, active layer is copied to the
+  /// group numbered (from 1) by "text".
+  virtual CErrorCode onCopyGroup(CEventParams& params);
+  /// "disable-freeform-drawing": the current layer leaves freeform drawing.
+  virtual CErrorCode onDisableFreeformDrawing();
+  /// "reset": every active layer's parameters go back to their defaults as one undo record,
+  /// named after "title" and the group "group"; nothing without an interface client.
+  virtual CErrorCode onReset(CEventParams& params);
+  /// "sel-next", "sel-prev": the next or previous point becomes active; not in simple XY mode.
+  virtual CErrorCode onSelNext();
+  virtual CErrorCode onSelPrev();
+  /// "toggle-freeform-drawing": the current layer enters or leaves freeform drawing.
+  virtual CErrorCode onToggleFreeformDrawing(CEventParams& params);
+  /// Starts a freehand stroke at (x, y), view pixels, and takes its first step.
+  void beginFreehandStroke(double x, double y, bool isResetToDefault);
+  /// One step of a freehand stroke to (x, y): every editable point whose column (row for a
+  /// layer that is not vertical) the stroke crossed takes the stroke's interpolated value.
+  /// Outside slider mode nothing changes until the stroke is "freehand-right-button-delta" long.
+  void handleFreeHandMode(double x, double y, bool isResetToDefault);
 
   /// Moves the selected points by the drag's offset (see the file comment); slider-ctrl also
   /// moves the linked layer's partners the other way.
@@ -123,12 +156,6 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   virtual CErrorCode onAutoScrollTimer();
   /// A range changed: the position parameters of the layers on it are read again.
   virtual CErrorCode onMinMaxUpdate(CEventParams& params);
-
-  // ---- freehand drawing ----
-
-  /// One step of a freehand stroke to (x, y): the points whose columns the stroke crosses take
-  /// its height (or, with isResetToDefault, their default).
-  void handleFreeHandMode(double x, double y, bool isResetToDefault);
 
   CDragInfo bandwidthDrag;
   CStructArray<CModeStartValue, 32> bandwidthStartValues;

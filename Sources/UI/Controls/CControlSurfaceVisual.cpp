@@ -395,6 +395,7 @@ bool C::prepareDraw() {
   }
   if (auto err = updateSelectionContext()) logError(std::move(err));
   selection->actualizeNextActivePoint();
+  if (auto err = updateExportedDBDelta()) logError(std::move(err));
 
   const bool showsSomething = isSliderMode || isAreaSelecting || segments.getItemCount() > 0 || isSimpleXYParamMode ||
                               drawPoints.getItemCount() > 0 || isCrosshairShown;
