@@ -83,7 +83,8 @@ class CErrorCommandLog : public CObject {
 const char* const BankButtons[] = {"add", "delete", "load", "save"};
 const char* const PresetButtons[] = {"add", "delete", "replace", "load", "save", "activate", "set-default"};
 
-/// A bank of that name with presets "kd:<name>" for each preset name.
+/// A bank of that name with presets "50d3:<name>" (the master registry's id) for each preset
+/// name; a name that begins with "!" is taken as the full name without it.
 struct CBankSpec {
   std::string name;
   std::vector<std::string> presets;
@@ -119,7 +120,8 @@ class PresetManager : public TextViewFixture {
     for (const CBankSpec& spec : banks) {
       CAudioPresetBank bank;
       bank.setName(CString(spec.name.c_str()));
-      for (const std::string& preset : spec.presets) bank.presets.add().name = CString(("kd:" + preset).c_str());
+      for (const std::string& preset : spec.presets)
+        bank.presets.add().name = CString((preset[0] == '!' ? preset.substr(1) : "50d3:" + preset).c_str());
       EXPECT_FALSE(bank.exportData(stream));
     }
     EXPECT_FALSE(stream.moveToBuffer(bytes));
@@ -141,11 +143,17 @@ class PresetManager : public TextViewFixture {
   /// The manager window "ui.main" with the lists, the buttons and more attributes; the
   /// manager's tree can leave out the preset list.
   CErrorCode loadManager(Attributes more = {}, bool withPresetList = true) {
-    auto list = [](const std::string& source) {
+    // The manager is each list's rename gate, as in the product.
+    auto list = [](const std::string& source, const char* renameEvent) {
       return textView("list", 0, 0, 100, 100, {{"text-source", source},
                                                  {"is-paragraph-selectable", "true"},
                                                  {"allow-no-paragraphs", "true"},
-                                                 {"no-items-title", "<none>"}});
+                                                 {"no-items-title", "<none>"},
+                                                 {"editbox-can-rename-event", renameEvent},
+                                                 {"editbox-can-rename-target", "ui.main"},
+                                                 {"editbox-popup-tag", "ui:editbox-popup"},
+                                                 {"editbox-placement", "match"},
+                                                 {"editbox-readout-placement", "match"}});
     };
     auto buttonRow = [](const char* const* names, int count) {
       std::vector<markup::Node> row;
@@ -157,7 +165,7 @@ class PresetManager : public TextViewFixture {
       commands.push_back(node("ui:view-command", std::string("cmd-") + name,
                               {{"on-event", name}, {"run-event", name}, {"run-event-target", "ui.errors"}}));
     std::vector<markup::Node> presetsFrame;
-    if (withPresetList) presetsFrame.push_back(list("ui.preset-values"));
+    if (withPresetList) presetsFrame.push_back(list("ui.preset-values", "preset-can-rename"));
     markup::Node window = windowNode(
         "main", 0, 0, 300, 200,
         with({{"interface-client", "ui.nobody"},
@@ -171,13 +179,15 @@ class PresetManager : public TextViewFixture {
              more),
         {node("ui:view", "c", overlayAt(0, 0, 300, 200),
               {node("ui:view", "banks", overlayAt(0, 0, 140, 130),
-                    {node("ui:view", "frame", overlayAt(0, 0, 100, 100), {list("ui.bank-values")}),
+                    {node("ui:view", "frame", overlayAt(0, 0, 100, 100), {list("ui.bank-values", "bank-can-rename")}),
                      buttonRow(BankButtons, 4)}),
                node("ui:view", "presets", overlayAt(150, 0, 140, 130),
                     {node("ui:view", "frame", overlayAt(0, 0, 100, 100), presetsFrame), buttonRow(PresetButtons, 7)})})});
     window.tag = "ui:preset-manager";
     window.children.insert(window.children.end(), commands.begin(), commands.end());
+    // The rename box: a bare view is enough to tell that it opened.
     std::vector<markup::Node> all = {valueListTemplate(),
+                                     runtimeTemplate("ui:editbox-popup", node("ui:view", "box")),
                                      node("ui:value-list-manual", "bank-values"),
                                      node("ui:value-list-manual", "preset-values"),
                                      node("core:object", "not-a-selector"),
