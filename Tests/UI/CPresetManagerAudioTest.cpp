@@ -1,0 +1,179 @@
+// The preset manager against the real audio side: the master registry ("50d3", seven factory
+// presets) reports the Session Bank and the Factory ROM through the interface client, and its
+// answers finish the commands that need a preset or bank from it.
+#include <filesystem>
+
+// The text views' font is stored before the audio tests' generic stored() is declared.
+#include "TextViewTestSupport.h"
+
+#include "Core/CAppData.h"
+#include "Core/ScratchFiles.h"
+#include "PaletteTestSupport.h"
+#include "ParamBindingTestSupport.h"
+#include "UI/CPresetManager.h"
+#include "UI/CWindowSharedData.h"
+
+namespace qen::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class PresetManagerAudio : public ParamBindingFixture {
+ protected:
+  void SetUp() override {
+    useOwnLocalStore();
+    ParamBindingFixture::SetUp();
+    addCreator("font", &CFontObject::create, &CObject::registerHandlers);
+    addCreator("ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers);
+    addCreator("ui:textview", &CTextView::create, &CTextView::registerHandlers);
+    addCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
+    addCreator("ui:view", &CView::create, &CView::registerHandlers);
+    addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
+    addCreator("test:window", &CTestWindow::create, &CTestWindow::registerHandlers);
+    fontFile = std::make_unique<CScopedResource>("test/tv.fnt", textViewFont());
+    fontDocument = std::make_unique<CScopedResource>(
+        "test/TextViewFont.xml",
+        markup::Writer().compile(node("", "", {}, {node("core:object", "font", {}, {node("font", "tv", {}, {
+            node("core:object", "regular", {{"is-font-style", "true"}, {"file", "test/tv.fnt"}})})})})));
+    CErrorCode err = CObject::SharedObject->loadXMLData(CString("test/TextViewFont.xml"), false);
+    ASSERT_FALSE(err) << lines(err);
+    for (const char* key : {"shared-banks", "preset-manager-selection", "default-preset"}) {
+      err = AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataList);
+      ASSERT_FALSE(err) << lines(err);
+    }
+    reg = master();
+    make(ui, "ui:window-shared-data", "window-shared-data");
+    make(ui, "test:window", "win");
+    make(ui, "test:recorder", "palette");
+    // The manager as the root view of a window, on the tree's client and the master registry.
+    auto list = [](const char* source) {
+      return node("ui:textview", "list",
+                  textViewDefaults({{"text-source", source}, {"is-paragraph-selectable", "true"},
+                                    {"allow-no-paragraphs", "true"}, {"width", "100"}, {"height", "100"}}));
+    };
+    document = std::make_unique<CScopedResource>(
+        "test/PresetManagerAudio.xml",
+        markup::Writer().compile(node(
+            "", "", {},
+            {markup::Node{"template", "ui:value-list-manual", {}, {}, true, "ui:value-list-manual"},
+             node("ui:value-list-manual", "bank-values"), node("ui:value-list-manual", "preset-values"),
+             node("ui:preset-manager", "main",
+                  {{"is-root-view", "true"}, {"window", "^win"}, {"width", "300"}, {"height", "200"},
+                   {"interface-client", "ui.interface-client"}, {"param-registry", "param-registry"},
+                   {"bank-list-path", "banks.list"}, {"preset-list-path", "presets.list"}, {"store-name", "shared-banks"},
+                   {"defbankname", "Bank"}, {"defpresetname", "Preset"}},
+                  {node("ui:view", "banks", {{"width", "100"}, {"height", "100"}}, {list("ui.bank-values")}),
+                   node("ui:view", "presets", {{"width", "100"}, {"height", "100"}}, {list("ui.preset-values")})})})));
+    err = ui->loadXMLData(CString("test/PresetManagerAudio.xml"), false);
+    ASSERT_FALSE(err) << lines(err);
+    manager = dynamic_cast<CPresetManager*>(ui->findObject("ui.main"));
+    ASSERT_TRUE(manager);
+    loop.pump();
+    sent();
+  }
+  void TearDown() override {
+    if (CObject* made = ui->findObject("ui.main")) made->release();
+    ParamBindingFixture::TearDown();
+  }
+
+  /// The list's strings as its value list holds them.
+  std::vector<std::string> strings(const char* list) const {
+    std::vector<std::string> out;
+    const auto& values = dynamic_cast<CValueList*>(ui->findObject(list))->getValues(true);
+    for (int i = 0; i < values.getItemCount(); ++i) out.push_back(narrow(values[i]));
+    return out;
+  }
+  /// Selects a paragraph as a click does; the answers of the audio side are let in.
+  void select(CTextView* view, int index) {
+    view->getEditor()->selectParagraph(index);
+    CErrorCode err = view->sendEvent("selected-paragraph-changed", false);
+    EXPECT_FALSE(err) << lines(err);
+    loop.pump();
+  }
+  void run(const char* event, const Attrs& params = {}) {
+    CEventParams map = paramsOf(params);
+    CErrorCode err = manager->runEvent(CString(event), map);
+    EXPECT_FALSE(err) << event << ": " << lines(err);
+    loop.pump();
+  }
+  /// The display names of the presets of a registry bank.
+  static std::vector<std::string> shownNames(CAudioParamRegistry* registry, bool factory) {
+    std::vector<std::string> shown;
+    for (const std::string& full : presetNames(registry, factory).first) shown.push_back(full.substr(full.find(':') + 1));
+    return shown;
+  }
+  CTextView* bankList() const { return manager->getBankList(); }
+  CTextView* presetList() const { return manager->getPresetList(); }
+
+  std::unique_ptr<CScopedResource> fontFile, fontDocument, document;
+  CAudioParamRegistry* reg = nullptr;
+  CPresetManager* manager = nullptr;
+};
+
+TEST_F(PresetManagerAudio, TheSessionAndFactoryListsComeFromTheRegistrysReports) {
+  EXPECT_NE(manager->getRegistryListenerId(), -1);
+  EXPECT_EQ(narrow(manager->getRegistryId()), "50d3");
+  select(bankList(), 0);
+  EXPECT_EQ(strings("ui.preset-values"), shownNames(reg, false));
+  EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), presetNames(reg, false).second);
+  select(bankList(), 1);
+  EXPECT_EQ(strings("ui.preset-values"), shownNames(reg, true));
+  EXPECT_EQ(strings("ui.preset-values").size(), 7u);
+  EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), -1) << "the factory list carries no arrow";
+}
+
+TEST_F(PresetManagerAudio, ActivatingASessionPresetMovesTheArrowOnceTheRegistryReports) {
+  select(bankList(), 0);
+  const int count = int(strings("ui.preset-values").size());
+  ASSERT_GT(count, 1);
+  const int other = presetNames(reg, false).second == 0 ? 1 : 0;
+  select(presetList(), other);
+  run("preset-activate");
+  settle();
+  loop.pump();
+  EXPECT_EQ(presetNames(reg, false).second, other);
+  EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), other);
+}
+
+TEST_F(PresetManagerAudio, AnAddedPresetHoldsTheLiveValuesUnderTheCurrentProgramsName) {
+  manager->getSharedBanks().add().setName(CString("Mine"));
+  ASSERT_FALSE(manager->storeSharedBanks());
+  loop.pump();
+  edit("period", 40);
+  select(bankList(), 2);
+  run("preset-add");
+  ASSERT_EQ(manager->getSharedBanks()[0].getItemCount(), 1);
+  const CAudioPreset& added = manager->getSharedBanks()[0][0];
+  const std::string current = presetNames(reg, false).first[presetNames(reg, false).second];
+  EXPECT_EQ(narrow(added.name), current);
+  EXPECT_EQ(storedOf(added, "modKadrinModule.period"), 40);
+  EXPECT_EQ(manager->getPendingActions().count, 0);
+}
+
+TEST_F(PresetManagerAudio, SetAsDefaultOnAFactoryPresetWritesTheDefaultPresetWhenTheAnswerComes) {
+  select(bankList(), 1);
+  select(presetList(), 2);
+  run("preset-set-default");
+  CByteBuffer stored;
+  AppDataLocal.getData(CString(CAudioParamRegistry::DefPresetItemName), stored, CompressedDataTag::Preset, true);
+  CMemoryReader reader(stored);
+  CAudioPreset preset;
+  ASSERT_FALSE(isError(preset.importData(reader)));
+  EXPECT_EQ(narrow(preset.name), presetNames(reg, true).first[2]);
+}
+
+TEST_F(PresetManagerAudio, TheSessionBankSavedToAFileLoadsBackAsAUserBank) {
+  testfiles::ScratchFolder folder;
+  select(bankList(), 0);
+  run("perform-bank-save", {{"path", folder.file("").c_str()}, {"filename", "session.cbf"}});
+  ASSERT_TRUE(std::filesystem::exists(folder.file("session.cbf")));
+  EXPECT_EQ(testfiles::readBytes(folder.file("session.cbf")).substr(0, 4), "abnk");
+  run("perform-bank-load", {{"path", folder.file("").c_str()}, {"filename", "session.cbf"}});
+  ASSERT_EQ(manager->getSharedBanks().getItemCount(), 1);
+  std::vector<std::string> loaded;
+  for (int i = 0; i < manager->getSharedBanks()[0].getItemCount(); ++i) loaded.push_back(narrow(manager->getSharedBanks()[0][i].name));
+  EXPECT_EQ(loaded, presetNames(reg, false).first);
+}
+
+}  // namespace
+}  // namespace qen::test
