@@ -186,7 +186,11 @@ CErrorCode C::onSharedBanksUpdate() {
 
 CErrorCode C::storeSharedBanks() {
   const CString& storeName = getStringAttribute("store-name");
-  if (storeName.isEmpty()) return {};
+  if (storeName.isEmpty()) {
+    // No item and so no notification: the banks live in this window, whose lists follow them now.
+    if (auto err = onPresetUpdate()) err->echoLines();
+    return {};
+  }
   CWriteSeqBuffer stream(256);
   if (auto err = stream.writeDWord32LE(sharedBanks.getItemCount())) err->echoLines();
   for (int i = 0; i < sharedBanks.getItemCount(); ++i)

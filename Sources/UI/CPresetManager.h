@@ -114,7 +114,8 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
 
   // ---- shared banks ----
   /// Writes every user bank as the shared bank list item. A store that fails is logged and
-  /// the lists are rebuilt from the banks at once (nobody else is told). Always succeeds.
+  /// the lists are rebuilt from the banks at once (nobody else is told), as they are without
+  /// an item ("store-name" empty). Always succeeds.
   CErrorCode storeSharedBanks();
   /// Replaces the user banks by the item's content and rebuilds the lists; an absent item
   /// changes nothing. The first damaged record ends the load with its error (the lists are

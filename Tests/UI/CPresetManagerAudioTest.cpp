@@ -61,7 +61,9 @@ class PresetManagerAudio : public ParamBindingFixture {
                   {{"is-root-view", "true"}, {"window", "^win"}, {"width", "300"}, {"height", "200"},
                    {"interface-client", "ui.interface-client"}, {"param-registry", "param-registry"},
                    {"bank-list-path", "banks.list"}, {"preset-list-path", "presets.list"}, {"store-name", "shared-banks"},
-                   {"defbankname", "Bank"}, {"defpresetname", "Preset"}},
+                   {"defbankname", "Bank"}, {"defpresetname", "Preset"},
+                   // Mid-side pairs are not allowed here.
+                   {"is-check-routing-compatibility", "true"}},
                   {node("ui:view", "banks", {{"width", "100"}, {"height", "100"}}, {list("ui.bank-values")}),
                    node("ui:view", "presets", {{"width", "100"}, {"height", "100"}}, {list("ui.preset-values")})})})));
     err = ui->loadXMLData(CString("test/PresetManagerAudio.xml"), false);
@@ -173,6 +175,26 @@ TEST_F(PresetManagerAudio, TheSessionBankSavedToAFileLoadsBackAsAUserBank) {
   std::vector<std::string> loaded;
   for (int i = 0; i < manager->getSharedBanks()[0].getItemCount(); ++i) loaded.push_back(narrow(manager->getSharedBanks()[0][i].name));
   EXPECT_EQ(loaded, presetNames(reg, false).first);
+}
+
+TEST_F(PresetManagerAudio, AUserPresetUsingMidSidePairsIsMarkedAndCannotBeSelected) {
+  CAudioPresetBank& bank = manager->getSharedBanks().add();
+  bank.setName(CString("Mine"));
+  bank.presets.add().name = CString("50d3:Plain");
+  CAudioPreset& wide = bank.presets.add();
+  wide.name = CString("50d3:Wide");
+  wide.items[CString("ms-pairs")] = storedValue("audio.modMain.io-params.ms-pairs", 1);
+  ASSERT_FALSE(manager->storeSharedBanks());
+  loop.pump();
+  select(bankList(), 2);
+  EXPECT_EQ(strings("ui.preset-values"), (Names{"Plain", "[N/A](n/a) Wide"}));
+  EXPECT_TRUE(presetList()->getWrapper()->getParagraph(1)->disabled);
+  select(presetList(), 1);
+  EXPECT_EQ(presetList()->getEditor()->getSelectedParagraph(), 0) << "a disabled paragraph cannot be selected";
+  for (int builtIn : {0, 1}) {
+    select(bankList(), builtIn);
+    for (const std::string& shown : strings("ui.preset-values")) EXPECT_EQ(shown.find("[N/A]"), std::string::npos);
+  }
 }
 
 }  // namespace
