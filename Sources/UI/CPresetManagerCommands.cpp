@@ -247,6 +247,8 @@ CErrorCode C::onRegistryPresetData(int tag, const CAudioPreset& preset) {
     (*bank)[target].name = name;
     pendingActions.erase(tag);
     if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
+    // The list shows another bank now: its selection and rename box are not this preset's.
+    if (!sameBank) return {};
     if (presetList && presetList->getEditor()) presetList->getEditor()->selectParagraph(target);
     if (!isReplace) {
       if (presetList) presetList->keepSelectedInView();

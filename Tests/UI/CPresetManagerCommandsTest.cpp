@@ -143,6 +143,9 @@ TEST_F(PresetManagerCommands, AReplaceAnsweredAfterASwitchToAnotherBankOverwrite
   EXPECT_EQ(fullNames(1), Names{"50d3:c"});
   EXPECT_EQ(storedValue(1, 0), 0);
   EXPECT_EQ(fullNames(0), (Names{"50d3:a", "50d3:b", "50d3:Live"})) << "appended to the bank of the request";
+  EXPECT_EQ(selected(bankList()), 3);
+  EXPECT_EQ(selected(presetList()), 0);
+  EXPECT_FALSE(boxOpenOn(presetList(), 0)) << "no rename box over a preset of the other bank";
 }
 
 TEST_F(PresetManagerCommands, RenamingAUserPresetKeepsItsIdAndASessionPresetIsRenamedByTheAudioSide) {
