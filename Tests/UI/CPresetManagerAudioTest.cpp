@@ -30,13 +30,8 @@ class PresetManagerAudio : public ParamBindingFixture {
     addCreator("ui:view", &CView::create, &CView::registerHandlers);
     addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
     addCreator("test:window", &CTestWindow::create, &CTestWindow::registerHandlers);
-    fontFile = std::make_unique<CScopedResource>("test/tv.fnt", textViewFont());
-    fontDocument = std::make_unique<CScopedResource>(
-        "test/TextViewFont.xml",
-        markup::Writer().compile(node("", "", {}, {node("core:object", "font", {}, {node("font", "tv", {}, {
-            node("core:object", "regular", {{"is-font-style", "true"}, {"file", "test/tv.fnt"}})})})})));
-    CErrorCode err = CObject::SharedObject->loadXMLData(CString("test/TextViewFont.xml"), false);
-    ASSERT_FALSE(err) << lines(err);
+    font = loadTextViewFont();
+    CErrorCode err;
     for (const char* key : {"shared-banks", "preset-manager-selection", "default-preset"}) {
       err = AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataList);
       ASSERT_FALSE(err) << lines(err);
@@ -107,7 +102,8 @@ class PresetManagerAudio : public ParamBindingFixture {
   CTextView* bankList() const { return manager->getBankList(); }
   CTextView* presetList() const { return manager->getPresetList(); }
 
-  std::unique_ptr<CScopedResource> fontFile, fontDocument, document;
+  CTextViewFontResources font;
+  std::unique_ptr<CScopedResource> document;
   CAudioParamRegistry* reg = nullptr;
   CPresetManager* manager = nullptr;
 };

@@ -9,31 +9,9 @@
 #include "Audio/CAudioParamRegistry.h"
 #include "Platform/CFileChooser.h"
 #include "PresetManagerTestSupport.h"
+#include "ScriptedChooserSupport.h"
 
 namespace qen::test {
-
-/// A chooser the test answers; the request of the newest one is kept.
-class CScriptedChooser final : public CFileChooser {
- public:
-  CScriptedChooser() { Live.push_back(this); }
-  ~CScriptedChooser() override { Live.erase(std::remove(Live.begin(), Live.end(), this), Live.end()); }
-  static std::unique_ptr<CFileChooser> make() { return std::make_unique<CScriptedChooser>(); }
-  void choose(const CRequest& asked, CDone whenDone) override {
-    LastRequest = asked;
-    done = std::move(whenDone);
-  }
-  /// Answers the newest live chooser; false when none waits.
-  static bool answer(COutcome outcome, const std::string& path = {}) {
-    if (Live.empty() || !Live.back()->done) return false;
-    CDone call = std::move(Live.back()->done);
-    call(outcome, path);
-    return true;
-  }
-
-  static inline std::vector<CScriptedChooser*> Live;
-  static inline CRequest LastRequest;
-  CDone done;
-};
 
 class PresetManagerCommands : public PresetManager {
  protected:
