@@ -192,6 +192,9 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   bool adoptPresetId(CAudioPreset& preset) const;
   // The file a dialog's result names ("path" then "filename"); empty when cancelled.
   static CString resultFile(CEventParams& params);
+  // Records a file save of a Session Bank or Factory ROM preset (or the whole bank) and asks
+  // the audio side for it; the answer is written to file.
+  void requestForFile(bool isBank, const CString& file, bool isFactory, int preset);
   // Opens a file dialog of the manager with the request.
   CErrorCode openFileDialog(bool isSave, bool isBank, const CString& proposedName);
 

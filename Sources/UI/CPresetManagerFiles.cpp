@@ -122,13 +122,7 @@ CErrorCode C::onPerformPresetSave(CEventParams& params) {
     if (auto err = savePreset(file, record)) return QEN_ERR(std::move(err), getFullName(), "");
     return {};
   }
-  if (k >= 0 || registryListenerId == -1) return {};
-  CAudioInterfaceClient* target = client();
-  if (!target) return {};
-  CAction action;
-  action.isSavePresetFile = true;
-  action.fileName = file;
-  target->requestPreset(registryListenerId, addPendingAction(action), k == -1, p, -1);
+  if (k < 0) requestForFile(false, file, k == -1, p);
   return {};
 }
 
@@ -142,14 +136,23 @@ CErrorCode C::onPerformBankSave(CEventParams& params) {
     if (auto err = saveBank(file, record)) return QEN_ERR(std::move(err), getFullName(), "");
     return {};
   }
-  if (k >= 0 || registryListenerId == -1) return {};
-  CAudioInterfaceClient* target = client();
-  if (!target) return {};
-  CAction action;
-  action.isSaveBankFile = true;
-  action.fileName = file;
-  target->requestBank(registryListenerId, addPendingAction(action), k == -1);
+  if (k < 0) requestForFile(true, file, k == -1, -1);
   return {};
+}
+
+void C::requestForFile(bool isBank, const CString& file, bool isFactory, int preset) {
+  if (registryListenerId == -1) return;
+  CAudioInterfaceClient* target = client();
+  if (!target) return;
+  CAction action;
+  action.isSavePresetFile = !isBank;
+  action.isSaveBankFile = isBank;
+  action.fileName = file;
+  const int tag = addPendingAction(action);
+  if (isBank)
+    target->requestBank(registryListenerId, tag, isFactory);
+  else
+    target->requestPreset(registryListenerId, tag, isFactory, preset, -1);
 }
 
 CErrorCode C::writeBlockFile(const CString& file, const CByteBuffer& record, int tag) {
