@@ -40,37 +40,44 @@ class PresetManagerAudio : public ParamBindingFixture {
     make(ui, "ui:window-shared-data", "window-shared-data");
     make(ui, "test:window", "win");
     make(ui, "test:recorder", "palette");
-    // The manager as the root view of a window, on the tree's client and the master registry.
-    auto list = [](const char* source) {
+    manager = loadManager("main");
+    ASSERT_TRUE(manager);
+    loop.pump();
+    sent();
+  }
+  void TearDown() override {
+    for (const char* name : {"ui.main", "ui.second"})
+      if (CObject* made = ui->findObject(name)) made->release();
+    ParamBindingFixture::TearDown();
+  }
+
+  /// A manager "ui.<name>" as the root view of a window, on the tree's client and the master
+  /// registry, with its lists over the value lists "ui.<name>-banks" and "ui.<name>-presets".
+  CPresetManager* loadManager(const std::string& name) {
+    auto list = [](const std::string& source) {
       return node("ui:textview", "list",
                   textViewDefaults({{"text-source", source}, {"is-paragraph-selectable", "true"},
                                     {"allow-no-paragraphs", "true"}, {"width", "100"}, {"height", "100"}}));
     };
-    document = std::make_unique<CScopedResource>(
-        "test/PresetManagerAudio.xml",
+    const std::string file = "test/PresetManagerAudio-" + name + ".xml";
+    documents.push_back(std::make_unique<CScopedResource>(
+        file.c_str(),
         markup::Writer().compile(node(
             "", "", {},
             {markup::Node{"template", "ui:value-list-manual", {}, {}, true, "ui:value-list-manual"},
-             node("ui:value-list-manual", "bank-values"), node("ui:value-list-manual", "preset-values"),
-             node("ui:preset-manager", "main",
+             node("ui:value-list-manual", name + "-banks"), node("ui:value-list-manual", name + "-presets"),
+             node("ui:preset-manager", name,
                   {{"is-root-view", "true"}, {"window", "^win"}, {"width", "300"}, {"height", "200"},
                    {"interface-client", "ui.interface-client"}, {"param-registry", "param-registry"},
                    {"bank-list-path", "banks.list"}, {"preset-list-path", "presets.list"}, {"store-name", "shared-banks"},
                    {"defbankname", "Bank"}, {"defpresetname", "Preset"},
                    // Mid-side pairs are not allowed here.
                    {"is-check-routing-compatibility", "true"}},
-                  {node("ui:view", "banks", {{"width", "100"}, {"height", "100"}}, {list("ui.bank-values")}),
-                   node("ui:view", "presets", {{"width", "100"}, {"height", "100"}}, {list("ui.preset-values")})})})));
-    err = ui->loadXMLData(CString("test/PresetManagerAudio.xml"), false);
-    ASSERT_FALSE(err) << lines(err);
-    manager = dynamic_cast<CPresetManager*>(ui->findObject("ui.main"));
-    ASSERT_TRUE(manager);
-    loop.pump();
-    sent();
-  }
-  void TearDown() override {
-    if (CObject* made = ui->findObject("ui.main")) made->release();
-    ParamBindingFixture::TearDown();
+                  {node("ui:view", "banks", {{"width", "100"}, {"height", "100"}}, {list("ui." + name + "-banks")}),
+                   node("ui:view", "presets", {{"width", "100"}, {"height", "100"}}, {list("ui." + name + "-presets")})})}))));
+    CErrorCode err = ui->loadXMLData(CString(file.c_str()), false);
+    EXPECT_FALSE(err) << lines(err);
+    return dynamic_cast<CPresetManager*>(ui->findObject(CString(("ui." + name).c_str())));
   }
 
   /// The list's strings as its value list holds them.
@@ -103,7 +110,7 @@ class PresetManagerAudio : public ParamBindingFixture {
   CTextView* presetList() const { return manager->getPresetList(); }
 
   CTextViewFontResources font;
-  std::unique_ptr<CScopedResource> document;
+  std::vector<std::unique_ptr<CScopedResource>> documents;
   CAudioParamRegistry* reg = nullptr;
   CPresetManager* manager = nullptr;
 };
@@ -112,17 +119,17 @@ TEST_F(PresetManagerAudio, TheSessionAndFactoryListsComeFromTheRegistrysReports)
   EXPECT_NE(manager->getRegistryListenerId(), -1);
   EXPECT_EQ(narrow(manager->getRegistryId()), "50d3");
   select(bankList(), 0);
-  EXPECT_EQ(strings("ui.preset-values"), shownNames(reg, false));
+  EXPECT_EQ(strings("ui.main-presets"), shownNames(reg, false));
   EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), presetNames(reg, false).second);
   select(bankList(), 1);
-  EXPECT_EQ(strings("ui.preset-values"), shownNames(reg, true));
-  EXPECT_EQ(strings("ui.preset-values").size(), 7u);
+  EXPECT_EQ(strings("ui.main-presets"), shownNames(reg, true));
+  EXPECT_EQ(strings("ui.main-presets").size(), 7u);
   EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), -1) << "the factory list carries no arrow";
 }
 
 TEST_F(PresetManagerAudio, ActivatingASessionPresetMovesTheArrowOnceTheRegistryReports) {
   select(bankList(), 0);
-  const int count = int(strings("ui.preset-values").size());
+  const int count = int(strings("ui.main-presets").size());
   ASSERT_GT(count, 1);
   const int other = presetNames(reg, false).second == 0 ? 1 : 0;
   select(presetList(), other);
@@ -183,14 +190,30 @@ TEST_F(PresetManagerAudio, AUserPresetUsingMidSidePairsIsMarkedAndCannotBeSelect
   ASSERT_FALSE(manager->storeSharedBanks());
   loop.pump();
   select(bankList(), 2);
-  EXPECT_EQ(strings("ui.preset-values"), (Names{"Plain", "[N/A](n/a) Wide"}));
+  EXPECT_EQ(strings("ui.main-presets"), (Names{"Plain", "[N/A](n/a) Wide"}));
   EXPECT_TRUE(presetList()->getWrapper()->getParagraph(1)->disabled);
   select(presetList(), 1);
   EXPECT_EQ(presetList()->getEditor()->getSelectedParagraph(), 0) << "a disabled paragraph cannot be selected";
   for (int builtIn : {0, 1}) {
     select(bankList(), builtIn);
-    for (const std::string& shown : strings("ui.preset-values")) EXPECT_EQ(shown.find("[N/A]"), std::string::npos);
+    for (const std::string& shown : strings("ui.main-presets")) EXPECT_EQ(shown.find("[N/A]"), std::string::npos);
   }
+}
+
+TEST_F(PresetManagerAudio, ABankDeletedInOneWindowLeavesTheOtherWindowsListWithoutAnyActionThere) {
+  manager->getSharedBanks().add().setName(CString("A"));
+  manager->getSharedBanks().add().setName(CString("B"));
+  ASSERT_FALSE(manager->storeSharedBanks());
+  loop.pump();
+  CPresetManager* second = loadManager("second");
+  ASSERT_TRUE(second);
+  loop.pump();
+  EXPECT_EQ(strings("ui.second-banks"), (Names{"Session Bank", "Factory ROM", "A", "B"}));
+  select(bankList(), 2);
+  run("bank-delete");
+  EXPECT_EQ(strings("ui.main-banks"), (Names{"Session Bank", "Factory ROM", "B"}));
+  EXPECT_EQ(strings("ui.second-banks"), (Names{"Session Bank", "Factory ROM", "B"}));
+  EXPECT_EQ(second->getSharedBanks().getItemCount(), 1);
 }
 
 }  // namespace
