@@ -200,6 +200,27 @@ TEST_F(PresetManagerAudio, AUserPresetUsingMidSidePairsIsMarkedAndCannotBeSelect
   }
 }
 
+TEST_F(PresetManagerAudio, APresetFileLoadedIntoTheSessionBankGivesTheCurrentProgramItsValues) {
+  testfiles::ScratchFolder folder;
+  CAudioPresetBank& bank = manager->getSharedBanks().add();
+  bank.setName(CString("Mine"));
+  bank.presets.add() = modulePreset("50d3:Slow", {{"period", 40}});
+  ASSERT_FALSE(manager->storeSharedBanks());
+  loop.pump();
+  select(bankList(), 2);
+  run("perform-preset-save", {{"path", folder.file("").c_str()}, {"filename", "slow.cpf"}});
+  EXPECT_EQ(testfiles::readBytes(folder.file("slow.cpf")).substr(0, 4), "aprs");
+  ASSERT_NE(value("period"), 40);
+
+  select(bankList(), 0);
+  run("perform-preset-load", {{"path", folder.file("").c_str()}, {"filename", "slow.cpf"}});
+  settle();
+  loop.pump();
+  EXPECT_EQ(value("period"), 40);
+  EXPECT_EQ(manager->getSharedBanks().getItemCount(), 1);
+  EXPECT_EQ(manager->getSharedBanks()[0].getItemCount(), 1) << "no preset is added anywhere";
+}
+
 TEST_F(PresetManagerAudio, ABankDeletedInOneWindowLeavesTheOtherWindowsListWithoutAnyActionThere) {
   manager->getSharedBanks().add().setName(CString("A"));
   manager->getSharedBanks().add().setName(CString("B"));
