@@ -177,31 +177,6 @@ void C::onRegistryChange(bool isFactory, const CString& id, const CStructArray<C
   if (auto err = onPresetUpdate()) err->echoLines();
 }
 
-CErrorCode C::onRegistryPresetData(int, const CAudioPreset&) { return {}; }
-CErrorCode C::onRegistryBankData(int, const CAudioPresetBank&) { return {}; }
-
-// --- commands that come with the bank, preset and file work -----------------------------------------------
-
-CErrorCode C::onBankAdd(CEventParams&) { return {}; }
-CErrorCode C::onBankCanRename() { return {}; }
-CErrorCode C::onBankDelete() { return {}; }
-CErrorCode C::onBankLoad() { return {}; }
-CErrorCode C::onBankRename() { return {}; }
-CErrorCode C::onBankSave() { return {}; }
-CErrorCode C::onPerformBankLoad(CEventParams&) { return {}; }
-CErrorCode C::onPerformBankSave(CEventParams&) { return {}; }
-CErrorCode C::onPerformPresetLoad(CEventParams&) { return {}; }
-CErrorCode C::onPerformPresetSave(CEventParams&) { return {}; }
-CErrorCode C::onPresetActivate() { return {}; }
-CErrorCode C::onPresetAdd(CEventParams&) { return {}; }
-CErrorCode C::onPresetCanRename() { return {}; }
-CErrorCode C::onPresetDelete() { return {}; }
-CErrorCode C::onPresetLoad() { return {}; }
-CErrorCode C::onPresetRename(CEventParams&) { return {}; }
-CErrorCode C::onPresetReplace() { return {}; }
-CErrorCode C::onPresetSave() { return {}; }
-CErrorCode C::onPresetSetDefault() { return {}; }
-
 // --- shared banks -----------------------------------------------------------------------------------------
 
 CErrorCode C::onSharedBanksUpdate() {
@@ -211,7 +186,11 @@ CErrorCode C::onSharedBanksUpdate() {
 
 CErrorCode C::storeSharedBanks() {
   const CString& storeName = getStringAttribute("store-name");
-  if (storeName.isEmpty()) return {};
+  if (storeName.isEmpty()) {
+    // No item and so no notification: the banks live in this window, whose lists follow them now.
+    if (auto err = onPresetUpdate()) err->echoLines();
+    return {};
+  }
   CWriteSeqBuffer stream(256);
   if (auto err = stream.writeDWord32LE(sharedBanks.getItemCount())) err->echoLines();
   for (int i = 0; i < sharedBanks.getItemCount(); ++i)
@@ -365,9 +344,13 @@ CErrorCode C::restoreSelectedBankAndPreset() {
   if (b < 0 || b >= paragraphCount(bankList) || p < 0 || p >= paragraphCount(presetList)) return {};
   bankList->getEditor()->selectParagraph(b);
   if (auto err = onPresetUpdate()) return QEN_ERR(std::move(err), getFullName(), "");
-  // The bank switch changed the list: only a preset it still holds is selected.
-  if (p < paragraphCount(presetList)) presetList->getEditor()->selectParagraph(p);
-  updateButtons();
+  // The bank switch changed the list: only a preset it still holds is selected and shown;
+  // otherwise the list keeps the selection its rebuild made valid.
+  if (p < paragraphCount(presetList)) {
+    presetList->getEditor()->selectParagraph(p);
+    presetList->keepSelectedInView();
+    updateButtons();
+  }
   return {};
 }
 

@@ -37,11 +37,24 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   using CObject::operator new;
   using CObject::operator delete;
 
-  /// A request sent to the audio side and not yet answered (the bank and preset commands).
+  /// A request sent to the audio side and not yet answered: what to do with the answer.
   struct CAction {
-    int kind = 0;
-    int bank = -1;
-    int preset = -1;
+    /// Write the received preset to fileName.
+    bool isSavePresetFile = false;
+    /// Write the received bank to fileName.
+    bool isSaveBankFile = false;
+    /// Put the received preset into user bank bankIndex.
+    bool isAddPreset = false;
+    /// With isAddPreset: insert before the selected preset instead of appending.
+    bool isInsert = false;
+    /// With isAddPreset: overwrite the selected preset, keeping its name.
+    bool isReplace = false;
+    /// Store the received preset as the default preset.
+    bool isSetDefault = false;
+    /// Full path of the file to write.
+    CString fileName;
+    /// Index into the user banks, as selected at the request.
+    int bankIndex = 0;
   };
   /// The buttons, in the order of `buttons`.
   enum EButton {
@@ -74,7 +87,7 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   CErrorCode onRegistryPresetData(int tag, const CAudioPreset& preset) override;
   CErrorCode onRegistryBankData(int tag, const CAudioPresetBank& bank) override;
 
-  // ---- events, in slot order (the bank, preset and file commands succeed without effect) ----
+  // ---- events, in slot order ----
   virtual CErrorCode onBankAdd(CEventParams& params);
   virtual CErrorCode onBankCanRename();
   virtual CErrorCode onBankDelete();
@@ -101,7 +114,8 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
 
   // ---- shared banks ----
   /// Writes every user bank as the shared bank list item. A store that fails is logged and
-  /// the lists are rebuilt from the banks at once (nobody else is told). Always succeeds.
+  /// the lists are rebuilt from the banks at once (nobody else is told), as they are without
+  /// an item ("store-name" empty). Always succeeds.
   CErrorCode storeSharedBanks();
   /// Replaces the user banks by the item's content and rebuilds the lists; an absent item
   /// changes nothing. The first damaged record ends the load with its error (the lists are
@@ -116,6 +130,18 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   static CString extractPresetName(const CString& fullName);
   /// Sets the disabled state of every button that exists from the selection.
   void updateButtons();
+
+  // ---- commands and files ----
+  /// Stores the preset record as the default preset item; the store's error is returned.
+  CErrorCode setDefaultPreset(const CBuffer<unsigned char, 48>& presetRecord);
+  /// Writes the record as one "aprs" block that replaces file only once complete; a failure
+  /// runs "error-preset-save" and leaves an older file as it was. Only an error of running
+  /// that command is returned.
+  CErrorCode savePreset(const CString& file, const CBuffer<unsigned char, 48>& presetRecord);
+  /// As savePreset for a bank record: an "abnk" block, "error-bank-save" on failure.
+  CErrorCode saveBank(const CString& file, const CBuffer<unsigned char, 48>& bankRecord);
+  /// The requests not yet answered, by request tag.
+  const CMap<int, CAction>& getPendingActions() const noexcept { return pendingActions; }
 
   // ---- remembered selection ----
   CErrorCode restoreSelectedBankAndPreset();
@@ -138,6 +164,39 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   static CValueList* valueListOf(CTextView* view);
   static int selectedParagraph(const CTextView* view);
   static int paragraphCount(const CTextView* view);
+
+  // The interface client when it resolves; every request checks it first.
+  CAudioInterfaceClient* client();
+  // The bank list's selected paragraph; 2 (the first user bank) without a bank list.
+  int selectedBankParagraph() const;
+  // User bank index, or null when the index names none.
+  CAudioPresetBank* userBank(int index);
+  // The preset list's selected paragraph.
+  int selectedPreset() const;
+  // The text of a list's paragraph as shown (edited text included); empty for none.
+  static CString paragraphText(const CTextView* view, int paragraph);
+  // Records the action under the next request tag and returns the tag.
+  int addPendingAction(const CAction& action);
+  // The group the commands act on: the group selector's, or -1 (all groups).
+  int selectedGroup() const;
+  // Selects a paragraph of a list and keeps it in view.
+  static void selectAndShow(CTextView* view, int paragraph);
+  // Sends a preset or live-state request for an add or replace.
+  CErrorCode requestPresetToAdd(bool isInsert, bool isReplace);
+  // Exports a preset or bank into a byte buffer; an export error goes to the log.
+  template <class T>
+  static void exportRecord(const T& record, CByteBuffer& bytes);
+  // Writes one compressed block of that tag to file, replacing it only once complete.
+  CErrorCode writeBlockFile(const CString& file, const CBuffer<unsigned char, 48>& record, int tag);
+  // Takes a loaded preset's name over to this registry's id; false for a foreign preset.
+  bool adoptPresetId(CAudioPreset& preset) const;
+  // The file a dialog's result names ("path" then "filename"); empty when cancelled.
+  static CString resultFile(CEventParams& params);
+  // Records a file save of a Session Bank or Factory ROM preset (or the whole bank) and asks
+  // the audio side for it; the answer is written to file.
+  void requestForFile(bool isBank, const CString& file, bool isFactory, int preset);
+  // Opens a file dialog of the manager with the request.
+  CErrorCode openFileDialog(bool isSave, bool isBank, const CString& proposedName);
 
   CMap<int, CAction> pendingActions;
   CTextView* bankList = nullptr;

@@ -193,6 +193,9 @@ class CTextView : public CView, public CTextEditorOwner {
   void hideEditBox();
   /// Generates the paragraphs from the dynamic list or value list named by "text-source".
   CErrorCode updateFromTextSource();
+  /// Keeps the selected paragraph in view: for the next second every layout pass scrolls it
+  /// into the middle of the view, and a layout pass is queued now.
+  void keepSelectedInView();
 
   // ---- the editor's owner ----
   void updateTextClipRegions() override { updateClipRegions(); }
@@ -208,6 +211,8 @@ class CTextView : public CView, public CTextEditorOwner {
   const CString& getTabGroupListName() const noexcept { return tabGroupListName; }
   int getCurrentListId() const noexcept { return currentListId; }
   int getEditedParagraph() const noexcept { return editedParagraph; }
+  /// The paragraph that layout passes scroll into view until the deadline; -1 for none.
+  int getScrollTargetParagraph() const noexcept { return scrollTargetParagraph; }
   /// The full name of the open edit box; empty when none.
   const CString& getEditBoxName() const noexcept { return editBoxName; }
   /// The running delay timer of a re-click; null when none.

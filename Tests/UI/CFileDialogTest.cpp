@@ -25,6 +25,7 @@
 #include "Platform/CFileChooser.h"
 #include "Platform/CMainLoop.h"
 #include "ScriptFolder.h"
+#include "ScriptedChooserSupport.h"
 #include "UI/CFileDialogHost.h"
 
 namespace qen::test {
@@ -38,31 +39,6 @@ TEST(CFileDialog, StartsWithAnyTitleAndSucceeds) {
   EXPECT_FALSE(another.init("Quenvar Kadrin VST3 "));
   EXPECT_FALSE(another.getParams(1).hostWindow) << "unknown ids answer the empty record";
 }
-
-/// A chooser the test answers: the live ones are listed in order of making.
-class CScriptedChooser final : public CFileChooser {
- public:
-  CScriptedChooser() { Live.push_back(this); }
-  ~CScriptedChooser() override { Live.erase(std::remove(Live.begin(), Live.end(), this), Live.end()); }
-  static std::unique_ptr<CFileChooser> make() { return std::make_unique<CScriptedChooser>(); }
-  void choose(const CRequest& asked, CDone whenDone) override {
-    request = asked;
-    done = std::move(whenDone);
-    ++Started;
-  }
-  /// Answers the newest live chooser; false when there is none waiting.
-  static bool answer(Outcome outcome, const std::string& path = {}) {
-    if (Live.empty() || !Live.back()->done) return false;
-    CDone call = std::move(Live.back()->done);
-    call(outcome, path);
-    return true;
-  }
-
-  static inline std::vector<CScriptedChooser*> Live;
-  static inline int Started = 0;
-  CRequest request;
-  CDone done;
-};
 
 /// Records the messages shown.
 struct CMessageRecorder final : CSystem::CNotifier {

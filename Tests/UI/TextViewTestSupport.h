@@ -77,6 +77,25 @@ inline markup::Node textView(const std::string& name, int x, int y, int width, i
   return node("ui:textview", name, overlayAt(x, y, width, height, textViewDefaults(std::move(more))), std::move(children));
 }
 
+/// The resources behind the text views' font; the font stays loadable while they live.
+struct CTextViewFontResources {
+  std::unique_ptr<CScopedResource> file, document;
+};
+
+/// Loads the text views' font "font.tv" into the shared tree (the tag "font" must be
+/// registered); a failure fails the test.
+inline CTextViewFontResources loadTextViewFont() {
+  CTextViewFontResources made;
+  made.file = std::make_unique<CScopedResource>("test/tv.fnt", textViewFont());
+  made.document = std::make_unique<CScopedResource>(
+      "test/TextViewFont.xml",
+      markup::Writer().compile(node("", "", {}, {node("core:object", "font", {}, {node("font", "tv", {}, {
+          node("core:object", "regular", {{"is-font-style", "true"}, {"file", "test/tv.fnt"}})})})})));
+  CErrorCode err = CObject::SharedObject->loadXMLData(CString("test/TextViewFont.xml"), false);
+  EXPECT_FALSE(err) << (err ? CRecorder::text(err->getLines()) : std::string());
+  return made;
+}
+
 class TextViewFixture : public WindowInputFixture {
  protected:
   void SetUp() override {
@@ -86,13 +105,7 @@ class TextViewFixture : public WindowInputFixture {
     addCreator("ui:textview-br", &CObject::create, &CObject::registerHandlers);
     addCreator("ui:textview-p", &CObject::create, &CObject::registerHandlers);
     addCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
-    fontFile = std::make_unique<CScopedResource>("test/tv.fnt", textViewFont());
-    fontDocument = std::make_unique<CScopedResource>(
-        "test/TextViewFont.xml",
-        markup::Writer().compile(node("", "", {}, {node("core:object", "font", {}, {node("font", "tv", {}, {
-            node("core:object", "regular", {{"is-font-style", "true"}, {"file", "test/tv.fnt"}})})})})));
-    CErrorCode err = CObject::SharedObject->loadXMLData(CString("test/TextViewFont.xml"), false);
-    ASSERT_FALSE(err) << lines(err);
+    font = loadTextViewFont();
     ASSERT_TRUE(dynamic_cast<CFontObject*>(CObject::SharedObject->findObject("font.tv")));
   }
 
@@ -120,7 +133,7 @@ class TextViewFixture : public WindowInputFixture {
   }
   void ok(CErrorCode err) { EXPECT_FALSE(err) << lines(err); }
 
-  std::unique_ptr<CScopedResource> fontFile, fontDocument;
+  CTextViewFontResources font;
 };
 
 }  // namespace qen::test

@@ -1,0 +1,177 @@
+// The preset manager's preset and bank files: the file dialogs, loads that check the presets'
+// id, and saves that replace a file only once it is completely written.
+#include <algorithm>
+
+#include "Audio/CAudioInterfaceClient.h"
+#include "Audio/CAudioParamRegistry.h"
+#include "Core/CReplaceFileWriter.h"
+#include "Core/CompressedDataBlock.h"
+#include "UI/CFileDialog.h"
+#include "UI/CPresetManager.h"
+#include "UI/CTextView.h"
+#include "UI/EventParams.h"
+
+namespace qen {
+
+using C = CPresetManager;
+
+namespace {
+
+// Runs one of the window's error commands on the manager.
+CErrorCode runErrorCommand(CPresetManager* manager, const char* name) {
+  CEventParams params;
+  if (auto err = manager->runCommand(CString(name), &params)) return QEN_ERR(std::move(err), manager->getFullName(), "");
+  return {};
+}
+
+}  // namespace
+
+// --- dialogs ----------------------------------------------------------------------------------------------
+
+CErrorCode C::openFileDialog(bool isSave, bool isBank, const CString& proposedName) {
+  CFileDialog::CCreateDialogParams request;
+  request.mode = isSave ? CFileDialog::Save : CFileDialog::Open;
+  if (isBank)
+    request.filters[CString("cbf")] = CString("Compressed bank files");
+  else
+    request.filters[CString("cpf")] = CString("Compressed preset files");
+  if (isSave) request.fileName = getStringAttribute("filename-prefix") + proposedName;
+  request.eventName = CString(isBank ? (isSave ? "on-bank-save" : "on-bank-load") : (isSave ? "on-preset-save" : "on-preset-load"));
+  request.folderKey = CString(isBank ? "defpath-bank" : "defpath-preset");
+  if (auto err = CFileDialog::createDialog(this, request)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode C::onPresetLoad() { return openFileDialog(false, false, CString()); }
+
+CErrorCode C::onPresetSave() { return openFileDialog(true, false, paragraphText(presetList, selectedPreset())); }
+
+CErrorCode C::onBankLoad() { return openFileDialog(false, true, CString()); }
+
+CErrorCode C::onBankSave() {
+  if (!bankList) return {};
+  return openFileDialog(true, true, paragraphText(bankList, selectedBankParagraph()));
+}
+
+CString C::resultFile(CEventParams& params) {
+  const CString& name = getTextParam(params, "filename");
+  if (name.isEmpty()) return CString();
+  return getTextParam(params, "path") + name;
+}
+
+// --- loads ------------------------------------------------------------------------------------------------
+
+bool C::adoptPresetId(CAudioPreset& preset) const {
+  CString id, name;
+  CAudioParamRegistry::separateIdAndName(preset.name, id, name);
+  const CString& compatible = getStringAttribute("preset-id-compat");
+  if (!compatible.isEmpty() && id == compatible) {
+    preset.name = registryId + ":" + name;
+    return true;
+  }
+  return id == registryId;
+}
+
+CErrorCode C::onPerformPresetLoad(CEventParams& params) {
+  const CString file = resultFile(params);
+  if (file.isEmpty()) return {};
+  CAudioPreset preset;
+  if (preset.load(file) || !adoptPresetId(preset)) return runErrorCommand(this, "error-preset-load");
+
+  const int k = selectedBankParagraph() - 2;
+  int g = selectedPreset();
+  if (g < -1 || paragraphCount(presetList) == 0 || presetList->getIsNoItemsTitleShown()) g = -1;
+  if (CAudioPresetBank* bank = userBank(k)) {
+    if (g >= bank->getItemCount()) return {};
+    bank->presets.insert(g + 1) = preset;
+    if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
+    selectAndShow(presetList, g + 1);
+  } else if (k == -2 && registryListenerId != -1) {
+    // The current program takes the preset's values.
+    CAudioInterfaceClient* target = client();
+    if (target && !target->activatePreset(registryListenerId, preset, -1)) return runErrorCommand(this, "error-preset-type");
+  }
+  return {};
+}
+
+CErrorCode C::onPerformBankLoad(CEventParams& params) {
+  const CString file = resultFile(params);
+  if (file.isEmpty()) return {};
+  const int e = std::min(std::max(selectedBankParagraph() - 2, -1), sharedBanks.getItemCount() - 1);
+  CAudioPresetBank bank;
+  if (bank.load(file)) return runErrorCommand(this, "error-bank-load");
+  for (int i = 0; i < bank.getItemCount(); ++i)
+    if (!adoptPresetId(bank[i])) return runErrorCommand(this, "error-bank-load");
+  sharedBanks.insert(e + 1) = bank;
+  if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
+  selectAndShow(bankList, e + 3);
+  return {};
+}
+
+// --- saves ------------------------------------------------------------------------------------------------
+
+CErrorCode C::onPerformPresetSave(CEventParams& params) {
+  const CString file = resultFile(params);
+  const int p = selectedPreset();
+  if (file.isEmpty() || p < 0) return {};
+  const int k = selectedBankParagraph() - 2;
+  if (CAudioPresetBank* bank = userBank(k)) {
+    if (p >= bank->getItemCount()) return {};
+    CByteBuffer record;
+    exportRecord((*bank)[p], record);
+    if (auto err = savePreset(file, record)) return QEN_ERR(std::move(err), getFullName(), "");
+    return {};
+  }
+  if (k < 0) requestForFile(false, file, k == -1, p);
+  return {};
+}
+
+CErrorCode C::onPerformBankSave(CEventParams& params) {
+  const CString file = resultFile(params);
+  if (file.isEmpty()) return {};
+  const int k = selectedBankParagraph() - 2;
+  if (CAudioPresetBank* bank = userBank(k)) {
+    CByteBuffer record;
+    exportRecord(*bank, record);
+    if (auto err = saveBank(file, record)) return QEN_ERR(std::move(err), getFullName(), "");
+    return {};
+  }
+  if (k < 0) requestForFile(true, file, k == -1, -1);
+  return {};
+}
+
+void C::requestForFile(bool isBank, const CString& file, bool isFactory, int preset) {
+  if (registryListenerId == -1) return;
+  CAudioInterfaceClient* target = client();
+  if (!target) return;
+  CAction action;
+  action.isSavePresetFile = !isBank;
+  action.isSaveBankFile = isBank;
+  action.fileName = file;
+  const int tag = addPendingAction(action);
+  if (isBank)
+    target->requestBank(registryListenerId, tag, isFactory);
+  else
+    target->requestPreset(registryListenerId, tag, isFactory, preset, -1);
+}
+
+CErrorCode C::writeBlockFile(const CString& file, const CByteBuffer& record, int tag) {
+  CReplaceFileWriter writer;
+  if (auto err = writer.open(file)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.writeCompressedData(record, tag)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode C::savePreset(const CString& file, const CByteBuffer& presetRecord) {
+  // The popup alone reports a failed write.
+  if (writeBlockFile(file, presetRecord, CompressedDataTag::Preset)) return runErrorCommand(this, "error-preset-save");
+  return {};
+}
+
+CErrorCode C::saveBank(const CString& file, const CByteBuffer& bankRecord) {
+  if (writeBlockFile(file, bankRecord, CompressedDataTag::Bank)) return runErrorCommand(this, "error-bank-save");
+  return {};
+}
+
+}  // namespace qen

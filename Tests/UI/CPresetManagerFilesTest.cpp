@@ -1,0 +1,227 @@
+// The preset manager's preset and bank files: the file dialogs it asks for, files saved from
+// user banks and from the audio side's banks, loads that check the presets' id, and saves
+// that leave an older file whole when they fail.
+#include <filesystem>
+
+#include "Core/CFileWriter.h"
+#include "Core/ScratchFiles.h"
+#include "PresetManagerCommandsTestSupport.h"
+
+namespace qen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+using Outcome = CFileChooser::COutcome;
+
+class PresetManagerFiles : public PresetManagerCommands {
+ protected:
+  /// Runs a manager event that opens a dialog, lets the dialog start and answers it with the
+  /// file name in the scratch folder; the result reaches the manager.
+  void choose(const char* event, const char* fileName) {
+    run(event);
+    loop.pump();
+    ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, folder.file(fileName)));
+    loop.pump();
+  }
+  /// Runs a "perform-" event with the scratch folder's file, as a dialog's result does.
+  void perform(const char* event, const char* fileName) {
+    run(event, {{"path", folder.file("")}, {"filename", fileName}});
+    loop.pump();
+  }
+  /// Writes a bank (or, with tag Preset, its first preset) of presets of those full names to
+  /// the scratch folder as one compressed block.
+  void writeFile(const char* fileName, const Names& fullNames, int tag = CompressedDataTag::Bank) {
+    CAudioPresetBank bank;
+    bank.setName(CString("Loaded"));
+    for (const std::string& name : fullNames) bank.presets.add() = preset(name.c_str(), 3);
+    CWriteSeqBuffer stream(256);
+    if (tag == CompressedDataTag::Bank)
+      ASSERT_FALSE(bank.exportData(stream));
+    else
+      ASSERT_FALSE(bank[0].exportData(stream));
+    CByteBuffer payload;
+    ASSERT_FALSE(stream.moveToBuffer(payload));
+    CFileWriter writer;
+    ASSERT_FALSE(writer.open(CString(folder.file(fileName).c_str()), false));
+    ASSERT_FALSE(writer.writeCompressedData(payload, tag));
+    ASSERT_FALSE(writer.close());
+  }
+  std::string bytes(const char* fileName) const { return testfiles::readBytes(folder.file(fileName)); }
+  /// The names in the scratch folder, hidden ones too.
+  Names filesInFolder() const {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder.file(""))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static bool hasStoredFolder(const char* key) {
+    CByteBuffer stored;
+    AppDataLocal.getData(CString(key), stored, CompressedDataTag::AppDataRaw, true);
+    return stored.getCapacity() > 0;
+  }
+
+  testfiles::ScratchFolder folder;
+};
+
+TEST_F(PresetManagerFiles, APresetSavedFromAUserBankLoadsBelowTheSelectedPresetOfAnotherBank) {
+  storeBanks({{"A", {"a", "b"}}, {"B", {"x", "y"}}});
+  buildListening({{"filename-prefix", "Kadrin_"}});
+  select(bankList(), 2);
+  select(presetList(), 1);
+  choose("preset-save", "b.cpf");
+  EXPECT_TRUE(CScriptedChooser::LastRequest.isSave);
+  EXPECT_EQ(CScriptedChooser::LastRequest.extensions, Names{"cpf"});
+  EXPECT_EQ(CScriptedChooser::LastRequest.descriptions, Names{"Compressed preset files"});
+  EXPECT_EQ(CScriptedChooser::LastRequest.proposedName, "Kadrin_b");
+  EXPECT_EQ(bytes("b.cpf").substr(0, 4), "aprs");
+  EXPECT_TRUE(hasStoredFolder("defpath-preset"));
+
+  select(bankList(), 3);
+  select(presetList(), 0);
+  choose("preset-load", "b.cpf");
+  EXPECT_FALSE(CScriptedChooser::LastRequest.isSave);
+  EXPECT_EQ(CScriptedChooser::LastRequest.extensions, Names{"cpf"});
+  EXPECT_EQ(CScriptedChooser::LastRequest.proposedName, "");
+  EXPECT_EQ(fullNames(1), (Names{"50d3:x", "50d3:b", "50d3:y"}));
+  EXPECT_EQ(selected(presetList()), 1);
+  EXPECT_EQ(presetList()->getScrollTargetParagraph(), 1);
+  EXPECT_EQ(errors(), Names{});
+  EXPECT_EQ(sent(), Names{});
+}
+
+TEST_F(PresetManagerFiles, ABankSavedFromAUserBankLoadsBelowTheSelectedBank) {
+  storeBanks({{"A", {"a", "b"}}, {"B", {"x"}}});
+  buildListening({{"filename-prefix", "Kadrin_"}});
+  select(bankList(), 2);
+  choose("bank-save", "A.cbf");
+  EXPECT_TRUE(CScriptedChooser::LastRequest.isSave);
+  EXPECT_EQ(CScriptedChooser::LastRequest.extensions, Names{"cbf"});
+  EXPECT_EQ(CScriptedChooser::LastRequest.descriptions, Names{"Compressed bank files"});
+  EXPECT_EQ(CScriptedChooser::LastRequest.proposedName, "Kadrin_A");
+  EXPECT_EQ(bytes("A.cbf").substr(0, 4), "abnk");
+  EXPECT_TRUE(hasStoredFolder("defpath-bank"));
+
+  choose("bank-load", "A.cbf");
+  EXPECT_EQ(CScriptedChooser::LastRequest.extensions, Names{"cbf"});
+  EXPECT_EQ(bankNames(), (Names{"A", "A", "B"}));
+  EXPECT_EQ(fullNames(1), (Names{"50d3:a", "50d3:b"}));
+  EXPECT_EQ(selected(bankList()), 3);
+  select(bankList(), 1);
+  perform("perform-bank-load", "A.cbf");
+  EXPECT_EQ(bankNames(), (Names{"A", "A", "A", "B"})) << "with a built-in bank selected it becomes the first";
+}
+
+TEST_F(PresetManagerFiles, LoadsTakeOverTheCompatibleIdAndRefuseForeignPresetsWhole) {
+  storeBanks({{"A", {"a"}}});
+  buildListening({{"preset-id-compat", "QNIO"}});
+  writeFile("mixed.cbf", {"50d3:m", "QNIO:q"});
+  writeFile("third.cbf", {"50d3:m", "XXXX:t"});
+  writeFile("foreign.cpf", {"XXXX:f"}, CompressedDataTag::Preset);
+  writeFile("compat.cpf", {"QNIO:c"}, CompressedDataTag::Preset);
+  testfiles::writeBytes(folder.file("junk.cbf"), "not a block");
+  select(bankList(), 2);
+
+  perform("perform-bank-load", "mixed.cbf");
+  EXPECT_EQ(fullNames(1), (Names{"50d3:m", "50d3:q"}));
+  EXPECT_EQ(errors(), Names{});
+  select(bankList(), 2);
+  perform("perform-preset-load", "compat.cpf");
+  EXPECT_EQ(fullNames(0), (Names{"50d3:a", "50d3:c"}));
+
+  struct Case {
+    const char* event;
+    const char* file;
+    const char* error;
+  } refused[] = {
+      {"perform-bank-load", "third.cbf", "error-bank-load"},   {"perform-bank-load", "compat.cpf", "error-bank-load"},
+      {"perform-bank-load", "junk.cbf", "error-bank-load"},    {"perform-bank-load", "missing.cbf", "error-bank-load"},
+      {"perform-preset-load", "foreign.cpf", "error-preset-load"}, {"perform-preset-load", "mixed.cbf", "error-preset-load"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.file);
+    perform(c.event, c.file);
+    EXPECT_EQ(errors(), Names{c.error});
+    EXPECT_EQ(bankNames(), (Names{"A", "Loaded"}));
+    EXPECT_EQ(fullNames(0), (Names{"50d3:a", "50d3:c"}));
+  }
+  run("perform-bank-load", {{"path", folder.file("")}, {"filename", ""}});
+  EXPECT_EQ(errors(), Names{}) << "a cancelled dialog does nothing";
+}
+
+TEST_F(PresetManagerFiles, TheSessionBankIsSavedOnceTheAudioSideAnswersAndLoadsBackAsAUserBank) {
+  buildListening();
+  select(bankList(), 0);
+  perform("perform-bank-save", "session.cbf");
+  EXPECT_EQ(sent(), Names{"request-bank " + id() + " 0 0"});
+  EXPECT_FALSE(fs::exists(folder.file("session.cbf")));
+  CAudioPresetBank session;
+  session.setName(CString("Session Bank"));
+  session.presets.add() = preset("50d3:Default", 1);
+  session.presets.add() = preset("50d3:Lead", 2);
+  ASSERT_FALSE(manager()->onRegistryBankData(0, session));
+  EXPECT_EQ(bytes("session.cbf").substr(0, 4), "abnk");
+  EXPECT_EQ(manager()->getPendingActions().count, 0);
+
+  perform("perform-bank-load", "session.cbf");
+  EXPECT_EQ(bankNames(), Names{"Session Bank"});
+  EXPECT_EQ(fullNames(0), (Names{"50d3:Default", "50d3:Lead"}));
+  EXPECT_EQ(selected(bankList()), 2);
+}
+
+TEST_F(PresetManagerFiles, AFactoryPresetIsSavedUnderItsNameFromTheAudioSidesAnswer) {
+  buildListening({{"filename-prefix", "Kadrin_"}});
+  select(bankList(), 1);
+  select(presetList(), 2);
+  choose("preset-save", "dark.cpf");
+  EXPECT_EQ(CScriptedChooser::LastRequest.proposedName, "Kadrin_Dark");
+  EXPECT_EQ(sent(), Names{"request-preset " + id() + " 0 1 2 -1"});
+  answer(0, preset("50d3:Dark", 4));
+  EXPECT_EQ(bytes("dark.cpf").substr(0, 4), "aprs");
+  CAudioPreset loaded;
+  ASSERT_FALSE(loaded.load(CString(folder.file("dark.cpf").c_str())));
+  EXPECT_EQ(text(loaded.name), "50d3:Dark");
+}
+
+TEST_F(PresetManagerFiles, APresetLoadedIntoTheSessionBankGoesToTheAudioSide) {
+  buildListening();
+  writeFile("p.cpf", {"50d3:p"}, CompressedDataTag::Preset);
+  select(bankList(), 0);
+  perform("perform-preset-load", "p.cpf");
+  EXPECT_EQ(sent(), Names{"activate-preset " + id() + " -1 50d3:p"});
+  EXPECT_EQ(errors(), Names{});
+  connector()->accepts = false;
+  perform("perform-preset-load", "p.cpf");
+  EXPECT_EQ(sent(), Names{"activate-preset " + id() + " -1 50d3:p"});
+  EXPECT_EQ(errors(), Names{"error-preset-type"}) << "the audio side refused it";
+  select(bankList(), 1);
+  perform("perform-preset-load", "p.cpf");
+  EXPECT_EQ(sent(), Names{});
+  EXPECT_EQ(bankNames(), Names{});
+}
+
+TEST_F(PresetManagerFiles, ASaveThatFailsPartWayLeavesTheOlderFileWholeAndRunsTheSavePopup) {
+  storeBanks({{"A", {"a"}}});
+  buildListening();
+  // Much more than the limit, also once compressed.
+  CAudioPreset& big = manager()->getSharedBanks()[0][0];
+  CAudioPresetItem& item = big.items[CString("noise")];
+  item.allocinit(20000);
+  unsigned state = 1;
+  for (int i = 0; i < item.getCapacity(); ++i) item[i] = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+  const std::string older = "an older file that must stay";
+  for (const char* file : {"p.cpf", "b.cbf"}) testfiles::writeBytes(folder.file(file), older);
+  select(bankList(), 2);
+  {
+    const CFileSizeLimit limit(64);
+    perform("perform-preset-save", "p.cpf");
+    perform("perform-bank-save", "b.cbf");
+  }
+  EXPECT_EQ(errors(), (Names{"error-preset-save", "error-bank-save"}));
+  EXPECT_EQ(bytes("p.cpf"), older);
+  EXPECT_EQ(bytes("b.cbf"), older);
+  EXPECT_EQ(filesInFolder(), (Names{"b.cbf", "p.cpf"})) << "no stray file";
+}
+
+}  // namespace
+}  // namespace qen::test
