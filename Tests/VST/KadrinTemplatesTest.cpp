@@ -109,6 +109,12 @@ TEST_F(KadrinTemplates, EveryTemplateIsMadeWithItsCallersParametersWithoutAnErro
       {"ui:virtual-keyboard", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
       {"ui:virtual-keyboard-digital", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
       {"ui:virtual-keyboard-freq", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
+      {"ui:control-surface-hairlines", {{"min-max", ""}, {"width", "120"}}},
+      {"ui:control-surface-point-num", {{"title", "3"}}},
+      {"ui:win-confirm",
+       {{"title", "Delete preset"}, {"title-message", "Delete the selected preset?"},
+        {"confirm-event", "preset-delete"}, {"opener", "ui.main-window"}}},
+      {"ui:win-preset-manager", {{"opener", "ui.main-window"}}},
   };
   int number = 0;
   for (const TemplateCase& c : cases) {
@@ -195,6 +201,25 @@ TEST_F(KadrinTemplates, TheMessageWindowShowsItsCallersTitleAndMessage) {
   picture(renderer, "-message");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
   window->release();
+  settle();
+}
+
+TEST_F(KadrinTemplates, AButtonFindsTheColoursOfEachOfItsStates) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  CEventParams params;
+  params["title"].assignOptimal(CString("Check"));
+  CView* button = nullptr;
+  ASSERT_FALSE(root->createChild(button, CString("ui:button"), CString("check"), true, &params));
+  ASSERT_TRUE(button);
+  for (const char* states : {"active", "hover", "active hover", "error", "error hover"}) {
+    ASSERT_FALSE(button->setState(CString(states), true)) << states;
+    draw(editor->getMainWindow(), "");
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << states;
+    ASSERT_FALSE(button->unsetState(CString(states), true)) << states;
+  }
+  button->release();
   settle();
 }
 

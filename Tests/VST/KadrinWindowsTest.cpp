@@ -1,0 +1,272 @@
+// The windows of Kadrin's interface mark-up that the main window opens, built from their run-time
+// templates inside the real interface opened headless: the preset manager. With
+// KADRIN_INTERFACE_PICTURE set to a file name prefix each window is written there (binary PPM).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../UI/SurfacePictureSupport.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioPreset.h"
+#include "Audio/CAudioPresetBank.h"
+#include "Core/CAppData.h"
+#include "Core/CFileWriter.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
+#include "KadrinInterfaceSupport.h"
+#include "KadrinWindowsSupport.h"
+#include "Platform/CFileChooser.h"
+#include "UI/CPresetManager.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/CValueList.h"
+#include "UI/CView.h"
+#include "UI/Controls/CButton.h"
+
+using namespace Steinberg;
+
+namespace qen::test {
+namespace {
+
+/// A file chooser the test answers; it keeps the last request.
+class CAnsweredChooser final : public CFileChooser {
+ public:
+  static std::unique_ptr<CFileChooser> make() { return std::make_unique<CAnsweredChooser>(); }
+  void choose(const CRequest& asked, CDone) override { LastRequest = asked; ++Started; }
+  static inline CRequest LastRequest;
+  static inline int Started = 0;
+};
+
+class KadrinPresetManagerWindow : public KadrinWindowsFixture {
+ protected:
+  void SetUp() override {
+    KadrinWindowsFixture::SetUp();
+    storeUserBanks({});
+  }
+  void TearDown() override {
+    KadrinWindowsFixture::TearDown();
+    storeUserBanks({});
+    for (const char* key : {"preset-manager-selection"})
+      EXPECT_FALSE(AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataString));
+  }
+  /// Writes the user banks item: one bank per name, each with the presets given (full names).
+  static void storeUserBanks(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks) {
+    CWriteSeqBuffer stream(256);
+    EXPECT_FALSE(stream.writeDWord32LE(static_cast<long long>(banks.size())));
+    for (const auto& [name, presets] : banks) {
+      CAudioPresetBank bank;
+      bank.setName(CString(name.c_str()));
+      for (const std::string& preset : presets) bank.presets.add().name = CString(preset.c_str());
+      EXPECT_FALSE(bank.exportData(stream));
+    }
+    CByteBuffer bytes;
+    EXPECT_FALSE(stream.moveToBuffer(bytes));
+    EXPECT_FALSE(AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CompressedDataTag::AppDataList));
+  }
+  CPresetManager* openManager() {
+    auto* manager = dynamic_cast<CPresetManager*>(openWindow("ui:win-preset-manager"));
+    EXPECT_TRUE(manager);
+    return manager;
+  }
+  /// Selects paragraph index of a list as a click does.
+  void select(CTextView* list, int index) {
+    list->getEditor()->selectParagraph(index);
+    EXPECT_FALSE(list->sendEvent(CString("selected-paragraph-changed"), false));
+    settle();
+  }
+  /// Presses and releases a button of the manager (".c.banks.buttons.add" and the like).
+  void press(CPresetManager* manager, const char* path) {
+    auto* button = dynamic_cast<CView*>(manager->findObject(CString(path)));
+    ASSERT_TRUE(button) << path;
+    CEventParams none;
+    ASSERT_FALSE(button->runCommand(CString("mouse-release"), &none)) << path;
+    settle();
+  }
+};
+
+TEST_F(KadrinPresetManagerWindow, OpensWithTheBuiltInBanksTheUserBanksAndTheFactoryPresets) {
+  storeUserBanks({{"Mine", {"50d3:Soft", "50d3:Loud"}}});
+  ASSERT_TRUE(open());
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(narrow(manager->getStringAttribute("window-position-id")), "preset-manager");
+  EXPECT_EQ(narrow(manager->getStringAttribute("filename-prefix")), "Kadrin_");
+  ASSERT_TRUE(manager->getBankList());
+  ASSERT_TRUE(manager->getPresetList());
+  for (int i = 0; i < CPresetManager::ButtonCount; ++i) EXPECT_TRUE(manager->getButton(i)) << i;
+  EXPECT_EQ(paragraphTexts(manager->getBankList()), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine"}));
+  // The Session Bank: the host's programs, the current one marked.
+  select(manager->getBankList(), 0);
+  const std::vector<std::string> session = paragraphTexts(manager->getPresetList());
+  ASSERT_FALSE(session.empty());
+  EXPECT_EQ(session[0], "Default");
+  EXPECT_EQ(manager->getPresetList()->getWrapper()->getActiveParagraph(), 0);
+  select(manager->getBankList(), 1);
+  const std::vector<std::string> factory = paragraphTexts(manager->getPresetList());
+  ASSERT_EQ(factory.size(), 7u);
+  EXPECT_EQ(factory[1], "Beep - 1 s 220 Hz @ 30 s");
+  EXPECT_EQ(manager->getPresetList()->getWrapper()->getActiveParagraph(), -1);
+  select(manager->getBankList(), 2);
+  EXPECT_EQ(paragraphTexts(manager->getPresetList()), (std::vector<std::string>{"Soft", "Loud"}));
+  select(manager->getBankList(), 1);
+  draw(manager, "-preset-manager");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinPresetManagerWindow, EachButtonRunsItsEventOnTheManagerAndDeleteReplaceAndSetDefaultAskFirst) {
+  ASSERT_TRUE(open());
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  const struct {
+    const char* button;
+    const char* event;
+    const char* question;  // the title of the question asked first, or null
+  } cases[] = {
+      {".c.banks.buttons.add", "bank-add", nullptr},
+      {".c.banks.buttons.delete", "bank-delete", "Delete bank"},
+      {".c.banks.buttons.load", "bank-load", nullptr},
+      {".c.banks.buttons.save", "bank-save", nullptr},
+      {".c.presets.buttons.add", "preset-add", nullptr},
+      {".c.presets.buttons.delete", "preset-delete", "Delete preset"},
+      {".c.presets.buttons.replace", "preset-replace", "Replace preset"},
+      {".c.presets.buttons.load", "preset-load", nullptr},
+      {".c.presets.buttons.save", "preset-save", nullptr},
+      {".c.presets.buttons.activate", "preset-activate", nullptr},
+      {".c.presets.buttons.set-default", "preset-set-default", "Default preset"},
+  };
+  for (const auto& c : cases) {
+    auto* button = dynamic_cast<CButton*>(manager->findObject(CString(c.button)));
+    ASSERT_TRUE(button) << c.button;
+    EXPECT_FALSE(button->getStringAttribute("hint").isEmpty()) << c.button;
+    if (!c.question) {
+      CObject* command = button->findObject(CString(".release"));
+      ASSERT_TRUE(command) << c.button;
+      EXPECT_EQ(narrow(command->getStringAttribute("run-event")), c.event) << c.button;
+      EXPECT_EQ(button->findObject(command->getStringAttribute("run-event-target")), manager) << c.button;
+      continue;
+    }
+    // The question opens over the manager and nothing else happens until its OK.
+    auto* enabled = dynamic_cast<CView*>(button);
+    ASSERT_FALSE(enabled->setAttribute("is-disabled", CString("false"), true));
+    press(manager, c.button);
+    CView* question = childWindow(manager, "ui:win-confirm");
+    ASSERT_TRUE(question) << c.button;
+    EXPECT_EQ(narrow(question->findObject(CString(".title"))->getStringAttribute("title")), c.question);
+    EXPECT_EQ(narrow(question->getStringAttribute("confirm-event")), c.event);
+    EXPECT_EQ(question->findObject(question->getStringAttribute("opener")), manager);
+    auto* ok = dynamic_cast<CView*>(question->findObject(CString(".buttons.ok")));
+    ASSERT_TRUE(ok);
+    CObject* confirm = ok->findObject(CString(".confirm"));
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(narrow(confirm->getStringAttribute("run-event")), c.event);
+    EXPECT_EQ(ok->findObject(confirm->getStringAttribute("run-event-target")), manager);
+    if (std::string(c.event) == "bank-delete") draw(question, "-confirm");
+    CEventParams none;
+    ASSERT_FALSE(ok->runCommand(CString("mouse-release"), &none));
+    settle();
+    EXPECT_FALSE(childWindow(manager, "ui:win-confirm")) << "OK closes the question: " << c.button;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinPresetManagerWindow, EachFileErrorOfTheManagerShowsItsMessage) {
+  ASSERT_TRUE(open());
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  const struct {
+    const char* command;
+    const char* title;
+    const char* message;
+  } cases[] = {
+      {"error-preset-load", "Preset file load", "Unsupported file or file read error."},
+      {"error-preset-type", "Preset file load", "Unsupported preset type."},
+      {"error-preset-save", "Preset file save", "File write error."},
+      {"error-bank-load", "Bank file load", "Unsupported file or file read error."},
+      {"error-bank-save", "Bank file save", "File write error."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(manager->runCommand(CString(c.command), nullptr)) << c.command;
+    settle();
+    CView* message = childWindow(manager, "ui:win-message");
+    ASSERT_TRUE(message) << c.command;
+    EXPECT_EQ(narrow(message->findObject(CString(".title"))->getStringAttribute("title")), c.title);
+    EXPECT_EQ(narrow(message->findObject(CString(".message"))->getStringAttribute("title")), c.message);
+    if (std::string(c.command) == "error-bank-load") draw(message, "-bank-load-error");
+    closeWindowsOf(manager, "ui:win-message");
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// The manager's commands themselves (the bank load's id check, the save dialog's proposed name) are
+// built apart from this window; these run the window's whole road once they are in.
+TEST_F(KadrinPresetManagerWindow, DISABLED_ABankFileOfAnotherPlugInShowsTheBankLoadError) {
+  ASSERT_TRUE(open());
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "kadrin-foreign-bank.cbf";
+  {
+    CAudioPresetBank bank;
+    bank.setName(CString("Theirs"));
+    bank.presets.add().name = CString("9f9f:Other");
+    CWriteSeqBuffer stream(256);
+    ASSERT_FALSE(bank.exportData(stream));
+    CByteBuffer bytes;
+    ASSERT_FALSE(stream.moveToBuffer(bytes));
+    CFileWriter writer;
+    ASSERT_FALSE(writer.open(CString(file.string().c_str()), false));
+    ASSERT_FALSE(writer.writeCompressedData(bytes, CompressedDataTag::Bank));
+  }
+  CEventParams params;
+  params[CString("path")].assignOptimal(CString((file.parent_path().string() + "/").c_str()));
+  params[CString("filename")].assignOptimal(CString(file.filename().string().c_str()));
+  ASSERT_FALSE(manager->runEvent(CString("perform-bank-load"), params));
+  settle();
+  CView* message = childWindow(manager, "ui:win-message");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(narrow(message->findObject(CString(".title"))->getStringAttribute("title")), "Bank file load");
+  EXPECT_EQ(narrow(message->findObject(CString(".message"))->getStringAttribute("title")),
+            "Unsupported file or file read error.");
+  EXPECT_EQ(paragraphTexts(manager->getBankList()).size(), 2u) << "nothing added";
+  std::filesystem::remove(file);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinPresetManagerWindow, DISABLED_TheSaveDialogProposesTheProductsPrefixAndThePresetsName) {
+  ASSERT_TRUE(open());
+  const CFileChooser::CFactory before = CFileChooser::setFactory(&CAnsweredChooser::make);
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  select(manager->getBankList(), 1);
+  select(manager->getPresetList(), 2);
+  const int started = CAnsweredChooser::Started;
+  press(manager, ".c.presets.buttons.save");
+  CFileChooser::setFactory(before);
+  ASSERT_EQ(CAnsweredChooser::Started, started + 1);
+  EXPECT_TRUE(CAnsweredChooser::LastRequest.isSave);
+  EXPECT_EQ(CAnsweredChooser::LastRequest.proposedName, "Kadrin_Beep - 0.5 s 1 kHz @ 25 s");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinWindowsFixture, TheSignalSelectorsButtonOpensThePopupListOfTheSignals) {
+  ASSERT_TRUE(open());
+  auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.param-value-selector.object0.button"));
+  ASSERT_TRUE(button);
+  CEventParams none;
+  ASSERT_FALSE(button->runCommand(CString("mouse-press"), &none));
+  settle();
+  CView* popup = childWindow(button, "ui:window-app-popup-list");
+  ASSERT_TRUE(popup);
+  auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(paragraphTexts(list), (std::vector<std::string>{"Beep", "Noise", "Mute"}));
+  draw(popup, "-signal-popup");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace qen::test
