@@ -24,6 +24,7 @@
 #include "UI/CPresetManager.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
+#include "UI/CUIParam.h"
 #include "UI/CValueList.h"
 #include "UI/CView.h"
 #include "UI/Controls/CButton.h"
@@ -265,6 +266,129 @@ TEST_F(KadrinWindowsFixture, TheSignalSelectorsButtonOpensThePopupListOfTheSigna
   ASSERT_TRUE(list);
   EXPECT_EQ(paragraphTexts(list), (std::vector<std::string>{"Beep", "Noise", "Mute"}));
   draw(popup, "-signal-popup");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+class KadrinSettingsWindows : public KadrinWindowsFixture {
+ protected:
+  void TearDown() override {
+    KadrinWindowsFixture::TearDown();
+    // Leave the next test the mark-up's defaults.
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"frames-per-second", "40"}, {"drag-precision", "0.8"}, {"tablet-mode", "false"}})
+      EXPECT_FALSE(AppDataGlobal.setString(CString(key), CString(value), nullptr));
+    EXPECT_FALSE(AppDataLocal.setString(CString("ui-scale"), CString("1.0"), nullptr));
+  }
+  /// Runs a view's mouse-release commands, as a click does.
+  void click(CObject* view, const char* what) {
+    auto* target = dynamic_cast<CView*>(view);
+    ASSERT_TRUE(target) << what;
+    CEventParams none;
+    ASSERT_FALSE(target->runCommand(CString("mouse-release"), &none)) << what;
+    settle();
+  }
+  std::string text(CObject* window, const char* path, const char* attribute = "title") {
+    CObject* object = window->findObject(CString(path));
+    EXPECT_TRUE(object) << path;
+    return object ? narrow(object->getStringAttribute(attribute)) : "<none>";
+  }
+};
+
+TEST_F(KadrinSettingsWindows, TheSettingsWindowShowsItsTextsAndTheScaleChoiceIsStored) {
+  ASSERT_TRUE(open());
+  CView* window = openWindow("ui:win-settings");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(narrow(window->getStringAttribute("window-position-id")), "settings");
+  EXPECT_EQ(text(window, ".title"), "Information and Settings");
+  EXPECT_EQ(text(window, ".scale-caption"), "UI scale:");
+  EXPECT_EQ(text(window, ".check-update"), "Check for Kadrin update");
+  EXPECT_EQ(text(window, ".check-update", "hint"), "Opens software's version check page in the web browser.");
+  EXPECT_EQ(text(window, ".last-check-date.url-opener", "url").rfind("https://www.quenvar.com/", 0), 0u);
+  EXPECT_EQ(text(window, ".credits.url-opener", "url"), "https://www.quenvar.com/products/kadrin/");
+  EXPECT_EQ(text(window, ".ads.infolist.row.caption"), "Check out these plug-ins:");
+  // The scale selector offers the three scales; "125%" stores 1.25.
+  CObject* selector = window->findObject(CString(".ui-scale"));
+  ASSERT_TRUE(selector);
+  EXPECT_EQ(text(selector, ".button0"), "80%");
+  EXPECT_EQ(text(selector, ".button1"), "100%");
+  EXPECT_EQ(text(selector, ".button2"), "125%");
+  click(selector->findObject(CString(".button2")), "125%");
+  EXPECT_EQ(narrow(AppDataLocal.getString(CString("ui-scale"), CString())), "1.2500");
+  draw(window, "-settings");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinSettingsWindows, TheProductArrowsStepTheCard) {
+  ASSERT_TRUE(open());
+  CView* window = openWindow("ui:win-settings");
+  ASSERT_TRUE(window);
+  const std::string first = text(window, ".ads.infolist.open.card.title");
+  EXPECT_EQ(first, "Harbor Tape Delay");
+  EXPECT_EQ(text(window, ".ads.infolist.open.card.screenshot", "image-set-range"), first);
+  click(window->findObject(CString(".ads.infolist.row.next")), "next");
+  EXPECT_EQ(text(window, ".ads.infolist.open.card.title"), "Lantern Spectrum View");
+  EXPECT_EQ(text(window, ".ads.infolist.open.url-opener", "url"),
+            "https://www.quenvar.com/products/lantern-spectrum-view/download");
+  click(window->findObject(CString(".ads.infolist.row.prev")), "prev");
+  click(window->findObject(CString(".ads.infolist.row.prev")), "prev");
+  EXPECT_EQ(text(window, ".ads.infolist.open.card.title"), "Cascade Filter Bank");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinSettingsWindows, TheGlobalSettingsStoreTheFrameRateThePrecisionsAndTheSwitches) {
+  ASSERT_TRUE(open());
+  CView* window = openWindow("ui:win-global-settings");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(text(window, ".fps-caption"), "Frames Per Second:");
+  EXPECT_EQ(text(window, ".fps", "hint"), "User interface frames per second limit.");
+  CObject* selector = window->findObject(CString(".fps"));
+  ASSERT_TRUE(selector);
+  const char* const rates[] = {"20", "30", "40", "50", "60"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(text(selector, (".button" + std::to_string(i)).c_str()), rates[i]);
+  click(selector->findObject(CString(".button1")), "30");
+  EXPECT_EQ(narrow(AppDataGlobal.getString(CString("frames-per-second"), CString())), "30");
+  EXPECT_EQ(mainEditor->getMainWindow()->getIntAttribute("fps"), 30) << "the renderers follow";
+
+  // A slider of a precision: its thumb moves the stored setting.
+  auto* surface = dynamic_cast<CView*>(window->findObject(CString(".drag-precision.view.control-surface")));
+  ASSERT_TRUE(surface);
+  auto* param = dynamic_cast<CUIParam*>(window->findObject(CString(".drag-precision.view.control-surface.group.ui-param-x")));
+  ASSERT_TRUE(param);
+  param->startChange();
+  param->setRealValue(0, 0.3);
+  param->finishChange();
+  settle();
+  EXPECT_NEAR(std::stod(narrow(AppDataGlobal.getString(CString("drag-precision"), CString("-1")))), 0.3, 1e-9);
+
+  // A switch toggles its preference.
+  CObject* tablet = ui("ui.global-data.tablet-mode");
+  ASSERT_TRUE(tablet);
+  click(window->findObject(CString(".tablet-mode")), "tablet mode");
+  EXPECT_TRUE(tablet->getBoolAttribute("tablet-mode"));
+  EXPECT_TRUE(ui("ui.global-settings")->getBoolAttribute("tablet-mode"));
+  EXPECT_TRUE(window->findObject(CString(".tablet-mode"))->getBoolAttribute("is-active"));
+  // Reset brings the defaults back.
+  click(window->findObject(CString(".reset")), "reset");
+  EXPECT_FALSE(tablet->getBoolAttribute("tablet-mode"));
+  EXPECT_EQ(narrow(AppDataGlobal.getString(CString("frames-per-second"), CString())), "40");
+  draw(window, "-global-settings");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinSettingsWindows, WhatsNewListsEveryReleaseNewestFirst) {
+  ASSERT_TRUE(open());
+  CView* window = openWindow("ui:win-whatsnew");
+  ASSERT_TRUE(window);
+  auto* text = dynamic_cast<CTextView*>(window->findObject(CString(".frame.text")));
+  ASSERT_TRUE(text);
+  const std::vector<std::string> paragraphs = paragraphTexts(text);
+  ASSERT_GT(paragraphs.size(), 16u);
+  EXPECT_NE(paragraphs[0].find("2.7"), std::string::npos) << paragraphs[0];
+  int releases = 0;
+  for (const std::string& p : paragraphs) releases += p.find("[IMG=") == std::string::npos ? 1 : 0;
+  EXPECT_EQ(releases, 8) << "a heading per release";
+  EXPECT_NE(paragraphs.back().find("fades in and out"), std::string::npos) << paragraphs.back();
+  draw(window, "-whatsnew");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
