@@ -28,6 +28,13 @@
 #include "UI/CValueList.h"
 #include "UI/CView.h"
 #include "UI/Controls/CButton.h"
+#include "UI/CDynamicColor.h"
+#include "UI/CUpdateTimer.h"
+#include "UI/CValueList.h"
+#include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CColorPicker.h"
+#include "UI/Controls/CPicture.h"
+#include "UI/Controls/CReadOut.h"
 
 using namespace Steinberg;
 
@@ -389,6 +396,52 @@ TEST_F(KadrinSettingsWindows, WhatsNewListsEveryReleaseNewestFirst) {
   EXPECT_EQ(releases, 8) << "a heading per release";
   EXPECT_NE(paragraphs.back().find("fades in and out"), std::string::npos) << paragraphs.back();
   draw(window, "-whatsnew");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinSettingsWindows, TheSettingsWindowOpensTheColourEditorWhoseEditsChangeThePaletteAtOnce) {
+  ASSERT_TRUE(open());
+  CView* settings = openWindow("ui:win-settings");
+  ASSERT_TRUE(settings);
+  auto* opener = dynamic_cast<CView*>(settings->findObject(CString(".color-editor")));
+  click(opener, "color editor");
+  CView* editor = childWindow(opener, "ui:uicolor-editor");
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(text(editor, ".title"), "UI Color Editor");
+  EXPECT_TRUE(dynamic_cast<CColorPicker*>(editor->findObject(CString(".picker"))));
+  auto* schemes = dynamic_cast<CPresetManager*>(editor->findObject(CString(".presets")));
+  ASSERT_TRUE(schemes);
+  EXPECT_EQ(narrow(schemes->getStringAttribute("store-name")), "uicolor-presets-user");
+  EXPECT_EQ(narrow(schemes->getStringAttribute("param-registry")), "plugin.param-registry-uicolor");
+  EXPECT_TRUE(schemes->getBoolAttribute("is-global-data"));
+  EXPECT_EQ(narrow(schemes->getStringAttribute("filename-prefix")), "");
+  EXPECT_EQ(paragraphTexts(schemes->getBankList()).front(), "Session Bank");
+  auto* colours = dynamic_cast<CTextView*>(editor->findObject(CString(".picker.color-selector.list")));
+  ASSERT_TRUE(colours);
+  ASSERT_GT(paragraphTexts(colours).size(), 2u);
+  EXPECT_NE(paragraphTexts(colours)[1].find("Panel"), std::string::npos) << paragraphTexts(colours)[1];
+
+  // A colour typed into the read-out becomes the edited colour's tone.
+  auto* readout = dynamic_cast<CView*>(editor->findObject(CString(".picker.color-frame.editbox.readout")));
+  ASSERT_TRUE(readout);
+  ASSERT_FALSE(readout->setAttribute("title", CString("a03c28"), true));
+  ASSERT_FALSE(readout->sendEvent(CString("text-changed"), false));
+  settle();
+  EXPECT_EQ(narrow(ui("ui.palette.Panel")->getStringAttribute("tone")), "a03c28");
+  draw(editor, "-color-editor");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinSettingsWindows, TheSettingsWindowOpensTheGlobalSettingsAndWhatsNew) {
+  ASSERT_TRUE(open());
+  CView* settings = openWindow("ui:win-settings");
+  ASSERT_TRUE(settings);
+  for (const auto& [button, tag] : std::vector<std::pair<const char*, const char*>>{
+           {".global-settings", "ui:win-global-settings"}, {".whats-new", "ui:win-whatsnew"}}) {
+    auto* opener = dynamic_cast<CView*>(settings->findObject(CString(button)));
+    click(opener, button);
+    EXPECT_TRUE(childWindow(opener, tag)) << button;
+  }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
