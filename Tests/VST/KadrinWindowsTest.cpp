@@ -445,5 +445,34 @@ TEST_F(KadrinSettingsWindows, TheSettingsWindowOpensTheGlobalSettingsAndWhatsNew
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+TEST_F(KadrinWindowsFixture, EachOfTheMainWindowsThreeCommandsOpensItsWindowAndClosesItAgain) {
+  ASSERT_TRUE(open());
+  const struct {
+    const char* button;
+    const char* tag;
+    const char* title;
+  } cases[] = {
+      {"ui.main-window.title-bar.button-presets", "ui:win-preset-manager", "Preset Manager"},
+      {"ui.main-window.title-bar.button-settings", "ui:win-settings", "Information and Settings"},
+      {"ui.main-window.title-bar.button-whatsnew", "ui:win-whatsnew", "What's New in Kadrin"},
+  };
+  for (const auto& c : cases) {
+    auto* button = dynamic_cast<CView*>(ui(c.button));
+    ASSERT_TRUE(button) << c.button;
+    EXPECT_FALSE(button->getStringAttribute("hint").isEmpty()) << c.button;
+    CEventParams none;
+    ASSERT_FALSE(button->runCommand(CString("mouse-release"), &none)) << c.button;
+    settle();
+    CView* window = childWindow(button, c.tag);
+    ASSERT_TRUE(window) << c.button;
+    EXPECT_EQ(narrow(window->findObject(CString(".title"))->getStringAttribute("title")), c.title);
+    // A second click closes it.
+    ASSERT_FALSE(button->runCommand(CString("mouse-release"), &none)) << c.button;
+    settle();
+    EXPECT_FALSE(childWindow(button, c.tag)) << c.button;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace qen::test
