@@ -115,6 +115,10 @@ TEST_F(KadrinTemplates, EveryTemplateIsMadeWithItsCallersParametersWithoutAnErro
        {{"title", "Delete preset"}, {"title-message", "Delete the selected preset?"},
         {"confirm-event", "preset-delete"}, {"opener", "ui.main-window"}}},
       {"ui:win-preset-manager", {{"opener", "ui.main-window"}}},
+      {"ui:win-settings", {{"opener", "ui.main-window"}}},
+      {"ui:win-global-settings", {{"opener", "ui.main-window"}}},
+      {"ui:win-whatsnew", {{"opener", "ui.main-window"}}},
+      {"ui:uicolor-editor", {{"opener", "ui.main-window"}, {"store-name-user", "uicolor-presets-user"}}},
   };
   int number = 0;
   for (const TemplateCase& c : cases) {

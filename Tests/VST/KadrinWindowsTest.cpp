@@ -35,6 +35,7 @@
 #include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CReadOut.h"
+#include "UI/Controls/CRuler.h"
 
 using namespace Steinberg;
 
@@ -359,6 +360,9 @@ TEST_F(KadrinSettingsWindows, TheGlobalSettingsStoreTheFrameRateThePrecisionsAnd
   // A slider of a precision: its thumb moves the stored setting.
   auto* surface = dynamic_cast<CView*>(window->findObject(CString(".drag-precision.view.control-surface")));
   ASSERT_TRUE(surface);
+  // Each slider has its hairlines with the two rulers around "center".
+  for (const char* ruler : {".ruler1", ".ruler2"})
+    EXPECT_TRUE(dynamic_cast<CRuler*>(surface->findObject(CString((std::string(".hairlines") + ruler).c_str())))) << ruler;
   auto* param = dynamic_cast<CUIParam*>(window->findObject(CString(".drag-precision.view.control-surface.group.ui-param-x")));
   ASSERT_TRUE(param);
   param->startChange();
