@@ -37,19 +37,6 @@ class KadrinTemplates : public KadrinInterfaceFixture {
   CView* mainRoot(CAudioWrapperVST3Editor* editor) {
     return dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window")));
   }
-  /// Lets the timers and posted work of a few frames run.
-  void settle() {
-    for (int i = 0; i < 10; ++i) runLoop.pump(30);
-  }
-  /// Draws a frame of the window and writes it out under the suffix (when asked to).
-  const CMemorySurface& draw(CWindowRenderer* renderer, const char* suffix) {
-    CErrorCode err = renderer->render();
-    EXPECT_FALSE(err) << (err ? narrow(err->getLines()) : "");
-    settle();
-    const CMemorySurface& surface = headlessSurface(renderer);
-    writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", suffix);
-    return surface;
-  }
   /// Draws a message window and checks that its texts and close button are there.
   void picture(CWindowRenderer* renderer, const char* suffix) {
     const CMemorySurface& surface = draw(renderer, suffix);
@@ -219,7 +206,7 @@ TEST_F(KadrinTemplates, AButtonFindsTheColoursOfEachOfItsStates) {
   ASSERT_TRUE(button);
   for (const char* states : {"active", "hover", "active hover", "error", "error hover"}) {
     ASSERT_FALSE(button->setState(CString(states), true)) << states;
-    draw(editor->getMainWindow(), "");
+    draw(editor->getMainWindow(), "-button-states");
     EXPECT_EQ(faultLines(), std::vector<std::string>{}) << states;
     ASSERT_FALSE(button->unsetState(CString(states), true)) << states;
   }

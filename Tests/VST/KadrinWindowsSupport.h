@@ -29,10 +29,6 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     return mainEditor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
   CView* mainRoot() const { return dynamic_cast<CView*>(ui("ui.main-window")); }
-  /// Lets the timers and posted work of a few frames run.
-  void settle() {
-    for (int i = 0; i < 10; ++i) runLoop.pump(30);
-  }
   /// The newest popup window below view (a child "popup-<n>") made from the run-time template
   /// named, or null. A window remembers its template in the attribute the test reads.
   static CView* childWindow(CView* view, const char* templateName) {
@@ -61,16 +57,12 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
       if (childWindow(view, tag) == window) break;
     }
   }
+  using KadrinInterfaceFixture::draw;
   /// Draws a frame of the window of the root view and writes it out under the suffix (when asked to).
-  const CMemorySurface& draw(CView* root, const char* suffix) {
+  void draw(CView* root, const char* suffix) {
     auto* renderer = dynamic_cast<CWindowRenderer*>(root->findObject(CString(".window-renderer")));
-    EXPECT_TRUE(renderer) << suffix;
-    CErrorCode err = renderer->render();
-    EXPECT_FALSE(err) << (err ? narrow(err->getLines()) : "");
-    settle();
-    const CMemorySurface& surface = headlessSurface(renderer);
-    writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", suffix);
-    return surface;
+    ASSERT_TRUE(renderer) << suffix;
+    draw(renderer, suffix);
   }
   /// Every paragraph text of a text view, in order.
   static std::vector<std::string> paragraphTexts(CTextView* view) {
