@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CRuler.h"
+#include "UI/CDynListWhatsNew.h"
+#include "UI/CURLOpener.h"
+#include "UI/Controls/CControlSurface.h"
+#include "UI/Controls/CLastCheckDate.h"
+#include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CSelectorFPS.h"
+#include "UI/Controls/CSelectorScale.h"
 
 using namespace Steinberg;
 
@@ -301,6 +309,52 @@ class KadrinSettingsWindows : public KadrinWindowsFixture {
     return object ? narrow(object->getStringAttribute(attribute)) : "<none>";
   }
 };
+
+template <class T>
+bool isA(CObject* object) {
+  return dynamic_cast<T*>(object) != nullptr;
+}
+
+TEST_F(KadrinSettingsWindows, EveryNameTheWindowsLookUpIsOfItsClass) {
+  ASSERT_TRUE(open());
+  const struct {
+    const char* tag;
+    const char* name;
+    std::function<bool(CObject*)> check;
+  } cases[] = {
+      {"ui:win-settings", ".ui-scale", isA<CSelectorScale>},
+      {"ui:win-settings", ".ui-scale-titles", isA<CValueList>},
+      {"ui:win-settings", ".last-check-date", isA<CLastCheckDate>},
+      {"ui:win-settings", ".last-check-date.url-opener", isA<CURLOpener>},
+      {"ui:win-settings", ".ads.infolist", isA<CPluginInfoList>},
+      {"ui:win-settings", ".ads.infolist.open.url-opener", isA<CURLOpener>},
+      {"ui:win-settings", ".ads.infolist.open.card.screenshot", isA<CPicture>},
+      {"ui:win-settings", ".credits.url-opener", isA<CURLOpener>},
+      {"ui:win-global-settings", ".fps", isA<CSelectorFPS>},
+      {"ui:win-global-settings", ".fps.fps-values", isA<CValueList>},
+      {"ui:win-global-settings", ".drag-precision.view.control-surface", isA<CControlSurface>},
+      {"ui:win-global-settings", ".mouse-wheel-precision.view.control-surface.group.ui-param-x", isA<CUIParam>},
+      {"ui:win-global-settings", ".shift-key-precision.view.control-surface.auto-scroll-timer", isA<CUpdateTimer>},
+      {"ui:win-global-settings", ".tablet-mode", isA<CButton>},
+      {"ui:win-whatsnew", ".dynlist-whats-new", isA<CDynListWhatsNew>},
+      {"ui:win-whatsnew", ".frame.text", isA<CTextView>},
+      {"ui:uicolor-editor", ".picker", isA<CColorPicker>},
+      {"ui:uicolor-editor", ".picker.grad-frame.grad.color-fill", isA<CColorFill>},
+      {"ui:uicolor-editor", ".picker.grad-frame.grad", isA<CPicture>},
+      {"ui:uicolor-editor", ".picker.spec-frame.spec.selector", isA<CPicture>},
+      {"ui:uicolor-editor", ".picker.color-frame.editbox.readout", isA<CReadOut>},
+      {"ui:uicolor-editor", ".picker.color-frame.opacity-slider.view.control-surface.group.ui-param-x", isA<CUIParam>},
+      {"ui:uicolor-editor", ".picker.update-timer", isA<CUpdateTimer>},
+      {"ui:uicolor-editor", ".presets", isA<CPresetManager>},
+  };
+  for (const auto& c : cases) {
+    CView* window = childWindow(mainRoot(), c.tag);
+    if (!window) window = openWindow(c.tag);
+    ASSERT_TRUE(window) << c.tag;
+    EXPECT_TRUE(c.check(window->findObject(CString(c.name)))) << c.tag << " " << c.name;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
 
 TEST_F(KadrinSettingsWindows, TheSettingsWindowShowsItsTextsAndTheScaleChoiceIsStored) {
   ASSERT_TRUE(open());
