@@ -3,6 +3,7 @@
 // KADRIN_INTERFACE_PICTURE set to a file name prefix each window is written there (binary PPM).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "UI/CUIParam.h"
 #include "UI/CValueList.h"
 #include "UI/CView.h"
+#include "UI/CViewArea.h"
 #include "UI/Controls/CButton.h"
 #include "UI/CDynamicColor.h"
 #include "UI/CUpdateTimer.h"
@@ -531,6 +533,51 @@ TEST_F(KadrinWindowsFixture, EachOfTheMainWindowsThreeCommandsOpensItsWindowAndC
   }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
+
+class KadrinWindowsScale : public KadrinWindowsFixture, public ::testing::WithParamInterface<double> {};
+
+/// Calls visit on view and every view below it that is not a window of its own.
+void forEachViewOfWindow(CView* view, const std::function<void(CView*)>& visit) {
+  visit(view);
+  for (int i = 0; i < view->getChilds().getItemCount(); ++i)
+    if (auto* child = dynamic_cast<CView*>(view->getChilds()[i].get()))
+      if (!child->getBoolAttribute("is-root-view")) forEachViewOfWindow(child, visit);
+}
+
+TEST_P(KadrinWindowsScale, EveryVisibleControlOfEachWindowLiesInsideIt) {
+  const double scale = GetParam();
+  ASSERT_TRUE(open(scale));
+  for (const char* tag :
+       {"ui:win-settings", "ui:win-global-settings", "ui:win-whatsnew", "ui:uicolor-editor", "ui:win-preset-manager"}) {
+    CView* window = openWindow(tag);
+    ASSERT_TRUE(window) << tag;
+    draw(window, ("-" + std::string(tag + 3) + "-" + std::to_string(int(std::lround(scale * 100)))).c_str());
+    const CRectangle bounds = window->getLastTotalArea();
+    EXPECT_NEAR(bounds.width, window->getDoubleAttribute("width") * scale, 1.0) << tag;
+    int checked = 0;
+    forEachViewOfWindow(window, [&](CView* view) {
+      const CViewArea* area = view->getViewArea();
+      if (!area || !area->getIsVisible() || view->getBoolAttribute("is-hidden")) return;
+      // Shadows and the sliders' hairlines may reach past their window's edge, the colour picker
+      // moves its markers over the edges of their fields, and a scrolled text is as long as its
+      // paragraphs: their window or field clips them.
+      if (view->getBoolAttribute("is-decorative") || view->getBoolAttribute("is-scrollable")) return;
+      const std::string name = narrow(view->getFullName());
+      if (name.size() > 9 && name.compare(name.size() - 9, 9, ".selector") == 0) return;
+      const CRectangle total = view->getLastTotalArea();
+      if (total.isEmpty()) return;
+      ++checked;
+      EXPECT_GE(total.x, bounds.x - 0.5) << name;
+      EXPECT_GE(total.y, bounds.y - 0.5) << name;
+      EXPECT_LE(total.right(), bounds.right() + 0.5) << name;
+      EXPECT_LE(total.bottom(), bounds.bottom() + 0.5) << name;
+    });
+    EXPECT_GT(checked, 5) << tag;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinWindowsScale, ::testing::Values(0.8, 1.0, 1.25));
 
 }  // namespace
 }  // namespace qen::test
