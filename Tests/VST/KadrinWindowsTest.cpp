@@ -1,5 +1,6 @@
 // The windows of Kadrin's interface mark-up that the main window opens, built from their run-time
-// templates inside the real interface opened headless: the preset manager. With
+// templates inside the real interface opened headless: the preset manager, the settings, global
+// settings, what's-new and colour-editor windows, and the main window's commands that open them. With
 // KADRIN_INTERFACE_PICTURE set to a file name prefix each window is written there (binary PPM).
 #include <gtest/gtest.h>
 
@@ -271,7 +272,10 @@ TEST_F(KadrinPresetManagerWindow, DISABLED_TheSaveDialogProposesTheProductsPrefi
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-TEST_F(KadrinWindowsFixture, TheSignalSelectorsButtonOpensThePopupListOfTheSignals) {
+/// The main window's own commands that open windows.
+class KadrinMainWindowCommands : public KadrinWindowsFixture {};
+
+TEST_F(KadrinMainWindowCommands, TheSignalSelectorsButtonOpensThePopupListOfTheSignals) {
   ASSERT_TRUE(open());
   auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.param-value-selector.object0.button"));
   ASSERT_TRUE(button);
@@ -505,7 +509,7 @@ TEST_F(KadrinSettingsWindows, TheSettingsWindowOpensTheGlobalSettingsAndWhatsNew
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-TEST_F(KadrinWindowsFixture, EachOfTheMainWindowsThreeCommandsOpensItsWindowAndClosesItAgain) {
+TEST_F(KadrinMainWindowCommands, EachOfTheThreeWindowButtonsOpensItsWindowAndClosesItAgain) {
   ASSERT_TRUE(open());
   const struct {
     const char* button;
