@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "../UI/SurfacePictureSupport.h"
 #include "EditorTestSupport.h"
+#include "UI/CWindowRenderer.h"
 
 namespace qen::test {
 
@@ -41,6 +43,21 @@ class KadrinInterfaceFixture : public EditorFixture {
           break;
         }
     return faults;
+  }
+
+  /// Lets the timers and posted work of a few frames run.
+  void settle() {
+    for (int i = 0; i < 10; ++i) runLoop.pump(30);
+  }
+  /// Draws a frame of the window and writes it out under the suffix (when KADRIN_INTERFACE_PICTURE
+  /// names a file prefix).
+  const CMemorySurface& draw(CWindowRenderer* renderer, const char* suffix) {
+    CErrorCode err = renderer->render();
+    EXPECT_FALSE(err) << (err ? narrow(err->getLines()) : "");
+    settle();
+    const CMemorySurface& surface = headlessSurface(renderer);
+    writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", suffix);
+    return surface;
   }
 
   CAudioWrapperVST3* controller = nullptr;

@@ -37,19 +37,6 @@ class KadrinTemplates : public KadrinInterfaceFixture {
   CView* mainRoot(CAudioWrapperVST3Editor* editor) {
     return dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window")));
   }
-  /// Lets the timers and posted work of a few frames run.
-  void settle() {
-    for (int i = 0; i < 10; ++i) runLoop.pump(30);
-  }
-  /// Draws a frame of the window and writes it out under the suffix (when asked to).
-  const CMemorySurface& draw(CWindowRenderer* renderer, const char* suffix) {
-    CErrorCode err = renderer->render();
-    EXPECT_FALSE(err) << (err ? narrow(err->getLines()) : "");
-    settle();
-    const CMemorySurface& surface = headlessSurface(renderer);
-    writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", suffix);
-    return surface;
-  }
   /// Draws a message window and checks that its texts and close button are there.
   void picture(CWindowRenderer* renderer, const char* suffix) {
     const CMemorySurface& surface = draw(renderer, suffix);
@@ -109,6 +96,16 @@ TEST_F(KadrinTemplates, EveryTemplateIsMadeWithItsCallersParametersWithoutAnErro
       {"ui:virtual-keyboard", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
       {"ui:virtual-keyboard-digital", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
       {"ui:virtual-keyboard-freq", {{"opener", "ui.main-window"}, {"window-alignment", "bottom-local-center"}}},
+      {"ui:control-surface-hairlines", {{"min-max", ""}, {"width", "120"}}},
+      {"ui:control-surface-point-num", {{"title", "3"}}},
+      {"ui:win-confirm",
+       {{"title", "Delete preset"}, {"title-message", "Delete the selected preset?"},
+        {"confirm-event", "preset-delete"}, {"opener", "ui.main-window"}}},
+      {"ui:win-preset-manager", {{"opener", "ui.main-window"}}},
+      {"ui:win-settings", {{"opener", "ui.main-window"}}},
+      {"ui:win-global-settings", {{"opener", "ui.main-window"}}},
+      {"ui:win-whatsnew", {{"opener", "ui.main-window"}}},
+      {"ui:uicolor-editor", {{"opener", "ui.main-window"}, {"store-name-user", "uicolor-presets-user"}}},
   };
   int number = 0;
   for (const TemplateCase& c : cases) {
@@ -195,6 +192,25 @@ TEST_F(KadrinTemplates, TheMessageWindowShowsItsCallersTitleAndMessage) {
   picture(renderer, "-message");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
   window->release();
+  settle();
+}
+
+TEST_F(KadrinTemplates, AButtonFindsTheColoursOfEachOfItsStates) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CView* root = mainRoot(editor);
+  CEventParams params;
+  params["title"].assignOptimal(CString("Check"));
+  CView* button = nullptr;
+  ASSERT_FALSE(root->createChild(button, CString("ui:button"), CString("check"), true, &params));
+  ASSERT_TRUE(button);
+  for (const char* states : {"active", "hover", "active hover", "error", "error hover"}) {
+    ASSERT_FALSE(button->setState(CString(states), true)) << states;
+    draw(editor->getMainWindow(), "-button-states");
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << states;
+    ASSERT_FALSE(button->unsetState(CString(states), true)) << states;
+  }
+  button->release();
   settle();
 }
 

@@ -1,0 +1,82 @@
+// The fixture of the tests of the windows Kadrin's main window opens: the interface opened
+// headless, a window opened from its run-time template as the main window's commands open it,
+// and the helpers that find, draw and read what the window shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../UI/SurfacePictureSupport.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
+#include "KadrinInterfaceSupport.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/CView.h"
+#include "UI/CWindowRenderer.h"
+
+namespace qen::test {
+
+class KadrinWindowsFixture : public KadrinInterfaceFixture {
+ protected:
+  /// The editor, opened, with the log of its opening taken.
+  CAudioWrapperVST3Editor* open(double scale = 1.0) {
+    CAudioWrapperVST3Editor* editor = openEditor(scale);
+    takeLog();
+    return editor;
+  }
+  CObject* ui(const std::string& name) const {
+    return mainEditor->getInterfaceRoot()->findObject(CString(name.c_str()));
+  }
+  CView* mainRoot() const { return dynamic_cast<CView*>(ui("ui.main-window")); }
+  /// The newest popup window below view (a child "popup-<n>") made from the run-time template
+  /// named, or null. A window remembers its template in the attribute the test reads.
+  static CView* childWindow(CView* view, const char* templateName) {
+    const auto& childs = view->getChilds();
+    for (int i = childs.getItemCount() - 1; i >= 0; --i) {
+      auto* window = dynamic_cast<CView*>(childs[i].get());
+      if (window && narrow(window->getName()).rfind("popup-", 0) == 0 &&
+          window->getStringAttribute("popup-tag") == CString(templateName))
+        return window;
+    }
+    return nullptr;
+  }
+  /// Opens the window of the template tag from the main window, as its commands do.
+  CView* openWindow(const char* tag) {
+    CEventParams params;
+    params[CString("popup-tag")].assignOptimal(CString(tag));
+    EXPECT_FALSE(mainRoot()->runEvent(CString("popup-toggle"), params)) << tag;
+    settle();
+    return childWindow(mainRoot(), tag);
+  }
+  /// Closes the windows of the template tag below view.
+  void closeWindowsOf(CView* view, const char* tag) {
+    while (CView* window = childWindow(view, tag)) {
+      EXPECT_FALSE(window->runEvent(CString("close-window")));
+      settle();
+      if (childWindow(view, tag) == window) break;
+    }
+  }
+  using KadrinInterfaceFixture::draw;
+  /// Draws a frame of the window of the root view and writes it out under the suffix (when asked to).
+  void draw(CView* root, const char* suffix) {
+    auto* renderer = dynamic_cast<CWindowRenderer*>(root->findObject(CString(".window-renderer")));
+    ASSERT_TRUE(renderer) << suffix;
+    draw(renderer, suffix);
+  }
+  /// Every paragraph text of a text view, in order.
+  static std::vector<std::string> paragraphTexts(CTextView* view) {
+    std::vector<std::string> texts;
+    CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
+    for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
+      texts.push_back(narrow(wrapper->getParagraph(p)->text));
+    return texts;
+  }
+  /// Element 0 of an audio parameter's current values.
+  double audioValue(const char* fullName) const {
+    CAudioParamSync sync(controller->getCollector()->getParam(fullName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+};
+
+}  // namespace qen::test
