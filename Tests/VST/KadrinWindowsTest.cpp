@@ -222,9 +222,9 @@ TEST_F(KadrinPresetManagerWindow, EachFileErrorOfTheManagerShowsItsMessage) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-// The manager's commands themselves (the bank load's id check, the save dialog's proposed name) are
-// built apart from this window; these run the window's whole road once they are in.
-TEST_F(KadrinPresetManagerWindow, DISABLED_ABankFileOfAnotherPlugInShowsTheBankLoadError) {
+// The window's whole road through the manager's own commands: the bank load's id check and the
+// save dialog's proposed name.
+TEST_F(KadrinPresetManagerWindow, ABankFileOfAnotherPlugInShowsTheBankLoadError) {
   ASSERT_TRUE(open());
   CPresetManager* manager = openManager();
   ASSERT_TRUE(manager);
@@ -256,7 +256,7 @@ TEST_F(KadrinPresetManagerWindow, DISABLED_ABankFileOfAnotherPlugInShowsTheBankL
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-TEST_F(KadrinPresetManagerWindow, DISABLED_TheSaveDialogProposesTheProductsPrefixAndThePresetsName) {
+TEST_F(KadrinPresetManagerWindow, TheSaveDialogProposesTheProductsPrefixAndThePresetsName) {
   ASSERT_TRUE(open());
   const CFileChooser::CFactory before = CFileChooser::setFactory(&CAnsweredChooser::make);
   CPresetManager* manager = openManager();
