@@ -9,6 +9,7 @@
 #include "ControlSurfaceTestSupport.h"
 #include "EmbeddedArtworkSupport.h"
 #include "SurfacePictureSupport.h"
+#include "SurfaceReferenceSupport.h"
 #include "UI/Controls/CColorizedBandColor.h"
 
 namespace qen::test {
@@ -22,7 +23,7 @@ class Slider : public ControlSurfaceFixture {
   }
   /// A slider surface over the product's artwork with one point on the bridge "bx".
   void buildSlider(Attributes more = {}) {
-    build({surfaceNode("cs", with({{"is-slider-mode", "true"}, {"image-set", "shared::is.csurface"},
+    build({surfaceNode("cs", with({{"is-slider-mode", "true"}, {"image-set", "shared::is.csurface"}, {"color-swatch", "ui.slider-swatch"},
                                    {"is-selection-area-enabled", "true"}, {"unhold-time", "0.2"},
                                    {"interval-timer-tag", "ui:interval-timer"}, {"timer-tag", "ui:update-timer"},
                                    {"update-fps", "15"},
@@ -30,7 +31,9 @@ class Slider : public ControlSurfaceFixture {
                                   more),
                        {layerNode("slider", {{"point-count", "1"}, {"is-balanced", "true"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
                                   {simple("ui-param-x", "0.5")})})},
-          {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"}});
+          {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"},
+           node("ui:color-swatch", "slider-swatch", {},
+                {node("core:object", "c0", {{"is-color", "true"}, {"index", "0"}, {"color", "CSSliderBar"}})})});
   }
   static CEventParams at(double x, double y, Attributes flags = {}) {
     CEventParams params;
@@ -264,6 +267,14 @@ class SliderPixels : public Slider, public ::testing::WithParamInterface<double>
       for (int x = 0; x < picture.getWidth(); ++x) pixels.push_back(picture.getPixel(x, y));
     return pixels;
   }
+  /// The whole window drawn again.
+  FramePixels renderedFrame() {
+    surface()->redrawAll();
+    CErrorCode err = rendererOf("ui.main")->render();
+    EXPECT_FALSE(err) << lines(err);
+    loop.pump();
+    return readFrame(rendererOf("ui.main"));
+  }
   std::optional<CScopedInterfaceScale> scale;
 };
 
@@ -312,6 +323,45 @@ TEST_P(SliderPixels, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
   EXPECT_EQ(top, knob.top);
   EXPECT_EQ(bottom, knob.bottom - 1);
   EXPECT_NE(picture.getPixel(thumb.x, knob.top + 2), background);
+}
+
+TEST_P(SliderPixels, TheFrameIsTheCapsTrackShadowAndThumbDrawnByHand) {
+  struct Case {
+    bool shadowHidden, selected;
+    int thumbImage;
+    bool shadow;
+  } cases[] = {{false, false, 200, true}, {true, false, 200, false}, {false, true, 201, false}};
+  for (const Case& c : cases) {
+    buildSlider();
+    CControlSurface* cs = surface();
+    ASSERT_FALSE(cs->setAttribute("ui-style-shadow-hidden", c.shadowHidden ? "true" : "false", true));
+    // Nothing drawn: the background.
+    cs->layers[0].isVisible = false;
+    ASSERT_FALSE(cs->updateControlSurface());
+    const FramePixels background = renderedFrame();
+    cs->layers[0].isVisible = true;
+    ASSERT_FALSE(cs->updateControlSurface());
+    ASSERT_EQ(str(cs->drawPoints[0].colorName), "CSSliderBar") << "the swatch's colour 0";
+    if (c.selected) cs->selection->selectPoint(CCSPointIndex(0, 0), false);
+
+    const double originX = cs->getDrawOriginX(), originY = cs->getDrawOriginY();
+    const CRectangle& plot = cs->plotArea;
+    const CPointInt thumb(int(std::lround(originX + std::round(((plot.width - 1) * 0.5 + plot.x) * 10) / 10)),
+                          int(std::lround(originY + std::round((plot.y + plot.height / 2) * 10) / 10)));
+    const CPointInt endB(int(std::lround(originX + plot.x)), thumb.y);
+    const CPointInt endA(int(std::lround(originX + plot.x + plot.width)), thumb.y);
+    const PixelBox capB = imageBox(cs, 202, endB), capA = imageBox(cs, 204, endA);
+    const CRectangle& area = cs->getViewArea()->getTotalArea();
+    const CRectangleInt between(capB.right, int(area.y), capA.left - capB.right, int(area.height));
+    std::vector<DrawnImage> images = {{202, endB, 1.0, "CSSliderBarPit"},
+                                      {203, endB, 1.0, "CSSliderBarPit", between, true},
+                                      {204, endA, 1.0, "CSSliderBarPit"}};
+    if (c.shadow) images.push_back({205, thumb, 0.33, "CSSliderBar"});
+    images.push_back({c.thumbImage, thumb, 1.0, "CSSliderBar"});
+    const FramePixels drawn = renderedFrame();
+    EXPECT_GT(differences(drawn, background), 0);
+    EXPECT_EQ(differences(drawn, referenceFrame(cs, background, images)), 0) << c.shadowHidden << c.selected;
+  }
 }
 
 TEST_P(SliderPixels, FourRenderWorkersDrawTheSameFrame) {

@@ -1,0 +1,177 @@
+// The control surface's picture outside slider mode, read back from a headless window's
+// framebuffer and compared with a reference drawn by hand with the bitmap's own operations: the
+// point images and their one-pixel variants from tenths positions, half opacity out of range and
+// quarter opacity on inactive layers, the anchor and its line, the selection and active-point
+// overlays, the colours of hovered and filtered points, and no crosshair under the right button.
+#include <cmath>
+
+#include "ControlSurfaceTestSupport.h"
+#include "EmbeddedArtworkSupport.h"
+#include "SurfaceReferenceSupport.h"
+#include "UI/CViewColors.h"
+
+namespace qen::test {
+namespace {
+
+using Drawn = DrawnImage;
+
+class SurfacePixels : public ControlSurfaceFixture {
+ protected:
+  void SetUp() override {
+    ControlSurfaceFixture::SetUp();
+    addEmbeddedImageSet("csurface");
+  }
+  /// A 200 × 100 surface over the product's artwork with a swatch of two palette colours,
+  /// rendered once while it shows nothing: that frame is the background.
+  CControlSurface* buildEmpty(Attributes more = {}) {
+    build({surfaceNode("cs", with({{"image-set", "shared::is.csurface"}, {"color-swatch", "ui.swatch"}}, more))},
+          {node("ui:color-swatch", "swatch", {},
+                {node("core:object", "c0", {{"is-color", "true"}, {"index", "0"}, {"color", "Panel"}}),
+                 node("core:object", "c1", {{"is-color", "true"}, {"index", "1"}, {"color", "Knob"}})})});
+    CControlSurface* cs = surface();
+    background = frame();
+    return cs;
+  }
+  /// Renders the window and returns its pixels.
+  FramePixels frame() {
+    surface()->redrawAll();
+    CErrorCode err = rendererOf("ui.main")->render();
+    EXPECT_FALSE(err) << lines(err);
+    loop.pump();
+    return readFrame(rendererOf("ui.main"));
+  }
+  /// Lays the surface out again and expects exactly these images (and lines) over the background.
+  void expectPicture(const std::vector<Drawn>& images, const std::vector<CRectangleInt>& fills = {}) {
+    CErrorCode err = surface()->updateControlSurface();
+    ASSERT_FALSE(err) << lines(err);
+    const FramePixels drawn = frame();
+    EXPECT_GT(differences(drawn, background), 0) << "something is drawn";
+    EXPECT_EQ(differences(drawn, referenceFrame(surface(), background, images, fills)), 0);
+  }
+  /// The surface's draw origin, window pixels.
+  CPointInt origin() const {
+    return CPointInt(int(std::lround(surface()->getDrawOriginX())), int(std::lround(surface()->getDrawOriginY())));
+  }
+
+  FramePixels background;
+};
+
+TEST_F(SurfacePixels, TenthsOfAPixelChooseTheWiderImageOrThePlainOne) {
+  struct Case {
+    double tenths;
+    int image, pixel;
+  } cases[] = {{10.3, 1, 10}, {10.7, 1, 10}, {10.2, 0, 10}, {10.8, 0, 11}};
+  for (const Case& c : cases) {
+    CControlSurface* cs = buildEmpty();
+    ASSERT_EQ(origin().x, 10);
+    ASSERT_DOUBLE_EQ(cs->plotArea.width, 200);
+    addLayerWith(cs, "band", {{c.tenths / 199, 0.5}});
+    expectPicture({{c.image, CPointInt(10 + c.pixel, 10 + 50), 1.0, "Panel"}});
+    ASSERT_EQ(cs->drawPoints.getItemCount(), 1);
+    EXPECT_EQ(cs->drawPoints[0].imageNumber, c.image) << c.tenths;
+    EXPECT_EQ(cs->drawPoints[0].imageX, 10 + c.pixel) << c.tenths;
+  }
+}
+
+TEST_F(SurfacePixels, TenthsOfAPixelDownwardsChooseTheTallerImage) {
+  struct Case {
+    double tenths;
+    int image, pixel;
+  } cases[] = {{40.3, 2, 40}, {40.7, 2, 40}, {40.2, 0, 40}};
+  for (const Case& c : cases) {
+    CControlSurface* cs = buildEmpty();
+    addLayerWith(cs, "band", {{100.0 / 199, 1 - c.tenths / 100}});
+    expectPicture({{c.image, CPointInt(10 + 100, 10 + c.pixel), 1.0, "Panel"}});
+  }
+}
+
+TEST_F(SurfacePixels, APointOutOfRangeIsDrawnClampedAtHalfOpacityAndAnInactiveLayerAtAQuarter) {
+  struct Case {
+    double x;
+    bool inactive;
+    double opacity;
+  } cases[] = {{1.0, false, 1.0}, {1.00001, false, 0.5}, {0.99999, false, 1.0}, {1.0, true, 0.25}, {1.00001, true, 0.125}};
+  for (const Case& c : cases) {
+    CControlSurface* cs = buildEmpty();
+    const int layer = addLayerWith(cs, "band", {{c.x, 0.5}});
+    cs->layers[layer].isInactive = c.inactive;
+    // 0.99999 maps to 198.998, drawn at the same pixel as 199.
+    expectPicture({{0, CPointInt(10 + 199, 10 + 50), c.opacity, "Panel"}});
+  }
+}
+
+TEST_F(SurfacePixels, AFixedAnchorSitsFifteenPixelsAboveTheBottomWithALineThroughTheView) {
+  CControlSurface* cs = buildEmpty();
+  const int layer = addLayerWith(cs, "band", {{100.0 / 199, 0.9}});
+  cs->layers[layer].getPoint(0)->image = 3;
+  cs->layers[layer].getPoint(0)->isFixedY = true;
+  expectPicture({{30, CPointInt(10 + 100, 10 + 85), 1.0, "Panel"}}, {CRectangleInt(10 + 100, 10, 1, 100)});
+  ASSERT_EQ(cs->drawPoints.getItemCount(), 1);
+  EXPECT_TRUE(cs->drawPoints[0].isAnchor);
+  EXPECT_DOUBLE_EQ(cs->drawPoints[0].y, 85);
+}
+
+TEST_F(SurfacePixels, OverlaysMarkSelectedAndActivePointsByKind) {
+  struct Case {
+    int kind;
+    bool selected, active;
+    int overlay;
+    double opacity;
+  } cases[] = {{0, true, false, 10, 0.5}, {0, false, true, 20, 1.0}, {0, true, true, 20, 1.0},
+               {3, true, false, 40, 0.5}, {3, false, true, 70, 1.0}, {3, true, true, 70, 1.0}};
+  for (const Case& c : cases) {
+    CControlSurface* cs = buildEmpty();
+    const int layer = addLayerWith(cs, "band", {{100.0 / 199, 0.5}});
+    cs->layers[layer].getPoint(0)->image = c.kind;
+    if (c.selected) cs->selection->selectPoint(CCSPointIndex(layer, 0), false);
+    if (c.active) cs->activePoint = CCSPointIndex(layer, 0);
+    const CPointInt at(10 + 100, 10 + 50);
+    std::vector<CRectangleInt> fills;
+    if (c.kind == 3) fills.push_back(CRectangleInt(at.x, 10, 1, 100));
+    expectPicture({{c.kind * 10, at, 1.0, "Panel"}, {c.overlay, at, c.opacity, "CSSelectLine"}}, fills);
+  }
+}
+
+TEST_F(SurfacePixels, AHoveredPointTakesItsHoverColourAndFilterModeZeroTheSwatchsFirst) {
+  CControlSurface* cs = buildEmpty({{"colorized-bands-enable", "true"}});
+  ASSERT_TRUE(cs->isColorizedBands);
+  const int layer = addLayerWith(cs, "band", {{50.0 / 199, 0.5}, {150.0 / 199, 0.5}});
+  cs->layers[layer].getPoint(0)->color = 1;
+  cs->layers[layer].getPoint(1)->color = 1;
+  // The filter-mode parameter's value 0 (a simple attribute) turns both points to colour 0.
+  cs->layers[layer].paramFilterMode = uiParam("count");
+  cs->hoveredPoints.add(CCSPointIndex(layer, 1));
+  expectPicture({{0, CPointInt(60, 60), 1.0, "Panel"}, {0, CPointInt(160, 60), 1.0, "Panel_Hover"}});
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(cs->drawPoints[i].isFilterOff);
+
+  // Without the parameter the swatch's colour 1 shows, and the colorized bands replace it.
+  cs->layers[layer].paramFilterMode = nullptr;
+  ASSERT_FALSE(cs->updateControlSurface());
+  ASSERT_TRUE(cs->prepareDraw());
+  ASSERT_EQ(cs->getDrawQueue().getItemCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(str(cs->drawPoints[i].colorName), "Knob");
+    EXPECT_FALSE(cs->drawPoints[i].isFilterOff);
+    const CColor* band = cs->getDrawQueue()[i].imageColors[0];
+    cs->getViewColors()->setBaseColorName(CString("Knob"));
+    CView::CPreparedColors own;
+    cs->prepareDrawImage(0, true, own);
+    EXPECT_NE(band, own[0]) << "a band colour replaces the point's";
+  }
+}
+
+TEST_F(SurfacePixels, TheCrosshairIsNotDrawnWhileTheRightButtonIsHeld) {
+  CControlSurface* cs = buildEmpty({{"is-crosshair-shown", "true"}});
+  cs->changeClipRegion(cs->cursorLineClipRegionH, CRectangle(0, 40, 200, 1));
+  cs->changeClipRegion(cs->cursorLineClipRegionV, CRectangle(70, 0, 1, 100));
+  ASSERT_TRUE(cs->prepareDraw());
+  ASSERT_EQ(cs->getDrawQueue().getItemCount(), 2) << "the two crosshair lines";
+  EXPECT_GT(differences(frame(), background), 0);
+  cs->isRightButtonHeld = true;
+  ASSERT_TRUE(cs->prepareDraw());
+  EXPECT_EQ(cs->getDrawQueue().getItemCount(), 0);
+  EXPECT_EQ(differences(frame(), background), 0);
+}
+
+}  // namespace
+}  // namespace qen::test
