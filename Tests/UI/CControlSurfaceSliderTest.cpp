@@ -22,14 +22,14 @@ class Slider : public ControlSurfaceFixture {
     addEmbeddedImageSet("csurface");
   }
   /// A slider surface over the product's artwork with one point on the bridge "bx".
-  void buildSlider(Attributes more = {}) {
+  void buildSlider(Attributes more = {}, int points = 1) {
     build({surfaceNode("cs", with({{"is-slider-mode", "true"}, {"image-set", "shared::is.csurface"}, {"color-swatch", "ui.slider-swatch"},
                                    {"is-selection-area-enabled", "true"}, {"unhold-time", "0.2"},
                                    {"interval-timer-tag", "ui:interval-timer"}, {"timer-tag", "ui:update-timer"},
                                    {"update-fps", "15"},
                                    {"hairlines-tag", "ui:control-surface-hairlines"}},
                                   more),
-                       {layerNode("slider", {{"point-count", "1"}, {"is-balanced", "true"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
+                       {layerNode("slider", {{"point-count", std::to_string(points)}, {"is-balanced", "true"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
                                   {simple("ui-param-x", "0.5")})})},
           {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"},
            node("ui:color-swatch", "slider-swatch", {},
@@ -136,6 +136,40 @@ TEST_F(Slider, AnEchoDuringTheDragWaitsUntilTheUnholdTime) {
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, 0.9) << "replayed after the unhold time";
 }
 
+TEST_F(Slider, TheDraggedValueReachesTheParameterAtTheUpdateTicksAndTheRelease) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  auto* param = get<CUIParam>("ui.main.cs.slider.ui-param-x");
+  ASSERT_TRUE(param);
+  ASSERT_TRUE(cs->updateTimer.get());
+  const CCSDrawPoint thumb = cs->drawPoints[0];
+  pointAt(200, 100);
+  CEventParams press = at(thumb.x, thumb.y);
+  ASSERT_FALSE(cs->onMousePress(press));
+  pointAt(210, 100);
+  CEventParams move = at(thumb.x + 10, thumb.y, {{"is-button-l", "true"}});
+  ASSERT_FALSE(cs->onMouseMove(move));
+  const double dragged = cs->layers[0].points[0].x;
+  ASSERT_GT(dragged, 0.5);
+  EXPECT_DOUBLE_EQ(double(param->getRealValue(0, -1)), 0.5) << "a move alone writes nothing";
+  // The first pump starts the timers' system timer; a tick comes one interval (1/15 s) later.
+  for (int i = 0; i < 5; ++i) pumpAfter(0.05);
+  // The simple attribute keeps four decimals.
+  EXPECT_NEAR(double(param->getRealValue(0, -1)), dragged, 1e-4) << "written at the update timer's tick";
+  pointAt(215, 100);
+  CEventParams further = at(thumb.x + 15, thumb.y, {{"is-button-l", "true"}});
+  ASSERT_FALSE(cs->onMouseMove(further));
+  const double last = cs->layers[0].points[0].x;
+  CEventParams release = at(thumb.x + 15, thumb.y);
+  ASSERT_FALSE(cs->onMouseRelease(release));
+  EXPECT_NEAR(double(param->getRealValue(0, -1)), last, 1e-4) << "written at the release";
+  const double written = double(param->getRealValue(0, -1));
+  cs->layers[0].points[0].x = 0.9;
+  cs->updateLayerPoint(CCSPointIndex(0, 0));
+  for (int i = 0; i < 5; ++i) pumpAfter(0.05);
+  EXPECT_DOUBLE_EQ(double(param->getRealValue(0, -1)), written) << "no more ticks are listened to";
+}
+
 TEST_F(Slider, TheSliderCountChangeIsSentOnce) {
   buildSlider();
   CControlSurface* cs = surface();
@@ -153,6 +187,34 @@ TEST_F(Slider, TheSliderCountChangeIsSentOnce) {
   loop.pump();
   EXPECT_EQ(cs->sliderCount, 1);
   EXPECT_EQ(tally->seen.size(), 1u);
+}
+
+TEST_F(Slider, ThirtySlidersAreKeptAndTheThumbsBeyondThemHaveNoTrack) {
+  buildSlider({}, 32);
+  CControlSurface* cs = surface();
+  ASSERT_EQ(cs->layers[0].pointCount, 32);
+  EXPECT_EQ(cs->drawPoints.getItemCount(), 32);
+  EXPECT_EQ(cs->sliderCount, CControlSurface::MaxSliders);
+  EXPECT_EQ(cs->sliderCount, 30);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(cs->sliders[i].point == CCSPointIndex(0, i)) << i;
+  EXPECT_EQ(cs->hairlineViews.getItemCount(), 30);
+  EXPECT_EQ(cs->rulers.getItemCount(), 60);
+  ASSERT_TRUE(cs->prepareDraw());
+  int tracks = 0, thumbs = 0;
+  for (int i = 0; i < cs->getDrawQueue().getItemCount(); ++i) {
+    tracks += cs->getDrawQueue()[i].image == 203;
+    thumbs += cs->getDrawQueue()[i].image == 200;
+  }
+  EXPECT_EQ(tracks, 30);
+  EXPECT_EQ(thumbs, 32) << "every thumb is drawn";
+  for (int point : {30, 31}) {
+    const CCSDrawPoint* drawn = nullptr;
+    for (int i = 0; i < cs->drawPoints.getItemCount(); ++i)
+      if (cs->drawPoints[i].index == CCSPointIndex(0, point)) drawn = &cs->drawPoints[i];
+    ASSERT_TRUE(drawn);
+    cs->hoverAt(drawn->x + 40, drawn->y);
+    EXPECT_FALSE(cs->hoveredCaptionPoint == CCSPointIndex(0, point)) << "no caption hover beyond the table";
+  }
 }
 
 TEST_F(Slider, UpdateRateZeroRemovesTheTimerAndFifteenMakesItAgain) {
