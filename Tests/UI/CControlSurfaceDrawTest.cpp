@@ -111,6 +111,17 @@ TEST_F(SurfacePixels, AFixedAnchorSitsFifteenPixelsAboveTheBottomWithALineThroug
   EXPECT_DOUBLE_EQ(cs->drawPoints[0].y, 85);
 }
 
+TEST_F(SurfacePixels, TheAnchorsFifteenPixelsAreScaled) {
+  CScopedInterfaceScale scale(1.25);
+  CControlSurface* cs = buildEmpty();
+  const int layer = addLayerWith(cs, "band", {{0.5, 0.9}});
+  cs->layers[layer].getPoint(0)->image = 3;
+  cs->layers[layer].getPoint(0)->isFixedY = true;
+  ASSERT_FALSE(cs->updateControlSurface());
+  ASSERT_DOUBLE_EQ(cs->plotArea.height, 125);
+  EXPECT_DOUBLE_EQ(cs->drawPoints[0].y, std::round((125 - 15 * 1.25) * 10) / 10);
+}
+
 TEST_F(SurfacePixels, OverlaysMarkSelectedAndActivePointsByKind) {
   struct Case {
     int kind;

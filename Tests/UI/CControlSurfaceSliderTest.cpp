@@ -93,6 +93,19 @@ TEST_F(Slider, APressOnTheTrackBesideTheThumbMovesNothing) {
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, before);
 }
 
+TEST_F(Slider, APressOnTheTrackStartsAnAreaSelection) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  CEventParams press = at(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
+  ASSERT_FALSE(cs->onMousePress(press));
+  EXPECT_TRUE(cs->isAreaSelecting);
+  EXPECT_FALSE(cs->isDraggingPoints);
+  EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0);
+  CEventParams release = at(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
+  ASSERT_FALSE(cs->onMouseRelease(release));
+  EXPECT_FALSE(cs->isAreaSelecting);
+}
+
 TEST_F(Slider, ADoubleClickOnTheThumbResetsItToTheDefault) {
   buildSlider();
   CControlSurface* cs = surface();
@@ -168,6 +181,41 @@ TEST_F(Slider, TheDraggedValueReachesTheParameterAtTheUpdateTicksAndTheRelease) 
   cs->updateLayerPoint(CCSPointIndex(0, 0));
   for (int i = 0; i < 5; ++i) pumpAfter(0.05);
   EXPECT_DOUBLE_EQ(double(param->getRealValue(0, -1)), written) << "no more ticks are listened to";
+}
+
+TEST_F(Slider, TheReleaseReturnsTheHiddenCursorToTheThumbOutsideTabletMode) {
+  for (const bool tablet : {false, true}) {
+    buildSlider();
+    CControlSurface* cs = surface();
+    ASSERT_FALSE(get<CGlobalSettings>("ui.global-settings")->setAttribute("tablet-mode", tablet ? "true" : "false", true));
+    const CCSDrawPoint thumb = cs->drawPoints[0];
+    // Grabbed 2 pixels right of the thumb's centre.
+    const double grab = thumb.x + 2 - (cs->plotArea.x + 0.5 * cs->plotArea.width);
+    pointAt(200, 100);
+    CEventParams press = at(thumb.x + 2, thumb.y);
+    ASSERT_FALSE(cs->onMousePress(press));
+    pointAt(210, 100);
+    CEventParams move = at(thumb.x + 12, thumb.y, {{"is-button-l", "true"}});
+    ASSERT_FALSE(cs->onMouseMove(move));
+    EXPECT_EQ(input().isCursorHidden, !tablet);
+    const double x = cs->layers[0].points[0].x;
+    CCursorWindow::Events.clear();
+    CEventParams release = at(thumb.x + 12, thumb.y);
+    ASSERT_FALSE(cs->onMouseRelease(release));
+    std::vector<std::string> moves;
+    for (const std::string& event : CCursorWindow::Events)
+      if (event.rfind("move ", 0) == 0) moves.push_back(event);
+    if (tablet) {
+      EXPECT_TRUE(moves.empty());
+      continue;
+    }
+    CWindowRenderer* window = rendererOf("ui.main");
+    const CRectangle& total = cs->getViewArea()->getTotalArea();
+    const double screenX = window->getDoubleAttribute("actual-x") + total.x + cs->plotArea.x + x * cs->plotArea.width + grab;
+    const double screenY = window->getDoubleAttribute("actual-y") + total.y + thumb.y;
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], "move " + std::to_string(int(screenX)) + " " + std::to_string(int(screenY)));
+  }
 }
 
 TEST_F(Slider, TheSliderCountChangeIsSentOnce) {

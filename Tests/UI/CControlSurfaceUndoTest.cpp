@@ -104,6 +104,9 @@ TEST_F(SurfaceUndo, ADragOfOnePointIsOneEntry) {
   err = cs->onMouseRelease(release);
   ASSERT_TRUE(err);
   EXPECT_NE(lines(err).find("Run-time template"), std::string::npos) << lines(err);
+  // The handler stops at the failure with the flags of its earlier steps as they are.
+  EXPECT_FALSE(cs->isPressed);
+  EXPECT_FALSE(cs->isDraggingPoints);
   settle();
   EXPECT_GT(cs->layers[0].points[0].x, before);
   ASSERT_EQ(historyNames().size(), entries + 1);
