@@ -285,6 +285,25 @@ TEST_F(Gestures, ASimpleXYDoubleClickOnAPointDeletesIt) {
   EXPECT_EQ(groupValues(bridge("bx"), 0), std::vector<double>({0, 0.5, 1, 0.5}));
 }
 
+TEST_F(Gestures, ASimpleXYCtrlDoubleClickRestoresTheOneSelectedPointsHeight) {
+  // Point 1's default height is 0.7; it is moved down to 0.2.
+  CControlSurface* cs = simpleXY({0, 0.5, 0.5, 0.7, 1, 0.5});
+  cs->layers[0].getPoint(1)->y = 0.2;
+  cs->updateLayerPoint(CCSPointIndex(0, 1));
+  ASSERT_FALSE(cs->sendLayerUpdates());
+  ASSERT_EQ(groupValues(bridge("bx"), 0), std::vector<double>({0, 0.5, 0.5, 0.2, 1, 0.5}));
+  cs = laidOut();
+  cs->selection->selectPoint(CCSPointIndex(0, 1), true);
+  const CPoint p = drawnAt(cs, 1);
+  press(cs, p, {{"is-double-click", "true"}, {"is-ctrl", "true"}});
+  EXPECT_EQ(groupValues(bridge("bx"), 0), std::vector<double>({0, 0.5, 0.5, 0.7, 1, 0.5}));
+  EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0);
+  EXPECT_TRUE(cs->isIgnoreRelease);
+  release(cs, p);
+  EXPECT_FALSE(cs->isIgnoreRelease);
+  EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0) << "the release selects nothing";
+}
+
 TEST_F(Gestures, AShiftClickOnEmptySpaceInsertsAPoint) {
   CControlSurface* cs = counted({{"is-dblclick-add-point", "true"}});
   const CPoint empty(150, 20);

@@ -21,16 +21,25 @@ class Slider : public ControlSurfaceFixture {
     ControlSurfaceFixture::SetUp();
     addEmbeddedImageSet("csurface");
   }
-  /// A slider surface over the product's artwork with one point on the bridge "bx".
-  void buildSlider(Attributes more = {}, int points = 1) {
+  /// The plug-in's slider layer: points on a simple x parameter at 0.5, balanced, fixed in y.
+  static markup::Node sliderLayer(const std::string& name, int points = 1, Attributes more = {}) {
+    return layerNode(name,
+                     with({{"point-count", std::to_string(points)}, {"is-balanced", "true"}, {"is-fixed-y", "true"},
+                           {"is-editable", "true"}},
+                          more),
+                     {simple("ui-param-x", "0.5")});
+  }
+  /// A slider surface over the product's artwork with one layer "slider" of points (or the
+  /// given layers).
+  void buildSlider(Attributes more = {}, int points = 1, std::vector<markup::Node> layers = {}) {
+    if (layers.empty()) layers.push_back(sliderLayer("slider", points));
     build({surfaceNode("cs", with({{"is-slider-mode", "true"}, {"image-set", "shared::is.csurface"}, {"color-swatch", "ui.slider-swatch"},
                                    {"is-selection-area-enabled", "true"}, {"unhold-time", "0.2"},
                                    {"interval-timer-tag", "ui:interval-timer"}, {"timer-tag", "ui:update-timer"},
                                    {"update-fps", "15"},
                                    {"hairlines-tag", "ui:control-surface-hairlines"}},
                                   more),
-                       {layerNode("slider", {{"point-count", std::to_string(points)}, {"is-balanced", "true"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
-                                  {simple("ui-param-x", "0.5")})})},
+                       std::move(layers))},
           {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"},
            node("ui:color-swatch", "slider-swatch", {},
                 {node("core:object", "c0", {{"is-color", "true"}, {"index", "0"}, {"color", "CSSliderBar"}})})});
@@ -215,6 +224,28 @@ TEST_F(Slider, TheReleaseReturnsTheHiddenCursorToTheThumbOutsideTabletMode) {
     const double screenY = window->getDoubleAttribute("actual-y") + total.y + thumb.y;
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0], "move " + std::to_string(int(screenX)) + " " + std::to_string(int(screenY)));
+  }
+}
+
+TEST_F(Slider, ACtrlDragMovesTheLinkedLayersPartnerTheOtherWay) {
+  for (const bool ctrl : {false, true}) {
+    buildSlider({}, 1, {sliderLayer("a", 1, {{"linked-layer", "b"}}), sliderLayer("b")});
+    CControlSurface* cs = surface();
+    ASSERT_EQ(cs->layers.getItemCount(), 2);
+    const CCSDrawPoint& last = cs->drawPoints[cs->drawPoints.getItemCount() - 1];
+    ASSERT_TRUE(last.index == CCSPointIndex(0, 0)) << "the first layer's thumb lies on top";
+    const CCSDrawPoint thumb = last;
+    pointAt(200, 100);
+    CEventParams press = at(thumb.x, thumb.y);
+    ASSERT_FALSE(cs->onMousePress(press));
+    pointAt(210, 100);
+    CEventParams move = at(thumb.x + 10, thumb.y, {{"is-button-l", "true"}, {"is-ctrl", ctrl ? "true" : "false"}});
+    ASSERT_FALSE(cs->onMouseMove(move));
+    CEventParams release = at(thumb.x + 10, thumb.y);
+    ASSERT_FALSE(cs->onMouseRelease(release));
+    const double step = 10 / cs->plotArea.width;
+    EXPECT_NEAR(double(get<CUIParam>("ui.main.cs.a.ui-param-x")->getRealValue(0, -1)), 0.5 + step, 1e-4) << ctrl;
+    EXPECT_NEAR(double(get<CUIParam>("ui.main.cs.b.ui-param-x")->getRealValue(0, -1)), ctrl ? 0.5 - step : 0.5, 1e-4) << ctrl;
   }
 }
 
