@@ -8,6 +8,7 @@
 #include "ControlSurfaceTestSupport.h"
 #include "EmbeddedArtworkSupport.h"
 #include "SurfaceReferenceSupport.h"
+#include "Other/CBrushSet.h"
 #include "UI/CViewColors.h"
 
 namespace qen::test {
@@ -169,6 +170,80 @@ TEST_F(SurfacePixels, AHoveredPointTakesItsHoverColourAndFilterModeZeroTheSwatch
     cs->prepareDrawImage(0, true, own);
     EXPECT_NE(band, own[0]) << "a band colour replaces the point's";
   }
+}
+
+TEST_F(SurfacePixels, SegmentsAreLinesWiderWhenHoveredAndTheAreaIsFilledAndFramed) {
+  CControlSurface* cs = buildEmpty({{"brush-set", "shared::brushes"}, {"is-draw-segments", "true"}});
+  const CBrushSet* brushes = cs->getBrushSet();
+  ASSERT_TRUE(brushes);
+  const int edit = addLayerWith(cs, "edit", {{0.1, 0.5}, {0.5, 0.5}, {0.9, 0.5}});
+  const int under = addLayerWith(cs, "under", {{0.1, 0.2}, {0.9, 0.2}}, false);
+  cs->setLayerIsDragSegments(edit, true);
+  cs->setLayerIsDragSegments(under, true);
+  ASSERT_FALSE(cs->updateControlSurface());
+  ASSERT_EQ(cs->segments.getItemCount(), 3);
+  // The last layer's segment comes first.
+  cs->hoveredSegment = 2;
+  ASSERT_TRUE(cs->prepareDraw());
+  using Item = CControlSurface::CDrawQueueItem;
+  const auto& queue = cs->getDrawQueue();
+  ASSERT_GE(queue.getItemCount(), 3);
+  const int colors[3] = {3, 2, 2};
+  const double widths[3] = {3.0, 3.0, 4.5};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(queue[i].kind, Item::PolyLine) << i;
+    EXPECT_EQ(queue[i].colorIndex, colors[i]) << "the underlay's segments in slot 3";
+    EXPECT_EQ(queue[i].brush, brushes->findBrush(widths[i])) << i;
+    EXPECT_DOUBLE_EQ(queue[i].points[0].x, cs->segments[i].points[0].x);
+    EXPECT_DOUBLE_EQ(queue[i].points[1].y, cs->segments[i].points[1].y);
+  }
+  cs->isHoveredSegmentPlain = true;
+  ASSERT_TRUE(cs->prepareDraw());
+  EXPECT_EQ(cs->getDrawQueue()[2].brush, brushes->findBrush(3.0)) << "a plain hovered segment";
+
+  // An area selection: its fill in slot 0, then the two edge images at both corners, tiled.
+  cs->isAreaSelecting = true;
+  cs->selectionStartX = 20;
+  cs->selectionStartY = 20;
+  ASSERT_FALSE(cs->handleSelectArea(60, 40));
+  ASSERT_TRUE(cs->prepareDraw());
+  const auto& area = cs->getDrawQueue();
+  const int n = area.getItemCount();
+  ASSERT_GE(n, 5);
+  EXPECT_EQ(area[n - 5].kind, Item::Fill);
+  EXPECT_EQ(area[n - 5].clipRegion, cs->selectionAreaClipRegion);
+  EXPECT_EQ(area[n - 5].colorIndex, 0);
+  const int images[4] = {50, 50, 60, 60};
+  for (int i = 0; i < 4; ++i) {
+    const Item& item = area[n - 4 + i];
+    EXPECT_EQ(item.image, images[i]);
+    EXPECT_EQ(item.clipRegion, cs->selectionAreaClipRegion);
+    EXPECT_EQ(item.tileH, images[i] == 50);
+    EXPECT_EQ(item.tileV, images[i] == 60);
+  }
+  EXPECT_EQ(area[n - 4].position.x, cs->selectionMarkTopLeft50.x);
+  EXPECT_EQ(area[n - 3].position.x, cs->selectionMarkBottomRight50.x);
+  EXPECT_DOUBLE_EQ(cs->selectionArea.width, 41);
+  EXPECT_DOUBLE_EQ(cs->selectionArea.height, 21);
+}
+
+TEST_F(SurfacePixels, ASimpleXYCurveWithoutSegmentsShowsItsCentreLine) {
+  CControlSurface* cs = buildEmpty({{"brush-set", "shared::brushes"}, {"is-draw-segments", "true"},
+                                    {"is-simple-xy-param-mode", "true"}});
+  const int layer = cs->addLayer(CString("xy"));
+  cs->layers[layer].paramXY = uiParam("x");
+  describe(bridge("bx"), 2, "shared::lin", 0, 1, {0, 0.5, 1, 0.5});
+  ASSERT_TRUE(cs->prepareDraw());
+  const auto& queue = cs->getDrawQueue();
+  ASSERT_GE(queue.getItemCount(), 1);
+  EXPECT_EQ(queue[0].kind, CControlSurface::CDrawQueueItem::PolyLine);
+  EXPECT_EQ(queue[0].brush, cs->getBrushSet()->findBrush(1.0));
+  EXPECT_EQ(queue[0].colorIndex, 2);
+  const double originX = cs->getDrawOriginX(), y = cs->getDrawOriginY() + 50;
+  EXPECT_DOUBLE_EQ(queue[0].points[0].x, originX);
+  EXPECT_DOUBLE_EQ(queue[0].points[1].x, originX + 200);
+  EXPECT_DOUBLE_EQ(queue[0].points[0].y, y);
+  EXPECT_DOUBLE_EQ(queue[0].points[1].y, y);
 }
 
 TEST_F(SurfacePixels, TheCrosshairIsNotDrawnWhileTheRightButtonIsHeld) {

@@ -304,6 +304,21 @@ TEST_F(Gestures, ASimpleXYCtrlDoubleClickRestoresTheOneSelectedPointsHeight) {
   EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0) << "the release selects nothing";
 }
 
+TEST_F(Gestures, LeavingTheSurfaceForgetsTheHoverAndEnteringItAgainCountsThePointerIn) {
+  CControlSurface* cs = counted();
+  cs->hoverAt(drawnAt(cs, 1).x, drawnAt(cs, 1).y);
+  ASSERT_TRUE(cs->hoveredPoint == CCSPointIndex(0, 1));
+  cs->hoveredSegment = 0;
+  ASSERT_FALSE(cs->onMouseEnter());
+  EXPECT_FALSE(cs->isMouseOutside);
+  ASSERT_FALSE(cs->onMouseExit());
+  EXPECT_TRUE(cs->isMouseOutside);
+  EXPECT_FALSE(cs->hoveredPoint.isDefined());
+  EXPECT_EQ(cs->hoveredPoints.getItemCount(), 0);
+  EXPECT_EQ(cs->hoveredSegment, -1);
+  EXPECT_TRUE(cs->isCurrentGraphPointDirty);
+}
+
 TEST_F(Gestures, AShiftClickOnEmptySpaceInsertsAPoint) {
   CControlSurface* cs = counted({{"is-dblclick-add-point", "true"}});
   const CPoint empty(150, 20);
