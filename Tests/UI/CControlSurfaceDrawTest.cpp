@@ -30,22 +30,14 @@ class SurfacePixels : public ControlSurfaceFixture {
                 {node("core:object", "c0", {{"is-color", "true"}, {"index", "0"}, {"color", "Panel"}}),
                  node("core:object", "c1", {{"is-color", "true"}, {"index", "1"}, {"color", "Knob"}})})});
     CControlSurface* cs = surface();
-    background = frame();
+    background = renderedFrame();
     return cs;
-  }
-  /// Renders the window and returns its pixels.
-  FramePixels frame() {
-    surface()->redrawAll();
-    CErrorCode err = rendererOf("ui.main")->render();
-    EXPECT_FALSE(err) << lines(err);
-    loop.pump();
-    return readFrame(rendererOf("ui.main"));
   }
   /// Lays the surface out again and expects exactly these images (and lines) over the background.
   void expectPicture(const std::vector<Drawn>& images, const std::vector<CRectangleInt>& fills = {}) {
     CErrorCode err = surface()->updateControlSurface();
     ASSERT_FALSE(err) << lines(err);
-    const FramePixels drawn = frame();
+    const FramePixels drawn = renderedFrame();
     EXPECT_GT(differences(drawn, background), 0) << "something is drawn";
     EXPECT_EQ(differences(drawn, referenceFrame(surface(), background, images, fills)), 0);
   }
@@ -252,11 +244,11 @@ TEST_F(SurfacePixels, TheCrosshairIsNotDrawnWhileTheRightButtonIsHeld) {
   cs->changeClipRegion(cs->cursorLineClipRegionV, CRectangle(70, 0, 1, 100));
   ASSERT_TRUE(cs->prepareDraw());
   ASSERT_EQ(cs->getDrawQueue().getItemCount(), 2) << "the two crosshair lines";
-  EXPECT_GT(differences(frame(), background), 0);
+  EXPECT_GT(differences(renderedFrame(), background), 0);
   cs->isRightButtonHeld = true;
   ASSERT_TRUE(cs->prepareDraw());
   EXPECT_EQ(cs->getDrawQueue().getItemCount(), 0);
-  EXPECT_EQ(differences(frame(), background), 0);
+  EXPECT_EQ(differences(renderedFrame(), background), 0);
 }
 
 }  // namespace

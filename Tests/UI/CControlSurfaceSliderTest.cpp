@@ -51,6 +51,16 @@ class Slider : public ControlSurfaceFixture {
     for (const auto& [name, value] : flags) params[CString(name.c_str())] = value == "true" ? 1 : 0;
     return params;
   }
+  /// Presses on the thumb (dx of the press away from its centre) and moves it by dx more, the
+  /// pointer's screen position following; more flags for the move.
+  void pressAndMove(CControlSurface* cs, const CCSDrawPoint& thumb, double grab, double dx, Attributes flags = {}) {
+    pointAt(200, 100);
+    CEventParams press = at(thumb.x + grab, thumb.y);
+    ASSERT_FALSE(cs->onMousePress(press));
+    pointAt(200 + dx, 100);
+    CEventParams move = at(thumb.x + grab + dx, thumb.y, with({{"is-button-l", "true"}}, flags));
+    ASSERT_FALSE(cs->onMouseMove(move));
+  }
   /// Presses at (x, y) of the surface, moves by dx and releases.
   void dragBy(CControlSurface* cs, double x, double y, double dx) {
     pointAt(200, 100);
@@ -138,12 +148,7 @@ TEST_F(Slider, AnEchoDuringTheDragWaitsUntilTheUnholdTime) {
   auto* param = get<CUIParam>("ui.main.cs.slider.ui-param-x");
   ASSERT_TRUE(param);
   const CCSDrawPoint thumb = cs->drawPoints[0];
-  pointAt(200, 100);
-  CEventParams press = at(thumb.x, thumb.y);
-  ASSERT_FALSE(cs->onMousePress(press));
-  pointAt(210, 100);
-  CEventParams move = at(thumb.x + 10, thumb.y, {{"is-button-l", "true"}});
-  ASSERT_FALSE(cs->onMouseMove(move));
+  pressAndMove(cs, thumb, 0, 10);
   const double dragged = cs->layers[0].points[0].x;
   // The shared attribute's echoes, as its binding delivers them.
   ASSERT_FALSE(param->setAttribute("shared-attribute-value", "0.8", true));
@@ -165,12 +170,7 @@ TEST_F(Slider, TheDraggedValueReachesTheParameterAtTheUpdateTicksAndTheRelease) 
   ASSERT_TRUE(param);
   ASSERT_TRUE(cs->updateTimer.get());
   const CCSDrawPoint thumb = cs->drawPoints[0];
-  pointAt(200, 100);
-  CEventParams press = at(thumb.x, thumb.y);
-  ASSERT_FALSE(cs->onMousePress(press));
-  pointAt(210, 100);
-  CEventParams move = at(thumb.x + 10, thumb.y, {{"is-button-l", "true"}});
-  ASSERT_FALSE(cs->onMouseMove(move));
+  pressAndMove(cs, thumb, 0, 10);
   const double dragged = cs->layers[0].points[0].x;
   ASSERT_GT(dragged, 0.5);
   EXPECT_DOUBLE_EQ(double(param->getRealValue(0, -1)), 0.5) << "a move alone writes nothing";
@@ -200,12 +200,7 @@ TEST_F(Slider, TheReleaseReturnsTheHiddenCursorToTheThumbOutsideTabletMode) {
     const CCSDrawPoint thumb = cs->drawPoints[0];
     // Grabbed 2 pixels right of the thumb's centre.
     const double grab = thumb.x + 2 - (cs->plotArea.x + 0.5 * cs->plotArea.width);
-    pointAt(200, 100);
-    CEventParams press = at(thumb.x + 2, thumb.y);
-    ASSERT_FALSE(cs->onMousePress(press));
-    pointAt(210, 100);
-    CEventParams move = at(thumb.x + 12, thumb.y, {{"is-button-l", "true"}});
-    ASSERT_FALSE(cs->onMouseMove(move));
+    pressAndMove(cs, thumb, 2, 10);
     EXPECT_EQ(input().isCursorHidden, !tablet);
     const double x = cs->layers[0].points[0].x;
     CCursorWindow::Events.clear();
@@ -235,12 +230,7 @@ TEST_F(Slider, ACtrlDragMovesTheLinkedLayersPartnerTheOtherWay) {
     const CCSDrawPoint& last = cs->drawPoints[cs->drawPoints.getItemCount() - 1];
     ASSERT_TRUE(last.index == CCSPointIndex(0, 0)) << "the first layer's thumb lies on top";
     const CCSDrawPoint thumb = last;
-    pointAt(200, 100);
-    CEventParams press = at(thumb.x, thumb.y);
-    ASSERT_FALSE(cs->onMousePress(press));
-    pointAt(210, 100);
-    CEventParams move = at(thumb.x + 10, thumb.y, {{"is-button-l", "true"}, {"is-ctrl", ctrl ? "true" : "false"}});
-    ASSERT_FALSE(cs->onMouseMove(move));
+    pressAndMove(cs, thumb, 0, 10, {{"is-ctrl", ctrl ? "true" : "false"}});
     CEventParams release = at(thumb.x + 10, thumb.y);
     ASSERT_FALSE(cs->onMouseRelease(release));
     const double step = 10 / cs->plotArea.width;
@@ -407,14 +397,6 @@ class SliderPixels : public Slider, public ::testing::WithParamInterface<double>
     for (int y = 0; y < picture.getHeight(); ++y)
       for (int x = 0; x < picture.getWidth(); ++x) pixels.push_back(picture.getPixel(x, y));
     return pixels;
-  }
-  /// The whole window drawn again.
-  FramePixels renderedFrame() {
-    surface()->redrawAll();
-    CErrorCode err = rendererOf("ui.main")->render();
-    EXPECT_FALSE(err) << lines(err);
-    loop.pump();
-    return readFrame(rendererOf("ui.main"));
   }
   std::optional<CScopedInterfaceScale> scale;
 };

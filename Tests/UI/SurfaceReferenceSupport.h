@@ -4,6 +4,7 @@
 // each image in the colours the view resolves for a given base colour name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
