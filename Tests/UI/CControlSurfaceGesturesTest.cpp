@@ -240,6 +240,19 @@ TEST_F(Gestures, SimpleXYEndsStayPutAndInnerPointsStopShortOfThem) {
   EXPECT_NEAR(cs->layers[0].points[1].x, 0.001, 1e-12);
 }
 
+TEST_F(Gestures, WhileASweepRunsTheEndsOfItsLayerMoveSideways) {
+  CControlSurface* cs = simpleXY({0, 0.5, 0.5, 0.5, 1, 0.5});
+  const CPoint p = drawnAt(cs, 0);
+  press(cs, p);
+  ASSERT_EQ(selected(cs), Points3({CCSPointIndex(0, 0)}));
+  cs->sweep.tempLayer = 0;
+  cs->sweep.pointsByGroup[0] = CCSPointIndex(0, 1);
+  move(cs, offset(p, 30, 0));
+  EXPECT_NEAR(cs->layers[0].points[0].x, 30 / 200.0, 1e-9);
+  cs->sweep.pointsByGroup.clear();
+  release(cs, offset(p, 30, 0));
+}
+
 TEST_F(Gestures, ASimpleXYGroupOnADrawnCurveMovesSidewaysUnlessCtrlIsHeldAndIsWrittenAtOnce) {
   for (const bool ctrl : {false, true}) {
     CControlSurface* cs = simpleXY({0, 0.5, 0.3, 0.5, 0.6, 0.5, 1, 0.5}, {{"is-draw-segments", "true"}});

@@ -440,7 +440,9 @@ void C::handlePointDrag(double, double, bool isSliderCtrl, bool isPrecise, bool)
     CCSLayerStruct& layer = layers[index.layer];
     hasDragSegmentsLayer = hasDragSegmentsLayer || layer.isDragSegments;
     const CPoint& start = dragStartPositions[i];
-    const bool isEnd = isSimpleXYParamMode && (index.point == 0 || index.point == layer.pointCount - 1);
+    // The ends of a simple-XY curve stay put, except on the layer a running sweep moves its point on.
+    const bool isEnd = isSimpleXYParamMode && !(sweep.isRunning() && index.layer == sweep.tempLayer) &&
+                       (index.point == 0 || index.point == layer.pointCount - 1);
     if (!point->isFixedX && !isEnd) {
       double nx = start.x + dx;
       if (isSimpleXYParamMode && !sweep.isRunning() && layer.pointCount > 1)
