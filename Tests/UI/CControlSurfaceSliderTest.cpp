@@ -9,6 +9,7 @@
 #include "ControlSurfaceTestSupport.h"
 #include "EmbeddedArtworkSupport.h"
 #include "SurfacePictureSupport.h"
+#include "SurfaceReferenceSupport.h"
 #include "UI/Controls/CColorizedBandColor.h"
 
 namespace qen::test {
@@ -20,17 +21,28 @@ class Slider : public ControlSurfaceFixture {
     ControlSurfaceFixture::SetUp();
     addEmbeddedImageSet("csurface");
   }
-  /// A slider surface over the product's artwork with one point on the bridge "bx".
-  void buildSlider(Attributes more = {}) {
-    build({surfaceNode("cs", with({{"is-slider-mode", "true"}, {"image-set", "shared::is.csurface"},
+  /// The plug-in's slider layer: points on a simple x parameter at 0.5, balanced, fixed in y.
+  static markup::Node sliderLayer(const std::string& name, int points = 1, Attributes more = {}) {
+    return layerNode(name,
+                     with({{"point-count", std::to_string(points)}, {"is-balanced", "true"}, {"is-fixed-y", "true"},
+                           {"is-editable", "true"}},
+                          more),
+                     {simple("ui-param-x", "0.5")});
+  }
+  /// A slider surface over the product's artwork with one layer "slider" of points (or the
+  /// given layers).
+  void buildSlider(Attributes more = {}, int points = 1, std::vector<markup::Node> layers = {}) {
+    if (layers.empty()) layers.push_back(sliderLayer("slider", points));
+    build({surfaceNode("cs", with({{"is-slider-mode", "true"}, {"image-set", "shared::is.csurface"}, {"color-swatch", "ui.slider-swatch"},
                                    {"is-selection-area-enabled", "true"}, {"unhold-time", "0.2"},
                                    {"interval-timer-tag", "ui:interval-timer"}, {"timer-tag", "ui:update-timer"},
                                    {"update-fps", "15"},
                                    {"hairlines-tag", "ui:control-surface-hairlines"}},
                                   more),
-                       {layerNode("slider", {{"point-count", "1"}, {"is-balanced", "true"}, {"is-fixed-y", "true"}, {"is-editable", "true"}},
-                                  {simple("ui-param-x", "0.5")})})},
-          {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"}});
+                       std::move(layers))},
+          {markup::Node{"template", "ui:control-surface-hairlines", {}, {}, true, "ui:view"},
+           node("ui:color-swatch", "slider-swatch", {},
+                {node("core:object", "c0", {{"is-color", "true"}, {"index", "0"}, {"color", "CSSliderBar"}})})});
   }
   static CEventParams at(double x, double y, Attributes flags = {}) {
     CEventParams params;
@@ -38,6 +50,16 @@ class Slider : public ControlSurfaceFixture {
     params[CString("y")] = y;
     for (const auto& [name, value] : flags) params[CString(name.c_str())] = value == "true" ? 1 : 0;
     return params;
+  }
+  /// Presses on the thumb (dx of the press away from its centre) and moves it by dx more, the
+  /// pointer's screen position following; more flags for the move.
+  void pressAndMove(CControlSurface* cs, const CCSDrawPoint& thumb, double grab, double dx, Attributes flags = {}) {
+    pointAt(200, 100);
+    CEventParams press = at(thumb.x + grab, thumb.y);
+    ASSERT_FALSE(cs->onMousePress(press));
+    pointAt(200 + dx, 100);
+    CEventParams move = at(thumb.x + grab + dx, thumb.y, with({{"is-button-l", "true"}}, flags));
+    ASSERT_FALSE(cs->onMouseMove(move));
   }
   /// Presses at (x, y) of the surface, moves by dx and releases.
   void dragBy(CControlSurface* cs, double x, double y, double dx) {
@@ -90,6 +112,19 @@ TEST_F(Slider, APressOnTheTrackBesideTheThumbMovesNothing) {
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, before);
 }
 
+TEST_F(Slider, APressOnTheTrackStartsAnAreaSelection) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  CEventParams press = at(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
+  ASSERT_FALSE(cs->onMousePress(press));
+  EXPECT_TRUE(cs->isAreaSelecting);
+  EXPECT_FALSE(cs->isDraggingPoints);
+  EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0);
+  CEventParams release = at(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
+  ASSERT_FALSE(cs->onMouseRelease(release));
+  EXPECT_FALSE(cs->isAreaSelecting);
+}
+
 TEST_F(Slider, ADoubleClickOnTheThumbResetsItToTheDefault) {
   buildSlider();
   CControlSurface* cs = surface();
@@ -113,12 +148,7 @@ TEST_F(Slider, AnEchoDuringTheDragWaitsUntilTheUnholdTime) {
   auto* param = get<CUIParam>("ui.main.cs.slider.ui-param-x");
   ASSERT_TRUE(param);
   const CCSDrawPoint thumb = cs->drawPoints[0];
-  pointAt(200, 100);
-  CEventParams press = at(thumb.x, thumb.y);
-  ASSERT_FALSE(cs->onMousePress(press));
-  pointAt(210, 100);
-  CEventParams move = at(thumb.x + 10, thumb.y, {{"is-button-l", "true"}});
-  ASSERT_FALSE(cs->onMouseMove(move));
+  pressAndMove(cs, thumb, 0, 10);
   const double dragged = cs->layers[0].points[0].x;
   // The shared attribute's echoes, as its binding delivers them.
   ASSERT_FALSE(param->setAttribute("shared-attribute-value", "0.8", true));
@@ -131,6 +161,82 @@ TEST_F(Slider, AnEchoDuringTheDragWaitsUntilTheUnholdTime) {
   for (int i = 0; i < 20 && cs->unholdTimer.get(); ++i) pumpAfter(0.05);
   EXPECT_FALSE(cs->unholdTimer.get());
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, 0.9) << "replayed after the unhold time";
+}
+
+TEST_F(Slider, TheDraggedValueReachesTheParameterAtTheUpdateTicksAndTheRelease) {
+  buildSlider();
+  CControlSurface* cs = surface();
+  auto* param = get<CUIParam>("ui.main.cs.slider.ui-param-x");
+  ASSERT_TRUE(param);
+  ASSERT_TRUE(cs->updateTimer.get());
+  const CCSDrawPoint thumb = cs->drawPoints[0];
+  pressAndMove(cs, thumb, 0, 10);
+  const double dragged = cs->layers[0].points[0].x;
+  ASSERT_GT(dragged, 0.5);
+  EXPECT_DOUBLE_EQ(double(param->getRealValue(0, -1)), 0.5) << "a move alone writes nothing";
+  // The first pump starts the timers' system timer; a tick comes one interval (1/15 s) later.
+  for (int i = 0; i < 5; ++i) pumpAfter(0.05);
+  // The simple attribute keeps four decimals.
+  EXPECT_NEAR(double(param->getRealValue(0, -1)), dragged, 1e-4) << "written at the update timer's tick";
+  pointAt(215, 100);
+  CEventParams further = at(thumb.x + 15, thumb.y, {{"is-button-l", "true"}});
+  ASSERT_FALSE(cs->onMouseMove(further));
+  const double last = cs->layers[0].points[0].x;
+  CEventParams release = at(thumb.x + 15, thumb.y);
+  ASSERT_FALSE(cs->onMouseRelease(release));
+  EXPECT_NEAR(double(param->getRealValue(0, -1)), last, 1e-4) << "written at the release";
+  const double written = double(param->getRealValue(0, -1));
+  cs->layers[0].points[0].x = 0.9;
+  cs->updateLayerPoint(CCSPointIndex(0, 0));
+  for (int i = 0; i < 5; ++i) pumpAfter(0.05);
+  EXPECT_DOUBLE_EQ(double(param->getRealValue(0, -1)), written) << "no more ticks are listened to";
+}
+
+TEST_F(Slider, TheReleaseReturnsTheHiddenCursorToTheThumbOutsideTabletMode) {
+  for (const bool tablet : {false, true}) {
+    buildSlider();
+    CControlSurface* cs = surface();
+    ASSERT_FALSE(get<CGlobalSettings>("ui.global-settings")->setAttribute("tablet-mode", tablet ? "true" : "false", true));
+    const CCSDrawPoint thumb = cs->drawPoints[0];
+    // Grabbed 2 pixels right of the thumb's centre.
+    const double grab = thumb.x + 2 - (cs->plotArea.x + 0.5 * cs->plotArea.width);
+    pressAndMove(cs, thumb, 2, 10);
+    EXPECT_EQ(input().isCursorHidden, !tablet);
+    const double x = cs->layers[0].points[0].x;
+    CCursorWindow::Events.clear();
+    CEventParams release = at(thumb.x + 12, thumb.y);
+    ASSERT_FALSE(cs->onMouseRelease(release));
+    std::vector<std::string> moves;
+    for (const std::string& event : CCursorWindow::Events)
+      if (event.rfind("move ", 0) == 0) moves.push_back(event);
+    if (tablet) {
+      EXPECT_TRUE(moves.empty());
+      continue;
+    }
+    CWindowRenderer* window = rendererOf("ui.main");
+    const CRectangle& total = cs->getViewArea()->getTotalArea();
+    const double screenX = window->getDoubleAttribute("actual-x") + total.x + cs->plotArea.x + x * cs->plotArea.width + grab;
+    const double screenY = window->getDoubleAttribute("actual-y") + total.y + thumb.y;
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], "move " + std::to_string(int(screenX)) + " " + std::to_string(int(screenY)));
+  }
+}
+
+TEST_F(Slider, ACtrlDragMovesTheLinkedLayersPartnerTheOtherWay) {
+  for (const bool ctrl : {false, true}) {
+    buildSlider({}, 1, {sliderLayer("a", 1, {{"linked-layer", "b"}}), sliderLayer("b")});
+    CControlSurface* cs = surface();
+    ASSERT_EQ(cs->layers.getItemCount(), 2);
+    const CCSDrawPoint& last = cs->drawPoints[cs->drawPoints.getItemCount() - 1];
+    ASSERT_TRUE(last.index == CCSPointIndex(0, 0)) << "the first layer's thumb lies on top";
+    const CCSDrawPoint thumb = last;
+    pressAndMove(cs, thumb, 0, 10, {{"is-ctrl", ctrl ? "true" : "false"}});
+    CEventParams release = at(thumb.x + 10, thumb.y);
+    ASSERT_FALSE(cs->onMouseRelease(release));
+    const double step = 10 / cs->plotArea.width;
+    EXPECT_NEAR(double(get<CUIParam>("ui.main.cs.a.ui-param-x")->getRealValue(0, -1)), 0.5 + step, 1e-4) << ctrl;
+    EXPECT_NEAR(double(get<CUIParam>("ui.main.cs.b.ui-param-x")->getRealValue(0, -1)), ctrl ? 0.5 - step : 0.5, 1e-4) << ctrl;
+  }
 }
 
 TEST_F(Slider, TheSliderCountChangeIsSentOnce) {
@@ -150,6 +256,34 @@ TEST_F(Slider, TheSliderCountChangeIsSentOnce) {
   loop.pump();
   EXPECT_EQ(cs->sliderCount, 1);
   EXPECT_EQ(tally->seen.size(), 1u);
+}
+
+TEST_F(Slider, ThirtySlidersAreKeptAndTheThumbsBeyondThemHaveNoTrack) {
+  buildSlider({}, 32);
+  CControlSurface* cs = surface();
+  ASSERT_EQ(cs->layers[0].pointCount, 32);
+  EXPECT_EQ(cs->drawPoints.getItemCount(), 32);
+  EXPECT_EQ(cs->sliderCount, CControlSurface::MaxSliders);
+  EXPECT_EQ(cs->sliderCount, 30);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(cs->sliders[i].point == CCSPointIndex(0, i)) << i;
+  EXPECT_EQ(cs->hairlineViews.getItemCount(), 30);
+  EXPECT_EQ(cs->rulers.getItemCount(), 60);
+  ASSERT_TRUE(cs->prepareDraw());
+  int tracks = 0, thumbs = 0;
+  for (int i = 0; i < cs->getDrawQueue().getItemCount(); ++i) {
+    tracks += cs->getDrawQueue()[i].image == 203;
+    thumbs += cs->getDrawQueue()[i].image == 200;
+  }
+  EXPECT_EQ(tracks, 30);
+  EXPECT_EQ(thumbs, 32) << "every thumb is drawn";
+  for (int point : {30, 31}) {
+    const CCSDrawPoint* drawn = nullptr;
+    for (int i = 0; i < cs->drawPoints.getItemCount(); ++i)
+      if (cs->drawPoints[i].index == CCSPointIndex(0, point)) drawn = &cs->drawPoints[i];
+    ASSERT_TRUE(drawn);
+    cs->hoverAt(drawn->x + 40, drawn->y);
+    EXPECT_FALSE(cs->hoveredCaptionPoint == CCSPointIndex(0, point)) << "no caption hover beyond the table";
+  }
 }
 
 TEST_F(Slider, UpdateRateZeroRemovesTheTimerAndFifteenMakesItAgain) {
@@ -341,6 +475,45 @@ TEST_P(SliderPixels, TheTrackCapsAndThumbCoverExactlyTheirImagesPixels) {
   EXPECT_EQ(top, knob.top);
   EXPECT_EQ(bottom, knob.bottom - 1);
   EXPECT_NE(picture.getPixel(thumb.x, knob.top + 2), background);
+}
+
+TEST_P(SliderPixels, TheFrameIsTheCapsTrackShadowAndThumbDrawnByHand) {
+  struct Case {
+    bool shadowHidden, selected;
+    int thumbImage;
+    bool shadow;
+  } cases[] = {{false, false, 200, true}, {true, false, 200, false}, {false, true, 201, false}};
+  for (const Case& c : cases) {
+    buildSlider();
+    CControlSurface* cs = surface();
+    ASSERT_FALSE(cs->setAttribute("ui-style-shadow-hidden", c.shadowHidden ? "true" : "false", true));
+    // Nothing drawn: the background.
+    cs->layers[0].isVisible = false;
+    ASSERT_FALSE(cs->updateControlSurface());
+    const FramePixels background = renderedFrame();
+    cs->layers[0].isVisible = true;
+    ASSERT_FALSE(cs->updateControlSurface());
+    ASSERT_EQ(str(cs->drawPoints[0].colorName), "CSSliderBar") << "the swatch's colour 0";
+    if (c.selected) cs->selection->selectPoint(CCSPointIndex(0, 0), false);
+
+    const double originX = cs->getDrawOriginX(), originY = cs->getDrawOriginY();
+    const CRectangle& plot = cs->plotArea;
+    const CPointInt thumb(int(std::lround(originX + std::round(((plot.width - 1) * 0.5 + plot.x) * 10) / 10)),
+                          int(std::lround(originY + std::round((plot.y + plot.height / 2) * 10) / 10)));
+    const CPointInt endB(int(std::lround(originX + plot.x)), thumb.y);
+    const CPointInt endA(int(std::lround(originX + plot.x + plot.width)), thumb.y);
+    const PixelBox capB = imageBox(cs, 202, endB), capA = imageBox(cs, 204, endA);
+    const CRectangle& area = cs->getViewArea()->getTotalArea();
+    const CRectangleInt between(capB.right, int(area.y), capA.left - capB.right, int(area.height));
+    std::vector<DrawnImage> images = {{202, endB, 1.0, "CSSliderBarPit"},
+                                      {203, endB, 1.0, "CSSliderBarPit", between, true},
+                                      {204, endA, 1.0, "CSSliderBarPit"}};
+    if (c.shadow) images.push_back({205, thumb, 0.33, "CSSliderBar"});
+    images.push_back({c.thumbImage, thumb, 1.0, "CSSliderBar"});
+    const FramePixels drawn = renderedFrame();
+    EXPECT_GT(differences(drawn, background), 0);
+    EXPECT_EQ(differences(drawn, referenceFrame(cs, background, images)), 0) << c.shadowHidden << c.selected;
+  }
 }
 
 TEST_P(SliderPixels, FourRenderWorkersDrawTheSameFrame) {

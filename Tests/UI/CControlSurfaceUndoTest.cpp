@@ -88,10 +88,48 @@ TEST_F(SurfaceUndo, ADragOfOnePointIsOneEntry) {
   err = cs->onMouseRelease(release);
   ASSERT_TRUE(err);
   EXPECT_NE(lines(err).find("Run-time template"), std::string::npos) << lines(err);
+  // The handler stops at the failure with the flags of its earlier steps as they are.
+  EXPECT_FALSE(cs->isPressed);
+  EXPECT_FALSE(cs->isDraggingPoints);
   settle();
   EXPECT_GT(cs->layers[0].points[0].x, before);
   ASSERT_EQ(historyNames().size(), entries + 1);
   EXPECT_EQ(historyNames().back(), "Control point position change");
+}
+
+TEST_F(SurfaceUndo, ACtrlDoubleClickResetsTheSelectedPointsHeightsAndItsReleaseChangesNothing) {
+  CUIParam* heights = cs->layers[0].paramY;
+  ASSERT_TRUE(heights);
+  const double defaults[2] = {cs->layers[0].points[0].y, cs->layers[0].points[1].y};
+  for (int i = 0; i < 2; ++i) heights->setAutomationValue(i, CSubDouble(0.9));
+  settle();
+  ASSERT_NE(cs->layers[0].points[1].y, defaults[1]);
+  const double changed = cs->layers[0].points[0].y;
+  cs->selection->selectPoint(CCSPointIndex(0, 1), true);
+  const std::size_t entries = historyNames().size();
+  CEventParams press;
+  press[CString("x")] = 70;
+  press[CString("y")] = 70;
+  press[CString("is-double-click")] = 1;
+  press[CString("is-ctrl")] = 1;
+  CErrorCode err = cs->onMousePress(press);
+  ASSERT_FALSE(err) << lines(err);
+  settle();
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[1].y, defaults[1]);
+  EXPECT_DOUBLE_EQ(cs->layers[0].points[0].y, changed) << "not selected";
+  EXPECT_EQ(historyNames().size(), entries + 1);
+  EXPECT_TRUE(cs->isIgnoreRelease);
+  EXPECT_FALSE(cs->isPressed);
+  CEventParams release;
+  release[CString("x")] = 70;
+  release[CString("y")] = 70;
+  // The release returns before its last step, which this window-less surface could not take.
+  err = cs->onMouseRelease(release);
+  EXPECT_FALSE(err) << lines(err);
+  EXPECT_FALSE(cs->isIgnoreRelease);
+  EXPECT_EQ(cs->selection->getSelectedPointCount(false), 1) << "the release changed nothing";
+  settle();
+  EXPECT_EQ(historyNames().size(), entries + 1);
 }
 
 TEST_F(SurfaceUndo, ASweepPointRegistersNoUndo) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ControllerTestSupport.h"
+#include "SurfaceReferenceSupport.h"
 #include "UI/CColorSwatch.h"
 #include "UI/CMinMax.h"
 #include "UI/Controls/CControlSurface.h"
@@ -116,6 +117,15 @@ class ControlSurfaceFixture : public InputFixture {
 
   /// More attributes of the window's renderer (e.g. its number of render workers).
   Attributes rendererAttributes;
+
+  /// The window "main" drawn again as a whole (the surface "cs" marked for redrawing), read back.
+  FramePixels renderedFrame() {
+    surface()->redrawAll();
+    CErrorCode err = rendererOf("ui.main")->render();
+    EXPECT_FALSE(err) << lines(err);
+    loop.pump();
+    return readFrame(rendererOf("ui.main"));
+  }
 
   CControlSurface* surface(const char* name = "cs") const {
     return get<CControlSurface>(std::string("ui.main.") + name);

@@ -258,6 +258,7 @@ CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool is
     const int countBefore = selection->getSelectedPointCount(false);
     const int nearest = getNearestDrawPoint(x, y, true, false);
     const int segmentAt = getNearestSegment(x, y, true);
+    if (!isShift) selection->pointsAtPress = selection->selectedPoints;
     if (!isShift && segmentAt == -1) selection->clearSelectedPoints(nearest < 0);
     if (segmentAt != -1 && selection->getSelectedPointCount(false) == 1) selection->clearSelectedPoints(true);
     if (auto err = selection->selectPointAt(x, y, isShift, true)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -399,6 +400,7 @@ CErrorCode C::onMouseMove(CEventParams& params) {
     dragInfo.isFrozenX = !isCtrl;
     dragInfo.frozenOffset.x = dragInfo.frozenTotal.x = 0;
   }
+  if (dragInfo.getIsActive() && dragSegment < 0) lockGroupDragVertically(isCtrl);
 
   bool isBandwidthRequested = false, isDynRequested = false;
   if (!isSimpleXYParamMode || sweep.isRunning()) {
@@ -469,18 +471,22 @@ void C::handlePointDrag(double, double, bool isSliderCtrl, bool isPrecise, bool)
     }
   }
 
+  bool hasDragSegmentsLayer = false;
   for (int i = 0; i < selected && i < dragStartPositions.getItemCount(); ++i) {
     const CCSPointIndex index = selection->getSelectedPoint(i, false);
     CCSPointStruct* point = getPointStruct(index);
     if (!point) continue;
     CCSLayerStruct& layer = layers[index.layer];
+    hasDragSegmentsLayer = hasDragSegmentsLayer || layer.isDragSegments;
     const CPoint& start = dragStartPositions[i];
-    const bool isEnd = isSimpleXYParamMode && (index.point == 0 || index.point == layer.pointCount - 1);
+    // The ends of a simple-XY curve stay put, except on the layer a running sweep moves its point on.
+    const bool isEnd = isSimpleXYParamMode && !(sweep.isRunning() && index.layer == sweep.tempLayer) &&
+                       (index.point == 0 || index.point == layer.pointCount - 1);
     if (!point->isFixedX && !isEnd) {
       double nx = start.x + dx;
       if (isSimpleXYParamMode && !sweep.isRunning() && layer.pointCount > 1)
         nx = std::min(std::max(nx, layer.getPoint(0)->x + 0.001), layer.getPoint(layer.pointCount - 1)->x - 0.001);
-      nx = clamp01(nx);
+      nx = clamp01(keepMinDistance(index, nx, false));
       nx = std::max(nx, convertAutomationToNormVisualPos(0, false, index.layer));
       nx = std::min(nx, convertAutomationToNormVisualPos(1, false, index.layer));
       point->x = nx;
@@ -488,7 +494,7 @@ void C::handlePointDrag(double, double, bool isSliderCtrl, bool isPrecise, bool)
     }
     if (!point->isFixedY) {
       double ny = factor != 1 ? (start.y - 0.5) * factor + 0.5 : start.y - dy;
-      ny = clamp01(ny);
+      ny = clamp01(keepMinDistance(index, ny, true));
       ny = std::max(ny, convertAutomationToNormVisualPos(0, true, index.layer));
       ny = std::min(ny, convertAutomationToNormVisualPos(1, true, index.layer));
       point->y = ny;
@@ -513,6 +519,13 @@ void C::handlePointDrag(double, double, bool isSliderCtrl, bool isPrecise, bool)
   for (auto it = pendingLayers.begin(); it != pendingLayers.end(); ++it) reorderLayerPoints(it.key());
   for (auto it = pendingPoints.begin(); it != pendingPoints.end(); ++it) reorderLayerPoints(it.key());
   scrollToPointStart();
+  // A curve whose segments are dragged shows the change at once, not at the next update tick.
+  if (isSimpleXYParamMode && hasDragSegmentsLayer) {
+    if (auto err = sendLayerUpdates()) {
+      err->echoLines();
+      err.reset();
+    }
+  }
 }
 
 CErrorCode C::handleSelectArea(double x, double y) {
@@ -525,6 +538,7 @@ CErrorCode C::handleSelectArea(double x, double y) {
   getAlignedImageCoords(60, true, -1, -1, selectionAreaClipRegion, selectionMarkTopLeft60);
   getAlignedImageCoords(50, true, 1, 1, selectionAreaClipRegion, selectionMarkBottomRight50);
   getAlignedImageCoords(60, true, 1, 1, selectionAreaClipRegion, selectionMarkBottomRight60);
+  if (auto err = updateZoomInLabel()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -184,6 +184,16 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   CErrorCode handleDragMode(bool& isMode, CDragInfo& drag, CStructArray<CModeStartValue, 32>& starts,
                             double CCSPointStruct::*value, bool isPrecise);
   void stopDragMode(bool& isMode, CDragInfo& drag);
+
+  // Drag rules (CControlSurfaceDragRules.cpp).
+  // Simple XY mode with segments drawn: a group of points of a layer with more than two drawn
+  // points moves only horizontally unless ctrl is held.
+  void lockGroupDragVertically(bool isCtrl);
+  // position kept at least the layer's minimum distance from the point's neighbours (by index) on
+  // the layer's axis; unchanged when the layer keeps no distance or the axis is not the layer's.
+  double keepMinDistance(const CCSPointIndex& index, double position, bool isY);
+  // The zoom label over an area selected for zooming: hidden while the area is too small.
+  CErrorCode updateZoomInLabel();
 };
 
 }  // namespace qen
