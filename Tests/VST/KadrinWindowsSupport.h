@@ -4,11 +4,16 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../UI/SurfacePictureSupport.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioPresetBank.h"
+#include "Core/CAppData.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
 #include "KadrinInterfaceSupport.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -16,6 +21,22 @@
 #include "UI/CWindowRenderer.h"
 
 namespace qen::test {
+
+/// Writes the local store's shared banks (the preset manager's user banks): one bank per name, each
+/// with the presets given (full names, no values).
+inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks) {
+  CWriteSeqBuffer stream(256);
+  EXPECT_FALSE(stream.writeDWord32LE(static_cast<long long>(banks.size())));
+  for (const auto& [name, presets] : banks) {
+    CAudioPresetBank bank;
+    bank.setName(CString(name.c_str()));
+    for (const std::string& preset : presets) bank.presets.add().name = CString(preset.c_str());
+    EXPECT_FALSE(bank.exportData(stream));
+  }
+  CByteBuffer bytes;
+  EXPECT_FALSE(stream.moveToBuffer(bytes));
+  EXPECT_FALSE(AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CompressedDataTag::AppDataList));
+}
 
 class KadrinWindowsFixture : public KadrinInterfaceFixture {
  protected:
@@ -71,6 +92,16 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
       texts.push_back(narrow(wrapper->getParagraph(p)->text));
     return texts;
+  }
+  /// Chooses item index of a popup's list by a press and a release on it, as a click does.
+  static void choosePopupItem(CTextView* list, int index) {
+    ASSERT_TRUE(list);
+    ASSERT_LT(index, list->getWrapper()->getParagraphCount());
+    CEventParams params;
+    params[CString("x")] = 3.0;
+    params[CString("y")] = list->getWrapper()->getParagraph(index)->lines[0].top + 2;
+    for (const char* event : {"mouse-move", "mouse-press", "mouse-release"})
+      ASSERT_FALSE(list->runEvent(CString(event), params)) << event;
   }
   /// Element 0 of an audio parameter's current values.
   double audioValue(const char* fullName) const {

@@ -66,27 +66,13 @@ class KadrinPresetManagerWindow : public KadrinWindowsFixture {
  protected:
   void SetUp() override {
     KadrinWindowsFixture::SetUp();
-    storeUserBanks({});
+    storeSharedBanks({});
   }
   void TearDown() override {
     KadrinWindowsFixture::TearDown();
-    storeUserBanks({});
+    storeSharedBanks({});
     for (const char* key : {"preset-manager-selection"})
       EXPECT_FALSE(AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataString));
-  }
-  /// Writes the user banks item: one bank per name, each with the presets given (full names).
-  static void storeUserBanks(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks) {
-    CWriteSeqBuffer stream(256);
-    EXPECT_FALSE(stream.writeDWord32LE(static_cast<long long>(banks.size())));
-    for (const auto& [name, presets] : banks) {
-      CAudioPresetBank bank;
-      bank.setName(CString(name.c_str()));
-      for (const std::string& preset : presets) bank.presets.add().name = CString(preset.c_str());
-      EXPECT_FALSE(bank.exportData(stream));
-    }
-    CByteBuffer bytes;
-    EXPECT_FALSE(stream.moveToBuffer(bytes));
-    EXPECT_FALSE(AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CompressedDataTag::AppDataList));
   }
   CPresetManager* openManager() {
     auto* manager = dynamic_cast<CPresetManager*>(openWindow("ui:win-preset-manager"));
@@ -110,7 +96,7 @@ class KadrinPresetManagerWindow : public KadrinWindowsFixture {
 };
 
 TEST_F(KadrinPresetManagerWindow, OpensWithTheBuiltInBanksTheUserBanksAndTheFactoryPresets) {
-  storeUserBanks({{"Mine", {"50d3:Soft", "50d3:Loud"}}});
+  storeSharedBanks({{"Mine", {"50d3:Soft", "50d3:Loud"}}});
   ASSERT_TRUE(open());
   CPresetManager* manager = openManager();
   ASSERT_TRUE(manager);
@@ -516,7 +502,7 @@ TEST_F(KadrinMainWindowCommands, EachOfTheThreeWindowButtonsOpensItsWindowAndClo
     const char* tag;
     const char* title;
   } cases[] = {
-      {"ui.main-window.title-bar.button-presets", "ui:win-preset-manager", "Preset Manager"},
+      {"ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager", "Preset Manager"},
       {"ui.main-window.title-bar.button-settings", "ui:win-settings", "Information and Settings"},
       {"ui.main-window.title-bar.button-whatsnew", "ui:win-whatsnew", "What's New in Kadrin"},
   };

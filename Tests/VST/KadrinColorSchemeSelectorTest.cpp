@@ -1,0 +1,226 @@
+// The colour-scheme selector of Kadrin's settings window, opened from the interface mark-up inside
+// the real interface opened headless: its popup list of the built-in and the user's schemes, a
+// choice recolouring the interface, and scheme files saved and loaded back. With
+// KADRIN_INTERFACE_PICTURE set to a file name prefix the windows are written there (binary PPM).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "../UI/ScriptedChooserSupport.h"
+#include "Core/CAppData.h"
+#include "KadrinWindowsSupport.h"
+#include "UI/CDynamicColor.h"
+#include "UI/CPresetManager.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/CUIParam.h"
+#include "UI/CView.h"
+#include "UI/Controls/CQuickPresetSelector.h"
+
+namespace qen::test {
+namespace {
+
+const std::vector<std::string> BuiltInSchemes = {"Gray", "Blue", "Beige", "Red", "Green", "Brown", "White"};
+
+class KadrinColorSchemeSelector : public KadrinWindowsFixture {
+ protected:
+  void SetUp() override {
+    KadrinWindowsFixture::SetUp();
+    clearUserSchemes();
+  }
+  void TearDown() override {
+    KadrinWindowsFixture::TearDown();
+    clearUserSchemes();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+  }
+  static void clearUserSchemes() {
+    EXPECT_FALSE(AppDataGlobal.setData(CString("uicolor-presets-user"), CByteBuffer(), nullptr,
+                                       CompressedDataTag::AppDataList));
+  }
+  static std::string folder() { return "/tmp/kadrin-scheme-files-" + std::to_string(getpid()) + "/"; }
+
+  /// The settings window, opened from the main window's button, and its colour-scheme selector.
+  CQuickPresetSelector* openSelector() {
+    auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-settings"));
+    EXPECT_TRUE(button);
+    if (!button) return nullptr;
+    CEventParams none;
+    EXPECT_FALSE(button->runCommand(CString("mouse-release"), &none));
+    settle();
+    settings = childWindow(button, "ui:win-settings");
+    EXPECT_TRUE(settings);
+    return settings ? dynamic_cast<CQuickPresetSelector*>(settings->findObject(CString(".color-scheme"))) : nullptr;
+  }
+  /// Presses the selector as a click does and returns the list of the popup it opened.
+  CTextView* openList(CQuickPresetSelector* selector) {
+    CEventParams none;
+    EXPECT_FALSE(selector->runCommand(CString("mouse-press"), &none));
+    settle();
+    popup = childWindow(selector, "ui:window-app-popup-list");
+    EXPECT_TRUE(popup);
+    return popup ? dynamic_cast<CTextView*>(popup->findObject(CString(".list"))) : nullptr;
+  }
+  /// The tone of every colour of the palette, by name.
+  std::map<std::string, std::string> tones() const {
+    std::map<std::string, std::string> result;
+    std::function<void(CObject*)> visit = [&](CObject* object) {
+      if (auto* colour = dynamic_cast<CDynamicColor*>(object))
+        result[narrow(colour->getName())] = narrow(colour->getStringAttribute("tone"));
+      for (int i = 0; i < object->getChilds().getItemCount(); ++i) visit(object->getChilds()[i].get());
+    };
+    visit(ui("ui.palette"));
+    return result;
+  }
+  void click(CObject* view) {
+    auto* target = dynamic_cast<CView*>(view);
+    ASSERT_TRUE(target);
+    CEventParams none;
+    ASSERT_FALSE(target->runCommand(CString("mouse-release"), &none));
+    settle();
+  }
+
+  CView* settings = nullptr;
+  CView* popup = nullptr;
+};
+
+TEST_F(KadrinColorSchemeSelector, TheSelectorServesTheInterfaceColourSchemes) {
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  const std::pair<const char*, const char*> attributes[] = {
+      {"param-registry", "plugin.param-registry-uicolor"},
+      {"store-name", "uicolor-presets"},
+      {"store-name-user", "uicolor-presets-user"},
+      {"is-global-data", "true"},
+      {"forced-title", ""},
+      {"forced-title-filter", "Off*"},
+      {"preset-file-ext", "ccf"},
+      {"preset-file-descr", "Quenvar compressed color file"},
+      {"preset-file-defpath", "/defpath-colors"},
+      {"interface-client", "ui.interface-client"},
+  };
+  for (const auto& [name, value] : attributes)
+    EXPECT_EQ(narrow(selector->getStringAttribute(name)), value) << name;
+  EXPECT_TRUE(dynamic_cast<CUIParam*>(selector->findObject(CString(".ui-param-title"))));
+  EXPECT_EQ(narrow(settings->findObject(CString(".color-scheme-caption"))->getStringAttribute("title")),
+            "Color scheme:");
+  for (const auto& [button, event] : std::vector<std::pair<const char*, const char*>>{
+           {".color-scheme-save", "save-preset"}, {".color-scheme-load", "load-preset"}}) {
+    CObject* command = settings->findObject(CString((std::string(button) + ".release").c_str()));
+    ASSERT_TRUE(command) << button;
+    EXPECT_EQ(narrow(command->getStringAttribute("run-event")), event) << button;
+    EXPECT_EQ(narrow(command->getStringAttribute("on-event")), "mouse-release") << button;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinColorSchemeSelector, ListsTheSevenSchemesGrayFirstAndEachChoiceRecoloursTheInterface) {
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  EXPECT_EQ(narrow(selector->getStringAttribute("title")), "Gray") << "with no user settings";
+  draw(mainRoot(), "-main-Gray");
+  CTextView* list = openList(selector);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(paragraphTexts(list), BuiltInSchemes);
+  EXPECT_EQ(list->getIntAttribute("max-item-count"), 13);
+  draw(popup, "-scheme-popup");
+  // A second press closes the list.
+  CEventParams none;
+  ASSERT_FALSE(selector->runCommand(CString("mouse-press"), &none));
+  settle();
+  ASSERT_FALSE(childWindow(selector, "ui:window-app-popup-list"));
+
+  std::map<std::string, std::string> before = tones();
+  ASSERT_FALSE(before.empty());
+  for (int index = 1; index <= int(BuiltInSchemes.size()); ++index) {
+    const int choice = index % int(BuiltInSchemes.size());  // ending on "Gray" again
+    const std::string& name = BuiltInSchemes[choice];
+    list = openList(selector);
+    ASSERT_TRUE(list) << name;
+    choosePopupItem(list, choice);
+    settle();
+    EXPECT_FALSE(childWindow(selector, "ui:window-app-popup-list")) << "a choice closes the list: " << name;
+    EXPECT_EQ(narrow(selector->getStringAttribute("title")), name);
+    const std::map<std::string, std::string> now = tones();
+    EXPECT_NE(now, before) << name << " changes the palette";
+    if (name == "Blue" || name == "White") {
+      draw(mainRoot(), ("-main-" + name).c_str());
+      draw(settings, ("-settings-" + name).c_str());
+    }
+    before = now;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinColorSchemeSelector, ASchemeSavedToAFileLoadsBack) {
+  const CFileChooser::CFactory previous = CFileChooser::setFactory(&CScriptedChooser::make);
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  CTextView* list = openList(selector);
+  ASSERT_TRUE(list);
+  choosePopupItem(list, 3);  // "Red"
+  settle();
+  ASSERT_EQ(narrow(selector->getStringAttribute("title")), "Red");
+  const std::map<std::string, std::string> red = tones();
+
+  std::filesystem::create_directories(folder());
+  click(settings->findObject(CString(".color-scheme-save")));
+  EXPECT_TRUE(CScriptedChooser::LastRequest.isSave);
+  EXPECT_EQ(CScriptedChooser::LastRequest.proposedName, "Red");
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Chosen, folder() + "Red.ccf"));
+  settle();
+  ASSERT_TRUE(std::filesystem::exists(folder() + "Red.ccf"));
+
+  list = openList(selector);
+  ASSERT_TRUE(list);
+  choosePopupItem(list, 0);  // "Gray"
+  settle();
+  ASSERT_EQ(narrow(selector->getStringAttribute("title")), "Gray");
+  ASSERT_NE(tones(), red);
+
+  click(settings->findObject(CString(".color-scheme-load")));
+  EXPECT_FALSE(CScriptedChooser::LastRequest.isSave);
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Chosen, folder() + "Red.ccf"));
+  settle();
+  EXPECT_EQ(narrow(selector->getStringAttribute("title")), "Red");
+  EXPECT_EQ(tones(), red);
+  CFileChooser::setFactory(previous);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinColorSchemeSelector, ASchemeAddedInTheColourEditorsManagerAppearsBelowTheSeparator) {
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  auto* opener = dynamic_cast<CView*>(settings->findObject(CString(".color-editor")));
+  click(opener);
+  CView* editor = childWindow(opener, "ui:uicolor-editor");
+  ASSERT_TRUE(editor);
+  auto* manager = dynamic_cast<CPresetManager*>(editor->findObject(CString(".presets")));
+  ASSERT_TRUE(manager);
+  click(manager->findObject(CString(".c.banks.buttons.add")));
+  click(manager->findObject(CString(".c.presets.buttons.add")));
+
+  CTextView* list = openList(selector);
+  ASSERT_TRUE(list);
+  const std::vector<std::string> items = paragraphTexts(list);
+  ASSERT_GT(items.size(), BuiltInSchemes.size() + 1) << "the user's scheme below a separator";
+  EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + BuiltInSchemes.size()), BuiltInSchemes);
+  EXPECT_EQ(items[BuiltInSchemes.size()], narrow(CTextWrapper::SeparatorLine));
+  EXPECT_EQ(items.back(), "Gray") << "the added scheme takes the current one's name";
+  draw(popup, "-scheme-popup-user");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace qen::test
