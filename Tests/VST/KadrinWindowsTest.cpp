@@ -495,6 +495,20 @@ TEST_F(KadrinSettingsWindows, TheSettingsWindowOpensTheGlobalSettingsAndWhatsNew
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+TEST_F(KadrinSettingsWindows, EachWindowOpensThroughTheOpenerAndClosesAgain) {
+  ASSERT_TRUE(open());
+  for (const char* tag : {"ui:win-settings", "ui:win-global-settings", "ui:win-whatsnew", "ui:uicolor-editor",
+                          "ui:win-preset-manager"}) {
+    CView* window = openWindow(tag);
+    ASSERT_TRUE(window) << tag;
+    EXPECT_TRUE(window->findObject(CString(".window-renderer"))) << tag;
+    ASSERT_FALSE(window->runEvent(CString("close-window"))) << tag;
+    settle();
+    EXPECT_FALSE(childWindow(mainRoot(), tag)) << tag;
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << tag;
+  }
+}
+
 TEST_F(KadrinMainWindowCommands, EachOfTheThreeWindowButtonsOpensItsWindowAndClosesItAgain) {
   ASSERT_TRUE(open());
   const struct {
