@@ -31,14 +31,14 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regAttr("ui-style-shadow-hidden", &_attrUIStyleShadowHidden);
   handlers.regAttr("update-fps", &_attrUpdateFPS);
   handlers.regEvent("auto-scroll-timer", &_onAutoScrollTimer);
-  handlers.regEvent("csv-load", &_onQuiet);
-  handlers.regEvent("csv-save", &_onQuiet);
+  handlers.regEvent("csv-load", &_onCSVLoad);
+  handlers.regEvent("csv-save", &_onCSVSave);
   handlers.regEvent("copy-group", &_onCopyGroup);
   handlers.regEvent("disable-freeform-drawing", &_onDisableFreeformDrawing);
   handlers.regEvent("freq-notify-timer", &_onFreqNotifyTimer);
   handlers.regEvent("min-max-update", &_onMinMaxUpdate);
-  handlers.regEvent("perform-csv-load", &_onQuietMap);
-  handlers.regEvent("perform-csv-save", &_onQuietMap);
+  handlers.regEvent("perform-csv-load", &_onPerformCSVLoad);
+  handlers.regEvent("perform-csv-save", &_onPerformCSVSave);
   handlers.regEvent("reset", &_onReset);
   handlers.regEvent("sel-next", &_onSelNext);
   handlers.regEvent("sel-prev", &_onSelPrev);
