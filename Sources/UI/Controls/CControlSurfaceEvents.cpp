@@ -249,7 +249,6 @@ CErrorCode C::onMousePress(CEventParams& params) {
 }
 
 CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool isCtrl) {
-  (void)isCtrl;
   selection->rememberStateBeforeSweep();
   hadSelectionAtPress = selection->getSelectedPointCount(false) > 0;
   isAreaSelecting = false;
@@ -274,7 +273,14 @@ CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool is
   holdEditableLayers();
   isPressed = true;
   isShiftAtPress = isShift;
-  if (selection->getSelectedPointCount(false) == 0) isAreaSelecting = true;
+  if (selection->getSelectedPointCount(false) == 0) {
+    if (isCtrl && isSweepingEnabled && !isSliderMode && (!isSimpleXYParamMode || sweep.tempFilterMode != -1)) {
+      isAreaSelecting = false;
+      if (auto err = sweep.startSweepingMode(x, y)) return QEN_ERR(std::move(err), getFullName(), "");
+    } else {
+      isAreaSelecting = true;
+    }
+  }
 
   selectionArea = CRectangle();
   selectionStartX = selectionCurrentX = x;
@@ -290,11 +296,11 @@ CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool is
   isDragMoved = false;
   isHoveredSegmentPlain = false;
 
-  const int nearest = getNearestDrawPoint(x, y, true, false);
-  dragPoint = nearest >= 0 ? drawPoints[nearest].index : undefinedPoint;
+  const int nearest = sweep.isRunning() ? -1 : getNearestDrawPoint(x, y, true, false);
+  dragPoint = sweep.isRunning() ? sweep.tempPoint : (nearest >= 0 ? drawPoints[nearest].index : undefinedPoint);
   dragSegment = -1;
   dragSegmentPosition = 0;
-  if (nearest < 0) {
+  if (nearest < 0 && !sweep.isRunning()) {
     const int segmentAt = getNearestSegment(x, y, true);
     if (segmentAt >= 0 && segmentAt < segments.getItemCount()) {
       CPoint on;
@@ -551,6 +557,9 @@ CErrorCode C::onMouseRelease(CEventParams& params) {
     hasReturn = true;
   }
   const bool wasSweep = sweep.isRunning();
+  if (wasSweep) {
+    if (auto err = sweep.stopSweepingMode()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
 
   const double moved = std::hypot(dragInfo.offset.x, dragInfo.offset.y);
   if (!isShiftAtPress && moved < 1.0 && !isBandwidthMode && !isDynMode) {
