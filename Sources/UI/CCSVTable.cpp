@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Core/CArray.h"
 #include "Core/CFileReader.h"
 #include "Core/CTextReaderLine.h"
 
@@ -41,19 +42,15 @@ int CCSVTable::csvsortfunc_desc(const void* a, const void* b) { return -csvsortf
 void CCSVTable::sortBy(int column, bool ascending) {
   const int count = rows.getItemCount();
   if (count < 2) return;
-  CStructArray<CSortItem, 32> items;
+  CArray<CSortItem, 32> items;
   for (int i = 0; i < count; ++i) {
     CSortItem& item = items.add();
     item.key = getValue(i, column).getDouble(0);
     item.row = i;
   }
-  // The items are separate allocations: sort a flat copy.
-  CSortItem* flat = new CSortItem[std::size_t(count)];
-  for (int i = 0; i < count; ++i) flat[i] = items[i];
-  std::qsort(flat, std::size_t(count), sizeof(CSortItem), ascending ? &csvsortfunc : &csvsortfunc_desc);
+  std::qsort(&items[0], std::size_t(count), sizeof(CSortItem), ascending ? &csvsortfunc : &csvsortfunc_desc);
   CStructArray<CStructArray<CString, 32>, 32> sorted;
-  for (int i = 0; i < count; ++i) sorted.add() = std::move(rows[flat[i].row]);
-  delete[] flat;
+  for (int i = 0; i < count; ++i) sorted.add() = std::move(rows[items[i].row]);
   rows = std::move(sorted);
 }
 
