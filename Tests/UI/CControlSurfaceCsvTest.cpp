@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Platform/CFileChooser.h"
+#include "AnsweredChooserSupport.h"
 #include "ScriptFolder.h"
 #include "SurfaceOnAudioTestSupport.h"
 #include "UI/CCSVTable.h"
@@ -17,36 +17,13 @@ namespace {
 
 using Outcome = CFileChooser::COutcome;
 
-/// A chooser the test answers: the newest one made waits in Waiting.
-class CCsvChooser final : public CFileChooser {
- public:
-  CCsvChooser() { Waiting = this; }
-  ~CCsvChooser() override {
-    if (Waiting == this) Waiting = nullptr;
-  }
-  static std::unique_ptr<CFileChooser> make() { return std::make_unique<CCsvChooser>(); }
-  void choose(const CRequest& asked, CDone whenDone) override {
-    request = asked;
-    done = std::move(whenDone);
-  }
-  static bool answer(Outcome outcome, const std::string& path = {}) {
-    if (!Waiting || !Waiting->done) return false;
-    CDone call = std::move(Waiting->done);
-    call(outcome, path);
-    return true;
-  }
-  static inline CCsvChooser* Waiting = nullptr;
-  CRequest request;
-  CDone done;
-};
-
 class SurfaceCsv : public SurfaceOnAudioFixture {
  protected:
   void SetUp() override {
     SurfaceOnAudioFixture::SetUp();
     addCreator("ui:min-max", &CMinMax::create, &CMinMax::registerHandlers);
     addCreator("ui:view-command", &CViewCommand::create, &CObject::registerHandlers);
-    previousFactory = CFileChooser::setFactory(&CCsvChooser::make);
+    previousFactory = CFileChooser::setFactory(&CAnsweredChooser::make);
     ranged("curve", "Curve", 2, "20 -30", "20000 30", "20 0,1000 5,20000 0");
     ranged("free", "Freeform", 1, "0", "1", "0");
     ranged("bx", "Frequency", 1, "20", "20000", "1000,100,50,60,70");
@@ -308,22 +285,22 @@ TEST_F(SurfaceCsv, TheDialogsAskForCsvFilesAndTheirAnswersLoadAndSave) {
   CControlSurface* cs = curveSurface();
   ASSERT_FALSE(cs->runEvent("csv-save"));
   loop.pump();
-  ASSERT_TRUE(CCsvChooser::Waiting);
-  EXPECT_TRUE(CCsvChooser::Waiting->request.isSave);
-  EXPECT_EQ(CCsvChooser::Waiting->request.extensions, std::vector<std::string>{"csv"});
-  EXPECT_EQ(CCsvChooser::Waiting->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
-  ASSERT_TRUE(CCsvChooser::answer(Outcome::Chosen, files.path("saved")));
+  ASSERT_TRUE(CAnsweredChooser::Waiting);
+  EXPECT_TRUE(CAnsweredChooser::Waiting->request.isSave);
+  EXPECT_EQ(CAnsweredChooser::Waiting->request.extensions, std::vector<std::string>{"csv"});
+  EXPECT_EQ(CAnsweredChooser::Waiting->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
+  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, files.path("saved")));
   loop.pump();
   EXPECT_EQ(read("saved.csv"), "20.00,0.00\r\n1000.00,5.00\r\n20000.00,0.00\r\n");
 
   write("in.csv", "100,3\n");
   ASSERT_FALSE(cs->runEvent("csv-load"));
   loop.pump();
-  ASSERT_TRUE(CCsvChooser::Waiting);
-  EXPECT_FALSE(CCsvChooser::Waiting->request.isSave);
-  EXPECT_EQ(CCsvChooser::Waiting->request.extensions, std::vector<std::string>{"csv"});
-  EXPECT_EQ(CCsvChooser::Waiting->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
-  ASSERT_TRUE(CCsvChooser::answer(Outcome::Chosen, files.path("in.csv")));
+  ASSERT_TRUE(CAnsweredChooser::Waiting);
+  EXPECT_FALSE(CAnsweredChooser::Waiting->request.isSave);
+  EXPECT_EQ(CAnsweredChooser::Waiting->request.extensions, std::vector<std::string>{"csv"});
+  EXPECT_EQ(CAnsweredChooser::Waiting->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
+  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, files.path("in.csv")));
   loop.pump();
   settle();
   EXPECT_EQ(curve(cs), (std::vector<std::string>{"20.00:0.00", "100.00:3.00", "20000.00:0.00"}));

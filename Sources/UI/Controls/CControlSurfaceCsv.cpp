@@ -64,19 +64,20 @@ CErrorCode C::_onPerformCSVSave(CObject* object, CEventParams& params) {
 }
 
 CErrorCode C::onCSVLoad() {
-  CFileDialog::CCreateDialogParams request;
-  request.mode = CFileDialog::Open;
-  request.filters[CString("csv")] = CString("Comma-separated values file");
-  request.eventName = "on-csv-load";
-  if (auto err = CFileDialog::createDialog(this, request)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = openCSVDialog(false)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode C::onCSVSave() {
+  if (auto err = openCSVDialog(true)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode C::openCSVDialog(bool isSave) {
   CFileDialog::CCreateDialogParams request;
-  request.mode = CFileDialog::Save;
+  request.mode = isSave ? CFileDialog::Save : CFileDialog::Open;
   request.filters[CString("csv")] = CString("Comma-separated values file");
-  request.eventName = "on-csv-save";
+  request.eventName = isSave ? "on-csv-save" : "on-csv-load";
   if (auto err = CFileDialog::createDialog(this, request)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

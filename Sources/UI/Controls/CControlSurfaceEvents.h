@@ -217,6 +217,8 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   CErrorCode handleDragMode(bool& isMode, CDragInfo& drag, CStructArray<CModeStartValue, 32>& starts,
                             double CCSPointStruct::*value, bool isPrecise);
   void stopDragMode(bool& isMode, CDragInfo& drag);
+  // CSV import and export: the file dialog for opening or saving a CSV file.
+  CErrorCode openCSVDialog(bool isSave);
 };
 
 }  // namespace qen
