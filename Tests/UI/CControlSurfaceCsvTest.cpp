@@ -240,13 +240,11 @@ TEST_F(SurfaceCsv, ASavedCurveLoadsBackTheSame) {
   ASSERT_FALSE(perform(cs, "perform-csv-save", files.folder + "/", "c.csv"));
   EXPECT_EQ(read("c.csv"), "20.00,0.00\r\n1000.00,5.00\r\n20000.00,0.00\r\n");
   const std::vector<std::string> saved = curve(cs);
-  write("c.csv", "20,0\n20000,0\n");
-  ASSERT_FALSE(load(cs, "c.csv"));
+  write("other.csv", "20,0\n20000,0\n");
+  ASSERT_FALSE(load(cs, "other.csv"));
   settle();
   ASSERT_NE(curve(cs), saved);
-  ASSERT_FALSE(perform(cs, "perform-csv-save", files.folder + "/", "c2.csv"));
-  write("c3.csv", "20.00,0.00\r\n1000.00,5.00\r\n20000.00,0.00\r\n");
-  ASSERT_FALSE(load(cs, "c3.csv"));
+  ASSERT_FALSE(load(cs, "c.csv"));
   settle();
   EXPECT_EQ(curve(cs), saved);
 }
