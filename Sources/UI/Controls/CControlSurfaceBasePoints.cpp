@@ -93,8 +93,9 @@ CErrorCode C::insertPointAt(int layer, double x, double y, bool isSweepPoint, in
 }
 
 CErrorCode C::deletePoint(const CCSPointIndex& index, bool isSweepPoint, int group) {
-  // Callers pass points they found; one that is gone by now removes nothing.
-  if (!checkPointIndex(index)) return {};
+  // Callers pass points they found; one that is gone by now removes nothing. A sweep point of
+  // another group is checked against that group's count below, not against the points shown.
+  if (isSweepPoint ? !isLayerIndex(index.layer) || index.point < 0 : !checkPointIndex(index)) return {};
   const int layer = index.layer;
   CCSLayerStruct& record = layers[layer];
   clearHover();

@@ -31,14 +31,14 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regAttr("ui-style-shadow-hidden", &_attrUIStyleShadowHidden);
   handlers.regAttr("update-fps", &_attrUpdateFPS);
   handlers.regEvent("auto-scroll-timer", &_onAutoScrollTimer);
-  handlers.regEvent("csv-load", &_onQuiet);
-  handlers.regEvent("csv-save", &_onQuiet);
+  handlers.regEvent("csv-load", &_onCSVLoad);
+  handlers.regEvent("csv-save", &_onCSVSave);
   handlers.regEvent("copy-group", &_onCopyGroup);
   handlers.regEvent("disable-freeform-drawing", &_onDisableFreeformDrawing);
   handlers.regEvent("freq-notify-timer", &_onFreqNotifyTimer);
   handlers.regEvent("min-max-update", &_onMinMaxUpdate);
-  handlers.regEvent("perform-csv-load", &_onQuietMap);
-  handlers.regEvent("perform-csv-save", &_onQuietMap);
+  handlers.regEvent("perform-csv-load", &_onPerformCSVLoad);
+  handlers.regEvent("perform-csv-save", &_onPerformCSVSave);
   handlers.regEvent("reset", &_onReset);
   handlers.regEvent("sel-next", &_onSelNext);
   handlers.regEvent("sel-prev", &_onSelPrev);
@@ -249,7 +249,6 @@ CErrorCode C::onMousePress(CEventParams& params) {
 }
 
 CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool isCtrl) {
-  (void)isCtrl;
   selection->rememberStateBeforeSweep();
   hadSelectionAtPress = selection->getSelectedPointCount(false) > 0;
   isAreaSelecting = false;
@@ -275,7 +274,14 @@ CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool is
   holdEditableLayers();
   isPressed = true;
   isShiftAtPress = isShift;
-  if (selection->getSelectedPointCount(false) == 0) isAreaSelecting = true;
+  if (selection->getSelectedPointCount(false) == 0) {
+    if (isCtrl && isSweepingEnabled && !isSliderMode && (!isSimpleXYParamMode || sweep.tempFilterMode != -1)) {
+      isAreaSelecting = false;
+      if (auto err = sweep.startSweepingMode(x, y)) return QEN_ERR(std::move(err), getFullName(), "");
+    } else {
+      isAreaSelecting = true;
+    }
+  }
 
   selectionArea = CRectangle();
   selectionStartX = selectionCurrentX = x;
@@ -291,11 +297,11 @@ CErrorCode C::pressGeneral(double x, double y, bool isShift, bool isAlt, bool is
   isDragMoved = false;
   isHoveredSegmentPlain = false;
 
-  const int nearest = getNearestDrawPoint(x, y, true, false);
-  dragPoint = nearest >= 0 ? drawPoints[nearest].index : undefinedPoint;
+  const int nearest = sweep.isRunning() ? -1 : getNearestDrawPoint(x, y, true, false);
+  dragPoint = sweep.isRunning() ? sweep.tempPoint : (nearest >= 0 ? drawPoints[nearest].index : undefinedPoint);
   dragSegment = -1;
   dragSegmentPosition = 0;
-  if (nearest < 0) {
+  if (nearest < 0 && !sweep.isRunning()) {
     const int segmentAt = getNearestSegment(x, y, true);
     if (segmentAt >= 0 && segmentAt < segments.getItemCount()) {
       CPoint on;
@@ -565,6 +571,9 @@ CErrorCode C::onMouseRelease(CEventParams& params) {
     hasReturn = true;
   }
   const bool wasSweep = sweep.isRunning();
+  if (wasSweep) {
+    if (auto err = sweep.stopSweepingMode()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
 
   const double moved = std::hypot(dragInfo.offset.x, dragInfo.offset.y);
   if (!isShiftAtPress && moved < 1.0 && !isBandwidthMode && !isDynMode) {

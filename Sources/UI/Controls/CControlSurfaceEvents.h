@@ -40,6 +40,12 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   static CErrorCode _onSelPrev(CObject* object);
   static CErrorCode _onToggleFreeformDrawing(CObject* object, CEventParams& params);
 
+  // ---- CSV import and export ----
+  static CErrorCode _onCSVLoad(CObject* object);
+  static CErrorCode _onCSVSave(CObject* object);
+  static CErrorCode _onPerformCSVLoad(CObject* object, CEventParams& params);
+  static CErrorCode _onPerformCSVSave(CObject* object, CEventParams& params);
+
   CControlSurfaceEvents() = default;
   ~CControlSurfaceEvents() override = default;
 
@@ -99,6 +105,33 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   void handlePointDrag(double x, double y, bool isSliderCtrl, bool isPrecise, bool isCtrl);
   /// The rubber band of an area selection now ends at (x, y).
   CErrorCode handleSelectArea(double x, double y);
+
+  // ---- CSV import and export ----
+
+  /// One row of an imported point table.
+  struct CPointData {
+    /// The frequency (first column).
+    double freq = 0;
+    /// The second column as text (curve tables).
+    CString valueText;
+    /// Gain, bandwidth and dyn (band tables).
+    double value1 = 0, value2 = 0, value3 = 0;
+    /// The filter type's text (band tables).
+    CString filterType;
+  };
+  /// "csv-load", "csv-save": the file dialog for a CSV file; its answer comes as "on-csv-load"
+  /// or "on-csv-save", which run "perform-csv-load" and "perform-csv-save".
+  virtual CErrorCode onCSVLoad();
+  virtual CErrorCode onCSVSave();
+  /// "perform-csv-load": the file named by "path" and "filename" replaces the current layer's
+  /// points as one undo entry ("csv-table-format" 1: frequency and value through "ui-param-xy";
+  /// 2: frequency, gain, bandwidth, dyn and filter type); any other format does nothing. A file
+  /// that cannot be read runs the view command "error-csv-load" and changes nothing.
+  virtual CErrorCode onPerformCSVLoad(CEventParams& params);
+  /// "perform-csv-save": writes the current layer's points, sorted by frequency, to the file
+  /// named by "path" and "filename", replacing it only when the whole table was written; a
+  /// failure runs the view command "error-csv-save".
+  virtual CErrorCode onPerformCSVSave(CEventParams& params);
 
   // ---- right button, wheel and extra buttons ----
 
@@ -194,6 +227,8 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   double keepMinDistance(const CCSPointIndex& index, double position, bool isY);
   // The zoom label over an area selected for zooming: hidden while the area is too small.
   CErrorCode updateZoomInLabel();
+  // CSV import and export: the file dialog for opening or saving a CSV file.
+  CErrorCode openCSVDialog(bool isSave);
 };
 
 }  // namespace qen

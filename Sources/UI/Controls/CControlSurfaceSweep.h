@@ -30,6 +30,20 @@ class CControlSurfaceSweep {
   /// True when index is one of the running sweep's temporary points.
   bool isSweepPoint(const CCSPointIndex& index) const;
 
+  // ---- starting and stopping a sweep ----
+  /// Inserts a temporary point at (x, y), view pixels, into the current layer (in simple XY
+  /// mode the temporary layer) for every taking part audio group, the surface's own group last;
+  /// that point is selected, and the unit captions read "Hz" and "dB". The first failure is
+  /// returned; points inserted before it stay.
+  CErrorCode startSweepingMode(double x, double y);
+  /// Removes every temporary point (the own group's bandwidth is kept for the next sweep) and
+  /// gives the unit captions and, in simple XY mode, the current layer back.
+  CErrorCode stopSweepingMode();
+  /// The groups that take part: those of "temp-point-audio-groups" (each value's number after
+  /// its last ":", counted from 1; a value without one or with a number below 1 adds none),
+  /// then the current group of the current layer's count parameter.
+  void updateAudioGroups();
+
   /// Bandwidth given to temporary points when they are inserted.
   double tempBandwidth = 0.5;
   /// Filter mode given to temporary points; -1 none.
@@ -48,6 +62,10 @@ class CControlSurfaceSweep {
   CString savedUnitsX;
   CString savedUnitsY;
   CControlSurfaceBase* surface = nullptr;
+
+ private:
+  // Saves the unit captions and shows "Hz" and "dB" (isSweeping), or puts the saved ones back.
+  CErrorCode setUnitCaptions(bool isSweeping);
 };
 
 }  // namespace qen
