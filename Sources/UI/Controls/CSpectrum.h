@@ -117,6 +117,8 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   void setIsFrozen(bool frozen);
   /// Names (by full name, looked up at each use) the button that froze the display; empty: none.
   void setFreezeButtonName(const CString& fullName) { freezeButtonName = fullName; }
+  /// The full name of the button that froze the display; empty: none.
+  const CString& getFreezeButtonName() const noexcept { return freezeButtonName; }
   /// True when a channel is active and the last build made a sum with a transform length.
   bool isSpectrumSumAvailable() const;
   /// The record of channel 0 of a static view; null otherwise.
