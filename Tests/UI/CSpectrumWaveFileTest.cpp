@@ -11,11 +11,8 @@
 #include "Core/CompressedDataBlock.h"
 #include "Core/FileSizeLimitSupport.h"
 #include "Core/CFileWriter.h"
-#include "ParamBindingTestSupport.h"
+#include "SpectrumParamTestSupport.h"
 #include "SpectrumWaveTestSupport.h"
-#include "UI/CMinMax.h"
-#include "UI/CWindowSharedData.h"
-#include "UI/Controls/CSpectrum.h"
 
 namespace qen::test {
 namespace {
@@ -23,35 +20,11 @@ namespace {
 using testfiles::ScratchFolder;
 using testfiles::readBytes;
 
-class SpectrumWaveFile : public ParamBindingFixture {
+class SpectrumWaveFile : public SpectrumParamFixture {
  protected:
   void SetUp() override {
-    ParamBindingFixture::SetUp();
-    addCreator("test:spectrum", &CSpectrum::create, &CSpectrum::registerHandlers);
-    addCreator("test:min-max", &CMinMax::create, &CMinMax::registerHandlers);
-    addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
-    make(ui, "ui:window-shared-data", "window-shared-data");
-    make(ui, "core:object", "palette");
-    make<CMinMax>(ui, "test:min-max", "freq");
-    make<CMinMax>(ui, "test:min-max", "levels");
-    bridge("store", "plugin.raw");
-    store = param(host("holder"), "stored-raw", {{"bridge", "^^store"}});
+    SpectrumParamFixture::SetUp();
     spec = view("spec", true);
-  }
-  /// A spectrum view "ui.<name>", live on export slot 0 or static.
-  CSpectrum* view(const char* name, bool isStatic) {
-    CEventParams attrs = paramsOf({{"is-root-view", "true"},
-                                   {"width", "256"},
-                                   {"height", "128"},
-                                   {"is-static", isStatic ? "true" : "false"},
-                                   {"viz-name", isStatic ? "" : "spec-viz"},
-                                   {"export-slot", "0"},
-                                   {"min-max", "ui.levels"},
-                                   {"min-max-freq", "ui.freq"}});
-    CSpectrum* made = nullptr;
-    CErrorCode err = ui->createChild(made, "test:spectrum", name, false, &attrs);
-    EXPECT_FALSE(err) << lines(err);
-    return made;
   }
   /// Writes the channels as "in.wav" and analyses the file into the store's element 0.
   CErrorCode analyse(const Channels& channels, int mode, int n, double overlap, double rate = 44100.0) {
@@ -81,7 +54,6 @@ class SpectrumWaveFile : public ParamBindingFixture {
   ScratchFolder folder;
   std::string path = folder.file("in.wav");
   std::unique_ptr<CWaveFile> file;
-  CUIParam* store = nullptr;
   CSpectrum* spec = nullptr;
 };
 
