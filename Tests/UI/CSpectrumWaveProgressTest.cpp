@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "PopupTestSupport.h"
+#include "ProgressTestSupport.h"
 #include "SpectrumWaveTestSupport.h"
 #include "UI/Controls/CProgressBar.h"
 #include "UI/Controls/CSpectrum.h"
@@ -31,28 +31,6 @@ class CBarFill : public CView {
 };
 std::vector<std::string> CBarFill::Widths;
 
-/// The tests' progress window: a current and an overall bar, each a logging fill inside a
-/// frame, a caption and the buttons Pause and Cancel, whose release runs "pause" and "cancel"
-/// on the window opened from the view "ui.main.op".
-markup::Node analysisProgressTemplate() {
-  const std::string window = "ui.main.op.progress-bar";
-  auto bar = [&](const char* name, int y) {
-    return node("ui:view", name, overlayAt(10, y, 200, 10), {node("test:bar-fill", "fill", overlayAt(0, 0, 0, 10))});
-  };
-  auto button = [&](const char* name, int x, const char* event) {
-    return node("ui:view", name, overlayAt(x, 60, 60, 20),
-                {command("click", "mouse-release", {{"run-event", event}, {"run-event-target", window}})});
-  };
-  markup::Node body = windowNode("progress", 0, 0, 220, 90,
-                                 {{"path-current-bar-fill", ".current.fill"},
-                                  {"path-overall-bar-fill", ".overall.fill"},
-                                  {"current-caption", "Analysing"}},
-                                 {node("ui:view", "caption", overlayAt(10, 0, 200, 10)), bar("current", 15),
-                                  bar("overall", 35), button("pause", 10, "pause"), button("cancel", 120, "cancel")});
-  body.tag = "ui:progress-bar";
-  return templateOf("ui:progress-bar", std::move(body));
-}
-
 class SpectrumWaveProgress : public WindowInputFixture {
  protected:
   void SetUp() override {
@@ -62,7 +40,7 @@ class SpectrumWaveProgress : public WindowInputFixture {
     addCreator("test:spectrum", &CSpectrum::create, &CSpectrum::registerHandlers);
     CBarFill::Widths.clear();
     // The spectrum lives in a window of its own, which the tests never release.
-    buildWindows({analysisProgressTemplate(),
+    buildWindows({progressTemplate("test:bar-fill"),
                   windowNode("main", 100, 100, 300, 200, {}, {eventView("op", 20, 20, 50, 20)}),
                   windowNode("side", 400, 100, 300, 200, {},
                              {node("test:spectrum", "spec", overlayAt(0, 0, 256, 128, {{"is-static", "true"}}))})});
