@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "Core/CFileReader.h"
 #include "Core/CObjectLookup.h"
@@ -22,9 +21,8 @@
 #include "UI/CViewColors.h"
 #include "UI/CVizExchange.h"
 #include "UI/Controls/CButton.h"
-#include "UI/Controls/CDSPRealFFTKeeper.h"
 #include "UI/Controls/CProgressBar.h"
-#include "UI/Controls/CSineGen.h"
+#include "UI/Controls/CSpectrumWaveAnalysis.h"
 
 namespace qen {
 
@@ -521,117 +519,6 @@ class CFlagLock {
   const CRefCountVariable<bool>& flag;
 };
 
-// The frames of one wave-file analysis: per channel a ring of the last N frames (one write
-// position for all), the window, the work array and the folded result.
-class CWaveAnalysis {
- public:
-  CWaveAnalysis(int channels, int fftSize, int hop, bool isMaxHold)
-      : channels(channels),
-        size(fftSize),
-        hop(hop),
-        isMaxHold(isMaxHold),
-        needed(hop),
-        fft(CDSPRealFFTKeeper::acquire(getBitOccupancy(std::uint32_t(fftSize - 1)))) {}
-
-  // Takes every buffer and the transform; false when memory is refused.
-  bool setUp() {
-    for (int c = 0; c < channels; ++c) {
-      if (!blocks.add().allocinit(CWaveFile::BlockFrames)) return false;
-      CFixedBuffer<double>& ring = rings.add();
-      if (!ring.allocate(size)) return false;
-      fillArray(ring.getData(), size, 0.0, 1);
-    }
-    if (!window.allocate(size) || !work.allocate(size) || !result.setValueCount(size / 2 + 1)) return false;
-    fillArray(result.values.getData(), size / 2 + 1, 0.0, 1);
-    // A periodic Hann window whose sum is sqrt(2): offset sqrt(2)/N, from phase -pi/2.
-    CSineGen oscillator;
-    oscillator.init(2 * M_PI / size, 2 * M_SQRT2 / size, -M_PI / 2);
-    for (int k = 0; k < size; ++k) window.getData()[k] = oscillator.next();
-    return fft.get() != nullptr;
-  }
-
-  // Feeds count frames of the input blocks; true when a frame completed after the end (the
-  // reading ends there).
-  bool feed(int count, bool isEnd) {
-    int used = 0;
-    while (used < count) {
-      const int m = std::min(count - used, needed);
-      for (int c = 0; c < channels; ++c) copyToRing(blocks[c].getData() + used, m, rings[c].getData());
-      ringPos = int((ringPos + (long long)m) % size);
-      used += m;
-      needed -= m;
-      if (needed > 0) continue;
-      analyse();
-      needed = hop;
-      if (isEnd) return true;
-    }
-    return false;
-  }
-
-  // Divides an average by the spectra added.
-  void finish() {
-    if (isMaxHold || added == 0) return;
-    for (int i = 0; i < result.getValueCount(); ++i) result.values[i] /= double(added);
-  }
-
-  CStructArray<CBuffer<double, 48>, 32> blocks;
-  CAudioVizDataSpectrum result;
-  long long analysed = 0;
-
- private:
-  // Copies m frames into the ring at the write position, wrapping; of more than N only the
-  // last N can stay.
-  void copyToRing(const double* source, int m, double* ring) const {
-    long long pos = ringPos;
-    if (m > size) {
-      source += m - size;
-      pos = (pos + m - size) % size;
-      m = size;
-    }
-    while (m > 0) {
-      const int n = int(std::min<long long>(m, size - pos));
-      std::memcpy(ring + pos, source, sizeof(double) * std::size_t(n));
-      source += n;
-      m -= n;
-      pos = (pos + n) % size;
-    }
-  }
-
-  // Windows each channel's ring, oldest frame first, transforms it and folds it in.
-  void analyse() {
-    const double* w = window.getData();
-    double* x = work.getData();
-    const int bins = size / 2 + 1;
-    for (int c = 0; c < channels; ++c) {
-      const double* ring = rings[c].getData();
-      const int tail = size - ringPos;
-      for (int k = 0; k < tail; ++k) x[k] = ring[ringPos + k] * w[k];
-      for (int k = tail; k < size; ++k) x[k] = ring[k - tail] * w[k];
-      fft->forward(x);
-      if (isMaxHold) {
-        DSP_specmax(x, result.values.getData(), bins);
-      } else {
-        DSP_specadd(x, result.values.getData(), bins);
-        ++added;
-      }
-    }
-    ++analysed;
-  }
-
-  const int channels;
-  const int size;
-  const int hop;
-  const bool isMaxHold;
-  int needed;
-  int ringPos = 0;
-  long long added = 0;
-  CStructArray<CFixedBuffer<double>, 32> rings;
-  CFixedBuffer<double> window;
-  CFixedBuffer<double> work;
-  // Taken from the pool first; given back on every way out.
-  CDSPRealFFTKeeper fft;
-};
-
 }  // namespace
 
 void fillArray(double* p, int count, double value, int step) {
@@ -698,7 +585,7 @@ CErrorCode C::readFromWaveFile(CWaveFile& file, CProgressBar* progressBar, int m
                    hopText(file.sampleRate), CString::itos<int>(file.channelCount));
 
   const int storedMode = mode == 0 ? 2 : mode == 3 ? 1 : mode;
-  CWaveAnalysis analysis(file.channelCount, fftSize, int(hopValue), storedMode == 1);
+  CSpectrumWaveAnalysis analysis(file.channelCount, fftSize, int(hopValue), storedMode == 1);
   if (!analysis.setUp())
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CSpectrum_readFromWaveFile_NoMemory Not enough memory to analyse %1 channels with FFT length %2.",

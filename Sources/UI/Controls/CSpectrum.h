@@ -4,7 +4,8 @@
 // from two value ranges. A live view listens to a visualisation stream through the exchange and
 // keeps one record per channel, which expire when their data stops; a static view shows a
 // spectrum loaded from an interface parameter. The curve is rebuilt by the main builder at
-// most once per frame, in prepareDraw.
+// most once per frame, in prepareDraw. The view also moves whole spectra between spectrum
+// files, wave-file analyses and interface parameters, and freezes on request.
 #include "Core/CArray.h"
 #include "Core/CInitArray.h"
 #include "Core/CPtrKeeper.h"
