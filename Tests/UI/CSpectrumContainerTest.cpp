@@ -1,7 +1,10 @@
 // The spectrum container: its set-up, the spectrum children of the main, underlay, import and
 // static records, the colour, slot and underlay parameters, the import and static label lists
-// and slot names from the visualisation exchange, and a container without exchange or swatch.
+// and slot names from the visualisation exchange, a container without exchange or swatch, and
+// freezing, snapshots and reference curves in the static slots.
 #include "ParamBindingTestSupport.h"
+#include "SpectrumWaveTestSupport.h"
+#include "UI/Controls/CButton.h"
 #include "UI/CColorSwatch.h"
 #include "UI/CSpectrumData.h"
 #include "UI/CVizExchange.h"
@@ -433,6 +436,233 @@ TEST_F(SpectrumContainerStatics, SurplusLabelsGoFromTheFront) {
   storeSpectrum();
   ASSERT_FALSE(update());
   EXPECT_EQ(statics(), (std::vector<std::string>{"l5:alpha/Panel"}));
+}
+
+}  // namespace
+}  // namespace qen::test
+
+// ---- freezing and snapshots ----
+
+namespace qen::test {
+namespace {
+
+class SpectrumFreeze : public SpectrumContainerStatics {
+ protected:
+  void SetUp() override {
+    SpectrumContainerStatics::SetUp();
+    addCreator("test:button", &CButton::create, &CButton::registerHandlers);
+  }
+  /// The container with main, underlay, their companions, two imports and one static slot,
+  /// and the buttons "ui.main.freeze" and (no button) "ui.main.imports".
+  CSpectrumContainer* buildAll() {
+    CSpectrumContainer* c = build({{"spectrum-tag", "spec-tpl"},
+                                   {"viz-name-extra", "extra-viz"},
+                                   {"group-selector-extra", "ui.other"},
+                                   {"import-slot-count", "2"},
+                                   {"static-spectrum-count-max", "1"},
+                                   {"export-specstatic-list", "^statics"},
+                                   {"export-label-tag", "label-tpl"},
+                                   {"color-swatch", "^swatch"}},
+                                  {uiParam("ui-param-import-slots", "slots"), uiParam("ui-param-static-color", "colors"),
+                                   uiParam("ui-param-static-data", "data"), uiParam("ui-param-static-enable", "enable"),
+                                   uiParam("ui-param-static-name", "texts"), uiParam("ui-param-static-shift", "texts")});
+    if (!c) return nullptr;
+    CObject* button = nullptr;
+    CErrorCode err = ui->findObject(CString(".main"))->createChild(button, "test:button", "freeze", false);
+    EXPECT_FALSE(err) << lines(err);
+    CUIParam* slots = childParam("ui-param-import-slots");
+    write(slots, 0, 1);
+    write(slots, 1, 2);
+    loop.pump();
+    return c;
+  }
+  /// A freeze request; a null text leaves the parameter out.
+  static CEventParams request(const char* source, const char* state, const char* index = nullptr) {
+    CEventParams params;
+    if (source) params[CString("source")].assignOptimal(CString(source));
+    if (state) params[CString("state")].assignOptimal(CString(state));
+    if (index) params[CString("index")].assignOptimal(CString(index));
+    return params;
+  }
+  /// The frozen flags of main, main's companion, underlay, its companion, import 0 and 1 (and
+  /// their companions).
+  std::vector<bool> frozen() {
+    CSpectrumContainer* c = box();
+    std::vector<bool> out;
+    for (CSpectrumContainer::CSpectrumStruct* r :
+         {&c->getMainSpectrum(), &c->getUnderlaySpectrum(), &c->getImportSpectrums()[0], &c->getImportSpectrums()[1]}) {
+      out.push_back(r->spectrum && r->spectrum->getIsFrozen());
+      out.push_back(r->extraSpectrum && r->extraSpectrum->getIsFrozen());
+    }
+    return out;
+  }
+  /// Gives the spectrum one active channel of 65 values of magnitude and builds its sum.
+  static void giveSum(CSpectrum* spectrum, double magnitude) {
+    CAudioVizDataSpectrum record;
+    record.setValueCount(65);
+    for (int i = 0; i < 65; ++i) record.values[i] = magnitude;
+    record.sampleRate = 48000;
+    record.fftSize = 128;
+    spectrum->setChannelCount(1);
+    ASSERT_TRUE(spectrum->getMainBuilder().channelSpectra[0].assign(record));
+    spectrum->getMainBuilder().channelActive[0] = true;
+    spectrum->updateGraph();
+  }
+  std::unique_ptr<CDecodedSpectrum> staticData() { return decode(childParam("ui-param-static-data")->getRawDataValue(0, 0)); }
+};
+
+TEST_F(SpectrumFreeze, AViewFreezesOnStateFalseAndThawsWithItsPendingClearOnTrue) {
+  buildAll();
+  CSpectrum* s = box()->getMainSpectrum().spectrum;
+  CEventParams freeze = request("ui.main.freeze", "false");
+  ASSERT_FALSE(s->runEvent(CString("freeze"), freeze));
+  EXPECT_TRUE(s->getIsFrozen());
+  EXPECT_EQ(narrow(s->getFreezeButtonName()), "ui.main.freeze");
+  s->onClear();
+  EXPECT_TRUE(s->getIsClearPending());
+  CEventParams thaw = request("ui.main.freeze", "true");
+  ASSERT_FALSE(s->runEvent(CString("freeze"), thaw));
+  EXPECT_FALSE(s->getIsFrozen());
+  EXPECT_FALSE(s->getIsClearPending()) << "the clear ran";
+  CEventParams bare = request("ui.main.freeze", nullptr);
+  ASSERT_FALSE(s->runEvent(CString("freeze"), bare));
+  EXPECT_TRUE(s->getIsFrozen()) << "a missing state reads as false";
+  EXPECT_TRUE(bare.findNode(CString("state"))) << "the read added it";
+}
+
+TEST_F(SpectrumFreeze, ASourceThatNamesNoButtonFailsAndChangesNothing) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  buildAll();
+  CSpectrum* s = box()->getMainSpectrum().spectrum;
+  for (const Case& c : {Case{"ui.main.nowhere", "Unable to find object 'ui.main.nowhere'"},
+                        Case{"ui.main.imports", "Incompatible type of object 'ui.main.imports'"}}) {
+    CEventParams params = request(c.source, "false");
+    CErrorCode err = s->runEvent(CString("freeze"), params);
+    ASSERT_TRUE(err);
+    EXPECT_NE(lines(err).find(c.message), std::string::npos) << lines(err);
+    EXPECT_NE(lines(err).find("Sources/UI/Controls/CSpectrum("), std::string::npos) << lines(err);
+    EXPECT_FALSE(s->getIsFrozen());
+    EXPECT_EQ(narrow(s->getFreezeButtonName()), "");
+  }
+}
+
+TEST_F(SpectrumFreeze, TheContainerPassesTheRequestToTheSpectraTheIndexChooses) {
+  struct Case {
+    const char* index;
+    std::vector<bool> frozen;
+  };
+  const Case cases[] = {{"-1", {true, true, true, true, false, false, false, false}},
+                        {nullptr, {false, false, false, false, true, true, false, false}},
+                        {"1", {false, false, false, false, false, false, true, true}},
+                        {"2", {false, false, false, false, false, false, false, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index ? c.index : "none");
+    buildAll();
+    CEventParams params = request("ui.main.freeze", "false", c.index);
+    ASSERT_FALSE(box()->runEvent(CString("freeze"), params));
+    EXPECT_EQ(frozen(), c.frozen);
+    EXPECT_FALSE(box()->getStaticSpectrum(0)->getIsFrozen()) << "static spectra are never frozen";
+  }
+}
+
+TEST_F(SpectrumFreeze, TheContainerStopsAtTheFirstFailure) {
+  buildAll();
+  CEventParams params = request("ui.main.nowhere", "false", "-1");
+  CErrorCode err = box()->runEvent(CString("freeze"), params);
+  ASSERT_TRUE(err);
+  EXPECT_NE(lines(err).find("Sources/UI/Controls/CSpectrumContainer("), std::string::npos) << lines(err);
+  EXPECT_EQ(frozen(), std::vector<bool>(8, false));
+}
+
+TEST_F(SpectrumFreeze, StaticSpectraAreFoundByIndexWithinTheirCount) {
+  CSpectrumContainer* c = buildAll();
+  EXPECT_EQ(c->getStaticSpectrum(0), c->getStaticSpectrums()[0].spectrum.get());
+  EXPECT_TRUE(c->getStaticSpectrum(0));
+  EXPECT_FALSE(c->getStaticSpectrum(-1));
+  EXPECT_FALSE(c->getStaticSpectrum(1));
+}
+
+TEST_F(SpectrumFreeze, ASnapshotOfTheMainSumLandsInTheStaticSlotAndIsShown) {
+  CSpectrumContainer* c = buildAll();
+  write(childParam("ui-param-static-enable"), 0, 0);
+  EXPECT_FALSE(c->isReadyToTakeSnapshot(false));
+  ASSERT_FALSE(c->takeSnapshot(0, false));
+  EXPECT_FALSE(staticData()) << "no sum, nothing stored";
+  giveSum(c->getMainSpectrum().spectrum, 0.25);
+  EXPECT_TRUE(c->isReadyToTakeSnapshot(false));
+  EXPECT_FALSE(c->isReadyToTakeSnapshot(true)) << "the companion has no sum";
+  ASSERT_FALSE(c->takeSnapshot(0, false));
+  loop.pump();
+  EXPECT_DOUBLE_EQ(childParam("ui-param-static-enable")->getRealValue(0, -1), 1.0);
+  auto stored = staticData();
+  ASSERT_TRUE(stored);
+  EXPECT_NEAR(levelOf(stored->record.values[10]), levelOf(0.25), CodeStep);
+  CSpectrum* shown = c->getStaticSpectrum(0);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->getMainBuilder().channelActive[0]);
+  EXPECT_EQ(shown->getIntAttribute("is-hidden"), 0);
+  EXPECT_NEAR(levelOf(shown->getMainBuilder().channelSpectra[0].values[10]), levelOf(0.25), CodeStep);
+}
+
+TEST_F(SpectrumFreeze, ReferenceCurvesMeetTheirLevels) {
+  struct Case {
+    int index;
+    double levels[6];
+  };
+  // Types 0 .. 5 at value 93 (1001.29 Hz), 2048 (22050 Hz) and 1 (10.77 Hz).
+  const Case cases[] = {{93, {-45, -45, -45, -45, -45, -45}},
+                        {2048, {-45, -58.39, -71.78, -55.61, -57.43, -57.54}},
+                        {1, {-45, -25.39, -5.78, -113.13, -81.58, -58.31}}};
+  for (int type = 0; type < 6; ++type) {
+    CAudioVizDataSpectrum record;
+    ASSERT_TRUE(CSpectrumContainer::makePredefinedCurve(type, record));
+    ASSERT_EQ(record.getValueCount(), 2049);
+    EXPECT_EQ(record.values[0], record.values[1]);
+    EXPECT_EQ(record.sampleRate, 44100);
+    EXPECT_EQ(record.fftSize, 4096);
+    EXPECT_EQ(record.spectrumMode, 2);
+    EXPECT_EQ(record.duration, 60.0);
+    for (const Case& c : cases) {
+      const double tolerance = c.index == 93 ? 0.02 : 0.005;
+      EXPECT_NEAR(record.values[c.index], c.levels[type], tolerance) << "type " << type << " value " << c.index;
+    }
+  }
+  CAudioVizDataSpectrum none;
+  EXPECT_FALSE(CSpectrumContainer::makePredefinedCurve(6, none));
+  EXPECT_FALSE(CSpectrumContainer::makePredefinedCurve(-1, none));
+}
+
+TEST_F(SpectrumFreeze, APredefinedSnapshotStoresTheCurveAndShowsTheSlot) {
+  CSpectrumContainer* c = buildAll();
+  write(childParam("ui-param-static-enable"), 0, 0);
+  for (int type : {6, -1}) {
+    ASSERT_FALSE(c->predefSnapshot(0, type));
+    EXPECT_FALSE(staticData()) << type;
+    EXPECT_DOUBLE_EQ(childParam("ui-param-static-enable")->getRealValue(0, -1), 0.0);
+  }
+  ASSERT_FALSE(c->predefSnapshot(0, 0));
+  loop.pump();
+  auto stored = staticData();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(narrow(stored->group), "1");
+  EXPECT_EQ(narrow(stored->names), "C");
+  ASSERT_EQ(stored->record.getValueCount(), 2049);
+  for (int i = 0; i < 2049; ++i) ASSERT_NEAR(levelOf(stored->record.values[i]), -45.0, CodeStep / 2 + 1e-9) << i;
+  EXPECT_DOUBLE_EQ(childParam("ui-param-static-enable")->getRealValue(0, -1), 1.0);
+  EXPECT_TRUE(c->getStaticSpectrum(0)->getMainBuilder().channelActive[0]);
+}
+
+TEST_F(SpectrumFreeze, WithoutTheStaticDataParameterSnapshotsDoNothing) {
+  CSpectrumContainer* c = build({{"spectrum-tag", "spec-tpl"}, {"static-spectrum-count-max", "1"}},
+                                {uiParam("ui-param-static-enable", "enable")});
+  giveSum(c->getMainSpectrum().spectrum, 0.5);
+  write(childParam("ui-param-static-enable"), 0, 0);
+  ASSERT_FALSE(c->takeSnapshot(0, false));
+  ASSERT_FALSE(c->predefSnapshot(0, 1));
+  EXPECT_DOUBLE_EQ(childParam("ui-param-static-enable")->getRealValue(0, -1), 0.0);
 }
 
 }  // namespace

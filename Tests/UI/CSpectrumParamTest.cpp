@@ -4,46 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "ParamBindingTestSupport.h"
-#include "UI/CMinMax.h"
+#include "SpectrumParamTestSupport.h"
 #include "UI/CSpectrumData.h"
-#include "UI/CWindowSharedData.h"
-#include "UI/Controls/CSpectrum.h"
 
 namespace qen::test {
 namespace {
 
-class SpectrumParams : public ParamBindingFixture {
+class SpectrumParams : public SpectrumParamFixture {
  protected:
-  void SetUp() override {
-    ParamBindingFixture::SetUp();
-    addCreator("test:spectrum", &CSpectrum::create, &CSpectrum::registerHandlers);
-    addCreator("test:min-max", &CMinMax::create, &CMinMax::registerHandlers);
-    addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
-    make(ui, "ui:window-shared-data", "window-shared-data");
-    make(ui, "core:object", "palette");
-    freq = make<CMinMax>(ui, "test:min-max", "freq");
-    levels = make<CMinMax>(ui, "test:min-max", "levels");
-    bridge("value", "plugin.multi");
-    bridge("store", "plugin.raw");
-    store = param(host("holder"), "stored-raw", {{"bridge", "^^store"}});
-  }
-  /// A spectrum view "ui.<name>", 256 x 128, live on export slot 0 or static.
-  CSpectrum* view(const char* name, bool isStatic) {
-    CEventParams attrs = paramsOf({{"is-root-view", "true"},
-                                   {"width", "256"},
-                                   {"height", "128"},
-                                   {"is-static", isStatic ? "true" : "false"},
-                                   {"viz-name", isStatic ? "" : "spec-viz"},
-                                   {"export-slot", "0"},
-                                   {"min-max", "ui.levels"},
-                                   {"min-max-freq", "ui.freq"}});
-    CSpectrum* made = nullptr;
-    CErrorCode err = ui->createChild(made, "test:spectrum", name, false, &attrs);
-    EXPECT_FALSE(err) << lines(err);
-    if (made) ok(made->handleViewAreaUpdate(CRectangle(0, 0, 256, 128), CRectangle(0, 0, 256, 128)));
-    return made;
-  }
   /// A display parameter of the view on the float parameter.
   CUIParam* displayParam(CSpectrum* spectrum, const char* name) {
     return param(spectrum, name, {{"bridge", "^^value"}});
@@ -80,12 +48,6 @@ class SpectrumParams : public ParamBindingFixture {
     ASSERT_FALSE(levels->attrMax(a));
   }
 
-  /// Expects success.
-  static void ok(CErrorCode err) { EXPECT_FALSE(err) << lines(err); }
-
-  CMinMax* freq = nullptr;
-  CMinMax* levels = nullptr;
-  CUIParam* store = nullptr;
 };
 
 TEST_F(SpectrumParams, TheFillSwitchTurnsOnAboveOneHalf) {

@@ -1,7 +1,16 @@
 #include "UI/Controls/CSpectrum.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+
+#include "Core/CFileReader.h"
+#include "Core/CObjectLookup.h"
+#include "Core/CReplaceFileWriter.h"
+#include "Core/CompressedDataBlock.h"
+#include "Other/CWaveFile.h"
 
 #include "UI/CColorSwatch.h"
 #include "UI/CMinMax.h"
@@ -11,6 +20,9 @@
 #include "UI/CValueList.h"
 #include "UI/CViewColors.h"
 #include "UI/CVizExchange.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CProgressBar.h"
+#include "UI/Controls/CSpectrumWaveAnalysis.h"
 
 namespace qen {
 
@@ -67,7 +79,9 @@ CErrorCode C::_onAudioChannelNamesUpdate(CObject* object) {
 CErrorCode C::_onAudioGroupNameUpdate(CObject* object) {
   return static_cast<CSpectrum*>(object)->onAudioGroupNameUpdate();
 }
-CErrorCode C::_onFreeze(CObject* object) { return static_cast<CSpectrum*>(object)->onFreeze(); }
+CErrorCode C::_onFreeze(CObject* object, CEventParams& params) {
+  return static_cast<CSpectrum*>(object)->onFreeze(params);
+}
 CErrorCode C::_onGroupChange(CObject* object) { return static_cast<CSpectrum*>(object)->onGroupChange(); }
 CErrorCode C::_onMinMaxUpdate(CObject* object) { return static_cast<CSpectrum*>(object)->onMinMaxUpdate(); }
 CErrorCode C::_onMinMaxFreqUpdate(CObject* object) { return static_cast<CSpectrum*>(object)->onMinMaxFreqUpdate(); }
@@ -324,7 +338,19 @@ CErrorCode C::onAudioGroupNameUpdate() {
   return {};
 }
 
-CErrorCode C::onFreeze() { return {}; }
+CErrorCode C::onFreeze(CEventParams& params) {
+  const CString source = params[CString("source")].getString();
+  cptr<CButton*> button;
+  if (auto err = findObjectChecked(button, source)) return QEN_ERR(std::move(err), getFullName(), "");
+  freezeButtonName = button->getFullName();
+  const bool state = params[CString("state")].getBool(false);
+  isFrozen = !state;
+  if (state && isClearPending) {
+    isClearPending = false;
+    onClear();
+  }
+  return {};
+}
 
 CString C::colorNameOf(int index) {
   CColorSwatch* swatch = colorSwatch.get();
@@ -445,6 +471,171 @@ CErrorCode C::storeToUIParam(CUIParam* param, int element) {
   CByteBuffer bytes;
   if (auto err = data.storeSet(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
   param->moveRawDataValue(element, 0, bytes);
+  return {};
+}
+
+// --- spectrum files and wave-file analysis -------------------------------------------------------------------
+
+namespace {
+
+// The largest transform the pool can give: 2^30 samples.
+constexpr int MaxFFTSize = 1 << CDSPRealFFT::MaxOrder;
+
+// A close whose failure cannot change the outcome any more: its lines go to the log.
+void closeLogged(CFileBase& file) {
+  if (auto err = file.close()) {
+    err->echoLines();
+    err.reset();
+  }
+}
+
+// The hop as the error text shows it: an integer when it is one, else as the number it is.
+CString hopText(double hop) {
+  if (std::isnan(hop)) return CString("nan");
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", hop);
+  return CString(text);
+}
+
+// The group and channel texts of a file's channel count.
+void channelTexts(int channels, CString& group, CString& names) {
+  group = CString(channels == 1 ? "Mono" : channels == 2 ? "Stereo" : "Multi");
+  names = CString(channels == 1 ? "L" : "L,R");
+  for (int c = 3; c <= channels; ++c) {
+    names.append(",");
+    names.append(CString::itos<int>(c));
+  }
+}
+
+// Holds a shared flag's mutex for a scope.
+class CFlagLock {
+ public:
+  explicit CFlagLock(const CRefCountVariable<bool>& flag) : flag(flag) { flag.lock(); }
+  ~CFlagLock() { flag.unlock(); }
+  CFlagLock(const CFlagLock&) = delete;
+  CFlagLock& operator=(const CFlagLock&) = delete;
+
+ private:
+  const CRefCountVariable<bool>& flag;
+};
+
+}  // namespace
+
+void fillArray(double* p, int count, double value, int step) {
+  for (long long i = 0; i < count; ++i) p[i * step] = value;
+}
+
+void DSP_specmax(const double* perm, double* values, int n) {
+  if (n < 2) return;
+  values[0] = std::max(values[0], std::fabs(perm[0]));
+  values[n - 1] = std::max(values[n - 1], std::fabs(perm[1]));
+  for (int k = 1; k < n - 1; ++k) values[k] = std::max(values[k], std::hypot(perm[2 * k], perm[2 * k + 1]));
+}
+
+void DSP_specadd(const double* perm, double* values, int n) {
+  if (n < 2) return;
+  values[0] += std::fabs(perm[0]);
+  values[n - 1] += std::fabs(perm[1]);
+  for (int k = 1; k < n - 1; ++k) values[k] += std::hypot(perm[2 * k], perm[2 * k + 1]);
+}
+
+CErrorCode C::readFromFile(const CString& path, CUIParam* param, int element) {
+  CFileReader reader;
+  if (auto err = reader.open(path, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  CByteBuffer bytes;
+  CErrorCode err = reader.readCompressedData(bytes, CompressedDataTag::Spectrum);
+  closeLogged(reader);
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
+  if (param) param->moveRawDataValue(element, 0, bytes);
+  return {};
+}
+
+CErrorCode C::storeToFile(const CString& path) {
+  const CSpectrumBuilder& builder = getMainBuilder();
+  if (builder.channelSpectra.getItemCount() < 1)
+    return QEN_ERR({}, getFullName(), "@qenstr_CSpectrum_storeToFile_NoChannel The spectrum has no channel to store in '%1'.",
+                   path);
+  CSpectrumData data;
+  if (!data.set(builder.channelSpectra[0], groupName, channelNames, true))
+    return QEN_ERR({}, getFullName(), "@qenstr_CSpectrum_storeToFile_NoMemory Not enough memory to store the spectrum.");
+  CByteBuffer bytes;
+  if (auto err = data.storeSet(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  // The block goes into a new file beside the target, which replaces the target only once it
+  // is complete and closed: a failed save leaves an older spectrum file as it was.
+  CReplaceFileWriter writer;
+  if (auto err = writer.open(path)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.writeCompressedData(bytes, CompressedDataTag::Spectrum)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode C::readFromWaveFile(CWaveFile& file, CProgressBar* progressBar, int mode, int fftSize, double overlap, double,
+                               CUIParam* param, int element, CRefCountVariable<bool> cancelFlag) {
+  // std::round takes halves away from zero.
+  const double hopValue = std::round((1.0 - overlap) * double(fftSize));
+  const bool isPowerOfTwo = fftSize >= 2 && fftSize <= MaxFFTSize && (fftSize & (fftSize - 1)) == 0;
+  if (!isPowerOfTwo || !(hopValue >= 1.0) || hopValue > double(INT_MAX))
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CSpectrum_readFromWaveFile_BadFrames Unable to analyse with FFT length %1 and hop %2: the "
+                   "length must be a power of two from 2 to 1073741824 and the hop at least 1.",
+                   CString::itos<int>(fftSize), hopText(hopValue));
+  if (!(file.sampleRate > 0.0) || file.channelCount < 1)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CSpectrum_readFromWaveFile_NoFormat Unable to analyse a wave file of %1 Hz with %2 channels.",
+                   hopText(file.sampleRate), CString::itos<int>(file.channelCount));
+
+  const int storedMode = mode == 0 ? 2 : mode == 3 ? 1 : mode;
+  CSpectrumWaveAnalysis analysis(file.channelCount, fftSize, int(hopValue), storedMode == 1);
+  if (!analysis.setUp())
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CSpectrum_readFromWaveFile_NoMemory Not enough memory to analyse %1 channels with FFT length %2.",
+                   CString::itos<int>(file.channelCount), CString::itos<int>(fftSize));
+
+  // The window's own released flag: once set, the window is gone and must not be touched.
+  CPtrKeeper<CProgressBar::CReleasedFlag*> windowGone(progressBar ? progressBar->shareReleasedFlag() : nullptr);
+  const long long progressStep = file.sampleCount / 100;
+  long long fed = 0;
+  long long lastReport = 0;
+  bool isEnd = false;
+  for (;;) {
+    int count = 0;
+    if (auto err = file.readData(analysis.blocks, count)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (count < 0) {
+      // Past the end, zeros complete the last frame.
+      isEnd = true;
+      for (int c = 0; c < file.channelCount; ++c) fillArray(analysis.blocks[c].getData(), CWaveFile::BlockFrames, 0.0, 1);
+      count = CWaveFile::BlockFrames;
+    }
+    fed += count;
+    if (analysis.feed(count, isEnd)) break;
+    if (isEnd && analysis.analysed > 0) break;
+    if (fed < lastReport + progressStep) continue;
+
+    CFlagLock lock(cancelFlag);
+    if (cancelFlag.value() || (windowGone && windowGone->get()) || (progressBar && progressBar->getIsCancelled()))
+      return {};
+    lastReport = fed;
+    if (progressBar) {
+      const double fraction = fed >= file.sampleCount ? 1.0 : double(fed) / double(file.sampleCount);
+      if (auto err = progressBar->setCurrentProgress(fraction)) return QEN_ERR(std::move(err), getFullName(), "");
+    }
+  }
+
+  analysis.finish();
+  CAudioVizDataSpectrum& result = analysis.result;
+  result.sampleRate = file.sampleRate;
+  result.fftSize = fftSize;
+  result.spectrumMode = storedMode;
+  result.duration = double(file.sampleCount) / file.sampleRate;
+  CString group;
+  CString names;
+  channelTexts(file.channelCount, group, names);
+  CSpectrumData data;
+  if (!data.set(result, group, names, true))
+    return QEN_ERR({}, getFullName(), "@qenstr_CSpectrum_readFromWaveFile_NoMemoryStore Not enough memory to store the spectrum.");
+  CByteBuffer bytes;
+  if (auto err = data.storeSet(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (param) param->moveRawDataValue(element, 0, bytes);
   return {};
 }
 

@@ -4,10 +4,12 @@
 // from two value ranges. A live view listens to a visualisation stream through the exchange and
 // keeps one record per channel, which expire when their data stops; a static view shows a
 // spectrum loaded from an interface parameter. The curve is rebuilt by the main builder at
-// most once per frame, in prepareDraw.
+// most once per frame, in prepareDraw. The view also moves whole spectra between spectrum
+// files, wave-file analyses and interface parameters, and freezes on request.
 #include "Core/CArray.h"
 #include "Core/CInitArray.h"
 #include "Core/CPtrKeeper.h"
+#include "Core/CRefCountVariable.h"
 #include "Core/CTarget.h"
 #include "UI/CUIParamUpdateHandler.h"
 #include "UI/CView.h"
@@ -18,6 +20,8 @@ namespace qen {
 
 class CColor;
 class CColorSwatch;
+class CProgressBar;
+class CWaveFile;
 class CMinMax;
 class CParamGroupSelector;
 class CUIParam;
@@ -46,7 +50,7 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   static CErrorCode _onAudioChannelListUpdate(CObject* object);
   static CErrorCode _onAudioChannelNamesUpdate(CObject* object);
   static CErrorCode _onAudioGroupNameUpdate(CObject* object);
-  static CErrorCode _onFreeze(CObject* object);
+  static CErrorCode _onFreeze(CObject* object, CEventParams& params);
   static CErrorCode _onGroupChange(CObject* object);
   static CErrorCode _onMinMaxUpdate(CObject* object);
   static CErrorCode _onMinMaxFreqUpdate(CObject* object);
@@ -95,8 +99,10 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   virtual CErrorCode onAudioChannelNamesUpdate();
   /// The group name changed: its first title (live views).
   virtual CErrorCode onAudioGroupNameUpdate();
-  /// "freeze": succeeds; the freezing itself is not part of this view yet.
-  virtual CErrorCode onFreeze();
+  /// "freeze": keeps the button named by "source" (which must be a button) as the freeze
+  /// button; "state" false freezes, true ends the freeze and runs a clear that came meanwhile.
+  /// A source that names no button fails and changes nothing.
+  virtual CErrorCode onFreeze(CEventParams& params);
   /// The shown group changed: releases the freeze button, ends the freeze and clears.
   virtual CErrorCode onGroupChange();
   /// A range changed: rebuilds.
@@ -112,6 +118,8 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   void setIsFrozen(bool frozen);
   /// Names (by full name, looked up at each use) the button that froze the display; empty: none.
   void setFreezeButtonName(const CString& fullName) { freezeButtonName = fullName; }
+  /// The full name of the button that froze the display; empty: none.
+  const CString& getFreezeButtonName() const noexcept { return freezeButtonName; }
   /// True when a channel is active and the last build made a sum with a transform length.
   bool isSpectrumSumAvailable() const;
   /// The record of channel 0 of a static view; null otherwise.
@@ -127,6 +135,26 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   CErrorCode readFromUIParam(CUIParam* param, int element);
   /// Stores the current sum into the parameter's raw data at element; nothing without a sum.
   CErrorCode storeToUIParam(CUIParam* param, int element);
+
+  // ---- spectrum files and wave-file analysis ----
+  /// Loads the 'aspc' block of a spectrum file, undecoded, into value 0 of the parameter's
+  /// element. A failed open or block read (a wrong tag included) is returned; the parameter
+  /// then keeps its value.
+  CErrorCode readFromFile(const CString& path, CUIParam* param, int element);
+  /// Writes channel 0 of the main builder as a spectrum file: one compressed 'aspc' block in a
+  /// new file beside path that replaces path only once it is complete. Fails without a channel
+  /// (no file is made); a failure leaves an older file as it was.
+  CErrorCode storeToFile(const CString& path);
+  /// Analyses the loaded file from its current frame to its end into an average (mode 0 or 2)
+  /// or maximum-hold (mode 1 or 3) magnitude spectrum of fftSize / 2 + 1 bins, frames every
+  /// (1 - overlap)·fftSize frames, and stores it into value 0 of the parameter's element.
+  /// Refuses before reading an fftSize that is no power of two from 2 to 2^30, a hop below 1,
+  /// and a file without sample rate or channels. Reports progress every 1% of the frames on
+  /// the progress window (which may be null) and stops with success, storing nothing, when
+  /// cancelFlag, the window's Cancel or the window's release says so. The fifth argument has
+  /// no effect. Runs on the calling (interface) thread; cancelFlag may be set from any thread.
+  CErrorCode readFromWaveFile(CWaveFile& file, CProgressBar* progressBar, int mode, int fftSize, double overlap, double,
+                              CUIParam* param, int element, CRefCountVariable<bool> cancelFlag);
 
   // ---- layout ----
   /// Asks for a rebuild when the view has an area.
@@ -207,5 +235,14 @@ class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListene
   CString vizName;
   int buildCount = 0;
 };
+
+/// Writes value into count places p[0], p[step], p[2·step], ...; nothing when count < 1.
+void fillArray(double* p, int count, double value, int step);
+/// Folds one transformed frame in packed order (bin 0, bin N/2, then bins 1 .. N/2 - 1 as
+/// real and imaginary pairs) into n = N/2 + 1 magnitudes, keeping the larger of each old value
+/// and the frame's magnitude.
+void DSP_specmax(const double* perm, double* values, int n);
+/// As DSP_specmax, adding the frame's magnitudes to the values.
+void DSP_specadd(const double* perm, double* values, int n);
 
 }  // namespace qen

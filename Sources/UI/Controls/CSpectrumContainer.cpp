@@ -1,9 +1,11 @@
 #include "UI/Controls/CSpectrumContainer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "UI/CColorSwatch.h"
 #include "UI/CDynListAudioExportSlots.h"
+#include "UI/CSpectrumData.h"
 #include "UI/CUIParam.h"
 #include "UI/CVizExchange.h"
 #include "UI/Controls/CSpectrum.h"
@@ -29,7 +31,7 @@ void C::registerHandlers(CObjectHandlers& handlers) {
   handlers.regEvent("update-slot-names", &_onUpdateSlotNames);
 }
 
-CErrorCode C::_onFreeze(CObject* object) { return static_cast<C*>(object)->onFreeze(); }
+CErrorCode C::_onFreeze(CObject* object, CEventParams& params) { return static_cast<C*>(object)->onFreeze(params); }
 CErrorCode C::_onSpecImportListReady(CObject* object) { return static_cast<C*>(object)->onSpecImportListReady(); }
 CErrorCode C::_onSpecStaticListReady(CObject* object) { return static_cast<C*>(object)->onSpecStaticListReady(); }
 CErrorCode C::_onUpdateSlotNames(CObject* object) { return static_cast<C*>(object)->onUpdateSlotNames(); }
@@ -336,7 +338,116 @@ CErrorCode C::updateImportSpectrums() {
   return {};
 }
 
-CErrorCode C::onFreeze() { return {}; }
+CErrorCode C::onFreeze(CEventParams& params) {
+  const int index = params[CString("index")].getInt(0);
+  CStructArray<CSpectrumStruct*, 32> records;
+  if (index == -1) {
+    records.add(&mainSpectrum);
+    records.add(&underlaySpectrum);
+  } else if (index >= 0 && index < importSpectrums.getItemCount()) {
+    records.add(&importSpectrums[index]);
+  }
+  for (int i = 0; i < records.getItemCount(); ++i) {
+    CSpectrumStruct& record = *records[i];
+    if (record.spectrum)
+      if (auto err = record.spectrum->runEvent(CString("freeze"), params)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (record.extraSpectrum)
+      if (auto err = record.extraSpectrum->runEvent(CString("freeze"), params))
+        return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  return {};
+}
+
+// --- snapshots ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The reference curves' level at 1 kHz.
+constexpr double ReferenceLevel = -45.0;
+// Their record: a 4096-point transform at 44100 Hz, averaged over a minute.
+constexpr double ReferenceSampleRate = 44100.0;
+constexpr int ReferenceFFTSize = 4096;
+constexpr int ReferenceMode = 2;
+constexpr double ReferenceDuration = 60.0;
+
+// The weighting responses, with f² = F; the constants are the squared corner frequencies.
+double responseA(double f) {
+  const double F = f * f;
+  return 1.4884e8 * F * F / ((F + 424.36) * std::sqrt((F + 11599.29) * (F + 544496.41)) * (F + 1.4884e8));
+}
+double responseB(double f) {
+  const double F = f * f;
+  return 1.4884e8 * f * F / ((F + 424.36) * std::sqrt(F + 25122.25) * (F + 1.4884e8));
+}
+double responseC(double f) {
+  const double F = f * f;
+  return 1.4884e8 * F / ((F + 424.36) * (F + 1.4884e8));
+}
+
+// The level of curve type at f in dB.
+double referenceLevel(int type, double f) {
+  switch (type) {
+    case 1:
+      return -3.0 * std::log2(f / 1000.0) + ReferenceLevel;
+    case 2:
+      return -6.0 * std::log2(f / 1000.0) + ReferenceLevel;
+    case 3:
+      return 20.0 * std::log10(responseA(f)) + 2.0 + ReferenceLevel;
+    case 4:
+      return 20.0 * std::log10(responseB(f)) + 0.17 + ReferenceLevel;
+    case 5:
+      return 20.0 * std::log10(responseC(f)) + 0.06 + ReferenceLevel;
+    default:
+      return ReferenceLevel;
+  }
+}
+
+}  // namespace
+
+bool C::makePredefinedCurve(int type, CAudioVizDataSpectrum& record) {
+  if (type < 0 || type > 5) return false;
+  const int bins = ReferenceFFTSize / 2 + 1;
+  if (!record.setValueCount(bins)) return false;
+  for (int i = 1; i < bins; ++i)
+    record.values[i] = referenceLevel(type, ReferenceSampleRate * 0.5 * i / (ReferenceFFTSize / 2));
+  record.values[0] = record.values[1];
+  record.sampleRate = ReferenceSampleRate;
+  record.fftSize = ReferenceFFTSize;
+  record.spectrumMode = ReferenceMode;
+  record.duration = ReferenceDuration;
+  return true;
+}
+
+CSpectrum* C::getStaticSpectrum(int index) {
+  if (index < 0 || index >= staticSpectrums.getItemCount()) return nullptr;
+  return staticSpectrums[index].spectrum;
+}
+
+bool C::isReadyToTakeSnapshot(bool fromExtra) {
+  CSpectrum* chosen = fromExtra ? mainSpectrum.extraSpectrum.get() : mainSpectrum.spectrum.get();
+  return chosen && chosen->isSpectrumSumAvailable();
+}
+
+CErrorCode C::takeSnapshot(int element, bool fromExtra) {
+  CSpectrum* chosen = fromExtra ? mainSpectrum.extraSpectrum.get() : mainSpectrum.spectrum.get();
+  if (!chosen || !uiParamStaticData) return {};
+  if (auto err = chosen->storeToUIParam(uiParamStaticData, element)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (uiParamStaticEnable) uiParamStaticEnable->setRealValue(element, 1.0, -1);
+  return {};
+}
+
+CErrorCode C::predefSnapshot(int element, int type) {
+  if (!uiParamStaticData || type < 0 || type > 5) return {};
+  CAudioVizDataSpectrum record;
+  CSpectrumData data;
+  if (!makePredefinedCurve(type, record) || !data.set(record, CString("1"), CString("C"), false))
+    return QEN_ERR({}, getFullName(), "@qenstr_CSpectrumContainer_predefSnapshot_NoMemory Not enough memory for the curve.");
+  CByteBuffer bytes;
+  if (auto err = data.storeSet(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  uiParamStaticData->moveRawDataValue(element, 0, bytes);
+  if (uiParamStaticEnable) uiParamStaticEnable->setRealValue(element, 1.0, -1);
+  return {};
+}
 
 CErrorCode C::onSpecImportListReady() {
   if (auto err = updateImportSpectrums()) return QEN_ERR(std::move(err), getFullName(), "");

@@ -13,6 +13,7 @@
 
 namespace qen {
 
+class CAudioVizDataSpectrum;
 class CColorSwatch;
 class CSpectrum;
 class CUIParam;
@@ -52,7 +53,7 @@ class CSpectrumContainer : public CView, public CUIParamUpdateHandler {
   static CObject* create();
   /// CView's handlers, then the three list and slot-name events and "freeze".
   static void registerHandlers(CObjectHandlers& handlers);
-  static CErrorCode _onFreeze(CObject* object);
+  static CErrorCode _onFreeze(CObject* object, CEventParams& params);
   static CErrorCode _onSpecImportListReady(CObject* object);
   static CErrorCode _onSpecStaticListReady(CObject* object);
   static CErrorCode _onUpdateSlotNames(CObject* object);
@@ -73,8 +74,10 @@ class CSpectrumContainer : public CView, public CUIParamUpdateHandler {
   CErrorCode updateParamState(CUIParam* param, int elementOffset, int elementCount) override;
 
   // ---- handlers ----
-  /// "freeze": succeeds; freezing is not part of the container yet.
-  virtual CErrorCode onFreeze();
+  /// "freeze": runs "freeze" with the same parameters on the spectra "index" chooses (-1 the
+  /// main and the underlay, 0 .. imports - 1 that import, else none), each before its
+  /// companion; stops at the first failure. Static spectra are never frozen.
+  virtual CErrorCode onFreeze(CEventParams& params);
   /// The import list became ready: fills it.
   virtual CErrorCode onSpecImportListReady();
   /// The static list became ready: refreshes the static spectra and the list.
@@ -97,6 +100,23 @@ class CSpectrumContainer : public CView, public CUIParamUpdateHandler {
   CErrorCode updateStaticSpectrums();
   /// Empties and, when imports are shown, refills the import list.
   CErrorCode updateImportSpectrums();
+
+  // ---- snapshots ----
+  /// The spectrum of static record index; null outside 0 .. count - 1 or when it has none.
+  CSpectrum* getStaticSpectrum(int index);
+  /// True when the main spectrum (or, fromExtra, its companion) exists and has a sum.
+  bool isReadyToTakeSnapshot(bool fromExtra);
+  /// Stores the current sum of the main spectrum (or its companion) into static slot element
+  /// and shows the slot; nothing without the spectrum or the static data parameter.
+  CErrorCode takeSnapshot(int element, bool fromExtra);
+  /// Stores reference curve type (0 flat, 1 -3 dB and 2 -6 dB per octave, 3 A-, 4 B- and 5
+  /// C-weighting, all about -45 dB at 1 kHz) into static slot element and shows the slot;
+  /// another type or no static data parameter stores nothing and succeeds.
+  CErrorCode predefSnapshot(int element, int type);
+  /// Fills record with reference curve type as levels in dB: 2049 values of a 4096-point
+  /// transform at 44100 Hz, mode 2, 60 s. False for a type outside 0 .. 5 or when memory is
+  /// refused.
+  static bool makePredefinedCurve(int type, CAudioVizDataSpectrum& record);
 
   // ---- state ----
   CSpectrumStruct& getMainSpectrum() noexcept { return mainSpectrum; }
