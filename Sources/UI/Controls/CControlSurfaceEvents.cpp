@@ -70,8 +70,6 @@ CErrorCode C::_onUpdateTimer(CObject* object) {
   return {};
 }
 
-CErrorCode C::_onQuiet(CObject*) { return {}; }
-CErrorCode C::_onQuietMap(CObject*, CEventParams&) { return {}; }
 
 CErrorCode C::init() {
   if (auto err = CControlSurfaceBase::init()) return QEN_ERR(std::move(err), getFullName(), "");

@@ -28,9 +28,6 @@ class CControlSurfaceEvents : public CControlSurfaceBase {
   // zoom and scrolling
   static CErrorCode _onAutoScrollTimer(CObject* object);
   static CErrorCode _onMinMaxUpdate(CObject* object, CEventParams& params);
-  /// The surface's commands whose work another layer of the surface does; success here.
-  static CErrorCode _onQuiet(CObject* object);
-  static CErrorCode _onQuietMap(CObject* object, CEventParams& params);
 
   // ---- freehand drawing, freeform switches, popup results, reset, group copy, stepping ----
   static CErrorCode _onCopyGroup(CObject* object, CEventParams& params);
