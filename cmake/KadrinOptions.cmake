@@ -1,18 +1,20 @@
 # Build options shared by every target of the project.
-set(KADRIN_SANITIZE "" CACHE STRING "Sanitizer to build with: address, undefined, thread or empty")
-set_property(CACHE KADRIN_SANITIZE PROPERTY STRINGS "" address undefined thread)
+set(KADRIN_SANITIZE "" CACHE STRING
+    "Sanitizer to build with: address, undefined, thread, address,undefined or empty")
+set_property(CACHE KADRIN_SANITIZE PROPERTY STRINGS "" address undefined thread "address,undefined")
 
 if(KADRIN_SANITIZE)
-  if(NOT KADRIN_SANITIZE MATCHES "^(address|undefined|thread)$")
-    message(FATAL_ERROR "KADRIN_SANITIZE must be address, undefined or thread (got '${KADRIN_SANITIZE}')")
+  if(NOT KADRIN_SANITIZE MATCHES "^(address|undefined|thread|address,undefined)$")
+    message(FATAL_ERROR
+            "KADRIN_SANITIZE must be address, undefined, thread or address,undefined (got '${KADRIN_SANITIZE}')")
   endif()
   add_compile_options(-fsanitize=${KADRIN_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KADRIN_SANITIZE})
-  if(KADRIN_SANITIZE STREQUAL "address")
+  if(KADRIN_SANITIZE MATCHES "address")
     # Every allocation becomes a real malloc block, so heap errors stay visible.
     add_compile_definitions(KADRIN_ALLOCATOR_PASSTHROUGH=1)
   endif()
-  if(KADRIN_SANITIZE STREQUAL "undefined")
+  if(KADRIN_SANITIZE MATCHES "undefined")
     # GCC leaves float-to-integer casts out of range unchecked under "undefined" alone.
     add_compile_options(-fsanitize=float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow)
     add_link_options(-fsanitize=float-cast-overflow)

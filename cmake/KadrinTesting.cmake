@@ -13,6 +13,11 @@ function(kadrin_add_test name)
   # kadrin_core: the allocation counter observes its allocator.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kadrin_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")
+  if(KADRIN_SANITIZE STREQUAL "address,undefined")
+    # The tests' own sources get the address checks only: the product code they link keeps both,
+    # and GCC's undefined-behaviour checks make the large test sources many times slower to build.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
   set(_properties TIMEOUT 300)
   if(KADRIN_SANITIZE STREQUAL "thread")
     # Reports that belong to system libraries, each named with its reason in the file.

@@ -72,7 +72,9 @@ class CScopedResource {
     CResourceReader::registerResource(name, bytes, int(content.size()));
   }
   ~CScopedResource() {
-    CResourceReader::MemoryResList.erase(name);
+    // A later registration of the same name (a newer document of the test) stays registered.
+    auto it = CResourceReader::MemoryResList.find(name);
+    if (it != CResourceReader::MemoryResList.end() && it.value().data == bytes) CResourceReader::MemoryResList.erase(name);
     delete[] bytes;
   }
   CScopedResource(const CScopedResource&) = delete;
@@ -83,10 +85,14 @@ class CScopedResource {
     return c >= bytes && c + size <= bytes + length();
   }
   int length() const { return CResourceReader::MemoryResList[name].size; }
+  /// Keeps earlier (an older resource, usually of the same name) and whatever it keeps alive while
+  /// this one lives; its bytes stay valid, though a newer registration of the name wins.
+  void keepAlive(std::unique_ptr<CScopedResource> earlier) { kept = std::move(earlier); }
 
  private:
   const CString name;
   unsigned char* bytes;
+  std::unique_ptr<CScopedResource> kept;
 };
 
 /// A picture of w × h pixels, blue, green, red, alpha, all set to (grey, grey, grey, alpha).

@@ -66,10 +66,6 @@ class ControlArrayTest : public ParamBindingFixture {
                    {"interface-client", "ui.interface-client"}},
                   attributes),
              std::move(children))};
-    // The objects of an earlier load stay under "ui.main", its run-time templates among them, which
-    // read their bodies in place (a later document's copies are named "test:item#1", ...): the
-    // earlier document's bytes outlive the later loads.
-    if (document) earlierDocuments.push_back(std::move(document));
     return loadViews(*main, document, std::move(nodes));
   }
   CControlArray* build(Attributes attributes, std::vector<markup::Node> children = {}) {
@@ -121,7 +117,6 @@ class ControlArrayTest : public ParamBindingFixture {
   CView* main = nullptr;
   CUIParam* writer = nullptr;
   CUIParam* counter = nullptr;
-  std::vector<std::unique_ptr<CScopedResource>> earlierDocuments;
   std::unique_ptr<CScopedResource> document;
 };
 

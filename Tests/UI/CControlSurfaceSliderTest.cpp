@@ -517,6 +517,7 @@ TEST_P(SliderPixels, TheFrameIsTheCapsTrackShadowAndThumbDrawnByHand) {
 }
 
 TEST_P(SliderPixels, FourRenderWorkersDrawTheSameFrame) {
+  rendererAttributes = {{"num-threads", "0"}};
   buildSlider();
   ASSERT_EQ(rendererOf("ui.main")->getWorkers().getWorkerCount(), 0);
   const std::vector<std::uint32_t> single = frame();

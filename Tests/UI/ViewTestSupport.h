@@ -118,11 +118,14 @@ inline markup::Node command(std::string name, std::string onEvent, Attributes at
 }
 
 /// Compiles the nodes into the document "test/Views.xml" (registered while document holds it) and
-/// loads it below root; returns the load's error.
+/// loads it below root; returns the load's error. The documents of earlier loads into document stay
+/// alive as long as it does: their objects may still be in the tree, run-time templates among them,
+/// which read their bodies in place.
 inline CErrorCode loadViews(CObject& root, std::unique_ptr<CScopedResource>& document, std::vector<markup::Node> nodes) {
-  document.reset();
-  document = std::make_unique<CScopedResource>("test/Views.xml",
-                                               markup::Writer().compile(node("", "", {}, std::move(nodes))));
+  auto next = std::make_unique<CScopedResource>("test/Views.xml",
+                                                markup::Writer().compile(node("", "", {}, std::move(nodes))));
+  next->keepAlive(std::move(document));
+  document = std::move(next);
   return root.loadXMLData(CString("test/Views.xml"), false);
 }
 

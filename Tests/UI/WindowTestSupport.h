@@ -4,6 +4,7 @@
 // clock the test sets, and a view that records the input events the shared window data sends.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -67,7 +68,15 @@ inline std::vector<markup::Node> timerTemplates() {
           markup::Node{"template", "ui:update-timer", {}, {}, true, "ui:update-timer"}};
 }
 
-/// A window renderer as the window templates give it: no drawing thread unless more says, the
+/// The drawing threads of a test window unless a test names its own: none, or the count that the
+/// environment variable KADRIN_TEST_RENDER_THREADS gives (a thread-sanitizer run sets 4, so that
+/// every window test also draws its sectors on several threads at once).
+inline std::string defaultRenderThreads() {
+  const char* threads = std::getenv("KADRIN_TEST_RENDER_THREADS");
+  return threads && *threads ? threads : "0";
+}
+
+/// A window renderer as the window templates give it: the default drawing threads unless more says, the
 /// frame rate 60, "is-blocked" following its window view, and its timers "auto-click-timer",
 /// "cursor-timer" and "render-timer" (with "deactivate-timer" for a popup).
 inline markup::Node renderer(Attributes more = {}, bool popup = false) {
@@ -78,7 +87,10 @@ inline markup::Node renderer(Attributes more = {}, bool popup = false) {
       node("ui:update-timer", "render-timer", {{"fps", "{*/^ fps}"}, {"order-asc", "1000"}})};
   if (popup) timers.push_back(node("ui:update-timer", "deactivate-timer", {{"fps", "{*/^ fps}"}, {"order-asc", "0"}}));
   return node("ui:window-renderer", "window-renderer",
-              with({{"num-threads", "0"}, {"fps", "60"}, {"is-blocked", "{*/^ is-blocked}"}, {"timer-tag", "ui:update-timer"}},
+              with({{"num-threads", defaultRenderThreads()},
+                    {"fps", "60"},
+                    {"is-blocked", "{*/^ is-blocked}"},
+                    {"timer-tag", "ui:update-timer"}},
                    more),
               std::move(timers));
 }

@@ -184,14 +184,17 @@ TEST_F(ColorSchemePresets, EachSchemeLoadsThroughTheInterfaceColourRegistryAsItW
       CAudioParamSync sync(modeName, nullptr);
       EXPECT_EQ(narrow(modeName->getStringElement(0, 0, sync)), SchemeNames[i]);
     }
-    CAudioParam* palette = wrapper->param("plugin.modMain.uicolor-params.palette");
-    CAudioParamSync sync(palette, nullptr);
-    const CAudioParamStorage& values = sync.getStorage();
-    ASSERT_EQ(values.getGroupCount(), 1);
-    std::string storedName;
-    EXPECT_EQ(bytesOf(values.getData().getRawData(CAudioParamData::toId(values.getGroupValues(0)[0]))),
-              rawItemValue(bank[i].items.find(CString("palette")).value(), storedName))
-        << SchemeNames[i];
+    {
+      // Released before the capture below: the registry takes its map lock before any parameter's.
+      CAudioParam* palette = wrapper->param("plugin.modMain.uicolor-params.palette");
+      CAudioParamSync sync(palette, nullptr);
+      const CAudioParamStorage& values = sync.getStorage();
+      ASSERT_EQ(values.getGroupCount(), 1);
+      std::string storedName;
+      EXPECT_EQ(bytesOf(values.getData().getRawData(CAudioParamData::toId(values.getGroupValues(0)[0]))),
+                rawItemValue(bank[i].items.find(CString("palette")).value(), storedName))
+          << SchemeNames[i];
+    }
     // What the registry captures of the loaded scheme is what the list holds, byte for byte.
     CAudioPreset captured;
     registry->acquirePreset(captured, -1);
