@@ -220,6 +220,8 @@ TEST_F(CAudioParamRegistryProgramsTest, EachOperationReachesTheAudioSideAsOneBat
     CSyncKeeperSpin keeper(&env->lock);
     env->isProcessing = round % 2 == 1;
   }
+  // On a loaded machine the audio thread may not have been scheduled yet: let it see the result.
+  while (distributions.load() == 0) std::this_thread::yield();
   done.store(true);
   audio.join();
   EXPECT_EQ(inconsistent.load(), 0);

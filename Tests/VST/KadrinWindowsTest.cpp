@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -214,7 +215,7 @@ TEST_F(KadrinPresetManagerWindow, ABankFileOfAnotherPlugInShowsTheBankLoadError)
   ASSERT_TRUE(open());
   CPresetManager* manager = openManager();
   ASSERT_TRUE(manager);
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "kadrin-foreign-bank.cbf";
+  const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "kadrin-foreign-bank.cbf";
   {
     CAudioPresetBank bank;
     bank.setName(CString("Theirs"));
