@@ -26,7 +26,7 @@ class CDynListWhatsNewTest : public ObjectFixture {
   void release(const char* name, const char* version, const char* date, const Lines& notes) {
     CObject* made = make(CObject::SharedObject.get(), "core:object", name);
     ASSERT_FALSE(made->setAttribute("version", version, false));
-    if (date) ASSERT_FALSE(made->setAttribute("date", date, false));
+    if (date) { ASSERT_FALSE(made->setAttribute("date", date, false)); }
     for (const std::string& note : notes) {
       CObject* group = make(made, "core:object", "p");
       CObject* content = make(group, "content", "content");

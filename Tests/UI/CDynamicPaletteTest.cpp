@@ -109,7 +109,7 @@ class DynamicPaletteTest : public ParamBindingFixture {
   }
   static void storeCache(const Bytes& bytes) {
     CByteBuffer buffer;
-    if (!bytes.empty()) ASSERT_TRUE(buffer.allocinit(int(bytes.size())));
+    if (!bytes.empty()) { ASSERT_TRUE(buffer.allocinit(int(bytes.size()))); }
     for (std::size_t i = 0; i < bytes.size(); ++i) buffer[int(i)] = bytes[i];
     CErrorCode err = AppDataLocal.setData("ui-palette-cache", buffer, nullptr, CompressedDataTag::AppDataRaw);
     ASSERT_FALSE(err) << linesOf(std::move(err));

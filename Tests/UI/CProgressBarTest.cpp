@@ -76,7 +76,7 @@ class Progress : public WindowInputFixture {
       }
       released->unlock();
     }
-    if (!released->get()) EXPECT_FALSE(bar->close());
+    if (!released->get()) { EXPECT_FALSE(bar->close()); }
     return reports;
   }
 

@@ -196,7 +196,7 @@ TEST_F(TextViewEditBoxes, TheTextThatComesBackIsTrimmedAndSentOnlyWhenItChangesT
     EXPECT_EQ(texts(list())[1], c.stored) << c.typed;
     EXPECT_EQ(listener()->count("paragraph-text-changed"), c.sent) << c.typed;
     EXPECT_EQ(listener()->count("text-changed"), c.sent) << c.typed;
-    if (c.sent) EXPECT_EQ(listener()->last("paragraph-text-changed")[CString("paragraph-index")].getInt(-9), 1);
+    if (c.sent) { EXPECT_EQ(listener()->last("paragraph-text-changed")[CString("paragraph-index")].getInt(-9), 1); }
   }
 }
 

@@ -96,7 +96,7 @@ TEST_F(TextViewPointer, TheWheelOfAScrollableViewReachesItsBarAndTheHoverFollows
   EXPECT_EQ(before, 1);
   // The bar scrolls the text as a scroller bar does.
   CEventView::Hook = [text](CEventView&, const std::string& event) {
-    if (event == "mouse-wheel") EXPECT_FALSE(text->setAttribute("offset-y", 0.5, true));
+    if (event == "mouse-wheel") { EXPECT_FALSE(text->setAttribute("offset-y", 0.5, true)); }
   };
   CEventParams wheel;
   wheel["delta"] = -3.0;

@@ -65,7 +65,7 @@ inline void putInt(Bytes& out, std::int32_t v) {
 inline void putDouble(Bytes& out, double v) {
   unsigned char b[8];
   std::memcpy(b, &v, 8);
-  out.insert(out.end(), b, b + 8);
+  for (unsigned char byte : b) out.push_back(byte);
 }
 
 /// A "viz-data" body at time 0 with the records, framed as the wire carries them, under one

@@ -122,7 +122,7 @@ TEST_F(EmbeddedColorSchemes, ThePresetListHoldsTheSevenSchemesGrayFirst) {
     EXPECT_EQ(storedName, "audio.modMain.uicolor-params.palette");
     records.push_back(readSchemeRecord(record));
     EXPECT_EQ(records.back().size(), 16u) << SchemeNames[i];
-    if (i == 0) EXPECT_EQ(record, current) << "the Gray preset is the current scheme";
+    if (i == 0) { EXPECT_EQ(record, current) << "the Gray preset is the current scheme"; }
   }
   // Each scheme has a panel of its own.
   for (int i = 0; i < 7; ++i)
