@@ -245,7 +245,7 @@ CErrorCode C::initChilds() {
     const double height = ((maxItems + 1) * line + maxItems * wrapper.getParagraphSpacing()) / LocalSettings;
     if (auto err = setAttribute("max-text-height", height, true)) return QEN_ERR(std::move(err), getFullName(), "");
   }
-  editor->selectParagraph(getIntAttribute("selected-paragraph"));
+  editor->selectParagraph(findAttribute("selected-paragraph") ? getIntAttribute("selected-paragraph") : -1);
   scrollTargetParagraph = editor->getSelectedParagraph();
   scrollDeadline = getTime() + 1.0;
   recompact();

@@ -16,9 +16,9 @@ CErrorCode loadSharedBankList(CAppData& store, const CString& key, bool reread, 
   banks.clear();
   CMemoryReader reader(bytes);
   int count = 0;
-  if (auto err = reader.readInt32(count)) return QEN_ERR(std::move(err), CString::EmptyString, "");
+  if (auto err = reader.readInt32(count)) return err;
   for (int i = 0; i < count; ++i) {
-    if (auto err = banks.add().importData(reader)) return QEN_ERR(std::move(err), CString::EmptyString, "");
+    if (auto err = banks.add().importData(reader)) return err;
   }
   return {};
 }

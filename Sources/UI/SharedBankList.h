@@ -13,7 +13,8 @@ class CAppData;
 /// one) into banks. An item that is absent or holds no data leaves banks as they are and
 /// isRead false. Otherwise banks is emptied and each bank is appended before it is read, so a
 /// damaged record ends the read with its error and leaves the banks read before it (and the
-/// one that failed); isRead is then true.
+/// one that failed); isRead is then true. The error comes back as the bank record made it: the
+/// callers add their own location lines, which name the files of their classes.
 CErrorCode loadSharedBankList(CAppData& store, const CString& key, bool reread, CStructArray<CAudioPresetBank, 32>& banks,
                               bool& isRead);
 

@@ -2,7 +2,6 @@
 // binary runs AppInit, and it calls it directly: the start-up object itself is linked into
 // the module alone (the bundle tests load it).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cfenv>
 #include <string>
@@ -15,19 +14,6 @@
 
 namespace qen::test {
 namespace {
-
-// The settings stores of this process keep their folder once they used it: every process of
-// these tests takes a folder of its own, so that processes running side by side never read
-// each other's "ui-scale".
-void useOwnSettingsFolder() {
-  static const bool done = [] {
-    std::string folder = std::string(KADRIN_TEST_HOME) + "/settings-XXXXXX";
-    EXPECT_NE(mkdtemp(folder.data()), nullptr);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    return true;
-  }();
-  (void)done;
-}
 
 CObject* createThing() { return new CObject; }
 
@@ -55,13 +41,12 @@ CErrorCode initDialogs(const CString& title) {
 // at 1.0, and leaves the same behind.
 class AppInitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    useOwnSettingsFolder();
-    clean();
-  }
+  void SetUp() override { clean(); }
   void TearDown() override {
     AppDeinit();
     clean();
+    // Later tests of this process start the module with the default scale.
+    EXPECT_FALSE(AppDataLocal.setString("ui-scale", "", nullptr));
     CSystem::AppModuleName = savedName;
     CSystem::AppModulePath = savedPath;
   }

@@ -189,7 +189,25 @@ TEST_F(SurfaceSweep, ALayerThatTakesNoPointsLeavesTheSweepNotRunning) {
   ASSERT_FALSE(cs->sweep.startSweepingMode(50, 50));
   EXPECT_FALSE(cs->sweep.isRunning());
   EXPECT_TRUE(cs->sweep.pointsByGroup.begin() == cs->sweep.pointsByGroup.end());
+  EXPECT_EQ(captions(unitsX, unitsY), "kHz %") << "the release stops no sweep, so none may show";
   ASSERT_FALSE(cs->sweep.stopSweepingMode());
+}
+
+TEST_F(SurfaceSweep, ASimpleXYSweepThatTakesNoPointsKeepsTheCurrentLayer) {
+  CControlSurface* cs = build({{"is-simple-xy-param-mode", "true"}, {"temp-point-layer-name", "band"}});
+  CControlSurfaceLayer* curve = makeLayer(cs, "curve", {{"is-editable", "true"}});
+  param(curve, "ui-param-xy", {{"bridge", "^^^curve"}});
+  settle();
+  makeLayer(cs, "bare", {{"is-editable", "true"}});  // no parameters: it takes no point
+  settle();
+  cs->sweep.tempLayer = cs->getLayerByName("bare");
+  cs->currentLayer = cs->getLayerByName("curve");
+  setGroups({});
+  ASSERT_FALSE(cs->sweep.startSweepingMode(50, 50));
+  EXPECT_FALSE(cs->sweep.isRunning());
+  EXPECT_EQ(cs->currentLayer, 1);
+  EXPECT_EQ(cs->sweep.savedLayer, -1);
+  EXPECT_EQ(captions(unitsX, unitsY), "kHz %");
 }
 
 TEST_F(SurfaceSweep, MissingUnitCaptionsFailTheStart) {

@@ -2,6 +2,8 @@
 // its layout (compact size, height limit, scroll ratios, the first scroll to the selection).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TextViewTestSupport.h"
 
 namespace qen::test {
@@ -156,6 +158,23 @@ TEST_F(TextViews, ScrollableTextGetsItsVisibleRatio) {
     ok(tv()->updateRatio());
     EXPECT_NEAR(tv()->getDoubleAttribute("ratio-y"), c.ratio, 1e-9) << c.clip;
     EXPECT_NEAR(tv()->getDoubleAttribute("offset-y"), c.offset, 1e-9) << c.clip;
+  }
+}
+
+TEST_F(TextViews, ASelectableListSelectsOnlyTheParagraphItsMarkupNames) {
+  const struct {
+    const char* selected;  // "selected-paragraph", or null for none
+    int expected;
+  } cases[] = {{nullptr, -1}, {"-1", -1}, {"0", 0}, {"2", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected ? c.selected : "none");
+    markup::Node view = textView("text", 0, 0, 200, 100, {{"is-paragraph-selectable", "true"}}, {"a", "b", "c"});
+    auto& attrs = view.attributes;
+    attrs.erase(std::remove_if(attrs.begin(), attrs.end(), [](const auto& a) { return a.first == "selected-paragraph"; }),
+                attrs.end());
+    if (c.selected) attrs.push_back({"selected-paragraph", c.selected});
+    buildViews({view});
+    EXPECT_EQ(tv()->getEditor()->getSelectedParagraph(), c.expected);
   }
 }
 

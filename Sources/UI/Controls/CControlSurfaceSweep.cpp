@@ -68,6 +68,15 @@ CErrorCode CControlSurfaceSweep::startSweepingMode(double x, double y) {
       }
     }
   }
+  if (!isRunning()) {
+    // No group took a point: the release will not stop a sweep that never ran, so nothing of it
+    // may stay behind (a kept temporary layer would be saved as the user's by the next sweep).
+    if (surface->isSimpleXYParamMode && savedLayer >= 0) {
+      surface->currentLayer = savedLayer;
+      savedLayer = -1;
+    }
+    return {};
+  }
   return setUnitCaptions(true);
 }
 
