@@ -53,8 +53,12 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
     bool isSetDefault = false;
     /// Full path of the file to write.
     CString fileName;
-    /// Index into the user banks, as selected at the request.
+    /// Index into the user banks, as selected at the request; moved along when this window
+    /// inserts or deletes banks in front of it.
     int bankIndex = 0;
+    /// The bank's name at the request: an answer goes into its bank only while the bank at
+    /// bankIndex still bears it (another window's write can reorder the banks under us).
+    CString bankName;
   };
   /// The buttons, in the order of `buttons`.
   enum EButton {
@@ -177,6 +181,10 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   static CString paragraphText(const CTextView* view, int paragraph);
   // Records the action under the next request tag and returns the tag.
   int addPendingAction(const CAction& action);
+  // Keeps pending adds aimed at their banks when this window changes the bank list: a bank
+  // inserted at index moves those at or after it up one; with isDelete the bank at index goes,
+  // its own pending adds are dropped and those after it move down one.
+  void moveBanksOfPendingActions(int index, bool isDelete);
   // The group the commands act on: the group selector's, or -1 (all groups).
   int selectedGroup() const;
   // Selects a paragraph of a list and keeps it in view.

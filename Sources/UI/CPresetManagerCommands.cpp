@@ -42,6 +42,20 @@ int C::addPendingAction(const CAction& action) {
   return tag;
 }
 
+void C::moveBanksOfPendingActions(int index, bool isDelete) {
+  CStructArray<int, 32> dropped;
+  for (auto it = pendingActions.begin(); it != pendingActions.end(); ++it) {
+    CAction& action = it.value();
+    if (!action.isAddPreset || action.bankIndex < index) continue;
+    if (isDelete && action.bankIndex == index) {
+      dropped.add(it.key());
+    } else {
+      action.bankIndex += isDelete ? -1 : 1;
+    }
+  }
+  for (int i = 0; i < dropped.getItemCount(); ++i) pendingActions.erase(dropped[i]);
+}
+
 int C::selectedGroup() const { return groupSelector ? groupSelector->getGroupIndex() : -1; }
 
 void C::selectAndShow(CTextView* view, int paragraph) {
@@ -66,6 +80,7 @@ CErrorCode C::onBankAdd(CEventParams& params) {
   const int s = selectedBankParagraph();
   const int index = getBoolParam(params, "is-insert", false) ? (s >= 3 ? s - 2 : 0) : sharedBanks.getItemCount();
   sharedBanks.insert(index).setName(getStringAttribute("defbankname"));
+  moveBanksOfPendingActions(index, false);
   if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
   selectAndShow(bankList, index + 2);
   isBankRenamePending = true;
@@ -84,6 +99,8 @@ CErrorCode C::onBankRename() {
   CAudioPresetBank* bank = userBank(s - 2);
   if (!bank) return {};
   bank->setName(paragraphText(bankList, s));
+  for (auto it = pendingActions.begin(); it != pendingActions.end(); ++it)
+    if (it.value().isAddPreset && it.value().bankIndex == s - 2) it.value().bankName = bank->getName();
   if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -93,6 +110,7 @@ CErrorCode C::onBankDelete() {
   const int index = selectedBankParagraph() - 2;
   if (!userBank(index)) return {};
   sharedBanks.erase(index);
+  moveBanksOfPendingActions(index, true);
   if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -128,6 +146,7 @@ CErrorCode C::requestPresetToAdd(bool isInsert, bool isReplace) {
   action.isInsert = isInsert;
   action.isReplace = isReplace;
   action.bankIndex = index;
+  action.bankName = userBank(index)->getName();
   target->requestPreset(registryListenerId, addPendingAction(action), false, -1, selectedGroup());
   return {};
 }
@@ -214,7 +233,7 @@ CErrorCode C::onRegistryPresetData(int tag, const CAudioPreset& preset) {
   CAction& action = found->value;
   if (action.isAddPreset) {
     CAudioPresetBank* bank = userBank(action.bankIndex);
-    if (!bank) {
+    if (!bank || bank->getName() != action.bankName) {
       // The bank went while the request was under way: nothing else is touched.
       pendingActions.erase(tag);
       return {};

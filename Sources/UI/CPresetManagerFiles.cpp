@@ -103,6 +103,7 @@ CErrorCode C::onPerformBankLoad(CEventParams& params) {
   for (int i = 0; i < bank.getItemCount(); ++i)
     if (!adoptPresetId(bank[i])) return runErrorCommand(this, "error-bank-load");
   sharedBanks.insert(e + 1) = bank;
+  moveBanksOfPendingActions(e + 1, false);
   if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
   selectAndShow(bankList, e + 3);
   return {};

@@ -132,6 +132,55 @@ TEST_F(PresetManagerCommands, AnAnswerForADeletedBankChangesNothing) {
   EXPECT_TRUE(manager()->getPendingActions().count == 0) << "the action is dropped";
 }
 
+// Pending answers follow their bank when this window adds or deletes banks in front of it, and
+// never land in a bank that only took its place.
+TEST_F(PresetManagerCommands, AnAnswerFollowsItsBankWhenBanksInFrontOfItComeAndGo) {
+  storeBanks({{"A", {"a"}}, {"B", {"b"}}, {"C", {"c"}}});
+  buildListening();
+  select(bankList(), 3);
+  run("preset-add");
+  select(bankList(), 2);
+  run("bank-delete");
+  loop.pump();
+  ASSERT_EQ(bankNames(), (Names{"B", "C"}));
+  answer(0, preset("50d3:Late", 1));
+  EXPECT_EQ(fullNames(0), (Names{"50d3:b", "50d3:Late"}));
+  EXPECT_EQ(fullNames(1), Names{"50d3:c"});
+
+  select(bankList(), 2);
+  run("preset-add");
+  run("bank-add", {{"is-insert", "true"}});  // in front of B
+  loop.pump();
+  ASSERT_EQ(bankNames(), (Names{"Bank", "B", "C"}));
+  answer(1, preset("50d3:Later", 2));
+  EXPECT_EQ(fullNames(1), (Names{"50d3:b", "50d3:Late", "50d3:Later"}));
+  EXPECT_EQ(fullNames(0), Names{});
+  EXPECT_EQ(fullNames(2), Names{"50d3:c"});
+}
+
+TEST_F(PresetManagerCommands, AnAnswerWhoseBankWasDeletedOrReplacedByAnotherWindowChangesNothing) {
+  storeBanks({{"A", {"a"}}, {"B", {"b"}}, {"C", {"c"}}});
+  buildListening();
+  select(bankList(), 3);
+  select(presetList(), 0);
+  run("preset-replace");
+  run("bank-delete");
+  loop.pump();
+  answer(0, preset("50d3:Late", 1));
+  EXPECT_EQ(bankNames(), (Names{"A", "C"}));
+  EXPECT_EQ(fullNames(1), Names{"50d3:c"}) << "the bank that moved into its place is not touched";
+  EXPECT_EQ(storedValue(1, 0), 0);
+  EXPECT_TRUE(manager()->getPendingActions().count == 0);
+
+  select(bankList(), 3);
+  run("preset-add");
+  storeBanks({{"C", {"c"}}, {"A", {"a"}}});  // another window reorders the banks
+  loop.pump();
+  answer(1, preset("50d3:Late", 1));
+  EXPECT_EQ(fullNames(0), Names{"50d3:c"});
+  EXPECT_EQ(fullNames(1), Names{"50d3:a"});
+}
+
 TEST_F(PresetManagerCommands, AReplaceAnsweredAfterASwitchToAnotherBankOverwritesNothing) {
   storeBanks({{"A", {"a", "b"}}, {"B", {"c"}}});
   buildListening();
