@@ -155,6 +155,18 @@ TEST_F(Readouts, TheActiveColourIsANumberSignAndSixLowerCaseDigits) {
   EXPECT_NE(text(cs, "curpos-active-color"), "#0b1621") << "the colorized band's colour";
 }
 
+TEST_F(Readouts, SwitchingTheColorizedBandsEitherWayUpdatesTheActiveColour) {
+  CControlSurface* cs = exporting();
+  activeDrawnPoint(cs, "Dial");
+  update(cs);
+  cs->drawPoints[0].imageX = int(cs->getDrawOriginX()) + 60;
+  ASSERT_FALSE(cs->setAttribute("colorized-bands-enable", "true", true));
+  const std::string band = text(cs, "curpos-active-color");
+  EXPECT_NE(band, "#0b1621");
+  ASSERT_FALSE(cs->setAttribute("colorized-bands-enable", "0", true));
+  EXPECT_EQ(text(cs, "curpos-active-color"), "#0b1621") << "the point's own colour again, at once";
+}
+
 TEST_F(Readouts, AColourNameThePaletteLacksKeepsTheActiveColour) {
   CControlSurface* cs = exporting();
   activeDrawnPoint(cs, "Panel");

@@ -20,8 +20,6 @@ using C = CControlSurfaceEvents;
 
 namespace {
 
-constexpr const char* Header = "/libqen/Sources/UI/Controls/CControlSurfaceEvents.h";
-
 // Frequencies a table may hold, both ends excluded.
 constexpr double LowestFreq = 19.99;
 constexpr double HighestFreq = 20000.01;
@@ -42,24 +40,24 @@ double automationOf(CUIParam* param, const CString& text, int valueIndex) {
 }  // namespace
 
 CErrorCode C::_onCSVLoad(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onCSVLoad()) return QEN_ERR(std::move(err), object->getFullName(), Header);
+  if (auto err = static_cast<C*>(object)->onCSVLoad()) return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 
 CErrorCode C::_onCSVSave(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onCSVSave()) return QEN_ERR(std::move(err), object->getFullName(), Header);
+  if (auto err = static_cast<C*>(object)->onCSVSave()) return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 
 CErrorCode C::_onPerformCSVLoad(CObject* object, CEventParams& params) {
   if (auto err = static_cast<C*>(object)->onPerformCSVLoad(params))
-    return QEN_ERR(std::move(err), object->getFullName(), Header);
+    return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 
 CErrorCode C::_onPerformCSVSave(CObject* object, CEventParams& params) {
   if (auto err = static_cast<C*>(object)->onPerformCSVSave(params))
-    return QEN_ERR(std::move(err), object->getFullName(), Header);
+    return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 

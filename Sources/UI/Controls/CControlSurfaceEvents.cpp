@@ -17,8 +17,6 @@ using C = CControlSurfaceEvents;
 
 namespace {
 
-constexpr const char* Header = "/libqen/Sources/UI/Controls/CControlSurfaceEvents.h";
-
 double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 
 }  // namespace
@@ -50,7 +48,7 @@ void C::registerHandlers(CObjectHandlers& handlers) {
 #define QEN_SURFACE_ATTR(Name)                                                          \
   CErrorCode C::_##Name(CObject* object, CAttribute& attribute) {                       \
     if (auto err = static_cast<C*>(object)->Name(attribute))                            \
-      return QEN_ERR(std::move(err), object->getFullName(), Header);                    \
+      return QEN_ERR(std::move(err), object->getFullName(), "");                    \
     return {};                                                                          \
   }
 QEN_SURFACE_ATTR(attrColorizedBandsEnable)
@@ -61,12 +59,12 @@ QEN_SURFACE_ATTR(attrUpdateFPS)
 #undef QEN_SURFACE_ATTR
 
 CErrorCode C::_onUnholdTimer(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onUnholdTimer()) return QEN_ERR(std::move(err), object->getFullName(), Header);
+  if (auto err = static_cast<C*>(object)->onUnholdTimer()) return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 
 CErrorCode C::_onUpdateTimer(CObject* object) {
-  if (auto err = static_cast<C*>(object)->onUpdateTimer()) return QEN_ERR(std::move(err), object->getFullName(), Header);
+  if (auto err = static_cast<C*>(object)->onUpdateTimer()) return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 
@@ -87,7 +85,9 @@ CErrorCode C::attrColorizedBandsEnable(CAttribute& attribute) {
   const bool value = isSimpleXYParamMode ? false : attribute.getBool(false);
   if (value == isColorizedBands) return {};
   isColorizedBands = value;
-  if (value) {
+  // Switched either way, the active colour read-out follows (a forced switch-off in simple XY
+  // mode leaves the read-outs alone).
+  if (!isSimpleXYParamMode) {
     if (auto err = updateExportedReadouts()) return QEN_ERR(std::move(err), getFullName(), "");
   }
   if (getInitStage() >= 3) {

@@ -18,7 +18,6 @@ using C = CControlSurfaceEvents;
 
 namespace {
 
-constexpr const char* Header = "/libqen/Sources/UI/Controls/CControlSurfaceEvents.h";
 // No neighbour on that side: the cell reaches this far.
 constexpr double NoNeighbour = 1e10;
 
@@ -28,13 +27,13 @@ double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 
 #define QEN_SURFACE_EVENT(Name)                                                                     \
   CErrorCode C::_##Name(CObject* object) {                                                          \
-    if (auto err = static_cast<C*>(object)->Name()) return QEN_ERR(std::move(err), object->getFullName(), Header); \
+    if (auto err = static_cast<C*>(object)->Name()) return QEN_ERR(std::move(err), object->getFullName(), ""); \
     return {};                                                                                      \
   }
 #define QEN_SURFACE_EVENT_MAP(Name)                                                                 \
   CErrorCode C::_##Name(CObject* object, CEventParams& params) {                                    \
     if (auto err = static_cast<C*>(object)->Name(params))                                           \
-      return QEN_ERR(std::move(err), object->getFullName(), Header);                                \
+      return QEN_ERR(std::move(err), object->getFullName(), "");                                \
     return {};                                                                                      \
   }
 QEN_SURFACE_EVENT_MAP(onCopyGroup)

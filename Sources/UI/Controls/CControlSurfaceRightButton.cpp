@@ -15,13 +15,9 @@ namespace qen {
 
 using C = CControlSurfaceEvents;
 
-namespace {
-constexpr const char* Header = "/libqen/Sources/UI/Controls/CControlSurfaceEvents.h";
-}  // namespace
-
 CErrorCode C::_onFreqNotifyTimer(CObject* object) {
   if (auto err = static_cast<C*>(object)->onFreqNotifyTimer())
-    return QEN_ERR(std::move(err), object->getFullName(), Header);
+    return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 

@@ -18,7 +18,6 @@ using C = CControlSurfaceEvents;
 
 namespace {
 
-constexpr const char* Header = "/libqen/Sources/UI/Controls/CControlSurfaceEvents.h";
 // A point is kept this many pixels inside the visible part.
 constexpr double ScrollMargin = 20.0;
 // The share of the remaining distance each auto-scroll tick moves.
@@ -101,13 +100,13 @@ double scrollTarget(const CScrollAxis& axis, double offset, double p) {
 
 CErrorCode C::_onAutoScrollTimer(CObject* object) {
   if (auto err = static_cast<C*>(object)->onAutoScrollTimer())
-    return QEN_ERR(std::move(err), object->getFullName(), Header);
+    return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 
 CErrorCode C::_onMinMaxUpdate(CObject* object, CEventParams& params) {
   if (auto err = static_cast<C*>(object)->onMinMaxUpdate(params))
-    return QEN_ERR(std::move(err), object->getFullName(), Header);
+    return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }
 
