@@ -17,7 +17,8 @@ namespace qen::test {
 inline const char* const KadrinFaultTexts[] = {"Target object not found", "NULL pointer usage detected!",
                                                "Creating CObject",        "Color not found",
                                                "Event handler",           "Unable to find object",
-                                               "Incompatible type",       "does not exist"};
+                                               "Incompatible type",       "does not exist",
+                                               "Target not found",        "Z-index target not found"};
 
 class KadrinInterfaceFixture : public EditorFixture {
  protected:
