@@ -8,6 +8,8 @@
 
 #include "../UI/SurfacePictureSupport.h"
 #include "EditorTestSupport.h"
+#include "Platform/CDesktop.h"
+#include "Platform/CHeadlessDesktop.h"
 #include "UI/CWindowRenderer.h"
 
 namespace qen::test {
@@ -61,6 +63,26 @@ class KadrinInterfaceFixture : public EditorFixture {
     return surface;
   }
 
+  /// Injects pointer input into a window's headless platform window (the main window's without
+  /// one), the desktop's pointer following it as on a display. Positions are window pixels.
+  void pointerAt(int x, int y, unsigned button, bool isPress, unsigned state = 0, CWindowRenderer* renderer = nullptr) {
+    if (!renderer) renderer = mainEditor->getMainWindow();
+    auto* window = dynamic_cast<CHeadlessWindow*>(renderer->getPlatformWindow());
+    ASSERT_TRUE(window);
+    const CPoint origin = renderer->getWindowActualOrigin();
+    desktop.setPointerPosition(origin.x + x, origin.y + y);
+    const CPlatformPointerInput input{button, state, pointerTime += 40, x, y};
+    if (button == 0)
+      window->injectPointerMotion(input);
+    else if (isPress)
+      window->injectButtonPress(input);
+    else
+      window->injectButtonRelease(input);
+  }
+
+  CHeadlessDesktop desktop;
+  CDesktop::CScopedBackend scopedDesktop{desktop};
+  std::uint32_t pointerTime = 1000;
   CAudioWrapperVST3* controller = nullptr;
   /// The editor openEditor opened last.
   CAudioWrapperVST3Editor* mainEditor = nullptr;

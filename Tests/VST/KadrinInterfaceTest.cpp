@@ -93,21 +93,6 @@ class KadrinInterface : public KadrinInterfaceFixture {
     return editor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
 
-  /// Injects pointer input into the main window's headless window, the desktop's pointer
-  /// following it as on a display. Positions are window pixels.
-  void pointerAt(int x, int y, unsigned button, bool isPress, unsigned state = 0) {
-    auto* window = dynamic_cast<CHeadlessWindow*>(mainEditor->getMainWindow()->getPlatformWindow());
-    ASSERT_TRUE(window);
-    const CPoint origin = mainEditor->getMainWindow()->getWindowActualOrigin();
-    desktop.setPointerPosition(origin.x + x, origin.y + y);
-    const CPlatformPointerInput input{button, state, pointerTime += 40, x, y};
-    if (button == 0)
-      window->injectPointerMotion(input);
-    else if (isPress)
-      window->injectButtonPress(input);
-    else
-      window->injectButtonRelease(input);
-  }
   /// A left-button drag 32 pixels upwards from (x, y), in steps.
   void dragUp(int x, int y) {
     pointerAt(x, y, 0, false);
@@ -142,9 +127,6 @@ class KadrinInterface : public KadrinInterfaceFixture {
   }
 
   std::vector<std::pair<std::string, std::string>> written;
-  CHeadlessDesktop desktop;
-  CDesktop::CScopedBackend scopedDesktop{desktop};
-  std::uint32_t pointerTime = 1000;
 };
 
 TEST_F(KadrinInterface, BuildsFromTheEmbeddedMarkupWithoutAnyErrorRecord) {

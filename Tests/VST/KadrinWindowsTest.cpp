@@ -33,6 +33,7 @@
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CControlSurface.h"
 #include "UI/CDynamicColor.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CValueList.h"
@@ -410,13 +411,27 @@ TEST_F(KadrinSettingsWindows, TheGlobalSettingsStoreTheFrameRateThePrecisionsAnd
   // Each slider has its hairlines with the two rulers around "center".
   for (const char* ruler : {".ruler1", ".ruler2"})
     EXPECT_TRUE(dynamic_cast<CRuler*>(surface->findObject(CString((std::string(".hairlines") + ruler).c_str())))) << ruler;
-  auto* param = dynamic_cast<CUIParam*>(window->findObject(CString(".drag-precision.view.control-surface.group.ui-param-x")));
-  ASSERT_TRUE(param);
-  param->startChange();
-  param->setRealValue(0, 0.3);
-  param->finishChange();
+  // A drag of the thumb through the window's own input: 30 pixels to the left.
+  auto* slider = dynamic_cast<CControlSurface*>(surface);
+  ASSERT_TRUE(slider);
+  auto* renderer = dynamic_cast<CWindowRenderer*>(window->findObject(CString(".window-renderer")));
+  ASSERT_TRUE(renderer);
+  draw(renderer, "");
+  ASSERT_EQ(slider->drawPoints.getItemCount(), 1);
+  const CCSDrawPoint& thumb = slider->drawPoints[0];
+  const CRectangle area = surface->getLastTotalArea();
+  const int x = int(area.x + thumb.hitLeft + thumb.hitWidth / 2), y = int(area.y + thumb.hitTop + thumb.hitHeight / 2);
+  const double before = std::stod(narrow(AppDataGlobal.getString(CString("drag-precision"), CString("-1"))));
+  pointerAt(x, y, 0, false, 0, renderer);
+  pointerAt(x, y, 1, true, 0, renderer);
+  for (int step = 1; step <= 6; ++step) {
+    pointerAt(x - 5 * step, y, 0, false, PlatformButton1Mask, renderer);
+    runLoop.pump(5);
+  }
+  pointerAt(x - 30, y, 1, false, 0, renderer);
   settle();
-  EXPECT_NEAR(std::stod(narrow(AppDataGlobal.getString(CString("drag-precision"), CString("-1")))), 0.3, 1e-9);
+  const double after = std::stod(narrow(AppDataGlobal.getString(CString("drag-precision"), CString("-1"))));
+  EXPECT_NEAR(after, before - 30.0 / slider->plotArea.width, 0.02) << before;
 
   // A switch toggles its preference.
   CObject* tablet = ui("ui.global-data.tablet-mode");
