@@ -421,7 +421,9 @@ TEST_F(KadrinSettingsWindows, TheGlobalSettingsStoreTheFrameRateThePrecisionsAnd
   const CCSDrawPoint& thumb = slider->drawPoints[0];
   const CRectangle area = surface->getLastTotalArea();
   const int x = int(area.x + thumb.hitLeft + thumb.hitWidth / 2), y = int(area.y + thumb.hitTop + thumb.hitHeight / 2);
-  const double before = std::stod(narrow(AppDataGlobal.getString(CString("drag-precision"), CString("-1"))));
+  auto* param = dynamic_cast<CUIParam*>(window->findObject(CString(".drag-precision.view.control-surface.group.ui-param-x")));
+  ASSERT_TRUE(param);
+  const double before = double(param->getRealValue(0, -1));
   pointerAt(x, y, 0, false, 0, renderer);
   pointerAt(x, y, 1, true, 0, renderer);
   for (int step = 1; step <= 6; ++step) {
