@@ -5,7 +5,6 @@
 #include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Core/CAppData.h"
-#include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "UI/CParamGroupSelector.h"
@@ -13,6 +12,7 @@
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CValueList.h"
+#include "UI/SharedBankList.h"
 
 namespace qen {
 
@@ -35,13 +35,6 @@ CErrorCode withParams(CObject* object, CEventParams& params) {
 }
 
 }  // namespace
-
-CPresetManagerListListener::~CPresetManagerListListener() { setUpdateNotifier(nullptr, nullptr); }
-
-void CPresetManagerListListener::onUpdate(const CUpdateData*) {
-  CEventParams params;
-  owner->runEventBridged(CString::EmptyString, "shared-banks-update", params);
-}
 
 CObject* C::create() { return new CPresetManager; }
 
@@ -209,16 +202,10 @@ CErrorCode C::storeSharedBanks() {
 CErrorCode C::loadSharedBanks(bool reread) {
   const CString& storeName = getStringAttribute("store-name");
   if (storeName.isEmpty()) return {};
-  CByteBuffer bytes;
-  bankStore().getData(storeName, bytes, CompressedDataTag::AppDataList, reread);
-  if (bytes.getCapacity() == 0) return {};
-  CMemoryReader reader(bytes);
-  sharedBanks.clear();
-  int count = 0;
-  if (auto err = reader.readInt32(count)) return QEN_ERR(std::move(err), getFullName(), "");
-  for (int i = 0; i < count; ++i) {
-    if (auto err = sharedBanks.add().importData(reader)) return QEN_ERR(std::move(err), getFullName(), "");
-  }
+  bool isRead = false;
+  if (auto err = loadSharedBankList(bankStore(), storeName, reread, sharedBanks, isRead))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  if (!isRead) return {};
   if (auto err = onPresetUpdate()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

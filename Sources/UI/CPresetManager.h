@@ -5,11 +5,11 @@
 // keeps the user banks in a shared settings item that every manager on the same key sees, and
 // remembers the selection between openings.
 #include "Audio/CAudioPresetBank.h"
-#include "Core/CAppDataListener.h"
 #include "Core/CMap.h"
 #include "Core/CStructArray.h"
 #include "Core/CTarget.h"
 #include "Other/CParamInterfaceRegistryListener.h"
+#include "UI/CSharedBanksListener.h"
 #include "UI/Controls/CWinDrag.h"
 
 namespace qen {
@@ -23,12 +23,9 @@ class CValueList;
 
 /// Hears writes of the shared bank list item and has its manager reload it through the
 /// manager's event bridge ("shared-banks-update"); the written data is not looked at.
-class CPresetManagerListListener : public CAppDataListener<CPresetManager> {
+class CPresetManagerListListener : public CSharedBanksListener<CPresetManager> {
  public:
-  explicit CPresetManagerListListener(CPresetManager* owner) noexcept : CAppDataListener(owner) {}
-  /// Detaches from the store while the listener is whole.
-  ~CPresetManagerListListener() override;
-  void onUpdate(const CUpdateData* data) override;
+  explicit CPresetManagerListListener(CPresetManager* owner) noexcept : CSharedBanksListener(owner) {}
 };
 
 /// See the file comment. Interface thread only; no lock of its own.
