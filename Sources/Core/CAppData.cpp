@@ -258,11 +258,8 @@ CErrorCode CAppData::prepareUserFolder() {
 
 CErrorCode CAppData::writeItemFile(CString const& key, CByteBuffer const& payload, int id) {
   // The new file is hidden, as no key begins with ".".
-  CReplaceFileWriter writer;
-  CErrorCode err = writer.open(userPath + key);
-  if (!err) err = writer.writeCompressedData(payload, id);
-  if (!err) err = writer.commit();
-  if (err) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CReplaceFileWriter::writeCompressedFile(userPath + key, payload, id))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

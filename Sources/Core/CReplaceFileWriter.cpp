@@ -43,6 +43,14 @@ CErrorCode CReplaceFileWriter::commit() {
   return {};
 }
 
+CErrorCode CReplaceFileWriter::writeCompressedFile(const CString& target, const CByteBuffer& payload, int tag) {
+  CReplaceFileWriter writer;
+  if (auto err = writer.open(target)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.writeCompressedData(payload, tag)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
 void CReplaceFileWriter::abandon() noexcept {
   if (!isPending()) return;
   if (auto err = close()) err->echoLines();

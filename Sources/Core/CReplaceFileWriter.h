@@ -28,10 +28,9 @@ class CReplaceFileWriter : public CFileWriter {
 
   /// Whether a file is open and waits for commit or abandon.
   bool isPending() const noexcept { return !tempPath.isEmpty(); }
-  /// The file to be replaced; empty while nothing is pending.
-  const CString& getTargetPath() const noexcept { return targetPath; }
-  /// The new file being written; empty while nothing is pending.
-  const CString& getTempPath() const noexcept { return tempPath; }
+
+  /// Replaces target whole with one compressed data block of payload, tagged tag.
+  static CErrorCode writeCompressedFile(const CString& target, const CByteBuffer& payload, int tag);
 
  private:
   CString targetPath;

@@ -191,8 +191,6 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   // Exports a preset or bank into a byte buffer; an export error goes to the log.
   template <class T>
   static void exportRecord(const T& record, CByteBuffer& bytes);
-  // Writes one compressed block of that tag to file, replacing it only once complete.
-  CErrorCode writeBlockFile(const CString& file, const CBuffer<unsigned char, 48>& record, int tag);
   // Takes a loaded preset's name over to this registry's id; false for a foreign preset.
   bool adoptPresetId(CAudioPreset& preset) const;
   // The file a dialog's result names ("path" then "filename"); empty when cancelled.

@@ -156,22 +156,14 @@ void C::requestForFile(bool isBank, const CString& file, bool isFactory, int pre
     target->requestPreset(registryListenerId, tag, isFactory, preset, -1);
 }
 
-CErrorCode C::writeBlockFile(const CString& file, const CByteBuffer& record, int tag) {
-  CReplaceFileWriter writer;
-  if (auto err = writer.open(file)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.writeCompressedData(record, tag)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
-}
-
 CErrorCode C::savePreset(const CString& file, const CByteBuffer& presetRecord) {
   // The popup alone reports a failed write.
-  if (writeBlockFile(file, presetRecord, CompressedDataTag::Preset)) return runErrorCommand(this, "error-preset-save");
+  if (CReplaceFileWriter::writeCompressedFile(file, presetRecord, CompressedDataTag::Preset)) return runErrorCommand(this, "error-preset-save");
   return {};
 }
 
 CErrorCode C::saveBank(const CString& file, const CByteBuffer& bankRecord) {
-  if (writeBlockFile(file, bankRecord, CompressedDataTag::Bank)) return runErrorCommand(this, "error-bank-save");
+  if (CReplaceFileWriter::writeCompressedFile(file, bankRecord, CompressedDataTag::Bank)) return runErrorCommand(this, "error-bank-save");
   return {};
 }
 

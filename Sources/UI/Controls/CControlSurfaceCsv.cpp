@@ -3,7 +3,6 @@
 // undo entry. "csv-table-format" chooses curves (1: frequency and value through "ui-param-xy")
 // or bands (2: frequency, gain, bandwidth, dyn and filter type); any other value switches it off.
 #include <cmath>
-#include <cstring>
 
 #include "Core/CReplaceFileWriter.h"
 #include "UI/CCSVTable.h"
@@ -110,16 +109,14 @@ CErrorCode C::onPerformCSVSave(CEventParams& params) {
   table.sortBy(0, true);
 
   // The table goes to a new file that replaces the target only once it is complete.
-  CByteBuffer bytes;
-  table.getAsString().convertToUTF8(bytes);
-  const int length = bytes.getCapacity() > 0 ? int(std::strlen(reinterpret_cast<const char*>(bytes.getData()))) : 0;
+  const CString text = table.getAsString();
   CReplaceFileWriter writer;
   CErrorCode failed = writer.open(getTextParam(params, "path") + getTextParam(params, "filename"));
-  if (!failed) failed = writer.write(bytes.getData(), length);
+  if (!failed)
+    failed = text.isWideChar() ? writer.writeTextInner(text.wideData(), false) : writer.writeTextInner(text.narrowData(), false);
   if (!failed) failed = writer.commit();
   if (failed) {
     failed->echoLines();
-    writer.abandon();
     if (auto err = runCommand(CString("error-csv-save"), nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
   }
   return {};

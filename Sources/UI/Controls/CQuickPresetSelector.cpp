@@ -320,11 +320,8 @@ CErrorCode C::onRegistryPresetData(int tag, const CAudioPreset& preset) {
     if (auto err = stream.moveToBuffer(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
     // The block goes to a new file beside the target, which replaces the target only once it
     // is complete and closed: a failed write keeps the action and leaves an older file as it was.
-    CReplaceFileWriter writer;
-    if (auto err = writer.open(found->value.fileName)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = writer.writeCompressedData(bytes, CompressedDataTag::Preset))
+    if (auto err = CReplaceFileWriter::writeCompressedFile(found->value.fileName, bytes, CompressedDataTag::Preset))
       return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
   }
   pendingActions.erase(tag);
   return {};

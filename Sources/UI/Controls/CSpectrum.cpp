@@ -562,10 +562,8 @@ CErrorCode C::storeToFile(const CString& path) {
   if (auto err = data.storeSet(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
   // The block goes into a new file beside the target, which replaces the target only once it
   // is complete and closed: a failed save leaves an older spectrum file as it was.
-  CReplaceFileWriter writer;
-  if (auto err = writer.open(path)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.writeCompressedData(bytes, CompressedDataTag::Spectrum)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CReplaceFileWriter::writeCompressedFile(path, bytes, CompressedDataTag::Spectrum))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
