@@ -22,6 +22,9 @@ inline T clampr(const T& v, T lo, T hi) noexcept {
   return r;
 }
 
+/// v limited to 0..1; NaN gives 0.
+inline double clamp01(double v) noexcept { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
+
 /// True when a and b differ by at most tolerance.
 template <typename T>
 inline bool isEqual(T a, T b, T tolerance) noexcept {

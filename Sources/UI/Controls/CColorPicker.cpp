@@ -7,6 +7,7 @@
 
 #include "Core/Application.h"
 #include "Core/CConsole.h"
+#include "Core/CNumeric.h"
 #include "Core/CStructArray.h"
 #include "Other/CColor.h"
 #include "UI/CDynamicColor.h"
@@ -36,7 +37,6 @@ constexpr int MaxHexDigits = 6;
 constexpr const char* PaletteName = "ui.palette";
 constexpr const char* PaletteEvent = "palette-updated-from-param";
 
-double clamp01(double v) { return v < 0 ? 0.0 : v > 1 ? 1.0 : v; }
 
 // A channel of 0..1 as a byte, halves away from zero.
 int byteOf(double channel) { return int(std::lround(channel * 255)); }

@@ -15,4 +15,11 @@ void CColorizedBandColor::optimizeColor(double& r, double& g, double& b) {
   b = std::clamp(b / luminance, 0.0, 1.0);
 }
 
+void CColorizedBandColor::toLevels(double r, double g, double b, int& red, int& green, int& blue) {
+  optimizeColor(r, g, b);
+  red = int(std::lround(r * 255));
+  green = int(std::lround(g * 255));
+  blue = int(std::lround(b * 255));
+}
+
 }  // namespace qen

@@ -10,6 +10,8 @@ struct CColorizedBandColor {
   /// Divides red, green and blue (0..1) by their luminance (the 2.2-gamma weighted sum) and
   /// clamps each to 0..1; a colour of luminance 0 stays as it is.
   static void optimizeColor(double& r, double& g, double& b);
+  /// A band's colour from the spectrum colour r, g, b (0..1): optimized, as 0..255 levels.
+  static void toLevels(double r, double g, double b, int& red, int& green, int& blue);
 
   CColorizedBandColor() { color.setOpacity(1.0); }
 

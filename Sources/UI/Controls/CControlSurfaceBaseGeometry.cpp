@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Core/CNumeric.h"
 #include "UI/CParamBridge.h"
 #include "UI/CUIParam.h"
 #include "UI/Controls/CControlSurfaceBase.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr double Far = 1e10;
 
 int nearest(double v) { return static_cast<int>(std::lround(v)); }
-double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 double distance(const CPoint& a, const CPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Audio/CAudioParamInfo.h"
+#include "Core/CNumeric.h"
 #include "UI/CColorSwatch.h"
 #include "UI/CParamBridge.h"
 #include "UI/CUIParam.h"
@@ -18,7 +19,6 @@ using C = CControlSurfaceBase;
 namespace {
 
 int nearest(double v) { return static_cast<int>(std::lround(v)); }
-double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // parameter values and then read the points back.
 #include <cmath>
 
+#include "Core/CNumeric.h"
 #include "UI/CUIParam.h"
 #include "UI/Controls/CControlSurfaceBase.h"
 
@@ -13,7 +14,6 @@ using C = CControlSurfaceBase;
 namespace {
 
 int nearest(double v) { return static_cast<int>(std::lround(v)); }
-double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 // One entry of the sort map: the element an entry had before sorting (-1 for a point being
 // added) and its automation values.

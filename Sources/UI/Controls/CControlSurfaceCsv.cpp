@@ -221,12 +221,11 @@ CErrorCode C::onPerformCSVLoad(CEventParams& params) {
       const CPointData& record = records[r];
       CSubDouble& value = values.add();
       value = CSubDouble();
-      const CString freq = CString::ftos(record.freq, 4);
       if (param == layer->paramXY) {
-        value[0] = automationOf(param, freq, 0);
+        value[0] = automationOf(param, CString::ftos(record.freq, 4), 0);
         value[1] = automationOf(param, record.valueText, 1);
       } else if (param == layer->paramX) {
-        value[0] = automationOf(param, freq, 0);
+        value[0] = automationOf(param, CString::ftos(record.freq, 4), 0);
       } else if (param == layer->paramY) {
         value[0] = automationOf(param, CString::ftos(record.value1, 4), 0);
       } else if (param == layer->paramBW) {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Core/CNumeric.h"
 #include "UI/CGlobalSettings.h"
 #include "UI/CHIDInfo.h"
 #include "UI/CTextView.h"
@@ -14,12 +15,6 @@
 namespace qen {
 
 using C = CControlSurfaceEvents;
-
-namespace {
-
-double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
-
-}  // namespace
 
 void C::registerHandlers(CObjectHandlers& handlers) {
   CControlSurfaceBase::registerHandlers(handlers);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Audio/CAudioInterfaceClient.h"
+#include "Core/CNumeric.h"
 #include "UI/CUIParam.h"
 #include "UI/CValueList.h"
 #include "UI/Controls/CControlSurfaceEvents.h"
@@ -21,7 +22,6 @@ namespace {
 // No neighbour on that side: the cell reaches this far.
 constexpr double NoNeighbour = 1e10;
 
-double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 
 }  // namespace
 

@@ -4,9 +4,9 @@
 // cursor and the point whose filter graph is shown.
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 
 #include "Audio/Converters/CAudioParamConverterFreq.h"
+#include "Core/CNumeric.h"
 #include "Core/CValueConverter.h"
 #include "Other/CColor.h"
 #include "UI/CHIDInfo.h"
@@ -31,7 +31,6 @@ constexpr double AlignmentMargin = 30.0;
 // An anchor's read-out line sits this far (mark-up units) above the plot's bottom.
 constexpr double AnchorLineLift = 15.0;
 
-double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 // True when the parameter is bound to a bridge and is not active.
 bool isBridgedInactive(CUIParam* param) { return param && param->getBridge() && !param->isActive(); }
@@ -239,10 +238,7 @@ CErrorCode C::updateExportedReadouts() {
       if (isColorizedBands && viewWidth > 0 && !drawn->isFilterOff) {
         double red = 0, green = 0, blue = 0;
         CColor::getSpectrumColor((drawn->imageX - getDrawOriginX()) / viewWidth, red, green, blue);
-        CColorizedBandColor::optimizeColor(red, green, blue);
-        r = int(std::lround(red * 255));
-        g = int(std::lround(green * 255));
-        b = int(std::lround(blue * 255));
+        CColorizedBandColor::toLevels(red, green, blue, r, g, b);
         hasColor = true;
       } else if (const CViewColors* colors = getViewColors()) {
         // A name the palette does not know (it answers its default colour) leaves the
@@ -254,9 +250,8 @@ CErrorCode C::updateExportedReadouts() {
         }
       }
       if (hasColor) {
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", r & 0xff, g & 0xff, b & 0xff);
-        if (auto err = set("curpos-active-color", CString(text))) return QEN_ERR(std::move(err), getFullName(), "");
+        const CString text = CString("#") + CColor::convertColorToHex(((r & 0xff) << 16) | ((g & 0xff) << 8) | (b & 0xff));
+        if (auto err = set("curpos-active-color", text)) return QEN_ERR(std::move(err), getFullName(), "");
       }
     }
   }

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "Core/CClipboard.h"
-#include "Core/CValueConverter.h"
 #include "UI/CMinMax.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/Controls/CControlSurfaceEvents.h"
@@ -41,17 +40,7 @@ CErrorCode C::onMousePressR(CEventParams& params) {
 
   holdEditableLayers();
   if (isFreehandModeAllowed) {
-    freehandDistance = 0;
-    freehandX = x;
-    freehandY = y;
-    hoveredPoints.clear();
-    hoveredPoint = undefinedPoint;
-    isCurrentGraphPointDirty = true;
-    redrawAll();
-    hoveredCaptionPoint = undefinedPoint;
-    isFreehandDrawing = true;
-    changedParams.clear();
-    handleFreeHandMode(x, y, isCtrl);
+    beginFreehandStroke(x, y, isCtrl);
   } else {
     if (CWindowSharedData* shared = getWindowSharedData()) shared->setInterceptingView(nullptr);
     if (auto err = unholdEditableLayers()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -69,8 +58,7 @@ CErrorCode C::copyFreqToClipboard() {
   double value = 1.0;
   if (isLayerIndex(currentLayer)) {
     if (CMinMax* range = layers[currentLayer].minMaxX.get())
-      value = CValueConverter::convertAutomationToReal(t, range->getMin(), range->getMax(), range->getIsLog(),
-                                                       range->getScalePower());
+      value = range->getValueAtNormalizedPos(t);
   }
   CString text;
   text.convertIntToStringDec(std::llround(value * 100.0), 2);

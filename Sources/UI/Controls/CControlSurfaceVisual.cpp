@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Core/CNumeric.h"
 #include "Other/CBrushSet.h"
 #include "Other/CImageSet.h"
 #include "UI/CColorSwatch.h"
@@ -19,7 +20,6 @@ using C = CControlSurfaceVisual;
 
 namespace {
 
-double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 // Writes a failure of the drawing pass to the log and frees it.
 void logError(CErrorCode&& err) {
   if (err) err->echoLines();
@@ -373,8 +373,9 @@ void C::queuePoint(int drawIndex) {
       band.red = r;
       band.green = g;
       band.blue = b;
-      CColorizedBandColor::optimizeColor(r, g, b);
-      band.color.assignLinear(roundToInt(r * 255), roundToInt(g * 255), roundToInt(b * 255));
+      int red = 0, green = 0, blue = 0;
+      CColorizedBandColor::toLevels(r, g, b, red, green, blue);
+      band.color.assignLinear(red, green, blue);
     }
     bandColor = &band.color;
   }

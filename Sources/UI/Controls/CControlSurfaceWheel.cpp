@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/CNumeric.h"
 #include "UI/CGlobalSettings.h"
 #include "UI/CUIParam.h"
 #include "UI/CValueList.h"
@@ -12,10 +13,6 @@
 namespace qen {
 
 using C = CControlSurfaceEvents;
-
-namespace {
-double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
-}  // namespace
 
 CErrorCode C::onMouseWheel(CEventParams& params) {
   const bool isShift = getBoolParam(params, "is-shift", false);
@@ -85,8 +82,8 @@ CErrorCode C::onMouseXButtonRelease(CEventParams& params) {
   const int button = getIntParam(params, "xbutton", 0);
   CCSLayerStruct& layer = layers[hoveredPoint.layer];
   CUIParam* filterMode = layer.paramFilterMode;
-  auto* list = dynamic_cast<CValueList*>(findObjectInternal(layer.filterModeValueList));
-  if (!filterMode || !list || layer.filterModeValueList.isEmpty()) return {};
+  CValueList* list = getFilterModeValueList(hoveredPoint.layer);
+  if (!filterMode || !list) return {};
   const int last = list->getValues(false).getItemCount() - list->getFixedItemCount() - 1;
   int mode = int(std::lround(double(filterMode->getRealValue(hoveredPoint.point, -1))));
   if (button == 1) ++mode;

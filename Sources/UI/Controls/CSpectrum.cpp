@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "Core/CFileReader.h"
 #include "Core/CObjectLookup.h"
@@ -344,11 +345,7 @@ CErrorCode C::onFreeze(CEventParams& params) {
   if (auto err = findObjectChecked(button, source)) return QEN_ERR(std::move(err), getFullName(), "");
   freezeButtonName = button->getFullName();
   const bool state = params[CString("state")].getBool(false);
-  isFrozen = !state;
-  if (state && isClearPending) {
-    isClearPending = false;
-    onClear();
-  }
+  setIsFrozen(!state);
   return {};
 }
 
@@ -507,18 +504,6 @@ void channelTexts(int channels, CString& group, CString& names) {
   }
 }
 
-// Holds a shared flag's mutex for a scope.
-class CFlagLock {
- public:
-  explicit CFlagLock(const CRefCountVariable<bool>& flag) : flag(flag) { flag.lock(); }
-  ~CFlagLock() { flag.unlock(); }
-  CFlagLock(const CFlagLock&) = delete;
-  CFlagLock& operator=(const CFlagLock&) = delete;
-
- private:
-  const CRefCountVariable<bool>& flag;
-};
-
 }  // namespace
 
 void fillArray(double* p, int count, double value, int step) {
@@ -529,14 +514,14 @@ void DSP_specmax(const double* perm, double* values, int n) {
   if (n < 2) return;
   values[0] = std::max(values[0], std::fabs(perm[0]));
   values[n - 1] = std::max(values[n - 1], std::fabs(perm[1]));
-  for (int k = 1; k < n - 1; ++k) values[k] = std::max(values[k], std::hypot(perm[2 * k], perm[2 * k + 1]));
+  for (int k = 1; k < n - 1; ++k) values[k] = std::max(values[k], std::sqrt(perm[2 * k] * perm[2 * k] + perm[2 * k + 1] * perm[2 * k + 1]));
 }
 
 void DSP_specadd(const double* perm, double* values, int n) {
   if (n < 2) return;
   values[0] += std::fabs(perm[0]);
   values[n - 1] += std::fabs(perm[1]);
-  for (int k = 1; k < n - 1; ++k) values[k] += std::hypot(perm[2 * k], perm[2 * k + 1]);
+  for (int k = 1; k < n - 1; ++k) values[k] += std::sqrt(perm[2 * k] * perm[2 * k] + perm[2 * k + 1] * perm[2 * k + 1]);
 }
 
 CErrorCode C::readFromFile(const CString& path, CUIParam* param, int element) {
@@ -609,7 +594,7 @@ CErrorCode C::readFromWaveFile(CWaveFile& file, CProgressBar* progressBar, int m
     if (isEnd && analysis.analysed > 0) break;
     if (fed < lastReport + progressStep) continue;
 
-    CFlagLock lock(cancelFlag);
+    std::lock_guard<const CRefCountVariable<bool>> lock(cancelFlag);
     if (cancelFlag.value() || (windowGone && windowGone->get()) || (progressBar && progressBar->getIsCancelled()))
       return {};
     lastReport = fed;
