@@ -89,7 +89,7 @@ CErrorCode CAudioParamDef::parseStateNames(const CString& text) {
     return {};
   }
   const bool isGlobal = text.getLength() > 1 && text[1] == '/';
-  CAppData& store = isGlobal ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
+  CAppData& store = appDataStore(isGlobal);
   CByteBuffer payload;
   store.getData(text.substr(isGlobal ? 2 : 1), payload, CompressedDataTag::AppDataList, false);
   if (payload.getCapacity() == 0)

@@ -171,6 +171,12 @@ void CAudioParamRegistry::separateIdAndName(const CString& fullName, CString& id
   id = std::move(before);
 }
 
+CString CAudioParamRegistry::nameOf(const CString& fullName) {
+  CString id, name;
+  separateIdAndName(fullName, id, name);
+  return name;
+}
+
 bool CAudioParamRegistry::addParam(const CString* name, CAudioParam* param) {
   const int prefixLength = hierarchyPrefix.getLength();
   if (name->getLength() <= prefixLength) return false;

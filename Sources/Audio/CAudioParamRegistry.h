@@ -118,6 +118,8 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   /// Splits a preset name at its first ":": id the text before it, name the text after it.
   /// Without a ":" id is empty and name the whole text.
   static void separateIdAndName(const CString& fullName, CString& id, CString& name);
+  /// The name part of a preset name, as separateIdAndName gives it.
+  static CString nameOf(const CString& fullName);
 
   /// Accepts param when name is longer than the hierarchy prefix and begins with it (code
   /// point by code point): queues it for the parameter map and, on a registry with a

@@ -150,4 +150,10 @@ class CAppDataLocal : public CAppData {
 extern CAppDataGlobal AppDataGlobal;
 extern CAppDataLocal AppDataLocal;
 
+/// AppDataGlobal when isGlobal is set, else AppDataLocal.
+inline CAppData& appDataStore(bool isGlobal) noexcept {
+  if (isGlobal) return AppDataGlobal;
+  return AppDataLocal;
+}
+
 }  // namespace qen

@@ -68,10 +68,10 @@ CErrorCode C::initChilds() {
     if (CAudioInterfaceClient* client = interfaceClient.get()) client->listenRegistry(registry, this, registryListenerId);
   }
   storeName = getStringAttribute("store-name");
-  if (!storeName.isEmpty()) storeListener.setUpdateNotifier(&bankStore(), &storeName);
+  if (!storeName.isEmpty()) storeListener.setUpdateNotifier(&appDataStore(isGlobalData), &storeName);
   if (!isShowBanks) {
     userStoreName = getStringAttribute("store-name-user");
-    if (!userStoreName.isEmpty()) userStoreListener.setUpdateNotifier(&bankStore(), &userStoreName);
+    if (!userStoreName.isEmpty()) userStoreListener.setUpdateNotifier(&appDataStore(isGlobalData), &userStoreName);
   }
   if (auto err = onSharedBanksUpdate()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
@@ -82,11 +82,6 @@ void C::releaseListeners() {
   userStoreListener.setUpdateNotifier(nullptr, nullptr);
   if (CAudioInterfaceClient* client = listeningClient()) client->unlistenRegistry(registryListenerId);
   CObject::releaseListeners();
-}
-
-CAppData& C::bankStore() const {
-  if (isGlobalData) return AppDataGlobal;
-  return AppDataLocal;
 }
 
 CAudioInterfaceClient* C::listeningClient() {
@@ -119,7 +114,7 @@ CErrorCode C::onSharedBanksUpdate() {
 CErrorCode C::loadSharedBanks(const CString& name, bool isUser, bool reread) {
   if (name.isEmpty()) return {};
   bool isRead = false;
-  if (auto err = loadSharedBankList(bankStore(), name, reread, isUser ? userBanks : sharedBanks, isRead))
+  if (auto err = loadSharedBankList(appDataStore(isGlobalData), name, reread, isUser ? userBanks : sharedBanks, isRead))
     return QEN_ERR(std::move(err), getFullName(), "");
   if (!isRead) return {};
   if (auto err = notifyDynListChange()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -136,11 +131,7 @@ int C::getSubListId(int listId, int itemIndex) {
   return -1;
 }
 
-CString C::extractPresetName(const CString& name) {
-  CString id, shown;
-  CAudioParamRegistry::separateIdAndName(name, id, shown);
-  return shown;
-}
+CString C::extractPresetName(const CString& name) { return CAudioParamRegistry::nameOf(name); }
 
 void C::addPresetsToList(const CAudioPresetBank& bank, int listId, CStructArray<CString, 32>& items) {
   for (int i = 0; i < bank.getItemCount(); ++i) {

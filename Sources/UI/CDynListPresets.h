@@ -87,13 +87,10 @@ class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryLis
 
   // ---- state ----
   int getRegistryListenerId() const noexcept { return registryListenerId; }
-  int getCurrentProgram() const noexcept { return currentProgram; }
   const CStructArray<CAudioPresetBank, 32>& getSharedBanks() const noexcept { return sharedBanks; }
   const CStructArray<CAudioPresetBank, 32>& getUserBanks() const noexcept { return userBanks; }
 
  private:
-  // The store of the shared-bank items: global or local after "is-global-data".
-  CAppData& bankStore() const;
   // The client while the list listens to a registry and the client resolves, else null.
   CAudioInterfaceClient* listeningClient();
 

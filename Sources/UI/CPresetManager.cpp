@@ -130,7 +130,7 @@ CErrorCode C::initChilds() {
     if (CAudioInterfaceClient* client = interfaceClient.access()) client->listenRegistry(registry, this, registryListenerId);
   }
   const CString& storeName = getStringAttribute("store-name");
-  if (!storeName.isEmpty()) storeListener.setUpdateNotifier(&bankStore(), &storeName);
+  if (!storeName.isEmpty()) storeListener.setUpdateNotifier(&appDataStore(isGlobalData), &storeName);
 
   if (auto err = loadSharedBanks(true)) err->echoLines();
   if (auto err = onPresetUpdate()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -148,11 +148,6 @@ void C::releaseListeners() {
   }
   interfaceClient.reset();
   CWinDrag::releaseListeners();
-}
-
-CAppData& C::bankStore() const {
-  if (isGlobalData) return AppDataGlobal;
-  return AppDataLocal;
 }
 
 // --- registry ---------------------------------------------------------------------------------------------
@@ -190,7 +185,7 @@ CErrorCode C::storeSharedBanks() {
     if (auto err = sharedBanks[i].exportData(stream)) err->echoLines();
   CByteBuffer bytes;
   if (auto err = stream.moveToBuffer(bytes)) err->echoLines();
-  if (auto err = bankStore().setData(storeName, bytes, this, CompressedDataTag::AppDataList)) {
+  if (auto err = appDataStore(isGlobalData).setData(storeName, bytes, this, CompressedDataTag::AppDataList)) {
     // Nobody is told of a failed store: this window's lists must follow its banks now, or its
     // commands would act on banks it no longer shows.
     err->echoLines();
@@ -203,7 +198,7 @@ CErrorCode C::loadSharedBanks(bool reread) {
   const CString& storeName = getStringAttribute("store-name");
   if (storeName.isEmpty()) return {};
   bool isRead = false;
-  if (auto err = loadSharedBankList(bankStore(), storeName, reread, sharedBanks, isRead))
+  if (auto err = loadSharedBankList(appDataStore(isGlobalData), storeName, reread, sharedBanks, isRead))
     return QEN_ERR(std::move(err), getFullName(), "");
   if (!isRead) return {};
   if (auto err = onPresetUpdate()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -227,11 +222,7 @@ int C::paragraphCount(const CTextView* view) {
   return wrapper ? wrapper->getParagraphCount() : 0;
 }
 
-CString C::extractPresetName(const CString& fullName) {
-  CString id, name;
-  CAudioParamRegistry::separateIdAndName(fullName, id, name);
-  return name;
-}
+CString C::extractPresetName(const CString& fullName) { return CAudioParamRegistry::nameOf(fullName); }
 
 void C::getSharedBankPresetValues(int bank, CStructArray<CString, 32>& names) const {
   if (bank < 0 || bank >= sharedBanks.getItemCount()) return;

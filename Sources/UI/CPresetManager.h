@@ -154,13 +154,10 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   CTextView* getPresetList() const noexcept { return presetList; }
   CView* getButton(int index) const noexcept { return buttons[index]; }
   int getRegistryListenerId() const noexcept { return registryListenerId; }
-  int getCurrentProgram() const noexcept { return currentProgram; }
   CParamGroupSelector* getGroupSelector() const noexcept { return groupSelector; }
   const CString& getRegistryId() const noexcept { return registryId; }
 
  private:
-  // The store of the user banks: global or local after "is-global-data".
-  CAppData& bankStore() const;
   // The value list named by a list view's "text-source"; null when it does not resolve.
   static CValueList* valueListOf(CTextView* view);
   static int selectedParagraph(const CTextView* view);

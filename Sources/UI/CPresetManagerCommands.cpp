@@ -218,7 +218,7 @@ CErrorCode C::onPresetSetDefault() {
 }
 
 CErrorCode C::setDefaultPreset(const CByteBuffer& presetRecord) {
-  CAppData& store = isGlobalData ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
+  CAppData& store = appDataStore(isGlobalData);
   if (auto err = store.setData(CString(CAudioParamRegistry::DefPresetItemName), presetRecord, this,
                                CompressedDataTag::Preset))
     return QEN_ERR(std::move(err), getFullName(), "");

@@ -655,7 +655,7 @@ CErrorCode CWindowRenderer::restoreWindowPosition() {
   bool isKnown = false;
   if (auto err = getWindowPositionKey(true, key, isKnown)) return QEN_ERR(std::move(err), getFullName(), "");
   if (!isKnown) return {};
-  CAppData& store = isWindowPositionStoredGlobally ? static_cast<CAppData&>(AppDataGlobal) : AppDataLocal;
+  CAppData& store = appDataStore(isWindowPositionStoredGlobally);
   int dx = 0, dy = 0;
   if (!parseStoredOffsets(store.getString(key, CString()), dx, dy)) return {};
   const CPoint parent = getParentOrigin();
@@ -670,7 +670,7 @@ void CWindowRenderer::storeWindowPosition() {
   bool isKnown = false;
   if (auto err = getWindowPositionKey(false, key, isKnown)) err->echoLines();
   if (!isKnown) return;
-  CAppData& store = isWindowPositionStoredGlobally ? static_cast<CAppData&>(AppDataGlobal) : AppDataLocal;
+  CAppData& store = appDataStore(isWindowPositionStoredGlobally);
   const CPoint parent = getParentOrigin();
   const CPoint own = getWindowActualOrigin();
   CString value = CString::ftos((own.x - parent.x) / LocalSettings, 0);

@@ -97,9 +97,9 @@ CErrorCode C::initChilds() {
     if (CAudioInterfaceClient* client = interfaceClient.get()) client->listenRegistry(registry, this, registryListenerId);
   }
   const CString& storeName = getStringAttribute("store-name");
-  if (!storeName.isEmpty()) storeListener.setUpdateNotifier(&bankStore(), &storeName);
+  if (!storeName.isEmpty()) storeListener.setUpdateNotifier(&appDataStore(isGlobalData), &storeName);
   const CString& userStoreName = getStringAttribute("store-name-user");
-  if (!userStoreName.isEmpty()) userStoreListener.setUpdateNotifier(&bankStore(), &userStoreName);
+  if (!userStoreName.isEmpty()) userStoreListener.setUpdateNotifier(&appDataStore(isGlobalData), &userStoreName);
   if (auto err = loadSharedBanks(storeName, false, true)) err->echoLines();
   if (auto err = loadSharedBanks(userStoreName, true, true)) err->echoLines();
   return {};
@@ -114,11 +114,6 @@ void C::releaseListeners() {
   CButton::releaseListeners();
 }
 
-CAppData& C::bankStore() const {
-  if (isGlobalData) return AppDataGlobal;
-  return AppDataLocal;
-}
-
 // --- shared banks -----------------------------------------------------------------------------------------
 
 CErrorCode C::onSharedBanksUpdate() {
@@ -130,7 +125,7 @@ CErrorCode C::onSharedBanksUpdate() {
 CErrorCode C::loadSharedBanks(const CString& storeName, bool isUser, bool reread) {
   if (storeName.isEmpty()) return {};
   bool isRead = false;
-  if (auto err = loadSharedBankList(bankStore(), storeName, reread, isUser ? userBanks : sharedBanks, isRead))
+  if (auto err = loadSharedBankList(appDataStore(isGlobalData), storeName, reread, isUser ? userBanks : sharedBanks, isRead))
     return QEN_ERR(std::move(err), getFullName(), "");
   if (!isRead) return {};
   if (auto err = updatePresetList(isUser)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -143,11 +138,7 @@ CErrorCode C::updatePresetList(bool isUser) {
   if (banks.getItemCount() == 0) return {};
   names.clear();
   const CAudioPresetBank& first = banks[0];
-  for (int i = 0; i < first.getItemCount(); ++i) {
-    CString id, name;
-    CAudioParamRegistry::separateIdAndName(first[i].name, id, name);
-    names.add(name);
-  }
+  for (int i = 0; i < first.getItemCount(); ++i) names.add(CAudioParamRegistry::nameOf(first[i].name));
   if (auto err = sendEvent("dynamic-list-updated", false)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

@@ -118,16 +118,11 @@ class CQuickPresetSelector : public CButton, public CDynList, public CParamInter
 
   // ---- state ----
   int getRegistryListenerId() const noexcept { return registryListenerId; }
-  int getTitleParamSlot() const noexcept { return titleParamSlot; }
   int getLastStepIndex() const noexcept { return lastStepIndex; }
   int getNextRequestTag() const noexcept { return nextRequestTag; }
   const CMap<int, CAction>& getPendingActions() const noexcept { return pendingActions; }
-  const CStructArray<CString, 32>& getPresetNames() const noexcept { return presetNames; }
-  const CStructArray<CString, 32>& getUserPresetNames() const noexcept { return userPresetNames; }
 
  private:
-  // The store of the shared-bank items: global or local after "is-global-data".
-  CAppData& bankStore() const;
   // The title parameter's text (element 0, value 0, its group, default format); empty without one.
   CString titleText() const;
   // Opens the selector's file dialog: save or open, with the result event.
