@@ -490,7 +490,8 @@ TEST_P(SliderPixels, TheFrameIsTheCapsTrackShadowAndThumbDrawnByHand) {
     // Nothing drawn: the background.
     cs->layers[0].isVisible = false;
     ASSERT_FALSE(cs->updateControlSurface());
-    const FramePixels background = renderedFrame();
+    CLinearBitmap background;
+    startReference(background, renderedFrame());
     cs->layers[0].isVisible = true;
     ASSERT_FALSE(cs->updateControlSurface());
     ASSERT_EQ(str(cs->drawPoints[0].colorName), "CSSliderBar") << "the swatch's colour 0";
@@ -510,9 +511,11 @@ TEST_P(SliderPixels, TheFrameIsTheCapsTrackShadowAndThumbDrawnByHand) {
                                       {204, endA, 1.0, "CSSliderBarPit"}};
     if (c.shadow) images.push_back({205, thumb, 0.33, "CSSliderBar"});
     images.push_back({c.thumbImage, thumb, 1.0, "CSSliderBar"});
-    const FramePixels drawn = renderedFrame();
-    EXPECT_GT(differences(drawn, background), 0);
-    EXPECT_EQ(differences(drawn, referenceFrame(cs, background, images)), 0) << c.shadowHidden << c.selected;
+    const CMemorySurface& drawn = renderedFrame();
+    EXPECT_FALSE(sameAsReference(drawn, background));
+    CLinearBitmap reference;
+    drawReference(reference, cs, background, images);
+    EXPECT_TRUE(sameAsReference(drawn, reference)) << c.shadowHidden << c.selected;
   }
 }
 

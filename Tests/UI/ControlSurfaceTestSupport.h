@@ -118,13 +118,13 @@ class ControlSurfaceFixture : public InputFixture {
   /// More attributes of the window's renderer (e.g. its number of render workers).
   Attributes rendererAttributes;
 
-  /// The window "main" drawn again as a whole (the surface "cs" marked for redrawing), read back.
-  FramePixels renderedFrame() {
+  /// The window "main" drawn again as a whole (the surface "cs" marked for redrawing): its framebuffer.
+  const CMemorySurface& renderedFrame() {
     surface()->redrawAll();
     CErrorCode err = rendererOf("ui.main")->render();
     EXPECT_FALSE(err) << lines(err);
     loop.pump();
-    return readFrame(rendererOf("ui.main"));
+    return headlessSurface(rendererOf("ui.main"));
   }
 
   CControlSurface* surface(const char* name = "cs") const {
