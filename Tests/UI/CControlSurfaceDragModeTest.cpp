@@ -12,7 +12,7 @@ class DragModes : public SurfaceGestures {
   CControlSurface* pressedOnPoint() {
     CControlSurface* cs = withPoints();
     pointAt(200, 100);
-    CEventParams press = at(100, 50);
+    CEventParams press = mouseParams(100, 50);
     CErrorCode err = cs->onMousePress(press);
     EXPECT_FALSE(err) << lines(err);
     return cs;
@@ -20,7 +20,9 @@ class DragModes : public SurfaceGestures {
   /// Moves the pointer to (200 + dx, 100) with the named flags; the left button's code is "L".
   void moveTo(CControlSurface* cs, double dx, std::vector<std::string> flags) {
     pointAt(200 + dx, 100);
-    CEventParams move = at(100 + dx, 50, std::move(flags));
+    Attributes set;
+    for (const std::string& flag : flags) set.emplace_back(flag, "true");
+    CEventParams move = mouseParams(100 + dx, 50, set);
     move[CString("button")] = "L";
     CErrorCode err = cs->onMouseMove(move);
     ASSERT_FALSE(err) << lines(err);
@@ -82,7 +84,7 @@ TEST_F(DragModes, TheLeftReleaseEndsTheBandwidthMode) {
   CControlSurface* cs = pressedOnPoint();
   moveTo(cs, 10, {"is-button-l", "is-button-r"});
   ASSERT_TRUE(cs->isBandwidthMode);
-  CEventParams release = at(110, 50);
+  CEventParams release = mouseParams(110, 50);
   CErrorCode err = cs->onMouseRelease(release);
   ASSERT_FALSE(err) << lines(err);
   EXPECT_FALSE(cs->isBandwidthMode);

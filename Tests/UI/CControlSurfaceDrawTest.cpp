@@ -30,23 +30,25 @@ class SurfacePixels : public ControlSurfaceFixture {
                 {node("core:object", "c0", {{"is-color", "true"}, {"index", "0"}, {"color", "Panel"}}),
                  node("core:object", "c1", {{"is-color", "true"}, {"index", "1"}, {"color", "Knob"}})})});
     CControlSurface* cs = surface();
-    background = renderedFrame();
+    startReference(background, renderedFrame());
     return cs;
   }
   /// Lays the surface out again and expects exactly these images (and lines) over the background.
   void expectPicture(const std::vector<Drawn>& images, const std::vector<CRectangleInt>& fills = {}) {
     CErrorCode err = surface()->updateControlSurface();
     ASSERT_FALSE(err) << lines(err);
-    const FramePixels drawn = renderedFrame();
-    EXPECT_GT(differences(drawn, background), 0) << "something is drawn";
-    EXPECT_EQ(differences(drawn, referenceFrame(surface(), background, images, fills)), 0);
+    const CMemorySurface& drawn = renderedFrame();
+    EXPECT_FALSE(sameAsReference(drawn, background)) << "something is drawn";
+    CLinearBitmap reference;
+    drawReference(reference, surface(), background, images, fills);
+    EXPECT_TRUE(sameAsReference(drawn, reference));
   }
   /// The surface's draw origin, window pixels.
   CPointInt origin() const {
     return CPointInt(int(std::lround(surface()->getDrawOriginX())), int(std::lround(surface()->getDrawOriginY())));
   }
 
-  FramePixels background;
+  CLinearBitmap background;
 };
 
 TEST_F(SurfacePixels, TenthsOfAPixelChooseTheWiderImageOrThePlainOne) {
@@ -244,11 +246,11 @@ TEST_F(SurfacePixels, TheCrosshairIsNotDrawnWhileTheRightButtonIsHeld) {
   cs->changeClipRegion(cs->cursorLineClipRegionV, CRectangle(70, 0, 1, 100));
   ASSERT_TRUE(cs->prepareDraw());
   ASSERT_EQ(cs->getDrawQueue().getItemCount(), 2) << "the two crosshair lines";
-  EXPECT_GT(differences(renderedFrame(), background), 0);
+  EXPECT_FALSE(sameAsReference(renderedFrame(), background));
   cs->isRightButtonHeld = true;
   ASSERT_TRUE(cs->prepareDraw());
   EXPECT_EQ(cs->getDrawQueue().getItemCount(), 0);
-  EXPECT_EQ(differences(renderedFrame(), background), 0);
+  EXPECT_TRUE(sameAsReference(renderedFrame(), background));
 }
 
 }  // namespace

@@ -75,14 +75,6 @@ class SurfaceEdits : public ControlSurfaceFixture {
   }
   std::vector<double> modes() const { return groupValues(bridge("bmode"), 0); }
   std::vector<double> previousModes() const { return groupValues(bridge("bprev"), 0); }
-  /// Mouse-event parameters at (x, y) with the flags set to 1.
-  static CEventParams at(double x, double y, std::vector<const char*> flags = {}) {
-    CEventParams params;
-    params[CString("x")] = x;
-    params[CString("y")] = y;
-    for (const char* flag : flags) params[CString(flag)] = 1;
-    return params;
-  }
   static CEventParams indexParam(int index) {
     CEventParams params;
     params[CString("index")] = index;
@@ -254,11 +246,11 @@ TEST_F(SurfaceEdits, ALeftPressOnAFreeformLayerDrawsFreehand) {
   ASSERT_FALSE(cs->setFreeformDrawingMode(0, true));
   cs->drawPoints.clear();
   for (int i = 0; i < 5; ++i) addDrawPoint(cs, CCSPointIndex(0, i), 25.0 * i, 50);
-  CEventParams press = at(40, 30);
+  CEventParams press = mouseParams(40, 30);
   ASSERT_FALSE(cs->onMousePress(press));
   EXPECT_TRUE(cs->isFreehandDrawing);
   EXPECT_FALSE(cs->isPressed) << "not the general press";
-  CEventParams move = at(60, 30, {"is-button-l"});
+  CEventParams move = mouseParams(60, 30, {{"is-button-l", "true"}});
   ASSERT_FALSE(cs->onMouseMove(move));
   EXPECT_NEAR(cs->layers[0].points[2].y, 0.7, 1e-12) << "the middle column was crossed";
 }
@@ -289,7 +281,7 @@ TEST_F(SurfaceEdits, OnlyEnableLeavesABandThatIsOnAlone) {
 
 TEST_F(SurfaceEdits, ADoubleClickOnAPointTogglesItsBand) {
   CControlSurface* cs = banded({3, 1, 1, 1}, {0, 0, 0, 0});
-  CEventParams press = at(20, 50, {"is-double-click"});
+  CEventParams press = mouseParams(20, 50, {{"is-double-click", "true"}});
   ASSERT_FALSE(cs->onMousePress(press));
   EXPECT_EQ(modes(), std::vector<double>({3, 0, 1, 1}));
   EXPECT_EQ(previousModes()[1], 1);
@@ -297,11 +289,11 @@ TEST_F(SurfaceEdits, ADoubleClickOnAPointTogglesItsBand) {
 
 TEST_F(SurfaceEdits, TheFirstMoveOfADragSwitchesTheDraggedBandsOn) {
   CControlSurface* cs = banded({0, 0, 1, 1}, {2, 0, 0, 0});
-  CEventParams press = at(10, 50);
+  CEventParams press = mouseParams(10, 50);
   pointAt(200, 100);
   ASSERT_FALSE(cs->onMousePress(press));
   pointAt(210, 100);
-  CEventParams move = at(20, 50, {"is-button-l"});
+  CEventParams move = mouseParams(20, 50, {{"is-button-l", "true"}});
   ASSERT_FALSE(cs->onMouseMove(move));
   EXPECT_EQ(modes()[0], 2) << "the dragged point's band";
   EXPECT_EQ(modes()[1], 0) << "not selected";

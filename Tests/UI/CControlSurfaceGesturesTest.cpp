@@ -64,30 +64,23 @@ class Gestures : public ControlSurfaceFixture {
     ADD_FAILURE() << "point " << point << " is not drawn";
     return CPoint();
   }
-  static CEventParams at(double x, double y, Attributes flags) {
-    CEventParams params;
-    params[CString("x")] = x;
-    params[CString("y")] = y;
-    for (const auto& [name, value] : flags) params[CString(name.c_str())] = value == "true" ? 1 : 0;
-    return params;
-  }
   // The pointer's screen position follows the view position, so drags measure view pixels.
   void press(CControlSurface* cs, CPoint p, Attributes flags = {}) {
     pointAt(p.x, p.y);
-    CEventParams params = at(p.x, p.y, flags);
+    CEventParams params = mouseParams(p.x, p.y, flags);
     CErrorCode err = cs->onMousePress(params);
     ASSERT_FALSE(err) << lines(err);
   }
   void move(CControlSurface* cs, CPoint p, Attributes flags = {}) {
     pointAt(p.x, p.y);
-    CEventParams params = at(p.x, p.y, with({{"is-button-l", "true"}}, flags));
+    CEventParams params = mouseParams(p.x, p.y, with({{"is-button-l", "true"}}, flags));
     params[CString("button")] = "L";
     CErrorCode err = cs->onMouseMove(params);
     ASSERT_FALSE(err) << lines(err);
   }
   void release(CControlSurface* cs, CPoint p, Attributes flags = {}) {
     pointAt(p.x, p.y);
-    CEventParams params = at(p.x, p.y, flags);
+    CEventParams params = mouseParams(p.x, p.y, flags);
     CErrorCode err = cs->onMouseRelease(params);
     ASSERT_FALSE(err) << lines(err);
   }

@@ -30,7 +30,7 @@ class RightButton : public SurfaceGestures {
     const CPoint origin = rendererOf("ui.main")->getWindowActualOrigin();
     const CRectangle& total = cs->getViewArea()->getTotalArea();
     pointAt(origin.x + total.x + x, origin.y + total.y + 50);
-    CEventParams press = at(x, 50);
+    CEventParams press = mouseParams(x, 50);
     return cs->onMousePressR(press);
   }
   static std::string clipboard() {
@@ -108,17 +108,17 @@ TEST_F(RightButton, ANotificationItsParentReleasedIsNeverTouched) {
 TEST_F(RightButton, WithFreehandAllowedTheRightButtonDrawsAcrossTheColumns) {
   CControlSurface* cs = withPoints({{"is-freehand-mode-allowed", "true"}});
   cs->layers[0].isVertical = true;  // points side by side, their heights drawn
-  CEventParams press = at(95, 20);
+  CEventParams press = mouseParams(95, 20);
   ASSERT_FALSE(cs->onMousePressR(press));
   EXPECT_TRUE(cs->isFreehandDrawing);
   EXPECT_FALSE(cs->hoveredPoint.isDefined());
   EXPECT_DOUBLE_EQ(cs->layers[0].points[1].y, 0.5) << "a stroke shorter than the delta changes nothing";
-  CEventParams move = at(100, 30, {"is-button-r"});
+  CEventParams move = mouseParams(100, 30, {{"is-button-r", "true"}});
   ASSERT_FALSE(cs->onMouseMove(move));
   EXPECT_DOUBLE_EQ(cs->layers[0].points[1].y, 0.7);
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].y, 0.5);
   EXPECT_DOUBLE_EQ(cs->layers[0].points[2].y, 0.5);
-  CEventParams release = at(100, 30);
+  CEventParams release = mouseParams(100, 30);
   CErrorCode err = cs->onMouseReleaseR(release);
   ASSERT_FALSE(err) << lines(err);
   EXPECT_FALSE(cs->isFreehandDrawing);
@@ -129,7 +129,7 @@ TEST_F(RightButton, WithFreehandAllowedTheRightButtonDrawsAcrossTheColumns) {
 // cover the opening).
 TEST_F(RightButton, WithoutFreehandThePressStartsNoStrokeAndALayerWithoutFilterTypesOpensNoPopup) {
   CControlSurface* cs = withPoints({{"is-freehand-mode-allowed", "false"}});
-  CEventParams press = at(100, 50);
+  CEventParams press = mouseParams(100, 50);
   ASSERT_FALSE(cs->onMousePressR(press));
   EXPECT_FALSE(cs->isFreehandDrawing);
   EXPECT_FALSE(cs->isPopupShown);
@@ -144,11 +144,11 @@ TEST_F(RightButton, AClickOnEmptySpaceSelectsTheWholeCurrentLayer) {
   for (const Case& c : cases) {
     CControlSurface* cs = withPoints({{"is-freehand-mode-allowed", "true"}});
     cs->isSliderMode = c.isSliderMode;
-    CEventParams press = at(60, 80);
+    CEventParams press = mouseParams(60, 80);
     ASSERT_FALSE(cs->onMousePressR(press));
-    CEventParams move = at(60 + c.strokeLength, 80, {"is-button-r"});
+    CEventParams move = mouseParams(60 + c.strokeLength, 80, {{"is-button-r", "true"}});
     ASSERT_FALSE(cs->onMouseMove(move));
-    CEventParams release = at(60 + c.strokeLength, 80);
+    CEventParams release = mouseParams(60 + c.strokeLength, 80);
     CErrorCode err = cs->onMouseReleaseR(release);
     ASSERT_FALSE(err) << lines(err);
     EXPECT_EQ(selected(cs), c.selection) << c.strokeLength << " " << c.isSliderMode;

@@ -44,32 +44,25 @@ class Slider : public ControlSurfaceFixture {
            node("ui:color-swatch", "slider-swatch", {},
                 {node("core:object", "c0", {{"is-color", "true"}, {"index", "0"}, {"color", "CSSliderBar"}})})});
   }
-  static CEventParams at(double x, double y, Attributes flags = {}) {
-    CEventParams params;
-    params[CString("x")] = x;
-    params[CString("y")] = y;
-    for (const auto& [name, value] : flags) params[CString(name.c_str())] = value == "true" ? 1 : 0;
-    return params;
-  }
   /// Presses on the thumb (dx of the press away from its centre) and moves it by dx more, the
   /// pointer's screen position following; more flags for the move.
   void pressAndMove(CControlSurface* cs, const CCSDrawPoint& thumb, double grab, double dx, Attributes flags = {}) {
     pointAt(200, 100);
-    CEventParams press = at(thumb.x + grab, thumb.y);
+    CEventParams press = mouseParams(thumb.x + grab, thumb.y);
     ASSERT_FALSE(cs->onMousePress(press));
     pointAt(200 + dx, 100);
-    CEventParams move = at(thumb.x + grab + dx, thumb.y, with({{"is-button-l", "true"}}, flags));
+    CEventParams move = mouseParams(thumb.x + grab + dx, thumb.y, with({{"is-button-l", "true"}}, flags));
     ASSERT_FALSE(cs->onMouseMove(move));
   }
   /// Presses at (x, y) of the surface, moves by dx and releases.
   void dragBy(CControlSurface* cs, double x, double y, double dx) {
     pointAt(200, 100);
-    CEventParams press = at(x, y);
+    CEventParams press = mouseParams(x, y);
     ASSERT_FALSE(cs->onMousePress(press));
     pointAt(200 + dx, 100);
-    CEventParams move = at(x + dx, y, {{"is-button-l", "true"}});
+    CEventParams move = mouseParams(x + dx, y, {{"is-button-l", "true"}});
     ASSERT_FALSE(cs->onMouseMove(move));
-    CEventParams release = at(x + dx, y);
+    CEventParams release = mouseParams(x + dx, y);
     ASSERT_FALSE(cs->onMouseRelease(release));
   }
   int thumbWidth(CControlSurface* cs) {
@@ -115,12 +108,12 @@ TEST_F(Slider, APressOnTheTrackBesideTheThumbMovesNothing) {
 TEST_F(Slider, APressOnTheTrackStartsAnAreaSelection) {
   buildSlider();
   CControlSurface* cs = surface();
-  CEventParams press = at(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
+  CEventParams press = mouseParams(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
   ASSERT_FALSE(cs->onMousePress(press));
   EXPECT_TRUE(cs->isAreaSelecting);
   EXPECT_FALSE(cs->isDraggingPoints);
   EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0);
-  CEventParams release = at(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
+  CEventParams release = mouseParams(cs->drawPoints[0].x + 60, cs->drawPoints[0].y);
   ASSERT_FALSE(cs->onMouseRelease(release));
   EXPECT_FALSE(cs->isAreaSelecting);
 }
@@ -133,9 +126,9 @@ TEST_F(Slider, ADoubleClickOnTheThumbResetsItToTheDefault) {
   ASSERT_FALSE(cs->updateControlSurface());
   const CCSDrawPoint thumb = cs->drawPoints[0];
   pointAt(200, 100);
-  CEventParams press = at(thumb.x, thumb.y, {{"is-double-click", "true"}});
+  CEventParams press = mouseParams(thumb.x, thumb.y, {{"is-double-click", "true"}});
   ASSERT_FALSE(cs->onMousePress(press));
-  CEventParams release = at(thumb.x, thumb.y);
+  CEventParams release = mouseParams(thumb.x, thumb.y);
   ASSERT_FALSE(cs->onMouseRelease(release));
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, 0.5);
   EXPECT_EQ(cs->selection->getSelectedPointCount(false), 0) << "the release clears the selection";
@@ -153,7 +146,7 @@ TEST_F(Slider, AnEchoDuringTheDragWaitsUntilTheUnholdTime) {
   // The shared attribute's echoes, as its binding delivers them.
   ASSERT_FALSE(param->setAttribute("shared-attribute-value", "0.8", true));
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, dragged) << "an echo during the drag does not move the thumb";
-  CEventParams release = at(thumb.x + 10, thumb.y);
+  CEventParams release = mouseParams(thumb.x + 10, thumb.y);
   ASSERT_FALSE(cs->onMouseRelease(release));
   ASSERT_TRUE(cs->unholdTimer.get());
   ASSERT_FALSE(param->setAttribute("shared-attribute-value", "0.9", true));
@@ -179,10 +172,10 @@ TEST_F(Slider, TheDraggedValueReachesTheParameterAtTheUpdateTicksAndTheRelease) 
   // The simple attribute keeps four decimals.
   EXPECT_NEAR(double(param->getRealValue(0, -1)), dragged, 1e-4) << "written at the update timer's tick";
   pointAt(215, 100);
-  CEventParams further = at(thumb.x + 15, thumb.y, {{"is-button-l", "true"}});
+  CEventParams further = mouseParams(thumb.x + 15, thumb.y, {{"is-button-l", "true"}});
   ASSERT_FALSE(cs->onMouseMove(further));
   const double last = cs->layers[0].points[0].x;
-  CEventParams release = at(thumb.x + 15, thumb.y);
+  CEventParams release = mouseParams(thumb.x + 15, thumb.y);
   ASSERT_FALSE(cs->onMouseRelease(release));
   EXPECT_NEAR(double(param->getRealValue(0, -1)), last, 1e-4) << "written at the release";
   const double written = double(param->getRealValue(0, -1));
@@ -204,7 +197,7 @@ TEST_F(Slider, TheReleaseReturnsTheHiddenCursorToTheThumbOutsideTabletMode) {
     EXPECT_EQ(input().isCursorHidden, !tablet);
     const double x = cs->layers[0].points[0].x;
     CCursorWindow::Events.clear();
-    CEventParams release = at(thumb.x + 12, thumb.y);
+    CEventParams release = mouseParams(thumb.x + 12, thumb.y);
     ASSERT_FALSE(cs->onMouseRelease(release));
     std::vector<std::string> moves;
     for (const std::string& event : CCursorWindow::Events)
@@ -231,7 +224,7 @@ TEST_F(Slider, ACtrlDragMovesTheLinkedLayersPartnerTheOtherWay) {
     ASSERT_TRUE(last.index == CCSPointIndex(0, 0)) << "the first layer's thumb lies on top";
     const CCSDrawPoint thumb = last;
     pressAndMove(cs, thumb, 0, 10, {{"is-ctrl", ctrl ? "true" : "false"}});
-    CEventParams release = at(thumb.x + 10, thumb.y);
+    CEventParams release = mouseParams(thumb.x + 10, thumb.y);
     ASSERT_FALSE(cs->onMouseRelease(release));
     const double step = 10 / cs->plotArea.width;
     EXPECT_NEAR(double(get<CUIParam>("ui.main.cs.a.ui-param-x")->getRealValue(0, -1)), 0.5 + step, 1e-4) << ctrl;
@@ -368,7 +361,7 @@ TEST_F(Slider, AWheelStepOverTheTrackMovesThePointByTheWheelPrecision) {
   // The window's pointer over the track beside the thumb (the surface stands at 10, 10 of the
   // window), then a step down.
   const CPoint window = rendererOf("ui.main")->getWindowActualOrigin();
-  CEventParams hover = at(window.x + 10 + track.x + 5, window.y + 10 + track.y + track.height / 2);
+  CEventParams hover = mouseParams(window.x + 10 + track.x + 5, window.y + 10 + track.y + track.height / 2);
   CErrorCode err = rendererOf("ui.main")->runEvent("mouse-move", hover);
   ASSERT_FALSE(err) << lines(err);
   ASSERT_TRUE(cs->hoveredCaptionPoint == CCSPointIndex(0, 0));
@@ -381,7 +374,7 @@ TEST_F(Slider, AWheelStepOverTheTrackMovesThePointByTheWheelPrecision) {
   EXPECT_NEAR(double(param->getRealValue(0, -1)), moved, 1e-4) << "the step reaches the parameter at once";
 
   cs->isPressed = true;
-  CEventParams step = at(track.x + 5, track.y + track.height / 2);
+  CEventParams step = mouseParams(track.x + 5, track.y + track.height / 2);
   step[CString("delta")] = 1;
   ASSERT_FALSE(cs->onMouseWheel(step));
   EXPECT_DOUBLE_EQ(cs->layers[0].points[0].x, moved) << "nothing while a left press is held";
@@ -490,7 +483,8 @@ TEST_P(SliderPixels, TheFrameIsTheCapsTrackShadowAndThumbDrawnByHand) {
     // Nothing drawn: the background.
     cs->layers[0].isVisible = false;
     ASSERT_FALSE(cs->updateControlSurface());
-    const FramePixels background = renderedFrame();
+    CLinearBitmap background;
+    startReference(background, renderedFrame());
     cs->layers[0].isVisible = true;
     ASSERT_FALSE(cs->updateControlSurface());
     ASSERT_EQ(str(cs->drawPoints[0].colorName), "CSSliderBar") << "the swatch's colour 0";
@@ -510,9 +504,11 @@ TEST_P(SliderPixels, TheFrameIsTheCapsTrackShadowAndThumbDrawnByHand) {
                                       {204, endA, 1.0, "CSSliderBarPit"}};
     if (c.shadow) images.push_back({205, thumb, 0.33, "CSSliderBar"});
     images.push_back({c.thumbImage, thumb, 1.0, "CSSliderBar"});
-    const FramePixels drawn = renderedFrame();
-    EXPECT_GT(differences(drawn, background), 0);
-    EXPECT_EQ(differences(drawn, referenceFrame(cs, background, images)), 0) << c.shadowHidden << c.selected;
+    const CMemorySurface& drawn = renderedFrame();
+    EXPECT_FALSE(sameAsReference(drawn, background));
+    CLinearBitmap reference;
+    drawReference(reference, cs, background, images);
+    EXPECT_TRUE(sameAsReference(drawn, reference)) << c.shadowHidden << c.selected;
   }
 }
 

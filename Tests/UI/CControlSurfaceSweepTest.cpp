@@ -10,15 +10,6 @@
 namespace qen::test {
 namespace {
 
-/// The parameters of a mouse event at (x, y), with ctrl held when told.
-CEventParams mouseAt(double x, double y, bool isCtrl) {
-  CEventParams params;
-  params[CString("x")] = x;
-  params[CString("y")] = y;
-  if (isCtrl) params[CString("is-ctrl")] = 1;
-  return params;
-}
-
 class SurfaceSweep : public SurfaceOnAudioFixture {
  protected:
   void SetUp() override {
@@ -287,7 +278,7 @@ TEST_F(SurfaceSweepInWindow, TheReleaseOfASweepGivesTheSelectionBack) {
   cs->selection->selectPoint(CCSPointIndex(0, 1), true);
   CUIParam* count = get<CUIParam>("ui.main.cs.band.ui-param-count");
 
-  CEventParams press = mouseAt(70, 50, true);
+  CEventParams press = mouseParams(70, 50, {{"is-ctrl", "true"}});
   CErrorCode err = cs->onMousePress(press);
   ASSERT_FALSE(err) << lines(err);
   EXPECT_TRUE(cs->sweep.isRunning());
@@ -295,7 +286,7 @@ TEST_F(SurfaceSweepInWindow, TheReleaseOfASweepGivesTheSelectionBack) {
   EXPECT_EQ(cs->dragPoint, CCSPointIndex(0, 4));
   EXPECT_EQ(CRecorder::text(get<CObject>("ui.ux")->getStringAttribute("title")), "Hz");
 
-  CEventParams release = mouseAt(70, 50, false);
+  CEventParams release = mouseParams(70, 50);
   err = cs->onMouseRelease(release);
   ASSERT_FALSE(err) << lines(err);
   EXPECT_FALSE(cs->sweep.isRunning());

@@ -87,10 +87,10 @@ TEST_F(Zoom, SpansWidenRoundTheirCentreAndStayInsideTheRange) {
 TEST_F(Zoom, AnAltAreaDragZoomsAtTheReleaseAndAnAltDoubleClickZoomsOut) {
   CControlSurface* cs = inBase();
   pointInSurface(cs, 40, 20);
-  CEventParams press = at(40, 20, {"is-alt"});
+  CEventParams press = mouseParams(40, 20, {{"is-alt", "true"}});
   ASSERT_FALSE(cs->onMousePress(press));
   ASSERT_TRUE(cs->isZoomAreaMode);
-  CEventParams release = at(120, 80, {"is-alt"});
+  CEventParams release = mouseParams(120, 80, {{"is-alt", "true"}});
   CErrorCode err = cs->onMouseRelease(release);
   ASSERT_FALSE(err) << lines(err);
   EXPECT_NEAR(attr("ratio-x"), 0.4, 1e-12);
@@ -100,7 +100,7 @@ TEST_F(Zoom, AnAltAreaDragZoomsAtTheReleaseAndAnAltDoubleClickZoomsOut) {
   EXPECT_FALSE(cs->isZoomAreaMode);
 
   cs->isScrollingToPoint = true;
-  CEventParams doubleClick = at(60, 60, {"is-alt", "is-double-click"});
+  CEventParams doubleClick = mouseParams(60, 60, {{"is-alt", "true"}, {"is-double-click", "true"}});
   ASSERT_FALSE(cs->onMousePress(doubleClick));
   EXPECT_DOUBLE_EQ(attr("ratio-x"), 1);
   EXPECT_DOUBLE_EQ(attr("offset-x"), 0);
@@ -139,17 +139,17 @@ TEST_F(Zoom, AnAltRightDragPansTheBaseViewWithoutCrosshair) {
   cs->isMouseOutside = false;
 
   pointAt(200, 100);
-  CEventParams press = at(50, 50, {"is-alt"});
+  CEventParams press = mouseParams(50, 50, {{"is-alt", "true"}});
   ASSERT_FALSE(cs->onMousePressR(press));
   ASSERT_TRUE(cs->isRightButtonHeld);
   EXPECT_TRUE(cs->getIsMouseOutside()) << "the read-outs treat the mouse as outside";
   EXPECT_EQ(crosshairFills(), 0);
   pointAt(220, 100);
-  CEventParams move = at(70, 50, {"is-alt", "is-button-r"});
+  CEventParams move = mouseParams(70, 50, {{"is-alt", "true"}, {"is-button-r", "true"}});
   ASSERT_FALSE(cs->onMouseMove(move));
   EXPECT_NEAR(attr("offset-x"), 20 / cs->getViewArea()->getTotalArea().width, 1e-12);
 
-  CEventParams release = at(70, 50);
+  CEventParams release = mouseParams(70, 50);
   ASSERT_FALSE(cs->onMouseReleaseR(release));
   EXPECT_FALSE(cs->isRightButtonHeld);
   EXPECT_FALSE(cs->getIsMouseOutside());
@@ -226,7 +226,7 @@ TEST_F(Zoom, AnAreaSelectionDraggedPastTheEdgeScrollsAndGrows) {
   CControlSurface* cs = inBase();
   scrollBase(0.5, 0);
   pointInSurface(cs, 60, 80);
-  CEventParams press = at(60, 80);
+  CEventParams press = mouseParams(60, 80);
   ASSERT_FALSE(cs->onMousePress(press));
   ASSERT_TRUE(cs->isAreaSelecting);
   pointInSurface(cs, 230, 90);  // 30 pixels past the visible part

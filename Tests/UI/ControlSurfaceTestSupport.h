@@ -55,6 +55,16 @@ class CChangeTally : public CObject {
   std::vector<std::string> seen;
 };
 
+/// The parameters of a mouse event at (x, y) with the flags given as name/value pairs: 1 for
+/// "true", 0 for any other value.
+inline CEventParams mouseParams(double x, double y, const Attributes& flags = {}) {
+  CEventParams params;
+  params[CString("x")] = x;
+  params[CString("y")] = y;
+  for (const auto& [name, value] : flags) params[CString(name.c_str())] = value == "true" ? 1 : 0;
+  return params;
+}
+
 /// A surface in a real window beside the global settings (drag factor 0.005), a colour swatch, bridges "ui.bx",
 /// "ui.by", "ui.bsel" and a parameter host "ui.params" with the parameters "x" (on bx), "y"
 /// (on by), "sel" (on bsel), "count" and "plain" (simple attributes).
@@ -118,13 +128,13 @@ class ControlSurfaceFixture : public InputFixture {
   /// More attributes of the window's renderer (e.g. its number of render workers).
   Attributes rendererAttributes;
 
-  /// The window "main" drawn again as a whole (the surface "cs" marked for redrawing), read back.
-  FramePixels renderedFrame() {
+  /// The window "main" drawn again as a whole (the surface "cs" marked for redrawing): its framebuffer.
+  const CMemorySurface& renderedFrame() {
     surface()->redrawAll();
     CErrorCode err = rendererOf("ui.main")->render();
     EXPECT_FALSE(err) << lines(err);
     loop.pump();
-    return readFrame(rendererOf("ui.main"));
+    return headlessSurface(rendererOf("ui.main"));
   }
 
   CControlSurface* surface(const char* name = "cs") const {

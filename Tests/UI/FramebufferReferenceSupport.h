@@ -20,6 +20,21 @@ inline void startReference(CLinearBitmap& reference, int width, int height, cons
   reference.drawFilledRect(CRectangleInt(0, 0, width, height), background, 255, 1.0);
 }
 
+/// A bitmap holding the surface's pixels (pad bytes 255): a window's frame as the background of a
+/// reference.
+inline void startReference(CLinearBitmap& reference, const CMemorySurface& surface) {
+  ASSERT_FALSE(reference.resize(surface.getWidth(), surface.getHeight()));
+  for (int y = 0; y < surface.getHeight(); ++y)
+    for (int x = 0; x < surface.getWidth(); ++x) {
+      const std::uint32_t v = surface.getPixel(x, y);
+      unsigned char* p = reference.getPixels() + y * reference.getStride() + 4 * x;
+      p[0] = static_cast<unsigned char>(v >> 16);
+      p[1] = static_cast<unsigned char>(v >> 8);
+      p[2] = static_cast<unsigned char>(v);
+      p[3] = 255;
+    }
+}
+
 /// The red, green and blue of a reference pixel as a 0xRRGGBB word.
 inline std::uint32_t referencePixel(const CLinearBitmap& bitmap, int x, int y) {
   const unsigned char* p = bitmap.getPixels() + y * bitmap.getStride() + 4 * x;

@@ -34,17 +34,9 @@ class SurfaceGestures : public ControlSurfaceFixture {
   }
   CGlobalSettings* settings() const { return get<CGlobalSettings>("ui.global-settings"); }
   double selValue() { return uiParam("sel")->getRealValue(0, -1); }
-  /// The parameters of a mouse event at (x, y) with the named flags true.
-  static CEventParams at(double x, double y, std::vector<std::string> flags = {}) {
-    CEventParams params;
-    params[CString("x")] = x;
-    params[CString("y")] = y;
-    for (const std::string& flag : flags) params[CString(flag.c_str())] = 1;
-    return params;
-  }
   /// The parameters of a wheel step of delta at (x, y).
   static CEventParams wheel(double delta, double x = 0, double y = 0, bool isShift = false) {
-    CEventParams params = at(x, y, isShift ? std::vector<std::string>{"is-shift"} : std::vector<std::string>{});
+    CEventParams params = mouseParams(x, y, isShift ? Attributes{{"is-shift", "true"}} : Attributes{});
     params[CString("delta")] = delta;
     return params;
   }

@@ -1,14 +1,13 @@
 #pragma once
-// Reference pictures of a control surface: the window's framebuffer read back after a render,
-// and the same window drawn by hand over a background frame with the bitmap's own operations,
-// each image in the colours the view resolves for a given base colour name.
+// Reference pictures of a control surface: the window drawn by hand over a background frame with
+// the bitmap's own operations, each image in the colours the view resolves for a given base
+// colour name, to compare with the window's framebuffer read back after a render.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "FramebufferReferenceSupport.h"
 #include "Other/CImage.h"
 #include "Other/CImageLayer.h"
 #include "Other/CLinearBitmap.h"
@@ -32,44 +31,12 @@ struct DrawnImage {
   bool tileH = false;
 };
 
-/// A window's pixels (red, green, blue) row by row.
-struct FramePixels {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-};
-
-/// The framebuffer of the window's headless platform window.
-inline FramePixels readFrame(const CWindowRenderer* window) {
-  const CMemorySurface& picture = headlessSurface(window);
-  FramePixels frame;
-  frame.width = picture.getWidth();
-  frame.height = picture.getHeight();
-  for (int y = 0; y < frame.height; ++y)
-    for (int x = 0; x < frame.width; ++x) frame.pixels.push_back(picture.getPixel(x, y) & 0xffffff);
-  return frame;
-}
-
-/// The number of pixels in which two frames differ.
-inline int differences(const FramePixels& a, const FramePixels& b) {
-  if (a.width != b.width || a.height != b.height) return std::max(a.width * a.height, b.width * b.height);
-  int n = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
-  return n;
-}
-
 /// The background with the rectangles filled in the surface's view colour slot 5, then the
 /// images drawn over it layer by layer, as the surface's draw operations should leave the window.
-inline FramePixels referenceFrame(CControlSurface* cs, const FramePixels& background, const std::vector<DrawnImage>& images,
-                                  const std::vector<CRectangleInt>& fills = {}) {
-  CLinearBitmap bitmap;
-  EXPECT_FALSE(bitmap.resize(background.width, background.height));
-  unsigned char* p = bitmap.getPixels();
-  for (std::size_t i = 0; i < background.pixels.size(); ++i) {
-    p[4 * i] = static_cast<unsigned char>(background.pixels[i] >> 16);
-    p[4 * i + 1] = static_cast<unsigned char>(background.pixels[i] >> 8);
-    p[4 * i + 2] = static_cast<unsigned char>(background.pixels[i]);
-    p[4 * i + 3] = 255;
-  }
+inline void drawReference(CLinearBitmap& bitmap, CControlSurface* cs, const CLinearBitmap& background,
+                          const std::vector<DrawnImage>& images, const std::vector<CRectangleInt>& fills = {}) {
+  EXPECT_FALSE(bitmap.resize(background.getWidth(), background.getHeight()));
+  bitmap.copyFrom(background);
   const CRectangle& area = cs->getViewArea()->getTotalArea();
   const CRectangleInt own(int(area.x), int(area.y), int(area.width), int(area.height));
   for (const CRectangleInt& fill : fills) bitmap.drawFilledRect(fill, cs->getViewColors()->getColor(5), 255, 1.0);
@@ -90,10 +57,6 @@ inline FramePixels referenceFrame(CControlSurface* cs, const FramePixels& backgr
     for (int i = 0; i < image->getLayerCount(); ++i)
       for (int x = from; x <= to; x += step > 0 ? step : 1) bitmap.drawImageLayer(image->getLayer(i), x, d.at.y, clip, colors[i], d.opacity, false);
   }
-  FramePixels frame{background.width, background.height, {}};
-  for (int i = 0; i < background.width * background.height; ++i)
-    frame.pixels.push_back(std::uint32_t(p[4 * i]) << 16 | std::uint32_t(p[4 * i + 1]) << 8 | p[4 * i + 2]);
-  return frame;
 }
 
 }  // namespace qen::test
