@@ -15,6 +15,7 @@
 #include "Core/CompressedDataBlock.h"
 #include "Core/InitOrder.h"
 #include "UI/CFileDialogHost.h"
+#include "UI/EventParams.h"
 
 namespace qen {
 
@@ -76,6 +77,12 @@ CFileDialog::~CFileDialog() {
 CErrorCode CFileDialog::init(const CString&) {
   defaultRecord.hostWindow.reset();
   return {};
+}
+
+CString CFileDialog::chosenFile(CEventParams& params) {
+  const CString& name = getTextParam(params, "filename");
+  if (name.isEmpty()) return CString();
+  return getTextParam(params, "path") + name;
 }
 
 CErrorCode CFileDialog::createDialog(CObject* view, const CCreateDialogParams& request) {

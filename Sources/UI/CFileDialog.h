@@ -76,6 +76,9 @@ class CFileDialog {
 
   /// Registers the request of view with FileDialog (see addDialog).
   static CErrorCode createDialog(CObject* view, const CCreateDialogParams& request);
+  /// The file a result event names ("path", which ends with "/", then "filename"); empty when
+  /// no file name was chosen.
+  static CString chosenFile(CEventParams& params);
   /// Registers the request of view under a new id (written to id when given) and posts the
   /// open step to the main loop. A save name loses the characters | \ / * " > < ? (each
   /// becomes a blank); an empty default extension becomes the first filter's; the folder

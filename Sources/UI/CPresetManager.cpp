@@ -325,8 +325,7 @@ CErrorCode C::restoreSelectedBankAndPreset() {
   // The bank switch changed the list: only a preset it still holds is selected and shown;
   // otherwise the list keeps the selection its rebuild made valid.
   if (p < paragraphCount(presetList)) {
-    presetList->getEditor()->selectParagraph(p);
-    presetList->keepSelectedInView();
+    selectAndShow(presetList, p);
     updateButtons();
   }
   return {};

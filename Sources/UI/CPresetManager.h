@@ -190,8 +190,6 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   static void exportRecord(const T& record, CByteBuffer& bytes);
   // Takes a loaded preset's name over to this registry's id; false for a foreign preset.
   bool adoptPresetId(CAudioPreset& preset) const;
-  // The file a dialog's result names ("path" then "filename"); empty when cancelled.
-  static CString resultFile(CEventParams& params);
   // Records a file save of a Session Bank or Factory ROM preset (or the whole bank) and asks
   // the audio side for it; the answer is written to file.
   void requestForFile(bool isBank, const CString& file, bool isFactory, int preset);

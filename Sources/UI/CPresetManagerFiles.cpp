@@ -53,12 +53,6 @@ CErrorCode C::onBankSave() {
   return openFileDialog(true, true, paragraphText(bankList, selectedBankParagraph()));
 }
 
-CString C::resultFile(CEventParams& params) {
-  const CString& name = getTextParam(params, "filename");
-  if (name.isEmpty()) return CString();
-  return getTextParam(params, "path") + name;
-}
-
 // --- loads ------------------------------------------------------------------------------------------------
 
 bool C::adoptPresetId(CAudioPreset& preset) const {
@@ -73,7 +67,7 @@ bool C::adoptPresetId(CAudioPreset& preset) const {
 }
 
 CErrorCode C::onPerformPresetLoad(CEventParams& params) {
-  const CString file = resultFile(params);
+  const CString file = CFileDialog::chosenFile(params);
   if (file.isEmpty()) return {};
   CAudioPreset preset;
   if (preset.load(file) || !adoptPresetId(preset)) return runErrorCommand(this, "error-preset-load");
@@ -95,7 +89,7 @@ CErrorCode C::onPerformPresetLoad(CEventParams& params) {
 }
 
 CErrorCode C::onPerformBankLoad(CEventParams& params) {
-  const CString file = resultFile(params);
+  const CString file = CFileDialog::chosenFile(params);
   if (file.isEmpty()) return {};
   const int e = std::min(std::max(selectedBankParagraph() - 2, -1), sharedBanks.getItemCount() - 1);
   CAudioPresetBank bank;
@@ -112,7 +106,7 @@ CErrorCode C::onPerformBankLoad(CEventParams& params) {
 // --- saves ------------------------------------------------------------------------------------------------
 
 CErrorCode C::onPerformPresetSave(CEventParams& params) {
-  const CString file = resultFile(params);
+  const CString file = CFileDialog::chosenFile(params);
   const int p = selectedPreset();
   if (file.isEmpty() || p < 0) return {};
   const int k = selectedBankParagraph() - 2;
@@ -128,7 +122,7 @@ CErrorCode C::onPerformPresetSave(CEventParams& params) {
 }
 
 CErrorCode C::onPerformBankSave(CEventParams& params) {
-  const CString file = resultFile(params);
+  const CString file = CFileDialog::chosenFile(params);
   if (file.isEmpty()) return {};
   const int k = selectedBankParagraph() - 2;
   if (CAudioPresetBank* bank = userBank(k)) {

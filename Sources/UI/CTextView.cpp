@@ -246,9 +246,7 @@ CErrorCode C::initChilds() {
     if (auto err = setAttribute("max-text-height", height, true)) return QEN_ERR(std::move(err), getFullName(), "");
   }
   editor->selectParagraph(findAttribute("selected-paragraph") ? getIntAttribute("selected-paragraph") : -1);
-  scrollTargetParagraph = editor->getSelectedParagraph();
-  scrollDeadline = getTime() + 1.0;
-  recompact();
+  keepSelectedInView();
   return {};
 }
 

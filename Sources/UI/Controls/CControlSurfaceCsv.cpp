@@ -111,7 +111,7 @@ CErrorCode C::onPerformCSVSave(CEventParams& params) {
   // The table goes to a new file that replaces the target only once it is complete.
   const CString text = table.getAsString();
   CReplaceFileWriter writer;
-  CErrorCode failed = writer.open(getTextParam(params, "path") + getTextParam(params, "filename"));
+  CErrorCode failed = writer.open(CFileDialog::chosenFile(params));
   if (!failed)
     failed = text.isWideChar() ? writer.writeTextInner(text.wideData(), false) : writer.writeTextInner(text.narrowData(), false);
   if (!failed) failed = writer.commit();
@@ -128,7 +128,7 @@ CErrorCode C::onPerformCSVLoad(CEventParams& params) {
 
   CCSVTable table;
   CErrorCode why;
-  if (!table.loadFromFile(getTextParam(params, "path") + getTextParam(params, "filename"), &why)) {
+  if (!table.loadFromFile(CFileDialog::chosenFile(params), &why)) {
     // The user's points stay as they are.
     if (why) why->echoLines();
     if (auto err = runCommand(CString("error-csv-load"), nullptr)) return QEN_ERR(std::move(err), getFullName(), "");

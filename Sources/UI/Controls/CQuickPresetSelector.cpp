@@ -280,22 +280,22 @@ CErrorCode C::onSavePreset() {
 }
 
 CErrorCode C::onPerformLoadPreset(CEventParams& params) {
-  const CString& name = getTextParam(params, "filename");
-  if (name.isEmpty()) return {};
+  const CString file = CFileDialog::chosenFile(params);
+  if (file.isEmpty()) return {};
   CAudioPreset preset;
-  if (auto err = preset.load(getTextParam(params, "path") + name)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = preset.load(file)) return QEN_ERR(std::move(err), getFullName(), "");
   CAudioInterfaceClient* client = interfaceClient.get();
   if (!client || !client->activatePreset(registryListenerId, preset, -1)) logLine(CString("Error loading preset"));
   return {};
 }
 
 CErrorCode C::onPerformSavePreset(CEventParams& params) {
-  const CString& name = getTextParam(params, "filename");
-  if (name.isEmpty()) return {};
+  const CString file = CFileDialog::chosenFile(params);
+  if (file.isEmpty()) return {};
   const int tag = nextRequestTag++;
   CAction& action = pendingActions[tag];
   action.isSavePresetFile = true;
-  action.fileName = getTextParam(params, "path") + name;
+  action.fileName = file;
   // The answer completes the save in onRegistryPresetData; without a client none will come.
   if (CAudioInterfaceClient* client = interfaceClient.get()) client->requestPreset(registryListenerId, tag, false, -1, -1);
   return {};
