@@ -17,7 +17,6 @@ const CStoredPresetSpec Wide = {"50d3:Wide", {{"period", 15}}, {{"ms-pairs", 1}}
 class CDynListPresetsTest : public ParamBindingFixture {
  protected:
   void SetUp() override {
-    useOwnStores();
     ParamBindingFixture::SetUp();
     addCreator("ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers);
     reg = master();

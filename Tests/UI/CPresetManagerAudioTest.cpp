@@ -8,7 +8,7 @@
 
 #include "Core/CAppData.h"
 #include "Core/ScratchFiles.h"
-#include "PaletteTestSupport.h"
+#include "Core/CompressedDataBlock.h"
 #include "ParamBindingTestSupport.h"
 #include "UI/CPresetManager.h"
 #include "UI/CWindowSharedData.h"
@@ -21,7 +21,6 @@ using Names = std::vector<std::string>;
 class PresetManagerAudio : public ParamBindingFixture {
  protected:
   void SetUp() override {
-    useOwnLocalStore();
     ParamBindingFixture::SetUp();
     addCreator("font", &CFontObject::create, &CObject::registerHandlers);
     addCreator("ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers);

@@ -11,6 +11,7 @@
 #include "AnsweredChooserSupport.h"
 #include "Platform/CFileChooser.h"
 #include "QuickPresetSelectorTestSupport.h"
+#include "ScriptFolder.h"
 
 namespace qen::test {
 namespace {

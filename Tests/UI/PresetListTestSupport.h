@@ -1,16 +1,12 @@
 #pragma once
-// Shared pieces of the preset-list tests (quick preset selector, preset list of popups): both
-// settings stores in a folder of the test process's own, shared-bank items written with the
-// store directly, presets of the test registry, and a reader that turns the preset requests
-// the client sent into short lines.
+// Shared pieces of the preset-list tests (quick preset selector, preset list of popups):
+// shared-bank items written with the store directly, presets of the test registry, and a
+// reader that turns the preset requests the client sent into short lines.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "../Support/ScriptFolder.h"
 #include "Core/CAppData.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
@@ -18,23 +14,6 @@
 #include "UI/CDynList.h"
 
 namespace qen::test {
-
-/// Both settings stores take their folders at their first use in the process: unless an
-/// earlier test of this process fixed them, they become folders of this process's own, so
-/// test processes that run side by side never share the shared-bank items.
-inline void useOwnStores() {
-  static ScriptFolder settings{"kadrin-preset-list-settings"};
-  std::optional<std::string> previous;
-  if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous = old;
-  setenv("XDG_CONFIG_HOME", settings.folder.c_str(), 1);
-  CByteBuffer first;
-  AppDataLocal.getData("preset-list-probe", first, CompressedDataTag::AppDataList, true);
-  AppDataGlobal.getData("preset-list-probe", first, CompressedDataTag::AppDataList, true);
-  if (previous)
-    setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
-}
 
 /// A preset of a bank in a shared-bank item: its stored name and the module values it sets.
 struct CStoredPresetSpec {

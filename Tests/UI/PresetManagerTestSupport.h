@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PaletteTestSupport.h"
+#include "Core/CAppData.h"
+#include "Core/CompressedDataBlock.h"
 #include "TextViewTestSupport.h"
 #include "Audio/CAudioInterfaceClient.h"
 #include "Core/CMemoryReader.h"
@@ -93,7 +94,6 @@ struct CBankSpec {
 class PresetManager : public TextViewFixture {
  protected:
   void SetUp() override {
-    useOwnLocalStore();
     TextViewFixture::SetUp();
     addCreator("ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers);
     addCreator("audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::registerHandlers);

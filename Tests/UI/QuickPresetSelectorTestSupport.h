@@ -27,7 +27,6 @@ const CStoredPresetSpec Hidden = {"50d3:Hidden", {{"period", 39}}};
 class QuickPresetSelectorTest : public ParamBindingFixture {
  protected:
   void SetUp() override {
-    useOwnStores();
     ParamBindingFixture::SetUp();
     addCreator("ui:quick-preset-selector", &CQuickPresetSelector::create, &CQuickPresetSelector::registerHandlers);
     addCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
