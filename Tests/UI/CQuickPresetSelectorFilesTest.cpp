@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "Core/FileSizeLimitSupport.h"
-#include "AnsweredChooserSupport.h"
 #include "Platform/CFileChooser.h"
 #include "QuickPresetSelectorTestSupport.h"
 #include "ScriptFolder.h"
+#include "ScriptedChooserSupport.h"
 
 namespace qen::test {
 namespace {
@@ -22,7 +22,7 @@ class QuickPresetSelectorFiles : public QuickPresetSelectorTest {
  protected:
   void SetUp() override {
     QuickPresetSelectorTest::SetUp();
-    previousFactory = CFileChooser::setFactory(&CAnsweredChooser::make);
+    previousFactory = CFileChooser::setFactory(&CScriptedChooser::make);
   }
   void TearDown() override {
     loop.pump();
@@ -85,14 +85,14 @@ TEST_F(QuickPresetSelectorFiles, ASavedFileReadBackRestoresTheStateThroughTheDia
   edit("period", 44);
   ASSERT_FALSE(sel->runEvent("save-preset"));
   loop.pump();
-  ASSERT_TRUE(CAnsweredChooser::Waiting);
-  const CFileChooser::CRequest& saveRequest = CAnsweredChooser::Waiting->request;
+  ASSERT_FALSE(CScriptedChooser::Live.empty());
+  const CFileChooser::CRequest& saveRequest = CScriptedChooser::Live.back()->request;
   EXPECT_TRUE(saveRequest.isSave);
   EXPECT_EQ(saveRequest.extensions, std::vector<std::string>{"ccf"});
   EXPECT_EQ(saveRequest.descriptions, std::vector<std::string>{"Quenvar compressed color file"});
   EXPECT_EQ(saveRequest.proposedName, "Night") << "the current title is proposed";
   requests();
-  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
+  ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
   loop.pump();
   EXPECT_EQ(requests(), (std::vector<std::string>{"request-preset 1 0 -1 -1"}));
   EXPECT_EQ(fileText("Night.ccf").substr(0, 4), "aprs");
@@ -103,12 +103,12 @@ TEST_F(QuickPresetSelectorFiles, ASavedFileReadBackRestoresTheStateThroughTheDia
   edit("period", 55);
   ASSERT_FALSE(sel->runEvent("load-preset"));
   loop.pump();
-  ASSERT_TRUE(CAnsweredChooser::Waiting);
-  const CFileChooser::CRequest& loadRequest = CAnsweredChooser::Waiting->request;
+  ASSERT_FALSE(CScriptedChooser::Live.empty());
+  const CFileChooser::CRequest& loadRequest = CScriptedChooser::Live.back()->request;
   EXPECT_FALSE(loadRequest.isSave);
   EXPECT_EQ(loadRequest.extensions, std::vector<std::string>{"ccf"});
   EXPECT_EQ(loadRequest.proposedName, "");
-  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
+  ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
   loop.pump();
   EXPECT_EQ(value("period"), 44);
   EXPECT_EQ(requests().size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(QuickPresetSelectorFiles, ACancelledOrEmptyChoiceNeitherReadsWritesNorSen
   for (const char* event : {"save-preset", "load-preset"}) {
     ASSERT_FALSE(sel->runEvent(event));
     loop.pump();
-    ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Cancelled));
+    ASSERT_TRUE(CScriptedChooser::answer(Outcome::Cancelled));
     loop.pump();
   }
   for (const char* event : {"perform-save-preset", "perform-load-preset"}) {
