@@ -10,6 +10,7 @@
 #include "Core/ScratchFiles.h"
 #include "Core/CompressedDataBlock.h"
 #include "ParamBindingTestSupport.h"
+#include "PresetListTestSupport.h"
 #include "UI/CPresetManager.h"
 #include "UI/CWindowSharedData.h"
 
@@ -99,12 +100,6 @@ class PresetManagerAudio : public ParamBindingFixture {
     EXPECT_FALSE(err) << event << ": " << lines(err);
     loop.pump();
   }
-  /// The display names of the presets of a registry bank.
-  static std::vector<std::string> shownNames(CAudioParamRegistry* registry, bool factory) {
-    std::vector<std::string> shown;
-    for (const std::string& full : presetNames(registry, factory).first) shown.push_back(full.substr(full.find(':') + 1));
-    return shown;
-  }
   CTextView* bankList() const { return manager->getBankList(); }
   CTextView* presetList() const { return manager->getPresetList(); }
 
@@ -118,10 +113,10 @@ TEST_F(PresetManagerAudio, TheSessionAndFactoryListsComeFromTheRegistrysReports)
   EXPECT_NE(manager->getRegistryListenerId(), -1);
   EXPECT_EQ(narrow(manager->getRegistryId()), "50d3");
   select(bankList(), 0);
-  EXPECT_EQ(strings("ui.main-presets"), shownNames(reg, false));
+  EXPECT_EQ(strings("ui.main-presets"), withoutIds(presetNames(reg, false).first));
   EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), presetNames(reg, false).second);
   select(bankList(), 1);
-  EXPECT_EQ(strings("ui.main-presets"), shownNames(reg, true));
+  EXPECT_EQ(strings("ui.main-presets"), withoutIds(presetNames(reg, true).first));
   EXPECT_EQ(strings("ui.main-presets").size(), 7u);
   EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), -1) << "the factory list carries no arrow";
 }

@@ -91,10 +91,10 @@ TEST_F(QuickPresetSelectorFiles, ASavedFileReadBackRestoresTheStateThroughTheDia
   EXPECT_EQ(saveRequest.extensions, std::vector<std::string>{"ccf"});
   EXPECT_EQ(saveRequest.descriptions, std::vector<std::string>{"Quenvar compressed color file"});
   EXPECT_EQ(saveRequest.proposedName, "Night") << "the current title is proposed";
-  requests();
+  takePresetRequests(*connector);
   ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
   loop.pump();
-  EXPECT_EQ(requests(), (std::vector<std::string>{"request-preset 1 0 -1 -1"}));
+  EXPECT_EQ(takePresetRequests(*connector), (std::vector<std::string>{"request-preset 1 0 -1 -1"}));
   EXPECT_EQ(fileText("Night.ccf").substr(0, 4), "aprs");
   EXPECT_EQ(sel->getPendingActions().count, 0);
   EXPECT_EQ(folderNames(), std::vector<std::string>{"Night.ccf"});
@@ -111,7 +111,7 @@ TEST_F(QuickPresetSelectorFiles, ASavedFileReadBackRestoresTheStateThroughTheDia
   ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
   loop.pump();
   EXPECT_EQ(value("period"), 44);
-  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_EQ(takePresetRequests(*connector).size(), 1u);
 }
 
 TEST_F(QuickPresetSelectorFiles, ACancelledOrEmptyChoiceNeitherReadsWritesNorSends) {
@@ -126,7 +126,7 @@ TEST_F(QuickPresetSelectorFiles, ACancelledOrEmptyChoiceNeitherReadsWritesNorSen
     CErrorCode err = perform(sel, event, "", folder());
     EXPECT_FALSE(err) << lines(err);
   }
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
   EXPECT_EQ(sel->getPendingActions().count, 0);
   EXPECT_EQ(sel->getNextRequestTag(), 1);
   EXPECT_EQ(folderNames(), std::vector<std::string>{});
@@ -137,7 +137,7 @@ TEST_F(QuickPresetSelectorFiles, TwoSavesGetTagsOneAndTwoAndTheirAnswersAreMatch
   CQuickPresetSelector* sel = build({{"param-registry", ""}});
   ASSERT_FALSE(perform(sel, "perform-save-preset", "first.ccf", folder()));
   ASSERT_FALSE(perform(sel, "perform-save-preset", "second.ccf", folder()));
-  EXPECT_EQ(requests(), (std::vector<std::string>{"request-preset 1 0 -1 -1", "request-preset 2 0 -1 -1"}));
+  EXPECT_EQ(takePresetRequests(*connector), (std::vector<std::string>{"request-preset 1 0 -1 -1", "request-preset 2 0 -1 -1"}));
   ASSERT_EQ(sel->getPendingActions().count, 2);
   EXPECT_EQ(narrow(sel->getPendingActions().findNode(2)->value.fileName), folder() + "second.ccf");
   EXPECT_TRUE(sel->getPendingActions().findNode(1)->value.isSavePresetFile);
@@ -200,7 +200,7 @@ TEST_F(QuickPresetSelectorFiles, APresetOfAnotherRegistryIsOnlyLoggedAndChangesN
 TEST_F(QuickPresetSelectorFiles, AFileThatCannotBeReadFailsTheLoadAndSendsNothing) {
   CQuickPresetSelector* sel = build();
   std::ofstream(files.path("broken.ccf")) << "not a preset";
-  requests();
+  takePresetRequests(*connector);
   for (const char* name : {"broken.ccf", "absent.ccf"}) {
     const std::vector<std::string> failed = errorLines(perform(sel, "perform-load-preset", name, folder()));
     ASSERT_NE(failed, std::vector<std::string>{"<success>"}) << name;
@@ -208,7 +208,7 @@ TEST_F(QuickPresetSelectorFiles, AFileThatCannotBeReadFailsTheLoadAndSendsNothin
     for (const std::string& line : failed) located = located || line.find("CQuickPresetSelector") != std::string::npos;
     EXPECT_TRUE(located) << name;
   }
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
 }
 
 }  // namespace

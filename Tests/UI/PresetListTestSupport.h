@@ -95,6 +95,21 @@ inline std::vector<std::string> presetRequests(const std::vector<Bytes>& message
   return result;
 }
 
+/// The preset requests the client sent through connector since the last call, as
+/// presetRequests gives them; the connector's record is cleared.
+inline std::vector<std::string> takePresetRequests(CTapClientConnector& connector) {
+  std::vector<std::string> result = presetRequests(connector.sent);
+  connector.clearTaps();
+  return result;
+}
+
+/// Preset names as the lists show them: each full name without its id prefix.
+inline std::vector<std::string> withoutIds(const std::vector<std::string>& fullNames) {
+  std::vector<std::string> shown;
+  for (const std::string& full : fullNames) shown.push_back(full.substr(full.find(':') + 1));
+  return shown;
+}
+
 /// The texts of list listId of a dynamic list, with "[off]" before the items recorded disabled.
 inline std::vector<std::string> listTexts(CDynList& list, int listId) {
   CStructArray<CString, 32> items;
