@@ -11,6 +11,7 @@
 #include "Core/CompressedDataBlock.h"
 #include "ParamBindingTestSupport.h"
 #include "PresetListTestSupport.h"
+#include "PresetManagerTestSupport.h"
 #include "UI/CPresetManager.h"
 #include "UI/CWindowSharedData.h"
 
@@ -31,11 +32,8 @@ class PresetManagerAudio : public ParamBindingFixture {
     addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
     addCreator("test:window", &CTestWindow::create, &CTestWindow::registerHandlers);
     font = loadTextViewFont();
-    CErrorCode err;
-    for (const char* key : {"shared-banks", "preset-manager-selection", "default-preset"}) {
-      err = AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataList);
-      ASSERT_FALSE(err) << lines(err);
-    }
+    clearPresetManagerItems();
+    ASSERT_FALSE(HasFailure());
     reg = master();
     make(ui, "ui:window-shared-data", "window-shared-data");
     make(ui, "test:window", "win");
@@ -82,16 +80,11 @@ class PresetManagerAudio : public ParamBindingFixture {
 
   /// The list's strings as its value list holds them.
   std::vector<std::string> strings(const char* list) const {
-    std::vector<std::string> out;
-    const auto& values = dynamic_cast<CValueList*>(ui->findObject(list))->getValues(true);
-    for (int i = 0; i < values.getItemCount(); ++i) out.push_back(narrow(values[i]));
-    return out;
+    return valueStrings(dynamic_cast<CValueList*>(ui->findObject(list)));
   }
   /// Selects a paragraph as a click does; the answers of the audio side are let in.
   void select(CTextView* view, int index) {
-    view->getEditor()->selectParagraph(index);
-    CErrorCode err = view->sendEvent("selected-paragraph-changed", false);
-    EXPECT_FALSE(err) << lines(err);
+    selectParagraph(view, index);
     loop.pump();
   }
   void run(const char* event, const Attrs& params = {}) {
