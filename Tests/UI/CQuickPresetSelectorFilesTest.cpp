@@ -1,10 +1,7 @@
 // The quick preset selector's preset files: the open and save dialogs it asks for, saves that
 // wait for the audio side's answer under their request tags, files that replace older ones only
 // when whole, and loads that the audio side takes or refuses.
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "Core/FileSizeLimitSupport.h"
@@ -31,23 +28,12 @@ class QuickPresetSelectorFiles : public QuickPresetSelectorTest {
   }
 
   /// The bytes of a file of the folder ("" when it cannot be read).
-  std::string fileText(const std::string& name) const {
-    std::ifstream in(files.path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string fileText(const std::string& name) const { return testfiles::readBytes(files.path(name)); }
   /// The names in the folder, sorted.
-  std::vector<std::string> folderNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(files.folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> folderNames() const { return sortedNamesIn(files.folder); }
   /// Writes a preset file of the folder: one compressed "aprs" block of the preset.
   void writePreset(const std::string& name, const CAudioPreset& preset) const {
-    const Bytes block = compressed(exported(preset), CompressedDataTag::Preset);
-    std::ofstream(files.path(name), std::ios::binary).write(reinterpret_cast<const char*>(block.data()),
-                                                            std::streamsize(block.size()));
+    writeCompressedFile(files.path(name), exported(preset), CompressedDataTag::Preset);
   }
   /// The preset a file of the folder holds (empty name when it cannot be read).
   CAudioPreset presetIn(const std::string& name) const {
@@ -65,15 +51,7 @@ class QuickPresetSelectorFiles : public QuickPresetSelectorTest {
   }
   std::string folder() const { return files.folder + "/"; }
   /// The folder stored under key in the global store ("<none>" without one).
-  static std::string storedFolder(const char* key) {
-    CByteBuffer payload;
-    AppDataGlobal.getData(CString(key), payload, CompressedDataTag::AppDataRaw, true);
-    if (payload.getCapacity() <= 0) return "<none>";
-    CMemoryReader reader(payload);
-    CString text;
-    if (isError(reader.readString(text))) return "<unreadable>";
-    return narrow(text);
-  }
+  static std::string storedFolder(const char* key) { return qen::test::storedFolder(AppDataGlobal, key); }
 
   ScriptFolder files{"kadrin-quick-preset-files"};
   CFileChooser::CFactory previousFactory = nullptr;

@@ -1,15 +1,19 @@
 #pragma once
 // Shared pieces of the preset-list tests (quick preset selector, preset list of popups):
-// shared-bank items written with the store directly, presets of the test registry, and a
-// reader that turns the preset requests the client sent into short lines.
+// shared-bank items written with the store directly, presets of the test registry, a reader
+// that turns the preset requests the client sent into short lines, and the preset file tests'
+// readers and writers of folders, stored folders and compressed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Core/CAppData.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
+#include "Core/ScratchFiles.h"
 #include "ParamBindingTestSupport.h"
 #include "UI/CDynList.h"
 
@@ -108,6 +112,32 @@ inline std::vector<std::string> withoutIds(const std::vector<std::string>& fullN
   std::vector<std::string> shown;
   for (const std::string& full : fullNames) shown.push_back(full.substr(full.find(':') + 1));
   return shown;
+}
+
+/// The names in a folder, sorted, hidden ones too.
+inline std::vector<std::string> sortedNamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// The folder stored under key in store ("<none>" without one, "<unreadable>" when it cannot
+/// be read).
+inline std::string storedFolder(CAppData& store, const char* key) {
+  CByteBuffer payload;
+  store.getData(CString(key), payload, CompressedDataTag::AppDataRaw, true);
+  if (payload.getCapacity() <= 0) return "<none>";
+  CMemoryReader reader(payload);
+  CString text;
+  if (isError(reader.readString(text))) return "<unreadable>";
+  return narrow(text);
+}
+
+/// Writes a file holding payload as one compressed block tagged tag.
+inline void writeCompressedFile(const std::string& path, const Bytes& payload, int tag) {
+  const Bytes block = compressed(payload, tag);
+  testfiles::writeBytes(path, std::string(block.begin(), block.end()));
 }
 
 /// The texts of list listId of a dynamic list, with "[off]" before the items recorded disabled.
