@@ -89,8 +89,7 @@ class PresetManagerAudio : public ParamBindingFixture {
   }
   void run(const char* event, const Attrs& params = {}) {
     CEventParams map = paramsOf(params);
-    CErrorCode err = manager->runEvent(CString(event), map);
-    EXPECT_FALSE(err) << event << ": " << lines(err);
+    runManagerEvent(manager, event, map);
     loop.pump();
   }
   CTextView* bankList() const { return manager->getBankList(); }

@@ -115,6 +115,12 @@ inline void selectParagraph(CTextView* view, int index) {
   EXPECT_FALSE(err) << lines(err);
 }
 
+/// Runs a manager event with parameters and expects success.
+inline void runManagerEvent(CPresetManager* manager, const char* event, CEventParams& params) {
+  CErrorCode err = manager->runEvent(CString(event), params);
+  EXPECT_FALSE(err) << event << ": " << lines(err);
+}
+
 class PresetManager : public TextViewFixture {
  protected:
   void SetUp() override {
