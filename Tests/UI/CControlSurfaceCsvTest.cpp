@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "AnsweredChooserSupport.h"
 #include "ScriptFolder.h"
+#include "ScriptedChooserSupport.h"
 #include "SurfaceOnAudioTestSupport.h"
 #include "UI/CCSVTable.h"
 #include "UI/CMinMax.h"
@@ -23,7 +23,7 @@ class SurfaceCsv : public SurfaceOnAudioFixture {
     SurfaceOnAudioFixture::SetUp();
     addCreator("ui:min-max", &CMinMax::create, &CMinMax::registerHandlers);
     addCreator("ui:view-command", &CViewCommand::create, &CObject::registerHandlers);
-    previousFactory = CFileChooser::setFactory(&CAnsweredChooser::make);
+    previousFactory = CFileChooser::setFactory(&CScriptedChooser::make);
     ranged("curve", "Curve", 2, "20 -30", "20000 30", "20 0,1000 5,20000 0");
     ranged("free", "Freeform", 1, "0", "1", "0");
     ranged("bx", "Frequency", 1, "20", "20000", "1000,100,50,60,70");
@@ -283,22 +283,22 @@ TEST_F(SurfaceCsv, TheDialogsAskForCsvFilesAndTheirAnswersLoadAndSave) {
   CControlSurface* cs = curveSurface();
   ASSERT_FALSE(cs->runEvent("csv-save"));
   loop.pump();
-  ASSERT_TRUE(CAnsweredChooser::Waiting);
-  EXPECT_TRUE(CAnsweredChooser::Waiting->request.isSave);
-  EXPECT_EQ(CAnsweredChooser::Waiting->request.extensions, std::vector<std::string>{"csv"});
-  EXPECT_EQ(CAnsweredChooser::Waiting->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
-  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, files.path("saved")));
+  ASSERT_FALSE(CScriptedChooser::Live.empty());
+  EXPECT_TRUE(CScriptedChooser::Live.back()->request.isSave);
+  EXPECT_EQ(CScriptedChooser::Live.back()->request.extensions, std::vector<std::string>{"csv"});
+  EXPECT_EQ(CScriptedChooser::Live.back()->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
+  ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, files.path("saved")));
   loop.pump();
   EXPECT_EQ(read("saved.csv"), "20.00,0.00\r\n1000.00,5.00\r\n20000.00,0.00\r\n");
 
   write("in.csv", "100,3\n");
   ASSERT_FALSE(cs->runEvent("csv-load"));
   loop.pump();
-  ASSERT_TRUE(CAnsweredChooser::Waiting);
-  EXPECT_FALSE(CAnsweredChooser::Waiting->request.isSave);
-  EXPECT_EQ(CAnsweredChooser::Waiting->request.extensions, std::vector<std::string>{"csv"});
-  EXPECT_EQ(CAnsweredChooser::Waiting->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
-  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, files.path("in.csv")));
+  ASSERT_FALSE(CScriptedChooser::Live.empty());
+  EXPECT_FALSE(CScriptedChooser::Live.back()->request.isSave);
+  EXPECT_EQ(CScriptedChooser::Live.back()->request.extensions, std::vector<std::string>{"csv"});
+  EXPECT_EQ(CScriptedChooser::Live.back()->request.descriptions, std::vector<std::string>{"Comma-separated values file"});
+  ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, files.path("in.csv")));
   loop.pump();
   settle();
   EXPECT_EQ(curve(cs), (std::vector<std::string>{"20.00:0.00", "100.00:3.00", "20000.00:0.00"}));

@@ -17,7 +17,6 @@ const CStoredPresetSpec Wide = {"50d3:Wide", {{"period", 15}}, {{"ms-pairs", 1}}
 class CDynListPresetsTest : public ParamBindingFixture {
  protected:
   void SetUp() override {
-    useOwnStores();
     ParamBindingFixture::SetUp();
     addCreator("ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers);
     reg = master();
@@ -58,18 +57,6 @@ class CDynListPresetsTest : public ParamBindingFixture {
     CErrorCode err = made->runEvent("activate-preset", params);
     EXPECT_FALSE(err) << lines(err);
   }
-  /// The preset requests the client sent since the last call.
-  std::vector<std::string> requests() {
-    std::vector<std::string> result = presetRequests(connector->sent);
-    connector->clearTaps();
-    return result;
-  }
-  /// The session preset names without their id, as the list shows them.
-  std::vector<std::string> sessionNames(bool factory = false) const {
-    std::vector<std::string> result;
-    for (const std::string& name : presetNames(reg, factory).first) result.push_back(name.substr(name.find(':') + 1));
-    return result;
-  }
 
   CAudioParamRegistry* reg = nullptr;
 };
@@ -81,8 +68,8 @@ TEST_F(CDynListPresetsTest, WithBanksTheRootNamesTheBanksAndEachBankItemOpensIts
   EXPECT_EQ(made->getSubListId(-1, 0), 0);
   for (int item = 0; item < 4; ++item) EXPECT_EQ(made->getSubListId(0, item), item + 1) << item;
   for (int listId : {1, 2, 3, 4}) EXPECT_EQ(made->getSubListId(listId, 0), -1) << listId;
-  EXPECT_EQ(listTexts(*made, 1), sessionNames());
-  EXPECT_EQ(listTexts(*made, 2), sessionNames(true));
+  EXPECT_EQ(listTexts(*made, 1), withoutIds(presetNames(reg, false).first));
+  EXPECT_EQ(listTexts(*made, 2), withoutIds(presetNames(reg, true).first));
   EXPECT_FALSE(listTexts(*made, 2).empty());
   EXPECT_EQ(listTexts(*made, 3), (std::vector<std::string>{"Warm", "Plain"})) << "names lose their id prefix";
   EXPECT_EQ(listTexts(*made, 4), (std::vector<std::string>{"Cold"}));
@@ -108,23 +95,23 @@ TEST_F(CDynListPresetsTest, ActivationSwitchesTheProgramOrActivatesAFactoryOrSha
   ASSERT_GE(programs, 2);
   activate(made, 1, 1);
   EXPECT_EQ(presetNames(reg, false).second, 1);
-  EXPECT_EQ(requests(), std::vector<std::string>{"set-current-program 1"});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{"set-current-program 1"});
   loop.pump();
   EXPECT_EQ(made->getActiveItem(1), 1) << "the registry's report moves the active item";
 
   activate(made, 2, 3);
   EXPECT_EQ(moduleValues(), factoryValues(3));
-  EXPECT_EQ(requests(), std::vector<std::string>{"activate-factory-preset 3"});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{"activate-factory-preset 3"});
 
   activate(made, 4, 1);
   EXPECT_EQ(value("period"), 12);
   EXPECT_EQ(value("freq"), 1000);
-  EXPECT_EQ(requests(), std::vector<std::string>{"activate-preset -1 50d3:Cold"}) << "always for all groups";
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{"activate-preset -1 50d3:Cold"}) << "always for all groups";
 
   // Bank names, presets beyond a bank and banks beyond the list activate nothing.
   for (auto [listId, index] : std::vector<std::pair<int, int>>{{0, 2}, {3, 1}, {4, -1}, {5, 0}, {-3, 0}})
     activate(made, listId, index);
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
   EXPECT_EQ(value("period"), 12);
 }
 
@@ -137,7 +124,7 @@ TEST_F(CDynListPresetsTest, WithoutARegistrySubscriptionTheBankListsStayEmptyAnd
   EXPECT_EQ(made->getActiveItem(1), -1);
   EXPECT_EQ(listTexts(*made, 3), std::vector<std::string>{"Warm"});
   for (int listId : {1, 2, 3}) activate(made, listId, 0);
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
 }
 
 TEST_F(CDynListPresetsTest, WithoutAClientNothingIsSentAndOnlyTheLookUpIsLogged) {
@@ -146,7 +133,7 @@ TEST_F(CDynListPresetsTest, WithoutAClientNothingIsSentAndOnlyTheLookUpIsLogged)
   EXPECT_EQ(made->getRegistryListenerId(), -1);
   activate(made, 1, 0);
   made->release();
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
   EXPECT_NE(logText(capture).find("Target object not found: ui.missing-client"), std::string::npos) << logText(capture);
   EXPECT_EQ(logText(capture).find("NULL pointer usage detected!"), std::string::npos) << logText(capture);
 }
@@ -168,7 +155,7 @@ TEST_F(CDynListPresetsTest, RoutingChecksDisableSharedPresetsThePluginCannotTake
   }
   CDynListPresets* made = makeList({{"is-check-routing-compatibility", "true"}, {"is-mid-side", "0"}});
   activate(made, 3, 1);
-  EXPECT_EQ(requests(), std::vector<std::string>{"activate-preset -1 50d3:Wide"}) << "the popup decides what can be chosen";
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{"activate-preset -1 50d3:Wide"}) << "the popup decides what can be chosen";
 }
 
 TEST_F(CDynListPresetsTest, FlatLayoutListsSharedThenSeparatorThenUserPresets) {
@@ -183,13 +170,13 @@ TEST_F(CDynListPresetsTest, FlatLayoutListsSharedThenSeparatorThenUserPresets) {
   EXPECT_EQ(made->getActiveItem(1), -1);
 
   activate(made, 0, 2);
-  EXPECT_EQ(requests(), std::vector<std::string>{}) << "the separator activates nothing";
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{}) << "the separator activates nothing";
   activate(made, 0, 3);
   EXPECT_EQ(value("period"), 14);
   activate(made, 0, 4);
   activate(made, 0, 0);
   activate(made, 0, 5);
-  EXPECT_EQ(requests(), (std::vector<std::string>{"activate-preset -1 50d3:Mine", "activate-preset -1 50d3:Cold",
+  EXPECT_EQ(takePresetRequests(*connector), (std::vector<std::string>{"activate-preset -1 50d3:Mine", "activate-preset -1 50d3:Cold",
                                                   "activate-preset -1 50d3:Warm"}));
 }
 

@@ -8,8 +8,10 @@
 
 #include "Core/CAppData.h"
 #include "Core/ScratchFiles.h"
-#include "PaletteTestSupport.h"
+#include "Core/CompressedDataBlock.h"
 #include "ParamBindingTestSupport.h"
+#include "PresetListTestSupport.h"
+#include "PresetManagerTestSupport.h"
 #include "UI/CPresetManager.h"
 #include "UI/CWindowSharedData.h"
 
@@ -21,7 +23,6 @@ using Names = std::vector<std::string>;
 class PresetManagerAudio : public ParamBindingFixture {
  protected:
   void SetUp() override {
-    useOwnLocalStore();
     ParamBindingFixture::SetUp();
     addCreator("font", &CFontObject::create, &CObject::registerHandlers);
     addCreator("ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers);
@@ -31,11 +32,8 @@ class PresetManagerAudio : public ParamBindingFixture {
     addCreator("ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers);
     addCreator("test:window", &CTestWindow::create, &CTestWindow::registerHandlers);
     font = loadTextViewFont();
-    CErrorCode err;
-    for (const char* key : {"shared-banks", "preset-manager-selection", "default-preset"}) {
-      err = AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataList);
-      ASSERT_FALSE(err) << lines(err);
-    }
+    clearPresetManagerItems();
+    ASSERT_FALSE(HasFailure());
     reg = master();
     make(ui, "ui:window-shared-data", "window-shared-data");
     make(ui, "test:window", "win");
@@ -82,29 +80,17 @@ class PresetManagerAudio : public ParamBindingFixture {
 
   /// The list's strings as its value list holds them.
   std::vector<std::string> strings(const char* list) const {
-    std::vector<std::string> out;
-    const auto& values = dynamic_cast<CValueList*>(ui->findObject(list))->getValues(true);
-    for (int i = 0; i < values.getItemCount(); ++i) out.push_back(narrow(values[i]));
-    return out;
+    return valueStrings(dynamic_cast<CValueList*>(ui->findObject(list)));
   }
   /// Selects a paragraph as a click does; the answers of the audio side are let in.
   void select(CTextView* view, int index) {
-    view->getEditor()->selectParagraph(index);
-    CErrorCode err = view->sendEvent("selected-paragraph-changed", false);
-    EXPECT_FALSE(err) << lines(err);
+    selectParagraph(view, index);
     loop.pump();
   }
   void run(const char* event, const Attrs& params = {}) {
     CEventParams map = paramsOf(params);
-    CErrorCode err = manager->runEvent(CString(event), map);
-    EXPECT_FALSE(err) << event << ": " << lines(err);
+    runManagerEvent(manager, event, map);
     loop.pump();
-  }
-  /// The display names of the presets of a registry bank.
-  static std::vector<std::string> shownNames(CAudioParamRegistry* registry, bool factory) {
-    std::vector<std::string> shown;
-    for (const std::string& full : presetNames(registry, factory).first) shown.push_back(full.substr(full.find(':') + 1));
-    return shown;
   }
   CTextView* bankList() const { return manager->getBankList(); }
   CTextView* presetList() const { return manager->getPresetList(); }
@@ -119,10 +105,10 @@ TEST_F(PresetManagerAudio, TheSessionAndFactoryListsComeFromTheRegistrysReports)
   EXPECT_NE(manager->getRegistryListenerId(), -1);
   EXPECT_EQ(narrow(manager->getRegistryId()), "50d3");
   select(bankList(), 0);
-  EXPECT_EQ(strings("ui.main-presets"), shownNames(reg, false));
+  EXPECT_EQ(strings("ui.main-presets"), withoutIds(presetNames(reg, false).first));
   EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), presetNames(reg, false).second);
   select(bankList(), 1);
-  EXPECT_EQ(strings("ui.main-presets"), shownNames(reg, true));
+  EXPECT_EQ(strings("ui.main-presets"), withoutIds(presetNames(reg, true).first));
   EXPECT_EQ(strings("ui.main-presets").size(), 7u);
   EXPECT_EQ(presetList()->getWrapper()->getActiveParagraph(), -1) << "the factory list carries no arrow";
 }

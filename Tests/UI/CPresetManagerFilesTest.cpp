@@ -3,9 +3,10 @@
 // that leave an older file whole when they fail.
 #include <filesystem>
 
-#include "Core/CFileWriter.h"
 #include "Core/ScratchFiles.h"
+// The text views' font is stored before the audio tests' generic stored() is declared.
 #include "PresetManagerCommandsTestSupport.h"
+#include "PresetListTestSupport.h"
 
 namespace qen::test {
 namespace {
@@ -35,31 +36,12 @@ class PresetManagerFiles : public PresetManagerCommands {
     CAudioPresetBank bank;
     bank.setName(CString("Loaded"));
     for (const std::string& name : fullNames) bank.presets.add() = preset(name.c_str(), 3);
-    CWriteSeqBuffer stream(256);
-    if (tag == CompressedDataTag::Bank)
-      ASSERT_FALSE(bank.exportData(stream));
-    else
-      ASSERT_FALSE(bank[0].exportData(stream));
-    CByteBuffer payload;
-    ASSERT_FALSE(stream.moveToBuffer(payload));
-    CFileWriter writer;
-    ASSERT_FALSE(writer.open(CString(folder.file(fileName).c_str()), false));
-    ASSERT_FALSE(writer.writeCompressedData(payload, tag));
-    ASSERT_FALSE(writer.close());
+    writeCompressedFile(folder.file(fileName), tag == CompressedDataTag::Bank ? exported(bank) : exported(bank[0]), tag);
   }
   std::string bytes(const char* fileName) const { return testfiles::readBytes(folder.file(fileName)); }
   /// The names in the scratch folder, hidden ones too.
-  Names filesInFolder() const {
-    Names names;
-    for (const auto& entry : fs::directory_iterator(folder.file(""))) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static bool hasStoredFolder(const char* key) {
-    CByteBuffer stored;
-    AppDataLocal.getData(CString(key), stored, CompressedDataTag::AppDataRaw, true);
-    return stored.getCapacity() > 0;
-  }
+  Names filesInFolder() const { return sortedNamesIn(folder.file("")); }
+  static bool hasStoredFolder(const char* key) { return storedFolder(AppDataLocal, key) != "<none>"; }
 
   testfiles::ScratchFolder folder;
 };

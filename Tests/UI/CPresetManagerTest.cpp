@@ -7,14 +7,7 @@ namespace qen::test {
 namespace {
 
 TEST(PresetManagerCreators, TheModuleCreatesTheManagerByItsTag) {
-  bool made = false;
-  for (const auto* row = CApplication::Creators; row->create; ++row) {
-    if (std::string(row->tag) != "ui:preset-manager") continue;
-    CObject* object = row->create();
-    made = dynamic_cast<CPresetManager*>(object) != nullptr;
-    delete object;
-  }
-  EXPECT_TRUE(made);
+  EXPECT_TRUE(moduleCreates<CPresetManager>("ui:preset-manager"));
 }
 
 TEST_F(PresetManager, AnEmptyBankIsStoredAsItsBytesAndReachesTheListsThroughTheStore) {

@@ -1,16 +1,14 @@
 // The quick preset selector's preset files: the open and save dialogs it asks for, saves that
 // wait for the audio side's answer under their request tags, files that replace older ones only
 // when whole, and loads that the audio side takes or refuses.
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "Core/FileSizeLimitSupport.h"
-#include "AnsweredChooserSupport.h"
 #include "Platform/CFileChooser.h"
 #include "QuickPresetSelectorTestSupport.h"
+#include "ScriptFolder.h"
+#include "ScriptedChooserSupport.h"
 
 namespace qen::test {
 namespace {
@@ -21,7 +19,7 @@ class QuickPresetSelectorFiles : public QuickPresetSelectorTest {
  protected:
   void SetUp() override {
     QuickPresetSelectorTest::SetUp();
-    previousFactory = CFileChooser::setFactory(&CAnsweredChooser::make);
+    previousFactory = CFileChooser::setFactory(&CScriptedChooser::make);
   }
   void TearDown() override {
     loop.pump();
@@ -30,23 +28,12 @@ class QuickPresetSelectorFiles : public QuickPresetSelectorTest {
   }
 
   /// The bytes of a file of the folder ("" when it cannot be read).
-  std::string fileText(const std::string& name) const {
-    std::ifstream in(files.path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string fileText(const std::string& name) const { return testfiles::readBytes(files.path(name)); }
   /// The names in the folder, sorted.
-  std::vector<std::string> folderNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(files.folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> folderNames() const { return sortedNamesIn(files.folder); }
   /// Writes a preset file of the folder: one compressed "aprs" block of the preset.
   void writePreset(const std::string& name, const CAudioPreset& preset) const {
-    const Bytes block = compressed(exported(preset), CompressedDataTag::Preset);
-    std::ofstream(files.path(name), std::ios::binary).write(reinterpret_cast<const char*>(block.data()),
-                                                            std::streamsize(block.size()));
+    writeCompressedFile(files.path(name), exported(preset), CompressedDataTag::Preset);
   }
   /// The preset a file of the folder holds (empty name when it cannot be read).
   CAudioPreset presetIn(const std::string& name) const {
@@ -64,15 +51,7 @@ class QuickPresetSelectorFiles : public QuickPresetSelectorTest {
   }
   std::string folder() const { return files.folder + "/"; }
   /// The folder stored under key in the global store ("<none>" without one).
-  static std::string storedFolder(const char* key) {
-    CByteBuffer payload;
-    AppDataGlobal.getData(CString(key), payload, CompressedDataTag::AppDataRaw, true);
-    if (payload.getCapacity() <= 0) return "<none>";
-    CMemoryReader reader(payload);
-    CString text;
-    if (isError(reader.readString(text))) return "<unreadable>";
-    return narrow(text);
-  }
+  static std::string storedFolder(const char* key) { return qen::test::storedFolder(AppDataGlobal, key); }
 
   ScriptFolder files{"kadrin-quick-preset-files"};
   CFileChooser::CFactory previousFactory = nullptr;
@@ -84,16 +63,16 @@ TEST_F(QuickPresetSelectorFiles, ASavedFileReadBackRestoresTheStateThroughTheDia
   edit("period", 44);
   ASSERT_FALSE(sel->runEvent("save-preset"));
   loop.pump();
-  ASSERT_TRUE(CAnsweredChooser::Waiting);
-  const CFileChooser::CRequest& saveRequest = CAnsweredChooser::Waiting->request;
+  ASSERT_FALSE(CScriptedChooser::Live.empty());
+  const CFileChooser::CRequest& saveRequest = CScriptedChooser::Live.back()->request;
   EXPECT_TRUE(saveRequest.isSave);
   EXPECT_EQ(saveRequest.extensions, std::vector<std::string>{"ccf"});
   EXPECT_EQ(saveRequest.descriptions, std::vector<std::string>{"Quenvar compressed color file"});
   EXPECT_EQ(saveRequest.proposedName, "Night") << "the current title is proposed";
-  requests();
-  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
+  takePresetRequests(*connector);
+  ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
   loop.pump();
-  EXPECT_EQ(requests(), (std::vector<std::string>{"request-preset 1 0 -1 -1"}));
+  EXPECT_EQ(takePresetRequests(*connector), (std::vector<std::string>{"request-preset 1 0 -1 -1"}));
   EXPECT_EQ(fileText("Night.ccf").substr(0, 4), "aprs");
   EXPECT_EQ(sel->getPendingActions().count, 0);
   EXPECT_EQ(folderNames(), std::vector<std::string>{"Night.ccf"});
@@ -102,15 +81,15 @@ TEST_F(QuickPresetSelectorFiles, ASavedFileReadBackRestoresTheStateThroughTheDia
   edit("period", 55);
   ASSERT_FALSE(sel->runEvent("load-preset"));
   loop.pump();
-  ASSERT_TRUE(CAnsweredChooser::Waiting);
-  const CFileChooser::CRequest& loadRequest = CAnsweredChooser::Waiting->request;
+  ASSERT_FALSE(CScriptedChooser::Live.empty());
+  const CFileChooser::CRequest& loadRequest = CScriptedChooser::Live.back()->request;
   EXPECT_FALSE(loadRequest.isSave);
   EXPECT_EQ(loadRequest.extensions, std::vector<std::string>{"ccf"});
   EXPECT_EQ(loadRequest.proposedName, "");
-  ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
+  ASSERT_TRUE(CScriptedChooser::answer(Outcome::Chosen, folder() + "Night.ccf"));
   loop.pump();
   EXPECT_EQ(value("period"), 44);
-  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_EQ(takePresetRequests(*connector).size(), 1u);
 }
 
 TEST_F(QuickPresetSelectorFiles, ACancelledOrEmptyChoiceNeitherReadsWritesNorSends) {
@@ -118,14 +97,14 @@ TEST_F(QuickPresetSelectorFiles, ACancelledOrEmptyChoiceNeitherReadsWritesNorSen
   for (const char* event : {"save-preset", "load-preset"}) {
     ASSERT_FALSE(sel->runEvent(event));
     loop.pump();
-    ASSERT_TRUE(CAnsweredChooser::answer(Outcome::Cancelled));
+    ASSERT_TRUE(CScriptedChooser::answer(Outcome::Cancelled));
     loop.pump();
   }
   for (const char* event : {"perform-save-preset", "perform-load-preset"}) {
     CErrorCode err = perform(sel, event, "", folder());
     EXPECT_FALSE(err) << lines(err);
   }
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
   EXPECT_EQ(sel->getPendingActions().count, 0);
   EXPECT_EQ(sel->getNextRequestTag(), 1);
   EXPECT_EQ(folderNames(), std::vector<std::string>{});
@@ -136,7 +115,7 @@ TEST_F(QuickPresetSelectorFiles, TwoSavesGetTagsOneAndTwoAndTheirAnswersAreMatch
   CQuickPresetSelector* sel = build({{"param-registry", ""}});
   ASSERT_FALSE(perform(sel, "perform-save-preset", "first.ccf", folder()));
   ASSERT_FALSE(perform(sel, "perform-save-preset", "second.ccf", folder()));
-  EXPECT_EQ(requests(), (std::vector<std::string>{"request-preset 1 0 -1 -1", "request-preset 2 0 -1 -1"}));
+  EXPECT_EQ(takePresetRequests(*connector), (std::vector<std::string>{"request-preset 1 0 -1 -1", "request-preset 2 0 -1 -1"}));
   ASSERT_EQ(sel->getPendingActions().count, 2);
   EXPECT_EQ(narrow(sel->getPendingActions().findNode(2)->value.fileName), folder() + "second.ccf");
   EXPECT_TRUE(sel->getPendingActions().findNode(1)->value.isSavePresetFile);
@@ -199,7 +178,7 @@ TEST_F(QuickPresetSelectorFiles, APresetOfAnotherRegistryIsOnlyLoggedAndChangesN
 TEST_F(QuickPresetSelectorFiles, AFileThatCannotBeReadFailsTheLoadAndSendsNothing) {
   CQuickPresetSelector* sel = build();
   std::ofstream(files.path("broken.ccf")) << "not a preset";
-  requests();
+  takePresetRequests(*connector);
   for (const char* name : {"broken.ccf", "absent.ccf"}) {
     const std::vector<std::string> failed = errorLines(perform(sel, "perform-load-preset", name, folder()));
     ASSERT_NE(failed, std::vector<std::string>{"<success>"}) << name;
@@ -207,7 +186,7 @@ TEST_F(QuickPresetSelectorFiles, AFileThatCannotBeReadFailsTheLoadAndSendsNothin
     for (const std::string& line : failed) located = located || line.find("CQuickPresetSelector") != std::string::npos;
     EXPECT_TRUE(located) << name;
   }
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
 }
 
 }  // namespace

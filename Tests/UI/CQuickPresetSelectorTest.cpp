@@ -62,7 +62,7 @@ TEST_F(QuickPresetSelectorTest, AChosenItemActivatesItsPresetOnTheAudioSideAndTh
   choose(sel, 4);
   EXPECT_EQ(value("period"), 31);
   choose(sel, 3);
-  EXPECT_EQ(requests(), (std::vector<std::string>{"activate-preset 0 50d3:Night", "activate-preset 0 50d3:Mine"}))
+  EXPECT_EQ(takePresetRequests(*connector), (std::vector<std::string>{"activate-preset 0 50d3:Night", "activate-preset 0 50d3:Mine"}))
       << "the text parameter's current group; the separator sends nothing";
   // Stale or odd results send nothing either.
   for (const Attrs& result : std::vector<Attrs>{{{"selected-list", "preset-list"}, {"selected-index", "3"}},
@@ -73,7 +73,7 @@ TEST_F(QuickPresetSelectorTest, AChosenItemActivatesItsPresetOnTheAudioSideAndTh
     CErrorCode err = sel->runEvent("popup-result", params);
     EXPECT_FALSE(err) << lines(err);
   }
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
 }
 
 TEST_F(QuickPresetSelectorTest, AChoiceGoesToAllGroupsOnlyForAnActiveSingleGroupTitleParameter) {
@@ -86,9 +86,9 @@ TEST_F(QuickPresetSelectorTest, AChoiceGoesToAllGroupsOnlyForAnActiveSingleGroup
                {"plugin.nothing", "activate-preset 0 50d3:Gray"}};
   for (const Case& c : cases) {
     CQuickPresetSelector* sel = build({}, c.param);
-    requests();
+    takePresetRequests(*connector);
     choose(sel, 1);
-    EXPECT_EQ(requests(), std::vector<std::string>{c.expected}) << c.param;
+    EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{c.expected}) << c.param;
   }
 }
 
@@ -104,7 +104,7 @@ TEST_F(QuickPresetSelectorTest, WithoutATitleParameterChoosingAndSteppingFailAnd
   const std::vector<std::string> stepped = errorLines(sel->selectNextItem(1, true));
   ASSERT_FALSE(stepped.empty());
   EXPECT_EQ(stepped[0], "No 'title' parameter.");
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
 }
 
 TEST_F(QuickPresetSelectorTest, AForcedTitleShowsForTitleTextsTheFilterMatches) {
@@ -143,9 +143,9 @@ TEST_F(QuickPresetSelectorTest, SteppingWrapsAtBothEndsAndStartsFromTheTitle) {
   };
   for (const Case& c : cases) {
     setTitleText(c.title);
-    requests();
+    takePresetRequests(*connector);
     ASSERT_FALSE(sel->selectNextItem(c.step, true)) << c.title;
-    EXPECT_EQ(requests(), std::vector<std::string>{c.sent}) << c.title << " " << c.step;
+    EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{c.sent}) << c.title << " " << c.step;
   }
 }
 
@@ -154,14 +154,14 @@ TEST_F(QuickPresetSelectorTest, TheExtraMouseButtonsStepWithoutAPopupAndReportTh
   storeBanks(AppDataGlobal, "qps-user", {{"Mine", {Mine}}});
   CQuickPresetSelector* sel = build();
   setTitleText("Night");
-  requests();
+  takePresetRequests(*connector);
   CEventParams forward = paramsOf({{"xbutton", "1"}});
   ASSERT_FALSE(sel->runEvent("mouse-xbutton-release", forward));
   EXPECT_EQ(sel->getLastStepIndex(), 3);
   CEventParams back = paramsOf({{"xbutton", "2"}});
   ASSERT_FALSE(sel->runEvent("mouse-xbutton-release", back));
   EXPECT_EQ(sel->getLastStepIndex(), 1) << "the title still reads Night";
-  EXPECT_EQ(requests(), (std::vector<std::string>{"activate-preset 0 50d3:Mine", "activate-preset 0 50d3:Gray"}));
+  EXPECT_EQ(takePresetRequests(*connector), (std::vector<std::string>{"activate-preset 0 50d3:Mine", "activate-preset 0 50d3:Gray"}));
   EXPECT_EQ(popupResults(), (std::vector<std::string>{"combine-changes=1 index=3 selected-index=0 selected-list=preset-list-user",
                                                  "combine-changes=1 index=1 selected-index=1 selected-list=preset-list"}));
 }
@@ -174,9 +174,9 @@ TEST_F(QuickPresetSelectorTest, ALaterWriteOfZeroBanksKeepsTheNamesButChoosingTh
   loop.pump();
   EXPECT_EQ(listTexts(*sel, 0), (std::vector<std::string>{"Off", "Gray"}));
   EXPECT_EQ(updates->seen.size(), 0u) << "no banks: nothing to tell";
-  requests();
+  takePresetRequests(*connector);
   choose(sel, 1);
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
 }
 
 TEST_F(QuickPresetSelectorTest, ItemWritesReachTheSelectorThroughItsBridgeAfterTheWrite) {
@@ -215,7 +215,7 @@ TEST_F(QuickPresetSelectorTest, WithoutAClientNothingIsSentAndOnlyTheLookUpIsLog
   CEventParams save = paramsOf({{"filename", "a.ccf"}, {"path", "/nowhere/"}});
   ASSERT_FALSE(sel->runEvent("perform-save-preset", save));
   sel->release();
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(takePresetRequests(*connector), std::vector<std::string>{});
   EXPECT_NE(logText(capture).find("Target object not found: ui.missing-client"), std::string::npos) << logText(capture);
   EXPECT_EQ(logText(capture).find("NULL pointer usage detected!"), std::string::npos) << logText(capture);
 }

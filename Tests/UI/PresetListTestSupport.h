@@ -1,40 +1,23 @@
 #pragma once
-// Shared pieces of the preset-list tests (quick preset selector, preset list of popups): both
-// settings stores in a folder of the test process's own, shared-bank items written with the
-// store directly, presets of the test registry, and a reader that turns the preset requests
-// the client sent into short lines.
+// Shared pieces of the preset-list tests (quick preset selector, preset list of popups):
+// shared-bank items written with the store directly, presets of the test registry, a reader
+// that turns the preset requests the client sent into short lines, and the preset file tests'
+// readers and writers of folders, stored folders and compressed files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "../Support/ScriptFolder.h"
 #include "Core/CAppData.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
+#include "Core/ScratchFiles.h"
 #include "ParamBindingTestSupport.h"
 #include "UI/CDynList.h"
 
 namespace qen::test {
-
-/// Both settings stores take their folders at their first use in the process: unless an
-/// earlier test of this process fixed them, they become folders of this process's own, so
-/// test processes that run side by side never share the shared-bank items.
-inline void useOwnStores() {
-  static ScriptFolder settings{"kadrin-preset-list-settings"};
-  std::optional<std::string> previous;
-  if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous = old;
-  setenv("XDG_CONFIG_HOME", settings.folder.c_str(), 1);
-  CByteBuffer first;
-  AppDataLocal.getData("preset-list-probe", first, CompressedDataTag::AppDataList, true);
-  AppDataGlobal.getData("preset-list-probe", first, CompressedDataTag::AppDataList, true);
-  if (previous)
-    setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
-}
 
 /// A preset of a bank in a shared-bank item: its stored name and the module values it sets.
 struct CStoredPresetSpec {
@@ -114,6 +97,47 @@ inline std::vector<std::string> presetRequests(const std::vector<Bytes>& message
     result.push_back(line);
   }
   return result;
+}
+
+/// The preset requests the client sent through connector since the last call, as
+/// presetRequests gives them; the connector's record is cleared.
+inline std::vector<std::string> takePresetRequests(CTapClientConnector& connector) {
+  std::vector<std::string> result = presetRequests(connector.sent);
+  connector.clearTaps();
+  return result;
+}
+
+/// Preset names as the lists show them: each full name without its id prefix.
+inline std::vector<std::string> withoutIds(const std::vector<std::string>& fullNames) {
+  std::vector<std::string> shown;
+  for (const std::string& full : fullNames) shown.push_back(full.substr(full.find(':') + 1));
+  return shown;
+}
+
+/// The names in a folder, sorted, hidden ones too.
+inline std::vector<std::string> sortedNamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// The folder stored under key in store ("<none>" without one, "<unreadable>" when it cannot
+/// be read).
+inline std::string storedFolder(CAppData& store, const char* key) {
+  CByteBuffer payload;
+  store.getData(CString(key), payload, CompressedDataTag::AppDataRaw, true);
+  if (payload.getCapacity() <= 0) return "<none>";
+  CMemoryReader reader(payload);
+  CString text;
+  if (isError(reader.readString(text))) return "<unreadable>";
+  return narrow(text);
+}
+
+/// Writes a file holding payload as one compressed block tagged tag.
+inline void writeCompressedFile(const std::string& path, const Bytes& payload, int tag) {
+  const Bytes block = compressed(payload, tag);
+  testfiles::writeBytes(path, std::string(block.begin(), block.end()));
 }
 
 /// The texts of list listId of a dynamic list, with "[off]" before the items recorded disabled.

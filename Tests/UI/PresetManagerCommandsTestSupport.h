@@ -46,8 +46,7 @@ class PresetManagerCommands : public PresetManager {
   void run(const char* event, const Attributes& params = {}) {
     CEventParams map;
     for (const auto& [key, value] : params) map[CString(key.c_str())].assignOptimal(CString(value.c_str()));
-    CErrorCode err = manager()->runEvent(CString(event), map);
-    EXPECT_FALSE(err) << event << ": " << lines(err);
+    runManagerEvent(manager(), event, map);
   }
   /// A preset of that full name with the one item "k" holding the byte value.
   static CAudioPreset preset(const char* fullName, int value) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PaletteTestSupport.h"
+#include "Core/CAppData.h"
+#include "Core/CompressedDataBlock.h"
 #include "TextViewTestSupport.h"
 #include "Audio/CAudioInterfaceClient.h"
 #include "Core/CMemoryReader.h"
@@ -90,28 +91,51 @@ struct CBankSpec {
   std::vector<std::string> presets;
 };
 
+/// Empties the local store's items of the preset manager: the user banks, the remembered
+/// selection and the default preset.
+inline void clearPresetManagerItems() {
+  for (const char* key : {"shared-banks", "preset-manager-selection", "default-preset"}) {
+    CErrorCode err = AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataList);
+    EXPECT_FALSE(err) << lines(err);
+  }
+}
+
+/// The strings of a value list.
+inline std::vector<std::string> valueStrings(const CValueList* list) {
+  std::vector<std::string> out;
+  const auto& v = list->getValues(true);
+  for (int i = 0; i < v.getItemCount(); ++i) out.push_back(CRecorder::text(v[i]));
+  return out;
+}
+
+/// Selects paragraph index of a list as a click does.
+inline void selectParagraph(CTextView* view, int index) {
+  view->getEditor()->selectParagraph(index);
+  CErrorCode err = view->sendEvent("selected-paragraph-changed", false);
+  EXPECT_FALSE(err) << lines(err);
+}
+
+/// Runs a manager event with parameters and expects success.
+inline void runManagerEvent(CPresetManager* manager, const char* event, CEventParams& params) {
+  CErrorCode err = manager->runEvent(CString(event), params);
+  EXPECT_FALSE(err) << event << ": " << lines(err);
+}
+
 class PresetManager : public TextViewFixture {
  protected:
   void SetUp() override {
-    useOwnLocalStore();
     TextViewFixture::SetUp();
     addCreator("ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers);
     addCreator("audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::registerHandlers);
     addCreator("test:scripted-connector", &CScriptedClientConnector::create,
                &CParamInterfaceClientConnector::registerHandlers);
     addCreator("test:error-log", &CErrorCommandLog::create, &CErrorCommandLog::registerHandlers);
-    clearItems();
+    clearPresetManagerItems();
   }
   void TearDown() override {
     if (CObject* ui = root->findObject("ui")) ui->release();
-    clearItems();
+    clearPresetManagerItems();
     TextViewFixture::TearDown();
-  }
-  static void clearItems() {
-    for (const char* key : {"shared-banks", "preset-manager-selection", "default-preset"}) {
-      CErrorCode err = AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataList);
-      EXPECT_FALSE(err) << lines(err);
-    }
   }
   /// The payload of a shared bank list of the banks.
   static void payload(const std::vector<CBankSpec>& banks, CByteBuffer& bytes) {
@@ -213,18 +237,8 @@ class PresetManager : public TextViewFixture {
   std::vector<std::string> errors() const { return std::exchange(get<CErrorCommandLog>("ui.errors")->runs, {}); }
   CTextView* bankList() const { return manager()->getBankList(); }
   CTextView* presetList() const { return manager()->getPresetList(); }
-  std::vector<std::string> strings(const std::string& list) const {
-    std::vector<std::string> out;
-    const auto& v = get<CValueList>("ui." + list)->getValues(true);
-    for (int i = 0; i < v.getItemCount(); ++i) out.push_back(text(v[i]));
-    return out;
-  }
-  /// Selects paragraph index of the list as a click does.
-  void select(CTextView* view, int index) {
-    view->getEditor()->selectParagraph(index);
-    CErrorCode err = view->sendEvent("selected-paragraph-changed", false);
-    EXPECT_FALSE(err) << lines(err);
-  }
+  std::vector<std::string> strings(const std::string& list) const { return valueStrings(get<CValueList>("ui." + list)); }
+  static void select(CTextView* view, int index) { selectParagraph(view, index); }
   static int selected(CTextView* view) { return view->getEditor()->getSelectedParagraph(); }
   /// The buttons' "is-disabled" in button order, as 0 and 1.
   std::string disabledFlags() const {

@@ -2,7 +2,7 @@
 // The quick preset selector's fixture: the interface tree of the parameter tests joined to the
 // master registry (id "50d3"), a selector under a root view with the colour-scheme selector's
 // attributes over items of its own ("qps-shared", "qps-user" in the global store), a title
-// parameter bound to a test parameter, and readers of its title, requests and popup results.
+// parameter bound to a test parameter, and readers of its title and popup results.
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +27,6 @@ const CStoredPresetSpec Hidden = {"50d3:Hidden", {{"period", 39}}};
 class QuickPresetSelectorTest : public ParamBindingFixture {
  protected:
   void SetUp() override {
-    useOwnStores();
     ParamBindingFixture::SetUp();
     addCreator("ui:quick-preset-selector", &CQuickPresetSelector::create, &CQuickPresetSelector::registerHandlers);
     addCreator("ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers);
@@ -110,12 +109,6 @@ class QuickPresetSelectorTest : public ParamBindingFixture {
     params[CString("index")] = index;
     CErrorCode err = sel->runEvent("popup-result", params);
     EXPECT_FALSE(err) << lines(err);
-  }
-  /// The preset requests the client sent since the last call.
-  std::vector<std::string> requests() {
-    std::vector<std::string> result = presetRequests(connector->sent);
-    connector->clearTaps();
-    return result;
   }
   /// The popup results the selector's commands saw since the last call.
   std::vector<std::string> popupResults() { return std::exchange(results->seen, {}); }
