@@ -38,4 +38,17 @@ class CScriptedChooser final : public CFileChooser {
   CDone done;
 };
 
+/// Installs the scripted chooser for a scope and puts the previous factory back when it ends,
+/// also when an assertion leaves the test early.
+class CScriptedChooserScope {
+ public:
+  CScriptedChooserScope() : previous(CFileChooser::setFactory(&CScriptedChooser::make)) {}
+  ~CScriptedChooserScope() { CFileChooser::setFactory(previous); }
+  CScriptedChooserScope(const CScriptedChooserScope&) = delete;
+  CScriptedChooserScope& operator=(const CScriptedChooserScope&) = delete;
+
+ private:
+  CFileChooser::CFactory previous;
+};
+
 }  // namespace qen::test

@@ -69,8 +69,8 @@ inline std::vector<markup::Node> timerTemplates() {
 }
 
 /// The drawing threads of a test window unless a test names its own: none, or the count that the
-/// environment variable KADRIN_TEST_RENDER_THREADS gives (a thread-sanitizer run sets 4, so that
-/// every window test also draws its sectors on several threads at once).
+/// environment variable KADRIN_TEST_RENDER_THREADS gives (set it to 4 for a thread-sanitizer run,
+/// so that every window test also draws its sectors on several threads at once).
 inline std::string defaultRenderThreads() {
   const char* threads = std::getenv("KADRIN_TEST_RENDER_THREADS");
   return threads && *threads ? threads : "0";

@@ -162,7 +162,7 @@ TEST_F(KadrinColorSchemeSelector, ListsTheSevenSchemesGrayFirstAndEachChoiceReco
 }
 
 TEST_F(KadrinColorSchemeSelector, ASchemeSavedToAFileLoadsBack) {
-  const CFileChooser::CFactory previous = CFileChooser::setFactory(&CScriptedChooser::make);
+  const CScriptedChooserScope chooser;
   ASSERT_TRUE(open());
   CQuickPresetSelector* selector = openSelector();
   ASSERT_TRUE(selector);
@@ -194,7 +194,6 @@ TEST_F(KadrinColorSchemeSelector, ASchemeSavedToAFileLoadsBack) {
   settle();
   EXPECT_EQ(narrow(selector->getStringAttribute("title")), "Red");
   EXPECT_EQ(tones(), red);
-  CFileChooser::setFactory(previous);
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

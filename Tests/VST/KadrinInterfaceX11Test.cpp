@@ -136,7 +136,7 @@ TEST_F(KadrinInterfaceOnX11, TwoEditorsOfTwoInstancesDrawAndTakeAKnobDragEach) {
     display.pressButton(1, true);
     pumpRounds(5);
     for (int step = 1; step <= 8; ++step) {
-      display.movePointer(x, y - 4);
+      display.movePointer(x, y - 4 * step);
       pumpRounds(5);
     }
     display.pressButton(1, false);

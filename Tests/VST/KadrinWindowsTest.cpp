@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../UI/ScriptedChooserSupport.h"
 #include "../UI/SurfacePictureSupport.h"
-#include "Audio/CAudioParamSync.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioPreset.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Core/CAppData.h"
 #include "Core/CFileWriter.h"
@@ -25,28 +21,26 @@
 #include "KadrinInterfaceSupport.h"
 #include "KadrinWindowsSupport.h"
 #include "Platform/CFileChooser.h"
+#include "UI/CDynListWhatsNew.h"
+#include "UI/CDynamicColor.h"
 #include "UI/CPresetManager.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CUIParam.h"
+#include "UI/CURLOpener.h"
+#include "UI/CUpdateTimer.h"
 #include "UI/CValueList.h"
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
 #include "UI/Controls/CButton.h"
-#include "UI/Controls/CControlSurface.h"
-#include "UI/CDynamicColor.h"
-#include "UI/CUpdateTimer.h"
-#include "UI/CValueList.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CColorPicker.h"
-#include "UI/Controls/CPicture.h"
-#include "UI/Controls/CReadOut.h"
-#include "UI/Controls/CRuler.h"
-#include "UI/CDynListWhatsNew.h"
-#include "UI/CURLOpener.h"
 #include "UI/Controls/CControlSurface.h"
 #include "UI/Controls/CLastCheckDate.h"
+#include "UI/Controls/CPicture.h"
 #include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CReadOut.h"
+#include "UI/Controls/CRuler.h"
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Controls/CSelectorScale.h"
 
@@ -54,15 +48,6 @@ using namespace Steinberg;
 
 namespace qen::test {
 namespace {
-
-/// A file chooser the test answers; it keeps the last request.
-class CAnsweredChooser final : public CFileChooser {
- public:
-  static std::unique_ptr<CFileChooser> make() { return std::make_unique<CAnsweredChooser>(); }
-  void choose(const CRequest& asked, CDone) override { LastRequest = asked; ++Started; }
-  static inline CRequest LastRequest;
-  static inline int Started = 0;
-};
 
 class KadrinPresetManagerWindow : public KadrinWindowsFixture {
  protected:
@@ -246,17 +231,16 @@ TEST_F(KadrinPresetManagerWindow, ABankFileOfAnotherPlugInShowsTheBankLoadError)
 
 TEST_F(KadrinPresetManagerWindow, TheSaveDialogProposesTheProductsPrefixAndThePresetsName) {
   ASSERT_TRUE(open());
-  const CFileChooser::CFactory before = CFileChooser::setFactory(&CAnsweredChooser::make);
+  const CScriptedChooserScope chooser;
   CPresetManager* manager = openManager();
   ASSERT_TRUE(manager);
   select(manager->getBankList(), 1);
   select(manager->getPresetList(), 2);
-  const int started = CAnsweredChooser::Started;
+  const int started = CScriptedChooser::Started;
   press(manager, ".c.presets.buttons.save");
-  CFileChooser::setFactory(before);
-  ASSERT_EQ(CAnsweredChooser::Started, started + 1);
-  EXPECT_TRUE(CAnsweredChooser::LastRequest.isSave);
-  EXPECT_EQ(CAnsweredChooser::LastRequest.proposedName, "Kadrin_Beep - 0.5 s 1 kHz @ 25 s");
+  ASSERT_EQ(CScriptedChooser::Started, started + 1);
+  EXPECT_TRUE(CScriptedChooser::LastRequest.isSave);
+  EXPECT_EQ(CScriptedChooser::LastRequest.proposedName, "Kadrin_Beep - 0.5 s 1 kHz @ 25 s");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
