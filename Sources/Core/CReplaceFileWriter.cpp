@@ -1,24 +1,142 @@
 #include "Core/CReplaceFileWriter.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "Core/CSystem.h"
 
 namespace qen {
 
+namespace {
+
+/// The path as the system takes it: UTF-8 bytes with backslashes turned into slashes.
+std::string systemPath(const CString& path) {
+  CByteBuffer bytes;
+  path.convertToUTF8Path(bytes);
+  return bytes.getCapacity() > 0 ? std::string(reinterpret_cast<const char*>(bytes.getData())) : std::string();
+}
+
+/// A system path as text for messages.
+CString textOf(const std::string& path) {
+  CString text;
+  text.assignUTF8(reinterpret_cast<const unsigned char*>(path.c_str()));
+  return text;
+}
+
+/// The folder part of path up to and including its last slash; empty for the working folder.
+std::string folderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+/// A hidden name of fixed, short length, so that the new file fits wherever the target's name
+/// fits. Whether it is free is for the exclusive create to tell.
+std::string freshTempName() {
+  static const char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  unsigned char random[8] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+    // Only before the system's entropy is ready; a name taken already is passed over anyway.
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long mixed = (CSystem::getClock().ticks ^ (counter.fetch_add(1) << 40)) * 0x9E3779B97F4A7C15ull;
+    for (unsigned char& byte : random) {
+      byte = static_cast<unsigned char>(mixed >> 56);
+      mixed = mixed * 6364136223846793005ull + 1442695040888963407ull;
+    }
+  }
+  std::string name = ".tmp-";
+  for (unsigned char byte : random) name += Digits[byte % 36];
+  return name;
+}
+
+/// Attempts at a free name before open gives up.
+constexpr int TempNameAttempts = 100;
+
+}  // namespace
+
 CReplaceFileWriter::~CReplaceFileWriter() { abandon(); }
 
 CErrorCode CReplaceFileWriter::open(const CString& target) {
   abandon();
-  const CString temp = CSystem::getTempFileName(target);
-  if (auto err = CFileWriter::open(temp, false)) {
-    // The open may have created the file before it failed.
-    (void)CSystem::deleteFile(temp);
+  if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  std::string replaced = systemPath(target);
+  struct stat entry {};
+  if (::lstat(replaced.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    // The file the link leads to is replaced; the link itself stays as the user made it.
+    char* resolved = ::realpath(replaced.c_str(), nullptr);
+    if (!resolved) {
+      const int error = errno;
+      char destination[4096] = {};
+      const ssize_t length = ::readlink(replaced.c_str(), destination, sizeof destination - 1);
+      if (length > 0) destination[length] = 0;
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CReplaceFileWriter_open_BrokenLink The file '%1' is a link to '%2', which leads to no file "
+                     "(error %3).",
+                     target, textOf(destination), errnoText(error));
+    }
+    replaced = resolved;
+    std::free(resolved);
+  }
+  replacedFile = std::move(replaced);
+  targetPath = target;
+  CErrorCode err = createTempFile();
+  if (!err) err = takeOverMode(target);
+  if (err) {
+    abandon();
+    targetPath.clear();
+    replacedFile.clear();
     return QEN_ERR(std::move(err), getFullName(), "");
   }
-  targetPath = target;
-  tempPath = temp;
+  return {};
+}
+
+CErrorCode CReplaceFileWriter::createTempFile() {
+  const std::string folder = folderOf(replacedFile);
+  int error = EEXIST;
+  for (int attempt = 0; attempt < TempNameAttempts && error == EEXIST; ++attempt) {
+    const std::string temp = folder + freshTempName();
+    const int fd =
+        retryInterrupted([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); });
+    if (fd != -1) {
+      descriptor = fd;
+      writable = true;
+      locked = false;
+      setNameFromPath(textOf(temp));
+      tempFile = temp;
+      return {};
+    }
+    error = errno;
+  }
+  return QEN_ERR({}, getFullName(),
+                 "@qenstr_CReplaceFileWriter_createTempFile_CreateError Unable to create a new file in the folder '%1' "
+                 "(error %2).",
+                 textOf(folder), errnoText(error));
+}
+
+CErrorCode CReplaceFileWriter::takeOverMode(const CString& replaced) {
+  struct stat old {};
+  // A new target, or one that is no file (the rename refuses it later), keeps the default mode.
+  if (::stat(replacedFile.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return {};
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    // Only a privileged process may hand a file to another owner; any other may still give it
+    // a group it belongs to. Where neither is allowed the file stays the writer's own.
+    const bool given = ::fchown(descriptor, old.st_uid, old.st_gid) == 0 || ::fchown(descriptor, uid_t(-1), old.st_gid) == 0;
+    (void)given;
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (::fchmod(descriptor, old.st_mode & 07777) != 0) {
+    const int error = errno;
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CReplaceFileWriter_takeOverMode_ModeError Unable to give the new file the permissions of '%1' "
+                   "(error %2).",
+                   replaced, errnoText(error));
+  }
   return {};
 }
 
@@ -29,7 +147,7 @@ CErrorCode CReplaceFileWriter::commit() {
   CErrorCode err = flush();
   CErrorCode closed = close();
   if (!err) err = std::move(closed);
-  if (!err && !CSystem::renameFile(tempPath, targetPath)) {
+  if (!err && ::rename(tempFile.c_str(), replacedFile.c_str()) != 0) {
     const int error = errno;
     err = QEN_ERR({}, getFullName(), "@qenstr_CReplaceFileWriter_commit_Replace Unable to replace the file '%1' (error %2).",
                   targetPath, errnoText(error));
@@ -38,9 +156,29 @@ CErrorCode CReplaceFileWriter::commit() {
     abandon();
     return QEN_ERR(std::move(err), getFullName(), "");
   }
+  err = syncFolder();
   targetPath.clear();
-  tempPath.clear();
+  replacedFile.clear();
+  tempFile.clear();
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+CErrorCode CReplaceFileWriter::syncFolder() const {
+  std::string folder = folderOf(replacedFile);
+  if (folder.empty()) folder = ".";
+  const int fd = retryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  int error = 0;
+  if (fd == -1)
+    error = errno;
+  else if (retryInterrupted([fd] { return ::fsync(fd); }) == -1)
+    error = errno;
+  if (fd != -1) ::close(fd);
+  if (error == 0) return {};
+  return QEN_ERR({}, getFullName(),
+                 "@qenstr_CReplaceFileWriter_syncFolder_SyncError The file '%1' was replaced, but its folder '%2' could not "
+                 "be put on disk (error %3).",
+                 targetPath, textOf(folder), errnoText(error));
 }
 
 CErrorCode CReplaceFileWriter::writeCompressedFile(const CString& target, const CByteBuffer& payload, int tag) {
@@ -54,9 +192,10 @@ CErrorCode CReplaceFileWriter::writeCompressedFile(const CString& target, const 
 void CReplaceFileWriter::abandon() noexcept {
   if (!isPending()) return;
   if (auto err = close()) err->echoLines();
-  (void)CSystem::deleteFile(tempPath);
+  (void)::unlink(tempFile.c_str());
   targetPath.clear();
-  tempPath.clear();
+  replacedFile.clear();
+  tempFile.clear();
 }
 
 }  // namespace qen

@@ -1,16 +1,24 @@
 #pragma once
 // Writes a file in full under a new name and only then puts it in place of the old one.
+#include <string>
+
 #include "Core/CErrorCode.h"
 #include "Core/CFileWriter.h"
 #include "Core/CString.h"
 
 namespace qen {
 
-/// A file writer that replaces its target whole or not at all: open makes a new hidden file in
-/// the target's folder, the caller writes (and positions) as with any CFileWriter, and commit
-/// puts the written file on disk, closes it and renames it over the target. Until commit has
-/// succeeded the target stays byte for byte as it was; a failed commit, abandon and the
-/// destructor of an uncommitted writer remove the new file.
+/// A file writer that replaces its target whole or not at all: open makes a new hidden file
+/// with a short name of fixed length in the target's folder, the caller writes (and positions)
+/// as with any CFileWriter, and commit puts the written file on disk, closes it, renames it over
+/// the target and puts the folder on disk. Until commit has succeeded the target stays byte for
+/// byte as it was; a failed commit, abandon and the destructor of an uncommitted writer remove
+/// the new file.
+///
+/// The new file takes the permission bits of the file it replaces, and its owner and group as
+/// far as the process may set them. When the target is a symbolic link, the file the link leads
+/// to is the one replaced (the new file is made beside that file) and the link stays; a link
+/// that leads to no file fails open and nothing is written.
 class CReplaceFileWriter : public CFileWriter {
  public:
   /// A writer with nothing open.
@@ -18,23 +26,36 @@ class CReplaceFileWriter : public CFileWriter {
   /// Abandons an uncommitted file.
   ~CReplaceFileWriter() override;
 
-  /// Abandons what is open, then opens a new empty file beside target for writing.
+  /// Abandons what is open, then opens a new empty file beside the file that target names
+  /// (itself, or the file its link leads to) for writing.
   CErrorCode open(const CString& target);
-  /// Makes the written file reach the disk, closes it and renames it over the target; on any
-  /// failure the new file is removed and the target left alone. Fails when nothing is open.
+  /// Makes the written file reach the disk, closes it, renames it over the target and makes
+  /// the rename reach the disk; a failure before the rename removes the new file and leaves the
+  /// target alone. A folder that cannot be put on disk after the rename is reported although the
+  /// target already holds the new content. Fails when nothing is open.
   CErrorCode commit();
   /// Closes and removes the new file; the target is not touched. Does nothing when nothing is open.
   void abandon() noexcept;
 
   /// Whether a file is open and waits for commit or abandon.
-  bool isPending() const noexcept { return !tempPath.isEmpty(); }
+  bool isPending() const noexcept { return !tempFile.empty(); }
 
   /// Replaces target whole with one compressed data block of payload, tagged tag.
   static CErrorCode writeCompressedFile(const CString& target, const CByteBuffer& payload, int tag);
 
  private:
+  /// Creates the new file exclusively in the folder of replacedFile, under a fresh name.
+  CErrorCode createTempFile();
+  /// Gives the open new file the owner, group and permission bits of the file it replaces.
+  CErrorCode takeOverMode(const CString& replaced);
+  /// Puts the folder of the replaced file on disk, so that the rename survives a power cut.
+  CErrorCode syncFolder() const;
+
+  /// The target as the caller named it, for messages.
   CString targetPath;
-  CString tempPath;
+  /// The system paths (bytes) of the file that commit replaces and of the new file.
+  std::string replacedFile;
+  std::string tempFile;
 };
 
 }  // namespace qen

@@ -1,6 +1,5 @@
 #include "Core/CSystem.h"
 
-#include <atomic>
 #include <cerrno>
 
 #include <dirent.h>
@@ -176,13 +175,6 @@ bool CSystem::deleteFile(const CString& path) { return ::remove(CSystemPath(path
 
 bool CSystem::renameFile(const CString& from, const CString& to) {
   return ::rename(CSystemPath(from).get(), CSystemPath(to).get()) == 0;
-}
-
-CString CSystem::getTempFileName(const CString& path) {
-  static std::atomic<unsigned> counter{0};
-  const int slash = path.rfindChar('/');
-  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp-" + CString::itos(int(getpid())) + "-" +
-         CString::itos(int(counter.fetch_add(1) & 0x7FFFFFFF));
 }
 
 bool CSystem::isFileNameMatching(const CString& name, const CStructArray<CString, 32>& masks,

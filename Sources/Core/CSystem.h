@@ -102,9 +102,6 @@ class CSystem {
   static bool deleteFile(const CString& path);
   /// Renames a file or folder; true on success.
   static bool renameFile(const CString& from, const CString& to);
-  /// A name for a temporary file beside path: hidden (a dot before the file name) and unique
-  /// per process and call, so that a file can be written in full and then renamed over path.
-  static CString getTempFileName(const CString& path);
   /// Appends the entries of folder to elements, depth first in file-system order, skipping
   /// names that begin with a dot: files that pass isFileNameMatching, and, when recursive is
   /// set, folders (listed when includeFolders is set) and their contents. Fails when a folder

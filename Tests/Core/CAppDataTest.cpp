@@ -354,7 +354,7 @@ TEST_F(AppData, FailedWriteKeepsTheOldValueAndTellsNobody) {
     err = store->setString("k", cstr(large), nullptr);
   }
   ASSERT_TRUE(err);
-  EXPECT_NE(text(err->getLines()).find(".k.tmp-"), std::string::npos) << text(err->getLines());
+  EXPECT_NE(text(err->getLines()).find("Kadrin/.tmp-"), std::string::npos) << text(err->getLines());
   EXPECT_TRUE(listener.senders.empty());
   EXPECT_EQ(text(store->getString("k", "")), "old");
   EXPECT_EQ(read(*store, "k", Dstr, true), stringPayload("old"));
@@ -367,7 +367,7 @@ TEST_F(AppData, WriteInterruptedBeforeTheRenameLeavesTheOldValue) {
   ASSERT_FALSE(store->setString("k", "old", nullptr));
   // What a write cut off by a crash leaves behind: a partial hidden file beside the item.
   const std::string partial = blockOf(stringPayload("new"), Dstr).substr(0, 10);
-  std::ofstream(userFile(".k.tmp-1-0"), std::ios::binary) << partial;
+  std::ofstream(userFile(".tmp-1a2b3c4d"), std::ios::binary) << partial;
   EXPECT_EQ(text(makeStore()->getString("k", "")), "old");
 }
 

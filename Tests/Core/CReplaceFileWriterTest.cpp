@@ -1,8 +1,11 @@
 #include "Core/CReplaceFileWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,16 +20,34 @@ namespace {
 namespace fs = std::filesystem;
 using test::messageOf;
 
+/// The length of the new file's name, whatever the target's name.
+constexpr std::size_t TempNameLength = 13;
+
 class CReplaceFileWriterTest : public test::CTempFolderTest {
  protected:
-  /// The names in the folder, hidden ones too, sorted.
-  std::vector<std::string> names() const {
+  /// The names in the folder (or in its subfolder sub), hidden ones too, sorted.
+  std::vector<std::string> names(const std::string& sub = "") const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder + sub)) found.push_back(entry.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
   }
-  CString target(const char* name = "target.bin") const { return CString(pathOf(name).c_str()); }
+  CString target(const std::string& name = "target.bin") const { return CString(pathOf(name).c_str()); }
+  /// Replaces the file named path (in the folder unless absolute) with content; a failure fails the test.
+  static void replace(const std::string& path, const std::string& content) {
+    CReplaceFileWriter writer;
+    CErrorCode err = writer.open(CString(path.c_str()));
+    if (!err) err = writer.write(content.data(), int(content.size()));
+    if (!err) err = writer.commit();
+    if (err) ADD_FAILURE() << path << ": " << messageOf(std::move(err));
+  }
+  /// The permission bits of a file (a link is followed).
+  mode_t modeOf(const std::string& name) const {
+    struct stat status {};
+    EXPECT_EQ(::stat(pathOf(name).c_str(), &status), 0) << name;
+    return status.st_mode & 07777;
+  }
+  void setMode(const std::string& name, mode_t mode) const { ASSERT_EQ(::chmod(pathOf(name).c_str(), mode), 0) << name; }
 };
 
 TEST_F(CReplaceFileWriterTest, TargetChangesOnlyAtCommit) {
@@ -38,7 +59,8 @@ TEST_F(CReplaceFileWriterTest, TargetChangesOnlyAtCommit) {
   EXPECT_EQ(readFile("target.bin"), "old content");
   const std::vector<std::string> during = names();
   ASSERT_EQ(during.size(), 2u);
-  EXPECT_EQ(during[0].rfind(".target.bin.tmp-", 0), 0u) << "the new file is hidden beside the target";
+  EXPECT_EQ(during[0].rfind(".tmp-", 0), 0u) << "the new file is hidden beside the target";
+  EXPECT_EQ(during[0].size(), TempNameLength);
 
   ASSERT_FALSE(writer.commit());
   EXPECT_FALSE(writer.isPending());
@@ -109,7 +131,8 @@ TEST_F(CReplaceFileWriterTest, FailedOpenLeavesNothing) {
   CReplaceFileWriter writer;
   const std::string missing = pathOf("no/such/target.bin");
   const std::string message = messageOf(writer.open(CString(missing.c_str())));
-  EXPECT_NE(message.find("Unable to open file '" + folder + "no/such/.target.bin.tmp-"), std::string::npos) << message;
+  EXPECT_NE(message.find("Unable to create a new file in the folder '" + folder + "no/such/' (error 2)."), std::string::npos)
+      << message;
   EXPECT_FALSE(writer.isPending());
   EXPECT_TRUE(names().empty());
 }
@@ -127,6 +150,139 @@ TEST_F(CReplaceFileWriterTest, FailedRenameRemovesTheNewFileAndKeepsTheTarget) {
   EXPECT_FALSE(writer.isPending());
   EXPECT_EQ(names(), std::vector<std::string>{"target.bin"});
   EXPECT_EQ(readFile("target.bin/kept"), "kept");
+}
+
+TEST_F(CReplaceFileWriterTest, TheNewFileTakesThePermissionBitsOfTheTarget) {
+  for (const mode_t mode : {0600, 0640, 0444, 0755, 02750}) {
+    SCOPED_TRACE(mode);
+    writeFile("target.bin", "old");
+    setMode("target.bin", mode);
+    replace(pathOf("target.bin"), "new");
+    EXPECT_EQ(readFile("target.bin"), "new");
+    EXPECT_EQ(modeOf("target.bin"), mode);
+  }
+  // A new file is made as any file the writer creates.
+  const mode_t previous = ::umask(022);
+  replace(pathOf("new.bin"), "new");
+  ::umask(previous);
+  EXPECT_EQ(modeOf("new.bin"), 0644u);
+}
+
+TEST_F(CReplaceFileWriterTest, TheNewFileKeepsTheTargetsOwnerAndGroupWhereTheProcessMaySetThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process may hand a file to another owner";
+  writeFile("target.bin", "old");
+  ASSERT_EQ(::chown(pathOf("target.bin").c_str(), 65534, 65533), 0);
+  setMode("target.bin", 02640);
+  replace(pathOf("target.bin"), "new");
+  struct stat status {};
+  ASSERT_EQ(::stat(pathOf("target.bin").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65533u);
+  EXPECT_EQ(status.st_mode & 07777, 02640u) << "the set-group-id bit survives the change of owner";
+}
+
+TEST_F(CReplaceFileWriterTest, ALinkedTargetReplacesTheFileTheLinkLeadsToAndTheLinkStays) {
+  fs::create_directory(pathOf("synced"));
+  writeFile("synced/real.bin", "old");
+  setMode("synced/real.bin", 0600);
+  const struct {
+    const char* link;
+    std::string destination;
+  } cases[] = {{"relative.bin", "synced/real.bin"}, {"absolute.bin", pathOf("synced/real.bin")}, {"chain.bin", "relative.bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.destination, pathOf(c.link));
+    CReplaceFileWriter writer;
+    ASSERT_FALSE(writer.open(target(c.link)));
+    EXPECT_FALSE(writer.write(c.link, int(std::string(c.link).size())));
+    const std::vector<std::string> during = names("synced");
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".tmp-", 0), 0u) << "the new file is made beside the linked file";
+    ASSERT_FALSE(writer.commit());
+
+    EXPECT_TRUE(fs::is_symlink(pathOf(c.link)));
+    EXPECT_EQ(fs::read_symlink(pathOf(c.link)).string(), c.destination);
+    EXPECT_EQ(readFile("synced/real.bin"), c.link);
+    EXPECT_EQ(modeOf("synced/real.bin"), 0600u);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"absolute.bin", "chain.bin", "relative.bin", "synced"}));
+  EXPECT_EQ(names("synced"), std::vector<std::string>{"real.bin"});
+}
+
+TEST_F(CReplaceFileWriterTest, ALinkThatLeadsToNoFileFailsWithItsReasonAndWritesNothing) {
+  fs::create_symlink("missing/none.bin", pathOf("dangling.bin"));
+  fs::create_symlink("loop-b.bin", pathOf("loop-a.bin"));
+  fs::create_symlink("loop-a.bin", pathOf("loop-b.bin"));
+  const struct {
+    const char* link;
+    const char* destination;
+    int error;
+  } cases[] = {{"dangling.bin", "missing/none.bin", ENOENT}, {"loop-a.bin", "loop-b.bin", ELOOP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string expected = "The file '" + pathOf(c.link) + "' is a link to '" + c.destination +
+                                 "', which leads to no file (error " + std::to_string(c.error) + ").";
+    CReplaceFileWriter writer;
+    const std::string message = messageOf(writer.open(target(c.link)));
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
+    EXPECT_FALSE(writer.isPending());
+    EXPECT_EQ(writer.getDescriptor(), -1);
+    const std::string direct = messageOf(CReplaceFileWriter::writeCompressedFile(target(c.link), CByteBuffer(), 1));
+    EXPECT_NE(direct.find(expected), std::string::npos) << direct;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"dangling.bin", "loop-a.bin", "loop-b.bin"}));
+  EXPECT_EQ(fs::read_symlink(pathOf("dangling.bin")).string(), "missing/none.bin");
+}
+
+TEST_F(CReplaceFileWriterTest, ANameOfTheLongestLengthTheFolderAllowsIsWrittenAndReplaced) {
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, long(TempNameLength));
+  const std::string name(std::size_t(longest), 'n');
+  replace(pathOf(name), "first");
+  EXPECT_EQ(readFile(name), "first");
+  replace(pathOf(name), "second");
+  EXPECT_EQ(readFile(name), "second");
+  EXPECT_EQ(names(), std::vector<std::string>{name});
+
+  // One byte more is the folder's refusal, and leaves nothing behind.
+  CReplaceFileWriter writer;
+  CErrorCode err = writer.open(target(name + "n"));
+  if (!err) err = writer.commit();
+  const std::string message = messageOf(std::move(err));
+  EXPECT_NE(message.find("(error " + std::to_string(ENAMETOOLONG) + ")"), std::string::npos) << message;
+  EXPECT_EQ(names(), std::vector<std::string>{name});
+}
+
+TEST_F(CReplaceFileWriterTest, ATargetNamedWithoutAFolderIsReplacedInTheWorkingFolder) {
+  writeFile("plain.bin", "old");
+  setMode("plain.bin", 0600);
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  replace("plain.bin", "new");
+  fs::current_path(previous);
+  EXPECT_EQ(readFile("plain.bin"), "new");
+  EXPECT_EQ(modeOf("plain.bin"), 0600u);
+  EXPECT_EQ(names(), std::vector<std::string>{"plain.bin"});
+}
+
+TEST_F(CReplaceFileWriterTest, AFailedWriteThroughALinkLeavesTheLinkedFileAndNoStrayFile) {
+  fs::create_directory(pathOf("synced"));
+  const std::string old = "0123456789abcdef-old";
+  writeFile("synced/real.bin", old);
+  setMode("synced/real.bin", 0600);
+  fs::create_symlink("synced/real.bin", pathOf("link.bin"));
+  const std::string large(5000, 'n');
+  {
+    CReplaceFileWriter writer;
+    ASSERT_FALSE(writer.open(target("link.bin")));
+    const test::CFileSizeLimit limit(16);
+    EXPECT_TRUE(writer.write(large.data(), int(large.size())));
+  }
+  EXPECT_EQ(readFile("synced/real.bin"), old);
+  EXPECT_EQ(modeOf("synced/real.bin"), 0600u);
+  EXPECT_TRUE(fs::is_symlink(pathOf("link.bin")));
+  EXPECT_EQ(names("synced"), std::vector<std::string>{"real.bin"});
+  EXPECT_EQ(names(), (std::vector<std::string>{"link.bin", "synced"}));
 }
 
 }  // namespace
