@@ -1,6 +1,9 @@
 // The preset manager's preset and bank files: the file dialogs it asks for, files saved from
 // user banks and from the audio side's banks, loads that check the presets' id, and saves
-// that leave an older file whole when they fail.
+// that leave an older file whole when they fail and keep its mode and its link.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "Core/ScratchFiles.h"
@@ -42,6 +45,15 @@ class PresetManagerFiles : public PresetManagerCommands {
   /// The names in the scratch folder, hidden ones too.
   Names filesInFolder() const { return sortedNamesIn(folder.file("")); }
   static bool hasStoredFolder(const char* key) { return storedFolder(AppDataLocal, key) != "<none>"; }
+  /// Gives the first preset of the first user bank noise much larger than a file-size limit of
+  /// some bytes, also once compressed.
+  void makeFirstPresetLarge() {
+    CAudioPreset& big = manager()->getSharedBanks()[0][0];
+    CAudioPresetItem& item = big.items[CString("noise")];
+    item.allocinit(20000);
+    unsigned state = 1;
+    for (int i = 0; i < item.getCapacity(); ++i) item[i] = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+  }
 
   testfiles::ScratchFolder folder;
 };
@@ -185,12 +197,7 @@ TEST_F(PresetManagerFiles, APresetLoadedIntoTheSessionBankGoesToTheAudioSide) {
 TEST_F(PresetManagerFiles, ASaveThatFailsPartWayLeavesTheOlderFileWholeAndRunsTheSavePopup) {
   storeBanks({{"A", {"a"}}});
   buildListening();
-  // Much more than the limit, also once compressed.
-  CAudioPreset& big = manager()->getSharedBanks()[0][0];
-  CAudioPresetItem& item = big.items[CString("noise")];
-  item.allocinit(20000);
-  unsigned state = 1;
-  for (int i = 0; i < item.getCapacity(); ++i) item[i] = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+  makeFirstPresetLarge();
   const std::string older = "an older file that must stay";
   for (const char* file : {"p.cpf", "b.cbf"}) testfiles::writeBytes(folder.file(file), older);
   select(bankList(), 2);
@@ -203,6 +210,83 @@ TEST_F(PresetManagerFiles, ASaveThatFailsPartWayLeavesTheOlderFileWholeAndRunsTh
   EXPECT_EQ(bytes("p.cpf"), older);
   EXPECT_EQ(bytes("b.cbf"), older);
   EXPECT_EQ(filesInFolder(), (Names{"b.cbf", "p.cpf"})) << "no stray file";
+}
+
+TEST_F(PresetManagerFiles, ABankSavedOverAPrivateFileKeepsItPrivate) {
+  storeBanks({{"A", {"a", "b"}}});
+  buildListening();
+  testfiles::writeBytes(folder.file("A.cbf"), "an older file");
+  ASSERT_EQ(::chmod(folder.file("A.cbf").c_str(), 0600), 0);
+  select(bankList(), 2);
+  choose("bank-save", "A.cbf");
+  EXPECT_EQ(errors(), Names{});
+  EXPECT_EQ(bytes("A.cbf").substr(0, 4), "abnk");
+  EXPECT_EQ(fs::status(folder.file("A.cbf")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(filesInFolder(), Names{"A.cbf"});
+}
+
+TEST_F(PresetManagerFiles, ABankSavedOverALinkReplacesTheLinkedFileAndTheLinkStays) {
+  storeBanks({{"A", {"a", "b"}}});
+  buildListening();
+  testfiles::ScratchFolder synced;
+  const std::string original = "the synced original";
+  testfiles::writeBytes(synced.file("A.cbf"), original);
+  fs::create_symlink(synced.file("A.cbf"), folder.file("A.cbf"));
+  select(bankList(), 2);
+
+  // A save that fails part-way leaves the linked file as it was.
+  makeFirstPresetLarge();
+  {
+    const CFileSizeLimit limit(64);
+    perform("perform-bank-save", "A.cbf");
+  }
+  EXPECT_EQ(errors(), Names{"error-bank-save"});
+  EXPECT_EQ(testfiles::readBytes(synced.file("A.cbf")), original);
+  EXPECT_EQ(sortedNamesIn(synced.file("")), Names{"A.cbf"}) << "no stray file beside the linked file";
+
+  manager()->getSharedBanks()[0][0].items.erase(CString("noise"));
+  choose("bank-save", "A.cbf");
+  EXPECT_EQ(errors(), Names{});
+  EXPECT_TRUE(fs::is_symlink(folder.file("A.cbf")));
+  EXPECT_EQ(fs::read_symlink(folder.file("A.cbf")).string(), synced.file("A.cbf"));
+  EXPECT_EQ(testfiles::readBytes(synced.file("A.cbf")).substr(0, 4), "abnk");
+  EXPECT_EQ(sortedNamesIn(synced.file("")), Names{"A.cbf"});
+  EXPECT_EQ(filesInFolder(), Names{"A.cbf"});
+
+  choose("bank-load", "A.cbf");
+  EXPECT_EQ(bankNames(), (Names{"A", "A"}));
+  EXPECT_EQ(fullNames(1), (Names{"50d3:a", "50d3:b"}));
+}
+
+TEST_F(PresetManagerFiles, ABankSavedOverALinkThatLeadsToNoFileRunsTheSavePopupAndWritesNothing) {
+  storeBanks({{"A", {"a"}}});
+  buildListening();
+  testfiles::ScratchFolder synced;
+  fs::create_symlink(synced.file("gone.cbf"), folder.file("A.cbf"));
+  select(bankList(), 2);
+  perform("perform-bank-save", "A.cbf");
+  EXPECT_EQ(errors(), Names{"error-bank-save"});
+  EXPECT_TRUE(fs::is_symlink(folder.file("A.cbf")));
+  EXPECT_EQ(sortedNamesIn(synced.file("")), Names{});
+  EXPECT_EQ(filesInFolder(), Names{"A.cbf"});
+}
+
+TEST_F(PresetManagerFiles, ABankNamedAsLongAsTheFolderAllowsSavesAndLoadsBack) {
+  storeBanks({{"A", {"a", "b"}}});
+  buildListening();
+  const long longest = ::pathconf(folder.file("").c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 4);
+  const std::string name = std::string(std::size_t(longest - 4), 'n') + ".cbf";
+  select(bankList(), 2);
+  choose("bank-save", name.c_str());
+  EXPECT_EQ(errors(), Names{});
+  EXPECT_EQ(filesInFolder(), Names{name});
+  EXPECT_EQ(bytes(name.c_str()).substr(0, 4), "abnk");
+
+  choose("bank-load", name.c_str());
+  EXPECT_EQ(errors(), Names{});
+  EXPECT_EQ(bankNames(), (Names{"A", "A"}));
+  EXPECT_EQ(fullNames(1), (Names{"50d3:a", "50d3:b"}));
 }
 
 }  // namespace
