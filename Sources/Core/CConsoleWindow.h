@@ -26,6 +26,8 @@ class CConsoleWindow : public CConsole, public CThread {
 
   int getLineCount() const;
   CString getLine(int i) const;
+  /// The setting the console was made with; it changes nothing of its behaviour here.
+  int getSetting() const noexcept { return setting; }
 
  private:
   int setting;

@@ -149,7 +149,7 @@ CErrorCode CWaveFile::readWAVEsmpl(long long size) {
 }
 
 CErrorCode CWaveFile::readSamplerBody(CSamplerInfo& record, long long& left) {
-  auto outOfMemory = [this] {
+  auto outOfMemory = [] {
     return QEN_ERR({}, getFullName(), "@qenstr_CWaveFile_readWAVEsmpl_OutOfMemory Out of memory reading the sampler chunk.");
   };
   long long* const header[] = {&record.manufacturer,      &record.product,     &record.samplePeriod,

@@ -4,6 +4,7 @@
 // KADRIN_INTERFACE_PICTURE set to a file name prefix each window is written there (binary PPM).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -372,6 +373,28 @@ TEST_F(KadrinSettingsWindows, TheProductArrowsStepTheCard) {
   click(window->findObject(CString(".ads.infolist.row.prev")), "prev");
   click(window->findObject(CString(".ads.infolist.row.prev")), "prev");
   EXPECT_EQ(text(window, ".ads.infolist.open.card.title"), "Cascade Filter Bank");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinSettingsWindows, EachOfTheTenProductCardsShowsANameAndAOneParagraphDescription) {
+  ASSERT_TRUE(open());
+  CView* window = openWindow("ui:win-settings");
+  ASSERT_TRUE(window);
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = text(window, ".ads.infolist.open.card.title");
+    const std::string description = text(window, ".ads.infolist.open.card.text");
+    EXPECT_GE(name.size(), 15u) << name;
+    EXPECT_LE(name.size(), 23u) << name;
+    EXPECT_GE(description.size(), 117u) << name;
+    EXPECT_LE(description.size(), 191u) << name;
+    EXPECT_EQ(description.find('\n'), std::string::npos) << name;
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
+    names.push_back(name);
+    click(window->findObject(CString(".ads.infolist.row.next")), "next");
+  }
+  EXPECT_EQ(text(window, ".ads.infolist.open.card.title"), names.front()) << "the arrow wraps round";
+  draw(window, "-settings-product");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

@@ -45,7 +45,7 @@ class CCaption : public CView {
   /// "title": a new text is measured and redrawn.
   virtual CErrorCode attrTitle(CAttribute& attribute);
   /// Sets "compact-width" and "compact-height" (interface units) from the title's extent.
-  virtual CErrorCode updateCompactSize();
+  CErrorCode updateCompactSize() override;
 
   /// The element of the title at position: a glyph's or image's first layer (or null), the
   /// image's colour name (empty for a glyph); position moves to the element's last character.

@@ -238,7 +238,7 @@ class CControlSurfaceBase : public CControlSurfaceStructs {
   CStructArray<CCSDrawPoint, 32> drawPoints;
   CStructArray<CCSDrawPointLast, 32> lastDrawPoints;
   CTarget<CDynamicPalette*> palette;
-  const CCSPointIndex undefinedPoint;
+  const CCSPointIndex undefinedPoint{};
   double freehandX = 0, freehandY = 0;
   double freehandRightButtonDelta = 0;
   double freehandDistance = 0;
