@@ -1,8 +1,9 @@
 // The decorative overlays and shared pieces of Kadrin's interface mark-up, counted by tag and name
 // in the real interface opened headless together with each of the windows it opens: the panel
-// gradients and the spotlights, the message window's scroller bar and the interval timer's
-// default; and the windows drawn with the gradients and lights on and off. With
-// KADRIN_INTERFACE_PICTURE set to a file name prefix each window is written there (binary PPM).
+// gradients and the spotlights, the message window's scroller bar, the interval timer's default
+// and the colour editor's scheme manager made from its template; and the windows drawn with the
+// gradients and lights on and off. With KADRIN_INTERFACE_PICTURE set to a file name prefix each
+// window is written there (binary PPM).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "KadrinInterfaceSupport.h"
 #include "KadrinWindowsSupport.h"
 #include "UI/CIntervalTimer.h"
+#include "UI/CPresetManager.h"
 #include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/Controls/CGradient.h"
@@ -185,6 +187,29 @@ TEST_F(KadrinOverlays, TheMainSettingsAndPresetManagerWindowsDrawTheirGradientAn
     EXPECT_NE(gradientMid, flatMid) << w.tag << ": the gradient tints the panel's middle";
     setLook("ui-flat-panels", false);
   }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinOverlays, TheColourEditorMakesItsSchemeManagerFromThePresetsTemplate) {
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(mainRoot()->isTemplateAvailable(CString("ui:presets")));
+  CView* editor = windowOf("ui:uicolor-editor");
+  ASSERT_TRUE(editor);
+  std::vector<CObject*> managers;
+  collect(editor, "ui:preset-manager", "presets", managers);
+  ASSERT_EQ(managers.size(), 1u);
+  CObject* manager = managers[0];
+  EXPECT_TRUE(dynamic_cast<CPresetManager*>(manager));
+  EXPECT_EQ(manager, editor->findObject(CString(".presets")));
+  ASSERT_TRUE(manager->getTemplateSource());
+  EXPECT_EQ(narrow(manager->getTemplateSource()->getName()), "ui:presets");
+  // The user's schemes: in the global store under the key the opener handed the editor.
+  EXPECT_EQ(attr(manager, "store-name"), "uicolor-presets-user");
+  EXPECT_TRUE(manager->getBoolAttribute("is-global-data"));
+  EXPECT_EQ(attr(manager, "param-registry"), "plugin.param-registry-uicolor");
+  EXPECT_EQ(attr(manager, "filename-prefix"), "");
+  EXPECT_TRUE(manager->findObject(CString(".c.presets.buttons.add")));
+  draw(editor, "-color-editor-schemes");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
