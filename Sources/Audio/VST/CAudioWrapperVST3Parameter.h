@@ -35,7 +35,7 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   bool fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& normalised) const override;
 
   /// Clamps normalised into 0..1, stores it and runs changed when it differs from the value
-  /// held; true then. Any thread.
+  /// held; true then. A NaN is ignored (false). Any thread.
   bool setNormalized(Steinberg::Vst::ParamValue normalised) override;
   /// The normalised value held. Any thread.
   Steinberg::Vst::ParamValue getNormalized() const noexcept { return value.load(std::memory_order_relaxed); }
