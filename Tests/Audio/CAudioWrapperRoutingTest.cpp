@@ -35,29 +35,12 @@ class CRoutingWrapper : public CTestWrapper {
   }
 };
 
-MarkupNode stringParam(const std::string& name, const std::string& defaults) {
-  return object("audio:param", name,
-                {{"data-type", "string"}, {"element-size", "1"}, {"def-values", defaults},
-                 {"converter", "shared::audio.real"}, {"is-storable", "true"}});
-}
-
 class WrapperRouting : public WrapperFixture {
  protected:
   CRoutingWrapper* routed() {
-    const std::string zeros = "0,0,0,0,0,0,0,0", identity = "0,1,2,3,4,5,6,7";
-    std::vector<MarkupNode> io = {
-        stringParam("in-channel-names", "In"),
-        stringParam("group-names", "1,2,3,4,5,6,7,8"),
-        wrapperParam("in-routing", "0", "16", zeros, {{"is-storable", "true"}}),
-        wrapperParam("grouping", "0", "8", "0,0,1,1,2,2,3,3", {{"is-storable", "true"}}),
-        wrapperParam("out-routing", "0", "16", zeros, {{"is-storable", "true"}}),
-        wrapperParam("ms-pairs", "0", "8", zeros, {{"is-storable", "true"}}),
-        wrapperParam("sidechain", "0", "16", identity, {{"is-storable", "true"}}),
-        wrapperParam("sidechain-mute", "0", "1", zeros, {{"is-storable", "true"}}),
-    };
     std::vector<MarkupNode> more;
-    more.push_back(object("core:object", "io-params", {}, std::move(io)));
-    start({{"use-routing", "true"}, {"use-mid-side", "true"}, {"use-sidechain", "true"}}, std::move(more));
+    more.push_back(routingParams());
+    start(routingProject(), std::move(more));
     wrappers.push_back(std::unique_ptr<CTestWrapper>(new CRoutingWrapper));
     auto* made = static_cast<CRoutingWrapper*>(wrappers.back().get());
     made->setStores(local.get(), global.get());
@@ -66,20 +49,8 @@ class WrapperRouting : public WrapperFixture {
     made->postInit();
     return made;
   }
-  static Values floats(CTestWrapper* w, const char* name) {
-    CAudioParam* p = w->param((std::string("plugin.modMain.io-params.") + name).c_str());
-    CAudioParamSync sync(p, nullptr);
-    Values v;
-    for (int e = 0; e < sync.getStorage().getElementCount(0); ++e) v.push_back(sync.getStorage().getElementValue(0, e, -1.0));
-    return v;
-  }
-  static Names strings(CTestWrapper* w, const char* name) {
-    CAudioParam* p = w->param((std::string("plugin.modMain.io-params.") + name).c_str());
-    CAudioParamSync sync(p, nullptr);
-    Names v;
-    for (int e = 0; e < sync.getStorage().getElementCount(0); ++e) v.push_back(narrow(p->getStringElement(0, e, sync)));
-    return v;
-  }
+  static Values floats(CTestWrapper* w, const char* name) { return routingNumbers(*w, name); }
+  static Names strings(CTestWrapper* w, const char* name) { return routingTexts(*w, name); }
   static Names defaultGroups(const char* first) { return {first, "G-2", "G-3", "G-4", "G-5", "G-6", "G-7", "G-8"}; }
 };
 

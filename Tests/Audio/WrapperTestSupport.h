@@ -220,6 +220,50 @@ inline MarkupNode wrapperParam(const std::string& name, const std::string& lo, c
   return object("audio:param", name, attrs);
 }
 
+/// A string parameter definition ("audio:param") of one item per element.
+inline MarkupNode wrapperStringParam(const std::string& name, const std::string& defaults) {
+  return object("audio:param", name,
+                {{"data-type", "string"}, {"element-size", "1"}, {"def-values", defaults},
+                 {"converter", "shared::audio.real"}, {"is-storable", "true"}});
+}
+
+/// The project attributes of a test project that uses routing, mid-side and a side-chain.
+inline WrapperAttrs routingProject() {
+  return {{"use-routing", "true"}, {"use-mid-side", "true"}, {"use-sidechain", "true"}};
+}
+
+/// The routing parameters ("io-params" under the main process) of eight internal channels,
+/// holding a default routing that no layout has shaped yet.
+inline MarkupNode routingParams() {
+  const std::string zeros = "0,0,0,0,0,0,0,0", identity = "0,1,2,3,4,5,6,7";
+  return object("core:object", "io-params", {},
+                {wrapperStringParam("in-channel-names", "In"), wrapperStringParam("group-names", "1,2,3,4,5,6,7,8"),
+                 wrapperParam("in-routing", "0", "16", zeros, {{"is-storable", "true"}}),
+                 wrapperParam("grouping", "0", "8", "0,0,1,1,2,2,3,3", {{"is-storable", "true"}}),
+                 wrapperParam("out-routing", "0", "16", zeros, {{"is-storable", "true"}}),
+                 wrapperParam("ms-pairs", "0", "8", zeros, {{"is-storable", "true"}}),
+                 wrapperParam("sidechain", "0", "16", identity, {{"is-storable", "true"}}),
+                 wrapperParam("sidechain-mute", "0", "1", zeros, {{"is-storable", "true"}})});
+}
+
+/// Group 0 of the routing parameter name ("in-routing", ...) of a wrapper, as numbers.
+inline std::vector<double> routingNumbers(const CAudioWrapper& wrapper, const char* name) {
+  CAudioParam* p = wrapper.getCollector()->getParam((std::string("plugin.modMain.io-params.") + name).c_str());
+  CAudioParamSync sync(p, nullptr);
+  std::vector<double> values;
+  for (int e = 0; e < sync.getStorage().getElementCount(0); ++e) values.push_back(sync.getStorage().getElementValue(0, e, -1.0));
+  return values;
+}
+
+/// Group 0 of the routing parameter name ("in-channel-names", "group-names") of a wrapper, as texts.
+inline std::vector<std::string> routingTexts(const CAudioWrapper& wrapper, const char* name) {
+  CAudioParam* p = wrapper.getCollector()->getParam((std::string("plugin.modMain.io-params.") + name).c_str());
+  CAudioParamSync sync(p, nullptr);
+  std::vector<std::string> texts;
+  for (int e = 0; e < sync.getStorage().getElementCount(0); ++e) texts.push_back(narrow(p->getStringElement(0, e, sync)));
+  return texts;
+}
+
 /// Starts the application with the test project as its shared mark-up, and gives each test
 /// settings stores of its own; the wrappers go before the application.
 class WrapperFixture : public ::testing::Test {

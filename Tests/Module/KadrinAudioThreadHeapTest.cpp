@@ -2,7 +2,9 @@
 // warmed up: no allocator refill or large block, no operator new, and no call of malloc, free
 // or their kin made anywhere in the module. Counted per block around process(), for every
 // signal kind, with automation that changes every block, across a program change and a state
-// load made on the main thread while blocks run.
+// load made on the main thread while blocks run. Under sanitizers that replace the system heap
+// the counts are not seen: the blocks still run, with the main thread's calls beside them, so
+// the sanitizers watch them, and only the counts go unchecked.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -152,7 +154,6 @@ struct CKadrinBlocks {
 };
 
 TEST(KadrinAudioThread, TakesNothingFromTheSystemHeapAfterOneSecondOfWarmUp) {
-  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer replaces the system heap";
   CKadrinBlocks kadrin;
   ASSERT_TRUE(kadrin.ready);
   std::string state;
@@ -181,7 +182,9 @@ TEST(KadrinAudioThread, TakesNothingFromTheSystemHeapAfterOneSecondOfWarmUp) {
     std::int64_t heap = 0;
     // Two seconds of the kind: events of a one-second period start and end in them.
     audio.run([&] { heap += kadrin.runBlocks(2 * BlocksPerSecond, kind.value); });
-    EXPECT_EQ(heap, 0) << "steady blocks";
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(heap, 0) << "steady blocks";
+    }
 
     // A program change on the main thread while blocks run, then blocks of the new program.
     heap = 0;
@@ -189,7 +192,9 @@ TEST(KadrinAudioThread, TakesNothingFromTheSystemHeapAfterOneSecondOfWarmUp) {
     EXPECT_EQ(kadrin.plugin.getController()->setParamNormalized(kadrin.programId, 1.0), kResultOk);
     audio.wait();
     audio.run([&] { heap += kadrin.runBlocks(BlocksPerSecond, kind.value); });
-    EXPECT_EQ(heap, 0) << "around a program change";
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(heap, 0) << "around a program change";
+    }
 
     // The state saved at the start, loaded on the main thread while blocks run.
     heap = 0;
@@ -197,14 +202,15 @@ TEST(KadrinAudioThread, TakesNothingFromTheSystemHeapAfterOneSecondOfWarmUp) {
     EXPECT_EQ(messageOf(kadrin.plugin.setState(state)), "<success>");
     audio.wait();
     audio.run([&] { heap += kadrin.runBlocks(BlocksPerSecond, kind.value); });
-    EXPECT_EQ(heap, 0) << "around a state load";
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(heap, 0) << "around a state load";
+    }
   }
 }
 
 TEST(KadrinAudioThread, BypassSwitchedFromTheProcessingThreadAfterWarmUpTakesNothingFromTheSystemHeap) {
   // Processing starts before the first block brings the second channel, and nothing rebuilds
   // the bypass in the warm-up: its first crossfades, of both channels at once, come after it.
-  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer replaces the system heap";
   CKadrinBlocks kadrin;
   ASSERT_TRUE(kadrin.ready);
   CProcessingThread audio;
@@ -212,7 +218,9 @@ TEST(KadrinAudioThread, BypassSwitchedFromTheProcessingThreadAfterWarmUpTakesNot
   std::int64_t heap = 0;
   for (double bypass : {1.0, 0.0, 1.0, 0.0})
     audio.run([&] { heap += kadrin.runBlocks(BlocksPerSecond / 4, 0.0, bypass); });
-  EXPECT_EQ(heap, 0);
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(heap, 0);
+  }
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(AudioWrapperVST3, HostEditsAndAutomationAtOnceBothReachTheModules) {
 }
 
 TEST_F(AudioWrapperVST3, KeepsTheHostsValueForTextItCannotParse) {
-  Parameter* period = wrapper->getParameterObject(1);
+  auto* period = FCast<CAudioWrapperVST3Parameter>(wrapper->getParameterObject(1));
   ASSERT_NE(period, nullptr);
   ParamValue value = 0.25;
   EXPECT_FALSE(period->fromString(u"not a number", value));

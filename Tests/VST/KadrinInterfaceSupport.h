@@ -10,6 +10,7 @@
 #include "EditorTestSupport.h"
 #include "Platform/CDesktop.h"
 #include "Platform/CHeadlessDesktop.h"
+#include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
 
 namespace qen::test {
@@ -78,6 +79,34 @@ class KadrinInterfaceFixture : public EditorFixture {
       window->injectButtonPress(input);
     else
       window->injectButtonRelease(input);
+  }
+
+  /// A left-button drag 32 pixels upwards from (x, y), in steps.
+  void dragUp(int x, int y) {
+    pointerAt(x, y, 0, false);
+    pointerAt(x, y, 1, true);
+    for (int step = 1; step <= 8; ++step) {
+      pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
+      runLoop.pump(5);
+    }
+    pointerAt(x, y - 32, 1, false);
+  }
+  /// The centre of a view of the main editor's interface in window pixels.
+  CPoint centreOf(const std::string& name) const {
+    auto* view = dynamic_cast<CView*>(mainEditor->getInterfaceRoot()->findObject(CString(name.c_str())));
+    EXPECT_TRUE(view) << name;
+    if (!view) return {};
+    const CRectangle area = view->getLastTotalArea();
+    return {area.x + area.width / 2, area.y + area.height / 2};
+  }
+  /// A left click on the middle of the view, a pause after it.
+  void clickOn(const std::string& name) {
+    const CPoint p = centreOf(name);
+    pointerAt(int(p.x), int(p.y), 0, false);
+    pointerAt(int(p.x), int(p.y), 1, true);
+    pointerAt(int(p.x), int(p.y), 1, false);
+    pointerTime += 2000;
+    runLoop.pumpAll();
   }
 
   CHeadlessDesktop desktop;

@@ -90,33 +90,6 @@ class KadrinInterface : public KadrinInterfaceFixture {
     return editor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
 
-  /// A left-button drag 32 pixels upwards from (x, y), in steps.
-  void dragUp(int x, int y) {
-    pointerAt(x, y, 0, false);
-    pointerAt(x, y, 1, true);
-    for (int step = 1; step <= 8; ++step) {
-      pointerAt(x, y - 4 * step, 0, false, PlatformButton1Mask);
-      runLoop.pump(5);
-    }
-    pointerAt(x, y - 32, 1, false);
-  }
-  /// The centre of a view in window pixels.
-  CPoint centreOf(const std::string& name) const {
-    auto* view = dynamic_cast<CView*>(ui(mainEditor, name));
-    EXPECT_TRUE(view) << name;
-    if (!view) return {};
-    const CRectangle area = view->getLastTotalArea();
-    return {area.x + area.width / 2, area.y + area.height / 2};
-  }
-  /// A left click on the middle of the view, a pause after it.
-  void clickOn(const std::string& name) {
-    const CPoint p = centreOf(name);
-    pointerAt(int(p.x), int(p.y), 0, false);
-    pointerAt(int(p.x), int(p.y), 1, true);
-    pointerAt(int(p.x), int(p.y), 1, false);
-    pointerTime += 2000;
-    runLoop.pumpAll();
-  }
   /// Element 0 of an audio parameter's current values.
   double audioValue(const char* fullName) const {
     CAudioParamSync sync(controller->getCollector()->getParam(fullName), nullptr);

@@ -4,11 +4,14 @@
 // a file name prefix the main window is written there with the lists open (binary PPM).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "KadrinWindowsSupport.h"
+#include "RecordingComponentHandler.h"
 #include "UI/CDynListPresets.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -122,6 +125,35 @@ TEST_F(KadrinPresetPopup, ChoosingAFactoryPresetActivatesItOnTheAudioSide) {
     EXPECT_FALSE(childWindow(button(), "ui:window-app-popup-list")) << "a choice closes the lists";
   }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// The host records automation and undo steps by gestures: a chosen preset reaches it as one
+// gesture per parameter it changed.
+TEST_F(KadrinPresetPopup, AChosenFactoryPresetReachesTheHostAsAGesturePerChangedParameter) {
+  ASSERT_TRUE(open());
+  CRecordingComponentHandler handler;
+  ASSERT_EQ(controller->setComponentHandler(&handler), Steinberg::kResultTrue);
+  std::vector<double> before;
+  for (Steinberg::Vst::ParamID id = 0; id < 7; ++id) before.push_back(controller->getParamNormalized(id));
+  CTextView* banks = openBanks();
+  ASSERT_TRUE(banks);
+  CTextView* factory = openBank(banks, 1);
+  ASSERT_TRUE(factory);
+  choosePopupItem(factory, 2);
+  settle();
+  runLoop.pumpAll();
+
+  const auto calls = handler.take();
+  std::map<Steinberg::Vst::ParamID, std::vector<int>> gestures;
+  ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, std::this_thread::get_id(), &gestures));
+  std::map<Steinberg::Vst::ParamID, std::vector<int>> expected;
+  for (Steinberg::Vst::ParamID id = 0; id < 7; ++id)
+    if (controller->getParamNormalized(id) != before[id]) expected[id] = {1};
+  EXPECT_GE(expected.size(), 2u) << "the preset changes several parameters";
+  gestures.erase(Steinberg::Vst::ParamID(CAudioWrapperVST3::ProgramListId));
+  EXPECT_EQ(gestures, expected) << CRecordingComponentHandler::describe(calls);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+  EXPECT_EQ(controller->setComponentHandler(nullptr), Steinberg::kResultTrue);
 }
 
 }  // namespace

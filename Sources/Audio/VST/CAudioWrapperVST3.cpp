@@ -15,6 +15,7 @@
 #include "Audio/VST/COutputStreamVST.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "Core/CFPUState.h"
+#include "Core/CSyncObject.h"
 #include "Core/CSystem.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -35,6 +36,14 @@ std::atomic<CAudioWrapperVST3::EditorFactory> InstalledEditorFactory{nullptr};
 // The number of channels (set bits) of an arrangement.
 int channelCountOf(SpeakerArrangement arrangement) {
   return __builtin_popcountll(static_cast<unsigned long long>(arrangement));
+}
+
+// The speaker names of the set bits of arrangement, lowest bit first.
+void setSpeakerNames(CStructArray<CString, 32>& names, SpeakerArrangement arrangement) {
+  names.clear();
+  const auto bits = static_cast<unsigned long long>(arrangement);
+  for (int bit = 0; bit < 64; ++bit)
+    if (bits >> bit & 1) names.add(CString(CAudioWrapperVST3::speakerName(bit)));
 }
 
 }  // namespace
@@ -97,6 +106,9 @@ void CAudioWrapperVST3::addHostParameters() {
     parameter->setNormalizedQuietly(extParam->getLastAutomationValue());
     parameters.addParameter(parameter);
   }
+  // A gesture left open when the host last terminated the controller is not the new one's.
+  openGestures.setItemCount(count);
+  for (int i = 0; i < count; ++i) openGestures[i] = 0;
   CAudioParamRegistry* registry = getMasterRegistry();
   const int programs = registry ? registry->getProgramCount() : 0;
   programParameter = new CAudioWrapperVST3ProgramParameter(registry, this, programs);
@@ -159,7 +171,25 @@ tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inp
   addAudioInput(u"Audio In", inputs[0]);
   addAudioOutput(u"Audio Out", outputs[0]);
   if (side > 0) addAudioInput(u"Sidechain", inputs[1], kAux, 0);
+  updateChannelNames(inputs[0], side > 0 ? inputs[1] : SpeakerArrangement(0));
   return kResultOk;
+}
+
+const char* CAudioWrapperVST3::speakerName(int bit) noexcept {
+  static const char* const ChNames[64] = {
+      "L",   "R",   "C",   "Lfe", "Ls",   "Rs", "Lc",  "Rc",  "S",   "Sl",  "Sr",  "Tm",  "Tfl", "Tfc", "Tfr", "Trl",
+      "Trc", "Trr", "Lfe2", "M",  "B-W",  "B-X", "B-Y", "B-Z", "Tsl", "Tsr", "Lcs", "Rcs", "",    "",    "",    "",
+      "",    "",    "",    "",    "",     "",   "",    "",    "",    "",    "",    "",    "",    "",    "",    "",
+      "",    "",    "",    "",    "",     "",   "",    "",    "",    "",    "",    "",    "",    "",    "",    ""};
+  return bit >= 0 && bit < 64 ? ChNames[bit] : "";
+}
+
+void CAudioWrapperVST3::updateChannelNames(SpeakerArrangement mainArrangement, SpeakerArrangement sidechainArrangement) {
+  CSyncKeeper lock(channelNameSync);
+  setSpeakerNames(inputChannelNames, mainArrangement);
+  setSpeakerNames(sidechainChannelNames, sidechainArrangement);
+  channelNamesSet = true;
+  updateRouting(true, nullptr, nullptr);
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleSize) {
@@ -321,34 +351,70 @@ tresult PLUGIN_API CAudioWrapperVST3::getProgramName(ProgramListID listId, int32
   return kResultOk;
 }
 
+ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID tag) {
+  CControllerEntry entry;
+  if (CAudioWrapperVST3Parameter* parameter = hostParameter(static_cast<int>(tag))) return parameter->getNormalized();
+  return CSingleComponentEffect::getParamNormalized(tag);
+}
+
+CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
+  return index < 0 ? nullptr : FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index)));
+}
+
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {
-  if (auto* parameter = FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index))))
-    parameter->setNormalizedQuietly(value);
-  if (wrapperInitialised) performEdit(static_cast<ParamID>(index), value);
+  // Stored at once, so the host reads the new value whenever it asks.
+  if (CAudioWrapperVST3Parameter* parameter = hostParameter(index)) parameter->setNormalizedQuietly(value);
+  if (!wrapperInitialised) return;
+  interfaceThread.call([this, index, value] { reportAutomationValue(index, value); });
+}
+
+void CAudioWrapperVST3::reportAutomationValue(int index, double value) {
+  const auto id = static_cast<ParamID>(index);
+  if (index >= 0 && index < openGestures.getItemCount() && openGestures[index] > 0) {
+    performEdit(id, value);
+    return;
+  }
+  // Hosts record automation and undo steps by gestures: a change the interface made outside
+  // one (a reset, A/B, undo, a preset) gets a gesture of its own.
+  beginEdit(id);
+  performEdit(id, value);
+  endEdit(id);
 }
 
 void CAudioWrapperVST3::updateProgramDisplay() {
-  CAudioParamRegistry* registry = getMasterRegistry();
-  if (!programParameter || !registry) return;
-  const ParamValue value = programParameter->toNormalized(registry->getCurrentProgram());
-  // Stored without changed: the registry already has this program.
-  programParameter->setNormalizedQuietly(value);
-  beginEdit(ProgramListId);
-  performEdit(ProgramListId, value);
-  endEdit(ProgramListId);
-  if (componentHandler) {
-    IUnitHandler* unitHandler = nullptr;
-    if (componentHandler->queryInterface(IUnitHandler::iid, reinterpret_cast<void**>(&unitHandler)) == kResultOk &&
-        unitHandler) {
-      unitHandler->notifyProgramListChange(ProgramListId, -1);
-      unitHandler->release();
+  interfaceThread.call([this] {
+    CAudioParamRegistry* registry = getMasterRegistry();
+    if (!programParameter || !registry) return;
+    const ParamValue value = programParameter->toNormalized(registry->getCurrentProgram());
+    // Stored without changed: the registry already has this program.
+    programParameter->setNormalizedQuietly(value);
+    beginEdit(ProgramListId);
+    performEdit(ProgramListId, value);
+    endEdit(ProgramListId);
+    if (componentHandler) {
+      IUnitHandler* unitHandler = nullptr;
+      if (componentHandler->queryInterface(IUnitHandler::iid, reinterpret_cast<void**>(&unitHandler)) == kResultOk &&
+          unitHandler) {
+        unitHandler->notifyProgramListChange(ProgramListId, -1);
+        unitHandler->release();
+      }
     }
-  }
+  });
 }
 
-void CAudioWrapperVST3::performBeginParamEdit(int index) { beginEdit(static_cast<ParamID>(index)); }
+void CAudioWrapperVST3::performBeginParamEdit(int index) {
+  interfaceThread.call([this, index] {
+    if (index >= 0 && index < openGestures.getItemCount()) ++openGestures[index];
+    beginEdit(static_cast<ParamID>(index));
+  });
+}
 
-void CAudioWrapperVST3::performEndParamEdit(int index) { endEdit(static_cast<ParamID>(index)); }
+void CAudioWrapperVST3::performEndParamEdit(int index) {
+  interfaceThread.call([this, index] {
+    if (index >= 0 && index < openGestures.getItemCount() && openGestures[index] > 0) --openGestures[index];
+    endEdit(static_cast<ParamID>(index));
+  });
+}
 
 void CAudioWrapperVST3::handleExtEventAutomation(const CExtEvent& event) {  // audio thread
   if (Parameter* parameter = getParameterObject(static_cast<ParamID>(event.index))) parameter->setNormalized(event.value);

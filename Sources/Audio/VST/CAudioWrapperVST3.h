@@ -1,19 +1,26 @@
 #pragma once
 // The plug-in as the host sees it: one VST3 single-component effect that binds the
 // host-independent wrapper to the host's component, processor, controller and unit calls.
+#include <cstdint>
+
 #include "Audio/CAudioWrapper.h"
+#include "Audio/VST/CInterfaceThreadCaller.h"
 #include "Audio/VST/CSingleComponentEffect.h"
+#include "Core/CArray.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
 namespace qen {
 
+class CAudioWrapperVST3Parameter;
 class CAudioWrapperVST3ProgramParameter;
 
 /// One plug-in instance. The host's main thread calls initialize, the set-up, state, unit and
 /// parameter calls; its audio thread calls process. The wrapper is initialised once per
 /// instance; buses and host parameters are made again on each initialize. Host parameters 0 to
-/// n - 1 are the wrapper's host-automation parameters in list order, 999 is "Program".
+/// n - 1 are the wrapper's host-automation parameters in list order, 999 is "Program". Every
+/// call into the host's component handler is made on the main thread (the interface's), also
+/// for changes the framework reports on another thread.
 class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::IUnitInfo, public CAudioWrapper {
  public:
   using CAudioWrapper::operator new;
@@ -61,7 +68,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   // --- IAudioProcessor ---
   /// Accepts a main input of 1 to m channels (m the internal channel count), a main output of
   /// at most m, a side-chain of at most 2 while the project uses one, when the counts are
-  /// equal, the input is mono or the output stereo; false, buses unchanged, otherwise.
+  /// equal, the input is mono or the output stereo; false, buses unchanged, otherwise. The
+  /// accepted layout's speaker names become the wrapper's channel names (updateChannelNames).
   Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
                                                    Steinberg::Vst::SpeakerArrangement* outputs,
                                                    Steinberg::int32 numOuts) override;
@@ -78,6 +86,11 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;  // audio thread
   /// The project's tail at the current sample rate, rounded.
   Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+  // --- IEditController ---
+  /// The value a host-automation parameter holds, whichever thread set it last; the SDK's for
+  /// "Program".
+  Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
 
   // --- IUnitInfo: one unit "Root" with one program list "Programs" ---
   Steinberg::int32 PLUGIN_API getUnitCount() override { return 1; }
@@ -108,17 +121,29 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
     return Steinberg::kResultFalse;
   }
 
-  // --- the wrapper's host operations ---
-  /// Stores the value in host parameter index without echo and, after postInit, tells the host.
+  // --- the wrapper's host operations (any thread; the host is called on the main thread) ---
+  /// Stores the value in host parameter index without echo and, after postInit, tells the host:
+  /// a bare performEdit inside an edit gesture the interface opened, otherwise beginEdit,
+  /// performEdit and endEdit.
   void setAutomationValue(int index, double value) override;
   /// Shows the registry's current program in "Program" and has the host reload the list.
   void updateProgramDisplay() override;
+  /// Opens the host's edit gesture of host parameter index for the interface.
   void performBeginParamEdit(int index) override;
+  /// Closes it.
   void performEndParamEdit(int index) override;
   /// The host parameter of the event's index takes its value, applied through its changed.
   void handleExtEventAutomation(const CExtEvent& event) override;  // audio thread
   /// Every host parameter with the most points taken from its queue.
   int maxExtEventsPerBlock() const noexcept override;
+  /// Under the channel-name mutex, the wrapper's input and side-chain channel names become the
+  /// speaker names of the set bits of each arrangement, lowest bit first; the names are marked
+  /// as the host's, and the routing follows the new layout. Main thread.
+  void updateChannelNames(Steinberg::Vst::SpeakerArrangement mainArrangement,
+                          Steinberg::Vst::SpeakerArrangement sidechainArrangement);
+  /// The speaker name of bit bit (0..63) of a VST3 speaker arrangement; empty for the bits
+  /// without a name.
+  static const char* speakerName(int bit) noexcept;
 
   // --- FUnknown and FObject ---
   OBJ_METHODS(CAudioWrapperVST3, CSingleComponentEffect)
@@ -137,6 +162,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   ~CAudioWrapperVST3() override = default;
 
  private:
+  // The host-automation parameter of host id index, or null.
+  CAudioWrapperVST3Parameter* hostParameter(int index);
+  // Tells the host of a framework change of host parameter index (main thread).
+  void reportAutomationValue(int index, double value);
   // Makes the host parameters of the host-automation list and "Program" (step 4 and 5).
   void addHostParameters();
   // Hands the points of the host's automation queues to the wrapper.
@@ -148,6 +177,9 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   Steinberg::int32 programListId = 0;
   Steinberg::Vst::UnitInfo unitInfo{};
   CAudioWrapperVST3ProgramParameter* programParameter = nullptr;
+  // Per host-automation parameter, the edit gestures the interface has open (main thread).
+  CArray<std::int32_t, 32> openGestures;
+  CInterfaceThreadCaller interfaceThread;
 };
 
 }  // namespace qen

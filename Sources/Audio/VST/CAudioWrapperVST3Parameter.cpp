@@ -17,9 +17,17 @@ void copyToHostText(const CString& text, TChar* buffer, int size) {
   buffer[n] = 0;
 }
 
+bool CAudioWrapperVST3Parameter::setNormalized(ParamValue normalised) {
+  if (normalised != normalised) return false;  // NaN: the framework would ignore it too
+  normalised = normalised > 1.0 ? 1.0 : (normalised < 0.0 ? 0.0 : normalised);
+  if (value.exchange(normalised, std::memory_order_relaxed) == normalised) return false;
+  changed();
+  return true;
+}
+
 void CAudioWrapperVST3Parameter::changed(int32 message) {
   CFPUState guard;
-  extParam->setAutomationValueFromHost(valueNormalized);
+  extParam->setAutomationValueFromHost(getNormalized());
   Parameter::changed(message);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // One host-automation parameter of the plug-in presented to the host as a VST3 parameter.
+#include <atomic>
+
 #include "Core/CString.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
@@ -14,7 +16,10 @@ void copyToHostText(const CString& text, Steinberg::Vst::TChar* buffer, int size
 
 /// A host parameter whose normalised value is the automation value of one CAudioExtParam
 /// (borrowed; the wrapper's instance outlives it). Host edits (main thread) and timed
-/// automation (audio thread) both reach the framework through changed.
+/// automation (audio thread) both reach the framework through changed. The value is written
+/// by the host's main thread, the audio thread and whichever thread reports a framework change,
+/// so it is held in an atomic of its own: the SDK's plain field stays unused, and the value is
+/// read through getNormalized of this class (the controller's getParamNormalized does so).
 class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
  public:
   /// Presents extParam; the component fills the parameter information.
@@ -29,14 +34,23 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   /// for text it cannot parse, so the host keeps its value.
   bool fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& normalised) const override;
 
+  /// Clamps normalised into 0..1, stores it and runs changed when it differs from the value
+  /// held; true then. A NaN is ignored (false). Any thread.
+  bool setNormalized(Steinberg::Vst::ParamValue normalised) override;
+  /// The normalised value held. Any thread.
+  Steinberg::Vst::ParamValue getNormalized() const noexcept { return value.load(std::memory_order_relaxed); }
   /// Stores a value the framework reported without running changed (so it is not echoed back).
-  void setNormalizedQuietly(Steinberg::Vst::ParamValue normalised) noexcept { valueNormalized = normalised; }
+  /// Any thread.
+  void setNormalizedQuietly(Steinberg::Vst::ParamValue normalised) noexcept {
+    value.store(normalised, std::memory_order_relaxed);
+  }
   CAudioExtParam* getExtParam() const noexcept { return extParam; }
 
   OBJ_METHODS(CAudioWrapperVST3Parameter, Steinberg::Vst::Parameter)
 
  private:
   CAudioExtParam* extParam;
+  std::atomic<Steinberg::Vst::ParamValue> value{0.0};
 };
 
 }  // namespace qen

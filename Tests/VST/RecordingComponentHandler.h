@@ -1,0 +1,106 @@
+// A host's component handler that records every call a controller makes into it, with the
+// thread it came on, and checks the calls against the rules of edit gestures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+namespace qen::test {
+
+class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandler {
+ public:
+  enum Kind { Begin, Perform, End, Restart };
+  struct CCall {
+    Kind kind;
+    Steinberg::Vst::ParamID id;
+    Steinberg::Vst::ParamValue value;
+    std::thread::id thread;
+  };
+
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override { return record(Begin, id, 0.0); }
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override {
+    return record(Perform, id, value);
+  }
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override { return record(End, id, 0.0); }
+  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override { return record(Restart, 0, flags); }
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override {
+    if (Steinberg::FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) ||
+        Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
+      *object = this;
+      return Steinberg::kResultOk;
+    }
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  /// The calls since the last take, and forgets them.
+  std::vector<CCall> take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<CCall> taken;
+    taken.swap(calls);
+    return taken;
+  }
+
+  /// The calls as text, one per line ("begin 3", "perform 3 0.5", "end 3").
+  static std::string describe(const std::vector<CCall>& calls) {
+    std::ostringstream text;
+    for (const CCall& call : calls) {
+      static const char* const Names[] = {"begin", "perform", "end", "restart"};
+      text << Names[call.kind] << " " << call.id;
+      if (call.kind == Perform) text << " " << call.value;
+      text << "\n";
+    }
+    return text.str();
+  }
+
+  /// Every performEdit lies inside a beginEdit and endEdit of its parameter, every gesture is
+  /// closed, every call came on thread; gives per parameter its gestures and its performEdit
+  /// calls in each of them.
+  static ::testing::AssertionResult gestures(const std::vector<CCall>& calls, std::thread::id thread,
+                                             std::map<Steinberg::Vst::ParamID, std::vector<int>>* found) {
+    std::map<Steinberg::Vst::ParamID, int> open;
+    std::map<Steinberg::Vst::ParamID, std::vector<int>> performs;
+    for (const CCall& call : calls) {
+      if (call.thread != thread)
+        return ::testing::AssertionFailure() << "a call on another thread:\n" << describe(calls);
+      if (call.kind == Begin) {
+        if (open[call.id]++ == 0) performs[call.id].push_back(0);
+      } else if (call.kind == Perform) {
+        if (open[call.id] == 0)
+          return ::testing::AssertionFailure() << "a bare performEdit of " << call.id << ":\n" << describe(calls);
+        ++performs[call.id].back();
+      } else if (call.kind == End) {
+        if (open[call.id] == 0)
+          return ::testing::AssertionFailure() << "an endEdit without beginEdit of " << call.id << ":\n"
+                                               << describe(calls);
+        --open[call.id];
+      }
+    }
+    for (const auto& [id, count] : open)
+      if (count != 0) return ::testing::AssertionFailure() << "a gesture of " << id << " left open:\n" << describe(calls);
+    if (found) *found = performs;
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  Steinberg::tresult record(Kind kind, Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(CCall{kind, id, value, std::this_thread::get_id()});
+    return Steinberg::kResultOk;
+  }
+
+  std::mutex mutex;
+  std::vector<CCall> calls;
+};
+
+}  // namespace qen::test
