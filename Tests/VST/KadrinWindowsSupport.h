@@ -38,6 +38,19 @@ inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vecto
   EXPECT_FALSE(AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CompressedDataTag::AppDataList));
 }
 
+/// The newest popup window below view (a child "popup-<n>") made from the run-time template
+/// named, or null. A window remembers its template in the attribute the test reads.
+inline CView* openedWindow(CView* view, const char* templateName) {
+  const auto& childs = view->getChilds();
+  for (int i = childs.getItemCount() - 1; i >= 0; --i) {
+    auto* window = dynamic_cast<CView*>(childs[i].get());
+    if (window && narrow(window->getName()).rfind("popup-", 0) == 0 &&
+        window->getStringAttribute("popup-tag") == CString(templateName))
+      return window;
+  }
+  return nullptr;
+}
+
 class KadrinWindowsFixture : public KadrinInterfaceFixture {
  protected:
   /// The editor, opened, with the log of its opening taken.
@@ -50,18 +63,7 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     return mainEditor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
   CView* mainRoot() const { return dynamic_cast<CView*>(ui("ui.main-window")); }
-  /// The newest popup window below view (a child "popup-<n>") made from the run-time template
-  /// named, or null. A window remembers its template in the attribute the test reads.
-  static CView* childWindow(CView* view, const char* templateName) {
-    const auto& childs = view->getChilds();
-    for (int i = childs.getItemCount() - 1; i >= 0; --i) {
-      auto* window = dynamic_cast<CView*>(childs[i].get());
-      if (window && narrow(window->getName()).rfind("popup-", 0) == 0 &&
-          window->getStringAttribute("popup-tag") == CString(templateName))
-        return window;
-    }
-    return nullptr;
-  }
+  static CView* childWindow(CView* view, const char* templateName) { return openedWindow(view, templateName); }
   /// Opens the window of the template tag from the main window, as its commands do.
   CView* openWindow(const char* tag) {
     CEventParams params;
