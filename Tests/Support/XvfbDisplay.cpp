@@ -176,7 +176,29 @@ CWindowManager::CWindowManager() {
   pid = startDetached(arguments, -1);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StartLimitMilliseconds);
   while (pid > 0 && !isWindowManagerRunning(probe) && Clock::now() < deadline) usleep(20000);
-  if (pid <= 0 || !isWindowManagerRunning(probe)) error = "The window manager '" + path + "' did not start";
+  // Requests to show a window that come while it starts may be lost: it runs once it manages
+  // a window of ours, asked again until it does.
+  const Window window = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 1, 1, 0, 0, 0);
+  const Atom state = XInternAtom(probe, "WM_STATE", False);
+  bool managed = false;
+  for (int attempt = 0; pid > 0 && !managed && Clock::now() < deadline; ++attempt) {
+    if (attempt % 10 == 0) {
+      XUnmapWindow(probe, window);
+      XMapWindow(probe, window);
+    }
+    XSync(probe, False);
+    usleep(20000);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(probe, window, state, 0, 2, False, AnyPropertyType, &type, &format, &count, &remaining, &data);
+    if (data) XFree(data);
+    managed = type != None;
+  }
+  XDestroyWindow(probe, window);
+  XSync(probe, False);
+  if (!managed) error = "The window manager '" + path + "' did not start";
 }
 
 CWindowManager::~CWindowManager() {

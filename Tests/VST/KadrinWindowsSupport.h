@@ -51,6 +51,15 @@ inline CView* openedWindow(CView* view, const char* templateName) {
   return nullptr;
 }
 
+/// Every paragraph text of a text view, in order.
+inline std::vector<std::string> paragraphsOf(CTextView* view) {
+  std::vector<std::string> texts;
+  CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
+  for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
+    texts.push_back(narrow(wrapper->getParagraph(p)->text));
+  return texts;
+}
+
 class KadrinWindowsFixture : public KadrinInterfaceFixture {
  protected:
   /// The editor, opened, with the log of its opening taken.
@@ -87,14 +96,7 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     ASSERT_TRUE(renderer) << suffix;
     draw(renderer, suffix);
   }
-  /// Every paragraph text of a text view, in order.
-  static std::vector<std::string> paragraphTexts(CTextView* view) {
-    std::vector<std::string> texts;
-    CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
-    for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
-      texts.push_back(narrow(wrapper->getParagraph(p)->text));
-    return texts;
-  }
+  static std::vector<std::string> paragraphTexts(CTextView* view) { return paragraphsOf(view); }
   /// Chooses item index of a popup's list by a press and a release on it, as a click does.
   static void choosePopupItem(CTextView* list, int index) {
     ASSERT_TRUE(list);
