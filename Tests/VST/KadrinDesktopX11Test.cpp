@@ -231,6 +231,7 @@ TEST_P(KadrinDesktopOnX11, TextTypedAfterAClickIntoTheRenameBoxRenamesTheNewBank
     const auto texts = paragraphsOf(banks);
     return std::find(texts.begin(), texts.end(), "Bank Drums") != texts.end();
   })) << "the bank is renamed";
+  pumpRounds(20);
   writeDesktop("-renamed");
   // The focus went to the dialog, and goes back into the host's window when it closes.
   const Window dialog = x11Window(manager)->getWindowId();
