@@ -197,7 +197,19 @@ TEST_P(KadrinDesktopOnX11, ThePresetManagerAndTheSettingsAreListedDialogsOfTheHo
     Window owner = 0;
     EXPECT_TRUE(XGetTransientForHint(display->getHost(), id, &owner));
     EXPECT_EQ(owner, display->getParent()) << c.tag;
-    if (GetParam()) EXPECT_TRUE(waitFor([&] { return isListedByTheWindowManager(id); })) << c.tag;
+    if (GetParam()) {
+      EXPECT_TRUE(waitFor([&] { return isListedByTheWindowManager(id); })) << c.tag;
+      // Raising the host's window keeps the dialog above it.
+      XRaiseWindow(display->getHost(), display->getParent());
+      XSync(display->getHost(), False);
+      pumpRounds(10);
+      const std::vector<unsigned long> stacking = items(display->getRoot(), "_NET_CLIENT_LIST_STACKING");
+      const auto hostAt = std::find(stacking.begin(), stacking.end(), display->getParent());
+      const auto dialogAt = std::find(stacking.begin(), stacking.end(), id);
+      ASSERT_NE(hostAt, stacking.end());
+      ASSERT_NE(dialogAt, stacking.end());
+      EXPECT_GT(dialogAt - stacking.begin(), hostAt - stacking.begin()) << c.tag;
+    }
     writeDesktop((std::string("-") + (c.tag + 7)).c_str());
     // It covers the main window's buttons: it goes before the next one opens.
     sendDeleteWindow(id);
