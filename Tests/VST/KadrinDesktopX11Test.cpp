@@ -269,6 +269,30 @@ TEST_P(KadrinDesktopOnX11, TheWindowManagersCloseRequestClosesAWindowAsItsCloseB
   EXPECT_TRUE(openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings"));
 }
 
+TEST_P(KadrinDesktopOnX11, ADialogMovesWithItsOwnDragFrame) {
+  CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+  CX11Window* dialog = x11Window(settings);
+  ASSERT_TRUE(dialog);
+  int left = 0, top = 0;
+  dialog->getScreenPosition(left, top);
+  // An empty spot of the frame, between the colour scheme's row and the buttons at the bottom.
+  const int x = left + 20, y = top + 630;
+  display->movePointer(x, y);
+  pumpRounds(5);
+  display->pressButton(1, true);
+  pumpRounds(5);
+  for (int step = 1; step <= 10; ++step) {
+    display->movePointer(x + 6 * step, y - 2 * step);
+    pumpRounds(3);
+  }
+  display->pressButton(1, false);
+  int movedLeft = 0, movedTop = 0;
+  EXPECT_TRUE(waitFor([&] {
+    dialog->getScreenPosition(movedLeft, movedTop);
+    return movedLeft == left + 60 && movedTop == top - 20;
+  })) << "from " << left << "," << top << " to " << movedLeft << "," << movedTop;
+}
+
 TEST_P(KadrinDesktopOnX11, AFixedSizeEditorKeepsItsWindowsSizeWhateverSizeTheHostGives) {
   CX11Window* main = x11Window(editor->getMainWindow());
   ASSERT_TRUE(main);
