@@ -137,6 +137,14 @@ TEST_F(X11Dialog, TheWindowManagersCloseRequestReachesTheClient) {
   ASSERT_TRUE(display.waitUntil([&] { return dialogClient.closeRequests == 1; }));
 }
 
+TEST_F(X11Dialog, TakesTheFocusTheWindowManagerOffers) {
+  CPatternClient dialogClient;
+  auto dialog = makeDialog(dialogClient);
+  ASSERT_TRUE(dialog);
+  sendProtocol(dialog->getWindowId(), "WM_TAKE_FOCUS");
+  ASSERT_TRUE(display.waitUntil([&] { return focus() == dialog->getWindowId(); }));
+}
+
 TEST_F(X11Dialog, AClickTakesTheKeyboardAndClosingHandsItBack) {
   XSetInputFocus(display.getHost(), display.getParent(), RevertToParent, CurrentTime);
   XSync(display.getHost(), False);

@@ -238,6 +238,7 @@ TEST_P(KadrinDesktopOnX11, TextTypedAfterAClickIntoTheRenameBoxRenamesTheNewBank
       display->typeKey(key);
     pumpRounds(2);
   }
+  writeDesktop("-typing");
   display->typeKey(XK_Return);
   ASSERT_TRUE(waitFor([&] {
     const auto texts = paragraphsOf(banks);
