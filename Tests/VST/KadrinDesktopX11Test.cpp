@@ -46,6 +46,8 @@ class KadrinDesktopOnX11 : public EditorFixture, public ::testing::WithParamInte
     ASSERT_TRUE(display->isReady()) << display->getError();
     CAudioWrapperVST3Editor::setDisplayOpener(previousOpener);
     startKadrin();
+    // No user banks of an earlier test.
+    storeSharedBanks({});
     if (GetParam()) {
       ASSERT_TRUE(waitFor([&] { return !property(display->getParent(), "WM_STATE").empty(); }))
           << "the window manager manages the host's window";
@@ -240,10 +242,8 @@ TEST_P(KadrinDesktopOnX11, TextTypedAfterAClickIntoTheRenameBoxRenamesTheNewBank
   }
   writeDesktop("-typing");
   display->typeKey(XK_Return);
-  ASSERT_TRUE(waitFor([&] {
-    const auto texts = paragraphsOf(banks);
-    return std::find(texts.begin(), texts.end(), "Bank Drums") != texts.end();
-  })) << "the bank is renamed";
+  const std::vector<std::string> renamed{"Session Bank", "Factory ROM", "Bank Drums"};
+  EXPECT_TRUE(waitFor([&] { return paragraphsOf(banks) == renamed; })) << "the bank is renamed";
   pumpRounds(20);
   writeDesktop("-renamed");
   // The focus went to the dialog, and goes back into the host's window when it closes.
