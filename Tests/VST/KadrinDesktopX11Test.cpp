@@ -283,14 +283,14 @@ TEST_P(KadrinDesktopOnX11, ADialogMovesWithItsOwnDragFrame) {
   display->pressButton(1, true);
   pumpRounds(5);
   for (int step = 1; step <= 10; ++step) {
-    display->movePointer(x + 6 * step, y - 2 * step);
+    display->movePointer(x + 6 * step, y + 2 * step);
     pumpRounds(3);
   }
   display->pressButton(1, false);
   int movedLeft = 0, movedTop = 0;
   EXPECT_TRUE(waitFor([&] {
     dialog->getScreenPosition(movedLeft, movedTop);
-    return movedLeft == left + 60 && movedTop == top - 20;
+    return movedLeft == left + 60 && movedTop == top + 20;
   })) << "from " << left << "," << top << " to " << movedLeft << "," << movedTop;
 }
 
