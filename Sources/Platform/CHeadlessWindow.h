@@ -41,6 +41,12 @@ class CHeadlessWindow final : public CPlatformWindow {
   /// Puts the window in front of every headless window made or raised so far.
   void raise() override;
   void setStaysOnTop() override { staysOnTop = true; }
+  /// Records the description of a top-level window (a child stays as it is).
+  void makeDialog(const CPlatformDialogInfo& info) override {
+    if (getParent()) return;
+    dialogInfo = info;
+    isDialogWindow = true;
+  }
   /// Posts one paint to the main loop for all requests until it runs; the rectangle is the
   /// smallest that holds them. Empty rectangles ask for nothing.
   void invalidate(double x, double y, double width, double height) override;
@@ -53,6 +59,9 @@ class CHeadlessWindow final : public CPlatformWindow {
   /// Number of raise calls.
   int getRaiseCount() const noexcept { return raiseCount; }
   bool getStaysOnTop() const noexcept { return staysOnTop; }
+  /// True once the window was made a dialog; its description then.
+  bool isDialog() const noexcept { return isDialogWindow; }
+  const CPlatformDialogInfo& getDialogInfo() const noexcept { return dialogInfo; }
   /// The frames asked for, oldest first (the one at creation included).
   const std::vector<CFrameRequest>& getFrameRequests() const noexcept { return frameRequests; }
   /// Makes later frames at most this wide, as a window manager that refuses a width (tests).
@@ -92,6 +101,10 @@ class CHeadlessWindow final : public CPlatformWindow {
     getClient().platformParentDestroyed();
     ++deliveredInputs;
   }
+  void injectCloseRequest() {
+    getClient().platformCloseRequested();
+    ++deliveredInputs;
+  }
   /// Number of inputs injected.
   int getDeliveredInputs() const noexcept { return deliveredInputs; }
 
@@ -116,7 +129,9 @@ class CHeadlessWindow final : public CPlatformWindow {
   int parentScreenX = 0;
   int parentScreenY = 0;
   std::vector<CFrameRequest> frameRequests;
+  CPlatformDialogInfo dialogInfo;
   bool staysOnTop = false;
+  bool isDialogWindow = false;
 };
 
 }  // namespace qen

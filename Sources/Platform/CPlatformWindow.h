@@ -6,6 +6,7 @@
 // is installed.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qen {
 
@@ -49,6 +50,15 @@ struct CPlatformKeyInput {
   std::uint32_t time = 0;
 };
 
+/// What an own window that is no popup (a settings window, a message box) tells the desktop
+/// about itself.
+struct CPlatformDialogInfo {
+  /// The window's title, UTF-8.
+  std::string title;
+  /// The program's name, UTF-8: the class its windows are listed under.
+  std::string programName;
+};
+
 /// The owner of a platform window: what the window asks of it. Called on the main thread, from
 /// the main loop, never inside a call of the owner into the window.
 class CPlatformWindowClient {
@@ -88,6 +98,9 @@ class CPlatformWindowClient {
   virtual void platformFocusOut() {}
   /// The host's window that holds the window became active (isActive) or inactive.
   virtual void platformActivation(bool isActive) { (void)isActive; }
+  /// The desktop asks to close the window (the close control of a window manager): the client
+  /// closes it as its own Close does.
+  virtual void platformCloseRequested() {}
 };
 
 /// One window. Destroying it takes it off the screen; no request of it reaches the client
@@ -142,6 +155,11 @@ class CPlatformWindow {
   virtual void raise() = 0;
   /// Keeps the window above the application's ordinary windows, as a modal window.
   virtual void setStaysOnTop() = 0;
+  /// Makes an own top-level window a dialog of the program's: a window the desktop lists under
+  /// the title, keeps above the host's window, lets the user close and gives the keyboard on a
+  /// click; shown without decorations of the desktop's, where it is. Called once, right after
+  /// the window was made; nothing for a child window. By default nothing changes.
+  virtual void makeDialog(const CPlatformDialogInfo& info) { (void)info; }
   /// Asks for the rectangle (window pixels) to be shown again: the client's paint comes later,
   /// from the main loop. Requests made before it come as one rectangle that holds them all.
   virtual void invalidate(double x, double y, double width, double height) = 0;

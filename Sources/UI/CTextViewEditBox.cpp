@@ -88,9 +88,11 @@ CErrorCode C::doShowEditBox() {
   attrs[CString("virtual-keyboard-tag")].assignOptimal(keyboard.isEmpty() ? CString("ui:virtual-keyboard") : keyboard);
   attrs[CString("max-paragraph-length")] = maxParagraphLength;
   attrs[CString("paragraph-index")] = e;
-  attrs[CString("placement")].assignOptimal(getStringAttribute("editbox-placement"));
+  const CString& placement = getStringAttribute("editbox-placement");
+  attrs[CString("placement")].assignOptimal(placement.isEmpty() ? CString("match") : placement);
   attrs[CString("placement-match")].assignOptimal(getFullName());
-  attrs[CString("readout-placement")].assignOptimal(getStringAttribute("editbox-readout-placement"));
+  const CString& readoutPlacement = getStringAttribute("editbox-readout-placement");
+  attrs[CString("readout-placement")].assignOptimal(readoutPlacement.isEmpty() ? CString("match") : readoutPlacement);
   attrs[CString("readout-placement-match")].assignOptimal(getFullName());
   attrs[CString("tab-group")].assignOptimal(getStringAttribute("tab-group"));
   attrs[CString("text-alignment")].assignOptimal(getStringAttribute("text-alignment"));

@@ -241,6 +241,8 @@ void CWindowContentView::platformParentDestroyed() { closeIfNeeded(); }
 
 void CWindowContentView::platformFocusOut() { runQenEvent("focus-lost"); }
 
+void CWindowContentView::platformCloseRequested() { runQenEvent("close-window"); }
+
 void CWindowContentView::platformActivation(bool isActive) {
   runQenEvent(isActive ? "activate-window" : "deactivate-window");
 }

@@ -269,6 +269,10 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
     return QEN_ERR({}, getFullName(), "@qenstr_CWindow_createWindow_NoPlatformWindow Unable to create the window of size %1 x %2.",
                    CString::itos(toPixels(width), 0, 10), CString::itos(toPixels(height), 0, 10));
   }
+  // Popups and virtual keyboards stay plain windows that follow their opener; the other own
+  // windows are dialogs the desktop knows.
+  if (topLevelWindow && !isPopupWindow && !isHelperWindow && !rootView->getBoolAttribute("is-local-popup"))
+    topLevelWindow->makeDialogQenWindow(*rootView);
   if (!isPopupWindow && !isHelperWindow) return {};
   if (auto err = createPopupPositionTimer()) {
     // A window that cannot follow its opener is not shown at all.

@@ -26,6 +26,10 @@ class CWindowTopLevel {
   CPlatformWindow* getPlatformWindow() const noexcept { return content->getPlatformWindow(); }
   /// Keeps the window above the application's other windows, as a modal window.
   void makeModalQenWindow();
+  /// Makes the window a dialog of the program's on the desktop (CPlatformWindow::makeDialog),
+  /// titled by the text of the root view's caption "title" (the root view's own "title" when it
+  /// has no such caption, the program's name when both are empty).
+  void makeDialogQenWindow(const CObject& rootView);
   /// Takes the window off the screen; its content view ends as CWindowContentView::destroy says.
   static void destroyQenWindow(std::unique_ptr<CWindowTopLevel> window);
 

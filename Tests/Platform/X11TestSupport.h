@@ -71,6 +71,7 @@ class CPatternClient final : public CPlatformWindowClient {
   // Keeps wanting keys: the window must not take them back by itself.
   void platformFocusOut() override { ++focusOuts; }
   void platformActivation(bool isActive) override { activations.push_back(isActive); }
+  void platformCloseRequested() override { ++closeRequests; }
 
   /// "press 1 at 10,20 state 0x0": what a pointer input carried.
   void record(const char* what, const CPlatformPointerInput& input) {
@@ -87,6 +88,7 @@ class CPatternClient final : public CPlatformWindowClient {
   std::vector<CPlatformKeyInput> keys;
   int parentDestroyed = 0;
   int focusOuts = 0;
+  int closeRequests = 0;
   std::vector<bool> activations;
   bool wantsKeyboard = false;
   bool wantsKeyboardOnPress = false;

@@ -25,6 +25,64 @@ using Clock = std::chrono::steady_clock;
 // Limit on the server's start: a bound for a broken installation, not a timing.
 constexpr int StartLimitMilliseconds = 30000;
 
+// Starts the program of arguments (a path first) with its standard streams on /dev/null and
+// the descriptor kept (-1: none) open in it, through a middle process that ends at once: the
+// program is no child of the test process, whose tests may wait for children of their own.
+// Its process id, or -1.
+pid_t startDetached(const char* const* arguments, int kept) {
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int reported[2];
+  if (pipe2(reported, O_CLOEXEC) != 0) {
+    if (nothing >= 0) close(nothing);
+    return -1;
+  }
+  // Everything the child needs is made before fork: it only calls async-signal-safe functions.
+  const pid_t middle = fork();
+  if (middle == 0) {
+    const pid_t program = fork();
+    if (program == 0) {
+      if (kept >= 0) fcntl(kept, F_SETFD, 0);
+      if (nothing >= 0) {
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        dup2(nothing, 2);
+      }
+      execv(arguments[0], const_cast<char* const*>(arguments));
+      _exit(127);
+    }
+    [[maybe_unused]] const ssize_t written = write(reported[1], &program, sizeof program);
+    _exit(0);
+  }
+  close(reported[1]);
+  if (nothing >= 0) close(nothing);
+  pid_t child = -1;
+  if (middle > 0) {
+    waitpid(middle, nullptr, 0);
+    if (read(reported[0], &child, sizeof child) != ssize_t(sizeof child)) child = -1;
+  }
+  close(reported[0]);
+  return child > 0 ? child : -1;
+}
+
+// True while a client of the display holds the root's substructure redirection: a window
+// manager runs.
+bool isWindowManagerRunning(Display* display) {
+  static bool refused = false;
+  refused = false;
+  XSync(display, False);
+  const auto previous = XSetErrorHandler([](Display*, XErrorEvent* event) {
+    if (event->error_code == BadAccess) refused = true;
+    return 0;
+  });
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureRedirectMask);
+  XSync(display, False);
+  XSelectInput(display, root, NoEventMask);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return refused;
+}
+
 }  // namespace
 
 CXvfbServer& CXvfbServer::get() {
@@ -51,47 +109,13 @@ bool CXvfbServer::start(const std::string& program) {
     error = "No pipe for the X server's display number";
     return false;
   }
-  // Everything the child needs is made before fork: it only calls async-signal-safe functions.
   const std::string descriptor = std::to_string(ends[1]);
   // -terminate: the server ends once its last client has gone, which is the keeper connection
   // of this object, so it also ends with a test process that crashed.
   const char* arguments[] = {path.c_str(), "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp", "-terminate", nullptr};
-  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  int reported[2];
-  if (pipe2(reported, O_CLOEXEC) != 0) {
-    close(ends[0]);
-    close(ends[1]);
-    error = "No pipe for the X server's process id";
-    return false;
-  }
-  // Started through a middle process that ends at once: the server is no child of the test
-  // process, whose tests may wait for children of their own.
-  const pid_t middle = fork();
-  if (middle == 0) {
-    const pid_t server = fork();
-    if (server == 0) {
-      fcntl(ends[1], F_SETFD, 0);
-      if (nothing >= 0) {
-        dup2(nothing, 0);
-        dup2(nothing, 1);
-        dup2(nothing, 2);
-      }
-      execv(arguments[0], const_cast<char* const*>(arguments));
-      _exit(127);
-    }
-    [[maybe_unused]] const ssize_t written = write(reported[1], &server, sizeof server);
-    _exit(0);
-  }
+  const pid_t child = startDetached(arguments, ends[1]);
   close(ends[1]);
-  close(reported[1]);
-  if (nothing >= 0) close(nothing);
-  pid_t child = -1;
-  if (middle > 0) {
-    waitpid(middle, nullptr, 0);
-    if (read(reported[0], &child, sizeof child) != ssize_t(sizeof child)) child = -1;
-  }
-  close(reported[0]);
   if (child <= 0) {
     close(ends[0]);
     error = "Unable to start the X server '" + path + "'";
@@ -129,6 +153,62 @@ CXvfbServer::~CXvfbServer() {
   if (pid <= 0) return;
   XCloseDisplay(keeper);
   kill(pid, SIGTERM);
+}
+
+CWindowManager::CWindowManager() {
+  CXvfbServer& server = CXvfbServer::get();
+  if (!server.isRunning()) {
+    error = server.getError();
+    return;
+  }
+  const std::string path = findProgramOnPath("openbox");
+  if (path.empty()) {
+    error = "The window manager 'openbox' is not installed: install the Debian package 'openbox' "
+            "(Tools/setup-debian.sh does it)";
+    return;
+  }
+  probe = XOpenDisplay(server.getDisplayName().c_str());
+  if (!probe) {
+    error = "Unable to connect to the X server " + server.getDisplayName();
+    return;
+  }
+  const char* arguments[] = {path.c_str(), "--sm-disable", nullptr};
+  pid = startDetached(arguments, -1);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StartLimitMilliseconds);
+  while (pid > 0 && !isWindowManagerRunning(probe) && Clock::now() < deadline) usleep(20000);
+  // Requests to show a window that come while it starts may be lost: it runs once it manages
+  // a window of ours, asked again until it does.
+  const Window window = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 1, 1, 0, 0, 0);
+  const Atom state = XInternAtom(probe, "WM_STATE", False);
+  bool managed = false;
+  for (int attempt = 0; pid > 0 && !managed && Clock::now() < deadline; ++attempt) {
+    if (attempt % 10 == 0) {
+      XUnmapWindow(probe, window);
+      XMapWindow(probe, window);
+    }
+    XSync(probe, False);
+    usleep(20000);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(probe, window, state, 0, 2, False, AnyPropertyType, &type, &format, &count, &remaining, &data);
+    if (data) XFree(data);
+    managed = type != None;
+  }
+  XDestroyWindow(probe, window);
+  XSync(probe, False);
+  if (!managed) error = "The window manager '" + path + "' did not start";
+}
+
+CWindowManager::~CWindowManager() {
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    // The next test starts on a desktop without it.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StartLimitMilliseconds);
+    while (probe && isWindowManagerRunning(probe) && Clock::now() < deadline) usleep(20000);
+  }
+  if (probe) XCloseDisplay(probe);
 }
 
 CXvfbDisplay::CXvfbDisplay() {

@@ -42,6 +42,26 @@ class CXvfbServer {
   std::string error;
 };
 
+/// A window manager (openbox) on the process's Xvfb for the life of the object: started and
+/// running when isReady, ended (and gone from the display) when the object goes.
+class CWindowManager {
+ public:
+  CWindowManager();
+  ~CWindowManager();
+  CWindowManager(const CWindowManager&) = delete;
+  CWindowManager& operator=(const CWindowManager&) = delete;
+
+  bool isReady() const noexcept { return error.empty() && pid > 0; }
+  /// Why it did not start (naming the package when openbox is missing).
+  const std::string& getError() const noexcept { return error; }
+
+ private:
+  pid_t pid = -1;
+  // A connection of its own that asks whether a window manager runs.
+  Display* probe = nullptr;
+  std::string error;
+};
+
 /// The host's side of an X11 test: a connection of its own to the process's Xvfb and a mapped
 /// parent window of 640 × 480 at the root's origin standing for the host's editor window.
 class CXvfbDisplay {

@@ -2,8 +2,6 @@
 // mark-up inside a host's window and the server shows the main window's frame.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -45,22 +43,6 @@ class KadrinInterfaceOnX11 : public EditorFixture {
     CAudioParamSync sync(controller->getCollector()->getParam(fullName), nullptr);
     return sync.getStorage().getElementValue(0, 0, -1.0);
   }
-  /// With KADRIN_INTERFACE_PICTURE set, writes what the server shows of the window as a PPM.
-  void writePicture(Window window, int width, int height) {
-    const char* base = std::getenv("KADRIN_INTERFACE_PICTURE");
-    if (!base) return;
-    const std::vector<unsigned char> pixels = display.readBack(window, 0, 0, width, height);
-    ASSERT_EQ(pixels.size(), std::size_t(4 * width * height));
-    std::FILE* file = std::fopen((std::string(base) + "-x11.ppm").c_str(), "wb");
-    ASSERT_TRUE(file);
-    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      const unsigned char rgb[3] = {pixels[i + 2], pixels[i + 1], pixels[i]};
-      std::fwrite(rgb, 1, 3, file);
-    }
-    std::fclose(file);
-  }
-
   CXvfbDisplay display;
 };
 
@@ -81,7 +63,7 @@ TEST_F(KadrinInterfaceOnX11, ShowsTheMainWindowsFrameInsideTheHostsWindow) {
     const std::vector<unsigned char> pixel = display.readBack(display.getParent(), 223, 81, 1, 1);
     return pixel.size() == 4 && (pixel[0] | pixel[1] | pixel[2]) != 0;
   }));
-  writePicture(display.getParent(), 446, 163);
+  writeServerPicture(display, display.getParent(), 446, 163, "-x11");
   EXPECT_EQ(editor->removed(), kResultOk);
 }
 

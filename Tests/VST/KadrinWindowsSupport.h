@@ -38,6 +38,28 @@ inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vecto
   EXPECT_FALSE(AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CompressedDataTag::AppDataList));
 }
 
+/// The newest popup window below view (a child "popup-<n>") made from the run-time template
+/// named, or null. A window remembers its template in the attribute the test reads.
+inline CView* openedWindow(CView* view, const char* templateName) {
+  const auto& childs = view->getChilds();
+  for (int i = childs.getItemCount() - 1; i >= 0; --i) {
+    auto* window = dynamic_cast<CView*>(childs[i].get());
+    if (window && narrow(window->getName()).rfind("popup-", 0) == 0 &&
+        window->getStringAttribute("popup-tag") == CString(templateName))
+      return window;
+  }
+  return nullptr;
+}
+
+/// Every paragraph text of a text view, in order.
+inline std::vector<std::string> paragraphsOf(CTextView* view) {
+  std::vector<std::string> texts;
+  CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
+  for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
+    texts.push_back(narrow(wrapper->getParagraph(p)->text));
+  return texts;
+}
+
 class KadrinWindowsFixture : public KadrinInterfaceFixture {
  protected:
   /// The editor, opened, with the log of its opening taken.
@@ -50,18 +72,7 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     return mainEditor->getInterfaceRoot()->findObject(CString(name.c_str()));
   }
   CView* mainRoot() const { return dynamic_cast<CView*>(ui("ui.main-window")); }
-  /// The newest popup window below view (a child "popup-<n>") made from the run-time template
-  /// named, or null. A window remembers its template in the attribute the test reads.
-  static CView* childWindow(CView* view, const char* templateName) {
-    const auto& childs = view->getChilds();
-    for (int i = childs.getItemCount() - 1; i >= 0; --i) {
-      auto* window = dynamic_cast<CView*>(childs[i].get());
-      if (window && narrow(window->getName()).rfind("popup-", 0) == 0 &&
-          window->getStringAttribute("popup-tag") == CString(templateName))
-        return window;
-    }
-    return nullptr;
-  }
+  static CView* childWindow(CView* view, const char* templateName) { return openedWindow(view, templateName); }
   /// Opens the window of the template tag from the main window, as its commands do.
   CView* openWindow(const char* tag) {
     CEventParams params;
@@ -85,14 +96,7 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     ASSERT_TRUE(renderer) << suffix;
     draw(renderer, suffix);
   }
-  /// Every paragraph text of a text view, in order.
-  static std::vector<std::string> paragraphTexts(CTextView* view) {
-    std::vector<std::string> texts;
-    CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
-    for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
-      texts.push_back(narrow(wrapper->getParagraph(p)->text));
-    return texts;
-  }
+  static std::vector<std::string> paragraphTexts(CTextView* view) { return paragraphsOf(view); }
   /// Chooses item index of a popup's list by a press and a release on it, as a click does.
   static void choosePopupItem(CTextView* list, int index) {
     ASSERT_TRUE(list);

@@ -22,6 +22,7 @@
 #include "KadrinInterfaceSupport.h"
 #include "KadrinWindowsSupport.h"
 #include "Platform/CFileChooser.h"
+#include "Platform/CHeadlessWindow.h"
 #include "UI/CDynListWhatsNew.h"
 #include "UI/CDynamicColor.h"
 #include "UI/CPresetManager.h"
@@ -532,6 +533,57 @@ TEST_F(KadrinSettingsWindows, EachWindowOpensThroughTheOpenerAndClosesAgain) {
     EXPECT_FALSE(childWindow(mainRoot(), tag)) << tag;
     EXPECT_EQ(faultLines(), std::vector<std::string>{}) << tag;
   }
+}
+
+/// The platform window of the window whose root view is window.
+CHeadlessWindow* platformOf(CView* window) {
+  auto* renderer = window ? dynamic_cast<CWindowRenderer*>(window->findObject(CString(".window-renderer"))) : nullptr;
+  return renderer ? dynamic_cast<CHeadlessWindow*>(renderer->getPlatformWindow()) : nullptr;
+}
+
+TEST_F(KadrinSettingsWindows, EachOwnWindowIsADialogTitledByItsCaptionAndClosesWhenTheDesktopAsks) {
+  ASSERT_TRUE(open());
+  const struct {
+    const char* tag;
+    const char* title;
+  } cases[] = {{"ui:win-settings", "Information and Settings"},
+               {"ui:win-global-settings", "Global Settings"},
+               {"ui:win-whatsnew", "What's New in Kadrin"},
+               {"ui:uicolor-editor", "UI Color Editor"},
+               {"ui:win-preset-manager", "Preset Manager"}};
+  for (const auto& c : cases) {
+    CHeadlessWindow* platform = platformOf(openWindow(c.tag));
+    ASSERT_TRUE(platform) << c.tag;
+    EXPECT_TRUE(platform->isDialog()) << c.tag;
+    EXPECT_EQ(platform->getDialogInfo().title, c.title);
+    EXPECT_EQ(platform->getDialogInfo().programName, "Kadrin");
+    // The desktop's close control closes the window as its Close button does.
+    platform->injectCloseRequest();
+    settle();
+    EXPECT_FALSE(childWindow(mainRoot(), c.tag)) << c.tag;
+  }
+
+  // A message window is titled by its message's title.
+  mainRoot()->showError(CString("Something went wrong."), CString("Bank not saved"), false);
+  settle();
+  CHeadlessWindow* message = platformOf(childWindow(mainRoot(), "ui:win-error-message"));
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->isDialog());
+  EXPECT_EQ(message->getDialogInfo().title, "Bank not saved");
+  message->injectCloseRequest();
+  settle();
+  EXPECT_FALSE(childWindow(mainRoot(), "ui:win-error-message"));
+
+  // A popup list stays a plain window that follows its opener.
+  auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.param-value-selector.object0.button"));
+  ASSERT_TRUE(button);
+  CEventParams none;
+  ASSERT_FALSE(button->runCommand(CString("mouse-press"), &none));
+  settle();
+  CHeadlessWindow* popup = platformOf(childWindow(button, "ui:window-app-popup-list"));
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(popup->isDialog());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
 TEST_F(KadrinMainWindowCommands, EachOfTheThreeWindowButtonsOpensItsWindowAndClosesItAgain) {

@@ -156,8 +156,21 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance) {
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize) {
   CFPUState guard;
-  if (newSize) wrapper.setWindowSizeParam(newSize->getWidth(), newSize->getHeight());
-  return EditorView::onSize(newSize);
+  if (wrapper.getUseWindowResizing()) {
+    if (newSize) wrapper.setWindowSizeParam(newSize->getWidth(), newSize->getHeight());
+    return EditorView::onSize(newSize);
+  }
+  // A host that gives a fixed-size editor another size paints around it: the window keeps the
+  // size of the main window, also where the host has resized it itself.
+  if (newSize)
+    rect = ViewRect(newSize->left, newSize->top, newSize->left + rect.getWidth(), newSize->top + rect.getHeight());
+  if (CPlatformWindow* window = mainWindow ? mainWindow->getPlatformWindow() : nullptr) {
+    rect.right = rect.left + window->getWidth();
+    rect.bottom = rect.top + window->getHeight();
+    // The same size: the window's pixels stay as they are, so this cannot fail.
+    (void)window->setFrame(window->getX(), window->getY(), window->getWidth(), window->getHeight());
+  }
+  return kResultTrue;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::getSize(ViewRect* size) {

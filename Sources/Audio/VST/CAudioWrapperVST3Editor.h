@@ -51,7 +51,9 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   /// One wheel step of the main window, downward for a negative distance; false (1) while
   /// detached.
   Steinberg::tresult PLUGIN_API onWheel(float distance) override;
-  /// The host resized the view: the wrapper keeps the new size, the view its rectangle.
+  /// The host resized the view. A resizable editor: the wrapper keeps the new size, the view its
+  /// rectangle. A fixed-size one keeps the main window's size (only the rectangle's left and top
+  /// follow) and puts its window back to that size should the host have changed it.
   Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
   /// Attached, the size of the main window the view holds (at the rectangle's left and top);
   /// detached, the view's rectangle. An invalid argument for a null size.

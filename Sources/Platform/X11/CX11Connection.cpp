@@ -79,9 +79,12 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CX11Connection_open_NoTrueColor The X display '%1' offers no 24-bit TrueColor visual.",
                    CString(displayName));
-  char* names[AtomCount] = {const_cast<char*>("_XEMBED_INFO"), const_cast<char*>("_NET_WORKAREA"),
-                            const_cast<char*>("_NET_CURRENT_DESKTOP"), const_cast<char*>("_XEMBED")};
-  XInternAtoms(display, names, AtomCount, False, atoms);
+  const char* names[AtomCount] = {"_XEMBED_INFO",      "_NET_WORKAREA",       "_NET_CURRENT_DESKTOP",
+                                  "_XEMBED",           "WM_PROTOCOLS",        "WM_DELETE_WINDOW",
+                                  "WM_TAKE_FOCUS",     "WM_STATE",            "_MOTIF_WM_HINTS",
+                                  "_NET_WM_NAME",      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                  "_NET_WM_PID",       "UTF8_STRING"};
+  XInternAtoms(display, const_cast<char**>(names), AtomCount, False, atoms);
   int major = 0, minor = 0;
   Bool pixmaps = False;
   // A server on another machine offers the extension but cannot reach our memory; the first

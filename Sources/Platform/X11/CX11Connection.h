@@ -23,7 +23,23 @@ class CX11Window;
 class CX11Connection final : public CPlatformDisplay {
  public:
   /// The atoms the backend uses, interned once per connection.
-  enum EAtom { XEmbedInfo, NetWorkArea, NetCurrentDesktop, XEmbed, AtomCount };
+  enum EAtom {
+    XEmbedInfo,
+    NetWorkArea,
+    NetCurrentDesktop,
+    XEmbed,
+    WMProtocols,
+    WMDeleteWindow,
+    WMTakeFocus,
+    WMState,
+    MotifWMHints,
+    NetWMName,
+    NetWMWindowType,
+    NetWMWindowTypeDialog,
+    NetWMPid,
+    UTF8String,
+    AtomCount
+  };
 
   /// Opens the display (null or empty: $DISPLAY) and watches its descriptor on the main loop
   /// installed now, which must outlive the connection.

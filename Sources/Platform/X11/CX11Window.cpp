@@ -13,6 +13,7 @@
 #include "Core/CConsole.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11DialogHints.h"
 #include "Platform/X11/CX11ErrorTrap.h"
 
 namespace qen {
@@ -133,6 +134,8 @@ bool CX11Window::setFrame(int newX, int newY, int width, int height) {
   y = newY;
   if (!canSend()) return true;
   CX11ErrorTrap trap;
+  // The window manager learns the new fixed size first, or it would refuse the request.
+  if (isDialogWindow) CX11DialogHints::setFrame(*connection, window, x, y, width, height);
   XMoveResizeWindow(connection->getDisplay(), window, x, y, unsigned(width), unsigned(height));
   XFlush(connection->getDisplay());
   return true;
@@ -163,6 +166,41 @@ void CX11Window::raise() {
 void CX11Window::setStaysOnTop() {
   staysOnTop = true;
   raise();
+}
+
+void CX11Window::makeDialog(const CPlatformDialogInfo& info) {
+  if (!isTopLevel() || isDialogWindow || !canSend()) return;
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  owner = findHostTopLevel();
+  // A window manager takes a window only when it is mapped without override-redirect: the
+  // window leaves the screen for the change, before anything was painted on it.
+  XUnmapWindow(display, window);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = False;
+  XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+  CX11DialogHints::describe(*connection, window, info, owner, x, y, getWidth(), getHeight());
+  isDialogWindow = true;
+  selectInput();
+  XMapWindow(display, window);
+  raiseStayingOnTop();
+  XFlush(display);
+}
+
+Window CX11Window::findHostTopLevel() const {
+  for (const auto& entry : connection->getWindows()) {
+    const CX11Window* other = entry.second;
+    if (!other->isTopLevel() && other->canSend())
+      return CX11DialogHints::findClientTopLevel(*connection, Window(reinterpret_cast<std::uintptr_t>(other->getParent())));
+  }
+  return 0;
+}
+
+bool CX11Window::isViewable() const {
+  XWindowAttributes attributes{};
+  CX11ErrorTrap trap;
+  return canSend() && XGetWindowAttributes(connection->getDisplay(), window, &attributes) &&
+         attributes.map_state == IsViewable;
 }
 
 void CX11Window::raiseStayingOnTop() {
@@ -243,8 +281,10 @@ void CX11Window::handleEvent(const XEvent& event) {
       if (event.xdestroywindow.window == window && !isDestroying) handleWindowLost();
       break;
     case ButtonPress:
-      // A press asks for the keys again, also after the host took them away.
+      // A press asks for the keys again, also after the host took them away; a dialog takes
+      // them at once, as any window the user clicks into.
       isFocusDeclined = false;
+      if (isDialogWindow && canSend()) takeKeyboardFocus(event.xbutton.time);
       handleButton(event.xbutton);
       break;
     case ButtonRelease:
@@ -253,6 +293,16 @@ void CX11Window::handleEvent(const XEvent& event) {
     case ClientMessage:
       if (event.xclient.message_type == connection->getAtom(CX11Connection::XEmbed) && event.xclient.format == 32)
         handleXEmbed(event.xclient);
+      else if (event.xclient.message_type == connection->getAtom(CX11Connection::WMProtocols) &&
+               event.xclient.format == 32)
+        handleProtocol(event.xclient);
+      break;
+    case FocusIn:
+    case FocusOut:
+      handleFocusChange(event.xfocus);
+      break;
+    case ConfigureNotify:
+      if (event.xconfigure.window == window) keepOwnSize(event.xconfigure);
       break;
     case MotionNotify: {
       const XMotionEvent& motion = event.xmotion;
@@ -297,22 +347,36 @@ void CX11Window::followKeyboardWish(bool giving) {
   if (!canSend()) return;
   const bool wanted = getClient().platformWantsKeyboard();
   if (!wanted) isFocusDeclined = false;
-  if (giving && isKeyboardTaken && !wanted) giveKeyboardFocusBack();
-  if (!giving && !isKeyboardTaken && wanted && !isFocusDeclined) takeKeyboardFocus();
+  // A dialog keeps the keyboard while the user is in it, as other dialogs do; it gives it back
+  // when it closes.
+  if (giving && isKeyboardTaken && !wanted && !isDialogWindow) giveKeyboardFocusBack();
+  if (!giving && !isKeyboardTaken && wanted && !isFocusDeclined && (!isDialogWindow || isViewable()))
+    takeKeyboardFocus(CurrentTime);
 }
 
 void CX11Window::selectInput() {
-  // Keys are asked for only while ours: otherwise they travel on to the host's windows.
-  XSelectInput(connection->getDisplay(), window, WindowEvents | (isKeyboardTaken || hasEmbedFocus ? KeyPressMask : 0));
+  // Keys are asked for only while ours: otherwise they travel on to the host's windows. A
+  // dialog has them only while it has the focus, and follows the focus.
+  const long keys = isDialogWindow                         ? KeyPressMask | FocusChangeMask
+                    : isKeyboardTaken || hasEmbedFocus ? KeyPressMask
+                                                           : 0;
+  XSelectInput(connection->getDisplay(), window, WindowEvents | keys);
 }
 
-void CX11Window::takeKeyboardFocus() {
+void CX11Window::takeKeyboardFocus(Time time) {
   Display* display = connection->getDisplay();
   CX11ErrorTrap trap;
-  XGetInputFocus(display, &focusBefore, &focusRevertBefore);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  // Taken again while held: the window that had it before stays the one to hand it back to.
+  if (focus != window) {
+    focusBefore = focus;
+    focusRevertBefore = revert;
+  }
   isKeyboardTaken = true;
   selectInput();
-  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSetInputFocus(display, window, RevertToParent, time);
   // A host that speaks XEmbed keeps its own focus chain: it is told that we took the keys,
   // unless it has just handed them to us.
   if (embedder && !hasEmbedFocus) sendXEmbed(XEmbedRequestFocus);
@@ -331,11 +395,13 @@ void CX11Window::giveKeyboardFocusBack() {
   // Someone who took the focus meanwhile keeps it.
   if (focus == window) {
     const bool hadWindow = focusBefore != None && focusBefore != PointerRoot && focusBefore != window;
+    // A dialog the window manager gave the focus to hands it to the host's window.
+    const Window target = hadWindow ? focusBefore : owner;
     const unsigned long errorsBefore = connection->getErrorCount();
-    if (hadWindow) XSetInputFocus(display, focusBefore, focusRevertBefore, CurrentTime);
+    if (target) XSetInputFocus(display, target, hadWindow ? focusRevertBefore : RevertToParent, CurrentTime);
     XSync(display, False);
     // The window that had it may be gone: the focus then goes to the root's pointer rule.
-    if (!hadWindow || connection->getErrorCount() != errorsBefore)
+    if (!target || connection->getErrorCount() != errorsBefore)
       XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
   }
   XFlush(display);
@@ -379,6 +445,44 @@ void CX11Window::handleXEmbed(const XClientMessageEvent& message) {
       break;
   }
   XFlush(display);
+}
+
+void CX11Window::handleProtocol(const XClientMessageEvent& message) {
+  if (!isDialogWindow || !canSend()) return;
+  const Atom protocol = Atom(message.data.l[0]);
+  if (protocol == connection->getAtom(CX11Connection::WMTakeFocus)) {
+    CX11ErrorTrap trap;
+    XSetInputFocus(connection->getDisplay(), window, RevertToParent, Time(message.data.l[1]));
+    XFlush(connection->getDisplay());
+  } else if (protocol == connection->getAtom(CX11Connection::WMDeleteWindow)) {
+    getClient().platformCloseRequested();
+  }
+}
+
+void CX11Window::handleFocusChange(const XFocusChangeEvent& event) {
+  // Grabs (a window manager's key bindings) and the pointer's own focus rule move nothing.
+  if (!isDialogWindow || event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+      event.detail == NotifyInferior || event.detail == NotifyPointerRoot || event.detail == NotifyDetailNone)
+    return;
+  if (event.type == FocusIn) {
+    isKeyboardTaken = true;
+    isFocusDeclined = false;
+    return;
+  }
+  isKeyboardTaken = false;
+  // The focus went to a window not ours (the user clicked elsewhere) while the client wanted
+  // keys: it lets go of them and does not take them back until a click or a new wish.
+  isFocusDeclined = getClient().platformWantsKeyboard();
+  if (isFocusDeclined) getClient().platformFocusOut();
+}
+
+void CX11Window::keepOwnSize(const XConfigureEvent& event) {
+  if (isTopLevel() || !canSend() || !surface) return;
+  if (event.width == surface->getWidth() && event.height == surface->getHeight()) return;
+  // The host's request for another size; what the window shows is only ever what we painted.
+  CX11ErrorTrap trap;
+  XResizeWindow(connection->getDisplay(), window, unsigned(surface->getWidth()), unsigned(surface->getHeight()));
+  XFlush(connection->getDisplay());
 }
 
 void CX11Window::sendXEmbed(long message) {

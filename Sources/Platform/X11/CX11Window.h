@@ -1,9 +1,11 @@
 #pragma once
 // A window on an X display: a child of the host's window (the editor, announced to the host
-// with _XEMBED_INFO, answering a host's XEmbed focus and activation messages) or an
-// override-redirect top-level window of our own (popups and separate windows), placed exactly
-// where it is asked to be. Its pixels live in a CX11Surface; a redisplay request or an Expose
-// runs the client's paint and then sends the painted pixels.
+// with _XEMBED_INFO, answering a host's XEmbed focus and activation messages, keeping its own
+// size whatever the host does to it) or a top-level window of our own: override-redirect for
+// popups, placed exactly where it is asked to be, or a dialog that a window manager manages
+// (transient for the host's window, closed through WM_DELETE_WINDOW, taking the keyboard on a
+// click). Its pixels live in a CX11Surface; a redisplay request or an Expose runs the client's
+// paint and then sends the painted pixels.
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -57,6 +59,11 @@ class CX11Window final : public CPlatformWindow {
   void raise() override;
   /// From now on the window is raised above the connection's other windows whenever one rises.
   void setStaysOnTop() override;
+  /// Hands an override-redirect top-level window to the window manager as a dialog without
+  /// decorations (CX11DialogHints), transient for the host's top-level window that holds the
+  /// connection's child window; shown again at once. Without a window manager it stays where
+  /// it is and works as before.
+  void makeDialog(const CPlatformDialogInfo& info) override;
   /// Collects the rectangle (cut to the window, whole pixels) for the paint that one posted
   /// work runs for all requests made until it runs.
   void invalidate(double x, double y, double width, double height) override;
@@ -69,6 +76,10 @@ class CX11Window final : public CPlatformWindow {
   /// True once the X window is gone without us (its parent was destroyed or the server went).
   bool isLost() const noexcept { return isWindowLost; }
   bool getStaysOnTop() const noexcept { return staysOnTop; }
+  /// True once makeDialog made the window a dialog.
+  bool isDialog() const noexcept { return isDialogWindow; }
+  /// The host's top-level window a dialog is transient for; 0 for none.
+  Window getOwner() const noexcept { return owner; }
   /// The X11 surface; null until sized.
   const CX11Surface* getX11Surface() const noexcept { return surface.get(); }
   /// The areas painted and sent since the last call, in painting order, at most the latest 64
@@ -101,8 +112,16 @@ class CX11Window final : public CPlatformWindow {
   void runPaint();
   void raiseStayingOnTop();
   bool canSend() const noexcept;
-  void takeKeyboardFocus();
+  void takeKeyboardFocus(Time time);
   void giveKeyboardFocusBack();
+  // The server shows the window (it is mapped, as are its ancestors).
+  bool isViewable() const;
+  // The host's top-level window holding this connection's child window; 0 without one.
+  Window findHostTopLevel() const;
+  void handleProtocol(const XClientMessageEvent& message);
+  void handleFocusChange(const XFocusChangeEvent& event);
+  // Puts a child window that somebody else resized back to the size of its pixels.
+  void keepOwnSize(const XConfigureEvent& event);
   void handleButton(const XButtonEvent& event);
   void handleKey(const XKeyEvent& event);
   void handleXEmbed(const XClientMessageEvent& message);
@@ -133,6 +152,8 @@ class CX11Window final : public CPlatformWindow {
   bool isWindowLost = false;
   bool isDestroying = false;
   bool staysOnTop = false;
+  bool isDialogWindow = false;
+  Window owner = 0;
   int x;
   int y;
 };
