@@ -59,7 +59,9 @@ class KadrinDesktopOnX11 : public EditorFixture, public ::testing::WithParamInte
     pumpRounds(10);
   }
   void TearDown() override {
-    if (editor) EXPECT_EQ(editor->removed(), kResultOk);
+    if (editor) {
+      EXPECT_EQ(editor->removed(), kResultOk);
+    }
     editor = nullptr;
     display.reset();
     windowManager.reset();
@@ -265,7 +267,9 @@ TEST_P(KadrinDesktopOnX11, TheWindowManagersCloseRequestClosesAWindowAsItsCloseB
   sendDeleteWindow(id);
   ASSERT_TRUE(waitFor([&] { return !openedWindow(opener, "ui:win-settings"); }));
   EXPECT_FALSE(exists(id));
-  if (GetParam()) EXPECT_TRUE(waitFor([&] { return !isListedByTheWindowManager(id); }));
+  if (GetParam()) {
+    EXPECT_TRUE(waitFor([&] { return !isListedByTheWindowManager(id); }));
+  }
   // It opens again as before.
   EXPECT_TRUE(openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings"));
 }
