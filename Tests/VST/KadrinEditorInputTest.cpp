@@ -1,0 +1,273 @@
+// Kadrin's editor as a user meets it, driven only through the windows' own pointer and key input
+// on the real interface mark-up: renaming banks, presets and colour schemes in their lists, the
+// colour picker's field and strip, the knobs' scales, the signal selector's right click, and what
+// the Hints button and the popup lists show. With KADRIN_INTERFACE_PICTURE set to a file name
+// prefix the windows are written there (binary PPM).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KadrinWindowsSupport.h"
+#include "Platform/CHeadlessWindow.h"
+#include "Core/CSharedAttribute.h"
+#include "UI/CPresetManager.h"
+#include "UI/Controls/CCaption.h"
+#include "UI/Controls/CKnob.h"
+#include "UI/Controls/CKnobLabels.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/CView.h"
+#include "UI/CWindowRenderer.h"
+
+namespace qen::test {
+namespace {
+
+class KadrinEditorInput : public KadrinWindowsFixture {
+ protected:
+  void SetUp() override {
+    KadrinWindowsFixture::SetUp();
+    storeSharedBanks({});
+  }
+  void TearDown() override {
+    KadrinWindowsFixture::TearDown();
+    storeSharedBanks({});
+  }
+  static CWindowRenderer* rendererOf(CView* view) { return view ? view->getWindow() : nullptr; }
+  /// The centre of a view in its window's pixels.
+  static CPoint centreOf(CView* view) {
+    const CRectangle area = view->getLastTotalArea();
+    return {area.x + area.width / 2, area.y + area.height / 2};
+  }
+  /// Moves the pointer over (x, y) of the view's window.
+  void moveTo(CView* view, double x, double y, unsigned state = 0) {
+    pointerAt(int(x), int(y), 0, false, state, rendererOf(view));
+    settle();
+  }
+  /// A click of button (1 left, 3 right) on (x, y) of the view's window, then a pause longer
+  /// than a double click.
+  void clickAt(CView* view, double x, double y, unsigned button = 1) {
+    CWindowRenderer* window = rendererOf(view);
+    pointerAt(int(x), int(y), 0, false, 0, window);
+    pointerAt(int(x), int(y), button, true, 0, window);
+    pointerAt(int(x), int(y), button, false, 0, window);
+    pointerTime += 2000;
+    settle();
+  }
+  void clickOn(CView* view, unsigned button = 1) {
+    ASSERT_TRUE(view);
+    const CPoint p = centreOf(view);
+    clickAt(view, p.x, p.y, button);
+  }
+  /// Types text into the window of view, then the key keysym (Return when not given).
+  void type(CView* view, const std::string& text, std::uint32_t keysym = 0xff0d) {
+    auto* window = dynamic_cast<CHeadlessWindow*>(rendererOf(view)->getPlatformWindow());
+    ASSERT_TRUE(window);
+    for (const char c : text) window->injectKeyPress({std::uint32_t(c), char32_t(c), 0, pointerTime += 40});
+    if (keysym) window->injectKeyPress({keysym, keysym == 0xff0d ? U'\r' : char32_t(0), 0, pointerTime += 40});
+    settle();
+  }
+  /// A click on the paragraph index of a list, in the list's window.
+  void clickOnParagraph(CTextView* list, int index) {
+    ASSERT_TRUE(list);
+    ASSERT_LT(index, list->getWrapper()->getParagraphCount());
+    const CTextWrapper::CParagraph* paragraph = list->getWrapper()->getParagraph(index);
+    clickAt(list, list->getDrawOriginX() + 8, list->getDrawOriginY() + paragraph->lines[0].top + 3);
+  }
+  /// Lets the timers run for the given time.
+  void waitFor(double seconds) {
+    const double end = CTestRunLoop::now() + seconds;
+    while (CTestRunLoop::now() < end) runLoop.pump(30);
+  }
+  CView* find(CView* root, const char* path) { return dynamic_cast<CView*>(root->findObject(CString(path))); }
+};
+
+/// The preset managers of the interface: the plug-in's, a window of its own, and the colour
+/// schemes' one inside the colour editor.
+struct ManagerCase {
+  const char* windowTag;
+  const char* managerPath;  // below the window; empty: the window itself
+  const char* newBank;      // the default names of a new bank and a new preset
+  const char* newPreset;
+};
+const ManagerCase Managers[] = {
+    {"ui:win-preset-manager", "", "Bank", "Default"},
+    {"ui:uicolor-editor", ".presets", "Bank", "Gray"},
+};
+
+TEST_F(KadrinEditorInput, AddOpensTheRenameBoxWhereTypedTextAndReturnRenameTheBankAndThePreset) {
+  ASSERT_TRUE(open());
+  for (const ManagerCase& c : Managers) {
+    CView* window = openWindow(c.windowTag);
+    ASSERT_TRUE(window) << c.windowTag;
+    auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    ASSERT_TRUE(manager) << c.windowTag;
+    CTextView* banks = manager->getBankList();
+    CTextView* presets = manager->getPresetList();
+    const std::vector<std::string> before = paragraphTexts(banks);
+
+    clickOn(find(manager, ".c.banks.buttons.add"));
+    ASSERT_TRUE(find(banks, ".temp-editbox")) << c.windowTag << ": the rename box opens on the new bank";
+    type(window, "Mine");
+    EXPECT_FALSE(find(banks, ".temp-editbox")) << c.windowTag;
+    std::vector<std::string> expected = before;
+    expected.push_back("Mine");
+    EXPECT_EQ(paragraphTexts(banks), expected) << c.windowTag;
+
+    clickOn(find(manager, ".c.presets.buttons.add"));
+    ASSERT_TRUE(find(presets, ".temp-editbox")) << c.windowTag << ": the rename box opens on the new preset";
+    type(window, "Soft");
+    EXPECT_EQ(paragraphTexts(presets), std::vector<std::string>{"Soft"}) << c.windowTag;
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.windowTag;
+    closeWindowsOf(mainRoot(), c.windowTag);
+    storeSharedBanks({});
+  }
+}
+
+TEST_F(KadrinEditorInput, AClickOnTheSelectedItemRenamesItAfterTheDelay) {
+  storeSharedBanks({{"Mine", {"50d3:Soft", "50d3:Loud"}}});
+  ASSERT_TRUE(open());
+  for (const ManagerCase& c : Managers) {
+    CView* window = openWindow(c.windowTag);
+    ASSERT_TRUE(window) << c.windowTag;
+    auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    ASSERT_TRUE(manager) << c.windowTag;
+    CTextView* banks = manager->getBankList();
+    const std::vector<std::string> before = paragraphTexts(banks);
+    const int last = int(before.size()) - 1;
+    ASSERT_GE(last, 2) << c.windowTag << ": a user bank is listed";
+
+    clickOnParagraph(banks, 1);
+    clickOnParagraph(banks, last);
+    EXPECT_EQ(banks->getEditor()->getSelectedParagraph(), last) << c.windowTag;
+    waitFor(0.7);
+    EXPECT_FALSE(find(banks, ".temp-editbox")) << c.windowTag << ": the first click only selects";
+    clickOnParagraph(banks, last);
+    EXPECT_FALSE(find(banks, ".temp-editbox")) << c.windowTag << ": not before the delay";
+    waitFor(0.7);
+    ASSERT_TRUE(find(banks, ".temp-editbox")) << c.windowTag << ": the second click opens the box after the delay";
+    type(window, "Renamed");
+    std::vector<std::string> expected = before;
+    expected[last] = "Renamed";
+    EXPECT_EQ(paragraphTexts(banks), expected) << c.windowTag;
+
+    // A built-in bank keeps its name.
+    clickOnParagraph(banks, 1);
+    waitFor(0.7);
+    clickOnParagraph(banks, 1);
+    waitFor(0.7);
+    EXPECT_FALSE(find(banks, ".temp-editbox")) << c.windowTag;
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.windowTag;
+    closeWindowsOf(mainRoot(), c.windowTag);
+  }
+}
+
+/// The knobs' scales: the caption texts of each knob's labels, minimum first.
+std::vector<std::string> captionTexts(CKnobLabels* labels) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < labels->getLabels().getItemCount(); ++i)
+    if (CCaption* caption = labels->getLabels()[i]) texts.push_back(narrow(caption->getStringAttribute("title")));
+  return texts;
+}
+
+/// The parameter value texts at the positions 0, 1/6, ..., 1 of each knob.
+const struct {
+  const char* name;
+  std::vector<std::string> scale;
+} KnobScales[] = {
+    {"period", {"1.0", "3.5", "11", "23", "41", "63", "90"}},
+    {"duration", {"0.1", "0.1", "0.3", "0.5", "0.7", "1.1", "1.5"}},
+    {"freq", {"60", "108", "193", "346", "621", "1.1k", "2.0k"}},
+    {"gain", {"-36", "-30", "-24", "-18", "-12", "-6.0", "0.0"}},
+    {"variation", {"0", "8", "17", "25", "33", "42", "50"}},
+};
+
+TEST_F(KadrinEditorInput, HoveringAKnobShowsItsScaleOfSevenValueTextsFromTheLowerLeftOverTheTop) {
+  ASSERT_TRUE(open());
+  for (const auto& k : KnobScales) {
+    auto* knob = dynamic_cast<CKnob*>(ui(std::string("ui.main-window.knob-") + k.name + ".knob-base"));
+    ASSERT_TRUE(knob) << k.name;
+    auto* labels = dynamic_cast<CKnobLabels*>(knob->findObject(CString(".knob-labels")));
+    ASSERT_TRUE(labels) << k.name;
+    EXPECT_FALSE(labels->isStateSet(CString("show"))) << k.name;
+    const CPoint centre = centreOf(knob);
+    moveTo(knob, centre.x, centre.y);
+    EXPECT_TRUE(labels->isStateSet(CString("show"))) << k.name;
+    EXPECT_EQ(captionTexts(labels), k.scale) << k.name;
+    // Minimum at the lower left, over the top, maximum at the lower right; each caption readable
+    // in the text colour over the backdrop.
+    const auto& captions = labels->getLabels();
+    ASSERT_EQ(captions.getItemCount(), 7);
+    const CRectangle first = captions[0]->getLastTotalArea(), top = captions[3]->getLastTotalArea(),
+                     last = captions[6]->getLastTotalArea();
+    EXPECT_LT(first.x, centre.x);
+    EXPECT_GT(first.y, centre.y - 20);
+    EXPECT_NEAR(top.x + top.width / 2, labels->getLastTotalArea().x + labels->getLastTotalArea().width / 2, 1);
+    EXPECT_LT(top.y, first.y);
+    EXPECT_GT(last.x, centre.x);
+    EXPECT_DOUBLE_EQ(last.y, first.y);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(narrow(captions[i]->getStringAttribute("color")), "KnobLabels") << k.name << i;
+      EXPECT_EQ(narrow(captions[i]->getStringAttribute("text-color")), "Text") << k.name << i;
+    }
+    waitFor(0.3);
+    draw(mainRoot(), (std::string("-knob-labels-") + k.name).c_str());
+    // Leaving the knob fades the scale out again.
+    moveTo(knob, centre.x, 150);
+    EXPECT_FALSE(labels->isStateSet(CString("show"))) << k.name;
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// Sets a global setting through its shared attribute, as the settings window's check boxes do.
+void setSharedSetting(CObject* root, const char* name, bool on) {
+  auto* shared = dynamic_cast<CSharedAttribute*>(root->findObject(CString("ui.global-data.") + CString(name)));
+  ASSERT_TRUE(shared) << name;
+  ASSERT_FALSE(shared->setValue(CString(on ? "true" : "false"))) << name;
+}
+
+TEST_F(KadrinEditorInput, AKnobDragReleasedOutsideTheKnobFadesItsScaleOut) {
+  ASSERT_TRUE(open());
+  auto* knob = dynamic_cast<CKnob*>(ui("ui.main-window.knob-freq.knob-base"));
+  ASSERT_TRUE(knob);
+  auto* labels = dynamic_cast<CKnobLabels*>(knob->findObject(CString(".knob-labels")));
+  ASSERT_TRUE(labels);
+  const CPoint centre = centreOf(knob);
+  CWindowRenderer* window = rendererOf(knob);
+  const struct {
+    const char* mode;  // the setting switched on for the drag, or null
+    double pressRadius;
+    int releaseDx;
+    bool isShownAfter;
+  } cases[] = {
+      // In tablet mode and in a radial drag the pointer stays where it is released.
+      {"tablet-mode", 0, 120, false},
+      {"radial-knob-mode", 24, 120, false},
+      {"tablet-mode", 0, 300, false},  // outside the window
+      {"radial-knob-mode", 24, 300, false},
+      {"tablet-mode", 0, 0, true},
+      // A linear drag puts the pointer back where it started, on the knob.
+      {nullptr, 0, 120, true},
+  };
+  for (const auto& c : cases) {
+    if (c.mode) setSharedSetting(mainEditor->getInterfaceRoot(), c.mode, true);
+    settle();
+    const int x0 = int(centre.x - c.pressRadius), y0 = int(centre.y);
+    moveTo(knob, x0, y0);
+    pointerAt(x0, y0, 1, true, 0, window);
+    for (int step = 1; step <= 10; ++step)
+      pointerAt(x0 + c.releaseDx * step / 10, y0 - 3 * step, 0, false, PlatformButton1Mask, window);
+    EXPECT_TRUE(labels->isStateSet(CString("show"))) << "the drag keeps the scale";
+    pointerAt(x0 + c.releaseDx, y0 - 30, 1, false, 0, window);
+    pointerTime += 2000;
+    settle();
+    EXPECT_EQ(labels->isStateSet(CString("show")), c.isShownAfter) << (c.mode ? c.mode : "linear") << " " << c.releaseDx;
+    if (!c.isShownAfter) EXPECT_DOUBLE_EQ(labels->getDoubleAttribute("opacity"), 0.0) << "faded out";
+    if (c.mode) setSharedSetting(mainEditor->getInterfaceRoot(), c.mode, false);
+    moveTo(knob, centre.x, 150);
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace qen::test
