@@ -11,8 +11,10 @@
 #include "KadrinWindowsSupport.h"
 #include "Platform/CHeadlessWindow.h"
 #include "Core/CSharedAttribute.h"
+#include "UI/CDynamicColor.h"
 #include "UI/CPresetManager.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/CTextView.h"
@@ -266,6 +268,53 @@ TEST_F(KadrinEditorInput, AKnobDragReleasedOutsideTheKnobFadesItsScaleOut) {
     if (c.mode) setSharedSetting(mainEditor->getInterfaceRoot(), c.mode, false);
     moveTo(knob, centre.x, 150);
   }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinEditorInput, DragsInTheColourFieldAndTheHueStripChangeTheEditedColourAndItsReadOut) {
+  ASSERT_TRUE(open());
+  CView* editor = openWindow("ui:uicolor-editor");
+  ASSERT_TRUE(editor);
+  auto* picker = dynamic_cast<CColorPicker*>(find(editor, ".picker"));
+  CView* grad = find(editor, ".picker.grad-frame.grad");
+  CView* spec = find(editor, ".picker.spec-frame.spec");
+  auto* readout = dynamic_cast<CTextView*>(find(editor, ".picker.color-frame.editbox.readout"));
+  ASSERT_TRUE(picker && grad && spec && readout);
+  CObject* panel = ui("ui.palette.Panel");
+  ASSERT_EQ(static_cast<CObject*>(picker->getEditedColor()), panel) << "the list starts on the panel colour";
+  CWindowRenderer* window = rendererOf(editor);
+  const CRectangle field = grad->getLastTotalArea(), strip = spec->getLastTotalArea();
+
+  const struct {
+    const char* what;
+    CRectangle area;
+    CPoint press, to;  // relative to the area; the drag may leave it
+    const char* hex;
+  } drags[] = {
+      {"field, beyond its top-left corner", field, {10, 10}, {-20, -20}, "ffffff"},
+      {"field, down to its bottom edge", field, {100, 100}, {128, 300}, "000000"},
+      {"field, to its top-right corner", field, {200, 20}, {300, -20}, nullptr},
+      {"strip, beyond its top", strip, {16, 100}, {16, -40}, "ff0000"},
+      {"strip, to its middle", strip, {16, 10}, {16, 128}, "00ffff"},
+  };
+  for (const auto& d : drags) {
+    const double x0 = d.area.x + d.press.x, y0 = d.area.y + d.press.y;
+    const double x1 = d.area.x + d.to.x, y1 = d.area.y + d.to.y;
+    moveTo(editor, x0, y0);
+    pointerAt(int(x0), int(y0), 1, true, 0, window);
+    for (int step = 1; step <= 8; ++step)
+      pointerAt(int(x0 + (x1 - x0) * step / 8), int(y0 + (y1 - y0) * step / 8), 0, false, PlatformButton1Mask, window);
+    EXPECT_TRUE(picker->getIsDragging()) << d.what;
+    pointerAt(int(x1), int(y1), 1, false, 0, window);
+    pointerTime += 2000;
+    settle();
+    EXPECT_FALSE(picker->getIsDragging()) << d.what;
+    if (!d.hex) continue;
+    ASSERT_EQ(paragraphTexts(readout).size(), 1u) << d.what;
+    EXPECT_EQ(paragraphTexts(readout)[0], d.hex) << d.what;
+    EXPECT_EQ(narrow(panel->getStringAttribute("tone")), d.hex) << d.what;
+  }
+  draw(editor, "-color-picker");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
