@@ -318,5 +318,33 @@ TEST_F(KadrinEditorInput, DragsInTheColourFieldAndTheHueStripChangeTheEditedColo
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+TEST_F(KadrinEditorInput, ARightClickOnTheSignalSelectorTogglesBetweenTheDefaultAndTheLastOtherSignal) {
+  ASSERT_TRUE(open());
+  CView* button = find(mainRoot(), ".title-bar.param-value-selector.object0.button");
+  ASSERT_TRUE(button);
+  const char* signal = "plugin.modMain.modKadrinModule.signal";
+  ASSERT_EQ(audioValue(signal), 0.0) << "Beep, the default";
+
+  // Chosen from the popup list with the pointer.
+  clickOn(button);
+  CView* popup = childWindow(button, "ui:window-app-popup-list");
+  ASSERT_TRUE(popup);
+  auto* list = dynamic_cast<CTextView*>(find(popup, ".list"));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(paragraphTexts(list).at(2), "Mute");
+  clickOnParagraph(list, 2);
+  runLoop.pumpAll();
+  ASSERT_EQ(audioValue(signal), 2.0);
+  EXPECT_FALSE(childWindow(button, "ui:window-app-popup-list")) << "the choice closes the list";
+
+  for (const double expected : {0.0, 2.0, 0.0}) {
+    clickOn(button, 3);
+    runLoop.pumpAll();
+    EXPECT_EQ(audioValue(signal), expected);
+    EXPECT_FALSE(childWindow(button, "ui:window-app-popup-list")) << "a right click opens no list";
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace qen::test
