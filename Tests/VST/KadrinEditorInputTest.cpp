@@ -5,6 +5,7 @@
 // prefix the windows are written there (binary PPM).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Core/CSharedAttribute.h"
 #include "UI/CDynamicColor.h"
 #include "UI/CPresetManager.h"
+#include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CKnob.h"
@@ -343,6 +345,100 @@ TEST_F(KadrinEditorInput, ARightClickOnTheSignalSelectorTogglesBetweenTheDefault
     EXPECT_EQ(audioValue(signal), expected);
     EXPECT_FALSE(childWindow(button, "ui:window-app-popup-list")) << "a right click opens no list";
   }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The pixels the window shows inside a view's area.
+std::vector<std::uint32_t> pixelsOf(const CMemorySurface& surface, CView* view) {
+  const CRectangle area = view->getLastTotalArea();
+  std::vector<std::uint32_t> pixels;
+  for (int y = int(area.y); y < int(area.y + area.height); ++y)
+    for (int x = int(area.x); x < int(area.x + area.width); ++x) pixels.push_back(surface.getPixel(x, y));
+  return pixels;
+}
+
+TEST_F(KadrinEditorInput, TheHintsButtonLooksDifferentOnAndOff) {
+  ASSERT_TRUE(open());
+  auto* hints = dynamic_cast<CButton*>(find(mainRoot(), ".title-bar.button-hints"));
+  ASSERT_TRUE(hints);
+  CWindowRenderer* window = rendererOf(hints);
+  // Drawn with the pointer away from it, so that only its own state shows.
+  const auto look = [&](const char* suffix) {
+    moveTo(hints, 5, 150);
+    waitFor(0.2);
+    return pixelsOf(draw(window, suffix), hints);
+  };
+  const std::vector<std::uint32_t> off = look("-hints-off");
+  clickOn(hints);
+  ASSERT_TRUE(hints->getBoolAttribute("is-active"));
+  const std::vector<std::uint32_t> on = look("-hints-on");
+  EXPECT_NE(on, off) << "the active look";
+  clickOn(hints);
+  ASSERT_FALSE(hints->getBoolAttribute("is-active"));
+  EXPECT_EQ(look("-hints-off-again"), off);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The pixels a paragraph's first line takes in a list's window.
+std::vector<std::uint32_t> paragraphPixels(const CMemorySurface& surface, CTextView* list, int index) {
+  const CTextWrapper::CParagraph* paragraph = list->getWrapper()->getParagraph(index);
+  const CRectangle area = list->getLastTotalArea();
+  const int top = int(list->getDrawOriginY() + paragraph->lines[0].top);
+  std::vector<std::uint32_t> pixels;
+  for (int y = top; y < top + int(paragraph->lines[0].height); ++y)
+    for (int x = int(area.x); x < int(area.x + area.width); ++x) pixels.push_back(surface.getPixel(x, y));
+  return pixels;
+}
+
+TEST_F(KadrinEditorInput, PopupListsMarkTheCurrentItemAndHighlightTheHoveredOne) {
+  storeSharedBanks({{"Mine", {"50d3:Soft", "50d3:Loud"}}});
+  ASSERT_TRUE(open());
+  const char* signal = "plugin.modMain.modKadrinModule.signal";
+  CView* selector = find(mainRoot(), ".title-bar.param-value-selector.object0.button");
+  CView* presets = find(mainRoot(), ".title-bar.button-presets");
+  ASSERT_TRUE(selector && presets);
+
+  // The signal's list opens with the current signal selected; a click on it again only closes it.
+  clickOn(selector);
+  auto* signals = dynamic_cast<CTextView*>(find(childWindow(selector, "ui:window-app-popup-list"), ".list"));
+  ASSERT_TRUE(signals);
+  EXPECT_EQ(signals->getEditor()->getSelectedParagraph(), 0) << "Beep";
+  clickOnParagraph(signals, 1);
+  runLoop.pumpAll();
+  ASSERT_EQ(audioValue(signal), 1.0) << "Noise";
+  clickOn(selector);
+  CView* popup = childWindow(selector, "ui:window-app-popup-list");
+  signals = dynamic_cast<CTextView*>(find(popup, ".list"));
+  ASSERT_TRUE(signals);
+  EXPECT_EQ(signals->getEditor()->getSelectedParagraph(), 1) << "Noise";
+
+  // The paragraph under the pointer is highlighted.
+  CWindowRenderer* window = rendererOf(signals);
+  const CPoint away = {signals->getDrawOriginX() + 8, signals->getDrawOriginY() +
+                                                         signals->getWrapper()->getParagraph(0)->lines[0].top + 3};
+  moveTo(signals, away.x, away.y);
+  const std::vector<std::uint32_t> plain = paragraphPixels(draw(window, "-signals"), signals, 2);
+  moveTo(signals, away.x, signals->getDrawOriginY() + signals->getWrapper()->getParagraph(2)->lines[0].top + 3);
+  const std::vector<std::uint32_t> hovered = paragraphPixels(draw(window, "-signals-hover"), signals, 2);
+  EXPECT_NE(hovered, plain) << "the hovered paragraph";
+  clickOnParagraph(signals, 1);
+  runLoop.pumpAll();
+  EXPECT_EQ(audioValue(signal), 1.0);
+  EXPECT_FALSE(childWindow(selector, "ui:window-app-popup-list")) << "a click on the current signal closes the list";
+
+  // The presets' list marks the host's current program.
+  clickOn(presets);
+  auto* banks = dynamic_cast<CTextView*>(find(childWindow(presets, "ui:window-app-popup-list"), ".list"));
+  ASSERT_TRUE(banks);
+  clickOnParagraph(banks, 0);
+  CView* sessionPopup = childWindow(banks, "ui:window-app-popup-list");
+  auto* session = dynamic_cast<CTextView*>(find(sessionPopup, ".list"));
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->getWrapper()->getActiveParagraph(), 0) << "the current program";
+  EXPECT_FALSE(session->getStringAttribute("active-paragraph-prefix").isEmpty());
+  moveTo(session, session->getDrawOriginX() + 8,
+         session->getDrawOriginY() + session->getWrapper()->getParagraph(1)->lines[0].top + 3);
+  draw(sessionPopup, "-session-programs");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
