@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Core/CAppData.h"
+#include "Core/CompressedDataBlock.h"
+#include "Core/CSharedAttribute.h"
 #include "KadrinWindowsSupport.h"
 #include "Platform/CHeadlessWindow.h"
-#include "Core/CSharedAttribute.h"
 #include "UI/CDynamicColor.h"
 #include "UI/CPresetManager.h"
 #include "UI/Controls/CButton.h"
@@ -31,11 +33,17 @@ class KadrinEditorInput : public KadrinWindowsFixture {
  protected:
   void SetUp() override {
     KadrinWindowsFixture::SetUp();
-    storeSharedBanks({});
+    clearStoredBanks();
   }
   void TearDown() override {
     KadrinWindowsFixture::TearDown();
+    clearStoredBanks();
+  }
+  /// No user banks of presets nor of colour schemes.
+  static void clearStoredBanks() {
     storeSharedBanks({});
+    EXPECT_FALSE(AppDataGlobal.setData(CString("uicolor-presets-user"), CByteBuffer(), nullptr,
+                                       CompressedDataTag::AppDataList));
   }
   static CWindowRenderer* rendererOf(CView* view) { return view ? view->getWindow() : nullptr; }
   /// The centre of a view in its window's pixels.
@@ -44,8 +52,8 @@ class KadrinEditorInput : public KadrinWindowsFixture {
     return {area.x + area.width / 2, area.y + area.height / 2};
   }
   /// Moves the pointer over (x, y) of the view's window.
-  void moveTo(CView* view, double x, double y, unsigned state = 0) {
-    pointerAt(int(x), int(y), 0, false, state, rendererOf(view));
+  void moveTo(CView* view, double x, double y) {
+    pointerAt(int(x), int(y), 0, false, 0, rendererOf(view));
     settle();
   }
   /// A click of button (1 left, 3 right) on (x, y) of the view's window, then a pause longer
@@ -63,13 +71,19 @@ class KadrinEditorInput : public KadrinWindowsFixture {
     const CPoint p = centreOf(view);
     clickAt(view, p.x, p.y, button);
   }
-  /// Types text into the window of view, then the key keysym (Return when not given).
-  void type(CView* view, const std::string& text, std::uint32_t keysym = 0xff0d) {
+  /// Types text into the window of view, then Return.
+  void type(CView* view, const std::string& text) {
     auto* window = dynamic_cast<CHeadlessWindow*>(rendererOf(view)->getPlatformWindow());
     ASSERT_TRUE(window);
     for (const char c : text) window->injectKeyPress({std::uint32_t(c), char32_t(c), 0, pointerTime += 40});
-    if (keysym) window->injectKeyPress({keysym, keysym == 0xff0d ? U'\r' : char32_t(0), 0, pointerTime += 40});
+    window->injectKeyPress({0xff0d, U'\r', 0, pointerTime += 40});
     settle();
+  }
+  /// The text of the rename box open over a paragraph of the list; empty without one.
+  std::string renameBoxText(CTextView* list) {
+    auto* readout = dynamic_cast<CTextView*>(list->findObject(CString(".temp-editbox.readout")));
+    const std::vector<std::string> texts = paragraphTexts(readout);
+    return texts.empty() ? "" : texts[0];
   }
   /// A click on the paragraph index of a list, in the list's window.
   void clickOnParagraph(CTextView* list, int index) {
@@ -112,6 +126,7 @@ TEST_F(KadrinEditorInput, AddOpensTheRenameBoxWhereTypedTextAndReturnRenameTheBa
 
     clickOn(find(manager, ".c.banks.buttons.add"));
     ASSERT_TRUE(find(banks, ".temp-editbox")) << c.windowTag << ": the rename box opens on the new bank";
+    EXPECT_EQ(renameBoxText(banks), c.newBank) << c.windowTag;
     type(window, "Mine");
     EXPECT_FALSE(find(banks, ".temp-editbox")) << c.windowTag;
     std::vector<std::string> expected = before;
@@ -120,16 +135,28 @@ TEST_F(KadrinEditorInput, AddOpensTheRenameBoxWhereTypedTextAndReturnRenameTheBa
 
     clickOn(find(manager, ".c.presets.buttons.add"));
     ASSERT_TRUE(find(presets, ".temp-editbox")) << c.windowTag << ": the rename box opens on the new preset";
+    EXPECT_EQ(renameBoxText(presets), c.newPreset) << c.windowTag;
     type(window, "Soft");
     EXPECT_EQ(paragraphTexts(presets), std::vector<std::string>{"Soft"}) << c.windowTag;
     EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.windowTag;
+
+    // The names are stored: a new window of the manager reads them back.
     closeWindowsOf(mainRoot(), c.windowTag);
-    storeSharedBanks({});
+    window = openWindow(c.windowTag);
+    ASSERT_TRUE(window) << c.windowTag;
+    manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    ASSERT_TRUE(manager) << c.windowTag;
+    EXPECT_EQ(paragraphTexts(manager->getBankList()), expected) << c.windowTag;
+    clickOnParagraph(manager->getBankList(), int(expected.size()) - 1);
+    EXPECT_EQ(paragraphTexts(manager->getPresetList()), std::vector<std::string>{"Soft"}) << c.windowTag;
+    closeWindowsOf(mainRoot(), c.windowTag);
+    clearStoredBanks();
   }
 }
 
 TEST_F(KadrinEditorInput, AClickOnTheSelectedItemRenamesItAfterTheDelay) {
   storeSharedBanks({{"Mine", {"50d3:Soft", "50d3:Loud"}}});
+  storeSharedBanks({{"Mine", {"QNUS:Dark"}}}, AppDataGlobal, "uicolor-presets-user");
   ASSERT_TRUE(open());
   for (const ManagerCase& c : Managers) {
     CView* window = openWindow(c.windowTag);
