@@ -140,7 +140,7 @@ CString C::tabGroupListNameOf(const CString& group) {
 CErrorCode C::init() {
   if (auto err = CView::init()) return QEN_ERR(std::move(err), getFullName(), "");
   glyphClipRegion = getDefaultClipRegion();
-  disabledParagraphOpacity = getDoubleAttribute("disabled-paragraph-opacity");
+  disabledParagraphOpacity = doubleAttribute("disabled-paragraph-opacity", 0.33);
   separator = getStringAttribute("separator-char");
   isAcceptEnter = getBoolAttribute("is-accept-enter");
   isEditBoxOnDblClick = getBoolAttribute("is-editbox-on-dblclick");
@@ -177,6 +177,22 @@ CErrorCode C::init() {
   return {};
 }
 
+CString C::textAttribute(const char* name, const char* fallback) const {
+  return findAttribute(name) ? getStringAttribute(name) : CString(fallback);
+}
+
+int C::intAttribute(const char* name, int fallback) const {
+  return findAttribute(name) ? getIntAttribute(name) : fallback;
+}
+
+double C::doubleAttribute(const char* name, double fallback) const {
+  return findAttribute(name) ? getDoubleAttribute(name) : fallback;
+}
+
+bool C::boolAttribute(const char* name, bool fallback) const {
+  return findAttribute(name) ? getBoolAttribute(name) : fallback;
+}
+
 CErrorCode C::joinTabGroup() {
   const CString& group = getStringAttribute("tab-group");
   if (group.isEmpty()) return {};
@@ -185,7 +201,7 @@ CErrorCode C::joinTabGroup() {
   if (!root) return {};
   CObject* found = root->findObject(tabGroupListName);
   if (!found) {
-    if (auto err = root->createChild(found, getStringAttribute("value-list-manual-tag"),
+    if (auto err = root->createChild(found, textAttribute("value-list-manual-tag", "ui:value-list-manual"),
                                      tabGroupListName.substr(1), true))
       return QEN_ERR(std::move(err), getFullName(), "");
   }
@@ -215,8 +231,8 @@ CErrorCode C::initChilds() {
     wrapper.clearParagraphs();
     dynList.bind(this, CString(), CString(), nullptr, CString("text-source"));
     if (dynList.get()) {
-      parentListId = getIntAttribute("dynamic-list-parent-id");
-      parentItem = getIntAttribute("dynamic-list-parent-item");
+      parentListId = intAttribute("dynamic-list-parent-id", -1);
+      parentItem = intAttribute("dynamic-list-parent-item", -1);
       dynList.listen(CString("dynamic-list-updated"), CString("text-source-update"));
       CImage* arrow = CImageSetObject::findImage(CString("is.button"), CString("DynListArrow"), false);
       arrowLayer = arrow ? arrow->getFirstLayer() : nullptr;
@@ -245,7 +261,7 @@ CErrorCode C::initChilds() {
     const double height = ((maxItems + 1) * line + maxItems * wrapper.getParagraphSpacing()) / LocalSettings;
     if (auto err = setAttribute("max-text-height", height, true)) return QEN_ERR(std::move(err), getFullName(), "");
   }
-  editor->selectParagraph(findAttribute("selected-paragraph") ? getIntAttribute("selected-paragraph") : -1);
+  editor->selectParagraph(intAttribute("selected-paragraph", -1));
   keepSelectedInView();
   return {};
 }
@@ -424,7 +440,7 @@ CErrorCode C::updateFromTextSource() {
   } else if (CValueList* values = valueList.get()) {
     wrapper.clearParagraphs();
     itemTexts = values->getValues(false);
-    const int single = getIntAttribute("text-source-single-value");
+    const int single = intAttribute("text-source-single-value", -1);
     if (single < 0) {
       for (int i = 0; i < itemTexts.getItemCount(); ++i) addParagraph(cutAtSeparator(itemTexts[i], separator), false);
     } else {

@@ -232,6 +232,11 @@ class CTextView : public CView, public CTextEditorOwner {
   // The value list of the view's tab group, found through the root view; null when none.
   CValueList* findTabGroupList() const;
   CErrorCode joinTabGroup();
+  // An attribute read at a given moment, or the view's default for it when the view has none.
+  CString textAttribute(const char* name, const char* fallback) const;
+  int intAttribute(const char* name, int fallback) const;
+  double doubleAttribute(const char* name, double fallback) const;
+  bool boolAttribute(const char* name, bool fallback) const;
   CErrorCode setColorName(int index, const CString& name);
   // The view's window: the object the root view's "window" names; null without one.
   CObject* findWindow() const;

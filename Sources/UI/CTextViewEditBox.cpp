@@ -21,9 +21,9 @@ const char* const EditDelayChildName = "editbox-timer";
 
 CErrorCode C::startEditDelay() {
   CEventParams attrs;
-  attrs[CString("interval")] = getDoubleAttribute("paragraph-click-edit-delay");
+  attrs[CString("interval")] = doubleAttribute("paragraph-click-edit-delay", 0.5);
   CObject* timer = nullptr;
-  if (auto err = createChild(timer, getStringAttribute("interval-timer-tag"), CString(EditDelayChildName), true, &attrs))
+  if (auto err = createChild(timer, textAttribute("interval-timer-tag", "ui:interval-timer"), CString(EditDelayChildName), true, &attrs))
     return QEN_ERR(std::move(err), getFullName(), "");
   editDelayTimer = timer;
   listenObject(timer->getFullName(), CString("tick"), CString("editbox-timer"));
@@ -84,22 +84,19 @@ CErrorCode C::doShowEditBox() {
 
   CEventParams attrs;
   attrs[CString("accept-chars")].assignOptimal(getStringAttribute("accept-chars"));
-  const CString& keyboard = getStringAttribute("virtual-keyboard-tag");
-  attrs[CString("virtual-keyboard-tag")].assignOptimal(keyboard.isEmpty() ? CString("ui:virtual-keyboard") : keyboard);
+  attrs[CString("virtual-keyboard-tag")].assignOptimal(textAttribute("virtual-keyboard-tag", "ui:virtual-keyboard"));
   attrs[CString("max-paragraph-length")] = maxParagraphLength;
   attrs[CString("paragraph-index")] = e;
-  const CString& placement = getStringAttribute("editbox-placement");
-  attrs[CString("placement")].assignOptimal(placement.isEmpty() ? CString("match") : placement);
+  attrs[CString("placement")].assignOptimal(textAttribute("editbox-placement", "match"));
   attrs[CString("placement-match")].assignOptimal(getFullName());
-  const CString& readoutPlacement = getStringAttribute("editbox-readout-placement");
-  attrs[CString("readout-placement")].assignOptimal(readoutPlacement.isEmpty() ? CString("match") : readoutPlacement);
+  attrs[CString("readout-placement")].assignOptimal(textAttribute("editbox-readout-placement", "match"));
   attrs[CString("readout-placement-match")].assignOptimal(getFullName());
   attrs[CString("tab-group")].assignOptimal(getStringAttribute("tab-group"));
-  attrs[CString("text-alignment")].assignOptimal(getStringAttribute("text-alignment"));
+  attrs[CString("text-alignment")].assignOptimal(textAttribute("text-alignment", "left"));
   attrs[CString("temp-editbox-owner")].assignOptimal(getFullName());
   attrs[CString("title")].assignOptimal(paragraph->text.isEmpty() ? CString(" ") : paragraph->text);
   attrs[CString("z-index")] = getIntAttribute("z-index") + 10000;
-  if (getBoolAttribute("is-editbox-full")) {
+  if (boolAttribute("is-editbox-full", true)) {
     attrs[CString("width")].assignOptimal(CString("100%"));
     attrs[CString("height")].assignOptimal(CString("100%"));
   } else {

@@ -242,7 +242,7 @@ CErrorCode C::onBlur() {
   CTextWrapper& wrapper = editor->getWrapper();
   CEventParams params;
   params[CString("text")].assignOptimal(wrapper.getParagraphCount() > 0 ? wrapper.getParagraph(0)->text : CString());
-  params[CString("paragraph-index")] = getIntAttribute("paragraph-index");
+  params[CString("paragraph-index")] = intAttribute("paragraph-index", -1);
   params[CString("is-cancelled")] = cancelled ? 1 : 0;
   if (auto err = sendEvent("editbox-text-changed", params, false)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

@@ -61,7 +61,7 @@ CErrorCode C::openVirtualKeyboard() {
   CWindowSharedData* shared = getWindowSharedData();
   const int popupsBefore = shared ? shared->getPopupCount() : 0;
   CEventParams params;
-  params[CString("popup-tag")].assignOptimal(getStringAttribute("virtual-keyboard-tag"));
+  params[CString("popup-tag")].assignOptimal(textAttribute("virtual-keyboard-tag", "ui:virtual-keyboard"));
   params[CString("is-popup-toggle-always-create")] = 1;
   params[CString("window-alignment")].assignOptimal(CString("bottom-local-center"));
   if (auto err = runEvent(CString("popup-toggle"), params)) return QEN_ERR(std::move(err), getFullName(), "");

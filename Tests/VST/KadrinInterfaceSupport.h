@@ -21,7 +21,8 @@ inline const char* const KadrinFaultTexts[] = {"Target object not found", "NULL 
                                                "Creating CObject",        "Color not found",
                                                "Event handler",           "Unable to find object",
                                                "Incompatible type",       "does not exist",
-                                               "Target not found",        "Z-index target not found"};
+                                               "Target not found",        "Z-index target not found",
+                                               "Invalid placement"};
 
 class KadrinInterfaceFixture : public EditorFixture {
  protected:

@@ -22,9 +22,10 @@
 
 namespace qen::test {
 
-/// Writes the local store's shared banks (the preset manager's user banks): one bank per name, each
-/// with the presets given (full names, no values).
-inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks) {
+/// Writes the local store's shared banks (the preset manager's user banks), or the item key of
+/// another store: one bank per name, each with the presets given (full names, no values).
+inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks,
+                             CAppData& store = AppDataLocal, const char* key = "shared-banks") {
   CWriteSeqBuffer stream(256);
   EXPECT_FALSE(stream.writeDWord32LE(static_cast<long long>(banks.size())));
   for (const auto& [name, presets] : banks) {
@@ -35,7 +36,7 @@ inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vecto
   }
   CByteBuffer bytes;
   EXPECT_FALSE(stream.moveToBuffer(bytes));
-  EXPECT_FALSE(AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CompressedDataTag::AppDataList));
+  EXPECT_FALSE(store.setData(CString(key), bytes, nullptr, CompressedDataTag::AppDataList));
 }
 
 /// The newest popup window below view (a child "popup-<n>") made from the run-time template

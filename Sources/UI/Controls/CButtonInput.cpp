@@ -101,7 +101,14 @@ CErrorCode C::onPopupToggleCheckPress(CEventParams& params) {
 }
 
 CErrorCode C::onPopupToggle(CEventParams& params) {
-  if (auto err = CView::onPopupToggle(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  // The list of a button's items opens with the current choice selected.
+  if (itemList.get() && params.find("selected-item") == params.end()) {
+    CEventParams withChoice = params;
+    withChoice[CString("selected-item")] = getIntAttribute("selected-item");
+    if (auto err = CView::onPopupToggle(withChoice)) return QEN_ERR(std::move(err), getFullName(), "");
+  } else if (auto err = CView::onPopupToggle(params)) {
+    return QEN_ERR(std::move(err), getFullName(), "");
+  }
   if (!getIsLocalPopupOpen()) return {};
   if (auto err = setAttribute(CString("is-active"), 1, true)) return QEN_ERR(std::move(err), getFullName(), "");
   isPushed = false;
