@@ -2,17 +2,17 @@
 // when the editor closes ends with the editor and its late answer reaches nobody; with no chooser
 // or no web-page opener installed, the buttons that need them say why in the message window.
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../Support/ScriptFolder.h"
 #include "KadrinWindowsSupport.h"
+#include "Platform/CMainLoop.h"
 #include "UI/CPresetManager.h"
 #include "UI/CTextView.h"
 #include "UI/CView.h"
@@ -156,6 +156,7 @@ TEST_F(KadrinFileChooser, WithoutAWebPageOpenerTheProductPageButtonSaysWhyInTheM
   EXPECT_EQ(messageWindowTexts(button),
             (std::vector<std::string>{
                 "Web page", "The web page could not be opened: install xdg-open (xdg-utils) and a web browser."}));
+  draw(childWindow(button, "ui:win-message"), "-no-web-opener");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
