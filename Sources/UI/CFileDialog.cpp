@@ -72,6 +72,11 @@ CFileDialog::~CFileDialog() {
     CSyncKeeper keeper(recordsMutex);
     ending = std::move(records);
   }
+  endHosts(ending);
+}
+
+void CFileDialog::endHosts(CMap<int, CFileDialogParams>& ending) {
+  // Outside the records' lock: ending a chooser waits for its program to be reaped.
   for (auto it = ending.begin(); it != ending.end(); ++it)
     if (it.value().hostWindow) it.value().hostWindow->destroyQenFileDialog();
 }
@@ -270,8 +275,7 @@ void CFileDialog::endDialogsOf(int notifyServerId) {
       if (it.value().notifyServerId == notifyServerId) ending[it.key()] = it.value();
     for (auto it = ending.begin(); it != ending.end(); ++it) records.erase(it.key());
   }
-  for (auto it = ending.begin(); it != ending.end(); ++it)
-    if (it.value().hostWindow) it.value().hostWindow->destroyQenFileDialog();
+  endHosts(ending);
 }
 
 void CFileDialog::handleClose(int id) {

@@ -105,6 +105,8 @@ class CFileDialog {
  private:
   // The store a folder key names, and the key within it.
   CAppData& storeOf(const CString& folderKey, CString& key) const;
+  // Ends the hosts of records taken out of the manager.
+  static void endHosts(CMap<int, CFileDialogParams>& ending);
   // The chooser's answer for the dialog id.
   void takeChoice(int id, int outcome, const std::string& path);
   // Tells the user text in the window of the view that asked for the dialog, or through the
