@@ -17,6 +17,7 @@
 #include "UI/CTextView.h"
 #include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
+#include "UI/Controls/CLastCheckDate.h"
 
 namespace qen::test {
 namespace {
@@ -39,8 +40,8 @@ class KadrinFileChooser : public KadrinWindowsFixture {
   void TearDown() override {
     KadrinWindowsFixture::TearDown();
     storeSharedBanks({});
-    EXPECT_FALSE(AppDataLocal.setData(CString("preset-manager-selection"), CByteBuffer(), nullptr,
-                                      CompressedDataTag::AppDataString));
+    for (const char* key : {"preset-manager-selection", CLastCheckDate::ItemKey})
+      EXPECT_FALSE(AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataString));
   }
   /// The preset manager, opened from the main window with the user bank "Mine" and its preset
   /// selected.
@@ -145,18 +146,31 @@ TEST_F(KadrinFileChooser, WithoutAChooserProgramEachFileButtonSaysWhyInTheMessag
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-TEST_F(KadrinFileChooser, WithoutAWebPageOpenerTheProductPageButtonSaysWhyInTheMessageWindow) {
+TEST_F(KadrinFileChooser, WithoutAWebPageOpenerEachWebButtonSaysWhyInTheMessageWindow) {
   const ScopedPath path(folder.folder);
   ASSERT_TRUE(open());
   CView* settings = openWindow("ui:win-settings");
   ASSERT_TRUE(settings);
-  clickOn(settings, ".credits");
-  CView* button = dynamic_cast<CView*>(settings->findObject(CString(".credits")));
-  ASSERT_TRUE(button);
-  EXPECT_EQ(messageWindowTexts(button),
-            (std::vector<std::string>{
-                "Web page", "The web page could not be opened: install xdg-open (xdg-utils) and a web browser."}));
-  draw(childWindow(button, "ui:win-message"), "-no-web-opener");
+  // Each button, and the view whose web-page opener it runs (the message window opens there).
+  const struct {
+    const char* button;
+    const char* opener;
+  } cases[] = {{".credits", ".credits.url-opener"},
+               {".vendor", ".vendor.url-opener"},
+               {".check-update", ".last-check-date.url-opener"}};
+  for (const auto& c : cases) {
+    clickOn(settings, c.button);
+    CObject* opener = settings->findObject(CString(c.opener));
+    ASSERT_TRUE(opener) << c.opener;
+    auto* owner = dynamic_cast<CView*>(opener->getParent());
+    ASSERT_TRUE(owner) << c.opener;
+    EXPECT_EQ(messageWindowTexts(owner),
+              (std::vector<std::string>{
+                  "Web page", "The web page could not be opened: install xdg-open (xdg-utils) and a web browser."}))
+        << c.button;
+    if (std::string(c.button) == ".credits") draw(childWindow(owner, "ui:win-message"), "-no-web-opener");
+    closeWindowsOf(owner, "ui:win-message");
+  }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
