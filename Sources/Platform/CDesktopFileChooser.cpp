@@ -35,9 +35,10 @@ std::string filterName(const CFileChooser::CRequest& request) {
   return name;
 }
 
-// Ends a program still running and reaps it, so that it leaves no zombie behind.
+// Ends a program still running, with whatever it started in its process group, and reaps it,
+// so that it leaves no zombie behind.
 void killAndReap(pid_t child) {
-  kill(child, SIGKILL);
+  if (kill(-child, SIGKILL) != 0) kill(child, SIGKILL);
   while (waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
   }
 }
@@ -127,7 +128,9 @@ bool CDesktopFileChooser::start(const std::string& file, const std::string& prog
   sigaddset(&defaults, SIGINT);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own: ending the chooser ends the helpers it may have started.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t started = -1;
   const int error = posix_spawn(&started, file.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

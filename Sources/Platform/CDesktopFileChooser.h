@@ -22,7 +22,8 @@ class CDesktopFileChooser final : public CFileChooser {
   static std::vector<std::string> makeCommandLine(const std::string& program, const CRequest& request);
 
   CDesktopFileChooser() = default;
-  /// Ends a chooser program still running (killed and reaped) and stops reading from it.
+  /// Ends a chooser program still running (killed with what it started, and reaped) and stops
+  /// reading from it; the main loop it was started on must still exist.
   ~CDesktopFileChooser() override;
 
   /// Starts the first chooser program found on PATH, its output read into a pipe watched by

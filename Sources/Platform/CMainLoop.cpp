@@ -1,5 +1,6 @@
 #include "Platform/CMainLoop.h"
 
+#include "Core/InitOrder.h"
 #include "Platform/CManualMainLoopDriver.h"
 
 #include <poll.h>
@@ -233,10 +234,17 @@ std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopD
   return previous;
 }
 
+namespace {
+
+// Built at load, before the objects that watch descriptors or post work through it (the file
+// dialogs), so that at unload it is still there while they end.
+__attribute__((init_priority(InitOrder::System))) CMainLoop FallbackMain;
+
+}  // namespace
+
 CMainLoop& CMainLoop::getMain() {
   if (CMainLoop* installed = InstalledMain.load(std::memory_order_acquire)) return *installed;
-  static CMainLoop fallback;
-  return fallback;
+  return FallbackMain;
 }
 
 CMainLoop* CMainLoop::setMain(CMainLoop* loop) noexcept {

@@ -97,7 +97,7 @@ class CMainLoop {
   std::unique_ptr<CMainLoopDriver> setDriver(std::unique_ptr<CMainLoopDriver> next);
 
   /// The process-wide main event loop: the one installed with `setMain`, else a loop on a
-  /// manual driver made on first use. Any thread.
+  /// manual driver built when the module or program is loaded. Any thread.
   static CMainLoop& getMain();
   /// Installs `loop` (not owned; null restores the default) as the process-wide main loop and
   /// returns the one installed before (null for the default).

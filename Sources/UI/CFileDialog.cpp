@@ -15,6 +15,8 @@
 #include "Core/CompressedDataBlock.h"
 #include "Core/InitOrder.h"
 #include "UI/CFileDialogHost.h"
+#include "UI/CView.h"
+#include "UI/CWindowSharedData.h"
 #include "UI/EventParams.h"
 
 namespace qen {
@@ -70,6 +72,11 @@ CFileDialog::~CFileDialog() {
     CSyncKeeper keeper(recordsMutex);
     ending = std::move(records);
   }
+  endHosts(ending);
+}
+
+void CFileDialog::endHosts(CMap<int, CFileDialogParams>& ending) {
+  // Outside the records' lock: ending a chooser waits for its program to be reaped.
   for (auto it = ending.begin(); it != ending.end(); ++it)
     if (it.value().hostWindow) it.value().hostWindow->destroyQenFileDialog();
 }
@@ -164,7 +171,8 @@ CErrorCode CFileDialog::handleEvent(int id) {
 void CFileDialog::takeChoice(int id, int outcome, const std::string& path) {
   CStructArray<CString, 32> files;
   if (outcome == int(CFileChooser::COutcome::Unavailable)) {
-    CSystem::showMessage("File dialog", "No file chooser was found: install zenity or kdialog to choose files.", true);
+    tellRequester(id, CString("File dialog"),
+                  CString("No file chooser was found: install zenity or kdialog to choose files."));
   } else if (outcome == int(CFileChooser::COutcome::Chosen)) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
     if (isValidUTF8(bytes, int(path.size()))) {
@@ -238,6 +246,36 @@ void CFileDialog::handleResult(int id, const CStructArray<CString, 32>& files) {
     }
   }
   record.hostWindow->postQenEventClose(id);
+}
+
+void CFileDialog::tellRequester(int id, const CString& title, const CString& text) {
+  const CFileDialogParams record = getParams(id);
+  CView* requester = nullptr;
+  if (record.notifyServerId != 0) {
+    CSyncKeeper keeper(CWindowSharedData::WinSharedDatasSync);
+    for (int i = 0; i < CWindowSharedData::WinSharedDatas.getItemCount() && !requester; ++i) {
+      CWindowSharedData* shared = CWindowSharedData::WinSharedDatas[i];
+      if (shared->getNotifyServerId() == record.notifyServerId)
+        requester = dynamic_cast<CView*>(shared->findObjectInternal(record.requesterName));
+    }
+  }
+  // Main thread: the interface that was found stays while the message is shown.
+  if (requester)
+    requester->showMessage(title, text);
+  else
+    CSystem::showMessage(title, text, true);
+}
+
+void CFileDialog::endDialogsOf(int notifyServerId) {
+  if (notifyServerId == 0) return;
+  CMap<int, CFileDialogParams> ending;
+  {
+    CSyncKeeper keeper(recordsMutex);
+    for (auto it = records.begin(); it != records.end(); ++it)
+      if (it.value().notifyServerId == notifyServerId) ending[it.key()] = it.value();
+    for (auto it = ending.begin(); it != ending.end(); ++it) records.erase(it.key());
+  }
+  endHosts(ending);
 }
 
 void CFileDialog::handleClose(int id) {

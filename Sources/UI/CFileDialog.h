@@ -96,12 +96,22 @@ class CFileDialog {
   void handleResult(int id, const CStructArray<CString, 32>& files);
   /// The close step: the host ends and the record goes.
   void handleClose(int id);
+  /// Ends every dialog the interface of the notify server asked for (0: none), as its interface
+  /// goes: each chooser is ended (a chooser program killed and reaped, its output no longer
+  /// watched by the main loop) and each record goes, so no answer reaches the interface. Main
+  /// thread.
+  void endDialogsOf(int notifyServerId);
 
  private:
   // The store a folder key names, and the key within it.
   CAppData& storeOf(const CString& folderKey, CString& key) const;
+  // Ends the hosts of records taken out of the manager.
+  static void endHosts(CMap<int, CFileDialogParams>& ending);
   // The chooser's answer for the dialog id.
   void takeChoice(int id, int outcome, const std::string& path);
+  // Tells the user text in the window of the view that asked for the dialog, or through the
+  // system when that view is gone.
+  void tellRequester(int id, const CString& title, const CString& text);
 
   CAppData& localStore;
   CAppData& globalStore;

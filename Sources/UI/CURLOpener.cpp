@@ -3,6 +3,7 @@
 
 #include "Core/CBuffer.h"
 #include "Platform/WebPage.h"
+#include "UI/CView.h"
 
 namespace qen {
 
@@ -31,12 +32,17 @@ CErrorCode CURLOpener::onOpenURL() {
   CByteBuffer utf8;
   url.convertToUTF8(utf8);
   const char* address = reinterpret_cast<const char*>(utf8.getData());
-  if (!openWebPage(address)) {
-    CString line("Unable to open the web address '");
-    line.append(url);
-    line.append("'");
-    logLine(line);
-  }
+  if (openWebPage(address)) return {};
+  CString line("Unable to open the web address '");
+  line.append(url);
+  line.append("'");
+  logLine(line);
+  // The user pressed a button and would otherwise see nothing happen.
+  CView* view = nullptr;
+  for (CObject* up = getParent(); up && !view; up = up->getParent()) view = dynamic_cast<CView*>(up);
+  if (view)
+    view->showMessage(CString("Web page"),
+                      CString("The web page could not be opened: install xdg-open (xdg-utils) and a web browser."));
   return {};
 }
 

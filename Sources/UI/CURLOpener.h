@@ -14,8 +14,8 @@ class CURLOpener : public CObject {
 
   /// "open-url": hands "url", blanks written as "%20", as one UTF-8 argument to the desktop's
   /// opener (openWebPage); nothing waits for the browser. An address the opener refuses
-  /// (empty, not http or https) or that cannot be handed on is written to the log. Always
-  /// succeeds.
+  /// (empty, not http or https) or that cannot be handed on is written to the log and, below
+  /// a view, told to the user in the nearest view's message window. Always succeeds.
   virtual CErrorCode onOpenURL();
 
   /// The address "open-url" hands on for url: every blank written as "%20".

@@ -181,6 +181,10 @@ class CView : public CViewBase {
   /// Shows the error's first line (every line while a log file is set) and frees the error;
   /// false, showing nothing, when there is no error.
   bool showError(CErrorCode error, const CString& title, bool isCopyAllowed);
+  /// Tells the user something in the interface's message window ("ui:win-message") opened as
+  /// this view's popup; what cannot be shown so (no window yet, or the window cannot be made)
+  /// goes to CSystem::showMessage. Main thread.
+  void showMessage(const CString& title, const CString& text);
   /// Writes the tree below object to the log, one opening and one closing tag line per
   /// object, indented four blanks per level.
   CErrorCode debugObjects(const CObject* object, int level);

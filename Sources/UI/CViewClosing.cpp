@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Core/CConsole.h"
+#include "Core/CSystem.h"
 #include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/EventParams.h"
@@ -42,18 +43,39 @@ CErrorCode CView::confirmCloseWindow(CEventParams& params, bool isConfirmed, boo
 
 // --- errors -----------------------------------------------------------------------------------------------
 
-void CView::showError(const CString& text, const CString& title, bool isCopyAllowed) {
+namespace {
+
+// The toggle that opens a message window of the template tag over view's window, in place of
+// any open one of the tag; an empty title keeps the template's.
+CEventParams messageWindowParams(const CView& view, const CString& tag, const CString& title, const CString& text) {
   CEventParams params;
+  params["is-popup-toggle-always-create"] = 1;
+  params["popup-tag"].assignOptimal(tag);
+  if (!title.isEmpty()) params["title"].assignOptimal(title.trim());
+  params["title-message"].assignOptimal(text.trim());
+  const CViewBasePlacement* root = view.getRootView();
+  params["owner-window"].assignOptimal(root ? root->getFullName() : CString());
+  return params;
+}
+
+}  // namespace
+
+void CView::showError(const CString& text, const CString& title, bool isCopyAllowed) {
+  CEventParams params = messageWindowParams(*this, getStringAttribute("win-error-message-tag"), title, text);
   // An error while the error window itself is made is not shown again.
   params["do-showerror"] = 0;
-  params["is-popup-toggle-always-create"] = 1;
-  params["popup-tag"].assignOptimal(getStringAttribute("win-error-message-tag"));
-  if (!title.isEmpty()) params["title"].assignOptimal(title.trim());
   params["is-copy-to-clipboard-hidden"] = isCopyAllowed ? 0 : 1;
-  params["title-message"].assignOptimal(text.trim());
-  const CViewBasePlacement* root = getRootView();
-  params["owner-window"].assignOptimal(root ? root->getFullName() : CString());
   if (auto err = runEvent("popup-toggle", params)) err->echoLines();
+}
+
+void CView::showMessage(const CString& title, const CString& text) {
+  if (getWindow()) {
+    CEventParams params = messageWindowParams(*this, CString("ui:win-message"), title, text);
+    CErrorCode err = runEvent("popup-toggle", params);
+    if (!err) return;
+    err->echoLines();
+  }
+  CSystem::showMessage(title, text, true);
 }
 
 bool CView::showError(CErrorCode error, const CString& title, bool isCopyAllowed) {

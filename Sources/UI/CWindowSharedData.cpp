@@ -5,6 +5,7 @@
 
 #include "Core/InitOrder.h"
 #include "Platform/CMainLoop.h"
+#include "UI/CFileDialog.h"
 #include "UI/CKeyboardHook.h"
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimer.h"
@@ -47,6 +48,9 @@ void CWindowSharedData::releaseListeners() {
   }
   windowOpener.reset();
   windowCloser.reset();
+  // A chooser of this interface would answer nobody, and its program and the main loop's watch
+  // of it must not outlive the editor.
+  FileDialog.endDialogsOf(getNotifyServerId());
   CObject::releaseListeners();
 }
 

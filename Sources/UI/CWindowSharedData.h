@@ -43,7 +43,8 @@ class CWindowSharedData : public CObject {
   /// After CObject's: binds the children ".window-opener" and ".window-closer" and enters the
   /// object in WinSharedDatas.
   CErrorCode initChilds() override;
-  /// Leaves WinSharedDatas, lets go of the opener and closer, then gives up the subscriptions.
+  /// Leaves WinSharedDatas, lets go of the opener and closer, ends the file dialogs this
+  /// interface asked for, then gives up the subscriptions.
   void releaseListeners() override;
 
   // ---- windows ----

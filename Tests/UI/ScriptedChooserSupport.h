@@ -31,7 +31,8 @@ class CScriptedChooser final : public CFileChooser {
     return true;
   }
 
-  static inline std::vector<CScriptedChooser*> Live;
+  /// Never destroyed: a chooser that the module's file-dialog manager ends at exit still finds it.
+  static inline std::vector<CScriptedChooser*>& Live = *new std::vector<CScriptedChooser*>;
   static inline int Started = 0;
   static inline CRequest LastRequest;
   CRequest request;
