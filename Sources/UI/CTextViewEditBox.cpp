@@ -88,14 +88,20 @@ CErrorCode C::doShowEditBox() {
   attrs[CString("virtual-keyboard-tag")].assignOptimal(keyboard.isEmpty() ? CString("ui:virtual-keyboard") : keyboard);
   attrs[CString("max-paragraph-length")] = maxParagraphLength;
   attrs[CString("paragraph-index")] = e;
-  attrs[CString("placement")].assignOptimal(getStringAttribute("editbox-placement"));
+  // The two placements default to "match" where the mark-up gives none.
+  const auto placementOf = [this](const char* name) {
+    return findAttribute(name) ? getStringAttribute(name) : CString("match");
+  };
+  attrs[CString("placement")].assignOptimal(placementOf("editbox-placement"));
   attrs[CString("placement-match")].assignOptimal(getFullName());
-  attrs[CString("readout-placement")].assignOptimal(getStringAttribute("editbox-readout-placement"));
+  attrs[CString("readout-placement")].assignOptimal(placementOf("editbox-readout-placement"));
   attrs[CString("readout-placement-match")].assignOptimal(getFullName());
   attrs[CString("tab-group")].assignOptimal(getStringAttribute("tab-group"));
   attrs[CString("text-alignment")].assignOptimal(getStringAttribute("text-alignment"));
   attrs[CString("temp-editbox-owner")].assignOptimal(getFullName());
-  attrs[CString("title")].assignOptimal(paragraph->text.isEmpty() ? CString(" ") : paragraph->text);
+  // The box is an input field: it shows the paragraph as the user reads it, mark-up undone.
+  const CString shown = CTextWrapper::unescapeMarkup(paragraph->text);
+  attrs[CString("title")].assignOptimal(shown.isEmpty() ? CString(" ") : shown);
   attrs[CString("z-index")] = getIntAttribute("z-index") + 10000;
   if (getBoolAttribute("is-editbox-full")) {
     attrs[CString("width")].assignOptimal(CString("100%"));
@@ -145,8 +151,10 @@ CErrorCode C::onEditBoxTextChanged(CEventParams& params) {
   isClickConsumed = true;
   hideEditBox();
   if (!editor || getBoolParam(params, "is-cancelled", false)) return {};
-  CString text = CString(getTextParam(params, "text")).trim();
-  if (text.isEmpty()) text = getStringAttribute("editbox-empty-value").trim();
+  CString typed = CString(getTextParam(params, "text")).trim();
+  if (typed.isEmpty()) typed = getStringAttribute("editbox-empty-value").trim();
+  // What was typed is text, never mark-up.
+  const CString text = CTextWrapper::escapeMarkup(typed);
   const int d = isEditBoxOnDblClick || isEditBoxOnSingleClick ? 0 : getIntParam(params, "paragraph-index", -1);
   CTextWrapper& wrapper = editor->getWrapper();
   const CString stored = d >= 0 && d < wrapper.getParagraphCount() ? wrapper.getParagraph(d)->text.trim() : CString();
