@@ -307,6 +307,22 @@ TEST_F(KadrinColorSchemeSelector, AStoredSchemeWithABrightnessOutOfRangeIsIgnore
   EXPECT_EQ(storedScheme(), bright) << "what the user stored is left alone";
 }
 
+TEST_F(KadrinColorSchemeSelector, TheUsersSchemeNamesShowAsWrittenBelowTheSeparator) {
+  storeSharedBanks({{"", {"QNUS:[N/A]Mine", "QNUS:[B]Bold[/B]"}}}, AppDataGlobal, "uicolor-presets-user");
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  CTextView* list = openList(selector);
+  ASSERT_TRUE(list);
+  std::vector<std::string> expected = BuiltInSchemes;
+  expected.push_back("@");  // the separator line
+  expected.push_back("[N/A]Mine");
+  expected.push_back("[B]Bold[/B]");
+  EXPECT_EQ(shownTexts(list), expected);
+  draw(popup, "-scheme-popup-markup-names");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 TEST_F(KadrinColorSchemeSelector, ASchemeAddedInTheColourEditorsManagerAppearsBelowTheSeparator) {
   ASSERT_TRUE(open());
   CQuickPresetSelector* selector = openSelector();

@@ -22,9 +22,10 @@
 
 namespace qen::test {
 
-/// Writes the local store's shared banks (the preset manager's user banks): one bank per name, each
-/// with the presets given (full names, no values).
-inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks) {
+/// Writes the local store's shared banks (the preset manager's user banks), or the banks of
+/// another store and key: one bank per name, each with the presets given (full names, no values).
+inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks,
+                             CAppData& store = AppDataLocal, const char* key = "shared-banks") {
   CWriteSeqBuffer stream(256);
   EXPECT_FALSE(stream.writeDWord32LE(static_cast<long long>(banks.size())));
   for (const auto& [name, presets] : banks) {
@@ -35,7 +36,7 @@ inline void storeSharedBanks(const std::vector<std::pair<std::string, std::vecto
   }
   CByteBuffer bytes;
   EXPECT_FALSE(stream.moveToBuffer(bytes));
-  EXPECT_FALSE(AppDataLocal.setData(CString("shared-banks"), bytes, nullptr, CompressedDataTag::AppDataList));
+  EXPECT_FALSE(store.setData(CString(key), bytes, nullptr, CompressedDataTag::AppDataList));
 }
 
 class KadrinWindowsFixture : public KadrinInterfaceFixture {
@@ -91,6 +92,23 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
     for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
       texts.push_back(narrow(wrapper->getParagraph(p)->text));
+    return texts;
+  }
+  /// What each paragraph of a list shows, character by character, and whether it is disabled.
+  static std::vector<std::string> shownTexts(CTextView* list) {
+    std::vector<std::string> texts;
+    CTextWrapper* wrapper = list->getWrapper();
+    for (int p = 0; p < wrapper->getParagraphCount(); ++p) {
+      const CTextWrapper::CParagraph* paragraph = wrapper->getParagraph(p);
+      const CString display = wrapper->getDisplayText(p);
+      std::string shown = paragraph->disabled ? "(disabled)" : "";
+      for (int l = 0; l < paragraph->lines.getItemCount(); ++l)
+        for (int c = 0; c < paragraph->lines[l].characters.getItemCount(); ++c) {
+          const auto& character = paragraph->lines[l].characters[c];
+          shown += character.isGlyph ? char(display[character.textIndex]) : '@';
+        }
+      texts.push_back(shown);
+    }
     return texts;
   }
   /// Chooses item index of a popup's list by a press and a release on it, as a click does.

@@ -291,23 +291,6 @@ class KadrinPresetManagerInput : public KadrinPresetManagerWindow {
     }
     settle();
   }
-  /// What each paragraph of a list shows, character by character, and whether it is disabled.
-  static std::vector<std::string> shownTexts(CTextView* list) {
-    std::vector<std::string> texts;
-    CTextWrapper* wrapper = list->getWrapper();
-    for (int p = 0; p < wrapper->getParagraphCount(); ++p) {
-      const CTextWrapper::CParagraph* paragraph = wrapper->getParagraph(p);
-      const CString display = wrapper->getDisplayText(p);
-      std::string shown = paragraph->disabled ? "(disabled)" : "";
-      for (int l = 0; l < paragraph->lines.getItemCount(); ++l)
-        for (int c = 0; c < paragraph->lines[l].characters.getItemCount(); ++c) {
-          const auto& character = paragraph->lines[l].characters[c];
-          shown += character.isGlyph ? char(display[character.textIndex]) : '@';
-        }
-      texts.push_back(shown);
-    }
-    return texts;
-  }
   /// The names of the presets of the first stored user bank.
   static std::vector<std::string> storedPresetNames() {
     CByteBuffer bytes;
