@@ -265,23 +265,37 @@ class KadrinPresetManagerInput : public KadrinPresetManagerWindow {
     ASSERT_FALSE(paragraph->lines.getItemCount() == 0);
     const double x = platform->getX() + list->getDrawOriginX() + 10;
     const double y = platform->getY() + list->getDrawOriginY() + paragraph->lines[0].top + 3;
-    for (const char* event : {"mouse-move", "mouse-button", "mouse-button"}) {
+    // A move, then the button down and up (-1: no button).
+    for (int down : {-1, 1, 0}) {
       CEventParams params;
       params[CString("x")] = x;
       params[CString("y")] = y;
-      if (std::string(event) == "mouse-button") {
+      if (down >= 0) {
         params[CString("button")] = int('L');
-        params[CString("is-button-down")] = isDown ? 1 : 0;
-        isDown = !isDown;
+        params[CString("is-button-down")] = down;
       }
-      ASSERT_FALSE(window->runEvent(CString(event), params)) << event;
+      ASSERT_FALSE(window->runEvent(CString(down < 0 ? "mouse-move" : "mouse-button"), params)) << down;
     }
     settle();
   }
-  /// Types the text and Return into the focused view of the window of view.
-  void type(CView* view, const std::string& text) {
+  /// The read-out of the rename box of a list, once the window's layout made it; null when none came.
+  CTextView* renameBox(CTextView* list) {
+    for (int tick = 0; tick < 10 && !list->findObject(CString(".temp-editbox.readout")); ++tick) {
+      CErrorCode err = windowOf(list)->render();
+      EXPECT_FALSE(err) << linesOf(std::move(err));
+      settle();
+    }
+    return dynamic_cast<CTextView*>(list->findObject(CString(".temp-editbox.readout")));
+  }
+  /// Selects everything in the focused field of the window of view (Ctrl+A), then types the
+  /// text and Return, through the window's keys.
+  void typeOver(CView* view, const std::string& text) {
     CWindowRenderer* window = windowOf(view);
     ASSERT_TRUE(window);
+    CEventParams all;
+    all[CString("keycode")] = int('a');
+    all[CString("is-ctrl")] = 1;
+    ASSERT_FALSE(window->runEvent(CString("key-press"), all));
     std::vector<int> keys(text.begin(), text.end());
     keys.push_back(0x7F06);
     for (int key : keys) {
@@ -291,21 +305,24 @@ class KadrinPresetManagerInput : public KadrinPresetManagerWindow {
     }
     settle();
   }
-  /// The names of the presets of the first stored user bank.
-  static std::vector<std::string> storedPresetNames() {
+  /// The first stored user bank, read into bank; the number of stored banks.
+  static int readFirstStoredBank(CAudioPresetBank& bank) {
     CByteBuffer bytes;
     AppDataLocal.getData(CString("shared-banks"), bytes, CompressedDataTag::AppDataList, false);
     CMemoryReader reader(bytes);
     int count = 0;
     EXPECT_FALSE(reader.readInt32(count));
-    CAudioPresetBank bank;
     EXPECT_FALSE(bank.importData(reader));
+    return count;
+  }
+  /// The names of the presets of the first stored user bank.
+  static std::vector<std::string> storedPresetNames() {
+    CAudioPresetBank bank;
+    readFirstStoredBank(bank);
     std::vector<std::string> names;
     for (int i = 0; i < bank.getItemCount(); ++i) names.push_back(narrow(bank[i].name));
     return names;
   }
-
-  bool isDown = true;
 };
 
 const std::string SeparatorTag = "[IMG=is.button#HR:Action]";
@@ -332,26 +349,33 @@ TEST_F(KadrinPresetManagerInput, NamesThatLookLikeMarkUpShowAsWrittenAndCanBeSel
     ASSERT_EQ(presets->getEditor()->getSelectedParagraph(), i);
     // What a second click on the selected item does where the list allows it.
     ASSERT_FALSE(presets->showEditBox(-1, true));
-    for (int tick = 0; tick < 10 && !presets->findObject(CString(".temp-editbox.readout")); ++tick) {
-      CErrorCode err = windowOf(presets)->render();
-      ASSERT_FALSE(err) << linesOf(std::move(err));
-      settle();
-    }
-    auto* readout = dynamic_cast<CTextView*>(presets->findObject(CString(".temp-editbox.readout")));
-    ASSERT_TRUE(readout) << "the rename box" << ::testing::PrintToString(takeLog());
+    CTextView* readout = renameBox(presets);
+    ASSERT_TRUE(readout) << "the rename box";
     const std::vector<std::string> before = shownTexts(presets);
     EXPECT_EQ(shownTexts(readout), std::vector<std::string>{before[i]}) << "the box shows the name as written";
     draw(manager, ("-preset-manager-rename-" + std::to_string(i)).c_str());
-    // Select all, then type over it.
-    CEventParams all;
-    all[CString("keycode")] = int('a');
-    all[CString("is-ctrl")] = 1;
-    ASSERT_FALSE(windowOf(readout)->runEvent(CString("key-press"), all));
-    type(readout, typed[i]);
+    typeOver(readout, typed[i]);
     EXPECT_EQ(shownTexts(presets)[i], typed[i]);
     EXPECT_EQ(storedPresetNames()[i], "50d3:" + typed[i]);
   }
   draw(manager, "-preset-manager-renamed");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinPresetManagerInput, ANewBanksRenameBoxGivesWhatWasTyped) {
+  ASSERT_TRUE(open());
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  CTextView* banks = manager->getBankList();
+  ASSERT_TRUE(banks);
+  press(manager, ".c.banks.buttons.add");
+  CTextView* readout = renameBox(banks);
+  ASSERT_TRUE(readout) << "the new bank's rename box";
+  typeOver(readout, "[N/A]ab");
+  EXPECT_EQ(shownTexts(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "[N/A]ab"}));
+  CAudioPresetBank bank;
+  ASSERT_EQ(readFirstStoredBank(bank), 1);
+  EXPECT_EQ(narrow(bank.getName()), "[N/A]ab");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
