@@ -108,6 +108,11 @@ class CAudioParam {
   /// Reads in as importStorage with the same toDefaults and group would, and fails where it
   /// would fail; changes nothing. A locked parameter succeeds.
   CErrorCode checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group);
+  /// Checks the bytes of one raw-data value; an error refuses them.
+  using RawDataCheck = CErrorCode (*)(const CByteBuffer& bytes);
+  /// From now on importStorage and checkImport of a raw-data parameter fail, changing nothing,
+  /// when check (null: none) refuses one of the values read.
+  void setRawDataCheck(RawDataCheck check, CAudioParamSync* sync);
 
   // --- subscribers, filters and the preset-name mark ---
   /// Subscribes a process: events (its list) at once gets the audio-side values of the groups
@@ -186,6 +191,8 @@ class CAudioParam {
   // Reads an exported form for importStorage into loaded: the values' layout for group -1, the
   // group defaults' with toDefaults, else the description's.
   CErrorCode readImport(const CByteBuffer& in, bool toDefaults, int group, CAudioParamStorage& loaded) const;
+  // The raw-data check of every value of loaded; none without a check or for other data.
+  CErrorCode checkRawData(const CAudioParamStorage& loaded) const;
   // The all-groups case of importStorage with the loaded values.
   void importAllGroups(CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist);
   // The one-group case of importStorage with the loaded values.
@@ -198,6 +205,7 @@ class CAudioParam {
   CAudioParamCollector* collector = nullptr;
   const CAudioParamInfo* info = nullptr;
   bool isLocked = false;
+  RawDataCheck rawDataCheck = nullptr;
   const CString* name = nullptr;
   CAudioParamStorage values;
   CAudioParamStorage groupDefaults;

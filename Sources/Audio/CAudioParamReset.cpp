@@ -183,12 +183,30 @@ CErrorCode CAudioParam::readImport(const CByteBuffer& in, bool toDefaults, int g
   if (toDefaults || group == -1) {
     if (auto err = loadClamped(reader, toDefaults ? groupDefaults : values, loaded))
       return QEN_ERR(std::move(err), getName(), "");
-    return {};
+  } else {
+    CAudioParamStorage layout;
+    if (info) layout.setInfo(info->storageInfo);
+    if (auto err = loadClamped(reader, layout, loaded)) return QEN_ERR(std::move(err), getName(), "");
   }
-  CAudioParamStorage layout;
-  if (info) layout.setInfo(info->storageInfo);
-  if (auto err = loadClamped(reader, layout, loaded)) return QEN_ERR(std::move(err), getName(), "");
+  if (auto err = checkRawData(loaded)) return QEN_ERR(std::move(err), getName(), "");
   return {};
+}
+
+CErrorCode CAudioParam::checkRawData(const CAudioParamStorage& loaded) const {
+  if (!rawDataCheck || loaded.getInfo().dtype != CAudioParamStorageInfo::Raw) return {};
+  const int esize = loaded.getInfo().esize;
+  for (int g = 0; g < loaded.getGroupCount(); ++g) {
+    const double* elements = loaded.getGroupValues(g);
+    for (int e = 0; e < loaded.getElementCount(g); ++e)
+      if (auto err = rawDataCheck(loaded.getData().getRawData(CAudioParamData::toId(elements[e * esize]))))
+        return QEN_ERR(std::move(err), getName(), "");
+  }
+  return {};
+}
+
+void CAudioParam::setRawDataCheck(RawDataCheck check, CAudioParamSync* sync) {
+  CAudioParamSync local(this, sync);
+  rawDataCheck = check;
 }
 
 CErrorCode CAudioParam::importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults,

@@ -22,18 +22,21 @@
 #include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Core/CSystem.h"
+#include "Other/CColorSchemeRecord.h"
 
 namespace qen {
 
 namespace {
 
 // A parameter bound to a settings key by init, whether the key lives in the global store
-// (else the local one), and whether the binding needs "use-new-palette".
+// (else the local one), whether the binding needs "use-new-palette", and the check of a raw
+// value that comes from a preset or the setting (null: none).
 struct CGlobalParamRow {
   const char* paramName;
   bool isGlobal;
   const char* key;
   bool needsNewPalette;
+  CAudioParam::RawDataCheck check = nullptr;
 };
 
 }  // namespace
@@ -239,7 +242,7 @@ void CAudioWrapper::bindGlobalParams() {
       {"plugin.modMain.meter-peaktime", false, "peak-level-hold-time", false},
       {"plugin.modMain.denorm-enable", true, "denorm-enable", false},
       {"plugin.modMain.uicolor-params.mode-name", false, "uicolor-name", true},
-      {"plugin.modMain.uicolor-params.palette", false, "uicolor-palette", true},
+      {"plugin.modMain.uicolor-params.palette", false, "uicolor-palette", true, &CColorSchemeRecord::check},
   };
   const bool useNewPalette = project->getBoolAttribute("use-new-palette");
   for (const CGlobalParamRow& row : rows) {
@@ -248,7 +251,7 @@ void CAudioWrapper::bindGlobalParams() {
     CGlobalParam& binding = globalParams.add();
     // A binding the heap refused is left out; the parameter then keeps its own values.
     if (globalParams.getItemCount() == count) continue;
-    binding.attach(collector, row.paramName, row.isGlobal ? globalStore : localStore, row.key);
+    binding.attach(collector, row.paramName, row.isGlobal ? globalStore : localStore, row.key, row.check);
   }
 }
 

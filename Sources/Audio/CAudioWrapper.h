@@ -98,16 +98,22 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
       void onUpdate(const CUpdateData* data) override;
     };
 
+    /// Checks a raw value, as CAudioParam::setRawDataCheck takes it.
+    using RawDataCheck = CErrorCode (*)(const CByteBuffer& bytes);
+
     /// Bound to nothing.
     CGlobalParam() noexcept : dataListener(this) {}
     /// Leaves the settings store and the collector.
     ~CGlobalParam() override;
 
     /// Binds the collector's parameter named paramName to key of store: takes the parameter's
-    /// default text, follows the parameter, loads the setting into it, then follows the key.
-    void attach(CAudioParamCollector* collector, const CString& paramName, CAppData* settings, const CString& settingsKey);
+    /// default text, follows the parameter, gives it check for the raw values it imports, loads
+    /// the setting into it, then follows the key.
+    void attach(CAudioParamCollector* collector, const CString& paramName, CAppData* settings, const CString& settingsKey,
+                RawDataCheck check);
     /// Loads the setting (the default text when absent) into element 0 of group 0 of a
-    /// described parameter, with this binding as the change's source.
+    /// described parameter, with this binding as the change's source. A raw setting the check
+    /// refuses is left out with a log line.
     void updateParam();
     /// A change of the parameter from another source is written to the settings key.
     void onUpdate(const CUpdateData* data) override;
@@ -116,6 +122,7 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
     CAudioParam* param = nullptr;
     CAppData* store = nullptr;
     CString key;
+    RawDataCheck check = nullptr;
     /// The setting's default: the display text of the parameter's default value.
     CString defText;
   };

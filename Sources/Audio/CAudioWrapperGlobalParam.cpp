@@ -9,6 +9,7 @@
 #include "Audio/CAudioParamUpdateData.h"
 #include "Audio/CAudioWrapper.h"
 #include "Core/CAppData.h"
+#include "Core/CConsole.h"
 #include "Core/CompressedDataBlock.h"
 
 namespace qen {
@@ -19,12 +20,14 @@ CAudioWrapper::CGlobalParam::~CGlobalParam() {
 }
 
 void CAudioWrapper::CGlobalParam::attach(CAudioParamCollector* collector, const CString& paramName, CAppData* settings,
-                                         const CString& settingsKey) {
+                                         const CString& settingsKey, RawDataCheck rawDataCheck) {
   store = settings;
   key = settingsKey;
+  check = rawDataCheck;
   param = collector->getParam(paramName);
   {
     CAudioParamSync sync(param, nullptr);
+    param->setRawDataCheck(check, &sync);
     const CAudioParamInfo* info = param->getInfo();
     if (info) {
       const CAudioParamStorage& defaults = info->defaultStorage;
@@ -60,7 +63,16 @@ void CAudioWrapper::CGlobalParam::updateParam() {
     case CAudioParamStorageInfo::Raw: {
       CByteBuffer data;
       store->getData(key, data, CompressedDataTag::AppDataRaw, false);
-      if (data.getCapacity() > 0) param->moveRawDataElement(0, 0, data, this, &sync, CAudioParamDist());
+      if (data.getCapacity() <= 0) break;
+      if (CErrorCode err = check ? check(data) : CErrorCode()) {
+        // The setting is left as it is: nothing here may lose what the user stored.
+        CString why;
+        isError(std::move(err), why, false);
+        const CString line = (CString("Setting '") + key + "' ignored: " + why.trim()).convertToASCII();
+        CConsole::writeToLog(reinterpret_cast<const char*>(line.narrowData()));
+        break;
+      }
+      param->moveRawDataElement(0, 0, data, this, &sync, CAudioParamDist());
       break;
     }
     default:

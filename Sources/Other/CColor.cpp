@@ -36,7 +36,8 @@ void matrixToRGB(double x, double y, double z, double& r, double& g, double& b) 
 
 unsigned char shadeByte(double v) {
   v = gammaCurve(v) * 255.0 / 255.0;
-  v = v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
+  // A value that is no number (from an extreme brightness) counts as black.
+  v = v > 0.0 ? (v > 1.0 ? 1.0 : v) : 0.0;
   return static_cast<unsigned char>(static_cast<int>(v * 255.0 + 0.5));
 }
 

@@ -380,8 +380,11 @@ CErrorCode B::onActivatePreset() {
   CErrorCode err = getRegistry(messageReader, registry);
   if (!err) err = messageReader.readInt32(group);
   if (!err) err = registry->activatePreset(messageReader, false, group);
-  if (err) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
+  if (!err) return {};
+  // The sender learns only that the preset was refused; why goes to the log.
+  CErrorCode refused = QEN_ERR(std::move(err), getFullName(), "");
+  refused->echoLines();
+  return refused;
 }
 
 void B::sendRegistryData(CAudioParamRegistry* registry, int listenerId, int tag, bool factory, bool preset, int index,

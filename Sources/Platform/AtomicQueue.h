@@ -23,19 +23,26 @@ inline void* pointerOf(std::uint64_t v) noexcept { return reinterpret_cast<void*
 inline std::uint64_t pack(void* p, std::uint64_t oldValue) noexcept {
   return (reinterpret_cast<std::uint64_t>(p) & kPointerMask) | ((oldValue & ~kPointerMask) + kTagUnit);
 }
-// The link of an item another thread may have popped and be writing to already; the
-// value read is then discarded by the failing compare-and-swap. The race is benign and
-// is hidden from the thread sanitizer here, not in the callers.
-__attribute__((noinline, no_sanitize("thread"))) void* readLink(void* item, std::size_t offset) noexcept;
+// The link is read while another thread may have popped the item and be writing its link
+// (the value read is then discarded by the failing compare-and-swap), so both sides touch
+// it atomically. Relaxed order suffices: the head's compare-and-swap orders the rest.
+inline void** linkOf(void* item, std::size_t offset) noexcept {
+  return reinterpret_cast<void**>(static_cast<char*>(item) + offset);
+}
+inline void* readLink(void* item, std::size_t offset) noexcept {
+  return __atomic_load_n(linkOf(item, offset), __ATOMIC_RELAXED);
+}
+inline void writeLink(void* item, std::size_t offset, void* next) noexcept {
+  __atomic_store_n(linkOf(item, offset), next, __ATOMIC_RELAXED);
+}
 }  // namespace atomic_queue_detail
 
 /// Pushes item (not null) onto the queue; its link is written at the given byte offset.
 inline void OSAtomicEnqueue(OSQueueHead* queue, void* item, std::size_t offset) noexcept {
   using namespace atomic_queue_detail;
-  void** link = reinterpret_cast<void**>(static_cast<char*>(item) + offset);
   std::uint64_t old = queue->head.load(std::memory_order_relaxed);
   do {
-    *link = pointerOf(old);
+    writeLink(item, offset, pointerOf(old));
   } while (!queue->head.compare_exchange_weak(old, pack(item, old), std::memory_order_release,
                                               std::memory_order_relaxed));
 }

@@ -61,8 +61,9 @@ CString CCSVTable::getAsString() const {
     for (int c = 0; c < cells.getItemCount(); ++c) {
       if (c > 0) text += ",";
       const CString& cell = cells[c];
+      // An empty sole cell unquoted would be an empty line, which a reader skips.
       const bool quoted = cell.findChar(',') >= 0 || cell.findChar(';') >= 0 || cell.findChar('"') >= 0 ||
-                          cell.findChar('#') >= 0;
+                          cell.findChar('#') >= 0 || (cell.isEmpty() && cells.getItemCount() == 1);
       if (!quoted) {
         text += cell;
         continue;

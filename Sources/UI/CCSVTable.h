@@ -40,7 +40,8 @@ class CCSVTable {
   /// or descending. The order of rows with equal keys is not defined.
   void sortBy(int column, bool ascending);
   /// The whole table as CSV text: cells joined by ",", a cell holding ",", ";", a double quote or
-  /// "#" quoted (inner quotes doubled), every row ended by "\r\n".
+  /// "#" quoted (inner quotes doubled), as is the empty cell of a row of one cell, every row ended
+  /// by "\r\n".
   CString getAsString() const;
   /// Appends the rows of a UTF-8 CSV file (see the source for the grammar; "," and ";" both
   /// separate, "#" starts a comment). False when the file cannot be opened or read, is larger

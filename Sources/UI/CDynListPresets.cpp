@@ -136,7 +136,7 @@ CString C::extractPresetName(const CString& name) { return CAudioParamRegistry::
 void C::addPresetsToList(const CAudioPresetBank& bank, int listId, CStructArray<CString, 32>& items) {
   for (int i = 0; i < bank.getItemCount(); ++i) {
     const CAudioPreset& preset = bank[i];
-    CString text = extractPresetName(preset.name);
+    CString text = CTextWrapper::escapeMarkup(extractPresetName(preset.name));
     if (isCheckRoutingCompatibility &&
         !CAudioParamRegistry::isRoutingPresetCompatible(preset.items, isMidSide, isSidechain)) {
       recordListItem(listId, items.getItemCount()).isDisabled = true;
@@ -159,7 +159,7 @@ void C::generateList(int listId, CStructArray<CString, 32>& items) {
   if (listId == BankRootList) {
     items.add(CString("Session Bank"));
     items.add(CString("Factory ROM"));
-    for (int i = 0; i < sharedBanks.getItemCount(); ++i) items.add(sharedBanks[i].getName());
+    for (int i = 0; i < sharedBanks.getItemCount(); ++i) items.add(CTextWrapper::escapeMarkup(sharedBanks[i].getName()));
     return;
   }
   if (listId >= FirstSharedList) {
@@ -175,7 +175,7 @@ void C::generateList(int listId, CStructArray<CString, 32>& items) {
   }
   if (registryListenerId == -1) return;
   const CStructArray<CString, 32>& names = listId == FactoryList ? factoryPresetNames : sessionPresetNames;
-  for (int i = 0; i < names.getItemCount(); ++i) items.add(extractPresetName(names[i]));
+  for (int i = 0; i < names.getItemCount(); ++i) items.add(CTextWrapper::escapeMarkup(extractPresetName(names[i])));
 }
 
 // --- activation -------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "Core/CStructArray.h"
+#include "Other/CColorSchemeRecord.h"
 #include "Other/CSetStream.h"
 #include "UI/CDynamicColor.h"
 #include "UI/CDynamicColorData.h"
@@ -254,32 +255,30 @@ CErrorCode CDynamicPalette::applyScheme(CInputStream& stream) {
   if (auto err = stream.readInt32(version)) return QEN_ERR(std::move(err), getFullName(), "");
   if (version != Version) return {};
   for (;;) {
-    CString name;
-    if (auto err = stream.readString(name)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (name.isEmpty()) return {};
-    double brightness = 0, contrast = 0, opacity = 0;
-    int tone = 0, tone2 = 0, tone3 = 0;
-    if (auto err = stream.readDouble(brightness)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = stream.readDouble(contrast)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = stream.readDouble(opacity)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = stream.readInt32(tone)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = stream.readInt32(tone2)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = stream.readInt32(tone3)) return QEN_ERR(std::move(err), getFullName(), "");
-    auto found = colorsByName.find(name);
+    CColorSchemeEntry entry;
+    bool isEnd = false;
+    if (auto err = CColorSchemeRecord::readEntry(stream, entry, isEnd)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (isEnd) return {};
+    auto found = colorsByName.find(entry.name);
     if (found == colorsByName.end()) continue;
     CDynamicColor* color = found.value();
     if (!color->getBoolAttribute("is-editable")) continue;
-    // Records come from presets and scheme files: values that are no numbers are skipped.
-    if (!std::isfinite(brightness) || !std::isfinite(contrast) || !std::isfinite(opacity)) continue;
-    if (auto err = color->setAttribute("tone", CColor::convertColorToHex(tone), true))
+    // Records come from presets and scheme files: a colour with a setting outside its range
+    // keeps its settings.
+    if (auto err = CColorSchemeRecord::checkEntry(entry)) {
+      logError(QEN_ERR(std::move(err), getFullName(), ""));
+      continue;
+    }
+    if (auto err = color->setAttribute("tone", CColor::convertColorToHex(entry.tone), true))
       return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = color->setAttribute("tone2", CColor::convertColorToHex(tone2), true))
+    if (auto err = color->setAttribute("tone2", CColor::convertColorToHex(entry.tone2), true))
       return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = color->setAttribute("tone3", CColor::convertColorToHex(tone3), true))
+    if (auto err = color->setAttribute("tone3", CColor::convertColorToHex(entry.tone3), true))
       return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = color->setAttribute("brightness", brightness, true)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = color->setAttribute("contrast", contrast, true)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = color->setAttribute("opacity", opacity, true)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = color->setAttribute("brightness", entry.brightness, true))
+      return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = color->setAttribute("contrast", entry.contrast, true)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = color->setAttribute("opacity", entry.opacity, true)) return QEN_ERR(std::move(err), getFullName(), "");
   }
 }
 

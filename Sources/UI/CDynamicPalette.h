@@ -96,7 +96,8 @@ class CDynamicPalette : public CObject, public CUIParamUpdateHandler {
   const CMap<CString, cptr<CDynamicColor*>>& getColorsByName() const noexcept { return colorsByName; }
 
  private:
-  // Reads the version and the entries of a scheme record into the colours' attributes.
+  // Reads the version and the entries of a scheme record into the colours' attributes; an entry
+  // with a setting outside its range is logged and leaves its colour alone.
   CErrorCode applyScheme(CInputStream& stream);
   // Makes every registered colour ready and recomputes it; the first error is returned.
   CErrorCode recomputeColors();

@@ -229,7 +229,7 @@ void C::getSharedBankPresetValues(int bank, CStructArray<CString, 32>& names) co
   const CAudioPresetBank& presets = sharedBanks[bank];
   for (int i = 0; i < presets.getItemCount(); ++i) {
     const CAudioPreset& preset = presets[i];
-    CString text = extractPresetName(preset.name);
+    CString text = CTextWrapper::escapeMarkup(extractPresetName(preset.name));
     if (isCheckRoutingCompatibility &&
         !CAudioParamRegistry::isRoutingPresetCompatible(preset.items, isMidSide, isSidechain))
       text = CTextWrapper::DisabledPrefix + "(n/a) " + text;
@@ -248,7 +248,7 @@ CErrorCode C::onPresetUpdate() {
     CStructArray<CString, 32> banks;
     banks.add(CString("Session Bank"));
     banks.add(CString("Factory ROM"));
-    for (int i = 0; i < sharedBanks.getItemCount(); ++i) banks.add(sharedBanks[i].getName());
+    for (int i = 0; i < sharedBanks.getItemCount(); ++i) banks.add(CTextWrapper::escapeMarkup(sharedBanks[i].getName()));
     if (auto err = bankValues->setValues(banks)) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = bankList->updateSelectedParagraph(false)) return QEN_ERR(std::move(err), getFullName(), "");
     const int o = selectedParagraph(bankList);
@@ -256,7 +256,7 @@ CErrorCode C::onPresetUpdate() {
       getSharedBankPresetValues(o - 2, presets);
     } else if (registryListenerId != -1) {
       const CStructArray<CString, 32>& names = o == 1 ? factoryPresetNames : sessionPresetNames;
-      for (int i = 0; i < names.getItemCount(); ++i) presets.add(extractPresetName(names[i]));
+      for (int i = 0; i < names.getItemCount(); ++i) presets.add(CTextWrapper::escapeMarkup(extractPresetName(names[i])));
       markCurrent = o <= 0;
     }
   } else {

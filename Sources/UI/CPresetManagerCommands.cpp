@@ -33,7 +33,7 @@ int C::selectedPreset() const { return selectedParagraph(presetList); }
 CString C::paragraphText(const CTextView* view, int paragraph) {
   CTextWrapper* wrapper = view ? view->getWrapper() : nullptr;
   if (!wrapper || paragraph < 0 || paragraph >= wrapper->getParagraphCount()) return CString();
-  return wrapper->getParagraph(paragraph)->text;
+  return CTextWrapper::unescapeMarkup(wrapper->getParagraph(paragraph)->text);
 }
 
 int C::addPendingAction(const CAction& action) {

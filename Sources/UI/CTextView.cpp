@@ -164,6 +164,9 @@ CErrorCode C::init() {
   CTextWrapper& wrapper = editor->getWrapper();
   wrapper.setPassword(getBoolAttribute("is-password"));
   editor->setReadOnly(getBoolAttribute("is-read-only"));
+  // An input field (the mark-up says it is not read only) holds what was typed: nothing in it
+  // is mark-up.
+  wrapper.setIsPlainText(findAttribute("is-read-only") && !editor->getIsReadOnly());
   editor->setAcceptChars(getStringAttribute("accept-chars"));
   wrapper.setActivePrefix(getStringAttribute("active-paragraph-prefix"));
   if (wrapper.getActiveParagraph() >= 0) wrapper.markParagraphStale(wrapper.getActiveParagraph());

@@ -94,7 +94,9 @@ CErrorCode C::doShowEditBox() {
   attrs[CString("tab-group")].assignOptimal(getStringAttribute("tab-group"));
   attrs[CString("text-alignment")].assignOptimal(textAttribute("text-alignment", "left"));
   attrs[CString("temp-editbox-owner")].assignOptimal(getFullName());
-  attrs[CString("title")].assignOptimal(paragraph->text.isEmpty() ? CString(" ") : paragraph->text);
+  // The box is an input field: it shows the paragraph as the user reads it, mark-up undone.
+  const CString shown = CTextWrapper::unescapeMarkup(paragraph->text);
+  attrs[CString("title")].assignOptimal(shown.isEmpty() ? CString(" ") : shown);
   attrs[CString("z-index")] = getIntAttribute("z-index") + 10000;
   if (boolAttribute("is-editbox-full", true)) {
     attrs[CString("width")].assignOptimal(CString("100%"));
@@ -144,8 +146,10 @@ CErrorCode C::onEditBoxTextChanged(CEventParams& params) {
   isClickConsumed = true;
   hideEditBox();
   if (!editor || getBoolParam(params, "is-cancelled", false)) return {};
-  CString text = CString(getTextParam(params, "text")).trim();
-  if (text.isEmpty()) text = getStringAttribute("editbox-empty-value").trim();
+  CString typed = CString(getTextParam(params, "text")).trim();
+  if (typed.isEmpty()) typed = getStringAttribute("editbox-empty-value").trim();
+  // What was typed is text, never mark-up.
+  const CString text = CTextWrapper::escapeMarkup(typed);
   const int d = isEditBoxOnDblClick || isEditBoxOnSingleClick ? 0 : getIntParam(params, "paragraph-index", -1);
   CTextWrapper& wrapper = editor->getWrapper();
   const CString stored = d >= 0 && d < wrapper.getParagraphCount() ? wrapper.getParagraph(d)->text.trim() : CString();

@@ -40,6 +40,24 @@ bool CTextWrapper::getItemEnabled(const CString& text) noexcept {
   return !(text.getLength() >= DisabledPrefix.getLength() && text.substr(0, DisabledPrefix.getLength()) == DisabledPrefix);
 }
 
+CString CTextWrapper::escapeMarkup(const CString& text) {
+  CString escaped = text;
+  escaped.replace("[", "[[]");
+  return escaped;
+}
+
+CString CTextWrapper::unescapeMarkup(const CString& text) {
+  CString plain = text;
+  plain.replace("[[]", "[");
+  return plain;
+}
+
+void CTextWrapper::setIsPlainText(bool plain) noexcept {
+  if (plain == isPlainText) return;
+  isPlainText = plain;
+  allStale = true;
+}
+
 // --- paragraphs ---------------------------------------------------------------------------------
 
 int CTextWrapper::addParagraph(const CString& text) {
@@ -97,7 +115,7 @@ CTextWrapper::CParagraph* CTextWrapper::getParagraph(int index) {
 
 void CTextWrapper::assignParagraphText(int index, const CString& text) {
   CParagraph& paragraph = paragraphs[index];
-  paragraph.disabled = !getItemEnabled(text);
+  paragraph.disabled = !isPlainText && !getItemEnabled(text);
   paragraph.text = paragraph.disabled ? text.substr(DisabledPrefix.getLength()) : text;
   if (maxParagraphLength > 0 && paragraph.text.getLength() > maxParagraphLength)
     paragraph.text = paragraph.text.substr(0, maxParagraphLength);

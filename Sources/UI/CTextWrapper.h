@@ -77,6 +77,12 @@ class CTextWrapper {
 
   /// False when text begins with DisabledPrefix; lists and buttons use it for their items.
   static bool getItemEnabled(const CString& text) noexcept;
+  /// Text that shows as written: every "[" becomes the tag "[[]", which shows one "[", so no
+  /// part of it reads as mark-up, as the disabled prefix or as the separator line. Names from
+  /// the user, files or other instances go through it before they reach a list.
+  static CString escapeMarkup(const CString& text);
+  /// The text escapeMarkup was given.
+  static CString unescapeMarkup(const CString& text);
 
   // ---- paragraphs ----
 
@@ -142,6 +148,11 @@ class CTextWrapper {
   void setAllowNoParagraphs(bool allow) noexcept { allowNoParagraphs = allow; }
   /// Shows every paragraph as one "*" per stored character.
   void setPassword(bool password) noexcept { isPassword = password; }
+  /// Takes every paragraph as plain text: no mark-up, no disabled prefix, no separator line
+  /// (input fields, where typed text is never mark-up). A change re-wraps every paragraph;
+  /// texts stored before keep their disabled state.
+  void setIsPlainText(bool plain) noexcept;
+  bool getIsPlainText() const noexcept { return isPlainText; }
   /// Adds index to the stale list unless it is there already.
   void markParagraphStale(int index);
 
@@ -203,6 +214,7 @@ class CTextWrapper {
   bool positionsStale = false;
   bool allowNoParagraphs = false;
   bool isPassword = false;
+  bool isPlainText = false;
   bool wrapped = false;
   double lineHeightModifier = 0;
   double ascent = 0;

@@ -22,7 +22,7 @@ struct CStyle {
 };
 
 // What a tag between brackets does.
-enum class ETag { None, Style, LineBreak, Image };
+enum class ETag { None, Style, LineBreak, Image, Bracket };
 
 // The image an image tag names (reference: the text after "IMG="), or null when the tag names
 // no set or its set does not exist. Pieces that are missing are never read: a tag without a set
@@ -87,7 +87,7 @@ void CTextWrapper::wrapParagraph(int index) {
   const int length = text.getLength();
   CArray<CLine::CCharacter, 32> characters;
   double pen = 0, extent = 0;
-  double lineHeight = text == SeparatorLine ? 0 : ascent + descent;
+  double lineHeight = !isPlainText && text == SeparatorLine ? 0 : ascent + descent;
   double baselineOffset = 0;
   int spaceCount = 0, lineStart = 0;
   bool isRule = false;
@@ -141,7 +141,7 @@ void CTextWrapper::wrapParagraph(int index) {
     }
 
     ETag tagKind = ETag::None;
-    if (c == '[') {
+    if (c == '[' && !isPlainText) {
       // The first "]" after i; the one found for an earlier "[" still serves while it lies
       // after i, so a text full of "[" is searched once, not once per bracket.
       if (!(closeSearchedFrom <= i + 1 && (nextClose < 0 || nextClose >= i + 1))) {
@@ -153,6 +153,8 @@ void CTextWrapper::wrapParagraph(int index) {
         const CString tag = text.substr(i + 1, close - i - 1);
         if (applyStyleTag(tag, style)) {
           tagKind = ETag::Style;
+        } else if (tag == "[") {
+          tagKind = ETag::Bracket;  // escaped text: the "[" itself
         } else if (tag == "BR") {
           tagKind = ETag::LineBreak;
         } else if (tag.doPatternMatch(CString("IMG=*"))) {

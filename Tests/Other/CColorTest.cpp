@@ -66,6 +66,13 @@ TEST(Color, BrightnessShiftsTheFullColourInLightness) {
   EXPECT_GT(channel(brighter, 0)[255], channel(plain, 0)[255]);
 }
 
+TEST(Color, ABrightnessBeyondAnyLightnessDrawsBlack) {
+  // The lightness overflows, and the shades that are no numbers become 0, not undefined bytes.
+  CColor color;
+  color.assign(90, 93, 96, 0.5, 1, 1e300);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(channel(color, c), std::vector<int>(256, 0)) << "channel " << c;
+}
+
 TEST(Color, LinearRampsRoundHalvesAwayFromZero) {
   CColor color;
   color.setOpacity(0.3);

@@ -136,7 +136,7 @@ TEST_F(CSVFiles, WideCharactersArriveWhole) {
 TEST_F(CSVFiles, ARoundTripGivesTheSameCells) {
   CCSVTable table;
   const std::vector<std::vector<const char*>> cells = {
-      {"20.0", "0.0"}, {"1,5", "a \"b\" c", "x;y"}, {"#hash", "", "end"}, {"only"}};
+      {"20.0", "0.0"}, {"1,5", "a \"b\" c", "x;y"}, {""}, {"#hash", "", "end"}, {"", ""}, {"only"}, {""}};
   for (const auto& row : cells) {
     const int r = table.addRow();
     for (std::size_t c = 0; c < row.size(); ++c) table.addValue(r, int(c), CString(row[c]));

@@ -268,6 +268,10 @@ TEST_F(DynamicPaletteTest, ASchemeLoadSetsEditableColoursAndSkipsTheRest) {
   EXPECT_EQ(colorOf("Panel")->getDoubleAttribute("brightness"), 2.5);
   EXPECT_EQ(narrow(colorOf("Fixed")->getStringAttribute("tone")), "102030") << "not editable";
   EXPECT_EQ(narrow(colorOf("Knob")->getStringAttribute("tone")), "fe5555") << "a contrast that is no number";
+  bool logged = false;
+  for (int i = 0; i < log.getLineCount(); ++i)
+    logged = logged || narrow(log.getLine(i)).find("the contrast of colour 'Knob' is nan, outside 0 to 1") != std::string::npos;
+  EXPECT_TRUE(logged) << "the skipped colour is named in the log";
   EXPECT_TRUE(sameTable(p->findColor("PanelText", 0), assigned(0, 0, 255, 0.25, 20)));
   EXPECT_FALSE(updates->seen.empty());
   EXPECT_FALSE(fromParam->seen.empty());

@@ -220,6 +220,45 @@ TEST_F(TextWrapper, ADisabledPrefixIsRemovedAndDisablesTheParagraph) {
   EXPECT_FALSE(wrapper.getParagraph(0)->disabled);
 }
 
+// Names from users, files and other instances, and what is typed into input fields.
+const char* const UserTexts[] = {"[N/A]x", "[B]y[/B]", "[IMG=is.button#HR:Action]", "a[b", "[[]", "][", "[BR]"};
+
+TEST_F(TextWrapper, EscapedTextShowsAsWrittenAndNeverAsMarkup) {
+  for (const char* written : UserTexts) {
+    SCOPED_TRACE(written);
+    const CString escaped = CTextWrapper::escapeMarkup(CString(written));
+    EXPECT_EQ(text(CTextWrapper::unescapeMarkup(escaped)), written);
+    EXPECT_TRUE(CTextWrapper::getItemEnabled(escaped));
+    wrapper.clearParagraphs();
+    wrapper.addParagraph(escaped);
+    EXPECT_FALSE(wrapper.getParagraph(0)->disabled);
+    ASSERT_EQ(linesOf(0).getItemCount(), 1);
+    const CTextWrapper::CLine& line = linesOf(0)[0];
+    EXPECT_EQ(shown(wrapper, line), written);
+    EXPECT_EQ(line.height, LineHeight) << "no rule, no image";
+    for (int i = 0; i < line.characters.getItemCount(); ++i) {
+      EXPECT_TRUE(line.characters[i].isGlyph);
+      EXPECT_EQ(line.characters[i].colorSlot, 0);
+    }
+  }
+}
+
+TEST_F(TextWrapper, PlainTextTakesNothingAsMarkup) {
+  wrapper.addParagraph(CString("[N/A]before"));
+  wrapper.setIsPlainText(true);
+  EXPECT_TRUE(wrapper.getParagraph(0)->disabled) << "texts stored before keep their state";
+  for (const char* typed : UserTexts) {
+    SCOPED_TRACE(typed);
+    wrapper.clearParagraphs();
+    wrapper.addParagraph(CString(typed));
+    EXPECT_EQ(text(wrapper.getParagraph(0)->text), typed);
+    EXPECT_FALSE(wrapper.getParagraph(0)->disabled);
+    ASSERT_EQ(linesOf(0).getItemCount(), 1);
+    EXPECT_EQ(shown(wrapper, linesOf(0)[0]), typed);
+    EXPECT_EQ(linesOf(0)[0].height, LineHeight);
+  }
+}
+
 TEST_F(TextWrapper, TheMaximumLengthCutsStoredTexts) {
   wrapper.setMaxParagraphLength(5);
   wrapper.addParagraph(CString("abcdefgh"));

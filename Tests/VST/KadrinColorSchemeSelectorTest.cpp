@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,9 +15,17 @@
 #include <vector>
 
 #include "../UI/ScriptedChooserSupport.h"
+#include "Audio/CAudioPreset.h"
 #include "Core/CAppData.h"
+#include "Core/CReplaceFileWriter.h"
+#include "Core/CApplication.h"
+#include "Core/CResourceReader.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/CompressedDataBlock.h"
+#include "KadrinColorSchemesSupport.h"
 #include "KadrinWindowsSupport.h"
 #include "UI/CDynamicColor.h"
+#include "UI/CDynamicPalette.h"
 #include "UI/CPresetManager.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -87,9 +96,35 @@ class KadrinColorSchemeSelector : public KadrinWindowsFixture {
     settle();
   }
 
+  /// The current scheme as the instance stores it for the next opening.
+  Bytes storedScheme() const {
+    CByteBuffer bytes;
+    local->getData(CString("uicolor-palette"), bytes, CompressedDataTag::AppDataRaw, false);
+    return bytesOf(bytes);
+  }
+  void storeScheme(const Bytes& record) {
+    CByteBuffer bytes;
+    ASSERT_TRUE(bytes.allocinit(int(record.size())));
+    std::copy(record.begin(), record.end(), bytes.getData());
+    ASSERT_FALSE(local->setData(CString("uicolor-palette"), bytes, nullptr, CompressedDataTag::AppDataRaw));
+  }
+  /// The record with the panel's brightness changed.
+  static Bytes withPanelBrightness(const Bytes& record, double brightness) {
+    std::vector<SchemeEntry> entries = readSchemeRecord(record);
+    for (SchemeEntry& entry : entries)
+      if (entry.name == "Panel") entry.brightness = brightness;
+    return writeSchemeRecord(entries);
+  }
+  /// True when a line of the log holds the text.
+  static bool logHolds(const std::vector<std::string>& log, const std::string& text) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+
   CView* settings = nullptr;
   CView* popup = nullptr;
 };
+
+const char* const PanelOutOfRange = "the brightness of colour 'Panel' is 1e+300, outside -100 to 100";
 
 TEST_F(KadrinColorSchemeSelector, TheSelectorServesTheInterfaceColourSchemes) {
   ASSERT_TRUE(open());
@@ -194,6 +229,97 @@ TEST_F(KadrinColorSchemeSelector, ASchemeSavedToAFileLoadsBack) {
   settle();
   EXPECT_EQ(narrow(selector->getStringAttribute("title")), "Red");
   EXPECT_EQ(tones(), red);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinColorSchemeSelector, ASchemeFileWithABrightnessOutOfRangeIsRefusedAndTheStoredSchemeStays) {
+  const CScriptedChooserScope chooser;
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  std::filesystem::create_directories(folder());
+  click(settings->findObject(CString(".color-scheme-save")));
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Chosen, folder() + "Gray.ccf"));
+  settle();
+
+  // The saved Gray scheme, its panel made brighter than any lightness, as a scheme file.
+  const Bytes gray = storedScheme();
+  CAudioPreset preset;
+  ASSERT_FALSE(preset.load(CString((folder() + "Gray.ccf").c_str())));
+  bool patched = false;
+  for (auto it = preset.items.begin(); it != preset.items.end(); ++it) {
+    CAudioPresetItem& item = it.value();
+    unsigned char* end = item.getData() + item.getCapacity();
+    unsigned char* at = std::search(item.getData(), end, gray.begin(), gray.end());
+    if (gray.empty() || at == end) continue;
+    const Bytes bad = withPanelBrightness(gray, 1e300);
+    ASSERT_EQ(bad.size(), gray.size());
+    std::copy(bad.begin(), bad.end(), at);
+    patched = true;
+  }
+  ASSERT_TRUE(patched) << "the file holds the scheme record";
+  CWriteSeqBuffer stream(4096);
+  ASSERT_FALSE(preset.exportData(stream));
+  CByteBuffer payload;
+  ASSERT_FALSE(stream.moveToBuffer(payload));
+  ASSERT_FALSE(CReplaceFileWriter::writeCompressedFile(CString((folder() + "Bright.ccf").c_str()), payload,
+                                                        CompressedDataTag::Preset));
+
+  CTextView* list = openList(selector);
+  ASSERT_TRUE(list);
+  choosePopupItem(list, 3);  // "Red"
+  settle();
+  ASSERT_EQ(narrow(selector->getStringAttribute("title")), "Red");
+  const std::map<std::string, std::string> red = tones();
+  const Bytes stored = storedScheme();
+  ASSERT_NE(stored, gray);
+  takeLog();
+
+  click(settings->findObject(CString(".color-scheme-load")));
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Chosen, folder() + "Bright.ccf"));
+  settle();
+  const std::vector<std::string> refusal = takeLog();
+  EXPECT_TRUE(logHolds(refusal, PanelOutOfRange)) << "the refusal says why: " << ::testing::PrintToString(refusal);
+  EXPECT_EQ(narrow(selector->getStringAttribute("title")), "Red");
+  EXPECT_EQ(tones(), red);
+  EXPECT_EQ(ui("ui.palette.Panel")->getDoubleAttribute("brightness"), 0.0);
+  EXPECT_EQ(storedScheme(), stored) << "the stored scheme is the one before";
+}
+
+TEST_F(KadrinColorSchemeSelector, AStoredSchemeWithABrightnessOutOfRangeIsIgnoredAtOpening) {
+  for (const auto* row = CApplication::Resources; row->data; ++row)
+    CResourceReader::registerResourceBlock(CString(row->name), row->data);
+  const Bytes gray = embeddedPayload("AppDataLocal_uicolor-palette", CompressedDataTag::AppDataRaw);
+  const Bytes bright = withPanelBrightness(gray, 1e300);
+  storeScheme(bright);
+  ASSERT_TRUE(openEditor());
+  const std::vector<std::string> opening = takeLog();
+  EXPECT_TRUE(logHolds(opening, std::string("Setting 'uicolor-palette' ignored: Colour scheme: ") + PanelOutOfRange))
+      << ::testing::PrintToString(opening);
+  auto* palette = dynamic_cast<CDynamicPalette*>(ui("ui.palette"));
+  ASSERT_TRUE(palette);
+  EXPECT_EQ(ui("ui.palette.Panel")->getDoubleAttribute("brightness"), 0.0);
+  CWriteSeqBuffer scheme(4096);
+  ASSERT_FALSE(palette->writeScheme(scheme));
+  CByteBuffer shown;
+  ASSERT_FALSE(scheme.moveToBuffer(shown));
+  EXPECT_EQ(bytesOf(shown), gray) << "the interface opens in the default scheme";
+  EXPECT_EQ(storedScheme(), bright) << "what the user stored is left alone";
+}
+
+TEST_F(KadrinColorSchemeSelector, TheUsersSchemeNamesShowAsWrittenBelowTheSeparator) {
+  storeSharedBanks({{"", {"QNUS:[N/A]Mine", "QNUS:[B]Bold[/B]"}}}, AppDataGlobal, "uicolor-presets-user");
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  CTextView* list = openList(selector);
+  ASSERT_TRUE(list);
+  std::vector<std::string> expected = BuiltInSchemes;
+  expected.push_back("@");  // the separator line
+  expected.push_back("[N/A]Mine");
+  expected.push_back("[B]Bold[/B]");
+  EXPECT_EQ(shownTexts(list), expected);
+  draw(popup, "-scheme-popup-markup-names");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

@@ -51,6 +51,16 @@ inline std::vector<SchemeEntry> readSchemeRecord(const Bytes& record) {
   return entries;
 }
 
+/// The scheme record of the entries (version 1, the entries, the empty name).
+inline Bytes writeSchemeRecord(const std::vector<SchemeEntry>& entries) {
+  ByteBuilder record;
+  record.i32(1);
+  for (const SchemeEntry& e : entries)
+    record.str(e.name).f64(e.brightness).f64(e.contrast).f64(e.opacity).i32(e.tone).i32(e.tone2).i32(e.tone3);
+  record.str("");
+  return record.bytes;
+}
+
 /// The entry of that name, or null.
 inline const SchemeEntry* findEntry(const std::vector<SchemeEntry>& entries, const std::string& name) {
   for (const SchemeEntry& entry : entries)

@@ -98,6 +98,23 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
     draw(renderer, suffix);
   }
   static std::vector<std::string> paragraphTexts(CTextView* view) { return paragraphsOf(view); }
+  /// What each paragraph of a list shows, character by character, and whether it is disabled.
+  static std::vector<std::string> shownTexts(CTextView* list) {
+    std::vector<std::string> texts;
+    CTextWrapper* wrapper = list->getWrapper();
+    for (int p = 0; p < wrapper->getParagraphCount(); ++p) {
+      const CTextWrapper::CParagraph* paragraph = wrapper->getParagraph(p);
+      const CString display = wrapper->getDisplayText(p);
+      std::string shown = paragraph->disabled ? "(disabled)" : "";
+      for (int l = 0; l < paragraph->lines.getItemCount(); ++l)
+        for (int c = 0; c < paragraph->lines[l].characters.getItemCount(); ++c) {
+          const auto& character = paragraph->lines[l].characters[c];
+          shown += character.isGlyph ? char(display[character.textIndex]) : '@';
+        }
+      texts.push_back(shown);
+    }
+    return texts;
+  }
   /// Chooses item index of a popup's list by a press and a release on it, as a click does.
   static void choosePopupItem(CTextView* list, int index) {
     ASSERT_TRUE(list);

@@ -17,6 +17,7 @@
 #include "Audio/CAudioPresetBank.h"
 #include "Core/CAppData.h"
 #include "Core/CFileWriter.h"
+#include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "KadrinInterfaceSupport.h"
@@ -34,6 +35,7 @@
 #include "UI/CValueList.h"
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
+#include "UI/CWindowRenderer.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CColorPicker.h"
@@ -243,6 +245,138 @@ TEST_F(KadrinPresetManagerWindow, TheSaveDialogProposesTheProductsPrefixAndThePr
   ASSERT_EQ(CScriptedChooser::Started, started + 1);
   EXPECT_TRUE(CScriptedChooser::LastRequest.isSave);
   EXPECT_EQ(CScriptedChooser::LastRequest.proposedName, "Kadrin_Beep - 0.5 s 1 kHz @ 25 s");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The preset manager driven through its window's own pointer and keys.
+class KadrinPresetManagerInput : public KadrinPresetManagerWindow {
+ protected:
+  /// The renderer of the window that holds view.
+  static CWindowRenderer* windowOf(CView* view) {
+    CView* root = view ? view->getRootCView() : nullptr;
+    return root ? dynamic_cast<CWindowRenderer*>(root->findObject(CString(".window-renderer"))) : nullptr;
+  }
+  /// A left click on paragraph index of a list, through its window.
+  void clickParagraph(CTextView* list, int index) {
+    CWindowRenderer* window = windowOf(list);
+    ASSERT_TRUE(window);
+    auto* platform = dynamic_cast<CHeadlessWindow*>(window->getPlatformWindow());
+    ASSERT_TRUE(platform);
+    const CTextWrapper::CParagraph* paragraph = list->getWrapper()->getParagraph(index);
+    ASSERT_FALSE(paragraph->lines.getItemCount() == 0);
+    const double x = platform->getX() + list->getDrawOriginX() + 10;
+    const double y = platform->getY() + list->getDrawOriginY() + paragraph->lines[0].top + 3;
+    // A move, then the button down and up (-1: no button).
+    for (int down : {-1, 1, 0}) {
+      CEventParams params;
+      params[CString("x")] = x;
+      params[CString("y")] = y;
+      if (down >= 0) {
+        params[CString("button")] = int('L');
+        params[CString("is-button-down")] = down;
+      }
+      ASSERT_FALSE(window->runEvent(CString(down < 0 ? "mouse-move" : "mouse-button"), params)) << down;
+    }
+    settle();
+  }
+  /// The read-out of the rename box of a list, once the window's layout made it; null when none came.
+  CTextView* renameBox(CTextView* list) {
+    for (int tick = 0; tick < 10 && !list->findObject(CString(".temp-editbox.readout")); ++tick) {
+      CErrorCode err = windowOf(list)->render();
+      EXPECT_FALSE(err) << linesOf(std::move(err));
+      settle();
+    }
+    return dynamic_cast<CTextView*>(list->findObject(CString(".temp-editbox.readout")));
+  }
+  /// Selects everything in the focused field of the window of view (Ctrl+A), then types the
+  /// text and Return, through the window's keys.
+  void typeOver(CView* view, const std::string& text) {
+    CWindowRenderer* window = windowOf(view);
+    ASSERT_TRUE(window);
+    CEventParams all;
+    all[CString("keycode")] = int('a');
+    all[CString("is-ctrl")] = 1;
+    ASSERT_FALSE(window->runEvent(CString("key-press"), all));
+    std::vector<int> keys(text.begin(), text.end());
+    keys.push_back(0x7F06);
+    for (int key : keys) {
+      CEventParams params;
+      params[CString("keycode")] = key;
+      ASSERT_FALSE(window->runEvent(CString("key-press"), params)) << key;
+    }
+    settle();
+  }
+  /// The first stored user bank, read into bank; the number of stored banks.
+  static int readFirstStoredBank(CAudioPresetBank& bank) {
+    CByteBuffer bytes;
+    AppDataLocal.getData(CString("shared-banks"), bytes, CompressedDataTag::AppDataList, false);
+    CMemoryReader reader(bytes);
+    int count = 0;
+    EXPECT_FALSE(reader.readInt32(count));
+    EXPECT_FALSE(bank.importData(reader));
+    return count;
+  }
+  /// The names of the presets of the first stored user bank.
+  static std::vector<std::string> storedPresetNames() {
+    CAudioPresetBank bank;
+    readFirstStoredBank(bank);
+    std::vector<std::string> names;
+    for (int i = 0; i < bank.getItemCount(); ++i) names.push_back(narrow(bank[i].name));
+    return names;
+  }
+};
+
+const std::string SeparatorTag = "[IMG=is.button#HR:Action]";
+
+TEST_F(KadrinPresetManagerInput, NamesThatLookLikeMarkUpShowAsWrittenAndCanBeSelectedAndRenamed) {
+  storeSharedBanks({{"[B]Mine[/B]", {"50d3:[N/A]x", "50d3:[B]y[/B]", "50d3:" + SeparatorTag}}});
+  ASSERT_TRUE(open());
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  CTextView* banks = manager->getBankList();
+  CTextView* presets = manager->getPresetList();
+  ASSERT_TRUE(banks && presets);
+  EXPECT_EQ(shownTexts(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "[B]Mine[/B]"}));
+  clickParagraph(banks, 2);
+  ASSERT_EQ(banks->getEditor()->getSelectedParagraph(), 2);
+  EXPECT_EQ(shownTexts(presets), (std::vector<std::string>{"[N/A]x", "[B]y[/B]", SeparatorTag}));
+  draw(manager, "-preset-manager-markup-names");
+
+  // Each can be selected with the pointer, and renamed by a second click and typing.
+  const std::string typed[] = {"[N/A]ab", "[B]c", SeparatorTag + "d"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    clickParagraph(presets, i);
+    ASSERT_EQ(presets->getEditor()->getSelectedParagraph(), i);
+    // What a second click on the selected item does where the list allows it.
+    ASSERT_FALSE(presets->showEditBox(-1, true));
+    CTextView* readout = renameBox(presets);
+    ASSERT_TRUE(readout) << "the rename box";
+    const std::vector<std::string> before = shownTexts(presets);
+    EXPECT_EQ(shownTexts(readout), std::vector<std::string>{before[i]}) << "the box shows the name as written";
+    draw(manager, ("-preset-manager-rename-" + std::to_string(i)).c_str());
+    typeOver(readout, typed[i]);
+    EXPECT_EQ(shownTexts(presets)[i], typed[i]);
+    EXPECT_EQ(storedPresetNames()[i], "50d3:" + typed[i]);
+  }
+  draw(manager, "-preset-manager-renamed");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinPresetManagerInput, ANewBanksRenameBoxGivesWhatWasTyped) {
+  ASSERT_TRUE(open());
+  CPresetManager* manager = openManager();
+  ASSERT_TRUE(manager);
+  CTextView* banks = manager->getBankList();
+  ASSERT_TRUE(banks);
+  press(manager, ".c.banks.buttons.add");
+  CTextView* readout = renameBox(banks);
+  ASSERT_TRUE(readout) << "the new bank's rename box";
+  typeOver(readout, "[N/A]ab");
+  EXPECT_EQ(shownTexts(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "[N/A]ab"}));
+  CAudioPresetBank bank;
+  ASSERT_EQ(readFirstStoredBank(bank), 1);
+  EXPECT_EQ(narrow(bank.getName()), "[N/A]ab");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

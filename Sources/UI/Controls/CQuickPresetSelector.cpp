@@ -147,10 +147,11 @@ CErrorCode C::updatePresetList(bool isUser) {
 
 void C::generateList(int listId, CStructArray<CString, 32>& items) {
   if (listId != FlatList) return;
-  for (int i = 0; i < presetNames.getItemCount(); ++i) items.add(presetNames[i]);
+  // The names are the user's text: shown as written, never as mark-up.
+  for (int i = 0; i < presetNames.getItemCount(); ++i) items.add(CTextWrapper::escapeMarkup(presetNames[i]));
   if (userPresetNames.getItemCount() == 0) return;
   items.add(CTextWrapper::SeparatorLine);
-  for (int i = 0; i < userPresetNames.getItemCount(); ++i) items.add(userPresetNames[i]);
+  for (int i = 0; i < userPresetNames.getItemCount(); ++i) items.add(CTextWrapper::escapeMarkup(userPresetNames[i]));
 }
 
 CErrorCode C::getListItemAttrs(int listId, int itemIndex, CMap<CString, CString>& attrs) {
