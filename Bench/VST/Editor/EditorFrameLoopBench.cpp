@@ -1,0 +1,117 @@
+// Kadrin's open editor inside a host: the CPU time of one tick of the host run loop's timer with
+// nothing to draw, of a host parameter change together with the ticks that show it, and, as the
+// reference in the same run, of the same ticks when the changed controls are only redrawn (the
+// drawing the change causes). Times are the process's CPU time (drawing threads included), the
+// host's own poll of the run loop's descriptors counted in each figure.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <string>
+#include <thread>
+
+#include "VST/KadrinInterfaceSupport.h"
+
+namespace {
+
+using namespace qen;
+using Steinberg::Vst::ParamID;
+using Steinberg::Vst::ParameterInfo;
+
+double processSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
+/// Kadrin's interface opened headless in a host whose run loop the benchmark runs.
+class CKadrinEditorBench : public test::KadrinInterfaceFixture {
+ public:
+  CKadrinEditorBench() {
+    SetUp();
+    editor = openEditor();
+    if (!editor) return;
+    for (int i = 0; i < 20; ++i) runLoop.pump(30);  // the opening's animations end
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
+      ParameterInfo info{};
+      if (controller->getParameterInfo(i, info) != Steinberg::kResultOk) continue;
+      std::string title;
+      for (int c = 0; info.title[c]; ++c) title += char(info.title[c]);
+      if (title.rfind("Freq", 0) == 0) freqId = info.id;
+    }
+    knob = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.knob-base"));
+    readout = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.readout"));
+  }
+  ~CKadrinEditorBench() override { TearDown(); }
+  void TestBody() override {}
+
+  /// A host's change of the frequency parameter.
+  void changeFrequency(double normalized) { controller->setParamNormalized(freqId, normalized); }
+
+  bool isReady() const { return editor && knob && readout && freqId != ParamID(-1) && !runLoop.timers.empty(); }
+
+  /// Waits (not counted) until the run loop's timer is due, then runs the run loop once; the CPU
+  /// seconds that took.
+  double tick() {
+    const double due = runLoop.timers.front().due;
+    while (test::CTestRunLoop::now() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double start = processSeconds();
+    runLoop.pump(0);
+    return processSeconds() - start;
+  }
+
+  CAudioWrapperVST3Editor* editor = nullptr;
+  CView* knob = nullptr;
+  CView* readout = nullptr;
+  ParamID freqId = ParamID(-1);
+};
+
+CKadrinEditorBench& editorBench() {
+  static CKadrinEditorBench bench;
+  return bench;
+}
+
+/// Ticks after a change that are counted with it: the tick that takes the change and draws, and
+/// the ones after, which find nothing left.
+constexpr int TicksPerChange = 3;
+
+void BM_IdleEditorTick(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  const int framesBefore = bench.editor->getMainWindow()->getFrameCounter();
+  for (auto _ : state) state.SetIterationTime(bench.tick());
+  state.counters["frames_per_tick"] =
+      double(bench.editor->getMainWindow()->getFrameCounter() - framesBefore) / double(state.iterations());
+}
+BENCHMARK(BM_IdleEditorTick)->UseManualTime()->Iterations(400);
+
+void BM_HostParameterChangeWithItsTicks(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  int step = 0;
+  for (auto _ : state) {
+    const double start = processSeconds();
+    bench.changeFrequency(0.3 + 0.1 * (step++ % 4));
+    double seconds = processSeconds() - start;
+    for (int i = 0; i < TicksPerChange; ++i) seconds += bench.tick();
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_HostParameterChangeWithItsTicks)->UseManualTime()->Iterations(200);
+
+/// The reference: the knob and its read-out redrawn, with the same ticks.
+void BM_KnobRedrawWithItsTicks(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  for (auto _ : state) {
+    const double start = processSeconds();
+    bench.knob->redrawAll();
+    bench.readout->redrawAll();
+    double seconds = processSeconds() - start;
+    for (int i = 0; i < TicksPerChange; ++i) seconds += bench.tick();
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_KnobRedrawWithItsTicks)->UseManualTime()->Iterations(200);
+
+}  // namespace
