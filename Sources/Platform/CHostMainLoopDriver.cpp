@@ -113,6 +113,19 @@ void CHostMainLoopDriver::pumpLoop() noexcept {
   // A deadline that another thread set is registered here; a refused timer waits for the next wake.
   [[maybe_unused]] const int status = applyDeadline();
   loop->pump();
+  if (!loop->hasPostedWork()) return;
+  // Work the pump posted (a timer's event on its way through the event bridge) runs in one more
+  // pump now rather than after another round of the host's loop, and the wake-up it left is taken
+  // back, so a tick costs the host one callback.
+  loop->pump();
+  drainWake();
+  if (loop->hasPostedWork()) wake();
+}
+
+void CHostMainLoopDriver::drainWake() noexcept {
+  if (eventDescriptor < 0) return;
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t got = read(eventDescriptor, &count, sizeof count);
 }
 
 void CHostMainLoopDriver::unregisterAll() noexcept {
@@ -142,10 +155,7 @@ void CHostMainLoopDriver::unwatchDescriptor(int fd) noexcept {
 
 void PLUGIN_API CHostMainLoopDriver::CEventHandler::onFDIsSet(Steinberg::Linux::FileDescriptor fd) {
   // The wake-up counter is emptied; a watched descriptor is read by its own callback.
-  if (fd == owner.eventDescriptor) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
-  }
+  if (fd == owner.eventDescriptor) owner.drainWake();
   owner.pumpLoop();
 }
 

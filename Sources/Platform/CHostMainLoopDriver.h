@@ -73,7 +73,10 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   // Registers the timer for the wanted deadline when it differs from the registered one.
   // Attaching thread only.
   int applyDeadline() noexcept;
+  // Pumps the loop, and once more right away when that posted work.
   void pumpLoop() noexcept;
+  // Empties the eventfd's wake-up counter.
+  void drainWake() noexcept;
   void unregisterAll() noexcept;
 
   Steinberg::Linux::IRunLoop* runLoop;

@@ -115,6 +115,11 @@ void CMainLoop::runPostedWorkOnMainThread() {
   pumping = false;
 }
 
+bool CMainLoop::hasPostedWork() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return !work.empty();
+}
+
 bool CMainLoop::hasPendingWork() const {
   {
     std::lock_guard<std::mutex> lock(mutex);

@@ -69,6 +69,8 @@ class CMainLoop {
   /// does nothing otherwise. Timers are left to the driver: this is how a host's calls catch up
   /// with posted work while no run loop of the host drives the loop.
   void runPostedWorkOnMainThread();
+  /// True when posted work waits to run. Any thread.
+  bool hasPostedWork() const;
   /// True when posted work waits or a timer is due at the driver's current time, and on the
   /// main thread also when a watched descriptor has input. Any thread.
   bool hasPendingWork() const;

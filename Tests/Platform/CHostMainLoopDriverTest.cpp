@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
@@ -132,6 +133,31 @@ TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) 
   EXPECT_EQ(runLoop.interval, 500u) << "the tick follows the shortest period left";
   ASSERT_EQ(loop.removeTimer(slowTimer), 0);
   EXPECT_FALSE(runLoop.timer) << "no timer left";
+}
+
+TEST(HostMainLoopDriver, WorkATimerPostsRunsInTheSameRunLoopCallbackAndLeavesNoWakeUp) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  struct CContext {
+    CMainLoop* loop;
+    int ran = 0;
+  } context{&loop};
+  auto postOne = [](CMainLoop::TimerId, void* data) {
+    auto* c = static_cast<CContext*>(data);
+    c->loop->post([c] { ++c->ran; });
+  };
+  CMainLoop::TimerId timer = 0;
+  ASSERT_EQ(loop.installTimer(0.0, 0.01, postOne, &context, &timer), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(runLoop.timer);
+  runLoop.timer->onTimer();
+  EXPECT_EQ(context.ran, 1) << "the bridged work of the tick ran in the timer's callback";
+  EXPECT_FALSE(runLoop.runEvents()) << "no wake-up is left for the host to dispatch";
+  // Work posted from another thread while nothing pumps still wakes the run loop.
+  std::thread poster([&] { loop.post([&] { ++context.ran; }); });
+  poster.join();
+  EXPECT_TRUE(runLoop.runEvents());
+  EXPECT_EQ(context.ran, 2);
 }
 
 TEST(HostMainLoopDriver, DetachingLeavesNothingRegistered) {
