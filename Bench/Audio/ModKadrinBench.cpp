@@ -1,6 +1,8 @@
 // The test-signal module over stereo blocks of 512 samples: idle (the blocks passed on by
 // reference), during the hold of a beep and during the fade of a noise event, beside a plain
-// copy of the same buffers measured in the same run.
+// copy of the same buffers measured in the same run. Then beep and noise events, in their fades
+// and their holds, at blocks of 256 and 1024 samples beside a plain gain loop fed and drained in
+// the same way (the work of a gain plug-in in the same place).
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -24,7 +26,7 @@ constexpr int Channels = 2;
 // One module fed as its terminal feeds it, its outputs released as a consumer releases them.
 class CModuleBench {
  public:
-  explicit CModuleBench(int state, int signal) {
+  explicit CModuleBench(int state, int signal, int blockLength = BlockLength) : blockLength(blockLength) {
     module.blockManager = manager;
     module.sampleRate = 48000.0;
     module.inputCount = Channels;
@@ -46,27 +48,45 @@ class CModuleBench {
     module.countdown = INT_MAX;  // the state lasts as long as the benchmark
   }
 
-  void processBlock() {
+  void processBlock() { runBlock([this] { module.process(); }); }
+
+  /// The reference: the same blocks through a plain gain loop instead of the module.
+  void gainBlock() {
+    runBlock([this] {
+      const double gain = module.gain;
+      for (int c = 0; c < Channels; ++c) {
+        double* out = manager->alloc(blockLength * int(sizeof(double)));
+        const double* in = records[c].data;
+        for (int i = 0; i < blockLength; ++i) out[i] = in[i] * gain;
+        module.outputs[c].data = out;
+      }
+    });
+  }
+
+  template <class Process>
+  void runBlock(Process process) {
     for (int c = 0; c < Channels; ++c) {
-      double* block = manager->alloc(BlockLength * int(sizeof(double)));
-      std::memcpy(block, source[c].data(), BlockLength * sizeof(double));
+      double* block = manager->alloc(blockLength * int(sizeof(double)));
+      std::memcpy(block, source[c].data(), std::size_t(blockLength) * sizeof(double));
       records[c].data = block;
     }
-    module.blockLength = BlockLength;
-    module.process();
+    module.blockLength = blockLength;
+    process();
     for (int c = 0; c < Channels; ++c) {
       CDSPBlockManager::release(module.outputs[c].data);
       CDSPBlockManager::release(records[c].data);
     }
   }
 
+  const int blockLength;
+
   CDSPContext context;
   CDSPBlockManager* manager = context.getBlockManager(0);
   CAudioBlock records[Channels];
   const CAudioBlock* pointers[Channels] = {};
   CModKadrinModule module;
-  std::vector<double> source[Channels] = {std::vector<double>(BlockLength, 0.25),
-                                          std::vector<double>(BlockLength, 0.5)};
+  std::vector<double> source[Channels] = {std::vector<double>(std::size_t(blockLength), 0.25),
+                                          std::vector<double>(std::size_t(blockLength), 0.5)};
 };
 
 void run(benchmark::State& state, int moduleState, int signal) {
@@ -81,6 +101,29 @@ void beepHold(benchmark::State& state) { run(state, CModKadrinModule::Hold, CMod
 void noiseFade(benchmark::State& state) { run(state, CModKadrinModule::FadeIn, CModKadrinModule::Noise); }
 void plainCopy(benchmark::State& state) { qen::bench::plainCopyStereo(state, BlockLength); }
 
+/// Arguments: block length, signal, state (fade in or hold).
+void eventBlock(benchmark::State& state) {
+  const int length = int(state.range(0));
+  CModuleBench bench(int(state.range(2)), int(state.range(1)), length);
+  for (int i = 0; i < 4; ++i) bench.processBlock();
+  for (auto _ : state) bench.processBlock();
+  state.SetItemsProcessed(state.iterations() * Channels * length);
+}
+
+void gainLoop(benchmark::State& state) {
+  const int length = int(state.range(0));
+  CModuleBench bench(CModKadrinModule::Hold, CModKadrinModule::Beep, length);
+  for (int i = 0; i < 4; ++i) bench.gainBlock();
+  for (auto _ : state) bench.gainBlock();
+  state.SetItemsProcessed(state.iterations() * Channels * length);
+}
+
+BENCHMARK(eventBlock)
+    ->Name("ModKadrin/stereoEvent")
+    ->ArgNames({"block", "signal", "state"})
+    ->ArgsProduct({{256, 1024}, {CModKadrinModule::Beep, CModKadrinModule::Noise},
+                   {CModKadrinModule::FadeIn, CModKadrinModule::Hold}});
+BENCHMARK(gainLoop)->Name("ModKadrin/plainGainLoopStereo")->ArgName("block")->Arg(256)->Arg(1024);
 BENCHMARK(idle)->Name("ModKadrin/stereoIdle");
 BENCHMARK(beepHold)->Name("ModKadrin/stereoBeepHold");
 BENCHMARK(noiseFade)->Name("ModKadrin/stereoNoiseFade");

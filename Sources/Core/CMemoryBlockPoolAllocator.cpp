@@ -150,8 +150,11 @@ void CMemoryBlockPool::setup(int k) {
   stride = (k + 2) * 16;
   maxBlocksPerChunk = stride < 2048 ? 128 : 64;
   blocksPerChunk = 1;
-  // About 2 KB per batch, between 2 and 32 blocks.
-  batchSize = stride >= 1024 ? 2 : (2048 / stride < 32 ? 2048 / stride : 32);
+  // About 128 KB per batch, between 2 and 256 blocks: a thread that allocates and frees a few
+  // hundred blocks of up to 512 bytes at a time then works in the blocks it keeps, and the shared
+  // lists are met once per batch rather than once every few blocks.
+  const int blocks = 131072 / stride;
+  batchSize = blocks < 2 ? 2 : blocks > 256 ? 256 : blocks;
 }
 
 CMemoryBlockPool::~CMemoryBlockPool() {

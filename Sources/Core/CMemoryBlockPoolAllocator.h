@@ -3,9 +3,10 @@
 // lock-free free lists, larger ones straight from the system heap. Every block is 16-byte
 // aligned and carries a header byte before it, so it can be released without its size.
 // Any thread, the audio thread included, may allocate and release without taking a lock.
-// Each thread keeps a few free blocks of every class for itself and trades them with the
-// shared lists in batches, so threads do not meet at one list head for every block; what a
-// thread keeps goes back to the shared lists when it ends.
+// Each thread keeps free blocks of every class for itself (up to two batches of about 128 KB,
+// at most 256 blocks each) and trades them with the shared lists in whole batches, so threads
+// do not meet at one list head for every block; what a thread keeps goes back to the shared
+// lists when it ends.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +36,8 @@ class CMemoryBlockPool {
   /// Whole batches that threads gave back: chains of batchSize blocks linked through their
   /// first word, each chain's head linked to the next chain through its second word.
   OSQueueHead batchList;
-  /// Blocks a thread takes from or gives back to the shared lists at once; a thread keeps at
-  /// most twice as many.
+  /// Blocks a thread takes from or gives back to the shared lists at once; a thread keeps fewer
+  /// than twice as many.
   std::int32_t batchSize = 2;
 };
 

@@ -102,14 +102,15 @@ void CObject::runEventBridged(const CString& sender, const CString& event, CEven
 
 CErrorCode CObjectEventBridgeHandler::processBridgeEvent(CEventParams& params) {
   auto listener = params.find("listener");
-  const CString name = listener == params.end() ? CString() : CString(listener.value().getString());
-  CObject* target = findObjectInternal(name);
+  if (listener == params.end()) return {};
+  CObject* target = findObjectInternal(listener.value().getString());
   if (!target) return {};
   auto id = params.find("listener-id");
   const int listenerId = id == params.end() ? 0 : id.value().getInt(0);
   if (listenerId != target->getListenerId()) return {};
   auto proc = params.find("listener-proc");
-  const CString procName = proc == params.end() ? CString() : CString(proc.value().getString());
+  static const CString NoProc;
+  const CString& procName = proc == params.end() ? NoProc : proc.value().getString();
   if (auto err = target->runEvent(procName, params)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

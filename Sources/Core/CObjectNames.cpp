@@ -59,23 +59,26 @@ CObject* CObject::findObjectInternal(const CString& name) const {
   int pos;
   const CObject* current = startOfName(name, pos);
   if (!current) return nullptr;
-  CString text = name;
+  // The name is copied only when a shortcut rewrites it.
+  CString rewritten;
+  const CString* text = &name;
 
   int replacements = 0;
   int segmentStart = pos;
   for (int i = pos;; ++i) {
-    const bool atEnd = i >= text.getLength();
-    const std::uint32_t c = atEnd ? 0 : text[i];
+    const bool atEnd = i >= text->getLength();
+    const std::uint32_t c = atEnd ? 0 : (*text)[i];
     if (atEnd || c == '.') {
       if (i > segmentStart) {
-        CObject* child = current->getNamedChild(text.substr(segmentStart, i - segmentStart));
+        CObject* child = current->getNamedChild(text->substr(segmentStart, i - segmentStart));
         if (!child) return nullptr;
         if (child->shortcutEntry) {
           if (replacements == MaxShortcutReplacements) return nullptr;
           ++replacements;
           CString replaced = child->getStringAttribute("target");
-          replaced += text.substr(i);
-          text = replaced;
+          replaced += text->substr(i);
+          rewritten = replaced;
+          text = &rewritten;
           current = child;
           segmentStart = 0;
           i = -1;

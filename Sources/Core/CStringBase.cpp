@@ -335,6 +335,13 @@ template <class A, int S, class D>
 int CStringBase<A, S, D>::compare(char const* text) const noexcept {
   auto const* t = reinterpret_cast<unsigned char const*>(text ? text : "");
   int i = 0;
+  if (!wide) {
+    unsigned char const* own = narrowData();
+    for (; i < length && t[i]; ++i)
+      if (own[i] != t[i]) return own[i] < t[i] ? -1 : 1;
+    if (i < length) return 1;
+    return t[i] ? -1 : 0;
+  }
   for (; i < length && t[i]; ++i) {
     const std::uint32_t a = (*this)[i], b = t[i];
     if (a != b) return a < b ? -1 : 1;

@@ -89,7 +89,8 @@ void CTimer::TimerProc(CMainLoop::TimerId, void* userData) {
 }
 
 void CTimer::doTick() {
-  if (auto err = sendEvent("tick", true)) err->echoLines();
+  static const CString Tick("tick");
+  if (auto err = sendEvent(Tick, true)) err->echoLines();
 }
 
 }  // namespace qen

@@ -27,6 +27,43 @@ struct CUniversalRandom {
   /// The next draw, in [0, 1). Unlike the published form, a table difference of exactly 0
   /// also wraps to 1.
   double next() noexcept;
+  /// count draws into out, exactly the values count calls of next() would give.
+  void fill(double* out, int count) noexcept;
+  /// Calls use(i, draw) for count draws in order, exactly those of count calls of next(); the
+  /// caller's work per draw runs in the same loop, overlapping the draws.
+  template <class Use>
+  void run(int count, Use use) noexcept;
 };
+
+template <class Use>
+void CUniversalRandom::run(int count, Use use) noexcept {
+  // The state holds whole multiples of 2^-24 below 1, so every step is exact: the arithmetic
+  // sequence can run in integers and the wraps become selects instead of branches that the
+  // random table would mispredict half of the time. A state set otherwise draws one by one.
+  constexpr double Scale = 16777216.0;
+  const auto whole = [](double v) { return std::int32_t(v * Scale); };
+  std::int32_t ci = whole(c);
+  const std::int32_t cdi = whole(cd), cmi = whole(cm);
+  if (double(ci) != c * Scale || double(cdi) != cd * Scale || double(cmi) != cm * Scale) {
+    for (int n = 0; n < count; ++n) use(n, next());
+    return;
+  }
+  std::int32_t i = i97, j = j97;
+  for (int n = 0; n < count; ++n) {
+    double x = u[i] - u[j];
+    x += x <= 0.0 ? 1.0 : 0.0;
+    u[i] = x;
+    i = i == 1 ? 97 : i - 1;
+    j = j == 1 ? 97 : j - 1;
+    ci -= cdi;
+    ci += ci < 0 ? cmi : 0;
+    x -= double(ci) / Scale;
+    x += x < 0.0 ? 1.0 : 0.0;
+    use(n, x);
+  }
+  i97 = i;
+  j97 = j;
+  c = double(ci) / Scale;
+}
 
 }  // namespace qen

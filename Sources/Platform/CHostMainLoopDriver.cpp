@@ -29,7 +29,7 @@ Steinberg::tresult queryOne(Interface* self, const Steinberg::TUID iid, void** o
 }  // namespace
 
 CHostMainLoopDriver::CHostMainLoopDriver(Steinberg::Linux::IRunLoop* runLoop)
-    : runLoop(runLoop), wantedDeadline(NoDeadline) {
+    : runLoop(runLoop), wantedDeadline(NoDeadline), wantedPeriod(NoDeadline) {
   if (runLoop) runLoop->addRef();
   eventDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -74,11 +74,31 @@ int CHostMainLoopDriver::scheduleAt(double time) noexcept {
   return applyDeadline();
 }
 
+double CHostMainLoopDriver::getTimerSlack() const noexcept {
+  const double period = wantedPeriod;
+  return std::isinf(period) ? 0.0 : period / 2;
+}
+
 int CHostMainLoopDriver::applyDeadline() noexcept {
+  const double period = wantedPeriod;
+  if (!std::isinf(period)) {
+    // Whole milliseconds, never shorter than the period (1/40 s must stay 25 ms).
+    const double rounded = std::ceil(period * 1000.0 - 1e-6);
+    const auto interval = Steinberg::Linux::TimerInterval(rounded < 1 ? 1 : rounded);
+    if (isTimerRegistered && isTicking && interval == registeredInterval) return 0;
+    if (isTimerRegistered) runLoop->unregisterTimer(&timerHandler);
+    isTimerRegistered = false;
+    if (runLoop->registerTimer(&timerHandler, interval) != Steinberg::kResultOk) return 1;
+    isTimerRegistered = true;
+    isTicking = true;
+    registeredInterval = interval;
+    return 0;
+  }
   const double deadline = wantedDeadline;
-  if (isTimerRegistered && deadline == registeredDeadline) return 0;
+  if (isTimerRegistered && !isTicking && deadline == registeredDeadline) return 0;
   if (isTimerRegistered) runLoop->unregisterTimer(&timerHandler);
   isTimerRegistered = false;
+  isTicking = false;
   if (std::isinf(deadline)) return 0;
   const double delay = std::ceil((deadline - now()) * 1000.0);
   const auto milliseconds = Steinberg::Linux::TimerInterval(delay < 1 ? 1 : delay);
@@ -93,6 +113,19 @@ void CHostMainLoopDriver::pumpLoop() noexcept {
   // A deadline that another thread set is registered here; a refused timer waits for the next wake.
   [[maybe_unused]] const int status = applyDeadline();
   loop->pump();
+  if (!loop->hasPostedWork()) return;
+  // Work the pump posted (a timer's event on its way through the event bridge) runs in one more
+  // pump now rather than after another round of the host's loop, and the wake-up it left is taken
+  // back, so a tick costs the host one callback.
+  loop->pump();
+  drainWake();
+  if (loop->hasPostedWork()) wake();
+}
+
+void CHostMainLoopDriver::drainWake() noexcept {
+  if (eventDescriptor < 0) return;
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t got = read(eventDescriptor, &count, sizeof count);
 }
 
 void CHostMainLoopDriver::unregisterAll() noexcept {
@@ -102,6 +135,7 @@ void CHostMainLoopDriver::unregisterAll() noexcept {
   if (loop)
     for (auto& entry : descriptorHandlers) runLoop->unregisterEventHandler(entry.second.get());
   isTimerRegistered = false;
+  isTicking = false;
   isEventHandlerRegistered = false;
 }
 
@@ -121,10 +155,7 @@ void CHostMainLoopDriver::unwatchDescriptor(int fd) noexcept {
 
 void PLUGIN_API CHostMainLoopDriver::CEventHandler::onFDIsSet(Steinberg::Linux::FileDescriptor fd) {
   // The wake-up counter is emptied; a watched descriptor is read by its own callback.
-  if (fd == owner.eventDescriptor) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
-  }
+  if (fd == owner.eventDescriptor) owner.drainWake();
   owner.pumpLoop();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main loop inside a host: a CMainLoop driven by the VST3 run loop of the host's editor
-// frame. Posted work wakes an eventfd that the run loop watches; the earliest timer deadline
-// becomes a run-loop timer.
+// frame. Posted work wakes an eventfd that the run loop watches; repeating timers share one
+// periodic run-loop timer of the shortest period, and without them the earliest deadline of the
+// one-shot timers becomes the run-loop timer.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -28,9 +29,14 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   double now() const noexcept override;
   /// Makes the eventfd readable; the run loop then calls the handler, which pumps.
   void wake() noexcept override;
-  /// On the attaching thread, (re)registers the run-loop timer for time; elsewhere keeps the
-  /// deadline and wakes the attaching thread, which registers it when it pumps.
+  /// On the attaching thread, registers the run-loop timer the loop needs: a steady tick while
+  /// repeating timers exist (registered again only when the shortest period changes), else one
+  /// for time; elsewhere keeps the wish and wakes the attaching thread, which registers it when
+  /// it pumps. On a tick, one-shot timers run at the first tick after their deadline.
   int scheduleAt(double time) noexcept override;
+  void setTickPeriod(double period) noexcept override { wantedPeriod = period; }
+  /// Half the tick while ticking, else 0.
+  double getTimerSlack() const noexcept override;
 
   /// Registers, or unregisters, a handler of the descriptor that pumps the loop.
   void watchDescriptor(int fd) noexcept override;
@@ -67,7 +73,10 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   // Registers the timer for the wanted deadline when it differs from the registered one.
   // Attaching thread only.
   int applyDeadline() noexcept;
+  // Pumps the loop, and once more right away when that posted work.
   void pumpLoop() noexcept;
+  // Empties the eventfd's wake-up counter.
+  void drainWake() noexcept;
   void unregisterAll() noexcept;
 
   Steinberg::Linux::IRunLoop* runLoop;
@@ -81,7 +90,11 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   bool isEventHandlerRegistered = false;
   bool isTimerRegistered = false;
   double registeredDeadline = 0;
+  // The run-loop timer is the periodic tick (not a deadline's), of registeredInterval.
+  bool isTicking = false;
+  Steinberg::Linux::TimerInterval registeredInterval = 0;
   std::atomic<double> wantedDeadline;
+  std::atomic<double> wantedPeriod;
 };
 
 }  // namespace qen

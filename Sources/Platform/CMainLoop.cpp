@@ -19,6 +19,30 @@ std::atomic<CMainLoop*> InstalledMain{nullptr};
 
 bool isValidDelay(double seconds) noexcept { return seconds >= 0.0; }  // false for a NaN too
 
+/// A list that keeps its first items inside itself, so the pumps of an idle loop take no memory.
+template <class Item>
+class CSmallList {
+ public:
+  void push(const Item& item) {
+    if (count < Inline) {
+      inlineItems[count++] = item;
+      return;
+    }
+    if (more.empty()) more.assign(inlineItems, inlineItems + Inline);
+    more.push_back(item);
+    ++count;
+  }
+  Item* begin() noexcept { return more.empty() ? inlineItems : more.data(); }
+  Item* end() noexcept { return begin() + count; }
+  std::size_t size() const noexcept { return count; }
+
+ private:
+  static constexpr std::size_t Inline = 8;
+  Item inlineItems[Inline] = {};
+  std::vector<Item> more;
+  std::size_t count = 0;
+};
+
 }  // namespace
 
 CMainLoop::CMainLoop(std::unique_ptr<CMainLoopDriver> backend)
@@ -45,9 +69,9 @@ int CMainLoop::installTimer(double firstDelay, double period, TimerProc proc, vo
   std::lock_guard<std::mutex> lock(mutex);
   const TimerId id = ++lastTimer;
   timers.emplace(id, CTimerEntry{driver->now() + firstDelay, period, proc, userData, true});
-  if (const int status = driver->scheduleAt(nextDeadlineLocked())) {
+  if (const int status = scheduleLocked()) {
     timers.erase(id);
-    (void)driver->scheduleAt(nextDeadlineLocked());  // back to what the driver had before
+    (void)scheduleLocked();  // back to what the driver had before
     return status;
   }
   if (outTimer) *outTimer = id;
@@ -58,7 +82,7 @@ int CMainLoop::removeTimer(TimerId timer) {
   std::lock_guard<std::mutex> lock(mutex);
   if (timers.erase(timer) == 0) return ParamErr;
   // Only a later deadline can result, which the driver needs no help to keep.
-  (void)driver->scheduleAt(nextDeadlineLocked());
+  (void)scheduleLocked();
   return 0;
 }
 
@@ -82,7 +106,7 @@ void CMainLoop::runPump() {
   runReadableDescriptors();
   pumping = outer;
   std::lock_guard<std::mutex> lock(mutex);
-  (void)driver->scheduleAt(nextDeadlineLocked());
+  (void)scheduleLocked();
 }
 
 void CMainLoop::runPostedWorkOnMainThread() {
@@ -90,6 +114,11 @@ void CMainLoop::runPostedWorkOnMainThread() {
   pumping = true;
   runPostedWork();
   pumping = false;
+}
+
+bool CMainLoop::hasPostedWork() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return !work.empty();
 }
 
 bool CMainLoop::hasPendingWork() const {
@@ -114,6 +143,8 @@ void CMainLoop::runPostedWork() {
   std::deque<Work> batch;
   {
     std::lock_guard<std::mutex> lock(mutex);
+    // Even an empty deque takes memory: an idle pump makes none.
+    if (work.empty()) return;
     batch.swap(work);
   }
   for (Work& item : batch) {
@@ -123,11 +154,12 @@ void CMainLoop::runPostedWork() {
 
 void CMainLoop::runDueTimers() {
   const double time = driver->now();
-  std::vector<std::pair<double, TimerId>> due;
+  const double latest = time + driver->getTimerSlack();
+  CSmallList<std::pair<double, TimerId>> due;
   {
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& [id, entry] : timers) {
-      if (entry.pending && entry.due <= time) due.emplace_back(entry.due, id);
+      if (entry.pending && entry.due <= latest) due.push(std::make_pair(entry.due, id));
     }
   }
   std::sort(due.begin(), due.end());
@@ -152,6 +184,15 @@ void CMainLoop::runDueTimers() {
     }
     proc(candidate.second, userData);
   }
+}
+
+int CMainLoop::scheduleLocked() noexcept {
+  double period = std::numeric_limits<double>::infinity();
+  for (const auto& [id, entry] : timers) {
+    if (entry.pending && entry.period > 0.0) period = std::min(period, entry.period);
+  }
+  driver->setTickPeriod(period);
+  return driver->scheduleAt(nextDeadlineLocked());
 }
 
 double CMainLoop::nextDeadlineLocked() const noexcept {
@@ -187,9 +228,9 @@ bool hasInput(const pollfd& entry) noexcept { return entry.revents & (POLLIN | P
 
 void CMainLoop::runReadableDescriptors() {
   if (descriptors.empty()) return;
-  std::vector<pollfd> entries;
-  for (const auto& entry : descriptors) entries.push_back(pollfd{entry.first, POLLIN, 0});
-  if (poll(entries.data(), entries.size(), 0) < 0) return;
+  CSmallList<pollfd> entries;
+  for (const auto& entry : descriptors) entries.push(pollfd{entry.first, POLLIN, 0});
+  if (poll(entries.begin(), entries.size(), 0) < 0) return;
   for (const pollfd& entry : entries) {
     // A callback may unwatch its own descriptor or another one.
     auto found = descriptors.find(entry.fd);
@@ -202,12 +243,12 @@ void CMainLoop::runReadableDescriptors() {
 
 bool CMainLoop::hasDescriptorInput() const {
   if (descriptors.empty()) return false;
-  std::vector<pollfd> entries;
+  CSmallList<pollfd> entries;
   for (const auto& entry : descriptors) {
     if (entry.second.hasBufferedInput && entry.second.hasBufferedInput()) return true;
-    entries.push_back(pollfd{entry.first, POLLIN, 0});
+    entries.push(pollfd{entry.first, POLLIN, 0});
   }
-  if (poll(entries.data(), entries.size(), 0) <= 0) return false;
+  if (poll(entries.begin(), entries.size(), 0) <= 0) return false;
   for (const pollfd& entry : entries)
     if (hasInput(entry)) return true;
   return false;
@@ -229,7 +270,7 @@ std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopD
   driver->attach(this);
   for (const auto& entry : descriptors) driver->watchDescriptor(entry.first);
   std::lock_guard<std::mutex> lock(mutex);
-  (void)driver->scheduleAt(nextDeadlineLocked());
+  (void)scheduleLocked();
   if (!work.empty()) driver->wake();
   return previous;
 }

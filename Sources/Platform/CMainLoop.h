@@ -57,7 +57,7 @@ class CMainLoop {
   int removeTimer(TimerId timer);
 
   /// Runs the work posted before this call, in posting order, then each timer due at the
-  /// driver's current time once, earliest first; a timer late by a period or more fires once
+  /// driver's current time (or within the driver's timer slack of it) once, earliest first; a timer late by a period or more fires once
   /// and its next firing is one period from now. Makes the calling thread the main thread. A
   /// pump called from inside a pump returns at once.
   void pump();
@@ -69,6 +69,8 @@ class CMainLoop {
   /// does nothing otherwise. Timers are left to the driver: this is how a host's calls catch up
   /// with posted work while no run loop of the host drives the loop.
   void runPostedWorkOnMainThread();
+  /// True when posted work waits to run. Any thread.
+  bool hasPostedWork() const;
   /// True when posted work waits or a timer is due at the driver's current time, and on the
   /// main thread also when a watched descriptor has input. Any thread.
   bool hasPendingWork() const;
@@ -132,6 +134,8 @@ class CMainLoop {
   // True when a watched descriptor has input; main thread only.
   bool hasDescriptorInput() const;
   double nextDeadlineLocked() const noexcept;
+  // Tells the driver the shortest timer period and the next deadline; the driver's status.
+  int scheduleLocked() noexcept;
 
   std::unique_ptr<CMainLoopDriver> driver;
   std::atomic<std::thread::id> mainThread;

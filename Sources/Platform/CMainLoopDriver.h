@@ -28,6 +28,14 @@ class CMainLoopDriver {
   /// no timer is pending): have the main thread pump at or after it. Returns 0, or a non-zero
   /// status when the driver cannot arrange that (a timer installation then fails with it).
   virtual int scheduleAt(double time) noexcept = 0;
+  /// The shortest period of the loop's repeating timers (infinity when none), told right before
+  /// each scheduleAt. A driver whose wake-ups cost something may pump on a steady tick of this
+  /// period instead of following every deadline. Any thread, under the loop's lock.
+  virtual void setTickPeriod(double period) noexcept {}
+  /// How long before its deadline a timer may run in a pump: a driver that pumps on a steady tick
+  /// answers half a tick, so every timer of the tick's own period runs once per tick whatever its
+  /// phase. Main thread.
+  virtual double getTimerSlack() const noexcept { return 0.0; }
 
   /// The loop watches the descriptor from now on (watchDescriptor) or no longer: have the main
   /// thread pump when it is readable. Main thread. The manual driver needs nothing, its pumps

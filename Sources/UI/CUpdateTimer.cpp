@@ -73,7 +73,8 @@ CErrorCode CUpdateTimer::setInterval(int ms) {
 }
 
 CErrorCode CUpdateTimer::tick() {
-  if (auto err = sendEvent("tick", false)) return QEN_ERR(std::move(err), getFullName(), "");
+  static const CString Tick("tick");
+  if (auto err = sendEvent(Tick, false)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

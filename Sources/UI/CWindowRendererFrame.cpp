@@ -69,7 +69,8 @@ CErrorCode CWindowRenderer::onRenderTimer() {
 
 CErrorCode CWindowRenderer::render() {
   ++frameCounter;
-  if (auto err = sendEvent("render", false)) return QEN_ERR(std::move(err), getFullName(), "");
+  static const CString Render("render");
+  if (auto err = sendEvent(Render, false)) return QEN_ERR(std::move(err), getFullName(), "");
   if (CWindowSharedData* shared = getSharedData()) {
     shared->updateTime();
     CHIDInfo& input = shared->getHIDInfo();

@@ -264,6 +264,81 @@ TEST(CModKadrinModule, NoiseIsWhiteNoiseThroughTheOnePoleSmoother) {
   EXPECT_DOUBLE_EQ(m.smoothA, a);
 }
 
+TEST(CModKadrinModule, EveryEventSampleEqualsItsSampleBySampleDefinitionExactly) {
+  // The generated signal, the fade oscillator and the mix stepped one sample at a time, as the
+  // module defines them; the module's output must equal them to the bit, whatever the block size
+  // and the number of channels.
+  constexpr double Rate = 44100.0;
+  const int fade = rounded(0.03 * Rate), hold = rounded(0.5 * Rate);
+  for (int signal : {Module::Beep, Module::Noise, Module::Mute}) {
+    for (int channels : {1, 2, 3}) {
+      for (int block : {1, 37, 256, 1024}) {
+        if (block == 1 && channels > 1) continue;  // one sample at a time is slow and adds nothing
+        CStartedRig rig(channels, Rate, 41, [&](Module& m) {
+          m.signalType = signal;
+          m.frequency = 3000.0;
+          m.variation = 0.0;
+        });
+        Module& m = rig.module;
+        const int lead = 29;
+        m.countdown = lead;
+        CAudioEnv::rndinit = 4242;  // the noise event's seed
+        CUniversalRandom noise;
+        noise.init(4242);
+        const double w = 2 * Pi * 3000.0 * 1.0 / Rate;
+        double y1 = 0.0, y2 = std::sin(-w), y = 0.0;
+        const double k = 2 * std::cos(w);
+        const double z = 2 - std::cos(2 * Pi * 3000.0 * 1.0 / Rate);
+        const double a = 1 - z + std::sqrt(z * z - 1);
+        std::vector<double> g, s;
+        CDSPModXFade oscillator;
+        auto extend = [&](int n) {
+          while (int(g.size()) <= n) {
+            const int i = int(g.size());
+            if (signal == Module::Beep) {
+              g.push_back(y1);
+              const double next = k * y1 - y2;
+              y2 = y1;
+              y1 = next;
+            } else if (signal == Module::Noise) {
+              y += a * ((noise.next() - 0.5) * 2.0 - y);
+              g.push_back(y);
+            } else {
+              g.push_back(0.0);
+            }
+            if (i == 0) oscillator.startAt(Pi / 2, fade);
+            if (i == fade + hold) oscillator.startAt(3 * Pi / 2, fade);
+            s.push_back(i < fade || i >= fade + hold ? oscillator.next() : 0.0);
+          }
+        };
+        const int from = rig.now, end = from + lead + 2 * fade + hold + block;
+        double l = 0.0;
+        while (rig.now < end) {
+          const int start = rig.now;
+          rig.run(block, music);
+          if (start <= from + lead && rig.now > from + lead) l = m.level;
+          for (int c = 0; c < channels; ++c) {
+            for (int i = 0; i < block; ++i) {
+              const int n = start + i - from - lead;
+              const double in = music(c, start + i);
+              double expected = in;
+              if (n >= 0 && n < 2 * fade + hold) {
+                extend(n);
+                const double mixed = in + (g[std::size_t(n)] - in) * l;
+                const double sn = s[std::size_t(n)];
+                expected = n >= fade && n < fade + hold ? mixed : (0.5 - sn) * mixed + (0.5 + sn) * in;
+              }
+              ASSERT_EQ(rig.out[std::size_t(c)][std::size_t(i)], expected)
+                  << "signal " << signal << ", " << channels << " channels, block " << block << ", channel " << c
+                  << ", event sample " << n;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CModKadrinModule, MuteHoldsTheInputAtTheVariedGain) {
   for (int signal : {2, 3, 5, -1}) {
     CStartedRig rig(2, 44100.0, 31, [&](Module& m) { m.signalType = signal; });

@@ -78,5 +78,31 @@ TEST(CUniversalRandom, EqualTableEntriesWrapToOne) {
   EXPECT_EQ(g.c, 0.375);
 }
 
+TEST(CUniversalRandom, AFilledRunEqualsTheDrawsOneByOne) {
+  // Runs that start and end at every point of the table's wrap, several seeds, and a state set
+  // by hand that is no multiple of 2^-24.
+  for (std::int32_t seed : {0, 7, 12345, 31329 * 77 + 5}) {
+    CUniversalRandom filled, single;
+    filled.init(seed);
+    single.init(seed);
+    double run[300];
+    for (int count : {0, 1, 2, 33, 96, 97, 98, 128, 300}) {
+      filled.fill(run, count);
+      for (int i = 0; i < count; ++i) ASSERT_EQ(run[i], single.next()) << "seed " << seed << ", run " << count;
+      ASSERT_EQ(filled.c, single.c);
+      ASSERT_EQ(filled.i97, single.i97);
+      ASSERT_EQ(filled.j97, single.j97);
+    }
+  }
+  CUniversalRandom filled, single;
+  filled.init(3);
+  filled.c = 0.1;
+  filled.cd = 0.3;
+  single = filled;
+  double run[200];
+  filled.fill(run, 200);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(run[i], single.next()) << "draw " << i;
+}
+
 }  // namespace
 }  // namespace qen

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
@@ -105,6 +106,58 @@ TEST(HostMainLoopDriver, TheEarliestTimerDeadlineBecomesTheRunLoopsTimer) {
   ASSERT_EQ(loop.removeTimer(late), 0);
   runLoop.runEvents();
   EXPECT_FALSE(runLoop.timer) << "no timer left";
+}
+
+TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  int fast = 0, slow = 0;
+  auto count = [](CMainLoop::TimerId, void* data) { ++*static_cast<int*>(data); };
+  CMainLoop::TimerId fastTimer = 0, slowTimer = 0;
+  ASSERT_EQ(loop.installTimer(1.0 / 40, 1.0 / 40, count, &fast, &fastTimer), 0);
+  ASSERT_EQ(loop.installTimer(0.5, 0.5, count, &slow, &slowTimer), 0);
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_EQ(runLoop.interval, 25u) << "the shortest period, in whole milliseconds";
+  EXPECT_EQ(runLoop.timerRegistrations, 1);
+  // The run loop ticks a little early and a little late: every tick runs the 25 ms timer once.
+  const double start = loop.now();
+  for (int tick = 1; tick <= 20; ++tick) {
+    const double due = start + tick * 0.025 + (tick % 2 ? -0.004 : 0.004);
+    while (loop.now() < due) std::this_thread::yield();
+    runLoop.timer->onTimer();
+    EXPECT_EQ(fast, tick);
+  }
+  EXPECT_EQ(slow, 1);
+  EXPECT_EQ(runLoop.timerRegistrations, 1) << "ticks register nothing";
+  ASSERT_EQ(loop.removeTimer(fastTimer), 0);
+  EXPECT_EQ(runLoop.interval, 500u) << "the tick follows the shortest period left";
+  ASSERT_EQ(loop.removeTimer(slowTimer), 0);
+  EXPECT_FALSE(runLoop.timer) << "no timer left";
+}
+
+TEST(HostMainLoopDriver, WorkATimerPostsRunsInTheSameRunLoopCallbackAndLeavesNoWakeUp) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  struct CContext {
+    CMainLoop* loop;
+    int ran = 0;
+  } context{&loop};
+  auto postOne = [](CMainLoop::TimerId, void* data) {
+    auto* c = static_cast<CContext*>(data);
+    c->loop->post([c] { ++c->ran; });
+  };
+  CMainLoop::TimerId timer = 0;
+  ASSERT_EQ(loop.installTimer(0.0, 0.01, postOne, &context, &timer), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(runLoop.timer);
+  runLoop.timer->onTimer();
+  EXPECT_EQ(context.ran, 1) << "the bridged work of the tick ran in the timer's callback";
+  EXPECT_FALSE(runLoop.runEvents()) << "no wake-up is left for the host to dispatch";
+  // Work posted from another thread while nothing pumps still wakes the run loop.
+  std::thread poster([&] { loop.post([&] { ++context.ran; }); });
+  poster.join();
+  EXPECT_TRUE(runLoop.runEvents());
+  EXPECT_EQ(context.ran, 2);
 }
 
 TEST(HostMainLoopDriver, DetachingLeavesNothingRegistered) {

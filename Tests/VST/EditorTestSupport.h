@@ -56,6 +56,7 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
   Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
                                               Steinberg::Linux::TimerInterval milliseconds) override {
     if (!handler) return Steinberg::kInvalidArgument;
+    ++timerRegistrations;
     (void)unregisterTimer(handler);
     timers.push_back(CTimer{handler, milliseconds / 1000.0, now() + milliseconds / 1000.0});
     return Steinberg::kResultOk;
@@ -122,6 +123,7 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
 
   std::vector<CWatch> watches;
   std::vector<CTimer> timers;
+  int timerRegistrations = 0;  // every registerTimer call
   Steinberg::uint32 references = 1;
 
  private:

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioProcessTerminalBase.h"
+#include "Audio/DSPVec.h"
 #include "Audio/Processes/CModKadrinDef.h"
 #include "Core/CNumeric.h"
 
@@ -93,44 +96,117 @@ void CModKadrinModule::startEvent() noexcept {  // audio thread
   }
 }
 
-void CModKadrinModule::generate(double* g, int count) noexcept {  // audio thread
-  if (signalType == Beep) {
+namespace {
+
+// Bitwise equal states step through bitwise equal values.
+bool isSameFade(const CDSPModXFade& a, const CDSPModXFade& b) noexcept {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// count samples of a signal into g and, with s, of the fade into s, in one loop: the signal's
+// recursion and the fade's are independent, so their latencies overlap.
+template <class Next>
+inline void generateWith(Next next, double* g, CDSPModXFade* fade, double* s, int count) noexcept {
+  if (fade) {
+    // A local copy: stores into g and s could alias the oscillator's fields and keep it in memory.
+    CDSPModXFade local = *fade;
     for (int i = 0; i < count; ++i) {
-      g[i] = beepY1;
-      const double next = beepK * beepY1 - beepY2;
-      beepY2 = beepY1;
-      beepY1 = next;
+      g[i] = next(i);
+      s[i] = local.next();
     }
-  } else if (signalType == Noise) {
-    for (int i = 0; i < count; ++i) {
-      const double x = (noiseGenerator.next() - 0.5) * noiseAmplitude;
-      smoothY += smoothA * (x - smoothY);
-      g[i] = smoothY;
-    }
+    *fade = local;
   } else {
-    std::fill(g, g + count, 0.0);
+    for (int i = 0; i < count; ++i) g[i] = next(i);
   }
 }
 
-void CModKadrinModule::mixChannel(int c, int at, const double* g, int count,
-                                  const CDSPModXFade& fadeAtStart) noexcept {  // audio thread
+// out = (0.5 - s)·(in + (g - in)·l) + (0.5 + s)·in, two samples at a time in the same operations.
+void mixFading(double* out, const double* in, const double* g, const double* s, double l, int count) noexcept {
+  const __m128d level = _mm_set1_pd(l), half = _mm_set1_pd(0.5);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d x = _mm_loadu_pd(in + i), w = _mm_loadu_pd(s + i);
+    const __m128d m = _mm_add_pd(x, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(g + i), x), level));
+    _mm_storeu_pd(out + i, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(half, w), m), _mm_mul_pd(_mm_add_pd(half, w), x)));
+  }
+  for (; i < count; ++i) {
+    const double m = in[i] + (g[i] - in[i]) * l;
+    out[i] = (0.5 - s[i]) * m + (0.5 + s[i]) * in[i];
+  }
+}
+
+}  // namespace
+
+void CModKadrinModule::generate(double* g, CDSPModXFade* fade, double* s, int count) noexcept {  // audio thread
+  if (signalType == Beep) {
+    double y1 = beepY1, y2 = beepY2;
+    const double k = beepK;
+    generateWith(
+        [&](int) {
+          const double out = y1;
+          const double next = k * y1 - y2;
+          y2 = y1;
+          y1 = next;
+          return out;
+        },
+        g, fade, s, count);
+    beepY1 = y1;
+    beepY2 = y2;
+  } else if (signalType == Noise) {
+    double y = smoothY;
+    const double a = smoothA, amplitude = noiseAmplitude;
+    const auto smooth = [&](double r) {
+      y += a * ((r - 0.5) * amplitude - y);
+      return y;
+    };
+    if (fade) {
+      CDSPModXFade local = *fade;
+      noiseGenerator.run(count, [&](int i, double r) {
+        g[i] = smooth(r);
+        s[i] = local.next();
+      });
+      *fade = local;
+    } else {
+      noiseGenerator.run(count, [&](int i, double r) { g[i] = smooth(r); });
+    }
+    smoothY = y;
+  } else {
+    generateWith([](int) { return 0.0; }, g, fade, s, count);
+  }
+}
+
+bool CModKadrinModule::isChannelReady(int c) const noexcept {
   const CAudioBlock* record = *inputs[c];
-  dspblk out = outputs[c].data;
-  if (!record || !record->data || !out) return;
-  const double* in = record->data + at;
-  out += at;
+  return record && record->data && outputs[c].data;
+}
+
+void CModKadrinModule::mixChannel(int c, int at, const double* g, int count, const double* s,
+                                  const CDSPModXFade& fadeAtStart, const CDSPModXFade& fadeAtEnd) noexcept {  // audio thread
+  if (!isChannelReady(c)) return;
+  const double* in = (*inputs[c])->data + at;
+  double* out = outputs[c].data + at;
   const double l = level;
   if (state == Hold) {
-    for (int i = 0; i < count; ++i) out[i] = in[i] + (g[i] - in[i]) * l;
+    CDSPVecSchedule mix;
+    mix.n = count;
+    mix.c = l;
+    mix.r = out;
+    mix.a = g;
+    mix.b = in;
+    DSPVec_mix(mix);
     return;
   }
   CDSPModXFade shared = fadeAtStart;
   CDSPModXFade& fade = c < fadeCount ? fades[c] : shared;
-  for (int i = 0; i < count; ++i) {
-    const double m = in[i] + (g[i] - in[i]) * l;
-    const double s = fade.next();
-    out[i] = (0.5 - s) * m + (0.5 + s) * in[i];
+  if (isSameFade(fade, fadeAtStart)) {
+    mixFading(out, in, g, s, l, count);
+    fade = fadeAtEnd;
+    return;
   }
+  // An oscillator out of step with the first (its channel had no block) runs on its own.
+  double own[ChunkSamples];
+  for (int i = 0; i < count; ++i) own[i] = fade.next();
+  mixFading(out, in, g, own, l, count);
 }
 
 void CModKadrinModule::process() noexcept {  // audio thread
@@ -145,6 +221,7 @@ void CModKadrinModule::process() noexcept {  // audio thread
   for (int c = 0; c < channels; ++c) outputs[c].data = blockManager->alloc(length * int(sizeof(double)));
 
   double g[ChunkSamples];
+  double s[ChunkSamples];
   int offset = 0;
   int remaining = length;
   while (remaining > 0) {
@@ -162,9 +239,11 @@ void CModKadrinModule::process() noexcept {  // audio thread
     } else {
       for (int done = 0; done < segment;) {
         const int count = std::min(ChunkSamples, segment - done);
-        generate(g, count);
+        // The fade is stepped once for every channel whose oscillator is in step with the first.
         const CDSPModXFade fadeAtStart = fadeCount > 0 ? fades[0] : CDSPModXFade{};
-        for (int c = 0; c < channels; ++c) mixChannel(c, offset + done, g, count, fadeAtStart);
+        CDSPModXFade fadeAtEnd = fadeAtStart;
+        generate(g, state == Hold ? nullptr : &fadeAtEnd, s, count);
+        for (int c = 0; c < channels; ++c) mixChannel(c, offset + done, g, count, s, fadeAtStart, fadeAtEnd);
         done += count;
       }
       if (countdown == 0) {

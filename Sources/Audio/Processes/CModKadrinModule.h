@@ -102,10 +102,14 @@ class CModKadrinModule : public CAudioModule {
   void startEvent() noexcept;  // audio thread
   // R(period·F(r)·fs), with a fresh draw.
   std::int32_t idleCountdown() noexcept;  // audio thread
-  // count samples of the test signal into g.
-  void generate(double* g, int count) noexcept;  // audio thread
-  // Mixes samples [at, at + count) of channel c with g for the current state.
-  void mixChannel(int c, int at, const double* g, int count, const CDSPModXFade& fadeAtStart) noexcept;  // audio thread
+  // count samples of the test signal into g; with fade, also the fade's next count values into s.
+  void generate(double* g, CDSPModXFade* fade, double* s, int count) noexcept;  // audio thread
+  // True when channel c has an input block and an output block.
+  bool isChannelReady(int c) const noexcept;
+  // Mixes samples [at, at + count) of channel c with g for the current state; a fading channel
+  // whose oscillator stands at fadeAtStart takes the fade values s and ends at fadeAtEnd.
+  void mixChannel(int c, int at, const double* g, int count, const double* s, const CDSPModXFade& fadeAtStart,
+                  const CDSPModXFade& fadeAtEnd) noexcept;  // audio thread
 };
 
 }  // namespace qen

@@ -1,0 +1,146 @@
+// Kadrin's open editor inside a host: the CPU time of one tick of the host run loop's timer with
+// nothing to draw, of a host parameter change together with the ticks that show it, and, as the
+// reference in the same run, of the same ticks when the changed controls are only redrawn (the
+// drawing the change causes). Times are the CPU time of the host's main thread (the frames here
+// have too few dirty sectors to wake the drawing threads), the host's own poll of the run loop's
+// descriptors counted in each figure.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <string>
+#include <thread>
+
+#include "UI/CSectorMap.h"
+#include "UI/CUpdateTimerGroup.h"
+#include "UI/CWindowSharedData.h"
+#include "VST/KadrinInterfaceSupport.h"
+
+namespace {
+
+using namespace qen;
+using Steinberg::Vst::ParamID;
+using Steinberg::Vst::ParameterInfo;
+
+double threadSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
+/// Kadrin's interface opened headless in a host whose run loop the benchmark runs.
+class CKadrinEditorBench : public test::KadrinInterfaceFixture {
+ public:
+  CKadrinEditorBench() {
+    SetUp();
+    editor = openEditor();
+    if (!editor) return;
+    for (int i = 0; i < 20; ++i) runLoop.pump(30);  // the opening's animations end
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
+      ParameterInfo info{};
+      if (controller->getParameterInfo(i, info) != Steinberg::kResultOk) continue;
+      std::string title;
+      for (int c = 0; info.title[c]; ++c) title += char(info.title[c]);
+      if (title.rfind("Freq", 0) == 0) freqId = info.id;
+    }
+    knob = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.knob-base"));
+    readout = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.readout"));
+  }
+  ~CKadrinEditorBench() override { TearDown(); }
+  void TestBody() override {}
+
+  /// A host's change of the frequency parameter.
+  void changeFrequency(double normalized) { controller->setParamNormalized(freqId, normalized); }
+
+  bool isReady() const { return editor && knob && readout && freqId != ParamID(-1) && !runLoop.timers.empty(); }
+
+  /// Waits (not counted) until the run loop's timer is due, sleeping as a host's idle main loop
+  /// does or, with busyWait, keeping the core awake; then runs the run loop once. The CPU seconds
+  /// that took.
+  double tick(bool busyWait = false) {
+    const double due = runLoop.timers.front().due;
+    while (test::CTestRunLoop::now() < due)
+      if (!busyWait) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double start = threadSeconds();
+    runLoop.pump(0);
+    return threadSeconds() - start;
+  }
+
+  CAudioWrapperVST3Editor* editor = nullptr;
+  CView* knob = nullptr;
+  CView* readout = nullptr;
+  ParamID freqId = ParamID(-1);
+};
+
+CKadrinEditorBench& editorBench() {
+  static CKadrinEditorBench bench;
+  return bench;
+}
+
+/// The timer group's tick alone, again and again: the work of the frame loop and its listeners
+/// with warm caches, without the host's timer, the event bridge or a wake-up.
+void BM_WarmTimerGroupTick(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  CWindowSharedData* shared = bench.editor->getMainWindow()->getSharedData();
+  CUpdateTimerGroup* group = shared->getUpdateTimerGroup(25);  // 40 frames a second here
+  if (!group) return state.SkipWithError("no group");
+  for (auto _ : state) {
+    const double start = threadSeconds();
+    (void)group->onSystemTimerTick();
+    state.SetIterationTime(threadSeconds() - start);
+  }
+}
+BENCHMARK(BM_WarmTimerGroupTick)->UseManualTime()->Iterations(2000);
+
+/// Ticks after a change that are counted with it: the tick that takes the change and draws, and
+/// the ones after, which find nothing left.
+constexpr int TicksPerChange = 3;
+
+/// Argument: 0 sleeps between ticks, 1 keeps the core busy (no wake-up costs in the figure).
+void BM_IdleEditorTick(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  CWindowRenderer* window = bench.editor->getMainWindow();
+  const int framesBefore = window->getFrameCounter();
+  int sectorsDrawn = 0;
+  for (auto _ : state) {
+    window->getSectorMap()->getRenderedSectors().clear();
+    state.SetIterationTime(bench.tick(state.range(0) != 0));
+    sectorsDrawn += window->getSectorMap()->getRenderedSectors().getItemCount();
+  }
+  state.counters["frames_per_tick"] = double(window->getFrameCounter() - framesBefore) / double(state.iterations());
+  state.counters["sectors_drawn_per_tick"] = double(sectorsDrawn) / double(state.iterations());
+}
+BENCHMARK(BM_IdleEditorTick)->ArgName("busy_wait")->Arg(0)->Arg(1)->UseManualTime()->Iterations(400);
+
+void BM_HostParameterChangeWithItsTicks(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  int step = 0;
+  for (auto _ : state) {
+    const double start = threadSeconds();
+    bench.changeFrequency(0.3 + 0.1 * (step++ % 4));
+    double seconds = threadSeconds() - start;
+    for (int i = 0; i < TicksPerChange; ++i) seconds += bench.tick();
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_HostParameterChangeWithItsTicks)->UseManualTime()->Iterations(200);
+
+/// The reference: the knob and its read-out redrawn, with the same ticks.
+void BM_KnobRedrawWithItsTicks(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  for (auto _ : state) {
+    const double start = threadSeconds();
+    bench.knob->redrawAll();
+    bench.readout->redrawAll();
+    double seconds = threadSeconds() - start;
+    for (int i = 0; i < TicksPerChange; ++i) seconds += bench.tick();
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_KnobRedrawWithItsTicks)->UseManualTime()->Iterations(200);
+
+}  // namespace
