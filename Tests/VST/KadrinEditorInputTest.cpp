@@ -71,12 +71,12 @@ class KadrinEditorInput : public KadrinWindowsFixture {
     const CPoint p = centreOf(view);
     clickAt(view, p.x, p.y, button);
   }
-  /// Types text into the window of view, then Return.
-  void type(CView* view, const std::string& text) {
+  /// Types text into the window of view, then Return (unless asked not to).
+  void type(CView* view, const std::string& text, bool isReturn = true) {
     auto* window = dynamic_cast<CHeadlessWindow*>(rendererOf(view)->getPlatformWindow());
     ASSERT_TRUE(window);
     for (const char c : text) window->injectKeyPress({std::uint32_t(c), char32_t(c), 0, pointerTime += 40});
-    window->injectKeyPress({0xff0d, U'\r', 0, pointerTime += 40});
+    if (isReturn) window->injectKeyPress({0xff0d, U'\r', 0, pointerTime += 40});
     settle();
   }
   /// The text of the rename box open over a paragraph of the list; empty without one.
@@ -189,6 +189,89 @@ TEST_F(KadrinEditorInput, AClickOnTheSelectedItemRenamesItAfterTheDelay) {
     waitFor(0.7);
     EXPECT_FALSE(find(banks, ".temp-editbox")) << c.windowTag;
     EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.windowTag;
+    closeWindowsOf(mainRoot(), c.windowTag);
+  }
+}
+
+/// Where the rename box of a list opens and what the user does to open it.
+struct RenameBoxCase {
+  const char* what;
+  const char* windowTag;
+  const char* managerPath;  // below the window; empty: the window itself
+  bool isPresetList;
+  int item;              // the renamed item; -1: the last one
+  int wheelSteps;        // wheel steps down over the list first
+  bool isAdd;            // opened by "Add" (the new item) rather than a second click
+};
+const RenameBoxCase RenameBoxes[] = {
+    {"third bank", "ui:win-preset-manager", "", false, 2, 0, false},
+    {"second preset", "ui:win-preset-manager", "", true, 1, 0, false},
+    {"last bank, list scrolled down", "ui:win-preset-manager", "", false, -1, 12, false},
+    {"new bank at the end of a long list", "ui:win-preset-manager", "", false, -1, 0, true},
+    {"third scheme bank", "ui:uicolor-editor", ".presets", false, 2, 0, false},
+    {"new scheme", "ui:uicolor-editor", ".presets", true, -1, 0, true},
+};
+
+TEST_F(KadrinEditorInput, TheRenameBoxLiesOverTheRenamedItemAlsoInAScrolledList) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> banks;
+  for (const char* name : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa",
+                           "Lambda", "Mu", "Nu", "Xi", "Omicron", "Pi"})
+    banks.push_back({name, {"50d3:Soft", "50d3:Loud", "50d3:Mid"}});
+  storeSharedBanks(banks);
+  storeSharedBanks({{"Mine", {"QNUS:Dark", "QNUS:Light"}}, {"Yours", {}}}, AppDataGlobal, "uicolor-presets-user");
+  ASSERT_TRUE(open());
+  for (const RenameBoxCase& c : RenameBoxes) {
+    CView* window = openWindow(c.windowTag);
+    ASSERT_TRUE(window) << c.what;
+    auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    ASSERT_TRUE(manager) << c.what;
+    // The presets shown are those of the first user bank.
+    if (c.isPresetList) clickOnParagraph(manager->getBankList(), 2);
+    CTextView* list = c.isPresetList ? manager->getPresetList() : manager->getBankList();
+    const CPoint inList = centreOf(list);
+    for (int step = 0; step < c.wheelSteps; ++step) {
+      pointerAt(int(inList.x), int(inList.y), 5, true, 0, rendererOf(list));
+      pointerAt(int(inList.x), int(inList.y), 5, false, 0, rendererOf(list));
+    }
+    settle();
+    int item = c.item;
+    if (c.isAdd) {
+      clickOn(find(manager, c.isPresetList ? ".c.presets.buttons.add" : ".c.banks.buttons.add"));
+      item = list->getWrapper()->getParagraphCount() - 1;
+    } else {
+      if (item < 0) item = list->getWrapper()->getParagraphCount() - 1;
+      clickOnParagraph(list, item);
+      waitFor(0.7);
+      clickOnParagraph(list, item);
+      waitFor(0.7);
+    }
+    settle();
+    CView* box = find(list, ".temp-editbox");
+    ASSERT_TRUE(box) << c.what;
+    draw(window, (std::string("-rename-box-") + std::to_string(&c - RenameBoxes)).c_str());
+
+    // The box takes the place of the item's line: same top and text start, the line's height,
+    // inside the visible part of the list.
+    const CTextWrapper::CLine& line = list->getWrapper()->getParagraph(item)->lines[0];
+    const CRectangle at = box->getLastTotalArea(), shown = list->getLastClipArea();
+    EXPECT_NEAR(at.y, list->getDrawOriginY() + line.top, 1) << c.what;
+    EXPECT_NEAR(at.height, line.height, 1) << c.what;
+    EXPECT_NEAR(at.x, list->getDrawOriginX() + line.left, 1) << c.what;
+    EXPECT_GT(at.width, 0) << c.what;
+    EXPECT_GE(at.y, shown.y) << c.what;
+    EXPECT_LE(at.y + at.height, shown.y + shown.height) << c.what;
+    // The box answers the pointer where the item was, and what is typed renames that item.
+    auto* readout = dynamic_cast<CView*>(box->findObject(CString(".readout")));
+    ASSERT_TRUE(readout) << c.what;
+    EXPECT_EQ(readout->getLastTotalArea().y, at.y) << c.what;
+    // It widens as the name grows and stays on the item's line.
+    type(window, "A much longer name", false);
+    EXPECT_GT(box->getLastTotalArea().width, at.width) << c.what;
+    EXPECT_EQ(box->getLastTotalArea().y, at.y) << c.what;
+    draw(window, (std::string("-rename-box-typing-") + std::to_string(&c - RenameBoxes)).c_str());
+    type(window, "");
+    EXPECT_EQ(paragraphTexts(list).at(item), "A much longer name") << c.what;
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.what;
     closeWindowsOf(mainRoot(), c.windowTag);
   }
 }
