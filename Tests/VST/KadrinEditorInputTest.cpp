@@ -212,22 +212,28 @@ const RenameBoxCase RenameBoxes[] = {
     {"new scheme", "ui:uicolor-editor", ".presets", true, -1, 0, true},
 };
 
-TEST_F(KadrinEditorInput, TheRenameBoxLiesOverTheRenamedItemAlsoInAScrolledList) {
+/// The rename boxes at an interface scale.
+class KadrinRenameBox : public KadrinEditorInput, public ::testing::WithParamInterface<double> {};
+
+TEST_P(KadrinRenameBox, LiesOverTheRenamedItemAlsoInAScrolledList) {
   std::vector<std::pair<std::string, std::vector<std::string>>> banks;
   for (const char* name : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa",
                            "Lambda", "Mu", "Nu", "Xi", "Omicron", "Pi"})
     banks.push_back({name, {"50d3:Soft", "50d3:Loud", "50d3:Mid"}});
   storeSharedBanks(banks);
   storeSharedBanks({{"Mine", {"QNUS:Dark", "QNUS:Light"}}, {"Yours", {}}}, AppDataGlobal, "uicolor-presets-user");
-  ASSERT_TRUE(open());
+  ASSERT_TRUE(open(GetParam()));
   for (const RenameBoxCase& c : RenameBoxes) {
     CView* window = openWindow(c.windowTag);
     ASSERT_TRUE(window) << c.what;
     auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
     ASSERT_TRUE(manager) << c.what;
-    // The presets shown are those of the first user bank.
-    if (c.isPresetList) clickOnParagraph(manager->getBankList(), 2);
+    // Another item is selected first (a window remembers its last selection), so that the first
+    // click on the item only selects it; the presets shown are those of the first user bank.
     CTextView* list = c.isPresetList ? manager->getPresetList() : manager->getBankList();
+    clickOnParagraph(manager->getBankList(), 1);
+    if (c.isPresetList) clickOnParagraph(manager->getBankList(), 2);
+    if (c.isPresetList && !c.isAdd) clickOnParagraph(list, 0);
     const CPoint inList = centreOf(list);
     for (int step = 0; step < c.wheelSteps; ++step) {
       pointerAt(int(inList.x), int(inList.y), 5, true, 0, rendererOf(list));
@@ -248,7 +254,8 @@ TEST_F(KadrinEditorInput, TheRenameBoxLiesOverTheRenamedItemAlsoInAScrolledList)
     settle();
     CView* box = find(list, ".temp-editbox");
     ASSERT_TRUE(box) << c.what;
-    draw(window, (std::string("-rename-box-") + std::to_string(&c - RenameBoxes)).c_str());
+    const std::string picture = "-rename-box-x" + std::to_string(int(GetParam())) + "-" + std::to_string(&c - RenameBoxes);
+    draw(window, picture.c_str());
 
     // The box takes the place of the item's line: same top and text start, the line's height,
     // inside the visible part of the list.
@@ -260,7 +267,7 @@ TEST_F(KadrinEditorInput, TheRenameBoxLiesOverTheRenamedItemAlsoInAScrolledList)
     EXPECT_GT(at.width, 0) << c.what;
     EXPECT_GE(at.y, shown.y) << c.what;
     EXPECT_LE(at.y + at.height, shown.y + shown.height) << c.what;
-    // The box answers the pointer where the item was, and what is typed renames that item.
+    // Its read-out fills it; what is typed renames that item.
     auto* readout = dynamic_cast<CView*>(box->findObject(CString(".readout")));
     ASSERT_TRUE(readout) << c.what;
     EXPECT_EQ(readout->getLastTotalArea().y, at.y) << c.what;
@@ -268,13 +275,15 @@ TEST_F(KadrinEditorInput, TheRenameBoxLiesOverTheRenamedItemAlsoInAScrolledList)
     type(window, "A much longer name", false);
     EXPECT_GT(box->getLastTotalArea().width, at.width) << c.what;
     EXPECT_EQ(box->getLastTotalArea().y, at.y) << c.what;
-    draw(window, (std::string("-rename-box-typing-") + std::to_string(&c - RenameBoxes)).c_str());
+    draw(window, (picture + "-typing").c_str());
     type(window, "");
     EXPECT_EQ(paragraphTexts(list).at(item), "A much longer name") << c.what;
     EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.what;
     closeWindowsOf(mainRoot(), c.windowTag);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinRenameBox, ::testing::Values(1.0, 2.0));
 
 /// The knobs' scales: the caption texts of each knob's labels, minimum first.
 std::vector<std::string> captionTexts(CKnobLabels* labels) {
