@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
+#include "UI/Resources/CFontObject.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CView.h"
@@ -497,6 +500,73 @@ TEST_F(KadrinEditorInput, TheHintsButtonLooksDifferentOnAndOff) {
   clickOn(hints);
   ASSERT_FALSE(hints->getBoolAttribute("is-active"));
   EXPECT_EQ(look("-hints-off-again"), off);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The font style of the glyphs a one-letter label shows: its letter and whether it is bold.
+struct LabelLook {
+  std::string letter;
+  bool isBold = false;
+  bool operator==(const LabelLook& other) const { return letter == other.letter && isBold == other.isBold; }
+};
+std::ostream& operator<<(std::ostream& out, const LabelLook& look) {
+  return out << look.letter << (look.isBold ? " bold" : " regular");
+}
+LabelLook lookOf(CTextView* label, const CFontObject* font) {
+  LabelLook look;
+  const CTextWrapper::CParagraph* paragraph = label->getWrapper()->getParagraph(0);
+  if (!paragraph || paragraph->lines.getItemCount() == 0) return look;
+  const auto& characters = paragraph->lines[0].characters;
+  for (int i = 0; i < characters.getItemCount(); ++i) {
+    const auto& character = characters[i];
+    for (const char letter : {'A', 'B'}) {
+      if (character.image == font->getFont(CFontObject::StyleBold)->getImage(letter)) look = {{letter}, true};
+      if (character.image == font->getFont(CFontObject::StyleRegular)->getImage(letter)) look = {{letter}, false};
+    }
+  }
+  return look;
+}
+
+/// The number of different pixel values inside a view's area (1: a plain fill).
+std::size_t shadesOf(const CMemorySurface& surface, CView* view) {
+  const std::vector<std::uint32_t> pixels = pixelsOf(surface, view);
+  return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size();
+}
+
+TEST_F(KadrinEditorInput, TheABButtonShowsBothLettersWithTheCurrentStateInBold) {
+  ASSERT_TRUE(openEditor());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{}) << "opening the main window";
+  CView* button = find(mainRoot(), ".title-bar.button-ab");
+  auto* a = dynamic_cast<CTextView*>(find(mainRoot(), ".title-bar.button-ab.labels.a"));
+  auto* b = dynamic_cast<CTextView*>(find(mainRoot(), ".title-bar.button-ab.labels.b"));
+  auto* font = dynamic_cast<CFontObject*>(a ? a->findObject(CString(a->getStringAttribute("font-name"))) : nullptr);
+  ASSERT_TRUE(button && a && b && font);
+  ASSERT_TRUE(font->getFont(CFontObject::StyleBold));
+  CWindowRenderer* window = rendererOf(button);
+  moveTo(button, 5, 150);
+
+  const struct {
+    const char* state;
+    LabelLook a, b;
+  } states[] = {{"A", {"A", true}, {"B", false}}, {"B", {"A", false}, {"B", true}}, {"A", {"A", true}, {"B", false}}};
+  std::vector<std::vector<std::uint32_t>> pictures;
+  for (const auto& s : states) {
+    if (&s != states) {
+      clickOn(button);
+      moveTo(button, 5, 150);
+    }
+    waitFor(0.2);
+    const CMemorySurface& surface = draw(window, (std::string("-ab-") + std::to_string(&s - states)).c_str());
+    EXPECT_EQ(lookOf(a, font), s.a) << s.state;
+    EXPECT_EQ(lookOf(b, font), s.b) << s.state;
+    EXPECT_GT(shadesOf(surface, a), 2u) << s.state << ": the letter A is drawn";
+    EXPECT_GT(shadesOf(surface, b), 2u) << s.state << ": the letter B is drawn";
+    std::vector<std::uint32_t> letters = pixelsOf(surface, a);
+    const std::vector<std::uint32_t> second = pixelsOf(surface, b);
+    letters.insert(letters.end(), second.begin(), second.end());
+    pictures.push_back(letters);
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "the bold letter changes with the state";
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
