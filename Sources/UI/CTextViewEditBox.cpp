@@ -104,9 +104,9 @@ CErrorCode C::doShowEditBox() {
   } else {
     double left = 0, top = 0, right = 0, bottom = 0;
     if (const CViewArea* area = getViewArea()) area->getInnerBorder(left, top, right, bottom);
-    // The left border stays in pixels; the paragraph's top becomes interface units.
+    // Both in interface units: the box scales its borders again.
     CString border("L");
-    border.append(CString::ftos(left, 4));
+    border.append(CString::ftos(left / LocalSettings, 4));
     border.append(CString(" T"));
     border.append(CString::ftos(paragraph->top / LocalSettings, 4));
     attrs[CString("outer-border")].assignOptimal(border);

@@ -163,7 +163,7 @@ TEST_F(TextViewEditBoxes, TheBoxGetsTheOwnersAttributesAndTheTitleOfItsParagraph
   EXPECT_EQ(text("height"), "100%");
 }
 
-TEST_F(TextViewEditBoxes, ACompactBoxLiesAtTheParagraphWithItsLeftBorderInPixels) {
+TEST_F(TextViewEditBoxes, ACompactBoxLiesAtTheParagraphInInterfaceUnits) {
   CScopedInterfaceScale scaled(2.0);
   // A left inner border of 6 pixels; paragraph 1 starts at 40 pixels.
   buildList({{"is-editbox-full", "false"}, {"inner-border", "L3"}, {"line-height-modifier", "8"}});
@@ -173,7 +173,7 @@ TEST_F(TextViewEditBoxes, ACompactBoxLiesAtTheParagraphWithItsLeftBorderInPixels
   ASSERT_DOUBLE_EQ(list()->getWrapper()->getParagraph(1)->top, 40);
   openBox(1);
   ASSERT_TRUE(box());
-  EXPECT_EQ(plain(box()->getStringAttribute("outer-border")), "L6.0000 T20.0000");
+  EXPECT_EQ(plain(box()->getStringAttribute("outer-border")), "L3.0000 T20.0000");
   EXPECT_EQ(plain(box()->getStringAttribute("height")), "compact");
   EXPECT_EQ(plain(box()->getStringAttribute("width")), "compact");
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
+#include "UI/Resources/CFontObject.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CView.h"
@@ -71,12 +74,12 @@ class KadrinEditorInput : public KadrinWindowsFixture {
     const CPoint p = centreOf(view);
     clickAt(view, p.x, p.y, button);
   }
-  /// Types text into the window of view, then Return.
-  void type(CView* view, const std::string& text) {
+  /// Types text into the window of view, then Return (unless asked not to).
+  void type(CView* view, const std::string& text, bool isReturn = true) {
     auto* window = dynamic_cast<CHeadlessWindow*>(rendererOf(view)->getPlatformWindow());
     ASSERT_TRUE(window);
     for (const char c : text) window->injectKeyPress({std::uint32_t(c), char32_t(c), 0, pointerTime += 40});
-    window->injectKeyPress({0xff0d, U'\r', 0, pointerTime += 40});
+    if (isReturn) window->injectKeyPress({0xff0d, U'\r', 0, pointerTime += 40});
     settle();
   }
   /// The text of the rename box open over a paragraph of the list; empty without one.
@@ -192,6 +195,98 @@ TEST_F(KadrinEditorInput, AClickOnTheSelectedItemRenamesItAfterTheDelay) {
     closeWindowsOf(mainRoot(), c.windowTag);
   }
 }
+
+/// Where the rename box of a list opens and what the user does to open it.
+struct RenameBoxCase {
+  const char* what;
+  const char* windowTag;
+  const char* managerPath;  // below the window; empty: the window itself
+  bool isPresetList;
+  int item;              // the renamed item; -1: the last one
+  int wheelSteps;        // wheel steps down over the list first
+  bool isAdd;            // opened by "Add" (the new item) rather than a second click
+};
+const RenameBoxCase RenameBoxes[] = {
+    {"third bank", "ui:win-preset-manager", "", false, 2, 0, false},
+    {"second preset", "ui:win-preset-manager", "", true, 1, 0, false},
+    {"last bank, list scrolled down", "ui:win-preset-manager", "", false, -1, 12, false},
+    {"new bank at the end of a long list", "ui:win-preset-manager", "", false, -1, 0, true},
+    {"third scheme bank", "ui:uicolor-editor", ".presets", false, 2, 0, false},
+    {"new scheme", "ui:uicolor-editor", ".presets", true, -1, 0, true},
+};
+
+/// The rename boxes at an interface scale.
+class KadrinRenameBox : public KadrinEditorInput, public ::testing::WithParamInterface<double> {};
+
+TEST_P(KadrinRenameBox, LiesOverTheRenamedItemAlsoInAScrolledList) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> banks;
+  for (const char* name : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa",
+                           "Lambda", "Mu", "Nu", "Xi", "Omicron", "Pi"})
+    banks.push_back({name, {"50d3:Soft", "50d3:Loud", "50d3:Mid"}});
+  storeSharedBanks(banks);
+  storeSharedBanks({{"Mine", {"QNUS:Dark", "QNUS:Light"}}, {"Yours", {}}}, AppDataGlobal, "uicolor-presets-user");
+  ASSERT_TRUE(open(GetParam()));
+  for (const RenameBoxCase& c : RenameBoxes) {
+    CView* window = openWindow(c.windowTag);
+    ASSERT_TRUE(window) << c.what;
+    auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    ASSERT_TRUE(manager) << c.what;
+    // Another item is selected first (a window remembers its last selection), so that the first
+    // click on the item only selects it; the presets shown are those of the first user bank.
+    CTextView* list = c.isPresetList ? manager->getPresetList() : manager->getBankList();
+    clickOnParagraph(manager->getBankList(), 1);
+    if (c.isPresetList) clickOnParagraph(manager->getBankList(), 2);
+    if (c.isPresetList && !c.isAdd) clickOnParagraph(list, 0);
+    const CPoint inList = centreOf(list);
+    for (int step = 0; step < c.wheelSteps; ++step) {
+      pointerAt(int(inList.x), int(inList.y), 5, true, 0, rendererOf(list));
+      pointerAt(int(inList.x), int(inList.y), 5, false, 0, rendererOf(list));
+    }
+    settle();
+    int item = c.item;
+    if (c.isAdd) {
+      clickOn(find(manager, c.isPresetList ? ".c.presets.buttons.add" : ".c.banks.buttons.add"));
+      item = list->getWrapper()->getParagraphCount() - 1;
+    } else {
+      if (item < 0) item = list->getWrapper()->getParagraphCount() - 1;
+      clickOnParagraph(list, item);
+      waitFor(0.7);
+      clickOnParagraph(list, item);
+      waitFor(0.7);
+    }
+    settle();
+    CView* box = find(list, ".temp-editbox");
+    ASSERT_TRUE(box) << c.what;
+    const std::string picture = "-rename-box-x" + std::to_string(int(GetParam())) + "-" + std::to_string(&c - RenameBoxes);
+    draw(window, picture.c_str());
+
+    // The box takes the place of the item's line: same top and text start, the line's height,
+    // inside the visible part of the list.
+    const CTextWrapper::CLine& line = list->getWrapper()->getParagraph(item)->lines[0];
+    const CRectangle at = box->getLastTotalArea(), shown = list->getLastClipArea();
+    EXPECT_NEAR(at.y, list->getDrawOriginY() + line.top, 1) << c.what;
+    EXPECT_NEAR(at.height, line.height, 1) << c.what;
+    EXPECT_NEAR(at.x, list->getDrawOriginX() + line.left, 1) << c.what;
+    EXPECT_GT(at.width, 0) << c.what;
+    EXPECT_GE(at.y, shown.y) << c.what;
+    EXPECT_LE(at.y + at.height, shown.y + shown.height) << c.what;
+    // Its read-out fills it; what is typed renames that item.
+    auto* readout = dynamic_cast<CView*>(box->findObject(CString(".readout")));
+    ASSERT_TRUE(readout) << c.what;
+    EXPECT_EQ(readout->getLastTotalArea().y, at.y) << c.what;
+    // It widens as the name grows and stays on the item's line.
+    type(window, "A much longer name", false);
+    EXPECT_GT(box->getLastTotalArea().width, at.width) << c.what;
+    EXPECT_EQ(box->getLastTotalArea().y, at.y) << c.what;
+    draw(window, (picture + "-typing").c_str());
+    type(window, "");
+    EXPECT_EQ(paragraphTexts(list).at(item), "A much longer name") << c.what;
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << c.what;
+    closeWindowsOf(mainRoot(), c.windowTag);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinRenameBox, ::testing::Values(1.0, 2.0));
 
 /// The knobs' scales: the caption texts of each knob's labels, minimum first.
 std::vector<std::string> captionTexts(CKnobLabels* labels) {
@@ -405,6 +500,73 @@ TEST_F(KadrinEditorInput, TheHintsButtonLooksDifferentOnAndOff) {
   clickOn(hints);
   ASSERT_FALSE(hints->getBoolAttribute("is-active"));
   EXPECT_EQ(look("-hints-off-again"), off);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+/// The font style of the glyphs a one-letter label shows: its letter and whether it is bold.
+struct LabelLook {
+  std::string letter;
+  bool isBold = false;
+  bool operator==(const LabelLook& other) const { return letter == other.letter && isBold == other.isBold; }
+};
+std::ostream& operator<<(std::ostream& out, const LabelLook& look) {
+  return out << look.letter << (look.isBold ? " bold" : " regular");
+}
+LabelLook lookOf(CTextView* label, const CFontObject* font) {
+  LabelLook look;
+  const CTextWrapper::CParagraph* paragraph = label->getWrapper()->getParagraph(0);
+  if (!paragraph || paragraph->lines.getItemCount() == 0) return look;
+  const auto& characters = paragraph->lines[0].characters;
+  for (int i = 0; i < characters.getItemCount(); ++i) {
+    const auto& character = characters[i];
+    for (const char letter : {'A', 'B'}) {
+      if (character.image == font->getFont(CFontObject::StyleBold)->getImage(letter)) look = {{letter}, true};
+      if (character.image == font->getFont(CFontObject::StyleRegular)->getImage(letter)) look = {{letter}, false};
+    }
+  }
+  return look;
+}
+
+/// The number of different pixel values inside a view's area (1: a plain fill).
+std::size_t shadesOf(const CMemorySurface& surface, CView* view) {
+  const std::vector<std::uint32_t> pixels = pixelsOf(surface, view);
+  return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size();
+}
+
+TEST_F(KadrinEditorInput, TheABButtonShowsBothLettersWithTheCurrentStateInBold) {
+  ASSERT_TRUE(openEditor());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{}) << "opening the main window";
+  CView* button = find(mainRoot(), ".title-bar.button-ab");
+  auto* a = dynamic_cast<CTextView*>(find(mainRoot(), ".title-bar.button-ab.labels.a"));
+  auto* b = dynamic_cast<CTextView*>(find(mainRoot(), ".title-bar.button-ab.labels.b"));
+  auto* font = dynamic_cast<CFontObject*>(a ? a->findObject(CString(a->getStringAttribute("font-name"))) : nullptr);
+  ASSERT_TRUE(button && a && b && font);
+  ASSERT_TRUE(font->getFont(CFontObject::StyleBold));
+  CWindowRenderer* window = rendererOf(button);
+  moveTo(button, 5, 150);
+
+  const struct {
+    const char* state;
+    LabelLook a, b;
+  } states[] = {{"A", {"A", true}, {"B", false}}, {"B", {"A", false}, {"B", true}}, {"A", {"A", true}, {"B", false}}};
+  std::vector<std::vector<std::uint32_t>> pictures;
+  for (const auto& s : states) {
+    if (&s != states) {
+      clickOn(button);
+      moveTo(button, 5, 150);
+    }
+    waitFor(0.2);
+    const CMemorySurface& surface = draw(window, (std::string("-ab-") + std::to_string(&s - states)).c_str());
+    EXPECT_EQ(lookOf(a, font), s.a) << s.state;
+    EXPECT_EQ(lookOf(b, font), s.b) << s.state;
+    EXPECT_GT(shadesOf(surface, a), 2u) << s.state << ": the letter A is drawn";
+    EXPECT_GT(shadesOf(surface, b), 2u) << s.state << ": the letter B is drawn";
+    std::vector<std::uint32_t> letters = pixelsOf(surface, a);
+    const std::vector<std::uint32_t> second = pixelsOf(surface, b);
+    letters.insert(letters.end(), second.begin(), second.end());
+    pictures.push_back(letters);
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "the bold letter changes with the state";
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

@@ -15,14 +15,14 @@
 
 namespace qen::test {
 
-/// Log texts that tell of a mark-up object that could not be found, made, typed or coloured, or
-/// of an event nobody handles.
+/// Log texts that tell of a mark-up object that could not be found, made, typed or coloured, of
+/// an event nobody handles, or of a caption title with mark-up a caption does not read.
 inline const char* const KadrinFaultTexts[] = {"Target object not found", "NULL pointer usage detected!",
                                                "Creating CObject",        "Color not found",
                                                "Event handler",           "Unable to find object",
                                                "Incompatible type",       "does not exist",
                                                "Target not found",        "Z-index target not found",
-                                               "Invalid placement"};
+                                               "Invalid placement",       "Errors in caption"};
 
 class KadrinInterfaceFixture : public EditorFixture {
  protected:
