@@ -101,6 +101,10 @@ class KadrinEditorInput : public KadrinWindowsFixture {
     while (CTestRunLoop::now() < end) runLoop.pump(30);
   }
   CView* find(CView* root, const char* path) { return dynamic_cast<CView*>(root->findObject(CString(path))); }
+  /// The preset manager below a window (managerPath empty: the window itself).
+  CPresetManager* managerOf(CView* window, const char* managerPath) {
+    return dynamic_cast<CPresetManager*>(*managerPath ? find(window, managerPath) : window);
+  }
 };
 
 /// The preset managers of the interface: the plug-in's, a window of its own, and the colour
@@ -121,7 +125,7 @@ TEST_F(KadrinEditorInput, AddOpensTheRenameBoxWhereTypedTextAndReturnRenameTheBa
   for (const ManagerCase& c : Managers) {
     CView* window = openWindow(c.windowTag);
     ASSERT_TRUE(window) << c.windowTag;
-    auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    CPresetManager* manager = managerOf(window, c.managerPath);
     ASSERT_TRUE(manager) << c.windowTag;
     CTextView* banks = manager->getBankList();
     CTextView* presets = manager->getPresetList();
@@ -147,7 +151,7 @@ TEST_F(KadrinEditorInput, AddOpensTheRenameBoxWhereTypedTextAndReturnRenameTheBa
     closeWindowsOf(mainRoot(), c.windowTag);
     window = openWindow(c.windowTag);
     ASSERT_TRUE(window) << c.windowTag;
-    manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    manager = managerOf(window, c.managerPath);
     ASSERT_TRUE(manager) << c.windowTag;
     EXPECT_EQ(paragraphTexts(manager->getBankList()), expected) << c.windowTag;
     clickOnParagraph(manager->getBankList(), int(expected.size()) - 1);
@@ -164,7 +168,7 @@ TEST_F(KadrinEditorInput, AClickOnTheSelectedItemRenamesItAfterTheDelay) {
   for (const ManagerCase& c : Managers) {
     CView* window = openWindow(c.windowTag);
     ASSERT_TRUE(window) << c.windowTag;
-    auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    CPresetManager* manager = managerOf(window, c.managerPath);
     ASSERT_TRUE(manager) << c.windowTag;
     CTextView* banks = manager->getBankList();
     const std::vector<std::string> before = paragraphTexts(banks);
@@ -229,7 +233,7 @@ TEST_P(KadrinRenameBox, LiesOverTheRenamedItemAlsoInAScrolledList) {
   for (const RenameBoxCase& c : RenameBoxes) {
     CView* window = openWindow(c.windowTag);
     ASSERT_TRUE(window) << c.what;
-    auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? find(window, c.managerPath) : window);
+    CPresetManager* manager = managerOf(window, c.managerPath);
     ASSERT_TRUE(manager) << c.what;
     // Another item is selected first (a window remembers its last selection), so that the first
     // click on the item only selects it; the presets shown are those of the first user bank.
