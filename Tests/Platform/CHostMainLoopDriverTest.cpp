@@ -147,7 +147,8 @@ TEST(HostMainLoopDriver, WorkATimerPostsRunsInTheSameRunLoopCallbackAndLeavesNoW
     c->loop->post([c] { ++c->ran; });
   };
   CMainLoop::TimerId timer = 0;
-  ASSERT_EQ(loop.installTimer(0.0, 0.01, postOne, &context, &timer), 0);
+  // A long period: however slow the machine, the timer is not due again within the test.
+  ASSERT_EQ(loop.installTimer(0.0, 10.0, postOne, &context, &timer), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(runLoop.timer);
   runLoop.timer->onTimer();

@@ -355,6 +355,10 @@ TEST_F(KadrinPresetManagerInput, NamesThatLookLikeMarkUpShowAsWrittenAndCanBeSel
     const std::vector<std::string> before = shownTexts(presets);
     EXPECT_EQ(shownTexts(readout), std::vector<std::string>{before[i]}) << "the box shows the name as written";
     draw(manager, ("-preset-manager-rename-" + std::to_string(i)).c_str());
+    // A click on the item that was already selected opens its own box after the delay, in place
+    // of this one: type into the box that is open now.
+    readout = renameBox(presets);
+    ASSERT_TRUE(readout) << "the rename box after drawing";
     typeOver(readout, typed[i]);
     EXPECT_EQ(shownTexts(presets)[i], typed[i]);
     EXPECT_EQ(storedPresetNames()[i], "50d3:" + typed[i]);
