@@ -79,7 +79,8 @@ class CTextWrapper {
   static bool getItemEnabled(const CString& text) noexcept;
   /// Text that shows as written: every "[" becomes the tag "[[]", which shows one "[", so no
   /// part of it reads as mark-up, as the disabled prefix or as the separator line. Names from
-  /// the user, files or other instances go through it before they reach a list.
+  /// the user, files or other instances go through it before they reach a list or a caption
+  /// (which reads the same tag).
   static CString escapeMarkup(const CString& text);
   /// The text escapeMarkup was given.
   static CString unescapeMarkup(const CString& text);

@@ -7,6 +7,7 @@
 #include "SurfacePictureSupport.h"
 #include "TextTestSupport.h"
 #include "WindowTestSupport.h"
+#include "UI/CTextWrapper.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Resources/CFontObject.h"
 
@@ -327,6 +328,29 @@ TEST_F(CaptionWindows, AMalformedTagIsLoggedOnEveryPassOverTheTitle) {
   startReference(reference, Width, Height, color("Panel"));
   drawExpected(reference, caption, {{'A', "Knob"}, {'B', "Knob"}});
   EXPECT_TRUE(sameAsReference(surface(), reference));
+}
+
+TEST_F(CaptionWindows, EscapedTextDrawsAsWrittenAndLogsNothing) {
+  // Names from users and files reach captions escaped: every character shows, no tag is read.
+  const char* const texts[] = {"[B]x", "[IMG=shared::is.text-test#Tall:Dial]", "a[b", "[[]", "][", "x["};
+  buildWindow({caption("cap", 10, 5, "A")});
+  CCaption* caption = get<CCaption>("ui.main.cap");
+  for (const char* written : texts) {
+    SCOPED_TRACE(written);
+    log.clear();
+    ASSERT_FALSE(caption->setAttribute("title", CTextWrapper::escapeMarkup(CString(written)), true));
+    frame();
+    const std::string text = written;
+    EXPECT_DOUBLE_EQ(caption->getDoubleAttribute("compact-width"), double(text.size() * GivenAdvance));
+    EXPECT_DOUBLE_EQ(caption->getDoubleAttribute("compact-height"), GivenAscent + GivenDescent) << "no image";
+    std::vector<CElement> elements;
+    for (char c : text) elements.push_back({c, "Knob"});
+    CLinearBitmap reference;
+    startReference(reference, Width, Height, color("Panel"));
+    drawExpected(reference, caption, elements);
+    EXPECT_TRUE(sameAsReference(surface(), reference));
+    EXPECT_EQ(logged(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(CaptionWindows, ANewTitleShowsInTheNextFrame) {

@@ -126,9 +126,12 @@ void CCaption::getImageAtPos(const CFont* font, int& position, const CImageLayer
   layer = nullptr;
   colorName.clear();
   const int length = title.getLength();
-  if (title[position] != '[') {
+  // "[[]" is text escaped as the text view reads it: the "[" itself.
+  const bool isEscapedBracket = title[position] == '[' && position + 2 < length && title.substr(position + 1, 2) == "[]";
+  if (title[position] != '[' || isEscapedBracket) {
     const CImage* image = font ? font->getImage(int(title[position])) : nullptr;
     layer = image ? image->getFirstLayer() : nullptr;
+    if (isEscapedBracket) position += 2;
     return;
   }
   if (position + 4 < length && title.substr(position + 1, 4) == "IMG=") {

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line label ("ui:caption"): the title in the regular style of a font object, with
 // inline image tags "[IMG=set#image:colour]", aligned left, centred or right, sizing itself to
-// its text. No wrapping and no other mark-up: any other bracket is logged and skipped.
+// its text. No wrapping and no other mark-up: "[[]" shows one "[" (text escaped with
+// CTextWrapper::escapeMarkup), any other bracket is logged and skipped.
 #include "Core/CMap.h"
 #include "UI/CView.h"
 

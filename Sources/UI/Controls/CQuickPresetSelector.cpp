@@ -232,7 +232,8 @@ CErrorCode C::updateTitle() {
   CString title = forced;
   if (getBoundParam(titleParamSlot)) {
     const CString text = titleText();
-    if (forced.isEmpty() || !text.doPatternMatch(filter)) title = text;
+    // The preset's name is the user's text, shown as written; the forced title is mark-up.
+    if (forced.isEmpty() || !text.doPatternMatch(filter)) title = CTextWrapper::escapeMarkup(text);
   }
   if (auto err = setAttribute(CString("title"), title, true)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

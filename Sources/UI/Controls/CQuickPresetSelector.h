@@ -106,7 +106,8 @@ class CQuickPresetSelector : public CButton, public CDynList, public CParamInter
   /// names.
   void generateList(int listId, CStructArray<CString, 32>& items) override;
 
-  /// Sets "title" from the title parameter's text, or to "forced-title" when that is not empty
+  /// Sets "title" from the title parameter's text (escaped, so a caption or text view shows it
+  /// as written), or to "forced-title" (mark-up) when that is not empty
   /// and the text matches "forced-title-filter" or there is no title parameter.
   CErrorCode updateTitle();
   /// Rebuilds the shared (or user) names from the first bank and sends "dynamic-list-updated";
