@@ -31,6 +31,7 @@
 #include "UI/CTextWrapper.h"
 #include "UI/CUIParam.h"
 #include "UI/CView.h"
+#include "UI/Controls/CCaption.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 
 namespace qen::test {
@@ -320,6 +321,37 @@ TEST_F(KadrinColorSchemeSelector, TheUsersSchemeNamesShowAsWrittenBelowTheSepara
   expected.push_back("[B]Bold[/B]");
   EXPECT_EQ(shownTexts(list), expected);
   draw(popup, "-scheme-popup-markup-names");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinColorSchemeSelector, AChosenUserSchemesNameShowsAsWrittenOnTheSelector) {
+  const std::vector<std::string> names = {"[B]x", "[IMG=is.button#HR:Action]y", "[N/A]z"};
+  std::vector<std::string> stored;
+  for (const std::string& name : names) stored.push_back("QNUS:" + name);
+  storeSharedBanks({{"", stored}}, AppDataGlobal, "uicolor-presets-user");
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  auto* label = dynamic_cast<CCaption*>(selector->findObject(CString(".label")));
+  ASSERT_TRUE(label);
+  takeLog();
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    CTextView* list = openList(selector);
+    ASSERT_TRUE(list) << name;
+    choosePopupItem(list, int(BuiltInSchemes.size() + 1 + k));  // below the separator
+    settle();
+    EXPECT_FALSE(childWindow(selector, "ui:window-app-popup-list")) << "a choice closes the list: " << name;
+    EXPECT_EQ(shownCaption(label), name);
+    draw(settings, ("-settings-markup-name-" + std::to_string(k)).c_str());
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << name;
+  }
+  // Stepping back by the extra button finds the current scheme by its name as written.
+  CEventParams back;
+  back[CString("xbutton")] = 2;
+  ASSERT_FALSE(selector->runEvent(CString("mouse-xbutton-release"), back));
+  settle();
+  EXPECT_EQ(shownCaption(label), names[1]);
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

@@ -15,6 +15,9 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "KadrinInterfaceSupport.h"
+#include "Other/CFont.h"
+#include "Other/CImage.h"
+#include "UI/Controls/CCaption.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CView.h"
@@ -114,6 +117,31 @@ class KadrinWindowsFixture : public KadrinInterfaceFixture {
       texts.push_back(shown);
     }
     return texts;
+  }
+  /// What a caption shows, element by element: each glyph as its character (printable ASCII),
+  /// each image as "@".
+  static std::string shownCaption(const CCaption* caption) {
+    std::string shown;
+    const CFont* font = caption->getRegularFont();
+    const CString& title = caption->getTitle();
+    for (int position = 0; position < title.getLength(); ++position) {
+      const CImageLayer* layer = nullptr;
+      CString colorName;
+      caption->getImageAtPos(font, position, layer, colorName);
+      if (!layer) continue;
+      if (!colorName.isEmpty()) {
+        shown += '@';
+        continue;
+      }
+      for (int c = 32; c < 127; ++c) {
+        const CImage* glyph = font->getImage(c);
+        if (glyph && glyph->getFirstLayer() == layer) {
+          shown += char(c);
+          break;
+        }
+      }
+    }
+    return shown;
   }
   /// Chooses item index of a popup's list by a press and a release on it, as a click does.
   static void choosePopupItem(CTextView* list, int index) {
