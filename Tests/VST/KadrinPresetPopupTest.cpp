@@ -103,6 +103,41 @@ TEST_F(KadrinPresetPopup, ListsTheBanksAndTheirPresetsWithTheCurrentProgramMarke
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+TEST_F(KadrinPresetPopup, AUsersPresetNamedWithMarkupShowsAsWrittenOnceChosen) {
+  const std::vector<std::string> names = {"[B]x", "[IMG=is.button#HR:Action]y"};
+  storeSharedBanks({{"[B]Mine", {"50d3:" + names[0], "50d3:" + names[1]}}});
+  ASSERT_TRUE(open());
+  for (size_t k = 0; k < names.size(); ++k) {
+    CTextView* banks = openBanks();
+    ASSERT_TRUE(banks);
+    EXPECT_EQ(shownTexts(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "[B]Mine"}));
+    CTextView* mine = openBank(banks, 2);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(shownTexts(mine), names);
+    choosePopupItem(mine, int(k));
+    settle();
+    runLoop.pumpAll();
+    EXPECT_FALSE(childWindow(button(), "ui:window-app-popup-list")) << "a choice closes the lists";
+    // The chosen preset names the current program: the session bank shows it as written.
+    banks = openBanks();
+    ASSERT_TRUE(banks);
+    CTextView* session = openBank(banks, 0);
+    ASSERT_TRUE(session);
+    const std::vector<std::string> programs = shownTexts(session);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs[0], "@" + names[k]) << "the current program's mark, then its name";
+    EXPECT_EQ(narrow(button()->getStringAttribute("title")), "Presets");
+    if (k == 1) {
+      draw(mainRoot(), "-main-markup-name");
+      draw(presetsPopup, "-preset-popup-markup-name");
+    }
+    CEventParams none;
+    ASSERT_FALSE(button()->runCommand(CString("mouse-press"), &none));  // closes the lists
+    settle();
+    EXPECT_EQ(faultLines(), std::vector<std::string>{}) << names[k];
+  }
+}
+
 TEST_F(KadrinPresetPopup, ChoosingAFactoryPresetActivatesItOnTheAudioSide) {
   ASSERT_TRUE(open());
   const char* freq = "plugin.modMain.modKadrinModule.freq";
