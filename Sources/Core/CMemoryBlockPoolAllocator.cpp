@@ -65,13 +65,11 @@ thread_local CThreadCache ThreadCache;
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
 
-inline void* linkOf(void* block) noexcept {
-  void* next;
-  std::memcpy(&next, block, sizeof next);
-  return next;
-}
+// A free block's link is the word the shared lists link it by, which a thread still reading a
+// list it lost a race on may read at the same time: touched the same relaxed atomic way.
+inline void* linkOf(void* block) noexcept { return atomic_queue_detail::readLink(block, 0); }
 
-inline void setLink(void* block, void* next) noexcept { std::memcpy(block, &next, sizeof next); }
+inline void setLink(void* block, void* next) noexcept { atomic_queue_detail::writeLink(block, 0, next); }
 
 // Offset of the link between batches in a batch's head block (every block holds 16 bytes).
 constexpr std::size_t BatchLinkOffset = sizeof(void*);
