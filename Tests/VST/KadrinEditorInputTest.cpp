@@ -254,9 +254,17 @@ TEST_P(KadrinRenameBox, LiesOverTheRenamedItemAlsoInAScrolledList) {
     } else {
       if (item < 0) item = list->getWrapper()->getParagraphCount() - 1;
       clickOnParagraph(list, item);
+      // A list that the bank's selection fills again after a slow (sanitized) answer can take
+      // the first click before it is filled: click until the item is selected.
+      for (int tries = 0; tries < 30 && list->getEditor()->getSelectedParagraph() != item; ++tries) {
+        waitFor(0.1);
+        clickOnParagraph(list, item);
+      }
       waitFor(0.7);
       clickOnParagraph(list, item);
+      // The box opens once the click-edit delay has passed; a slow (sanitized) run takes longer.
       waitFor(0.7);
+      for (int tries = 0; tries < 50 && !find(list, ".temp-editbox"); ++tries) waitFor(0.1);
     }
     settle();
     CView* box = find(list, ".temp-editbox");
