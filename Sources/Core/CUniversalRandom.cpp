@@ -53,8 +53,4 @@ double CUniversalRandom::next() noexcept {
   return x;
 }
 
-void CUniversalRandom::fill(double* out, int count) noexcept {
-  run(count, [out](int n, double x) { out[n] = x; });
-}
-
 }  // namespace qen

@@ -27,8 +27,6 @@ struct CUniversalRandom {
   /// The next draw, in [0, 1). Unlike the published form, a table difference of exactly 0
   /// also wraps to 1.
   double next() noexcept;
-  /// count draws into out, exactly the values count calls of next() would give.
-  void fill(double* out, int count) noexcept;
   /// Calls use(i, draw) for count draws in order, exactly those of count calls of next(); the
   /// caller's work per draw runs in the same loop, overlapping the draws.
   template <class Use>

@@ -78,7 +78,12 @@ TEST(CUniversalRandom, EqualTableEntriesWrapToOne) {
   EXPECT_EQ(g.c, 0.375);
 }
 
-TEST(CUniversalRandom, AFilledRunEqualsTheDrawsOneByOne) {
+// count draws of a run into out.
+void fill(CUniversalRandom& random, double* out, int count) {
+  random.run(count, [out](int n, double x) { out[n] = x; });
+}
+
+TEST(CUniversalRandom, ARunEqualsTheDrawsOneByOne) {
   // Runs that start and end at every point of the table's wrap, several seeds, and a state set
   // by hand that is no multiple of 2^-24.
   for (std::int32_t seed : {0, 7, 12345, 31329 * 77 + 5}) {
@@ -87,7 +92,7 @@ TEST(CUniversalRandom, AFilledRunEqualsTheDrawsOneByOne) {
     single.init(seed);
     double run[300];
     for (int count : {0, 1, 2, 33, 96, 97, 98, 128, 300}) {
-      filled.fill(run, count);
+      fill(filled, run, count);
       for (int i = 0; i < count; ++i) ASSERT_EQ(run[i], single.next()) << "seed " << seed << ", run " << count;
       ASSERT_EQ(filled.c, single.c);
       ASSERT_EQ(filled.i97, single.i97);
@@ -100,7 +105,7 @@ TEST(CUniversalRandom, AFilledRunEqualsTheDrawsOneByOne) {
   filled.cd = 0.3;
   single = filled;
   double run[200];
-  filled.fill(run, 200);
+  fill(filled, run, 200);
   for (int i = 0; i < 200; ++i) ASSERT_EQ(run[i], single.next()) << "draw " << i;
 }
 
