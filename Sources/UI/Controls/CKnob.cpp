@@ -260,12 +260,6 @@ CErrorCode C::onMouseMove(CEventParams& params) {
 CErrorCode C::onMouseRelease(CEventParams&) {
   if (getIsDisabled()) return {};
   stopDrag();
-  // The drag held the pointer: released away from the knob, the scale goes with it.
-  CPoint pointer;
-  CKnobLabels* labels = knobLabels.get();
-  if (labels && !getCursorCoords(pointer, false)) {
-    if (auto err = labels->unsetState(CString("show"), false)) return QEN_ERR(std::move(err), getFullName(), "");
-  }
   if (auto err = updateMultiChangeVisibility(false)) return QEN_ERR(std::move(err), getFullName(), "");
   for (int i = 0; i < linkedKnobs.getItemCount(); ++i) {
     CKnob* other = linkedKnob(i);
