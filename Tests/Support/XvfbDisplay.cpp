@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 // Limit on the server's start: a bound for a broken installation, not a timing.
 constexpr int StartLimitMilliseconds = 30000;
+constexpr int StartAttempts = 3;
 
 // Starts the program of arguments (a path first) with its standard streams on /dev/null and
 // the descriptor kept (-1: none) open in it, through a middle process that ends at once: the
@@ -155,6 +156,39 @@ CXvfbServer::~CXvfbServer() {
   kill(pid, SIGTERM);
 }
 
+namespace {
+
+// Whether a window manager runs on display and manages a new window of ours within the time
+// given. Requests to show a window that come while it starts may be lost: the window is shown
+// again until it is managed.
+bool isManagingWithin(Display* probe, int milliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!isWindowManagerRunning(probe) && Clock::now() < deadline) usleep(20000);
+  const Window window = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 1, 1, 0, 0, 0);
+  const Atom state = XInternAtom(probe, "WM_STATE", False);
+  bool managed = false;
+  for (int attempt = 0; !managed && Clock::now() < deadline; ++attempt) {
+    if (attempt % 10 == 0) {
+      XUnmapWindow(probe, window);
+      XMapWindow(probe, window);
+    }
+    XSync(probe, False);
+    usleep(20000);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(probe, window, state, 0, 2, False, AnyPropertyType, &type, &format, &count, &remaining, &data);
+    if (data) XFree(data);
+    managed = type != None;
+  }
+  XDestroyWindow(probe, window);
+  XSync(probe, False);
+  return managed;
+}
+
+}  // namespace
+
 CWindowManager::CWindowManager() {
   CXvfbServer& server = CXvfbServer::get();
   if (!server.isRunning()) {
@@ -172,32 +206,15 @@ CWindowManager::CWindowManager() {
     error = "Unable to connect to the X server " + server.getDisplayName();
     return;
   }
-  const char* arguments[] = {path.c_str(), "--sm-disable", nullptr};
-  pid = startDetached(arguments, -1);
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StartLimitMilliseconds);
-  while (pid > 0 && !isWindowManagerRunning(probe) && Clock::now() < deadline) usleep(20000);
-  // Requests to show a window that come while it starts may be lost: it runs once it manages
-  // a window of ours, asked again until it does.
-  const Window window = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 1, 1, 0, 0, 0);
-  const Atom state = XInternAtom(probe, "WM_STATE", False);
+  // On a loaded machine openbox can end before it manages anything: it is started again, a
+  // few times, each with its own share of the limit.
+  const char* arguments[] = {path.c_str(), "--replace", "--sm-disable", nullptr};
   bool managed = false;
-  for (int attempt = 0; pid > 0 && !managed && Clock::now() < deadline; ++attempt) {
-    if (attempt % 10 == 0) {
-      XUnmapWindow(probe, window);
-      XMapWindow(probe, window);
-    }
-    XSync(probe, False);
-    usleep(20000);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(probe, window, state, 0, 2, False, AnyPropertyType, &type, &format, &count, &remaining, &data);
-    if (data) XFree(data);
-    managed = type != None;
+  for (int start = 0; start < StartAttempts && !managed; ++start) {
+    if (pid > 0) kill(pid, SIGTERM);
+    pid = startDetached(arguments, -1);
+    managed = pid > 0 && isManagingWithin(probe, StartLimitMilliseconds / StartAttempts);
   }
-  XDestroyWindow(probe, window);
-  XSync(probe, False);
   if (!managed) error = "The window manager '" + path + "' did not start";
 }
 
