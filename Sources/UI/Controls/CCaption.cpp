@@ -127,7 +127,8 @@ void CCaption::getImageAtPos(const CFont* font, int& position, const CImageLayer
   colorName.clear();
   const int length = title.getLength();
   // "[[]" is text escaped as the text view reads it: the "[" itself.
-  const bool isEscapedBracket = title[position] == '[' && position + 2 < length && title.substr(position + 1, 2) == "[]";
+  const bool isEscapedBracket =
+      title[position] == '[' && position + 2 < length && title[position + 1] == '[' && title[position + 2] == ']';
   if (title[position] != '[' || isEscapedBracket) {
     const CImage* image = font ? font->getImage(int(title[position])) : nullptr;
     layer = image ? image->getFirstLayer() : nullptr;
