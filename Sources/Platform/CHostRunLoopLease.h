@@ -1,34 +1,17 @@
 #pragma once
-// The main loop inside a host while editors are open: the first editor that attaches hands the
-// process's main loop to the run loop of its host frame, the last one to go hands it back.
+// The main loop of a VST3 editor: the lease of the process's main loop that hands it to the run
+// loop of the host's editor frame.
+#include "Platform/CMainLoopLease.h"
 #include "pluginterfaces/gui/iplugview.h"
 
 namespace qen {
 
-class CMainLoop;
-class CMainLoopDriver;
-
-/// Held by an attached editor. While at least one lease lives, the process's main loop
-/// (CMainLoop::getMain at the first lease) runs on a CHostMainLoopDriver over the run loop of the
-/// first lease; later leases only count. The last lease to go hands the loop back to the driver
-/// it had before, with the timers and posted work it still holds. Main thread only.
-class CHostRunLoopLease {
+/// Held by an attached VST3 editor: a CMainLoopLease whose first lease runs the main loop on a
+/// CHostMainLoopDriver over runLoop. Main thread only.
+class CHostRunLoopLease : public CMainLoopLease {
  public:
   /// Takes a lease on runLoop (not null; referenced by the driver while it is in use).
   explicit CHostRunLoopLease(Steinberg::Linux::IRunLoop* runLoop);
-  ~CHostRunLoopLease();
-  CHostRunLoopLease(const CHostRunLoopLease&) = delete;
-  CHostRunLoopLease& operator=(const CHostRunLoopLease&) = delete;
-
-  /// Number of leases alive in the process.
-  static int getCount() noexcept { return Count; }
-
- private:
-  static int Count;
-  // The loop handed to the host and the driver it had before (owned); set while Count is above
-  // 0. Plain pointers: no static object of the module is built or destroyed out of rank.
-  static CMainLoop* Loop;
-  static CMainLoopDriver* Previous;
 };
 
 }  // namespace qen

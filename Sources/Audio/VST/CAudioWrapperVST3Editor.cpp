@@ -3,52 +3,27 @@
 #include <cstring>
 
 #include "Audio/VST/CAudioWrapperVST3.h"
-#include "Core/CApplication.h"
 #include "Core/CFPUState.h"
-#include "Core/CSystem.h"
 #include "Platform/CHostRunLoopLease.h"
-#include "Platform/CPlatformDisplay.h"
 #include "Platform/CPlatformWindow.h"
-#include "Platform/X11/CX11Connection.h"
 #include "UI/CWindowRenderer.h"
 
 using namespace Steinberg;
 
 namespace qen {
 
-namespace {
-
-// The default display of an interface tree: a connection to the X server of $DISPLAY, the one
-// the host's window lives on.
-CErrorCode openX11Display(std::unique_ptr<CPlatformDisplay>& display) {
-  std::unique_ptr<CX11Connection> connection;
-  if (auto err = CX11Connection::open(nullptr, connection)) return QEN_ERR(std::move(err), getFullName(), "");
-  display = std::move(connection);
-  return {};
-}
-
-CAudioWrapperVST3Editor::DisplayOpener InstalledDisplayOpener = &openX11Display;
-
-}  // namespace
-
-CAudioWrapperVST3Editor::DisplayOpener CAudioWrapperVST3Editor::setDisplayOpener(DisplayOpener opener) noexcept {
-  const DisplayOpener previous = InstalledDisplayOpener;
-  InstalledDisplayOpener = opener;
-  return previous;
-}
-
 IPlugView* CAudioWrapperVST3Editor::create(CAudioWrapperVST3& controller, const ViewRect& rect, CObject* audioRoot) {
   return new CAudioWrapperVST3Editor(controller, rect, audioRoot);
 }
 
 CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3& controller, const ViewRect& rect, CObject* audioRoot)
-    : EditorView(&controller), wrapper(controller), audioRoot(audioRoot) {
+    : EditorView(&controller), wrapper(controller), editor(audioRoot) {
   setRect(rect);
 }
 
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
   CFPUState guard;
-  releaseInterface();
+  editor.close();
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type) {
@@ -58,7 +33,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString ty
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type) {
   CFPUState guard;
-  if (uiRoot) return kResultFalse;
+  if (getInterfaceRoot()) return kResultFalse;
   // The SDK's own attached records a parent of any type: the type is refused here first.
   if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
   FUnknownPtr<Linux::IRunLoop> runLoop(plugFrame);
@@ -71,24 +46,12 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
   }
   const tresult result = EditorView::attached(parent, type);
   if (result != kResultOk) return result;
-  hostRunLoop = std::make_unique<CHostRunLoopLease>(runLoop);
-  if (auto err = buildInterface(parent)) {
-    CSystem::echoErrorCodeInfo(std::move(err));
+  if (!editor.open(parent, {true, "VST3 PlugIn Technology by Steinberg"}, std::make_unique<CHostRunLoopLease>(runLoop)))
     return refuseAttachment();
-  }
-  mainWindow = dynamic_cast<CWindowRenderer*>(uiRoot->findObject("ui.main-window.window-renderer"));
-  if (!mainWindow) {
-    // Not a failure to show the user, but worth a line in the log.
-    QEN_ERR({}, getFullName(),
-            "@qenstr_CAudioWrapperVST3Editor_attached_NoMainWindow The interface has no main window "
-            "'ui.main-window.window-renderer'.")
-        ->echoLines();
-    return refuseAttachment();
-  }
   // The host made its window for the size the view had before the interface existed.
-  mainWindow->setSizeListener(&onMainWindowSized, this);
-  if (const CPlatformWindow* window = mainWindow->getPlatformWindow())
-    followWindowSize(window->getWidth(), window->getHeight());
+  editor.setSizeListener(&onMainWindowSized, this);
+  int width = 0, height = 0;
+  if (editor.getWindowSize(width, height)) followWindowSize(width, height);
   return kResultOk;
 }
 
@@ -105,51 +68,20 @@ void CAudioWrapperVST3Editor::followWindowSize(int width, int height) {
 }
 
 tresult CAudioWrapperVST3Editor::refuseAttachment() {
-  releaseInterface();
+  editor.close();
   EditorView::removed();
   return kResultFalse;
 }
 
-CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
-  if (InstalledDisplayOpener) {
-    if (auto err = InstalledDisplayOpener(display)) return QEN_ERR(std::move(err), getFullName(), "");
-  }
-  CObject* root = nullptr;
-  if (auto err = CApplication::initRootObject(root, CString())) return QEN_ERR(std::move(err), getFullName(), "");
-  uiRoot = root;
-  // A refused attribute is worth a log line, not the editor.
-  if (auto err = uiRoot->setAttribute("IsVST3", 1, true)) err->echoLines();
-  if (auto err = uiRoot->setAttribute("BaseConnectorRootPtr", static_cast<void*>(audioRoot), true)) err->echoLines();
-  if (auto err = uiRoot->setAttribute("ParentWindow", parent, true)) err->echoLines();
-  if (auto err = uiRoot->setAttribute("plugin-tech", "VST3 PlugIn Technology by Steinberg", true)) err->echoLines();
-  if (display) {
-    if (auto err = uiRoot->setAttribute(CPlatformDisplay::AttributeName, static_cast<void*>(display.get()), true))
-      return QEN_ERR(std::move(err), getFullName(), "");
-  }
-  if (auto err = uiRoot->loadXMLData(CString("UserInterface.xml"), false)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
-}
-
-void CAudioWrapperVST3Editor::releaseInterface() {
-  if (mainWindow) mainWindow->setSizeListener(nullptr, nullptr);
-  mainWindow = nullptr;
-  if (CObject* root = uiRoot) {
-    uiRoot = nullptr;
-    root->release();
-  }
-  // The windows have gone with the tree: their display can go now.
-  display.reset();
-  hostRunLoop.reset();
-}
-
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed() {
   CFPUState guard;
-  releaseInterface();
+  editor.close();
   return EditorView::removed();
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance) {
   CFPUState guard;
+  CWindowRenderer* mainWindow = getMainWindow();
   if (!mainWindow) return kResultFalse;
   return mainWindow->handleMouseWheel(distance < 0) ? kResultTrue : kResultFalse;
 }
@@ -164,7 +96,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize) {
   // size of the main window, also where the host has resized it itself.
   if (newSize)
     rect = ViewRect(newSize->left, newSize->top, newSize->left + rect.getWidth(), newSize->top + rect.getHeight());
-  if (CPlatformWindow* window = mainWindow ? mainWindow->getPlatformWindow() : nullptr) {
+  if (CPlatformWindow* window = getMainWindow() ? getMainWindow()->getPlatformWindow() : nullptr) {
     rect.right = rect.left + window->getWidth();
     rect.bottom = rect.top + window->getHeight();
     // The same size: the window's pixels stay as they are, so this cannot fail.
@@ -177,7 +109,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::getSize(ViewRect* size) {
   CFPUState guard;
   if (!size) return kInvalidArgument;
   *size = rect;
-  if (const CPlatformWindow* window = mainWindow ? mainWindow->getPlatformWindow() : nullptr) {
+  if (const CPlatformWindow* window = getMainWindow() ? getMainWindow()->getPlatformWindow() : nullptr) {
     size->right = size->left + window->getWidth();
     size->bottom = size->top + window->getHeight();
   }

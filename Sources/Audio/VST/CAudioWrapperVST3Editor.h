@@ -3,18 +3,12 @@
 // builds the whole interface from the embedded mark-up "UserInterface.xml" as a private object
 // tree whose main window becomes a child of the host's window, and releases it when removed.
 // It stands above the interface library; the module installs its factory in the VST3 binding.
-#include <memory>
-
-#include "Core/CErrorCode.h"
+#include "UI/Editor/CPluginEditorInterface.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace qen {
 
 class CAudioWrapperVST3;
-class CHostRunLoopLease;
-class CObject;
-class CPlatformDisplay;
-class CWindowRenderer;
 
 /// One editor view of one plug-in instance. Every entry point runs on the host's main thread,
 /// the interface thread, under the floating-point guard. Attached, the process's main loop runs
@@ -22,12 +16,13 @@ class CWindowRenderer;
 /// on a display connection of the view's own (an X connection), watched by that loop.
 class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
  public:
-  /// What opens the display of one interface tree (the root's "PlatformDisplay"): by default an
-  /// X connection to $DISPLAY. Null leaves the tree without one, its windows then come from the
-  /// installed window factory (the headless windows of tests).
-  using DisplayOpener = CErrorCode (*)(std::unique_ptr<CPlatformDisplay>& display);
-  /// Installs the opener of later attachments and returns the one installed before. Main thread.
-  static DisplayOpener setDisplayOpener(DisplayOpener opener) noexcept;
+  /// What opens the display of an interface tree (see CPluginEditorInterface::DisplayOpener).
+  using DisplayOpener = CPluginEditorInterface::DisplayOpener;
+  /// Installs the opener of later attachments, of every host face, and returns the one
+  /// installed before. Main thread.
+  static DisplayOpener setDisplayOpener(DisplayOpener opener) noexcept {
+    return CPluginEditorInterface::setDisplayOpener(opener);
+  }
 
   /// The factory the module installs (CAudioWrapperVST3::setEditorFactory): a new detached view
   /// of rect for controller over the instance's root object, with one reference.
@@ -65,36 +60,27 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
   /// The root of the interface tree; null while detached.
-  CObject* getInterfaceRoot() const noexcept { return uiRoot; }
+  CObject* getInterfaceRoot() const noexcept { return editor.getRoot(); }
   /// The interface's main window, "ui.main-window.window-renderer"; null while detached.
-  CWindowRenderer* getMainWindow() const noexcept { return mainWindow; }
+  CWindowRenderer* getMainWindow() const noexcept { return editor.getMainWindow(); }
   /// The display the interface's windows live on; null while detached or without one.
-  CPlatformDisplay* getDisplay() const noexcept { return display.get(); }
+  CPlatformDisplay* getDisplay() const noexcept { return editor.getDisplay(); }
 
  protected:
   /// Releases a tree that is still there.
   ~CAudioWrapperVST3Editor() override;
 
  private:
-  // Opens the display, creates the root, sets its attributes and loads the mark-up.
-  CErrorCode buildInterface(void* parent);
   // Undoes a failed attachment: no tree, display or run loop kept, the parent forgotten. False.
   Steinberg::tresult refuseAttachment();
-  // Releases the tree, the display and the run loop; the view is detached from the interface's
-  // side.
-  void releaseInterface();
   // Takes the main window's size as the view's rectangle and, when that changes it, asks the
   // host's frame for it (resizeView).
   void followWindowSize(int width, int height);
   static void onMainWindowSized(void* editor, int width, int height);
 
   CAudioWrapperVST3& wrapper;
-  // The instance's root object, not owned; the tree reaches it through this field's address.
-  CObject* audioRoot;
-  CObject* uiRoot = nullptr;
-  CWindowRenderer* mainWindow = nullptr;
-  std::unique_ptr<CPlatformDisplay> display;
-  std::unique_ptr<CHostRunLoopLease> hostRunLoop;
+  // The interface over the instance's root object.
+  CPluginEditorInterface editor;
 };
 
 }  // namespace qen

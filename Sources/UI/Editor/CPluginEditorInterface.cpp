@@ -1,0 +1,103 @@
+#include "UI/Editor/CPluginEditorInterface.h"
+
+#include "Core/CApplication.h"
+#include "Core/CSystem.h"
+#include "Platform/CMainLoopLease.h"
+#include "Platform/CPlatformDisplay.h"
+#include "Platform/CPlatformWindow.h"
+#include "Platform/X11/CX11Connection.h"
+#include "UI/CWindowRenderer.h"
+
+namespace qen {
+
+namespace {
+
+// The default display of an interface tree: a connection to the X server of $DISPLAY, the one
+// the host's window lives on.
+CErrorCode openX11Display(std::unique_ptr<CPlatformDisplay>& display) {
+  std::unique_ptr<CX11Connection> connection;
+  if (auto err = CX11Connection::open(nullptr, connection)) return QEN_ERR(std::move(err), getFullName(), "");
+  display = std::move(connection);
+  return {};
+}
+
+CPluginEditorInterface::DisplayOpener InstalledDisplayOpener = &openX11Display;
+
+}  // namespace
+
+CPluginEditorInterface::DisplayOpener CPluginEditorInterface::setDisplayOpener(DisplayOpener opener) noexcept {
+  const DisplayOpener previous = InstalledDisplayOpener;
+  InstalledDisplayOpener = opener;
+  return previous;
+}
+
+CPluginEditorInterface::CPluginEditorInterface(CObject* audioRoot) noexcept : audioRoot(audioRoot) {}
+
+CPluginEditorInterface::~CPluginEditorInterface() { close(); }
+
+bool CPluginEditorInterface::open(void* parent, const CHostFace& face, std::unique_ptr<CMainLoopLease> hostLease) {
+  if (root) return false;
+  lease = std::move(hostLease);
+  if (auto err = build(parent, face)) {
+    CSystem::echoErrorCodeInfo(std::move(err));
+    close();
+    return false;
+  }
+  mainWindow = dynamic_cast<CWindowRenderer*>(root->findObject("ui.main-window.window-renderer"));
+  if (!mainWindow) {
+    // Not a failure to show the user, but worth a line in the log.
+    QEN_ERR({}, getFullName(),
+            "@qenstr_CPluginEditorInterface_open_NoMainWindow The interface has no main window "
+            "'ui.main-window.window-renderer'.")
+        ->echoLines();
+    close();
+    return false;
+  }
+  return true;
+}
+
+CErrorCode CPluginEditorInterface::build(void* parent, const CHostFace& face) {
+  if (InstalledDisplayOpener) {
+    if (auto err = InstalledDisplayOpener(display)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  CObject* made = nullptr;
+  if (auto err = CApplication::initRootObject(made, CString())) return QEN_ERR(std::move(err), getFullName(), "");
+  root = made;
+  // A refused attribute is worth a log line, not the editor.
+  if (auto err = root->setAttribute("IsVST3", face.isVST3 ? 1 : 0, true)) err->echoLines();
+  if (auto err = root->setAttribute("BaseConnectorRootPtr", static_cast<void*>(audioRoot), true)) err->echoLines();
+  if (auto err = root->setAttribute("ParentWindow", parent, true)) err->echoLines();
+  if (auto err = root->setAttribute("plugin-tech", face.pluginTech, true)) err->echoLines();
+  if (display) {
+    if (auto err = root->setAttribute(CPlatformDisplay::AttributeName, static_cast<void*>(display.get()), true))
+      return QEN_ERR(std::move(err), getFullName(), "");
+  }
+  if (auto err = root->loadXMLData(CString("UserInterface.xml"), false)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+void CPluginEditorInterface::close() {
+  if (mainWindow) mainWindow->setSizeListener(nullptr, nullptr);
+  mainWindow = nullptr;
+  if (CObject* tree = root) {
+    root = nullptr;
+    tree->release();
+  }
+  // The windows have gone with the tree: their display can go now, then the main loop.
+  display.reset();
+  lease.reset();
+}
+
+void CPluginEditorInterface::setSizeListener(SizeListener listener, void* context) noexcept {
+  if (mainWindow) mainWindow->setSizeListener(listener, context);
+}
+
+bool CPluginEditorInterface::getWindowSize(int& width, int& height) const noexcept {
+  const CPlatformWindow* window = mainWindow ? mainWindow->getPlatformWindow() : nullptr;
+  if (!window) return false;
+  width = window->getWidth();
+  height = window->getHeight();
+  return true;
+}
+
+}  // namespace qen

@@ -1,0 +1,76 @@
+#pragma once
+// The plug-in's editor whatever host face shows it (a VST3 view, an LV2 UI): the whole interface
+// built from the embedded mark-up "UserInterface.xml" as a private object tree whose main window
+// becomes a child of the host's X window, the process's main loop leased to the host while it
+// lives, and everything released together.
+#include <memory>
+
+#include "Core/CErrorCode.h"
+
+namespace qen {
+
+class CMainLoopLease;
+class CObject;
+class CPlatformDisplay;
+class CWindowRenderer;
+
+/// One open interface of one plug-in instance. Main thread (the interface thread) only; the
+/// caller opens the floating-point guard.
+class CPluginEditorInterface {
+ public:
+  /// What opens the display of one interface tree (the root's "PlatformDisplay"): by default an
+  /// X connection to $DISPLAY. Null leaves the tree without one, its windows then come from the
+  /// installed window factory (the headless windows of tests).
+  using DisplayOpener = CErrorCode (*)(std::unique_ptr<CPlatformDisplay>& display);
+  /// Installs the opener of later openings and returns the one installed before.
+  static DisplayOpener setDisplayOpener(DisplayOpener opener) noexcept;
+
+  /// What the host face tells the interface about itself through the root's attributes.
+  struct CHostFace {
+    bool isVST3;             // "IsVST3"
+    const char* pluginTech;  // "plugin-tech"
+  };
+  /// Told the main window's new size (see CWindowRenderer::setSizeListener).
+  using SizeListener = void (*)(void* context, int width, int height);
+
+  /// A closed interface for the instance whose root object is audioRoot (not owned; the tree
+  /// reaches the instance through it).
+  explicit CPluginEditorInterface(CObject* audioRoot) noexcept;
+  /// Closes what is still open.
+  ~CPluginEditorInterface();
+  CPluginEditorInterface(const CPluginEditorInterface&) = delete;
+  CPluginEditorInterface& operator=(const CPluginEditorInterface&) = delete;
+
+  /// Builds the interface inside the host's X window parent, holding lease (the main loop on the
+  /// host's driver) until close. False, nothing kept, when it is already open, the display cannot
+  /// be opened or the interface cannot be built (the error goes to CSystem::echoErrorCodeInfo),
+  /// or it has no main window (a log line).
+  bool open(void* parent, const CHostFace& face, std::unique_ptr<CMainLoopLease> lease);
+  /// Releases the interface tree, with every window of it (popups, own windows, choosers), then
+  /// its display, then the lease. Nothing when closed.
+  void close();
+
+  /// Has listener told of the main window's size from now on (null: nobody).
+  void setSizeListener(SizeListener listener, void* context) noexcept;
+  /// The main window's size in pixels; false while closed or without a platform window.
+  bool getWindowSize(int& width, int& height) const noexcept;
+
+  /// The root of the interface tree; null while closed.
+  CObject* getRoot() const noexcept { return root; }
+  /// The interface's main window, "ui.main-window.window-renderer"; null while closed.
+  CWindowRenderer* getMainWindow() const noexcept { return mainWindow; }
+  /// The display the interface's windows live on; null while closed or without one.
+  CPlatformDisplay* getDisplay() const noexcept { return display.get(); }
+
+ private:
+  // Opens the display, creates the root, sets its attributes and loads the mark-up.
+  CErrorCode build(void* parent, const CHostFace& face);
+
+  CObject* audioRoot;
+  CObject* root = nullptr;
+  CWindowRenderer* mainWindow = nullptr;
+  std::unique_ptr<CPlatformDisplay> display;
+  std::unique_ptr<CMainLoopLease> lease;
+};
+
+}  // namespace qen
