@@ -113,7 +113,7 @@ std::string pluginText(const CBundleDescription& description) {
   std::string text = Prefixes;
   text += inGroup + "\n    a pg:StereoGroup, pg:InputGroup ;\n    lv2:symbol \"in\" ;\n    rdfs:label \"Audio In\" .\n\n";
   text += outGroup + "\n    a pg:StereoGroup, pg:OutputGroup ;\n    lv2:symbol \"out\" ;\n    rdfs:label \"Audio Out\" .\n\n";
-  text += plugin + "\n    a lv2:Plugin";
+  text += plugin + "\n    a lv2:Plugin, doap:Project";
   if (!description.category.empty()) text += ", lv2:" + description.category;
   text += " ;\n    doap:name " + stringLiteral(description.name) + " ;\n";
   text += "    doap:maintainer [\n        foaf:name " + stringLiteral(description.vendor);

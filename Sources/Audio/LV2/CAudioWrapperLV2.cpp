@@ -183,6 +183,15 @@ void CAudioWrapperLV2::connectPort(std::uint32_t port, void* data) noexcept {  /
 
 void CAudioWrapperLV2::activate() {
   CFPUState guard;
+  // The values the host set before processing starts are the instance's from the first
+  // sample on, as a VST3 host's parameter values before processing.
+  CAudioExtParamList* list = getExtParamList();
+  for (int i = 0; i < controlCount && list; ++i) {
+    const float* port = controlPorts[i];
+    if (!port || std::isnan(*port) || *port == seenValues[i]) continue;
+    seenValues[i] = *port;
+    (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(*(*list)[i], enablePorts[i], *port));
+  }
   startProcessing();
 }
 
@@ -194,7 +203,6 @@ void CAudioWrapperLV2::deactivate() {
 int CAudioWrapperLV2::maxExtEventsPerBlock() const noexcept { return controlCount; }
 
 void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
-  const bool adopt = adoptPortValues.exchange(false, std::memory_order_acq_rel);
   CAudioExtParamList* list = getExtParamList();
   for (int i = 0; i < controlCount; ++i) {
     const float* port = controlPorts[i];
@@ -202,7 +210,7 @@ void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
     const float value = *port;
     if (std::isnan(value) || value == seenValues[i]) continue;
     seenValues[i] = value;
-    if (adopt || !list) continue;
+    if (!list) continue;
     addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(*(*list)[i], enablePorts[i], value));
   }
 }
@@ -271,7 +279,10 @@ LV2_State_Status CAudioWrapperLV2::restoreState(LV2_State_Retrieve_Function retr
     logMessage(true, getAppName() + ": the state was refused and nothing was changed: " + text);
     return LV2_STATE_ERR_UNKNOWN;
   }
-  adoptPortValues.store(true, std::memory_order_release);
+  // What the state set stands until the host changes a port: the values the ports hold now
+  // count as seen (a port the host has not connected yet is taken when it first runs).
+  for (int i = 0; i < controlCount; ++i)
+    if (controlPorts[i]) seenValues[i] = *controlPorts[i];
   return LV2_STATE_SUCCESS;
 }
 

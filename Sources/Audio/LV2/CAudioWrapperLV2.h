@@ -26,7 +26,10 @@ namespace qen {
 /// One plug-in instance of the LV2 form. The host calls instantiate, the state calls and
 /// cleanup on its main thread (LV2's instantiation class), connect_port and run on its audio
 /// thread. Control port values that changed since the last run become host automation at the
-/// start of the block, as VST3 automation at offset 0 would; an unchanged value does nothing.
+/// start of the block, as VST3 automation at offset 0 would; an unchanged value (and a NaN)
+/// does nothing. Values set before activate take effect as the VST3 host's values set before
+/// processing; after a state restore the ports' values count as seen, so the restored values
+/// stand until the host changes a port.
 class CAudioWrapperLV2 : public CAudioWrapper {
  public:
   using CAudioWrapper::operator new;
@@ -120,8 +123,6 @@ class CAudioWrapperLV2 : public CAudioWrapper {
   CArray<const float*, 32> controlPorts;
   CArray<float, 32> seenValues;
   CArray<bool, 32> enablePorts;
-  // A state restore keeps what it loaded: the port values of the next run are taken as seen.
-  std::atomic<bool> adoptPortValues{false};
 
   std::atomic<CEditorLink*> editorLink{nullptr};
   CInterfaceThreadCaller interfaceThread;

@@ -56,6 +56,7 @@ CAudioWrapperLV2Ports::CControlInfo CAudioWrapperLV2Ports::describe(CAudioExtPar
   const CAudioParamConverter* converter = converterOf(param);
   if (info.isEnable) {
     info.symbol = "enabled";
+    info.name = "Enabled";
     info.label = CString();
     info.minimum = 0.0;
     info.maximum = 1.0;

@@ -44,7 +44,7 @@ class CAudioWrapperLV2Ports {
   /// dB, %: the converter's display values).
   struct CControlInfo {
     CString symbol;  ///< the parameter's object name as a C identifier
-    CString name;    ///< the host-automation name, as the VST3 form shows it
+    CString name;    ///< the host-automation name, as the VST3 form shows it ("Enabled" for the switch)
     CString label;   ///< the converter's unit text ("s", "Hz", "dB", "%"), may be empty
     double minimum = 0.0;
     double maximum = 1.0;
