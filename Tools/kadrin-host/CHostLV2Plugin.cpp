@@ -323,7 +323,19 @@ void CHostLV2Plugin::setValue(int control, float value) { values[std::size_t(con
 
 float CHostLV2Plugin::getValue(int control) const { return values[std::size_t(control)]; }
 
+void CHostLV2Plugin::applyValues() {
+  std::vector<float> silence(audioInputs.size() + audioOutputs.size() + 1, 0.0f);
+  for (std::size_t port = 0; port < audioInputs.size(); ++port) lilv_instance_connect_port(instance, audioInputs[port], &silence[0]);
+  for (std::size_t port = 0; port < audioOutputs.size(); ++port)
+    lilv_instance_connect_port(instance, audioOutputs[port], &silence[1 + port]);
+  lilv_instance_activate(instance);
+  lilv_instance_run(instance, 0);
+  lilv_instance_deactivate(instance);
+}
+
 CErrorCode CHostLV2Plugin::saveState(const CString& path) {
+  // LV2 control values reach a plug-in when it runs: a run without samples hands them over.
+  applyValues();
   const auto* state = static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
   if (!state || !state->save)
     return QEN_ERR({}, getFullName(), "@qenstr_CHostLV2Plugin_saveState_NoState The plug-in saves no state.");

@@ -77,8 +77,11 @@ class CHostLV2Plugin {
   /// The value control holds.
   float getValue(int control) const;
 
-  /// Writes the plug-in's state block (the one chunk it saves) to the file path, replacing
-  /// an older file whole.
+  /// Hands the control values to the plug-in as a host does before it saves: activated, one
+  /// run without samples, deactivated.
+  void applyValues();
+  /// Writes the plug-in's state block (the one chunk it saves), after applyValues, to the file
+  /// path, replacing an older file whole.
   CErrorCode saveState(const CString& path);
   /// Gives the plug-in the state block of the file path; its control values are then unknown
   /// to the host until it sets them again.
