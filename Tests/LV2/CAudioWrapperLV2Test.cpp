@@ -313,9 +313,9 @@ TEST_F(AudioWrapperLV2, ARestoredStateStandsUntilTheHostMovesAControl) {
   wrapper->deactivate();
 }
 
-// A state of another plug-in (no such key), of another type, cut short, damaged or with data
-// after its block is refused with a message in the host's log, and the instance keeps every
-// value.
+// A state of another type, cut short, damaged or with data after its block is refused with a
+// message in the host's log, and the instance keeps every value; a state without the
+// plug-in's key (a preset of port values, a host's default state) loads nothing, silently.
 TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
   control(Gain) = -20.0f;
   wrapper->activate();
@@ -337,7 +337,6 @@ TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
     const char* message;
   };
   const Case cases[] = {
-      {"another plug-in's", good, features.uri("urn:another#state"), chunk(), "holds no state of this plug-in"},
       {"another type", good, stateKey(), features.uri(LV2_ATOM__String), "of another type"},
       {"cut short", good.substr(0, good.size() / 2), stateKey(), chunk(), "refused"},
       {"damaged", damaged, stateKey(), chunk(), "refused"},
@@ -352,6 +351,10 @@ TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
     EXPECT_NE(features.logged.find("nothing was changed"), std::string::npos) << features.logged;
     EXPECT_EQ(saved(other), before);
   }
+  features.logged.clear();
+  EXPECT_EQ(restore(other, good, features.uri("urn:another#state"), chunk()), LV2_STATE_SUCCESS);
+  EXPECT_EQ(features.logged, "");
+  EXPECT_EQ(saved(other), before);
   other->deactivate();
   wrapper->deactivate();
 }

@@ -260,10 +260,8 @@ LV2_State_Status CAudioWrapperLV2::restoreState(LV2_State_Retrieve_Function retr
   uint32_t type = 0;
   uint32_t flags = 0;
   const void* data = retrieve(handle, stateKey, &size, &type, &flags);
-  if (!data) {
-    logMessage(true, getAppName() + ": the host's state holds no state of this plug-in; nothing was changed.");
-    return LV2_STATE_ERR_NO_PROPERTY;
-  }
+  // Hosts restore presets and default states that carry only port values: nothing to load.
+  if (!data) return LV2_STATE_SUCCESS;
   if (type != chunkType) {
     logMessage(true, getAppName() + ": the host's state is of another type than this plug-in saves; nothing was changed.");
     return LV2_STATE_ERR_BAD_TYPE;

@@ -74,8 +74,9 @@ class CAudioWrapperLV2 : public CAudioWrapper {
   void deactivate();
   /// Stores the state block getState would make under the state key, as an atom:Chunk.
   LV2_State_Status saveState(LV2_State_Store_Function store, LV2_State_Handle handle);
-  /// Loads the state block stored under the state key; a missing key, another type, or a block
-  /// the wrapper refuses changes nothing and is reported to the host's log.
+  /// Loads the state block stored under the state key. A state without the key (a preset or
+  /// default state of port values only) changes nothing and succeeds; another type, or a block
+  /// the wrapper refuses, changes nothing, fails and is reported to the host's log.
   LV2_State_Status restoreState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
   /// Installs the editor's link (null: none) and returns the one installed before. Main thread.
