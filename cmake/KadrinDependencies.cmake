@@ -45,3 +45,11 @@ if(NOT EXISTS "${KADRIN_VST3_SDK}/pluginterfaces/base/funknown.h")
                       "'juce-modules-source-data' (Tools/setup-debian.sh does it) or set KADRIN_VST3_SDK")
 endif()
 include(KadrinVst3Sdk)
+
+# The LV2 form: the LV2 headers for the binding, lilv for the command-line host and the tests.
+find_package(PkgConfig QUIET)
+kadrin_require(PKG_CONFIG_FOUND pkg-config "pkg-config")
+pkg_check_modules(LV2 QUIET IMPORTED_TARGET lv2)
+kadrin_require(LV2_FOUND lv2-dev "The LV2 headers")
+pkg_check_modules(LILV QUIET IMPORTED_TARGET lilv-0)
+kadrin_require(LILV_FOUND liblilv-dev "lilv")

@@ -79,6 +79,6 @@ function(kadrin_add_vst3_install name bundle)
   add_custom_target(${name}
     COMMAND ${CMAKE_COMMAND} -DBUNDLE=${_bundle_dir} -P ${KADRIN_INSTALL_BUNDLE_SCRIPT}
     DEPENDS ${bundle}
-    COMMENT "Installing ${bundle}.vst3 in ~/.vst3"
+    COMMENT "Installing ${_bundle_dir} in the user's plug-in folder"
     VERBATIM)
 endfunction()

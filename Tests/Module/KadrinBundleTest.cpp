@@ -36,11 +36,12 @@ bool isInProcess(const std::string& file) {
   return true;
 }
 
-TEST(KadrinBundle, ExportsOnlyItsFiveEntryPoints) {
+TEST(KadrinBundle, ExportsOnlyItsEntryPointsOfBothForms) {
   bool listed = false;
   const std::set<std::string> exported = exportedSymbols(KADRIN_NM, moduleFile(Bundle), listed);
   ASSERT_TRUE(listed);
-  EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit",
+                                               "lv2_descriptor"}));
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {

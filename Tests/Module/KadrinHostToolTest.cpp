@@ -2,35 +2,18 @@
 // the README's main command reads back as asked, and what it cannot do ends it with a message
 // and a failure status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
 #include "Core/StreamTestSupport.h"
 #include "Other/CWaveFile.h"
+#include "ToolOutput.h"
 
 namespace qen::test {
 namespace {
 
 const std::string Bundle = KADRIN_BUNDLE;
-
-struct CToolRun {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-// Runs a shell command line and gathers what it prints and its exit status.
-CToolRun runCommand(const std::string& command) {
-  CToolRun run;
-  FILE* const pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char chunk[4096];
-  while (const std::size_t n = std::fread(chunk, 1, sizeof(chunk), pipe)) run.output.append(chunk, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 CToolRun runTool(const std::string& arguments) { return runCommand(std::string("'") + KADRIN_HOST_TOOL + "' " + arguments); }
 

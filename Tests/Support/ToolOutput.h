@@ -1,5 +1,7 @@
 #pragma once
 // Running the build's tools (nm, readelf, cmake) from tests and reading what they print.
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -22,6 +24,24 @@ inline std::vector<std::string> commandLines(const std::string& command, bool& o
   std::istringstream stream(output);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+/// What a command printed and how it ended.
+struct CToolRun {
+  int status = -1;     ///< the exit status; -1 when it could not start or did not exit
+  std::string output;  ///< standard output and standard error together
+};
+
+/// Runs a shell command line and gathers what it prints and its exit status.
+inline CToolRun runCommand(const std::string& command) {
+  CToolRun run;
+  FILE* const pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char chunk[4096];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof(chunk), pipe)) run.output.append(chunk, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 /// The pieces of a list joined by separator, as the build hands file lists to the tests.

@@ -30,6 +30,7 @@
 #include "colorschemes/SchemePalette.h"
 #include "colorschemes/SchemeTable.h"
 #include "factorybank/BlockFile.h"
+#include "factorybank/PrivateSettings.h"
 #include "factorybank/StoredItem.h"
 #include "factorybank/TableText.h"
 #include "markup/MarkupReader.h"
@@ -38,25 +39,6 @@ namespace {
 
 using namespace qen;
 using tabletext::utf8;
-
-/// A settings folder of the run's own: the palette reads its cache from the local store and
-/// writes it back when released, and neither may touch the settings of whoever builds.
-class CPrivateSettings {
- public:
-  CPrivateSettings() {
-    std::string name = (std::filesystem::temp_directory_path() / "kadrin-colorschemes-XXXXXX").string();
-    if (!mkdtemp(name.data())) return;
-    folder = name;
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    AppDataLocal.setComputerPreferencesFolder(CString());
-    AppDataGlobal.setComputerPreferencesFolder(CString());
-  }
-  ~CPrivateSettings() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  }
-  std::string folder;
-};
 
 bool readFile(const char* path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -161,7 +143,7 @@ int main(int argc, char** argv) {
   }
   std::error_code made;
   std::filesystem::create_directories(argv[3], made);
-  const CPrivateSettings settings;
+  const CPrivateSettings settings("kadrin-colorschemes");
   if (settings.folder.empty()) {
     std::fprintf(stderr, "kadrin-colorschemes: cannot make a settings folder of its own\n");
     return 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kadrin-host/CHostLV2Plugin.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostText.h"
 #include "kadrin-host/CHostWaveSource.h"
@@ -111,7 +112,7 @@ bool parseNormalised(const CString& text, double& value) {
 }  // namespace
 
 CErrorCode CHostTool::declareArguments(CArguments& args) {
-  if (auto err = args.addRequired("bundle", ArgTypeFolderName, "<bundle>: the VST3 bundle folder (X.vst3) to load."))
+  if (auto err = args.addRequired("bundle", ArgTypeFolderName, "<bundle>: the VST3 bundle folder (X.vst3) or LV2 bundle folder (X.lv2) to load."))
     return QEN_ERR(std::move(err), getFullName(), "");
   for (const COptionDeclaration& declared : Options) {
     if (auto err = args.addOption(declared.name, declared.type, declared.description, declared.start))
@@ -222,7 +223,7 @@ CErrorCode CHostTool::parseArguments(CArguments& args, CHostToolSettings& settin
 }
 
 int CHostTool::run(int argc, const char* const* argv) {
-  CArguments args("Loads a VST3 bundle, makes one instance of an audio effect, sets its parameters, lists it, renders a "
+  CArguments args("Loads a VST3 or LV2 bundle, makes one instance of an audio effect, sets its parameters, lists it, renders a "
                   "wave file through it from a wave file or a generated input with timed automation, and saves its "
                   "state.",
                   "v1.0.0, 2026");
@@ -387,22 +388,28 @@ CErrorCode CHostTool::renderToFile(const CHostToolSettings& settings, CHostedPlu
   CHostRenderer renderer;
   if (auto err = renderer.render(plugin, render, source, length, points, sink)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = sink.finish()) return QEN_ERR(std::move(err), getFullName(), "");
+  printRendered(sink, render, sampleRate, renderer.getLatencySamples(), renderer.getTailSamples(),
+                settings.outputFile);
+  return {};
+}
+
+void CHostTool::printRendered(const CHostWaveSink& sink, const CHostRenderSettings& render, double sampleRate,
+                              unsigned latency, long long tail, const CString& file) {
   std::fprintf(out,
                "Rendered %lld frames (%.3f s, %d channel%s at %.0f Hz, %d-bit samples in blocks of %d, latency %u, "
                "tail %lld) into %s\n",
                sink.getFrameCount(), double(sink.getFrameCount()) / sampleRate, render.outputChannels,
-               render.outputChannels == 1 ? "" : "s", sampleRate,
-               render.sampleSize == kSample64 ? 64 : 32, render.blockSize, renderer.getLatencySamples(),
-               renderer.getTailSamples(), utf8(settings.outputFile).c_str());
+               render.outputChannels == 1 ? "" : "s", sampleRate, render.sampleSize == kSample64 ? 64 : 32,
+               render.blockSize, latency, tail, utf8(file).c_str());
   if (sink.getClipCount() > 0)
     std::fprintf(out, "%lld samples clipped, the largest at %.3f\n", sink.getClipCount(), sink.getClipPeak());
-  return {};
 }
 
 CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
   if (!settings.list && settings.outputFile.isEmpty() && settings.saveState.isEmpty())
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CHostTool_execute_NothingToDo Nothing to do: ask for --list, --output or --save-state.");
+  if (CHostLV2Plugin::isBundle(settings.bundle)) return executeLV2(settings);
   CHostModule module;
   if (auto err = module.load(settings.bundle)) return QEN_ERR(std::move(err), getFullName(), "");
   {
@@ -436,6 +443,87 @@ CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
     }
   }
   if (auto err = module.unload()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CHostTool::prepareLV2Instance(const CHostToolSettings& settings, CHostLV2Plugin& plugin, double sampleRate,
+                                         std::vector<CHostAutomationPoint>& points) {
+  if (!settings.restoreState.isEmpty())
+    if (auto err = plugin.loadState(settings.restoreState)) return QEN_ERR(std::move(err), getFullName(), "");
+  for (const CHostToolValue& value : settings.values) {
+    int control = 0;
+    if (auto err = plugin.findControl(value.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
+    plugin.setValue(control, plugin.plainOf(control, value.normalised));
+  }
+  for (const CHostToolValue& value : settings.texts) {
+    int control = 0;
+    float plain = 0.0f;
+    if (auto err = plugin.findControl(value.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = plugin.plainOfText(control, value.name, value.text, plain)) return QEN_ERR(std::move(err), getFullName(), "");
+    plugin.setValue(control, plain);
+  }
+  points.clear();
+  for (const CHostToolPoint& named : settings.automation) {
+    int control = 0;
+    if (auto err = plugin.findControl(named.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
+    CHostAutomationPoint point;
+    point.id = ParamID(control);
+    point.value = plugin.plainOf(control, named.normalised);
+    point.position = named.inSeconds ? std::llround(named.time * sampleRate) : static_cast<long long>(named.time);
+    points.push_back(point);
+  }
+  return {};
+}
+
+void CHostTool::printLV2List(const CHostLV2Plugin& plugin) {
+  std::fprintf(out, "LV2 plug-in <%s> \"%s\"\n", plugin.getUri().c_str(), plugin.getName().c_str());
+  std::fprintf(out, "Controls\n");
+  for (const CHostLV2Plugin::CControl& control : plugin.getControls()) {
+    std::fprintf(out, "  %u %s \"%s\" %g to %g, default %g%s%s%s%s\n", unsigned(control.index), control.symbol.c_str(),
+                 control.name.c_str(), double(control.minimum), double(control.maximum), double(control.defaultValue),
+                 control.unit.empty() ? "" : " ", control.unit.c_str(), control.isEnable ? ", enable switch" : "",
+                 control.isLogarithmic ? ", logarithmic" : "");
+    for (const auto& point : control.scalePoints)
+      std::fprintf(out, "    %g \"%s\"\n", double(point.first), point.second.c_str());
+  }
+  std::fprintf(out, "Presets\n");
+  for (const std::string& name : plugin.getPresetNames()) std::fprintf(out, "  \"%s\"\n", name.c_str());
+}
+
+CErrorCode CHostTool::executeLV2(const CHostToolSettings& settings) {
+  CHostWaveSource file;
+  CHostSignalGenerator generator(settings.signal, settings.channels, settings.sampleRate, settings.frequency,
+                                 settings.levelDb);
+  CHostAudioSource* source = &generator;
+  double sampleRate = settings.sampleRate;
+  long long length = std::llround(settings.duration * sampleRate);
+  if (!settings.inputFile.isEmpty()) {
+    if (auto err = file.open(settings.inputFile)) return QEN_ERR(std::move(err), getFullName(), "");
+    source = &file;
+    sampleRate = file.getSampleRate();
+    length = settings.durationGiven ? std::llround(settings.duration * sampleRate) : file.getFrameCount();
+  }
+  CHostLV2Plugin plugin;
+  if (auto err = plugin.open(settings.bundle, settings.className, sampleRate, settings.render.blockSize))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  std::vector<CHostAutomationPoint> points;
+  if (auto err = prepareLV2Instance(settings, plugin, sampleRate, points)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (settings.list) printLV2List(plugin);
+  if (!settings.outputFile.isEmpty()) {
+    CHostRenderSettings render = settings.render;
+    render.sampleRate = sampleRate;
+    render.outputChannels = source->getChannelCount();
+    CHostWaveSink sink;
+    if (auto err = sink.open(settings.outputFile, render.outputChannels, sampleRate, settings.format))
+      return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = plugin.render(render, *source, length, points, sink)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = sink.finish()) return QEN_ERR(std::move(err), getFullName(), "");
+    printRendered(sink, render, sampleRate, unsigned(plugin.getLatency()), 0, settings.outputFile);
+  }
+  if (!settings.saveState.isEmpty()) {
+    if (auto err = plugin.saveState(settings.saveState)) return QEN_ERR(std::move(err), getFullName(), "");
+    std::fprintf(out, "Saved the state into %s\n", utf8(settings.saveState).c_str());
+  }
   return {};
 }
 

@@ -14,6 +14,7 @@
 
 namespace qen {
 
+class CHostLV2Plugin;
 class CHostModule;
 class CHostedPlugin;
 class CHostAudioSource;
@@ -92,6 +93,14 @@ class CHostTool {
 
  private:
   CErrorCode prepareInstance(const CHostToolSettings& settings, CHostedPlugin& plugin);
+  /// Does what settings ask with the LV2 bundle settings.bundle.
+  CErrorCode executeLV2(const CHostToolSettings& settings);
+  CErrorCode prepareLV2Instance(const CHostToolSettings& settings, CHostLV2Plugin& plugin, double sampleRate,
+                                std::vector<CHostAutomationPoint>& points);
+  void printLV2List(const CHostLV2Plugin& plugin);
+  /// Writes the line that tells what a render made.
+  void printRendered(const CHostWaveSink& sink, const CHostRenderSettings& render, double sampleRate,
+                     unsigned latency, long long tail, const CString& file);
   CErrorCode resolveAutomation(const CHostToolSettings& settings, const CHostedPlugin& plugin, double sampleRate,
                                std::vector<CHostAutomationPoint>& points);
   void printList(const CHostModule& module, CHostedPlugin& plugin, double sampleRate);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Audio/CAudioWrapper.h"
-#include "Audio/VST/CInterfaceThreadCaller.h"
+#include "Audio/CInterfaceThreadCaller.h"
 #include "Audio/VST/CSingleComponentEffect.h"
 #include "Core/CArray.h"
 #include "pluginterfaces/gui/iplugview.h"

@@ -1,6 +1,8 @@
-// The functions the module exports to VST3 hosts, and nothing else: the plug-in factory and
-// the entry and exit calls of Linux and macOS hosts. The application has started before any of
-// them is called (CStaticInit); none of them opens a floating-point guard.
+// The functions the module exports, and nothing else: to VST3 hosts the plug-in factory and the
+// entry and exit calls of Linux and macOS hosts, to LV2 hosts the plug-in's descriptor. The one
+// module serves both forms: the LV2 bundle holds a copy of it. The application has started
+// before any of them is called (CStaticInit); none of them opens a floating-point guard.
+#include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CPluginFactory.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -32,5 +34,12 @@ SMTG_EXPORT_SYMBOL bool bundleEntry(void*) { return true; }
 
 /// What macOS hosts call before unloading the bundle: nothing to do, true.
 SMTG_EXPORT_SYMBOL bool bundleExit() { return true; }
+
+/// What LV2 hosts call for the plug-ins of the module: the one descriptor at index 0 (its URI
+/// from the project's "plugin-uri-lv2"), null for any other index or when start-up left no
+/// shared tree.
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+  return qen::CAudioWrapperLV2::getDescriptor(index);
+}
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-#include "Audio/VST/CInterfaceThreadCaller.h"
+#include "Audio/CInterfaceThreadCaller.h"
 
 #include <utility>
 

@@ -1,0 +1,132 @@
+#pragma once
+// The plug-in as an LV2 host sees it: one LV2 instance that binds the host-independent wrapper
+// to the host's ports, run calls, state interface and options.
+//
+// For the editor (an LV2 UI with the instance-access feature): the LV2_Handle the host hands
+// over is a CAudioWrapperLV2*, that is the instance's CAudioWrapper. The editor reaches the
+// audio side as the VST3 editor does, through getRootObject() and getBaseConnector() on the
+// host's main thread; it learns of the framework's edits meant for the host (values, gestures,
+// the program) through an CEditorLink it installs with setEditorLink, and passes them on to the
+// host's ports with its write function.
+#include <atomic>
+#include <cstdint>
+
+#include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include "Audio/CAudioWrapper.h"
+#include "Audio/CInterfaceThreadCaller.h"
+#include "Core/CArray.h"
+
+namespace qen {
+
+/// One plug-in instance of the LV2 form. The host calls instantiate, the state calls and
+/// cleanup on its main thread (LV2's instantiation class), connect_port and run on its audio
+/// thread. Control port values that changed since the last run become host automation at the
+/// start of the block, as VST3 automation at offset 0 would; an unchanged value (and a NaN)
+/// does nothing. Values set before activate take effect as the VST3 host's values set before
+/// processing; after a state restore the ports' values count as seen, so the restored values
+/// stand until the host changes a port.
+class CAudioWrapperLV2 : public CAudioWrapper {
+ public:
+  using CAudioWrapper::operator new;
+  using CAudioWrapper::operator delete;
+
+  /// What the editor installs to hear of the framework's edits meant for the host. Called on
+  /// the main thread.
+  class CEditorLink {
+   public:
+    virtual ~CEditorLink() = default;
+    /// Host-automation parameter index now has automation value value (0..1); its port
+    /// carries CAudioWrapperLV2Ports::portValueOf of it.
+    virtual void onAutomationValue(int index, double value) = 0;
+    /// The interface opens (begin true) or closes the edit gesture of parameter index.
+    virtual void onParamEdit(int index, bool begin) = 0;
+    /// The registry's current program changed.
+    virtual void onProgramChange() = 0;
+  };
+
+  /// The descriptor of the plug-in, made on the first call from the shared tree's "project"
+  /// ("plugin-uri-lv2"); null for another index, or without a shared tree or the attribute.
+  static const LV2_Descriptor* getDescriptor(std::uint32_t index);
+  /// The URI of the key under which the state block is saved.
+  static CString stateKeyOf(const CString& pluginUri);
+
+  /// An instance at rate, with the host's features (urid:map, options and log are used when
+  /// given; null features are none). Not initialised.
+  CAudioWrapperLV2(double rate, const LV2_Feature* const* features);
+  ~CAudioWrapperLV2() override;
+
+  /// Initialises the wrapper and runs its post-initialisation; the error of a failed init.
+  CErrorCode initialise();
+
+  // --- the LV2 calls ---
+  /// Port port now reads or writes data (null: not connected). // audio thread
+  void connectPort(std::uint32_t port, void* data) noexcept;
+  /// Processing starts.
+  void activate();
+  /// Processes frames samples (any number; the wrapper cuts them into sub-blocks). // audio thread
+  void run(std::uint32_t frames) noexcept;
+  /// Processing ends.
+  void deactivate();
+  /// Stores the state block getState would make under the state key, as an atom:Chunk.
+  LV2_State_Status saveState(LV2_State_Store_Function store, LV2_State_Handle handle);
+  /// Loads the state block stored under the state key. A state without the key (a preset or
+  /// default state of port values only) changes nothing and succeeds; another type, or a block
+  /// the wrapper refuses, changes nothing, fails and is reported to the host's log.
+  LV2_State_Status restoreState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+  /// Installs the editor's link (null: none) and returns the one installed before. Main thread.
+  CEditorLink* setEditorLink(CEditorLink* link) noexcept;
+  /// The port values this instance saw last, as the host set them (NaN before the first run).
+  float getSeenPortValue(int index) const noexcept;
+  /// The block length the host's options promise as the largest (0 when it gave none).
+  std::int32_t getMaxBlockLength() const noexcept { return maxBlockLength; }
+  /// The plug-in's URI.
+  const CString& getPluginUri() const noexcept { return pluginUri; }
+
+  // --- the wrapper's host operations ---
+  void setAutomationValue(int index, double value) override;
+  void updateProgramDisplay() override;
+  void performBeginParamEdit(int index) override;
+  void performEndParamEdit(int index) override;
+  /// One event per control port and block.
+  int maxExtEventsPerBlock() const noexcept override;
+
+ private:
+  // Reads the host's features: urid:map, options (rate and block lengths), log.
+  void readFeatures(const LV2_Feature* const* features);
+  // Writes a message line to the host's log when it gave one, else to the framework's log.
+  void logMessage(bool isError, const CString& text);
+  // Hands changed control port values to the wrapper as automation. // audio thread
+  void takeControlChanges() noexcept;
+
+  double initialRate;
+  CString pluginUri;
+  LV2_URID_Map* uridMap = nullptr;
+  LV2_Log_Log* hostLog = nullptr;
+  LV2_URID chunkType = 0;
+  LV2_URID stateKey = 0;
+  LV2_URID logError = 0;
+  LV2_URID logWarning = 0;
+  std::int32_t maxBlockLength = 0;
+  std::int32_t nominalBlockLength = 0;
+  bool wrapperInitialised = false;
+
+  // Ports (audio thread).
+  float* audioIn[2] = {nullptr, nullptr};
+  float* audioOut[2] = {nullptr, nullptr};
+  float* latencyOut = nullptr;
+  int controlCount = 0;
+  CArray<const float*, 32> controlPorts;
+  CArray<float, 32> seenValues;
+  CArray<bool, 32> enablePorts;
+
+  std::atomic<CEditorLink*> editorLink{nullptr};
+  CInterfaceThreadCaller interfaceThread;
+};
+
+}  // namespace qen

@@ -1,0 +1,363 @@
+// The LV2 instance over the application's embedded shared tree, driven in-process on settings
+// stores of its own as an LV2 host drives it: control values that reach the wrapper as
+// automation, runs that take nothing from the heap at any block length, and the state
+// interface, which refuses what it cannot load with a message and keeps what it has.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/parameters/parameters.h>
+
+#include "AllocationCounter.h"
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/CDSPBlockManager.h"
+#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Core/Application.h"
+#include "Core/CAppData.h"
+#include "Core/CApplication.h"
+#include "Core/StreamTestSupport.h"
+
+namespace qen::test {
+namespace {
+
+// The features an LV2 host hands over: a URID map, a log that keeps what it is told, and the
+// options (sample rate and block lengths).
+class CTestHostFeatures {
+ public:
+  explicit CTestHostFeatures(int32_t maxBlock) : maxBlock(maxBlock) {
+    map.handle = this;
+    map.map = [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
+      auto& uris = static_cast<CTestHostFeatures*>(handle)->uris;
+      return uris.emplace(uri, LV2_URID(uris.size() + 1)).first->second;
+    };
+    log.handle = this;
+    log.printf = &logPrintf;
+    log.vprintf = [](LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
+      char line[1024];
+      const int n = std::vsnprintf(line, sizeof line, format, args);
+      static_cast<CTestHostFeatures*>(handle)->logged += line;
+      return n;
+    };
+    const LV2_URID atomInt = map.map(this, LV2_ATOM__Int);
+    options = {{LV2_OPTIONS_INSTANCE, 0, map.map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), atomInt, &this->maxBlock},
+               {LV2_OPTIONS_INSTANCE, 0, map.map(this, LV2_PARAMETERS__sampleRate), sizeof(float),
+                map.map(this, LV2_ATOM__Float), &rate},
+               {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    mapFeature = {LV2_URID__map, &map};
+    logFeature = {LV2_LOG__log, &log};
+    optionsFeature = {LV2_OPTIONS__options, options.data()};
+    list = {&mapFeature, &logFeature, &optionsFeature, nullptr};
+  }
+  static int logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = static_cast<CTestHostFeatures*>(handle)->log.vprintf(handle, type, format, args);
+    va_end(args);
+    return n;
+  }
+  const LV2_Feature* const* get() const { return list.data(); }
+  LV2_URID uri(const std::string& text) { return map.map(this, text.c_str()); }
+
+  std::map<std::string, LV2_URID> uris;
+  std::string logged;
+  LV2_URID_Map map{};
+  LV2_Log_Log log{};
+  int32_t maxBlock;
+  float rate = 48000.0f;
+  std::vector<LV2_Options_Option> options;
+  LV2_Feature mapFeature{}, logFeature{}, optionsFeature{};
+  std::vector<const LV2_Feature*> list;
+};
+
+// Records the automation events the wrapper applies.
+class CRecordingWrapperLV2 : public CAudioWrapperLV2 {
+ public:
+  using CAudioWrapperLV2::CAudioWrapperLV2;
+  void handleExtEventAutomation(const CExtEvent& event) override {
+    events.push_back(event);
+    CAudioWrapperLV2::handleExtEventAutomation(event);
+  }
+  /// Element 0 of a wrapper parameter's current values.
+  double value(const char* fullName) const {
+    CAudioParamSync sync(getCollector()->getParam(fullName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+  std::vector<CExtEvent> events;
+};
+
+// Port indices of the host-automation list (Bypass, Period, Duratn, Freq, Gain, Variatn, Signal).
+constexpr int Bypass = 0, Period = 1, Gain = 4, Signal = 6;
+constexpr const char* GainName = "plugin.modMain.modKadrinModule.gain";
+
+class AudioWrapperLV2 : public ::testing::Test {
+ protected:
+  static constexpr int MaxBlock = 4096;
+
+  void SetUp() override {
+    clean();
+    app = new CApplication;
+    CErrorCode err = app->init();
+    ASSERT_FALSE(err) << linesOf(std::move(err));
+    Application = app;
+    const std::string product = "lv2-wrapper-" + std::to_string(getpid());
+    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
+    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    wrapper = makeInstance();
+    ASSERT_NE(wrapper, nullptr);
+  }
+  void TearDown() override {
+    instances.clear();
+    if (app) app->release();
+    Application = nullptr;
+    clean();
+    for (const auto& store : {local.get(), global.get()}) {
+      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
+      if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+  }
+  static void clean() {
+    CObject::SharedObject.reset();
+    CObject::Creators.clear();
+  }
+
+  /// A new initialised instance with its ports connected to this fixture's buffers (each
+  /// instance its own), the controls at the defaults the bundle declares.
+  CRecordingWrapperLV2* makeInstance() {
+    auto instance = std::make_unique<CInstance>();
+    instance->wrapper.reset(new CRecordingWrapperLV2(48000.0, features.get()));
+    instance->wrapper->setStores(local.get(), global.get());
+    CErrorCode err = instance->wrapper->initialise();
+    EXPECT_FALSE(err) << linesOf(std::move(err));
+    if (err) return nullptr;
+    CAudioExtParamList& list = *instance->wrapper->getExtParamList();
+    instance->controls.resize(std::size_t(list.getCount()));
+    for (int i = 0; i < list.getCount(); ++i) {
+      instance->controls[std::size_t(i)] = float(CAudioWrapperLV2Ports::describe(*list[i]).defaultValue);
+      instance->wrapper->connectPort(CAudioWrapperLV2Ports::controlPort(i), &instance->controls[std::size_t(i)]);
+    }
+    for (auto& buffer : instance->audio) buffer.assign(MaxBlock, 0.0f);
+    for (uint32_t port = 0; port < 4; ++port) instance->wrapper->connectPort(port, instance->audio[port].data());
+    instance->wrapper->connectPort(CAudioWrapperLV2Ports::latencyPort(list.getCount()), &instance->latency);
+    CRecordingWrapperLV2* made = instance->wrapper.get();
+    controlsOf[made] = &instance->controls;
+    instances.push_back(std::move(instance));
+    return made;
+  }
+  float& control(int index, CRecordingWrapperLV2* of = nullptr) { return (*controlsOf[of ? of : wrapper])[std::size_t(index)]; }
+
+  /// The state block the instance saves now.
+  std::string saved(CRecordingWrapperLV2* instance) {
+    std::string bytes;
+    struct CStore {
+      std::string* bytes;
+    } store{&bytes};
+    const LV2_State_Status status = instance->saveState(
+        [](LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t) {
+          static_cast<CStore*>(handle)->bytes->assign(static_cast<const char*>(value), size);
+          return LV2_STATE_SUCCESS;
+        },
+        &store);
+    EXPECT_EQ(status, LV2_STATE_SUCCESS);
+    return bytes;
+  }
+  /// Restores bytes of type type under key.
+  LV2_State_Status restore(CRecordingWrapperLV2* instance, const std::string& bytes, LV2_URID key, LV2_URID type) {
+    struct CRetrieve {
+      const std::string* bytes;
+      LV2_URID key, type;
+    } retrieve{&bytes, key, type};
+    return instance->restoreState(
+        [](LV2_State_Handle handle, uint32_t wanted, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+          const auto* stored = static_cast<const CRetrieve*>(handle);
+          if (wanted != stored->key) return nullptr;
+          *size = stored->bytes->size();
+          *type = stored->type;
+          *flags = LV2_STATE_IS_POD;
+          return stored->bytes->data();
+        },
+        &retrieve);
+  }
+  LV2_URID stateKey() { return features.uri(narrow(CAudioWrapperLV2::stateKeyOf(wrapper->getPluginUri()))); }
+  LV2_URID chunk() { return features.uri(LV2_ATOM__Chunk); }
+
+  struct CInstance {
+    std::unique_ptr<CRecordingWrapperLV2> wrapper;
+    std::vector<float> controls;
+    std::vector<float> audio[4];
+    float latency = -1.0f;
+  };
+
+  CTestHostFeatures features{MaxBlock};
+  CApplication* app = nullptr;
+  std::unique_ptr<CAppData> local, global;
+  std::vector<std::unique_ptr<CInstance>> instances;
+  std::map<CRecordingWrapperLV2*, std::vector<float>*> controlsOf;
+  CRecordingWrapperLV2* wrapper = nullptr;
+};
+
+TEST_F(AudioWrapperLV2, ReadsTheHostsOptions) {
+  EXPECT_EQ(wrapper->getMaxBlockLength(), MaxBlock);
+  EXPECT_EQ(wrapper->getSampleRate(), 48000.0);
+}
+
+// A changed value is automation at the start of the run, read as the VST3 form reads the
+// typed value; the enable switch is the inverted bypass; an unchanged value or a NaN does
+// nothing.
+TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
+  wrapper->activate();
+  wrapper->run(64);
+  EXPECT_TRUE(wrapper->events.empty()) << "the declared defaults are the instance's";
+  CAudioExtParamList& list = *wrapper->getExtParamList();
+  struct Case {
+    int index;
+    float port;
+    double automation;
+  };
+  const Case cases[] = {
+      {Gain, -6.0f, list[Gain]->getAutomationValueFromString("-6")},
+      {Period, 7.5f, list[Period]->getAutomationValueFromString("7.5")},
+      {Signal, 2.0f, 1.0},
+      {Bypass, 0.0f, 1.0},
+      {Bypass, 1.0f, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    wrapper->events.clear();
+    control(c.index) = c.port;
+    wrapper->run(100);
+    ASSERT_EQ(wrapper->events.size(), 1u);
+    EXPECT_EQ(wrapper->events[0].index, c.index);
+    EXPECT_EQ(wrapper->events[0].time, 0);
+    EXPECT_EQ(wrapper->events[0].value, c.automation);
+    wrapper->events.clear();
+    wrapper->run(100);
+    EXPECT_TRUE(wrapper->events.empty()) << "an unchanged value does nothing";
+  }
+  control(Gain) = std::nanf("");
+  wrapper->run(100);
+  EXPECT_TRUE(wrapper->events.empty()) << "a NaN does nothing";
+  EXPECT_NEAR(20.0 * std::log10(wrapper->value(GainName)), -6.0, 1e-9);
+  wrapper->deactivate();
+}
+
+// Every length up to the largest the options promise, with control changes in every run: the
+// activation made room for all of it, so nothing reaches the heap and the block pool is not
+// refilled.
+TEST_F(AudioWrapperLV2, RunTakesNothingFromTheHeapAtAnyBlockLength) {
+  wrapper->activate();
+  const CDSPBlockManager& pool = *wrapper->getBlockManager();
+  auto listed = [&pool] {
+    int count = 0;
+    for (int k = 0; k <= CDSPBlockManager::OverflowClass; ++k) count += pool.countFree(k);
+    return count;
+  };
+  const int listedAfterActivation = listed();
+  const uint32_t lengths[] = {1, 7, 64, 300, 511, 512, 513, 1024, 2000, MaxBlock};
+  wrapper->events.reserve(64);
+  auto runs = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      control(Bypass) = float(i / 7 % 2);
+      control(Period) = float(1 + i % 90);
+      control(Gain) = float(-(i % 37));
+      control(Signal) = float(i % 3);
+      wrapper->events.clear();
+      wrapper->run(lengths[std::size_t(i) % std::size(lengths)]);
+    }
+  };
+  for (int half = 0; half < 2; ++half) {
+    CAllocationCounter counter;
+    runs(200);
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(counter.systemHeapRequests(), 0) << "runs " << half * 200 << " on";
+      EXPECT_EQ(counter.systemHeapCalls(), 0) << "runs " << half * 200 << " on";
+    }
+    EXPECT_EQ(listed(), listedAfterActivation) << "the block pool was refilled";
+  }
+  wrapper->deactivate();
+}
+
+// A saved state restores every value in another instance; its ports, which still hold the
+// host's older values, change nothing until the host moves one.
+TEST_F(AudioWrapperLV2, ARestoredStateStandsUntilTheHostMovesAControl) {
+  control(Gain) = -30.0f;
+  wrapper->activate();
+  wrapper->run(64);
+  const std::string state = saved(wrapper);
+  CRecordingWrapperLV2* other = makeInstance();
+  ASSERT_NE(other, nullptr);
+  other->activate();
+  other->run(64);
+  ASSERT_EQ(restore(other, state, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+  EXPECT_EQ(saved(other), state);
+  other->run(64);
+  EXPECT_NEAR(20.0 * std::log10(other->value(GainName)), -30.0, 1e-9) << "the port's -12 dB did not come back";
+  control(Gain, other) = -3.0f;
+  other->run(64);
+  EXPECT_NEAR(20.0 * std::log10(other->value(GainName)), -3.0, 1e-9);
+  other->deactivate();
+  wrapper->deactivate();
+}
+
+// A state of another type, cut short, damaged or with data after its block is refused with a
+// message in the host's log, and the instance keeps every value; a state without the
+// plug-in's key (a preset of port values, a host's default state) loads nothing, silently.
+TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
+  control(Gain) = -20.0f;
+  wrapper->activate();
+  wrapper->run(64);
+  const std::string good = saved(wrapper);
+  CRecordingWrapperLV2* other = makeInstance();
+  ASSERT_NE(other, nullptr);
+  control(Period, other) = 4.0f;
+  other->activate();
+  other->run(64);
+  const std::string before = saved(other);
+  std::string damaged = good;
+  damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    LV2_URID key;
+    LV2_URID type;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"another type", good, stateKey(), features.uri(LV2_ATOM__String), "of another type"},
+      {"cut short", good.substr(0, good.size() / 2), stateKey(), chunk(), "refused"},
+      {"damaged", damaged, stateKey(), chunk(), "refused"},
+      {"data after the block", good + "tail", stateKey(), chunk(), "refused"},
+      {"empty", std::string(), stateKey(), chunk(), "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    features.logged.clear();
+    EXPECT_NE(restore(other, c.bytes, c.key, c.type), LV2_STATE_SUCCESS);
+    EXPECT_NE(features.logged.find(c.message), std::string::npos) << features.logged;
+    EXPECT_NE(features.logged.find("nothing was changed"), std::string::npos) << features.logged;
+    EXPECT_EQ(saved(other), before);
+  }
+  features.logged.clear();
+  EXPECT_EQ(restore(other, good, features.uri("urn:another#state"), chunk()), LV2_STATE_SUCCESS);
+  EXPECT_EQ(features.logged, "");
+  EXPECT_EQ(saved(other), before);
+  other->deactivate();
+  wrapper->deactivate();
+}
+
+}  // namespace
+}  // namespace qen::test

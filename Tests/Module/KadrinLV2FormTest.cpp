@@ -1,0 +1,131 @@
+// The LV2 form, build/Kadrin.lv2, checked by the LV2 tools of Debian and driven by the
+// command-line host beside the VST3 form: the schema check and lv2info see what the bundle
+// says, and both forms render the same input with the same values, automation and state into
+// the same samples, with a state saved by either form loading in the other.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ToolOutput.h"
+
+namespace qen::test {
+namespace {
+
+const std::string Vst3Bundle = KADRIN_BUNDLE;
+const std::string Lv2Bundle = KADRIN_LV2_BUNDLE;
+const std::string PluginUri = "https://www.quenvar.com/lv2/kadrin";
+
+std::string scratch(const std::string& name) { return std::string(KADRIN_TEST_HOME) + "/" + name; }
+
+CToolRun runTool(const std::string& bundle, const std::string& arguments) {
+  return runCommand(std::string("'") + KADRIN_HOST_TOOL + "' '" + bundle + "' " + arguments);
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A folder holding only the LV2 bundle (by a link), for LV2_PATH.
+std::string lv2Path() {
+  const std::string folder = scratch("lv2-path");
+  runCommand("mkdir -p '" + folder + "' && ln -sfn '" + Lv2Bundle + "' '" + folder + "/Kadrin.lv2'");
+  return folder;
+}
+
+TEST(KadrinLV2Bundle, PassesTheSchemaCheckOfTheLV2Specifications) {
+  bool listed = false;
+  std::string schemas;
+  for (const std::string& file : commandLines("dpkg -L lv2-dev", listed))
+    if (file.rfind("/usr/lib/lv2/", 0) == 0 && file.size() > 4 && file.compare(file.size() - 4, 4, ".ttl") == 0)
+      schemas += " '" + file + "'";
+  ASSERT_TRUE(listed);
+  ASSERT_FALSE(schemas.empty());
+  const CToolRun run = runCommand("sord_validate" + schemas + " '" + Lv2Bundle + "'/*.ttl");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Found 0 errors"), std::string::npos) << run.output;
+}
+
+TEST(KadrinLV2Bundle, Lv2infoListsThePortsAndPresets) {
+  const CToolRun run = runCommand("LV2_PATH='" + lv2Path() + "' lv2info '" + PluginUri + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* expected : {"Name:              Kadrin",
+                               "Has latency:       yes, reported by port 11", "Extension Data:    "
+                                                                              "http://lv2plug.in/ns/ext/state#interface",
+                               "Symbol:      enabled", "Designation: http://lv2plug.in/ns/lv2core#enabled",
+                               "Symbol:      period", "Symbol:      duration", "Symbol:      freq",
+                               "Symbol:      gain", "Symbol:      variation", "Symbol:      signal",
+                               "Scale Points:", "Beep", "Noise", "Mute", "Default", "Beep - 1 s 220 Hz @ 30 s",
+                               "Mute - 0.5 s @ 15 s", "Noise - 1 s @ 35 s"})
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+}
+
+TEST(KadrinLV2Bundle, TheHostSeesEveryControlWithItsRangeAndUnit) {
+  const CToolRun run = runTool(Lv2Bundle, "-l");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* expected :
+       {"  4 enabled \"Enabled\" 0 to 1, default 1, enable switch\n", "  5 period \"Period\" 1 to 90, default 30 s\n",
+        "  6 duration \"Duratn\" 0.1 to 1.5, default 0.5 s\n",
+        "  7 freq \"Freq\" 60 to 2000, default 440 Hz, logarithmic\n", "  8 gain \"Gain\" -36 to 0, default -12 dB\n",
+        "  9 variation \"Variatn\" 0 to 50, default 25 %\n", "  10 signal \"Signal\" 0 to 2, default 0\n",
+        "    1 \"Noise\"\n"})
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+}
+
+// Values by text, automation of the stepped parameters (which both forms map alike), any block
+// size, with and without a state loaded first. The variation and the noise draw from seeds
+// the clock gives each load, so they stay off here.
+TEST(KadrinLV2Form, RendersTheSameSamplesAsTheVST3Form) {
+  const std::string values = "-t 'Period:2;Duratn:0.3;Gain:-6;Freq:1000;Variatn:0'";
+  const std::string automation = "-a 'Signal@1.5s:1;Bypass@3s:1;Bypass@150000:0;Signal@4.2s:0'";
+  const std::string state = scratch("render-state.bin");
+  ASSERT_EQ(runTool(Vst3Bundle, "-t 'Signal:Mute;Period:3;Gain:-24;Variatn:0' -S '" + state + "'").status, 0);
+  struct Case {
+    std::string name;
+    std::string arguments;
+  };
+  const Case cases[] = {
+      {"values and automation", values + " " + automation},
+      {"blocks of 300", values + " " + automation + " -b 300"},
+      {"blocks of 4096", values + " " + automation + " -b 4096"},
+      {"a state, then automation", "-R '" + state + "' " + automation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string vst3 = scratch("vst3.wav"), lv2 = scratch("lv2.wav");
+    std::remove(vst3.c_str());
+    std::remove(lv2.c_str());
+    const CToolRun fromVst3 = runTool(Vst3Bundle, "-d 6 -w float " + c.arguments + " -o '" + vst3 + "'");
+    const CToolRun fromLv2 = runTool(Lv2Bundle, "-d 6 -w float " + c.arguments + " -o '" + lv2 + "'");
+    ASSERT_EQ(fromVst3.status, 0) << fromVst3.output;
+    ASSERT_EQ(fromLv2.status, 0) << fromLv2.output;
+    const std::string samples = contentOf(vst3);
+    ASSERT_GT(samples.size(), 6u * 44100 * 2 * 4);
+    EXPECT_TRUE(samples == contentOf(lv2)) << "the renders differ";
+  }
+}
+
+TEST(KadrinLV2Form, AStateSavedByEitherFormLoadsInTheOther) {
+  const std::string values = "-t 'Signal:Mute;Period:5;Duratn:1.2;Gain:-30;Freq:300;Variatn:40;Bypass:On'";
+  const std::string fromVst3 = scratch("from-vst3.state"), fromLv2 = scratch("from-lv2.state");
+  ASSERT_EQ(runTool(Vst3Bundle, values + " -S '" + fromVst3 + "'").status, 0);
+  ASSERT_EQ(runTool(Lv2Bundle, values + " -S '" + fromLv2 + "'").status, 0);
+  EXPECT_TRUE(contentOf(fromVst3) == contentOf(fromLv2)) << "the two forms save the same state block";
+  // Loaded in the other form and saved again, each state comes back byte for byte.
+  const std::string again = scratch("again.state");
+  const std::pair<std::string, std::string> loads[] = {{Lv2Bundle, fromVst3}, {Vst3Bundle, fromLv2}};
+  for (const auto& [bundle, file] : loads) {
+    SCOPED_TRACE(bundle);
+    std::remove(again.c_str());
+    const CToolRun run = runTool(bundle, "-R '" + file + "' -S '" + again + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contentOf(again) == contentOf(file));
+  }
+}
+
+}  // namespace
+}  // namespace qen::test
