@@ -41,7 +41,7 @@ TEST(KadrinBundle, ExportsOnlyItsEntryPointsOfBothForms) {
   const std::set<std::string> exported = exportedSymbols(KADRIN_NM, moduleFile(Bundle), listed);
   ASSERT_TRUE(listed);
   EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit",
-                                               "lv2_descriptor"}));
+                                               "lv2_descriptor", "lv2ui_descriptor"}));
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {

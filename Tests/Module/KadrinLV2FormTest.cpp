@@ -60,7 +60,8 @@ TEST(KadrinLV2Bundle, Lv2infoListsThePortsAndPresets) {
                                "Symbol:      period", "Symbol:      duration", "Symbol:      freq",
                                "Symbol:      gain", "Symbol:      variation", "Symbol:      signal",
                                "Scale Points:", "Beep", "Noise", "Mute", "Default", "Beep - 1 s 220 Hz @ 30 s",
-                               "Mute - 0.5 s @ 15 s", "Noise - 1 s @ 35 s"})
+                               "Mute - 0.5 s @ 15 s", "Noise - 1 s @ 35 s", "https://www.quenvar.com/lv2/kadrin#ui",
+                               "Class:  http://lv2plug.in/ns/extensions/ui#X11UI"})
     EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "Audio/LV2/CAudioWrapperLV2.h"
+
 namespace qen::lv2bundle {
 
 namespace {
@@ -23,6 +25,7 @@ const char* const Prefixes =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "\n";
@@ -96,8 +99,15 @@ std::string presetUri(const CBundleDescription& description, int index) {
 
 std::string manifestText(const CBundleDescription& description, const std::string& binaryName) {
   std::string text = Prefixes;
+  const std::string ui = uriRef(utf8Of(CAudioWrapperLV2::uiUriOf(CString(description.uri.c_str()))));
   text += uriRef(description.uri) + "\n    a lv2:Plugin ;\n    lv2:binary <" + binaryName + "> ;\n    rdfs:seeAlso <" +
-          PluginFile + "> .\n";
+          PluginFile + "> ;\n    ui:ui " + ui + " .\n";
+  // The editor lives in the plug-in's own module: it reaches the instance in the same process
+  // (instance access) and runs on the host's idle calls inside the host's window.
+  text += "\n" + ui + "\n    a ui:X11UI ;\n    ui:binary <" + binaryName + "> ;\n" +
+          "    lv2:requiredFeature ui:parent, ui:idleInterface, <http://lv2plug.in/ns/ext/instance-access> ;\n" +
+          "    lv2:optionalFeature ui:resize, ui:touch, ui:noUserResize ;\n" +
+          "    lv2:extensionData ui:idleInterface .\n";
   for (int i = 0; i < int(description.presets.size()); ++i) {
     text += "\n" + uriRef(presetUri(description, i)) + "\n    a pset:Preset ;\n    lv2:appliesTo " +
             uriRef(description.uri) + " ;\n    rdfs:label " + stringLiteral(description.presets[i].name) +

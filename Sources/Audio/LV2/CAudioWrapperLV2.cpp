@@ -104,6 +104,8 @@ const LV2_Descriptor* CAudioWrapperLV2::getDescriptor(std::uint32_t index) {
 
 CString CAudioWrapperLV2::stateKeyOf(const CString& pluginUri) { return pluginUri + "#state"; }
 
+CString CAudioWrapperLV2::uiUriOf(const CString& pluginUri) { return pluginUri + "#ui"; }
+
 CAudioWrapperLV2::CAudioWrapperLV2(double rate, const LV2_Feature* const* features) : initialRate(rate) {
   if (const LV2_Descriptor* descriptor = getDescriptor(0)) pluginUri = descriptor->URI;
   readFeatures(features);

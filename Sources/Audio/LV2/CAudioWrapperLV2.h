@@ -54,6 +54,8 @@ class CAudioWrapperLV2 : public CAudioWrapper {
   static const LV2_Descriptor* getDescriptor(std::uint32_t index);
   /// The URI of the key under which the state block is saved.
   static CString stateKeyOf(const CString& pluginUri);
+  /// The URI of the plug-in's editor, its LV2 UI.
+  static CString uiUriOf(const CString& pluginUri);
 
   /// An instance at rate, with the host's features (urid:map, options and log are used when
   /// given; null features are none). Not initialised.

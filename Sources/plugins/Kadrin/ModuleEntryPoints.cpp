@@ -3,6 +3,7 @@
 // module serves both forms: the LV2 bundle holds a copy of it. The application has started
 // before any of them is called (CStaticInit); none of them opens a floating-point guard.
 #include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Audio/LV2/CAudioWrapperLV2Editor.h"
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CPluginFactory.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -40,6 +41,12 @@ SMTG_EXPORT_SYMBOL bool bundleExit() { return true; }
 /// shared tree.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
   return qen::CAudioWrapperLV2::getDescriptor(index);
+}
+
+/// What LV2 hosts call for the UIs of the module: the editor's X11 UI at index 0 (its URI the
+/// plug-in's followed by "#ui"), null for any other index or when start-up left no shared tree.
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  return qen::CAudioWrapperLV2Editor::getDescriptor(index);
 }
 
 }  // extern "C"

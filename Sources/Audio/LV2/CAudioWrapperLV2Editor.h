@@ -1,0 +1,78 @@
+#pragma once
+// The plug-in's editor as an LV2 host sees it: an X11 UI that, given the host's X window and the
+// plug-in instance in the same process (instance access), builds the same interface the VST3 view
+// builds, runs the main loop on the host's idle calls, and hands the user's edits to the host as
+// port writes inside touch gestures.
+#include <cstdint>
+
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Core/CArray.h"
+#include "UI/Editor/CPluginEditorInterface.h"
+
+namespace qen {
+
+/// One LV2 UI of one plug-in instance. The host calls every function of it on its UI thread,
+/// which becomes the interface's main thread; the instance outlives the UI (LV2 instance access).
+class CAudioWrapperLV2Editor final : public CAudioWrapperLV2::CEditorLink {
+ public:
+  /// The UI's descriptor (its URI: CAudioWrapperLV2::uiUriOf the plug-in's); null for another
+  /// index or before the plug-in's descriptor can be made.
+  static const LV2UI_Descriptor* getDescriptor(std::uint32_t index);
+
+  /// A closed UI of instance that writes ports through write with controller; touch and resize
+  /// are the host's features (null when not offered).
+  CAudioWrapperLV2Editor(CAudioWrapperLV2& instance, LV2UI_Write_Function write, LV2UI_Controller controller,
+                         const LV2UI_Touch* touch, const LV2UI_Resize* resize);
+  /// Closes the interface and leaves the instance.
+  ~CAudioWrapperLV2Editor() override;
+  CAudioWrapperLV2Editor(const CAudioWrapperLV2Editor&) = delete;
+  CAudioWrapperLV2Editor& operator=(const CAudioWrapperLV2Editor&) = delete;
+
+  /// Builds the interface inside the host's X window parent, tells the host its fixed size and
+  /// listens to the instance's edits; false, nothing kept, when it cannot (see
+  /// CPluginEditorInterface::open).
+  bool open(void* parent);
+  /// The X window of the interface's main window, the UI's widget; 0 while closed.
+  std::uintptr_t getWindowId() const noexcept;
+
+  /// The host tells of a control port's value (format 0, one float): the knob of its parameter
+  /// follows, unless the user holds that control or it is the value this UI wrote last.
+  void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
+  /// One round of the interface's main loop; non-zero once the interface closed its window
+  /// itself.
+  int idle();
+
+  // --- the instance's edits meant for the host (main thread) ---
+  /// Written to the parameter's port, inside a touch gesture of its own outside an open one.
+  void onAutomationValue(int index, double value) override;
+  /// A gesture of the parameter's port opens or closes (touch, when the host offers it).
+  void onParamEdit(int index, bool begin) override;
+  /// Nothing: LV2 hosts have no program list of the plug-in's.
+  void onProgramChange() override {}
+
+  /// The interface this UI shows.
+  const CPluginEditorInterface& getInterface() const noexcept { return editor; }
+
+ private:
+  // Writes the port value of automation value value of parameter index.
+  void writePort(int index, double value);
+  // Tells the host the main window's size through ui:resize.
+  void reportSize(int width, int height);
+  static void onMainWindowSized(void* editor, int width, int height);
+
+  CAudioWrapperLV2& instance;
+  LV2UI_Write_Function write;
+  LV2UI_Controller controller;
+  const LV2UI_Touch* touch;
+  const LV2UI_Resize* resize;
+  CPluginEditorInterface editor;
+  bool isLinked = false;
+  // Per host-automation parameter: the gestures open, and the port value written or told last.
+  CArray<int, 32> openGestures;
+  CArray<float, 32> portValues;
+};
+
+}  // namespace qen

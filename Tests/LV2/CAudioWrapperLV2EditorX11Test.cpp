@@ -1,0 +1,372 @@
+// The plug-in's editor as an LV2 UI on a real X display (Xvfb), opened through the UI descriptor
+// as an LV2 host opens it: a parent window of the host, idle calls from the host's timer, the
+// instance reached through instance access, and the host's write function and touch recorded.
+// The UI draws the whole interface built from the real "UserInterface.xml", a knob drag writes
+// its port inside a touch gesture, a port event moves the knob, and cleanup leaves nothing.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
+#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Audio/LV2/CAudioWrapperLV2Editor.h"
+#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Core/Application.h"
+#include "Core/CAppData.h"
+#include "Core/CApplication.h"
+#include "Core/StreamTestSupport.h"
+#include "Platform/CIdleMainLoopDriver.h"
+#include "Platform/CMainLoop.h"
+#include "Platform/CMainLoopLease.h"
+#include "Platform/CManualMainLoopDriver.h"
+#include "UI/CView.h"
+#include "UI/CWindowRenderer.h"
+// After gtest: Xlib defines None, Bool and Status as macros.
+#include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11Surface.h"
+#include "Platform/X11/CX11Window.h"
+#include "XvfbDisplay.h"
+
+namespace qen::test {
+namespace {
+
+// Host-automation indices of the list (Bypass, Period, Duratn, Freq, Gain, Variatn, Signal).
+constexpr int Freq = 3;
+constexpr const char* FreqName = "plugin.modMain.modKadrinModule.freq";
+// What the host's parent window is filled with before the editor opens: no pixel of the
+// editor's window may still show it.
+constexpr unsigned long Sentinel = 0xFF00FF;
+
+/// What the host heard from the UI, in order: a write of a port's value, or a touch.
+struct CHostCall {
+  enum Kind { Write, Touch } kind;
+  std::uint32_t port;
+  float value;   // Write: the port value
+  bool grabbed;  // Touch
+};
+
+/// The host side of one LV2 UI: the features it hands over and the calls it records.
+class CLV2TestUIHost {
+ public:
+  CLV2TestUIHost(void* parent, CAudioWrapperLV2* instance) {
+    touch.handle = this;
+    touch.touch = [](LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+      static_cast<CLV2TestUIHost*>(handle)->calls.push_back({CHostCall::Touch, port, 0.0f, grabbed});
+    };
+    resize.handle = this;
+    resize.ui_resize = [](LV2UI_Feature_Handle handle, int width, int height) {
+      static_cast<CLV2TestUIHost*>(handle)->sizes.emplace_back(width, height);
+      return 0;
+    };
+    parentFeature = {LV2_UI__parent, parent};
+    instanceFeature = {LV2_INSTANCE_ACCESS_URI, instance};
+    touchFeature = {LV2_UI__touch, &touch};
+    resizeFeature = {LV2_UI__resize, &resize};
+    features = {&parentFeature, &instanceFeature, &touchFeature, &resizeFeature, nullptr};
+  }
+  static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
+    auto* host = static_cast<CLV2TestUIHost*>(controller);
+    EXPECT_EQ(size, sizeof(float));
+    EXPECT_EQ(protocol, 0u);
+    host->calls.push_back({CHostCall::Write, port, *static_cast<const float*>(buffer), false});
+  }
+
+  /// Opens the UI through the descriptor; null when it refused.
+  LV2UI_Handle open(const LV2UI_Descriptor* descriptor, const char* pluginUri) {
+    widget = nullptr;
+    return descriptor->instantiate(descriptor, pluginUri, "/nonexistent/Kadrin.lv2/", &write, this, &widget,
+                                   features.data());
+  }
+
+  LV2UI_Touch touch{};
+  LV2UI_Resize resize{};
+  LV2_Feature parentFeature{}, instanceFeature{}, touchFeature{}, resizeFeature{};
+  std::vector<const LV2_Feature*> features;
+  LV2UI_Widget widget = nullptr;
+  std::vector<CHostCall> calls;
+  std::vector<std::pair<int, int>> sizes;
+};
+
+class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.isReady()) << display.getError();
+    clean();
+    app = new CApplication;
+    CErrorCode err = app->init();
+    ASSERT_FALSE(err) << narrow(err->getLines());
+    Application = app;
+    const std::string product = "lv2-editor-" + std::to_string(getpid());
+    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
+    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    instance = std::make_unique<CAudioWrapperLV2>(48000.0, nullptr);
+    instance->setStores(local.get(), global.get());
+    err = instance->initialise();
+    ASSERT_FALSE(err) << narrow(err->getLines());
+    descriptor = CAudioWrapperLV2Editor::getDescriptor(0);
+    ASSERT_TRUE(descriptor);
+    idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    ASSERT_TRUE(idle && idle->idle);
+    // The host's window shows the sentinel wherever nothing else is drawn.
+    XSetWindowBackground(display.getHost(), display.getParent(), Sentinel);
+    XClearWindow(display.getHost(), display.getParent());
+    XSync(display.getHost(), False);
+    host = std::make_unique<CLV2TestUIHost>(display.getParentHandle(), instance.get());
+  }
+  void TearDown() override {
+    if (ui) descriptor->cleanup(ui);
+    ui = nullptr;
+    instance.reset();
+    if (app) app->release();
+    Application = nullptr;
+    clean();
+    for (const auto& store : {local.get(), global.get()}) {
+      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
+      if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+  }
+  static void clean() {
+    CObject::SharedObject.reset();
+    CObject::Creators.clear();
+  }
+
+  /// Opens the UI in the host's window; the test fails when it refuses.
+  void openUI() {
+    ui = host->open(descriptor, narrow(instance->getPluginUri()).c_str());
+    ASSERT_TRUE(ui);
+  }
+  CAudioWrapperLV2Editor* editor() const { return static_cast<CAudioWrapperLV2Editor*>(ui); }
+  CX11Window* window() const {
+    CWindowRenderer* renderer = editor()->getInterface().getMainWindow();
+    return renderer ? dynamic_cast<CX11Window*>(renderer->getPlatformWindow()) : nullptr;
+  }
+
+  /// What an LV2 host does while its plug-in window is open: calls idle on a timer of about 60 Hz
+  /// and lets the server handle what was sent, until condition holds; false after a bound only a
+  /// broken test reaches. The host's own events are dropped.
+  bool idleUntil(const std::function<bool()>& condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      XSync(display.getHost(), False);
+      for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
+      lastIdle = idle->idle(ui);
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::vector<pollfd> fds;
+      for (CX11Connection* connection : CX11Connection::getConnections())
+        fds.push_back(pollfd{ConnectionNumber(connection->getDisplay()), POLLIN, 0});
+      (void)poll(fds.data(), fds.size(), 16);
+      while (XPending(display.getHost()) > 0) {
+        XEvent ignored;
+        XNextEvent(display.getHost(), &ignored);
+      }
+    }
+  }
+  void idleRounds(int rounds) {
+    int n = 0;
+    (void)idleUntil([&] { return ++n >= rounds; });
+  }
+
+  /// The window's pixels as the server shows them equal what the interface drew into its surface,
+  /// and none shows the host's sentinel.
+  bool serverShowsTheDrawnWindow() {
+    CX11Window* shown = window();
+    auto* surface = shown ? dynamic_cast<CX11Surface*>(shown->getSurface()) : nullptr;
+    if (!surface || !surface->getPixels()) return false;
+    const int width = shown->getWidth(), height = shown->getHeight();
+    const std::vector<unsigned char> pixels = display.readBack(display.getParent(), 0, 0, width, height);
+    if (pixels.size() != std::size_t(4 * width * height)) return false;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* server = &pixels[std::size_t(4 * (y * width + x))];
+        const unsigned char* drawn = surface->getPixels() + y * surface->getStride() + 4 * x;
+        if (server[0] != drawn[0] || server[1] != drawn[1] || server[2] != drawn[2]) return false;
+        if (server[0] == 0xFF && server[1] == 0x00 && server[2] == 0xFF) return false;
+      }
+    return true;
+  }
+  /// With KADRIN_INTERFACE_PICTURE set, writes what the server shows of the parent's top-left
+  /// width × height as a PPM under the suffix.
+  void writePicture(int width, int height, const char* suffix) {
+    const char* base = std::getenv("KADRIN_INTERFACE_PICTURE");
+    if (!base) return;
+    const std::vector<unsigned char> pixels = display.readBack(display.getParent(), 0, 0, width, height);
+    ASSERT_EQ(pixels.size(), std::size_t(4 * width * height));
+    std::FILE* file = std::fopen((std::string(base) + suffix + ".ppm").c_str(), "wb");
+    ASSERT_TRUE(file);
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      const unsigned char rgb[3] = {pixels[i + 2], pixels[i + 1], pixels[i]};
+      std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+  }
+  /// The knob of the frequency in window pixels.
+  CRectangle freqKnobArea() const {
+    auto* knob = dynamic_cast<CView*>(
+        editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base")));
+    EXPECT_TRUE(knob);
+    return knob ? knob->getLastTotalArea() : CRectangle();
+  }
+  double freqValue() const {
+    CAudioParamSync sync(instance->getCollector()->getParam(FreqName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+  std::vector<Window> childrenOfParent() {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display.getHost(), display.getParent(), &root, &parent, &children, &count))
+      found.assign(children, children + count);
+    if (children) XFree(children);
+    return found;
+  }
+
+  CXvfbDisplay display;
+  CManualMainLoopDriver* manual = new CManualMainLoopDriver;  // owned by loop
+  CMainLoop loop{std::unique_ptr<CMainLoopDriver>(manual)};
+  CMainLoop::CScopedMain scopedMain{loop};
+  CApplication* app = nullptr;
+  std::unique_ptr<CAppData> local, global;
+  std::unique_ptr<CAudioWrapperLV2> instance;
+  const LV2UI_Descriptor* descriptor = nullptr;
+  const LV2UI_Idle_Interface* idle = nullptr;
+  std::unique_ptr<CLV2TestUIHost> host;
+  LV2UI_Handle ui = nullptr;
+  int lastIdle = 0;
+};
+
+TEST_F(AudioWrapperLV2EditorOnX11, DrawsEveryPixelOfItsFixedSizeWindowInsideTheHostsWindowOnIdleCalls) {
+  openUI();
+  CX11Window* shown = window();
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->isTopLevel());
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(host->widget), std::uintptr_t(shown->getWindowId()))
+      << "the widget is the editor's X window";
+  EXPECT_EQ(childrenOfParent(), std::vector<Window>{shown->getWindowId()});
+  EXPECT_EQ(host->sizes, (std::vector<std::pair<int, int>>{{446, 163}})) << "the fixed size, told through ui:resize";
+  EXPECT_TRUE(dynamic_cast<CIdleMainLoopDriver*>(&loop.getDriver())) << "the main loop runs on the idle calls";
+  EXPECT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }))
+      << "every pixel of the window is the interface's own";
+  EXPECT_EQ(lastIdle, 0) << "open";
+  writePicture(446, 163, "-lv2");
+  EXPECT_TRUE(host->calls.empty()) << "opening writes no port";
+}
+
+TEST_F(AudioWrapperLV2EditorOnX11, AKnobDragWritesItsPortInsideATouchGesture) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  const double before = freqValue();
+  const CRectangle area = freqKnobArea();
+  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+  display.movePointer(x, y);
+  idleRounds(5);
+  display.pressButton(1, true);
+  idleRounds(5);
+  for (int step = 1; step <= 8; ++step) {
+    display.movePointer(x, y - 4 * step);
+    idleRounds(5);
+  }
+  display.pressButton(1, false);
+  ASSERT_TRUE(idleUntil([&] { return !host->calls.empty() && host->calls.back().kind == CHostCall::Touch &&
+                                     !host->calls.back().grabbed; }));
+  EXPECT_GT(freqValue(), before) << "the drag reached the instance";
+
+  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
+  const std::vector<CHostCall>& calls = host->calls;
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.front().kind, CHostCall::Touch);
+  EXPECT_TRUE(calls.front().grabbed);
+  EXPECT_EQ(calls.front().port, port);
+  int writes = 0;
+  for (std::size_t i = 1; i + 1 < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].kind, CHostCall::Write) << "call " << i << " lies inside the gesture";
+    EXPECT_EQ(calls[i].port, port);
+    ++writes;
+  }
+  EXPECT_GE(writes, 1);
+  EXPECT_EQ(calls.back().port, port);
+  CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
+  EXPECT_FLOAT_EQ(calls[calls.size() - 2].value,
+                  float(CAudioWrapperLV2Ports::portValueOf(param, param.getLastAutomationValue())))
+      << "the last write carries the knob's value in the port's unit";
+}
+
+TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobWithoutWritingItBack) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  const CRectangle area = freqKnobArea();
+  const auto knobPixels = [&] {
+    return display.readBack(display.getParent(), int(area.x), int(area.y), int(area.width), int(area.height));
+  };
+  const std::vector<unsigned char> before = knobPixels();
+  const double valueBefore = freqValue();
+  CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
+  const float portValue = float(CAudioWrapperLV2Ports::portValueOf(param, 0.9));
+  descriptor->port_event(ui, CAudioWrapperLV2Ports::controlPort(Freq), sizeof(float), 0, &portValue);
+  EXPECT_TRUE(idleUntil([&] { return freqValue() != valueBefore && knobPixels() != before; }))
+      << "the knob shows the host's value";
+  EXPECT_NEAR(param.getLastAutomationValue(), 0.9, 1e-6);
+  idleRounds(5);
+  EXPECT_TRUE(host->calls.empty()) << "the host's own value goes back to nobody";
+}
+
+TEST_F(AudioWrapperLV2EditorOnX11, CleanupLeavesNoWindowNoConnectionAndTheMainLoopAsItWas) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first opening" : "opened again");
+    openUI();
+    ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+    EXPECT_EQ(CMainLoopLease::getCount(), 1);
+    descriptor->cleanup(ui);
+    ui = nullptr;
+    EXPECT_TRUE(CX11Connection::getConnections().empty()) << "the UI's X connection is closed";
+    EXPECT_EQ(CMainLoopLease::getCount(), 0);
+    EXPECT_EQ(&loop.getDriver(), manual) << "the main loop is handed back";
+    EXPECT_EQ(instance->setEditorLink(nullptr), nullptr) << "the instance no longer reports to the UI";
+    XSync(display.getHost(), False);
+    EXPECT_TRUE(childrenOfParent().empty()) << "no window is left in the host's window";
+  }
+}
+
+TEST_F(AudioWrapperLV2EditorOnX11, IdleTellsTheHostOnceTheWindowClosedItself) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  EXPECT_EQ(lastIdle, 0);
+  // The host's window goes under the editor: the editor's window closes itself.
+  display.destroyParent();
+  EXPECT_TRUE(idleUntil([&] { return lastIdle != 0; })) << "idle answers non-zero";
+}
+
+TEST_F(AudioWrapperLV2EditorOnX11, RefusesAHostWithoutParentOrInstanceAccess) {
+  for (int missing = 0; missing < 2; ++missing) {
+    std::vector<const LV2_Feature*> features;
+    if (missing != 0) features.push_back(&host->parentFeature);
+    if (missing != 1) features.push_back(&host->instanceFeature);
+    features.push_back(nullptr);
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle refused = descriptor->instantiate(descriptor, "uri", "/", &CLV2TestUIHost::write, host.get(), &widget,
+                                                   features.data());
+    EXPECT_EQ(refused, nullptr) << (missing == 0 ? "no parent" : "no instance access");
+    EXPECT_TRUE(CX11Connection::getConnections().empty());
+    EXPECT_EQ(CMainLoopLease::getCount(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace qen::test
