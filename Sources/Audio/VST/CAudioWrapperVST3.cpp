@@ -111,7 +111,8 @@ void CAudioWrapperVST3::addHostParameters() {
     copyToHostText(extParam->getExtName(), info.title, 128);
     copyToHostText(extParam->getLabel(), info.units, 128);
     info.shortTitle[0] = 0;
-    info.stepCount = 0;
+    // A list of values is stepped, so hosts offer its values rather than a slider between them.
+    info.stepCount = extParam->getStepCount();
     info.unitId = kRootUnitId;
     info.flags = ParameterInfo::kCanAutomate;
     info.defaultNormalizedValue = extParam->getDefAutomationValue();
