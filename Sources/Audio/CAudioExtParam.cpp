@@ -11,6 +11,7 @@
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CAudioParamUpdateData.h"
+#include "Audio/Converters/CAudioParamConverterEnum.h"
 
 namespace qen {
 
@@ -100,6 +101,16 @@ CString CAudioExtParam::getLabel() {
   CAudioParamSync sync(param, nullptr);
   const CAudioParamConverter* converter = converterOf(param);
   return converter ? converter->getLabel() : CString();
+}
+
+int CAudioExtParam::getStepCount() {
+  if (!param) return 0;
+  CAudioParamSync sync(param, nullptr);
+  const CAudioParamInfo& info = *param->getInfo();
+  if (!dynamic_cast<const CAudioParamConverterEnum*>(converterOf(param))) return 0;
+  const long long steps = CAudioParamConverter::nearest(CAudioParamConverter::getMax(info, 0)) -
+                          CAudioParamConverter::nearest(CAudioParamConverter::getMin(info, 0));
+  return steps > 0 && steps < 1 << 20 ? int(steps) : 0;
 }
 
 CString CAudioExtParam::getParameterReadout() {

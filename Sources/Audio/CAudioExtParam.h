@@ -50,6 +50,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   double getDefAutomationValue();
   /// The label of the converter; empty without a description.
   CString getLabel();
+  /// For a list of named values (an enumeration converter), the number of values minus one,
+  /// so a host steps between them; 0 for a continuous parameter or without a description.
+  int getStepCount();
   /// The host read-out of the last automation value; empty without a description.
   CString getParameterReadout();
   /// The host read-out of automation value value; empty without a description.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Audio/CAudioBlockCounter.h"
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
 #include "Audio/CAudioProcessEnv.h"
@@ -357,6 +358,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   int getVersionMajor() const noexcept { return versionMajor; }
   int getVersionMinor() const noexcept { return versionMinor; }
   int getVersionRevision() const noexcept { return versionRevision; }
+  /// The blocks performProcess has begun and finished. Any thread.
+  const CAudioBlockCounter& getBlockCounter() const noexcept { return blockCounter; }
 
  protected:
   /// Undoes init: listeners, graph, settings bindings, root object, block context.
@@ -469,6 +472,7 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   bool useHostRecording = false;
   /// The host asked for the latency since its last change (audio thread and main thread).
   std::atomic<bool> latencyReported{false};
+  CAudioBlockCounter blockCounter;
   /// The visualisation viewer changes taken at the start of each processing call.
   CPtrKeeper<CAudioVizCollector::CAttachmentList*> vizAttachments;
 

@@ -39,8 +39,10 @@ inline void writeSample(void* buffer, std::int64_t i, bool is64, double value) n
 }  // namespace
 
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
+  blockCounter.blockStarted();
   if (!mainProcess || !outputModule) {
     extEventCount = 0;
+    blockCounter.blockFinished();
     return;
   }
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
@@ -68,6 +70,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   if (audioEnv->latency.load(std::memory_order_relaxed) != latency) setLatencyChange();
   // Events at or after the block's end are dropped unapplied.
   extEventCount = 0;
+  blockCounter.blockFinished();
 }
 
 void CAudioWrapper::addExtEventAutomation(int time, int index, double value) noexcept {  // audio thread

@@ -3,6 +3,7 @@
 // host parameters, unit and programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ TEST(KadrinHostedInstance, OffersItsBusesParametersUnitAndPrograms) {
     EXPECT_EQ(textOf(info.title), names[i]);
     EXPECT_TRUE(info.flags & ParameterInfo::kCanAutomate);
     EXPECT_EQ(bool(info.flags & ParameterInfo::kIsBypass), i == 0);
-    EXPECT_EQ(info.stepCount, i == 0 ? 1 : 0);
+    EXPECT_EQ(info.stepCount, i == 0 ? 1 : i == 6 ? 2 : 0) << "Bypass and Signal are stepped";
   }
   ParameterInfo program{};
   ASSERT_EQ(kadrin.controller->getParameterInfo(7, program), kResultOk);
@@ -202,6 +203,39 @@ TEST(KadrinHostedInstance, KeepsTheValueWhenTheHostTypesTextItCannotRead) {
     EXPECT_EQ(kadrin.controller->getParamValueByString(id, reinterpret_cast<TChar*>(text.data()), typed), kResultFalse);
     EXPECT_EQ(typed, 0.125) << "nothing handed back";
     EXPECT_EQ(kadrin.controller->getParamNormalized(id), before);
+  }
+}
+
+// Signal is a list of three values: hosts step between them, and the normalised values of stored
+// automation keep their meaning.
+TEST(KadrinHostedInstance, OffersSignalAsAStepBetweenItsThreeValues) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  constexpr ParamID SignalId = 6;
+  ParameterInfo info{};
+  ASSERT_EQ(kadrin.controller->getParameterInfo(int32(SignalId), info), kResultOk);
+  ASSERT_EQ(textOf(info.title), u"Signal");
+  EXPECT_EQ(info.stepCount, 2);
+  const struct {
+    ParamValue normalised;
+    std::u16string text;
+  } values[] = {{0.0, u"Beep"}, {0.5, u"Noise"}, {1.0, u"Mute"}};
+  for (const auto& value : values) {
+    SCOPED_TRACE(value.normalised);
+    String128 text{};
+    ASSERT_EQ(kadrin.controller->getParamStringByValue(SignalId, value.normalised, text), kResultOk);
+    EXPECT_EQ(textOf(text), value.text);
+    std::u16string typed = value.text;
+    ParamValue parsed = -1.0;
+    ASSERT_EQ(kadrin.controller->getParamValueByString(SignalId, reinterpret_cast<TChar*>(typed.data()), parsed),
+              kResultOk);
+    EXPECT_EQ(parsed, value.normalised);
+    // The host's step of the value, as VST3 hosts compute it, is the value's index.
+    EXPECT_EQ(std::min(int32(info.stepCount), int32(value.normalised * (info.stepCount + 1))),
+              int32(&value - values));
   }
 }
 

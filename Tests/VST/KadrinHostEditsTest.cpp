@@ -4,12 +4,14 @@
 // own edits are never echoed, and every call comes on the interface's thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
 
 #include "KadrinWindowsSupport.h"
 #include "RecordingComponentHandler.h"
+#include "kadrin-host/CHostProcessData.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -18,7 +20,7 @@ namespace qen::test {
 namespace {
 
 // The host ids of Kadrin's host-automation parameters.
-constexpr ParamID PeriodId = 1, DurationId = 2, FreqId = 3, GainId = 4;
+constexpr ParamID PeriodId = 1, DurationId = 2, FreqId = 3, GainId = 4, SignalId = 6;
 constexpr int HostParameterCount = 7;
 
 class KadrinHostEdits : public KadrinWindowsFixture {
@@ -40,6 +42,7 @@ class KadrinHostEdits : public KadrinWindowsFixture {
   /// that changed from before to now, with the new value, and nothing else.
   void expectOneGesturePerChange(const std::vector<ParamValue>& before, const char* what) {
     SCOPED_TRACE(what);
+    endHeldGestures();
     const std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
     std::map<ParamID, std::vector<int>> gestures;
     ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, std::this_thread::get_id(), &gestures));
@@ -151,6 +154,7 @@ TEST_F(KadrinHostEdits, AChangeReportedOnAnotherThreadReachesTheHostOnTheInterfa
   worker.join();
   EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "") << "nothing before the interface's thread runs";
   runLoop.pumpAll();
+  endHeldGestures();
   const std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
   ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, std::this_thread::get_id(), nullptr));
   EXPECT_EQ(CRecordingComponentHandler::describe(calls), "begin 2\nperform 2 0.375\nend 2\n");
@@ -171,6 +175,171 @@ TEST_F(KadrinHostEdits, WithoutARunLoopAChangeFromAnotherThreadReachesTheHostAtI
   const std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
   ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, std::this_thread::get_id(), nullptr));
   EXPECT_EQ(CRecordingComponentHandler::describe(calls), "begin 4\nperform 4 0.625\nend 4\n");
+}
+
+
+// A host that writes touch automation block by block (Ardour) sees a control touched only while
+// its gesture is open across a processing block: the gesture of a change made in one step stays
+// open until a block that began after the change has been processed.
+class KadrinHeldGestures : public KadrinHostEdits {
+ protected:
+  bool openProcessing() {
+    if (!openWithHandler()) return false;
+    EXPECT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 256, 44100.0}, {2}, {2})), "<success>");
+    EXPECT_EQ(controller->setupProcessing(block.getSetup()), kResultOk);
+    EXPECT_EQ(controller->setProcessing(true), kResultOk);
+    isProcessing = true;
+    return true;
+  }
+  void TearDown() override {
+    if (isProcessing) {
+      EXPECT_EQ(controller->setProcessing(false), kResultOk);
+    }
+    KadrinHostEdits::TearDown();
+  }
+  /// One host block, noted in the handler's record.
+  void processBlock() {
+    handler.noteProcess();
+    ASSERT_EQ(controller->process(block.getData()), kResultOk);
+    block.advance();
+  }
+  /// Processes blocks and pumps until every gesture is closed (at most a second).
+  void processUntilClosed() {
+    const double end = CTestRunLoop::now() + 1.0;
+    do {
+      processBlock();
+      runLoop.pump(5);
+      runLoop.pumpAll();
+    } while (CTestRunLoop::now() < end && !CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr));
+  }
+  /// Everything recorded since the last forget.
+  const std::vector<CRecordingComponentHandler::CCall>& calls() {
+    for (const auto& call : handler.take()) recorded.push_back(call);
+    return recorded;
+  }
+  void forget() {
+    calls();
+    recorded.clear();
+  }
+  /// A right click on the middle of a view.
+  void rightClickOn(const std::string& name) {
+    const CPoint p = centreOf(name);
+    pointerAt(int(p.x), int(p.y), 0, false);
+    pointerAt(int(p.x), int(p.y), 3, true);
+    pointerAt(int(p.x), int(p.y), 3, false);
+    pointerTime += 2000;
+    runLoop.pumpAll();
+  }
+  /// Chooses factory preset index from the preset button's lists.
+  void chooseFactoryPreset(int index) {
+    auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-presets"));
+    ASSERT_TRUE(button);
+    CEventParams none;
+    ASSERT_FALSE(button->runCommand(CString("mouse-press"), &none));
+    settle();
+    CView* banks = childWindow(button, "ui:window-app-popup-list");
+    ASSERT_TRUE(banks);
+    auto* bankList = dynamic_cast<CTextView*>(banks->findObject(CString(".list")));
+    choosePopupItem(bankList, 1);
+    settle();
+    CView* presets = childWindow(bankList, "ui:window-app-popup-list");
+    ASSERT_TRUE(presets);
+    choosePopupItem(dynamic_cast<CTextView*>(presets->findObject(CString(".list"))), index);
+    runLoop.pumpAll();
+  }
+
+  CHostProcessData block;
+  bool isProcessing = false;
+  std::vector<CRecordingComponentHandler::CCall> recorded;
+};
+
+TEST_F(KadrinHeldGestures, AChangeInOneStepEndsItsGestureOnlyAfterABlockProcessedIt) {
+  ASSERT_TRUE(openProcessing());
+  const CPoint freq = centreOf("ui.main-window.knob-freq.knob-base");
+  const CPoint gain = centreOf("ui.main-window.knob-gain.knob-base");
+  const struct {
+    const char* what;
+    std::function<void()> before, change;
+  } cases[] = {
+      {"double-click reset", [&] { dragUp(int(freq.x), int(freq.y)); }, [&] { doubleClick(int(freq.x), int(freq.y)); }},
+      {"right-click reset", [&] { ASSERT_EQ(controller->setParamNormalized(SignalId, 1.0), kResultOk); },
+       [&] { rightClickOn("ui.main-window.title-bar.param-value-selector.object0.button"); }},
+      {"undo", [&] { dragUp(int(gain.x), int(gain.y)); },
+       [&] { clickOn("ui.main-window.title-bar.history.button-undo"); }},
+      {"redo", nullptr, [&] { clickOn("ui.main-window.title-bar.history.button-redo"); }},
+      {"to B",
+       [&] {
+         clickOn("ui.main-window.title-bar.ab-copy");
+         ASSERT_EQ(controller->setParamNormalized(PeriodId, 0.75), kResultOk);
+       },
+       [&] { clickOn("ui.main-window.title-bar.button-ab"); }},
+      {"back to A", nullptr, [&] { clickOn("ui.main-window.title-bar.button-ab"); }},
+      {"a factory preset", nullptr, [&] { chooseFactoryPreset(2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) c.before();
+    pointerTime += 2000;
+    runLoop.pumpAll();
+    processUntilClosed();
+    forget();
+    const std::vector<ParamValue> before = hostValues();
+
+    c.change();
+    runLoop.pumpAll();
+    settle();
+    std::map<ParamID, std::vector<int>> gestures;
+    std::string open = CRecordingComponentHandler::describe(calls());
+    EXPECT_FALSE(CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr))
+        << "held open while nothing is processed:\n" << open;
+    processUntilClosed();
+    ASSERT_TRUE(CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), &gestures));
+    const std::vector<ParamValue> after = hostValues();
+    int changed = 0;
+    for (ParamID id = 0; id < ParamID(HostParameterCount); ++id) {
+      if (after[id] == before[id]) continue;
+      ++changed;
+      // The last value told inside the gesture, then a process call, then its end.
+      bool performed = false, processed = false, ended = false;
+      for (const auto& call : calls()) {
+        if (call.kind == CRecordingComponentHandler::Perform && call.id == id) {
+          EXPECT_FALSE(ended) << "one gesture of " << id;
+          performed = true;
+          processed = false;
+        } else if (call.kind == CRecordingComponentHandler::Process) {
+          processed = performed;
+        } else if (call.kind == CRecordingComponentHandler::End && call.id == id) {
+          EXPECT_TRUE(processed) << "parameter " << id << " ended before a block processed it:\n"
+                                 << CRecordingComponentHandler::describe(calls());
+          ended = true;
+        }
+      }
+      EXPECT_TRUE(ended) << "parameter " << id;
+    }
+    EXPECT_GT(changed, 0) << "nothing changed";
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// A host that processes nothing (stopped, or its engine off) still gets the end, within the limit.
+TEST_F(KadrinHeldGestures, WithoutProcessingAHeldGestureEndsWithinItsLimit) {
+  ASSERT_TRUE(openWithHandler());
+  const CPoint centre = centreOf("ui.main-window.knob-period.knob-base");
+  dragUp(int(centre.x), int(centre.y));
+  endHeldGestures();
+  forget();
+  doubleClick(int(centre.x), int(centre.y));
+  const double start = CTestRunLoop::now();
+  ASSERT_EQ(CRecordingComponentHandler::describe(calls()).rfind("begin 1\nperform 1 ", 0), 0u)
+      << CRecordingComponentHandler::describe(calls());
+  while (CTestRunLoop::now() < start + 2.0 &&
+         !CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr))
+    runLoop.pump(5);
+  const double held = CTestRunLoop::now() - start;
+  ASSERT_TRUE(CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr));
+  EXPECT_GE(held, CHeldEditGestures::MaxHoldSeconds - 0.05);
+  EXPECT_LE(held, CHeldEditGestures::MaxHoldSeconds + 0.15);
+  EXPECT_EQ(controller->getParamNormalized(PeriodId), calls()[1].value);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../UI/SurfacePictureSupport.h"
+#include "Audio/CHeldEditGestures.h"
 #include "EditorTestSupport.h"
 #include "Platform/CDesktop.h"
 #include "Platform/CHeadlessDesktop.h"
@@ -50,6 +51,12 @@ class KadrinInterfaceFixture : public EditorFixture {
     return faults;
   }
 
+  /// Lets the host's edit gestures held for changes made in one step end as they do while the
+  /// host processes nothing: after their hold limit.
+  void endHeldGestures() {
+    const double end = CTestRunLoop::now() + CHeldEditGestures::MaxHoldSeconds + 0.05;
+    while (CTestRunLoop::now() < end) runLoop.pump(10);
+  }
   /// Lets the timers and posted work of a few frames run.
   void settle() {
     for (int i = 0; i < 10; ++i) runLoop.pump(30);

@@ -177,6 +177,7 @@ TEST_F(KadrinPresetPopup, AChosenFactoryPresetReachesTheHostAsAGesturePerChanged
   choosePopupItem(factory, 2);
   settle();
   runLoop.pumpAll();
+  endHeldGestures();
 
   const auto calls = handler.take();
   std::map<Steinberg::Vst::ParamID, std::vector<int>> gestures;

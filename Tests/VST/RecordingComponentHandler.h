@@ -1,5 +1,6 @@
 // A host's component handler that records every call a controller makes into it, with the
-// thread it came on, and checks the calls against the rules of edit gestures.
+// thread it came on, and checks the calls against the rules of edit gestures. A test that drives
+// processing notes its process calls in the same record.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace qen::test {
 
 class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandler {
  public:
-  enum Kind { Begin, Perform, End, Restart };
+  enum Kind { Begin, Perform, End, Restart, Process };
   struct CCall {
     Kind kind;
     Steinberg::Vst::ParamID id;
@@ -43,6 +44,9 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
+  /// Notes a process call of the host, in order with the handler's calls.
+  void noteProcess() { record(Process, 0, 0.0); }
+
   /// The calls since the last take, and forgets them.
   std::vector<CCall> take() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -55,8 +59,9 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
   static std::string describe(const std::vector<CCall>& calls) {
     std::ostringstream text;
     for (const CCall& call : calls) {
-      static const char* const Names[] = {"begin", "perform", "end", "restart"};
-      text << Names[call.kind] << " " << call.id;
+      static const char* const Names[] = {"begin", "perform", "end", "restart", "process"};
+      text << Names[call.kind];
+      if (call.kind != Process) text << " " << call.id;
       if (call.kind == Perform) text << " " << call.value;
       text << "\n";
     }

@@ -17,6 +17,7 @@
 #include "Core/CFPUState.h"
 #include "Core/CSyncObject.h"
 #include "Core/CSystem.h"
+#include "Platform/CHostRunLoopLease.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -54,7 +55,22 @@ FUnknown* CAudioWrapperVST3::createInstance(void*) {
   return static_cast<IAudioProcessor*>(instance);
 }
 
-CAudioWrapperVST3::CAudioWrapperVST3() = default;
+CAudioWrapperVST3::CAudioWrapperVST3()
+    : heldGestures(getBlockCounter(), [this](int id) { beginEdit(static_cast<ParamID>(id)); },
+                   [this](int id) { endEdit(static_cast<ParamID>(id)); }) {}
+
+tresult PLUGIN_API CAudioWrapperVST3::terminate() {
+  CFPUState guard;
+  heldGestures.releaseAll();
+  return CSingleComponentEffect::terminate();
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* handler) {
+  CFPUState guard;
+  CControllerEntry entry;
+  if (handler != componentHandler) heldGestures.releaseAll();
+  return CSingleComponentEffect::setComponentHandler(handler);
+}
 
 tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
   CFPUState guard;
@@ -95,7 +111,8 @@ void CAudioWrapperVST3::addHostParameters() {
     copyToHostText(extParam->getExtName(), info.title, 128);
     copyToHostText(extParam->getLabel(), info.units, 128);
     info.shortTitle[0] = 0;
-    info.stepCount = 0;
+    // A list of values is stepped, so hosts offer its values rather than a slider between them.
+    info.stepCount = extParam->getStepCount();
     info.unitId = kRootUnitId;
     info.flags = ParameterInfo::kCanAutomate;
     info.defaultNormalizedValue = extParam->getDefAutomationValue();
@@ -375,7 +392,14 @@ void CAudioWrapperVST3::reportAutomationValue(int index, double value) {
     return;
   }
   // Hosts record automation and undo steps by gestures: a change the interface made outside
-  // one (a reset, A/B, undo, a preset) gets a gesture of its own.
+  // one (a reset, A/B, undo, a preset) gets a gesture of its own. A host that writes touch
+  // automation per block must see it open while a block runs, so it is held; only a host's run
+  // loop can end the hold on time.
+  if (CHostRunLoopLease::getCount() > 0) {
+    heldGestures.change(index);
+    performEdit(id, value);
+    return;
+  }
   beginEdit(id);
   performEdit(id, value);
   endEdit(id);
@@ -404,6 +428,7 @@ void CAudioWrapperVST3::updateProgramDisplay() {
 
 void CAudioWrapperVST3::performBeginParamEdit(int index) {
   interfaceThread.call([this, index] {
+    heldGestures.release(index);
     if (index >= 0 && index < openGestures.getItemCount()) ++openGestures[index];
     beginEdit(static_cast<ParamID>(index));
   });

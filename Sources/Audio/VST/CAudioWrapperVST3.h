@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Audio/CAudioWrapper.h"
+#include "Audio/CHeldEditGestures.h"
 #include "Audio/CInterfaceThreadCaller.h"
 #include "Audio/VST/CSingleComponentEffect.h"
 #include "Core/CArray.h"
@@ -39,6 +40,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// Initialises the wrapper the first time (false when that fails, tried again next time),
   /// then makes the buses and the host parameters.
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  /// Closes the gestures still held, then the single-component effect's terminate.
+  Steinberg::tresult PLUGIN_API terminate() override;
 
   // --- IEditController ---
   /// For "editor", the view the installed editor factory makes (0, 0, window width, window
@@ -88,6 +91,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
   // --- IEditController ---
+  /// A new handler: the gestures still held are closed with the one they were opened with.
+  Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
   /// The value a host-automation parameter holds, whichever thread set it last; the SDK's for
   /// "Program".
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
@@ -123,12 +128,15 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
 
   // --- the wrapper's host operations (any thread; the host is called on the main thread) ---
   /// Stores the value in host parameter index without echo and, after postInit, tells the host:
-  /// a bare performEdit inside an edit gesture the interface opened, otherwise beginEdit,
-  /// performEdit and endEdit.
+  /// a bare performEdit inside an edit gesture the interface opened, otherwise a performEdit in
+  /// a gesture of its own, which is held open until a block has processed the value (see
+  /// CHeldEditGestures) while a host's run loop drives the main loop, and closed at once
+  /// otherwise.
   void setAutomationValue(int index, double value) override;
   /// Shows the registry's current program in "Program" and has the host reload the list.
   void updateProgramDisplay() override;
-  /// Opens the host's edit gesture of host parameter index for the interface.
+  /// Opens the host's edit gesture of host parameter index for the interface (a gesture still
+  /// held for an earlier change of it is closed first).
   void performBeginParamEdit(int index) override;
   /// Closes it.
   void performEndParamEdit(int index) override;
@@ -179,6 +187,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   CAudioWrapperVST3ProgramParameter* programParameter = nullptr;
   // Per host-automation parameter, the edit gestures the interface has open (main thread).
   CArray<std::int32_t, 32> openGestures;
+  // The gestures of changes made in one step (main thread).
+  CHeldEditGestures heldGestures;
   CInterfaceThreadCaller interfaceThread;
 };
 
