@@ -224,6 +224,32 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     EXPECT_TRUE(knob);
     return knob ? knob->getLastTotalArea() : CRectangle();
   }
+  /// A left-button drag of the pointer upwards over the frequency knob, with idle calls between
+  /// its steps, until the host heard its touch released.
+  void dragFreqKnob() {
+    const CRectangle area = freqKnobArea();
+    const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+    display.movePointer(x, y);
+    idleRounds(5);
+    display.pressButton(1, true);
+    idleRounds(5);
+    for (int step = 1; step <= 8; ++step) {
+      display.movePointer(x, y - 4 * step);
+      idleRounds(5);
+    }
+    display.pressButton(1, false);
+    ASSERT_TRUE(idleUntil([&] { return !host->calls.empty() && host->calls.back().kind == CHostCall::Touch &&
+                                       !host->calls.back().grabbed; }));
+  }
+  /// A left click on the middle of a view of the interface.
+  void clickOn(const char* name) {
+    auto* view = dynamic_cast<CView*>(editor()->getInterface().getRoot()->findObject(CString(name)));
+    ASSERT_TRUE(view) << name;
+    const CRectangle area = view->getLastTotalArea();
+    display.movePointer(int(area.x + area.width / 2), int(area.y + area.height / 2));
+    idleRounds(3);
+    display.click(int(area.x + area.width / 2), int(area.y + area.height / 2));
+  }
   double freqValue() const {
     CAudioParamSync sync(instance->getCollector()->getParam(FreqName), nullptr);
     return sync.getStorage().getElementValue(0, 0, -1.0);
@@ -273,19 +299,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AKnobDragWritesItsPortInsideATouchGesture) {
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
   const double before = freqValue();
-  const CRectangle area = freqKnobArea();
-  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
-  display.movePointer(x, y);
-  idleRounds(5);
-  display.pressButton(1, true);
-  idleRounds(5);
-  for (int step = 1; step <= 8; ++step) {
-    display.movePointer(x, y - 4 * step);
-    idleRounds(5);
-  }
-  display.pressButton(1, false);
-  ASSERT_TRUE(idleUntil([&] { return !host->calls.empty() && host->calls.back().kind == CHostCall::Touch &&
-                                     !host->calls.back().grabbed; }));
+  dragFreqKnob();
   EXPECT_GT(freqValue(), before) << "the drag reached the instance";
 
   const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
@@ -325,6 +339,35 @@ TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobWithoutWritingItBack) {
   EXPECT_NEAR(param.getLastAutomationValue(), 0.9, 1e-6);
   idleRounds(5);
   EXPECT_TRUE(host->calls.empty()) << "the host's own value goes back to nobody";
+}
+
+TEST_F(AudioWrapperLV2EditorOnX11, AChangeInOneStepKeepsItsPortTouchedUntilTheInstanceHasProcessedIt) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  dragFreqKnob();
+  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
+  const auto isWriteOfFreq = [&](const CHostCall& call) { return call.kind == CHostCall::Write && call.port == port; };
+  host->calls.clear();
+  // Undo takes the drag back in one step: the port's touch opens with it and stays open while
+  // no block has processed the value.
+  clickOn("ui.main-window.title-bar.history.button-undo");
+  ASSERT_TRUE(idleUntil([&] { return !host->calls.empty() && isWriteOfFreq(host->calls.back()); }));
+  const auto written = std::chrono::steady_clock::now();
+  ASSERT_GE(host->calls.size(), 2u);
+  EXPECT_EQ(host->calls.front().kind, CHostCall::Touch);
+  EXPECT_TRUE(host->calls.front().grabbed);
+  EXPECT_EQ(host->calls.front().port, port);
+  // Only a broken machine takes longer than the longest hold to get here.
+  if (std::chrono::steady_clock::now() - written < std::chrono::milliseconds(150)) {
+    idleRounds(2);
+    EXPECT_TRUE(isWriteOfFreq(host->calls.back())) << "still touched while no block ran";
+  }
+  instance->activate();
+  instance->run(64);
+  EXPECT_TRUE(idleUntil([&] { return host->calls.back().kind == CHostCall::Touch && !host->calls.back().grabbed; }))
+      << "released once a block has processed the value";
+  EXPECT_EQ(host->calls.back().port, port);
+  instance->deactivate();
 }
 
 TEST_F(AudioWrapperLV2EditorOnX11, CleanupLeavesNoWindowNoConnectionAndTheMainLoopAsItWas) {

@@ -108,7 +108,9 @@ CAudioWrapperLV2Editor::CAudioWrapperLV2Editor(CAudioWrapperLV2& instance, LV2UI
       controller(controller),
       touch(touch && touch->touch ? touch : nullptr),
       resize(resize && resize->ui_resize ? resize : nullptr),
-      editor(instance.getRootObject()) {}
+      editor(instance.getRootObject()),
+      heldGestures(instance.getBlockCounter(), [this](int index) { touchPort(index, true); },
+                   [this](int index) { touchPort(index, false); }) {}
 
 CAudioWrapperLV2Editor::~CAudioWrapperLV2Editor() {
   if (isLinked) {
@@ -116,6 +118,8 @@ CAudioWrapperLV2Editor::~CAudioWrapperLV2Editor() {
     CAudioWrapperLV2::CEditorLink* current = instance.setEditorLink(nullptr);
     if (current != this) instance.setEditorLink(current);
   }
+  // The host still hears this UI until cleanup returns: no touch is left open.
+  heldGestures.releaseAll();
   // The interface goes with every window of it, then its display, then the idle main loop.
   editor.close();
 }
@@ -161,8 +165,8 @@ void CAudioWrapperLV2Editor::portEvent(std::uint32_t port, std::uint32_t size, s
   if (!list || index >= list->getCount() || index >= portValues.getItemCount()) return;
   float value;
   std::memcpy(&value, buffer, sizeof value);
-  // The user holds the control: the host hears this UI until the gesture ends.
-  if (std::isnan(value) || openGestures[index] > 0) return;
+  // The control is touched: the host hears this UI until the gesture ends.
+  if (std::isnan(value) || openGestures[index] > 0 || heldGestures.isHeld(index)) return;
   // What this UI wrote coming back, or a value the instance took from its port already.
   if (value == portValues[index] || value == instance.getSeenPortValue(index)) return;
   portValues[index] = value;
@@ -180,25 +184,26 @@ int CAudioWrapperLV2Editor::idle() {
 
 void CAudioWrapperLV2Editor::onAutomationValue(int index, double value) {
   if (index < 0 || index >= openGestures.getItemCount()) return;
-  if (openGestures[index] > 0) {
-    writePort(index, value);
-    return;
-  }
-  // Hosts record automation by gestures: a change the interface made outside one (a reset,
-  // A/B, undo, a preset) gets a gesture of its own.
-  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(index);
-  if (touch) touch->touch(touch->handle, port, true);
+  // Hosts record automation by gestures: a change the interface made outside one (a reset, A/B,
+  // undo, a preset) gets a gesture of its own, held until a block has processed it, so a host
+  // that writes touch automation block by block sees the control touched.
+  if (openGestures[index] == 0) heldGestures.change(index);
   writePort(index, value);
-  if (touch) touch->touch(touch->handle, port, false);
 }
 
 void CAudioWrapperLV2Editor::onParamEdit(int index, bool begin) {
   if (index < 0 || index >= openGestures.getItemCount()) return;
-  if (begin)
+  if (begin) {
+    heldGestures.release(index);
     ++openGestures[index];
-  else if (openGestures[index] > 0)
+  } else if (openGestures[index] > 0) {
     --openGestures[index];
-  if (touch) touch->touch(touch->handle, CAudioWrapperLV2Ports::controlPort(index), begin);
+  }
+  touchPort(index, begin);
+}
+
+void CAudioWrapperLV2Editor::touchPort(int index, bool grabbed) {
+  if (touch) touch->touch(touch->handle, CAudioWrapperLV2Ports::controlPort(index), grabbed);
 }
 
 void CAudioWrapperLV2Editor::writePort(int index, double value) {

@@ -8,6 +8,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
+#include "Audio/CHeldEditGestures.h"
 #include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Core/CArray.h"
 #include "UI/Editor/CPluginEditorInterface.h"
@@ -39,16 +40,19 @@ class CAudioWrapperLV2Editor final : public CAudioWrapperLV2::CEditorLink {
   std::uintptr_t getWindowId() const noexcept;
 
   /// The host tells of a control port's value (format 0, one float): the knob of its parameter
-  /// follows, unless the user holds that control or it is the value this UI wrote last.
+  /// follows, unless that control is touched (held by the user or by a change of this UI's not
+  /// processed yet), it is the value this UI wrote last, or the instance took it from its port.
   void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
   /// One round of the interface's main loop; non-zero once the interface closed its window
   /// itself.
   int idle();
 
   // --- the instance's edits meant for the host (main thread) ---
-  /// Written to the parameter's port, inside a touch gesture of its own outside an open one.
+  /// Written to the parameter's port; outside an open gesture inside one of its own, held until
+  /// the instance has processed a block with the value (at most 250 ms), as the VST3 form does.
   void onAutomationValue(int index, double value) override;
-  /// A gesture of the parameter's port opens or closes (touch, when the host offers it).
+  /// A gesture of the parameter's port opens (closing a held one first) or closes (touch, when
+  /// the host offers it).
   void onParamEdit(int index, bool begin) override;
   /// Nothing: LV2 hosts have no program list of the plug-in's.
   void onProgramChange() override {}
@@ -59,6 +63,8 @@ class CAudioWrapperLV2Editor final : public CAudioWrapperLV2::CEditorLink {
  private:
   // Writes the port value of automation value value of parameter index.
   void writePort(int index, double value);
+  // Tells the host that the port of parameter index is touched or released.
+  void touchPort(int index, bool grabbed);
   // Tells the host the main window's size through ui:resize.
   void reportSize(int width, int height);
   static void onMainWindowSized(void* editor, int width, int height);
@@ -69,6 +75,7 @@ class CAudioWrapperLV2Editor final : public CAudioWrapperLV2::CEditorLink {
   const LV2UI_Touch* touch;
   const LV2UI_Resize* resize;
   CPluginEditorInterface editor;
+  CHeldEditGestures heldGestures;
   bool isLinked = false;
   // Per host-automation parameter: the gestures open, and the port value written or told last.
   CArray<int, 32> openGestures;
