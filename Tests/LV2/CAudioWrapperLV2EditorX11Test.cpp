@@ -5,13 +5,9 @@
 // its port inside a touch gesture, a port event moves the knob, and cleanup leaves nothing.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,10 +23,7 @@
 #include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Audio/LV2/CAudioWrapperLV2Editor.h"
 #include "Audio/LV2/CAudioWrapperLV2Ports.h"
-#include "Core/Application.h"
-#include "Core/CAppData.h"
-#include "Core/CApplication.h"
-#include "Core/StreamTestSupport.h"
+#include "ModuleApplication.h"
 #include "Platform/CIdleMainLoopDriver.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
@@ -41,6 +34,7 @@
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11Surface.h"
 #include "Platform/X11/CX11Window.h"
+#include "ServerPicture.h"
 #include "XvfbDisplay.h"
 
 namespace qen::test {
@@ -107,17 +101,10 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display.isReady()) << display.getError();
-    clean();
-    app = new CApplication;
-    CErrorCode err = app->init();
-    ASSERT_FALSE(err) << narrow(err->getLines());
-    Application = app;
-    const std::string product = "lv2-editor-" + std::to_string(getpid());
-    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
-    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    application.start("lv2-editor");
     instance = std::make_unique<CAudioWrapperLV2>(48000.0, nullptr);
-    instance->setStores(local.get(), global.get());
-    err = instance->initialise();
+    instance->setStores(application.getLocal(), application.getGlobal());
+    CErrorCode err = instance->initialise();
     ASSERT_FALSE(err) << narrow(err->getLines());
     descriptor = CAudioWrapperLV2Editor::getDescriptor(0);
     ASSERT_TRUE(descriptor);
@@ -133,17 +120,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     if (ui) descriptor->cleanup(ui);
     ui = nullptr;
     instance.reset();
-    if (app) app->release();
-    Application = nullptr;
-    clean();
-    for (const auto& store : {local.get(), global.get()}) {
-      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
-      if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-  }
-  static void clean() {
-    CObject::SharedObject.reset();
-    CObject::Creators.clear();
+    application.stop();
   }
 
   /// Opens the UI in the host's window; the test fails when it refuses.
@@ -201,22 +178,6 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
       }
     return true;
   }
-  /// With KADRIN_INTERFACE_PICTURE set, writes what the server shows of the parent's top-left
-  /// width × height as a PPM under the suffix.
-  void writePicture(int width, int height, const char* suffix) {
-    const char* base = std::getenv("KADRIN_INTERFACE_PICTURE");
-    if (!base) return;
-    const std::vector<unsigned char> pixels = display.readBack(display.getParent(), 0, 0, width, height);
-    ASSERT_EQ(pixels.size(), std::size_t(4 * width * height));
-    std::FILE* file = std::fopen((std::string(base) + suffix + ".ppm").c_str(), "wb");
-    ASSERT_TRUE(file);
-    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      const unsigned char rgb[3] = {pixels[i + 2], pixels[i + 1], pixels[i]};
-      std::fwrite(rgb, 1, 3, file);
-    }
-    std::fclose(file);
-  }
   /// The knob of the frequency in window pixels.
   CRectangle freqKnobArea() const {
     auto* knob = dynamic_cast<CView*>(
@@ -268,8 +229,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
   CManualMainLoopDriver* manual = new CManualMainLoopDriver;  // owned by loop
   CMainLoop loop{std::unique_ptr<CMainLoopDriver>(manual)};
   CMainLoop::CScopedMain scopedMain{loop};
-  CApplication* app = nullptr;
-  std::unique_ptr<CAppData> local, global;
+  CModuleApplication application;
   std::unique_ptr<CAudioWrapperLV2> instance;
   const LV2UI_Descriptor* descriptor = nullptr;
   const LV2UI_Idle_Interface* idle = nullptr;
@@ -291,7 +251,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, DrawsEveryPixelOfItsFixedSizeWindowInsideTheH
   EXPECT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }))
       << "every pixel of the window is the interface's own";
   EXPECT_EQ(lastIdle, 0) << "open";
-  writePicture(446, 163, "-lv2");
+  writeServerPicture(display, display.getParent(), 446, 163, "-lv2");
   EXPECT_TRUE(host->calls.empty()) << "opening writes no port";
 }
 

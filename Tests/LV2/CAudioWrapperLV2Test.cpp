@@ -4,12 +4,9 @@
 // interface, which refuses what it cannot load with a message and keeps what it has.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,10 +24,8 @@
 #include "Audio/CDSPBlockManager.h"
 #include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Audio/LV2/CAudioWrapperLV2Ports.h"
-#include "Core/Application.h"
-#include "Core/CAppData.h"
-#include "Core/CApplication.h"
 #include "Core/StreamTestSupport.h"
+#include "ModuleApplication.h"
 
 namespace qen::test {
 namespace {
@@ -109,30 +104,13 @@ class AudioWrapperLV2 : public ::testing::Test {
   static constexpr int MaxBlock = 4096;
 
   void SetUp() override {
-    clean();
-    app = new CApplication;
-    CErrorCode err = app->init();
-    ASSERT_FALSE(err) << linesOf(std::move(err));
-    Application = app;
-    const std::string product = "lv2-wrapper-" + std::to_string(getpid());
-    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
-    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    application.start("lv2-wrapper");
     wrapper = makeInstance();
     ASSERT_NE(wrapper, nullptr);
   }
   void TearDown() override {
     instances.clear();
-    if (app) app->release();
-    Application = nullptr;
-    clean();
-    for (const auto& store : {local.get(), global.get()}) {
-      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
-      if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-  }
-  static void clean() {
-    CObject::SharedObject.reset();
-    CObject::Creators.clear();
+    application.stop();
   }
 
   /// A new initialised instance with its ports connected to this fixture's buffers (each
@@ -140,7 +118,7 @@ class AudioWrapperLV2 : public ::testing::Test {
   CRecordingWrapperLV2* makeInstance() {
     auto instance = std::make_unique<CInstance>();
     instance->wrapper.reset(new CRecordingWrapperLV2(48000.0, features.get()));
-    instance->wrapper->setStores(local.get(), global.get());
+    instance->wrapper->setStores(application.getLocal(), application.getGlobal());
     CErrorCode err = instance->wrapper->initialise();
     EXPECT_FALSE(err) << linesOf(std::move(err));
     if (err) return nullptr;
@@ -203,8 +181,7 @@ class AudioWrapperLV2 : public ::testing::Test {
   };
 
   CTestHostFeatures features{MaxBlock};
-  CApplication* app = nullptr;
-  std::unique_ptr<CAppData> local, global;
+  CModuleApplication application;
   std::vector<std::unique_ptr<CInstance>> instances;
   std::map<CRecordingWrapperLV2*, std::vector<float>*> controlsOf;
   CRecordingWrapperLV2* wrapper = nullptr;

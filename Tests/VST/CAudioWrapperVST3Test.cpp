@@ -3,10 +3,7 @@
 // texts, and the latency notice a host's query resets.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -22,10 +19,8 @@
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "AllocationCounter.h"
-#include "Core/Application.h"
-#include "Core/CAppData.h"
-#include "Core/CApplication.h"
 #include "Core/StreamTestSupport.h"
+#include "ModuleApplication.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 
@@ -53,16 +48,9 @@ class CRecordingWrapperVST3 : public CAudioWrapperVST3 {
 class AudioWrapperVST3 : public ::testing::Test {
  protected:
   void SetUp() override {
-    clean();
-    app = new CApplication;
-    CErrorCode err = app->init();
-    ASSERT_FALSE(err) << linesOf(std::move(err));
-    Application = app;
-    const std::string product = "vst3-wrapper-" + std::to_string(getpid());
-    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
-    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    application.start("vst3-wrapper");
     wrapper = new CRecordingWrapperVST3;
-    wrapper->setStores(local.get(), global.get());
+    wrapper->setStores(application.getLocal(), application.getGlobal());
     ASSERT_EQ(wrapper->initialize(nullptr), kResultOk);
   }
   void TearDown() override {
@@ -70,22 +58,11 @@ class AudioWrapperVST3 : public ::testing::Test {
       wrapper->terminate();
       wrapper->release();
     }
-    if (app) app->release();
-    Application = nullptr;
-    clean();
-    for (const auto& store : {local.get(), global.get()}) {
-      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
-      if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-  }
-  static void clean() {
-    CObject::SharedObject.reset();
-    CObject::Creators.clear();
+    application.stop();
   }
 
-  CApplication* app = nullptr;
+  CModuleApplication application;
   CRecordingWrapperVST3* wrapper = nullptr;
-  std::unique_ptr<CAppData> local, global;
 };
 
 TEST_F(AudioWrapperVST3, ALatencyQueryResetsTheLatencyNotice) {

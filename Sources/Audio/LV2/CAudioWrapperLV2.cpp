@@ -72,13 +72,6 @@ const void* lv2ExtensionData(const char* uri) {
   return nullptr;
 }
 
-// The feature of uri among features, or null.
-void* featureData(const LV2_Feature* const* features, const char* uri) {
-  for (int i = 0; features && features[i]; ++i)
-    if (features[i]->URI && std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
-  return nullptr;
-}
-
 }  // namespace
 
 const LV2_Descriptor* CAudioWrapperLV2::getDescriptor(std::uint32_t index) {
@@ -100,6 +93,12 @@ const LV2_Descriptor* CAudioWrapperLV2::getDescriptor(std::uint32_t index) {
     DescriptorMade = true;
   }
   return &Descriptor;
+}
+
+void* CAudioWrapperLV2::featureData(const LV2_Feature* const* features, const char* uri) noexcept {
+  for (int i = 0; features && features[i]; ++i)
+    if (features[i]->URI && std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+  return nullptr;
 }
 
 CString CAudioWrapperLV2::stateKeyOf(const CString& pluginUri) { return pluginUri + "#state"; }

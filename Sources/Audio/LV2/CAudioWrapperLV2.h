@@ -52,6 +52,9 @@ class CAudioWrapperLV2 : public CAudioWrapper {
   /// The descriptor of the plug-in, made on the first call from the shared tree's "project"
   /// ("plugin-uri-lv2"); null for another index, or without a shared tree or the attribute.
   static const LV2_Descriptor* getDescriptor(std::uint32_t index);
+  /// The data of the feature uri among a host's features (null-terminated, may be null); null
+  /// when it is not there.
+  static void* featureData(const LV2_Feature* const* features, const char* uri) noexcept;
   /// The URI of the key under which the state block is saved.
   static CString stateKeyOf(const CString& pluginUri);
   /// The URI of the plug-in's editor, its LV2 UI.

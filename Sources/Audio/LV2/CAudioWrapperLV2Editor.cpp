@@ -28,24 +28,12 @@ bool DescriptorMade = false;
 
 CAudioWrapperLV2Editor* editorOf(LV2UI_Handle handle) { return static_cast<CAudioWrapperLV2Editor*>(handle); }
 
-// The feature of uri among features, or null; present reports whether the host gave it at all.
-void* featureData(const LV2_Feature* const* features, const char* uri, bool* present = nullptr) {
-  for (int i = 0; features && features[i]; ++i)
-    if (features[i]->URI && std::strcmp(features[i]->URI, uri) == 0) {
-      if (present) *present = true;
-      return features[i]->data;
-    }
-  if (present) *present = false;
-  return nullptr;
-}
-
 LV2UI_Handle uiInstantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                            LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
   CFPUState guard;
-  bool hasParent = false;
-  void* parent = featureData(features, LV2_UI__parent, &hasParent);
-  auto* instance = static_cast<CAudioWrapperLV2*>(featureData(features, LV2_INSTANCE_ACCESS_URI));
-  if (!hasParent || !instance || !write || !widget) {
+  void* parent = CAudioWrapperLV2::featureData(features, LV2_UI__parent);
+  auto* instance = static_cast<CAudioWrapperLV2*>(CAudioWrapperLV2::featureData(features, LV2_INSTANCE_ACCESS_URI));
+  if (!parent || !instance || !write || !widget) {
     QEN_ERR({}, getFullName(),
             "@qenstr_CAudioWrapperLV2Editor_instantiate_NoFeature The host gave no parent window, no instance access "
             "or no write function: the editor cannot open.")
@@ -53,8 +41,9 @@ LV2UI_Handle uiInstantiate(const LV2UI_Descriptor*, const char*, const char*, LV
     return nullptr;
   }
   auto editor = std::make_unique<CAudioWrapperLV2Editor>(
-      *instance, write, controller, static_cast<const LV2UI_Touch*>(featureData(features, LV2_UI__touch)),
-      static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize)));
+      *instance, write, controller,
+      static_cast<const LV2UI_Touch*>(CAudioWrapperLV2::featureData(features, LV2_UI__touch)),
+      static_cast<const LV2UI_Resize*>(CAudioWrapperLV2::featureData(features, LV2_UI__resize)));
   if (!editor->open(parent)) return nullptr;
   *widget = reinterpret_cast<LV2UI_Widget>(editor->getWindowId());
   return editor.release();
