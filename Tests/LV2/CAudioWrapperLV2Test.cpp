@@ -4,12 +4,9 @@
 // interface, which refuses what it cannot load with a message and keeps what it has.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,17 +17,18 @@
 #include <lv2/parameters/parameters.h>
 
 #include "AllocationCounter.h"
+#include "RecordingWrapper.h"
+#include "EmbeddedApplication.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CDSPBlockManager.h"
 #include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Audio/LV2/CAudioWrapperLV2Ports.h"
-#include "Core/Application.h"
-#include "Core/CAppData.h"
-#include "Core/CApplication.h"
 #include "Core/StreamTestSupport.h"
+#include "Platform/CMainLoop.h"
 
 namespace qen::test {
 namespace {
@@ -85,20 +83,7 @@ class CTestHostFeatures {
 };
 
 // Records the automation events the wrapper applies.
-class CRecordingWrapperLV2 : public CAudioWrapperLV2 {
- public:
-  using CAudioWrapperLV2::CAudioWrapperLV2;
-  void handleExtEventAutomation(const CExtEvent& event) override {
-    events.push_back(event);
-    CAudioWrapperLV2::handleExtEventAutomation(event);
-  }
-  /// Element 0 of a wrapper parameter's current values.
-  double value(const char* fullName) const {
-    CAudioParamSync sync(getCollector()->getParam(fullName), nullptr);
-    return sync.getStorage().getElementValue(0, 0, -1.0);
-  }
-  std::vector<CExtEvent> events;
-};
+using CRecordingWrapperLV2 = CRecordingWrapper<CAudioWrapperLV2>;
 
 // Port indices of the host-automation list (Bypass, Period, Duratn, Freq, Gain, Variatn, Signal).
 constexpr int Bypass = 0, Period = 1, Gain = 4, Signal = 6;
@@ -109,38 +94,18 @@ class AudioWrapperLV2 : public ::testing::Test {
   static constexpr int MaxBlock = 4096;
 
   void SetUp() override {
-    clean();
-    app = new CApplication;
-    CErrorCode err = app->init();
-    ASSERT_FALSE(err) << linesOf(std::move(err));
-    Application = app;
-    const std::string product = "lv2-wrapper-" + std::to_string(getpid());
-    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
-    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    ASSERT_EQ(application.start("lv2-wrapper"), "<success>");
     wrapper = makeInstance();
     ASSERT_NE(wrapper, nullptr);
   }
-  void TearDown() override {
-    instances.clear();
-    if (app) app->release();
-    Application = nullptr;
-    clean();
-    for (const auto& store : {local.get(), global.get()}) {
-      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
-      if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-  }
-  static void clean() {
-    CObject::SharedObject.reset();
-    CObject::Creators.clear();
-  }
+  void TearDown() override { instances.clear(); }
 
   /// A new initialised instance with its ports connected to this fixture's buffers (each
   /// instance its own), the controls at the defaults the bundle declares.
   CRecordingWrapperLV2* makeInstance() {
     auto instance = std::make_unique<CInstance>();
     instance->wrapper.reset(new CRecordingWrapperLV2(48000.0, features.get()));
-    instance->wrapper->setStores(local.get(), global.get());
+    instance->wrapper->setStores(application.getLocal(), application.getGlobal());
     CErrorCode err = instance->wrapper->initialise();
     EXPECT_FALSE(err) << linesOf(std::move(err));
     if (err) return nullptr;
@@ -203,8 +168,7 @@ class AudioWrapperLV2 : public ::testing::Test {
   };
 
   CTestHostFeatures features{MaxBlock};
-  CApplication* app = nullptr;
-  std::unique_ptr<CAppData> local, global;
+  CEmbeddedApplication application;
   std::vector<std::unique_ptr<CInstance>> instances;
   std::map<CRecordingWrapperLV2*, std::vector<float>*> controlsOf;
   CRecordingWrapperLV2* wrapper = nullptr;
@@ -357,6 +321,30 @@ TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
   EXPECT_EQ(saved(other), before);
   other->deactivate();
   wrapper->deactivate();
+}
+
+// The editor hears, on the main thread, of the framework's edits meant for the host, so it can
+// move the host's ports: a value the interface side sets, a gesture, a program change.
+TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
+  struct CRecordingLink : CAudioWrapperLV2::CEditorLink {
+    void onAutomationValue(int index, double value) override { calls.push_back("value " + std::to_string(index) + " " + std::to_string(value)); }
+    void onParamEdit(int index, bool begin) override { calls.push_back((begin ? "begin " : "end ") + std::to_string(index)); }
+    void onProgramChange() override { calls.push_back("program"); }
+    std::vector<std::string> calls;
+  } link;
+  CMainLoop::getMain().pump();  // this thread is the main thread
+  EXPECT_EQ(wrapper->setEditorLink(&link), nullptr);
+  CAudioParam* gain = wrapper->getCollector()->getParam(GainName);
+  wrapper->beginParamEdit(gain, 0, 0);
+  gain->setSingleElement(std::pow(10.0, -6.0 / 20.0), nullptr, nullptr);
+  wrapper->endParamEdit(gain, 0, 0);
+  const double automation = wrapper->getExtParamList()->getCount() > Gain ? (*wrapper->getExtParamList())[Gain]->getLastAutomationValue() : -1.0;
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"begin 4", "value 4 " + std::to_string(automation), "end 4"}));
+  EXPECT_NEAR(CAudioWrapperLV2Ports::portValueOf(*(*wrapper->getExtParamList())[Gain], automation), -6.0, 1e-9);
+  EXPECT_EQ(wrapper->setEditorLink(nullptr), &link);
+  link.calls.clear();
+  gain->setSingleElement(1.0, nullptr, nullptr);
+  EXPECT_TRUE(link.calls.empty());
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "AllocationCounter.h"
+#include "RecordingWrapper.h"
+#include "EmbeddedApplication.h"
 #include "Core/Application.h"
 #include "Core/CAppData.h"
 #include "Core/CApplication.h"
@@ -36,33 +38,14 @@ namespace qen::test {
 namespace {
 
 // Records the automation events the wrapper applies.
-class CRecordingWrapperVST3 : public CAudioWrapperVST3 {
- public:
-  void handleExtEventAutomation(const CExtEvent& event) override {
-    events.push_back(event);
-    CAudioWrapperVST3::handleExtEventAutomation(event);
-  }
-  /// Element 0 of a wrapper parameter's current values.
-  double value(const char* fullName) const {
-    CAudioParamSync sync(getCollector()->getParam(fullName), nullptr);
-    return sync.getStorage().getElementValue(0, 0, -1.0);
-  }
-  std::vector<CExtEvent> events;
-};
+using CRecordingWrapperVST3 = CRecordingWrapper<CAudioWrapperVST3>;
 
 class AudioWrapperVST3 : public ::testing::Test {
  protected:
   void SetUp() override {
-    clean();
-    app = new CApplication;
-    CErrorCode err = app->init();
-    ASSERT_FALSE(err) << linesOf(std::move(err));
-    Application = app;
-    const std::string product = "vst3-wrapper-" + std::to_string(getpid());
-    local = std::make_unique<CAppDataLocal>("Quenvar", "Tests", product.c_str());
-    global = std::make_unique<CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
+    ASSERT_EQ(application.start("vst3-wrapper"), "<success>");
     wrapper = new CRecordingWrapperVST3;
-    wrapper->setStores(local.get(), global.get());
+    wrapper->setStores(application.getLocal(), application.getGlobal());
     ASSERT_EQ(wrapper->initialize(nullptr), kResultOk);
   }
   void TearDown() override {
@@ -70,22 +53,10 @@ class AudioWrapperVST3 : public ::testing::Test {
       wrapper->terminate();
       wrapper->release();
     }
-    if (app) app->release();
-    Application = nullptr;
-    clean();
-    for (const auto& store : {local.get(), global.get()}) {
-      const std::string folder = store ? narrow(store->getUserPath()) : std::string();
-      if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-  }
-  static void clean() {
-    CObject::SharedObject.reset();
-    CObject::Creators.clear();
   }
 
-  CApplication* app = nullptr;
+  CEmbeddedApplication application;
   CRecordingWrapperVST3* wrapper = nullptr;
-  std::unique_ptr<CAppData> local, global;
 };
 
 TEST_F(AudioWrapperVST3, ALatencyQueryResetsTheLatencyNotice) {
