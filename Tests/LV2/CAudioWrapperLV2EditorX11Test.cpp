@@ -23,7 +23,7 @@
 #include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Audio/LV2/CAudioWrapperLV2Editor.h"
 #include "Audio/LV2/CAudioWrapperLV2Ports.h"
-#include "ModuleApplication.h"
+#include "EmbeddedApplication.h"
 #include "Platform/CIdleMainLoopDriver.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
@@ -101,7 +101,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display.isReady()) << display.getError();
-    application.start("lv2-editor");
+    ASSERT_EQ(application.start("lv2-editor"), "<success>");
     instance = std::make_unique<CAudioWrapperLV2>(48000.0, nullptr);
     instance->setStores(application.getLocal(), application.getGlobal());
     CErrorCode err = instance->initialise();
@@ -120,7 +120,6 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     if (ui) descriptor->cleanup(ui);
     ui = nullptr;
     instance.reset();
-    application.stop();
   }
 
   /// Opens the UI in the host's window; the test fails when it refuses.
@@ -229,7 +228,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
   CManualMainLoopDriver* manual = new CManualMainLoopDriver;  // owned by loop
   CMainLoop loop{std::unique_ptr<CMainLoopDriver>(manual)};
   CMainLoop::CScopedMain scopedMain{loop};
-  CModuleApplication application;
+  CEmbeddedApplication application;
   std::unique_ptr<CAudioWrapperLV2> instance;
   const LV2UI_Descriptor* descriptor = nullptr;
   const LV2UI_Idle_Interface* idle = nullptr;

@@ -17,15 +17,18 @@
 #include <lv2/parameters/parameters.h>
 
 #include "AllocationCounter.h"
+#include "RecordingWrapper.h"
+#include "EmbeddedApplication.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CDSPBlockManager.h"
 #include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Audio/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/StreamTestSupport.h"
-#include "ModuleApplication.h"
+#include "Platform/CMainLoop.h"
 
 namespace qen::test {
 namespace {
@@ -80,20 +83,7 @@ class CTestHostFeatures {
 };
 
 // Records the automation events the wrapper applies.
-class CRecordingWrapperLV2 : public CAudioWrapperLV2 {
- public:
-  using CAudioWrapperLV2::CAudioWrapperLV2;
-  void handleExtEventAutomation(const CExtEvent& event) override {
-    events.push_back(event);
-    CAudioWrapperLV2::handleExtEventAutomation(event);
-  }
-  /// Element 0 of a wrapper parameter's current values.
-  double value(const char* fullName) const {
-    CAudioParamSync sync(getCollector()->getParam(fullName), nullptr);
-    return sync.getStorage().getElementValue(0, 0, -1.0);
-  }
-  std::vector<CExtEvent> events;
-};
+using CRecordingWrapperLV2 = CRecordingWrapper<CAudioWrapperLV2>;
 
 // Port indices of the host-automation list (Bypass, Period, Duratn, Freq, Gain, Variatn, Signal).
 constexpr int Bypass = 0, Period = 1, Gain = 4, Signal = 6;
@@ -104,14 +94,11 @@ class AudioWrapperLV2 : public ::testing::Test {
   static constexpr int MaxBlock = 4096;
 
   void SetUp() override {
-    application.start("lv2-wrapper");
+    ASSERT_EQ(application.start("lv2-wrapper"), "<success>");
     wrapper = makeInstance();
     ASSERT_NE(wrapper, nullptr);
   }
-  void TearDown() override {
-    instances.clear();
-    application.stop();
-  }
+  void TearDown() override { instances.clear(); }
 
   /// A new initialised instance with its ports connected to this fixture's buffers (each
   /// instance its own), the controls at the defaults the bundle declares.
@@ -181,7 +168,7 @@ class AudioWrapperLV2 : public ::testing::Test {
   };
 
   CTestHostFeatures features{MaxBlock};
-  CModuleApplication application;
+  CEmbeddedApplication application;
   std::vector<std::unique_ptr<CInstance>> instances;
   std::map<CRecordingWrapperLV2*, std::vector<float>*> controlsOf;
   CRecordingWrapperLV2* wrapper = nullptr;
@@ -334,6 +321,30 @@ TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
   EXPECT_EQ(saved(other), before);
   other->deactivate();
   wrapper->deactivate();
+}
+
+// The editor hears, on the main thread, of the framework's edits meant for the host, so it can
+// move the host's ports: a value the interface side sets, a gesture, a program change.
+TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
+  struct CRecordingLink : CAudioWrapperLV2::CEditorLink {
+    void onAutomationValue(int index, double value) override { calls.push_back("value " + std::to_string(index) + " " + std::to_string(value)); }
+    void onParamEdit(int index, bool begin) override { calls.push_back((begin ? "begin " : "end ") + std::to_string(index)); }
+    void onProgramChange() override { calls.push_back("program"); }
+    std::vector<std::string> calls;
+  } link;
+  CMainLoop::getMain().pump();  // this thread is the main thread
+  EXPECT_EQ(wrapper->setEditorLink(&link), nullptr);
+  CAudioParam* gain = wrapper->getCollector()->getParam(GainName);
+  wrapper->beginParamEdit(gain, 0, 0);
+  gain->setSingleElement(std::pow(10.0, -6.0 / 20.0), nullptr, nullptr);
+  wrapper->endParamEdit(gain, 0, 0);
+  const double automation = wrapper->getExtParamList()->getCount() > Gain ? (*wrapper->getExtParamList())[Gain]->getLastAutomationValue() : -1.0;
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"begin 4", "value 4 " + std::to_string(automation), "end 4"}));
+  EXPECT_NEAR(CAudioWrapperLV2Ports::portValueOf(*(*wrapper->getExtParamList())[Gain], automation), -6.0, 1e-9);
+  EXPECT_EQ(wrapper->setEditorLink(nullptr), &link);
+  link.calls.clear();
+  gain->setSingleElement(1.0, nullptr, nullptr);
+  EXPECT_TRUE(link.calls.empty());
 }
 
 }  // namespace

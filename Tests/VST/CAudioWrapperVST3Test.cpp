@@ -3,7 +3,10 @@
 // texts, and the latency notice a host's query resets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,8 +22,12 @@
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "AllocationCounter.h"
+#include "RecordingWrapper.h"
+#include "EmbeddedApplication.h"
+#include "Core/Application.h"
+#include "Core/CAppData.h"
+#include "Core/CApplication.h"
 #include "Core/StreamTestSupport.h"
-#include "ModuleApplication.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 
@@ -31,24 +38,12 @@ namespace qen::test {
 namespace {
 
 // Records the automation events the wrapper applies.
-class CRecordingWrapperVST3 : public CAudioWrapperVST3 {
- public:
-  void handleExtEventAutomation(const CExtEvent& event) override {
-    events.push_back(event);
-    CAudioWrapperVST3::handleExtEventAutomation(event);
-  }
-  /// Element 0 of a wrapper parameter's current values.
-  double value(const char* fullName) const {
-    CAudioParamSync sync(getCollector()->getParam(fullName), nullptr);
-    return sync.getStorage().getElementValue(0, 0, -1.0);
-  }
-  std::vector<CExtEvent> events;
-};
+using CRecordingWrapperVST3 = CRecordingWrapper<CAudioWrapperVST3>;
 
 class AudioWrapperVST3 : public ::testing::Test {
  protected:
   void SetUp() override {
-    application.start("vst3-wrapper");
+    ASSERT_EQ(application.start("vst3-wrapper"), "<success>");
     wrapper = new CRecordingWrapperVST3;
     wrapper->setStores(application.getLocal(), application.getGlobal());
     ASSERT_EQ(wrapper->initialize(nullptr), kResultOk);
@@ -58,10 +53,9 @@ class AudioWrapperVST3 : public ::testing::Test {
       wrapper->terminate();
       wrapper->release();
     }
-    application.stop();
   }
 
-  CModuleApplication application;
+  CEmbeddedApplication application;
   CRecordingWrapperVST3* wrapper = nullptr;
 };
 

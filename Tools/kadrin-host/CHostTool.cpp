@@ -109,6 +109,29 @@ bool parseNormalised(const CString& text, double& value) {
   return ok && value >= 0.0 && value <= 1.0;
 }
 
+// The input a command line asks for: a wave file, else the generated signal, with the rate and
+// the length of the render.
+struct CHostToolInput {
+  explicit CHostToolInput(const CHostToolSettings& settings)
+      : generator(settings.signal, settings.channels, settings.sampleRate, settings.frequency, settings.levelDb),
+        sampleRate(settings.sampleRate),
+        length(std::llround(settings.duration * settings.sampleRate)) {}
+  CErrorCode open(const CHostToolSettings& settings) {
+    if (settings.inputFile.isEmpty()) return {};
+    if (auto err = file.open(settings.inputFile)) return err;
+    source = &file;
+    sampleRate = file.getSampleRate();
+    length = settings.durationGiven ? std::llround(settings.duration * sampleRate) : file.getFrameCount();
+    return {};
+  }
+
+  CHostWaveSource file;
+  CHostSignalGenerator generator;
+  CHostAudioSource* source = &generator;
+  double sampleRate;
+  long long length;
+};
+
 }  // namespace
 
 CErrorCode CHostTool::declareArguments(CArguments& args) {
@@ -418,18 +441,11 @@ CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
       return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = prepareInstance(settings, plugin)) return QEN_ERR(std::move(err), getFullName(), "");
 
-    CHostWaveSource file;
-    CHostSignalGenerator generator(settings.signal, settings.channels, settings.sampleRate, settings.frequency,
-                                   settings.levelDb);
-    CHostAudioSource* source = &generator;
-    double sampleRate = settings.sampleRate;
-    long long length = std::llround(settings.duration * sampleRate);
-    if (!settings.inputFile.isEmpty()) {
-      if (auto err = file.open(settings.inputFile)) return QEN_ERR(std::move(err), getFullName(), "");
-      source = &file;
-      sampleRate = file.getSampleRate();
-      length = settings.durationGiven ? std::llround(settings.duration * sampleRate) : file.getFrameCount();
-    }
+    CHostToolInput input(settings);
+    if (auto err = input.open(settings)) return QEN_ERR(std::move(err), getFullName(), "");
+    CHostAudioSource* source = input.source;
+    const double sampleRate = input.sampleRate;
+    const long long length = input.length;
     std::vector<CHostAutomationPoint> points;
     if (auto err = resolveAutomation(settings, plugin, sampleRate, points)) return QEN_ERR(std::move(err), getFullName(), "");
 
@@ -491,18 +507,11 @@ void CHostTool::printLV2List(const CHostLV2Plugin& plugin) {
 }
 
 CErrorCode CHostTool::executeLV2(const CHostToolSettings& settings) {
-  CHostWaveSource file;
-  CHostSignalGenerator generator(settings.signal, settings.channels, settings.sampleRate, settings.frequency,
-                                 settings.levelDb);
-  CHostAudioSource* source = &generator;
-  double sampleRate = settings.sampleRate;
-  long long length = std::llround(settings.duration * sampleRate);
-  if (!settings.inputFile.isEmpty()) {
-    if (auto err = file.open(settings.inputFile)) return QEN_ERR(std::move(err), getFullName(), "");
-    source = &file;
-    sampleRate = file.getSampleRate();
-    length = settings.durationGiven ? std::llround(settings.duration * sampleRate) : file.getFrameCount();
-  }
+  CHostToolInput input(settings);
+  if (auto err = input.open(settings)) return QEN_ERR(std::move(err), getFullName(), "");
+  CHostAudioSource* source = input.source;
+  const double sampleRate = input.sampleRate;
+  const long long length = input.length;
   CHostLV2Plugin plugin;
   if (auto err = plugin.open(settings.bundle, settings.className, sampleRate, settings.render.blockSize))
     return QEN_ERR(std::move(err), getFullName(), "");

@@ -308,26 +308,27 @@ float CAudioWrapperLV2::getSeenPortValue(int index) const noexcept {
 
 void CAudioWrapperLV2::setAutomationValue(int index, double value) {
   if (!wrapperInitialised) return;
-  interfaceThread.call([this, index, value] {
-    if (CEditorLink* link = editorLink.load(std::memory_order_acquire)) link->onAutomationValue(index, value);
-  });
+  tellEditor([index, value](CEditorLink& link) { link.onAutomationValue(index, value); });
 }
 
 void CAudioWrapperLV2::updateProgramDisplay() {
-  interfaceThread.call([this] {
-    if (CEditorLink* link = editorLink.load(std::memory_order_acquire)) link->onProgramChange();
-  });
+  tellEditor([](CEditorLink& link) { link.onProgramChange(); });
 }
 
 void CAudioWrapperLV2::performBeginParamEdit(int index) {
-  interfaceThread.call([this, index] {
-    if (CEditorLink* link = editorLink.load(std::memory_order_acquire)) link->onParamEdit(index, true);
-  });
+  tellEditor([index](CEditorLink& link) { link.onParamEdit(index, true); });
 }
 
 void CAudioWrapperLV2::performEndParamEdit(int index) {
-  interfaceThread.call([this, index] {
-    if (CEditorLink* link = editorLink.load(std::memory_order_acquire)) link->onParamEdit(index, false);
+  tellEditor([index](CEditorLink& link) { link.onParamEdit(index, false); });
+}
+
+void CAudioWrapperLV2::tellEditor(std::function<void(CEditorLink&)> call) {
+  // Without an editor the host hears of the framework's edits through nothing but the state:
+  // nothing is posted, so nothing waits in a main loop an LV2 host without an editor never runs.
+  if (!editorLink.load(std::memory_order_acquire)) return;
+  interfaceThread.call([this, call = std::move(call)] {
+    if (CEditorLink* link = editorLink.load(std::memory_order_acquire)) call(*link);
   });
 }
 

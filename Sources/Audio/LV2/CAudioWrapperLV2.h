@@ -10,6 +10,7 @@
 // host's ports with its write function.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
@@ -106,6 +107,8 @@ class CAudioWrapperLV2 : public CAudioWrapper {
   void readFeatures(const LV2_Feature* const* features);
   // Writes a message line to the host's log when it gave one, else to the framework's log.
   void logMessage(bool isError, const CString& text);
+  // Runs call with the editor's link on the main thread, when an editor installed one.
+  void tellEditor(std::function<void(CEditorLink&)> call);
   // Hands changed control port values to the wrapper as automation. // audio thread
   void takeControlChanges() noexcept;
 
