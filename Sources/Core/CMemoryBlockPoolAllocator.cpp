@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/CHostHeldCount.h"
 #include "Core/InitOrder.h"
 
 namespace qen {
@@ -156,6 +157,9 @@ void CMemoryBlockPool::setup(int k) {
 }
 
 CMemoryBlockPool::~CMemoryBlockPool() {
+  // A host exiting with objects of the module still alive may release them later (or still be
+  // processing): their blocks, and every block they reach, stay valid.
+  if (CHostHeldCount::anyAlive()) return;
   while (chunkList) {
     void* previous;
     std::memcpy(&previous, chunkList, sizeof previous);

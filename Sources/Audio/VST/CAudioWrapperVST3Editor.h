@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Core/CErrorCode.h"
+#include "Core/CHostHeldCount.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace qen {
@@ -20,7 +21,7 @@ class CWindowRenderer;
 /// the interface thread, under the floating-point guard. Attached, the process's main loop runs
 /// on the run loop of the host's frame (see CHostRunLoopLease), and the interface's windows live
 /// on a display connection of the view's own (an X connection), watched by that loop.
-class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
+class CAudioWrapperVST3Editor : private CHostHeldCount, public Steinberg::Vst::EditorView {
  public:
   /// What opens the display of one interface tree (the root's "PlatformDisplay"): by default an
   /// X connection to $DISPLAY. Null leaves the tree without one, its windows then come from the
