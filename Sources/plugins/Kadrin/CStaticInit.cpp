@@ -31,7 +31,7 @@ CStaticInit::CStaticInit() {
 CStaticInit::~CStaticInit() {
   // A host exiting with effects, views or the factory still alive may release them after this
   // (or still be processing): the application and the shared tree they stand on stay.
-  if (CHostHeldCount::anyAlive()) {
+  if (CHostHeldCount::beginStaticTeardown()) {
     SharedTreeLeftInPlace = CObject::SharedObject.detach();
     return;
   }
