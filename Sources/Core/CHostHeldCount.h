@@ -21,7 +21,8 @@ class CHostHeldCount {
   /// True while any host-held object lives.
   static bool anyAlive() noexcept { return Count.load(std::memory_order_acquire) > 0; }
   /// Called by the first static object of the module to end: when host-held objects are alive,
-  /// released blocks are kept from now on. Returns whether they are.
+  /// released blocks are kept from now on and the module stays mapped, also through a later
+  /// dlclose. Returns whether they are.
   static bool beginStaticTeardown() noexcept;
   /// True once the static teardown began with host-held objects alive: released blocks stay
   /// valid for the rest of the process. // audio thread

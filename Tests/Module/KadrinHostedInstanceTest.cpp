@@ -12,10 +12,10 @@
 
 #include "Audio/CAudioPreset.h"
 #include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
+#include "PresetBlock.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostOwnedInterface.h"
 #include "kadrin-host/CHostParameterChanges.h"
@@ -83,14 +83,14 @@ std::string withUnknownKeys(const std::string& state, int count, int tag) {
     CAudioPresetItem& item = preset.items[CString((std::string(key) + filler).c_str())];
     item.allocinit(8);
   }
-  CWriteSeqBuffer written(65536), block(65536);
-  EXPECT_FALSE(preset.exportData(written));
-  CByteBuffer bytes;
-  EXPECT_FALSE(written.moveToBuffer(bytes));
-  EXPECT_FALSE(block.writeCompressedData(bytes, CompressedDataTag::Preset));
-  EXPECT_FALSE(block.moveToBuffer(bytes));
-  return std::string(reinterpret_cast<const char*>(bytes.getData()), std::size_t(bytes.getCapacity()));
+  return presetBlockOf(preset);
 }
+
+#ifdef KADRIN_ALLOCATOR_PASSTHROUGH
+constexpr bool ResidentSizeTellsGrowth = false;
+#else
+constexpr bool ResidentSizeTellsGrowth = true;
+#endif
 
 // The resident size of this process in bytes.
 long long residentBytes() {
@@ -365,7 +365,8 @@ TEST(KadrinHostedInstance, StatesWhoseKeysNameNoParameterLeaveNothingBehind) {
       ASSERT_EQ(setStateOf(kadrin.component, state), row.result) << "load " << load;
       if (load == 0) first = residentBytes();
     }
-    EXPECT_LT(residentBytes() - first, 3 << 20) << "grown after the first state";
+    // Under AddressSanitizer freed memory waits in its quarantine: the size tells nothing there.
+    if (ResidentSizeTellsGrowth) EXPECT_LT(residentBytes() - first, 3 << 20) << "grown after the first state";
     EXPECT_NEAR(kadrin.controller->getParamNormalized(3), freq, 1e-9);
     EXPECT_EQ(stateOf(kadrin.component), saved) << "the unknown keys are not saved back";
   }
