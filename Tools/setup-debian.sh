@@ -7,7 +7,9 @@ packages=(cmake ninja-build g++ clang pkg-config zlib1g-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core libpixman-1-dev libfftw3-dev
           libx11-dev libxext-dev libxrandr-dev libxkbcommon-dev xvfb libxtst-dev xclip openbox
-          lv2-dev liblilv-dev lilv-utils sordi)
+          lv2-dev liblilv-dev lilv-utils sordi
+          # pluginval, which CI runs on the bundle
+          xauth libasound2 libfreetype6 libfontconfig1)
 # Only the VST3 SDK sources are wanted from this one, not the rest of JUCE.
 sdk_packages=(juce-modules-source-data)
 

@@ -11,6 +11,7 @@
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamUndoData.h"
 #include "Audio/CAudioParamUpdateData.h"
+#include "Audio/ParamDefinitionLookup.h"
 #include "Core/CObject.h"
 
 namespace qen {
@@ -183,19 +184,10 @@ bool CAudioParam::forceDefined(const CStructArray<CPair<CString, CString>, 32>& 
                                const CAudioParamDist& dist) {
   CAudioParamSync local(this, &sync);
   if (info) return true;
-  const CString& fullName = getName();
-  for (int i = 0; i < prefixes.getItemCount(); ++i) {
-    const CString& prefix = prefixes[i].first;
-    const int length = prefix.getLength();
-    if (fullName.getLength() < length || fullName.substr(0, length) != prefix) continue;
-    const CString definitionName = prefixes[i].second + fullName.substr(length);
-    CObject* shared = CObject::SharedObject.get();
-    auto* definition = shared ? dynamic_cast<CAudioParamDef*>(shared->findObject(definitionName)) : nullptr;
-    if (!definition) continue;
-    assignParamInfo(definition->getParamInfo(), &local, dist);
-    return true;
-  }
-  return false;
+  CAudioParamDef* definition = findParamDefinition(prefixes, getName());
+  if (!definition) return false;
+  assignParamInfo(definition->getParamInfo(), &local, dist);
+  return true;
 }
 
 void CAudioParam::setLocked(bool locked, CAudioParamSync* sync) {

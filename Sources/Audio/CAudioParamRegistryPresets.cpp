@@ -14,11 +14,16 @@
 #include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioParamUndoData.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
+#include "Audio/ParamDefinitionLookup.h"
 #include "Core/CMemoryReader.h"
 
 namespace qen {
 
 namespace {
+
+// The most items of one preset that name no parameter and no definition: such items are passed
+// over, and a preset with more of them is refused.
+constexpr int MaxUnknownItems = 1024;
 
 // value rounded to the nearest integer, halves away from zero, within the int range.
 int roundedIndex(double value) {
@@ -54,10 +59,23 @@ CAudioParamUndoData* CAudioParamRegistry::makeUndoRecord(const CString& name) co
 CErrorCode CAudioParamRegistry::resolveItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults,
                                              bool withPersistent, const CAudioParamDist& dist, int group,
                                              CArray<CResolvedItem, 48>& resolved) {
+  int unknown = 0;
   for (auto it = items.begin(); it != items.end(); ++it) {
     auto* node = paramMap.findNode(it.key());
     if (!node && collector) {
-      collector->getParam(hierarchyPrefix + it.key());
+      // A key that names neither a parameter nor a definition (another plug-in's, a newer
+      // version's, a damaged file's) would only make a parameter that nothing ever uses or
+      // removes: it is passed over, and a preset made mostly of such keys is refused.
+      const CString fullName = hierarchyPrefix + it.key();
+      if (!collector->findParam(fullName) && !findParamDefinition(nameRemaps, fullName)) {
+        if (++unknown > MaxUnknownItems)
+          return QEN_ERR({}, getFullName(),
+                         "@qenstr_CAudioParamRegistry_resolveItems_TooManyUnknownItems The preset holds more than %1 "
+                         "items that name no parameter.",
+                         CString::itos(MaxUnknownItems, 0, 10));
+        continue;
+      }
+      collector->getParam(fullName);
       processParamMap();
       node = paramMap.findNode(it.key());
     }

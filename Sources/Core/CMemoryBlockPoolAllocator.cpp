@@ -5,7 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/CHostHeldCount.h"
 #include "Core/InitOrder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KADRIN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KADRIN_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef KADRIN_LEAK_CHECKED
+#define KADRIN_LEAK_CHECKED 0
+#endif
+#if KADRIN_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace qen {
 
@@ -33,6 +48,18 @@ inline bool observe(CMemoryBlockPoolAllocator::Request request) noexcept {
 void* systemAlloc(std::size_t n) noexcept {
   if (!observe(CMemoryBlockPoolAllocator::Request::SystemHeap)) return nullptr;
   return std::malloc(n);
+}
+
+// A block kept at exit that nothing may point to any more is no leak.
+inline void keptForLateReaders(const void* block) noexcept {
+#if KADRIN_LEAK_CHECKED
+  if (block && static_cast<const unsigned char*>(block)[-1] == CMemoryBlockPoolAllocator::LargeBlockMark) {
+    const auto* start = static_cast<const unsigned char*>(block);
+    __lsan_ignore_object(start - 10 - start[-10]);
+  }
+#else
+  (void)block;
+#endif
 }
 
 void* allocateLarge(std::uint64_t n) noexcept {
@@ -156,6 +183,9 @@ void CMemoryBlockPool::setup(int k) {
 }
 
 CMemoryBlockPool::~CMemoryBlockPool() {
+  // A host exiting with objects of the module still alive may release them later (or still be
+  // processing): their blocks, and every block they reach, stay valid.
+  if (CHostHeldCount::keepsReleasedBlocks()) return;
   while (chunkList) {
     void* previous;
     std::memcpy(&previous, chunkList, sizeof previous);
@@ -266,6 +296,12 @@ void* CMemoryBlockPoolAllocator::allocmem(std::uint64_t n) noexcept {
 }
 
 void CMemoryBlockPoolAllocator::freemem_inner(void* p) noexcept {
+  // The module's static teardown began while a host still held its objects: the block stays as
+  // it is, since they (or static objects ended meanwhile) may still read it.
+  if (CHostHeldCount::keepsReleasedBlocks()) {
+    keptForLateReaders(p);
+    return;
+  }
   auto* block = static_cast<unsigned char*>(p);
   const std::uint8_t k = block[-1];
   if (k == LargeBlockMark) {

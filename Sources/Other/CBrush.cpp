@@ -11,6 +11,11 @@ namespace qen {
 
 namespace {
 
+// The narrowest nominal width above 0: the line drawer stamps every quarter of the width, so a
+// narrower brush would put millions of stamps on a short stroke. A width of 0 (or one the drawer
+// takes as 0: negative, not a number) stamps only the ends.
+constexpr double MinNominalWidth = 1.0 / 16;
+
 CErrorCode damaged(const char* what) {
   return QEN_ERR({}, getFullName(), "@qenstr_CBrush_readFromStream_Damaged Damaged brush: %1.", what);
 }
@@ -53,6 +58,8 @@ CErrorCode CBrush::readFromStream(CInputStream& stream) {
     if (auto e = stream.readDouble(nominalWidth)) return QEN_ERR(std::move(e), getFullName(), "");
     if (auto e = stream.readInt32(precision)) return QEN_ERR(std::move(e), getFullName(), "");
     if (auto e = stream.readInt32(variantCount)) return QEN_ERR(std::move(e), getFullName(), "");
+    if (nominalWidth > 0.0 && nominalWidth < MinNominalWidth)
+      return damaged("nominal width above 0 but below 1/16 of a pixel");
     if (precision < 0 || precision > MaxPrecision) return damaged("sub-pixel precision out of range");
 
     int chosen = -1;

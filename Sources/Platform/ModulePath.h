@@ -8,6 +8,10 @@ namespace qen {
 /// of that module), symbolic links resolved; empty when the system cannot tell.
 std::string getModuleFilePath(const void* address);
 
+/// Keeps the shared object that holds address mapped for the rest of the process: a later
+/// dlclose of it no longer unloads it. False when the system cannot tell the module.
+bool keepModuleLoaded(const void* address);
+
 /// The bundle folder of a module file: the folder three levels up from it
 /// ("X.vst3/Contents/x86_64-linux/X.so" gives "X.vst3"); empty when the path is too short.
 std::string getBundlePathOfModule(const std::string& moduleFile);

@@ -246,7 +246,7 @@ TEST_F(CAudioParamRegistryPresetsTest, PersistentAndUnstoredParametersFollowThei
   EXPECT_EQ(current(meter, 0), (Values{5}));
 }
 
-TEST_F(CAudioParamRegistryPresetsTest, AnItemForAMissingParameterMakesAndDefinesIt) {
+TEST_F(CAudioParamRegistryPresetsTest, AnItemForAMissingParameterMakesAndDefinesItAndOneNamingNothingMakesNothing) {
   CAudioParamRegistry* reg = master();
   definition("extra", 1);
   ASSERT_EQ(collector->findParam("plugin.modMain.modKadrinModule.extra"), nullptr);
@@ -254,9 +254,30 @@ TEST_F(CAudioParamRegistryPresetsTest, AnItemForAMissingParameterMakesAndDefines
   CAudioParam* extra = collector->findParam("plugin.modMain.modKadrinModule.extra");
   ASSERT_NE(extra, nullptr);
   EXPECT_EQ(current(extra, 0), (Values{42}));
-  CAudioParam* ghost = collector->findParam("plugin.modMain.modKadrinModule.ghost");
-  ASSERT_NE(ghost, nullptr);  // made, but without a definition nothing applies
-  EXPECT_EQ(ghost->getInfo(), nullptr);
+  // No definition names it: a parameter of it would stay for the instance's life, unused.
+  EXPECT_EQ(collector->findParam("plugin.modMain.modKadrinModule.ghost"), nullptr);
+}
+
+TEST_F(CAudioParamRegistryPresetsTest, APresetOrBankWithTooManyItemsNamingNothingIsRefusedWhole) {
+  CAudioParamRegistry* reg = master();
+  const Snapshot before = snapshot(reg);
+  auto withUnknown = [](const char* name, int count) {
+    ModuleValues values{{"period", 7}};
+    for (int i = 0; i < count; ++i) values["unknown" + std::to_string(i)] = i;
+    return modulePreset(name, values);
+  };
+  const std::string refused = "The preset holds more than 1024 items that name no parameter.";
+  EXPECT_EQ(messageOf(activate(reg, exported(withUnknown("50d3:Many", 1025)))), refused);
+  EXPECT_TRUE(snapshot(reg) == before);
+  EXPECT_EQ(messageOf(activateBank(reg, bankPayload({modulePreset("50d3:Fine", {}), withUnknown("50d3:Many", 1025)}), true)),
+            refused);
+  EXPECT_TRUE(snapshot(reg) == before);
+  EXPECT_EQ(pendingCount(), 0);
+
+  EXPECT_EQ(messageOf(activate(reg, exported(withUnknown("50d3:Some", 1024)))), "<success>");
+  EXPECT_EQ(value("period"), 7);
+  for (const char* key : {"unknown0", "unknown1023"})
+    EXPECT_EQ(collector->findParam(CString("plugin.modMain.modKadrinModule.") + key), nullptr) << key;
 }
 
 TEST_F(CAudioParamRegistryPresetsTest, AnItemCutInsideItsValueRecordChangesNothing) {

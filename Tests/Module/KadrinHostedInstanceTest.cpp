@@ -3,13 +3,20 @@
 // host parameters, unit and programs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Audio/CAudioPreset.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CompressedDataBlock.h"
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
+#include "PresetBlock.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostOwnedInterface.h"
 #include "kadrin-host/CHostParameterChanges.h"
@@ -41,6 +48,60 @@ class CRecordingHandler : public CHostOwnedInterface<IComponentHandler> {
     return kResultOk;
   }
 };
+
+// The instance's state as the host keeps it.
+std::string stateOf(IComponent* component) {
+  auto* stream = new MemoryStream;
+  EXPECT_EQ(component->getState(stream), kResultOk);
+  std::string bytes(stream->getData(), std::size_t(stream->getSize()));
+  stream->release();
+  return bytes;
+}
+
+tresult setStateOf(IComponent* component, const std::string& bytes) {
+  auto* stream = new MemoryStream;
+  stream->write(const_cast<char*>(bytes.data()), int32(bytes.size()), nullptr);
+  int64 position = 0;
+  stream->seek(0, IBStream::kIBSeekSet, &position);
+  const tresult result = component->setState(stream);
+  stream->release();
+  return result;
+}
+
+// The preset block of state with count more items, whose keys of 200 characters (made distinct
+// by tag) name no parameter; what followed the block (the bypass record) is left out.
+std::string withUnknownKeys(const std::string& state, int count, int tag) {
+  CMemoryReader reader(reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
+  CByteBuffer payload;
+  EXPECT_FALSE(reader.readCompressedData(payload, CompressedDataTag::Preset));
+  CMemoryReader items(payload);
+  CAudioPreset preset;
+  EXPECT_FALSE(preset.importData(items));
+  const std::string filler(180, 'x');
+  for (int i = 0; i < count; ++i) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%06d.%08d.", tag, i);
+    CAudioPresetItem& item = preset.items[CString((std::string(key) + filler).c_str())];
+    item.allocinit(8);
+  }
+  return presetBlockOf(preset);
+}
+
+#ifdef KADRIN_ALLOCATOR_PASSTHROUGH
+constexpr bool ResidentSizeTellsGrowth = false;
+#else
+constexpr bool ResidentSizeTellsGrowth = true;
+#endif
+
+// The resident size of this process in bytes.
+long long residentBytes() {
+  long long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lld %lld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
 
 std::u16string busName(IComponent* component, MediaType type, BusDirection direction, int32 index) {
   BusInfo info{};
@@ -310,6 +371,39 @@ TEST(KadrinHostedInstance, SavesAndRestoresItsStateThroughTheHostsStream) {
   EXPECT_NEAR(target.controller->getParamNormalized(3), freq, 1e-9) << "nothing changed";
   cut->release();
   stream->release();
+}
+
+TEST(KadrinHostedInstance, StatesWhoseKeysNameNoParameterLeaveNothingBehind) {
+  // Keys of another plug-in, a newer version or a damaged file make no parameter: a few are
+  // passed over, and a state made mostly of them is refused. Either way five such states, each
+  // with keys of its own, leave the resident size where the first left it.
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.component && kadrin.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(kadrin.controller->setParamNormalized(3, 0.75), kResultOk);
+  const ParamValue freq = kadrin.controller->getParamNormalized(3);
+  const std::string saved = stateOf(kadrin.component);
+
+  const struct {
+    int unknownKeys;
+    tresult result;
+  } rows[] = {{1024, kResultOk}, {20000, kResultFalse}};
+  int tag = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.unknownKeys);
+    long long first = 0;
+    for (int load = 0; load < 5; ++load) {
+      const std::string state = withUnknownKeys(saved, row.unknownKeys, ++tag);
+      ASSERT_EQ(setStateOf(kadrin.component, state), row.result) << "load " << load;
+      if (load == 0) first = residentBytes();
+    }
+    // Under AddressSanitizer freed memory waits in its quarantine: the size tells nothing there.
+    if (ResidentSizeTellsGrowth) EXPECT_LT(residentBytes() - first, 3 << 20) << "grown after the first state";
+    EXPECT_NEAR(kadrin.controller->getParamNormalized(3), freq, 1e-9);
+    EXPECT_EQ(stateOf(kadrin.component), saved) << "the unknown keys are not saved back";
+  }
 }
 
 }  // namespace

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "Audio/CAudioPreset.h"
-#include "Core/CWriteSeqBuffer.h"
-#include "Core/CompressedDataBlock.h"
 #include "Core/ScratchFiles.h"
 #include "Core/StreamTestSupport.h"
+#include "PresetBlock.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostRenderer.h"
 #include "kadrin-host/CHostText.h"
@@ -358,13 +357,7 @@ TEST(KadrinRender, AForeignDefaultPresetInTheSettingsLeavesSavedStatesLoadable) 
   {
     CAudioPreset foreign;
     foreign.name = CString("QNXX:Theirs");
-    CWriteSeqBuffer payload(256), block(256);
-    ASSERT_FALSE(foreign.exportData(payload));
-    CByteBuffer bytes;
-    ASSERT_FALSE(payload.moveToBuffer(bytes));
-    ASSERT_FALSE(block.writeCompressedData(bytes, CompressedDataTag::Preset));
-    ASSERT_FALSE(block.moveToBuffer(bytes));
-    testfiles::writeBytes(item, std::string(reinterpret_cast<const char*>(bytes.getData()), std::size_t(bytes.getCapacity())));
+    testfiles::writeBytes(item, presetBlockOf(foreign));
   }
   const std::string stored = testfiles::readBytes(item);
   ASSERT_FALSE(stored.empty());

@@ -123,6 +123,8 @@ TEST(BrushSet, DamagedBrushesFailAndTheSetKeepsNone) {
       {"s·s beyond 32 bits", oneBrush(1.5, 0, 65536, 1.25, 0, 0)},
       {"precision 22 with a stamp", oneBrush(1.5, 22, 1, 1.25, 0, 0)},
       {"count beyond the data", oneBrush(1.5, 0, 46340, 1.25, 46340 * 46340, 10)},
+      {"nominal width 1e-6", oneBrush(1e-6, 2, 3, 1.25, 144, 144)},
+      {"nominal width just below 1/16", oneBrush(0.0624, 2, 3, 1.25, 144, 144)},
   };
   for (const Case& c : cases) {
     CBrushSet loaded;
@@ -135,6 +137,25 @@ TEST(BrushSet, DamagedBrushesFailAndTheSetKeepsNone) {
   EXPECT_TRUE(brush.readFromStream(reader));
   EXPECT_EQ(brush.getStamps(), nullptr) << "a brush whose read failed holds no stamps";
   EXPECT_EQ(brush.getStampSize(), 0);
+}
+
+TEST(BrushSet, AWidthTooNarrowToStrokeIsRefusedByTheResourceReaderAndZeroIsKept) {
+  // The line drawer stamps every quarter of the nominal width: a brush of width 1e-6 would put a
+  // million stamps on each short segment. Width 0, and what the drawer takes as 0, stamp only
+  // the ends.
+  struct Case {
+    double nominal;
+    bool loads;
+  };
+  for (const Case& c : {Case{1e-6, false}, Case{1.0 / 17, false}, Case{0.0, true}, Case{1.0 / 16, true},
+                        Case{-2.0, true}, Case{std::nan(""), true}}) {
+    CScopedResource resource("Gfx/Brushes/narrow.bs", oneBrush(c.nominal, 2, 3, 1.25, 144, 144));
+    CBrushSet loaded;
+    CErrorCode err = loaded.loadSet(CString("Gfx/Brushes/narrow.bs"));
+    EXPECT_EQ(!err, c.loads) << c.nominal << lines(err);
+    EXPECT_EQ(loaded.getBrushCount(), c.loads ? 1 : 0) << c.nominal;
+    if (err) EXPECT_NE(lines(err).find("Damaged brush: nominal width"), std::string::npos) << lines(err);
+  }
 }
 
 TEST(BrushSet, ABrushThatFailsIsFreedAndThoseBeforeItStay) {

@@ -3,6 +3,7 @@
 // builds the whole interface from the embedded mark-up "UserInterface.xml" as a private object
 // tree whose main window becomes a child of the host's window, and releases it when removed.
 // It stands above the interface library; the module installs its factory in the VST3 binding.
+#include "Core/CHostHeldCount.h"
 #include "UI/Editor/CPluginEditorInterface.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
@@ -14,7 +15,7 @@ class CAudioWrapperVST3;
 /// the interface thread, under the floating-point guard. Attached, the process's main loop runs
 /// on the run loop of the host's frame (see CHostRunLoopLease), and the interface's windows live
 /// on a display connection of the view's own (an X connection), watched by that loop.
-class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
+class CAudioWrapperVST3Editor : private CHostHeldCount, public Steinberg::Vst::EditorView {
  public:
   /// What opens the display of an interface tree (see CPluginEditorInterface::DisplayOpener).
   using DisplayOpener = CPluginEditorInterface::DisplayOpener;

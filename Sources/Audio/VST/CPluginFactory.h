@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Core/CArray.h"
+#include "Core/CHostHeldCount.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
@@ -14,7 +15,7 @@ namespace qen {
 /// counted; the last release deletes it and, when it is the global factory, clears
 /// GlobalFactory so that the next getProjectFactory makes a new one. Made and registered on
 /// the host's main thread; the queries may come from any thread once registration is done.
-class CPluginFactory final : public CCheckedObject, public Steinberg::IPluginFactory3 {
+class CPluginFactory final : private CHostHeldCount, public CCheckedObject, public Steinberg::IPluginFactory3 {
  public:
   /// Makes one instance of a class with one reference for the caller, or returns null.
   using CreateFunction = Steinberg::FUnknown* (*)(void* context);

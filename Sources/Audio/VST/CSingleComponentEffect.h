@@ -2,6 +2,7 @@
 // The base of a VST3 effect whose component, processor and edit controller are one object: the
 // SDK's EditController (parameters, component handler, connection point) with IComponent and
 // IAudioProcessor and their bus lists added. The SDK copy the project builds on has none.
+#include "Core/CHostHeldCount.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/vst/vstbus.h"
@@ -14,7 +15,8 @@ namespace qen {
 /// accepted processing setup. Derived effects add their buses and parameters in initialize and
 /// override the processing calls; terminate removes both again. Host calls come on the main
 /// thread, except process (and what the host's audio thread calls around it).
-class CSingleComponentEffect : public Steinberg::Vst::EditController,
+class CSingleComponentEffect : private CHostHeldCount,
+                               public Steinberg::Vst::EditController,
                                public Steinberg::Vst::IComponent,
                                public Steinberg::Vst::IAudioProcessor {
  public:

@@ -4,6 +4,8 @@
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Core/Application.h"
 #include "Core/CFPUState.h"
+#include "Core/CHostHeldCount.h"
+#include "Core/CObject.h"
 #include "Core/CSystem.h"
 #include "Core/InitOrder.h"
 #include "UI/CFileDialog.h"
@@ -18,6 +20,8 @@ const CAppStartup ModuleStartup{CApplication::Creators, CApplication::Resources,
 
 }  // namespace
 
+CObject* CStaticInit::SharedTreeLeftInPlace = nullptr;
+
 CStaticInit::CStaticInit() {
   CFPUState guard;
   if (auto err = AppInit(ModuleStartup)) CSystem::echoErrorCodeInfo(std::move(err));
@@ -25,6 +29,12 @@ CStaticInit::CStaticInit() {
 }
 
 CStaticInit::~CStaticInit() {
+  // A host exiting with effects, views or the factory still alive may release them after this
+  // (or still be processing): the application and the shared tree they stand on stay.
+  if (CHostHeldCount::beginStaticTeardown()) {
+    SharedTreeLeftInPlace = CObject::SharedObject.detach();
+    return;
+  }
   CAudioWrapperVST3::setEditorFactory(nullptr);
   AppDeinit();
 }

@@ -1,0 +1,37 @@
+#pragma once
+// The number of the module's objects that a host holds: effects (component and controller in
+// one), editor views and the plug-in factory.
+#include <atomic>
+
+namespace qen {
+
+/// Counts towards the host-held objects while it lives; each such class has one as a base.
+/// Many hosts exit while they still hold the plug-in: their audio thread may still be calling
+/// process, or a static object of theirs releases the effect after the module's static objects
+/// have ended. So when the module's static teardown begins with host-held objects alive, it
+/// keeps everything they may reach: from then on released blocks stay where they are (the block
+/// pools keep their chunks too), and the application and the shared tree stay. Any thread.
+class CHostHeldCount {
+ public:
+  CHostHeldCount() noexcept { Count.fetch_add(1, std::memory_order_relaxed); }
+  CHostHeldCount(const CHostHeldCount&) noexcept : CHostHeldCount() {}
+  CHostHeldCount& operator=(const CHostHeldCount&) noexcept { return *this; }
+  ~CHostHeldCount() { Count.fetch_sub(1, std::memory_order_acq_rel); }
+
+  /// True while any host-held object lives.
+  static bool anyAlive() noexcept { return Count.load(std::memory_order_acquire) > 0; }
+  /// Called by the first static object of the module to end: when host-held objects are alive,
+  /// released blocks are kept from now on and the module stays mapped, also through a later
+  /// dlclose. Returns whether they are.
+  static bool beginStaticTeardown() noexcept;
+  /// True once the static teardown began with host-held objects alive: released blocks stay
+  /// valid for the rest of the process. // audio thread
+  static bool keepsReleasedBlocks() noexcept { return KeepingReleasedBlocks.load(std::memory_order_relaxed); }
+
+ private:
+  // Constant-initialised and trivially destructible: valid through the whole static teardown.
+  static std::atomic<int> Count;
+  static std::atomic<bool> KeepingReleasedBlocks;
+};
+
+}  // namespace qen
