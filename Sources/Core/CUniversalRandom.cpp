@@ -7,6 +7,67 @@ namespace {
 
 constexpr double TwoPow24 = 16777216.0;
 
+// The seeding runs two sequences side by side, 24 steps per table value: m, the product of the
+// last three values modulo the prime 179, and l = (53·l + 1) mod 169; each step gives one bit.
+// Done directly, each step is a chain of divisions and a branch that the random bits mispredict
+// half of the time. Here 2, a primitive root of 179, turns every value into an exponent, so the
+// product becomes a sum of exponents modulo 178 read from tables; l is read from its period
+// written out; the bits gather in an integer converted once, exactly; and since the exponents
+// follow a linear recurrence, the second half of the table starts from exponents computed
+// directly and runs as a second chain beside the first, so that the two overlap.
+constexpr int Prime = 179;
+constexpr int Order = Prime - 1;  // of the multiplicative group modulo 179
+constexpr int LPeriod = 169;
+constexpr int BitsPerValue = 24;
+constexpr int Values = 97;
+constexpr int Steps = Values * BitsPerValue;
+constexpr int FirstHalf = Values - Values / 2;  // the values of the first chain
+constexpr int HalfSteps = FirstHalf * BitsPerValue;
+
+struct CSeedTables {
+  std::uint8_t exponentOf[Prime] = {};  // exponentOf[2^e mod 179] = e, for e below 178
+  std::uint8_t power[3 * Order] = {};   // 2^s mod 179 for a sum s of three exponents
+  std::uint8_t reduced[3 * Order] = {};  // s mod 178
+  std::uint8_t lSequence[LPeriod + Steps + 1] = {};  // l from 0 on, long enough from any start
+  std::int16_t lPosition[LPeriod] = {};  // where each l first comes in lSequence
+  // The exponents HalfSteps steps on, as sums of multiples of the three current ones.
+  std::int16_t jump[3][3] = {};
+
+  constexpr CSeedTables() {
+    int p = 1;
+    for (int e = 0; e < Order; ++e) {
+      exponentOf[p] = std::uint8_t(e);
+      p = 2 * p % Prime;
+    }
+    for (int s = 0; s < 3 * Order; ++s) {
+      int value = 1;
+      for (int e = 0; e < s % Order; ++e) value = 2 * value % Prime;
+      power[s] = std::uint8_t(value);
+      reduced[s] = std::uint8_t(s % Order);
+    }
+    int l = 0;
+    for (int n = 0; n < LPeriod + Steps + 1; ++n) {
+      lSequence[n] = std::uint8_t(l);
+      if (n < LPeriod) lPosition[l] = std::int16_t(n);
+      l = (53 * l + 1) % LPeriod;
+    }
+    // One step multiplies the exponent vector by the companion matrix of e' = e0 + e1 + e2.
+    for (int r = 0; r < 3; ++r) jump[r][r] = 1;
+    for (int step = 0; step < HalfSteps; ++step) {
+      std::int16_t next[3][3] = {};
+      for (int col = 0; col < 3; ++col) {
+        next[0][col] = jump[1][col];
+        next[1][col] = jump[2][col];
+        next[2][col] = std::int16_t((jump[0][col] + jump[1][col] + jump[2][col]) % Order);
+      }
+      for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) jump[r][col] = next[r][col];
+    }
+  }
+};
+
+constexpr CSeedTables SeedTables;
+
 }  // namespace
 
 void CUniversalRandom::init(std::int32_t seed) noexcept {
@@ -16,22 +77,37 @@ void CUniversalRandom::init(std::int32_t seed) noexcept {
     ij = FallbackIJ;
     kl = FallbackKL;
   }
-  std::int32_t i = (ij / 177) % 177 + 2;
-  std::int32_t j = ij % 177 + 2;
-  std::int32_t k = (kl / 169) % 178 + 1;
-  std::int32_t l = kl % 169;
-  for (int n = 1; n <= 97; ++n) {
-    double s = 0.0, t = 0.5;
-    for (int bit = 0; bit < 24; ++bit) {
-      const std::int32_t m = (((i * j) % 179) * k) % 179;
-      i = j;
-      j = k;
-      k = m;
-      l = (53 * l + 1) % 169;
-      if ((l * m) % 64 >= 32) s += t;
-      t *= 0.5;
+  const CSeedTables& t = SeedTables;
+  // The three last values as exponents; none of them is 0 modulo 179.
+  int e0 = t.exponentOf[(ij / 177) % 177 + 2];
+  int e1 = t.exponentOf[ij % 177 + 2];
+  int e2 = t.exponentOf[(kl / 169) % 178 + 1];
+  int f[3];
+  for (int r = 0; r < 3; ++r) f[r] = (t.jump[r][0] * e0 + t.jump[r][1] * e1 + t.jump[r][2] * e2) % Order;
+  // Each step moves l on before it uses it.
+  const std::uint8_t* l = t.lSequence + t.lPosition[kl % 169] + 1;
+  const std::uint8_t* lf = l + HalfSteps;
+  const auto step = [&t](int& x0, int& x1, int& x2, const std::uint8_t*& lp, std::uint32_t& bits) {
+    const int sum = x0 + x1 + x2;
+    x0 = x1;
+    x1 = x2;
+    x2 = t.reduced[sum];
+    const std::uint32_t product = std::uint32_t(*lp++) * t.power[sum];
+    bits = bits << 1 | (product & 32);  // (l·m) mod 64 >= 32, kept at bit 5 until the end
+  };
+  for (int n = 1; n <= Values / 2; ++n) {
+    std::uint32_t bits = 0, bitsf = 0;
+    for (int bit = 0; bit < BitsPerValue; ++bit) {
+      step(e0, e1, e2, l, bits);
+      step(f[0], f[1], f[2], lf, bitsf);
     }
-    u[n] = s;
+    u[n] = double(bits >> 5) / TwoPow24;
+    u[n + FirstHalf] = double(bitsf >> 5) / TwoPow24;
+  }
+  for (int n = Values / 2 + 1; n <= FirstHalf; ++n) {
+    std::uint32_t bits = 0;
+    for (int bit = 0; bit < BitsPerValue; ++bit) step(e0, e1, e2, l, bits);
+    u[n] = double(bits >> 5) / TwoPow24;
   }
   c = 362436.0 / TwoPow24;
   cd = 7654321.0 / TwoPow24;

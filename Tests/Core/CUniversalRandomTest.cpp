@@ -1,10 +1,13 @@
-// The universal random number generator: its published check values, the seed pair, the
-// fall-back seed and the range of its draws.
+// The universal random number generator: its published check values and seeding, the seed
+// pair, the fall-back seed and the range of its draws.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "Core/CUniversalRandom.h"
+#include "DirectlySeededRandom.h"
 
 namespace qen {
 namespace {
@@ -13,6 +16,31 @@ constexpr double TwoPow24 = 16777216.0;
 
 // The seed whose pair is (ij, kl).
 std::int32_t seedOf(std::int32_t ij, std::int32_t kl) { return kl * 31329 + ij; }
+
+void expectSameState(const CUniversalRandom& g, const CUniversalRandom& expected, std::int32_t seed) {
+  for (int n = 1; n <= 97; ++n) ASSERT_EQ(g.u[n], expected.u[n]) << "seed " << seed << ", u[" << n << "]";
+  EXPECT_EQ(g.c, expected.c) << "seed " << seed;
+  EXPECT_EQ(g.cd, expected.cd) << "seed " << seed;
+  EXPECT_EQ(g.cm, expected.cm) << "seed " << seed;
+  EXPECT_EQ(g.i97, expected.i97) << "seed " << seed;
+  EXPECT_EQ(g.j97, expected.j97) << "seed " << seed;
+}
+
+TEST(CUniversalRandom, InitGivesTheStateOfTheStepByStepSeeding) {
+  // Every corner of both halves of the pair, the fall-back, and seeds spread over the range.
+  std::vector<std::int32_t> seeds = {0,          1,          2,         176,       177,       178,
+                                     31328,      31329,      31330,     169 * 31329, 170 * 31329 - 1,
+                                     seedOf(31328, 30081), seedOf(0, 30082), -1,    -31329,    INT32_MIN,
+                                     INT32_MAX,  12345,      seedOf(1802, 9373)};
+  for (std::int64_t seed = 0; seed <= INT32_MAX; seed += 104729) seeds.push_back(std::int32_t(seed));
+  for (std::int32_t seed : seeds) {
+    CUniversalRandom g, expected;
+    g.init(seed);
+    test::seedDirectly(expected, seed);
+    expectSameState(g, expected, seed);
+    if (HasFatalFailure()) return;
+  }
+}
 
 TEST(CUniversalRandom, FallbackPairGivesThePublishedCheckValues) {
   CUniversalRandom g;
