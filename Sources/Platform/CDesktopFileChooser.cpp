@@ -64,6 +64,14 @@ std::vector<std::string> CDesktopFileChooser::makeCommandLine(const std::string&
   std::vector<std::string> line = {program};
   const bool filtered = !request.extensions.empty();
   if (program == "kdialog") {
+    if (!request.title.empty()) {
+      line.push_back("--title");
+      line.push_back(request.title);
+    }
+    if (request.attachTo != 0) {
+      line.push_back("--attach");
+      line.push_back(std::to_string(request.attachTo));
+    }
     line.push_back(request.isSave ? "--getsavefilename" : "--getopenfilename");
     // The start folder comes before the filter; a proposed name is a start file in the folder
     // the program starts in.
@@ -78,6 +86,11 @@ std::vector<std::string> CDesktopFileChooser::makeCommandLine(const std::string&
   }
   if (!request.proposedName.empty()) line.push_back("--filename=" + request.proposedName);
   if (filtered) line.push_back("--file-filter=" + filterName(request) + " | " + filterPatterns(request));
+  if (!request.title.empty()) line.push_back("--title=" + request.title);
+  if (request.attachTo != 0) {
+    line.push_back("--modal");
+    line.push_back("--attach=" + std::to_string(request.attachTo));
+  }
   return line;
 }
 

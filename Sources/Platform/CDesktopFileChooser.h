@@ -18,7 +18,8 @@ class CDesktopFileChooser final : public CFileChooser {
   /// The chooser programs, in the order they are tried.
   static const std::vector<std::string>& getPrograms();
   /// The arguments for program ("zenity" or "kdialog") for request, the program's name first;
-  /// the proposed name and the filters are single arguments whatever they hold.
+  /// the proposed name, the filters and the title are single arguments whatever they hold; a
+  /// chooser tied to a window is modal for it.
   static std::vector<std::string> makeCommandLine(const std::string& program, const CRequest& request);
 
   CDesktopFileChooser() = default;

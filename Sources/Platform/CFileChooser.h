@@ -23,6 +23,11 @@ class CFileChooser {
     std::vector<std::string> descriptions;
     /// The name proposed at the start, UTF-8; empty for none.
     std::string proposedName;
+    /// The chooser window's title, UTF-8 (what it does: "Save Bank"); empty for the program's own.
+    std::string title;
+    /// The desktop's id of the window that asked (an X window id), which the chooser is tied to
+    /// and kept above of; 0 for none.
+    unsigned long attachTo = 0;
   };
   /// How a choice ended.
   enum class COutcome {

@@ -176,6 +176,9 @@ class CPlatformWindow {
   virtual void invalidate(double x, double y, double width, double height) = 0;
   /// The pixels the client's paint draws into; null when the window has none.
   virtual CViewSurface* getSurface() noexcept = 0;
+  /// The desktop's id of the top-level window this window is or lies in (an X window id), for
+  /// other programs' windows to be tied to; 0 when there is none.
+  virtual unsigned long getDesktopWindowId() const { return 0; }
 
   /// The native parent window; null for a top-level window.
   void* getParent() const noexcept { return parent; }

@@ -14,8 +14,10 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "Core/InitOrder.h"
+#include "Platform/CPlatformWindow.h"
 #include "UI/CFileDialogHost.h"
 #include "UI/CView.h"
+#include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/EventParams.h"
 
@@ -55,6 +57,11 @@ CFileChooser::CRequest chooserRequest(const CFileDialog::CCreateDialogParams& re
     CByteBuffer name;
     request.fileName.convertToUTF8(name);
     chooser.proposedName = reinterpret_cast<const char*>(name.getData());
+  }
+  if (!request.title.isEmpty()) {
+    CByteBuffer title;
+    request.title.convertToUTF8(title);
+    chooser.title = reinterpret_cast<const char*>(title.getData());
   }
   return chooser;
 }
@@ -161,11 +168,44 @@ CErrorCode CFileDialog::handleEvent(int id) {
     default:
       return QEN_ERR({}, getFullName(), "@qenstr_CFileDialog_handleEvent_InvalidMode Invalid file dialog mode.");
   }
-  record.hostWindow->choose(chooserRequest(record.request),
-                            [this, id](CFileChooser::COutcome outcome, const std::string& path) {
-                              takeChoice(id, int(outcome), path);
-                            });
+  CFileChooser::CRequest request = chooserRequest(record.request);
+  // The chooser is tied to the window that asked, which takes no input until it ends.
+  CWindowRenderer* window = nullptr;
+  if (CView* requester = findRequester(record)) window = requester->getWindow();
+  if (window && window->getPlatformWindow()) request.attachTo = window->getPlatformWindow()->getDesktopWindowId();
+  CWindowSharedData* shared = window ? window->getSharedData() : nullptr;
+  if (shared) {
+    const CString windowName = window->getFullName();
+    {
+      CSyncKeeper keeper(recordsMutex);
+      auto found = records.find(id);
+      if (found != records.end()) found.value().heldWindow = windowName;
+    }
+    if (auto err = shared->holdWindowForChooser(windowName, true)) err->echoLines();
+  }
+  record.hostWindow->choose(request, [this, id](CFileChooser::COutcome outcome, const std::string& path) {
+    takeChoice(id, int(outcome), path);
+  });
   return {};
+}
+
+CView* CFileDialog::findRequester(const CFileDialogParams& record) {
+  if (record.notifyServerId == 0) return nullptr;
+  CSyncKeeper keeper(CWindowSharedData::WinSharedDatasSync);
+  for (int i = 0; i < CWindowSharedData::WinSharedDatas.getItemCount(); ++i) {
+    CWindowSharedData* shared = CWindowSharedData::WinSharedDatas[i];
+    if (shared->getNotifyServerId() != record.notifyServerId) continue;
+    if (auto* requester = dynamic_cast<CView*>(shared->findObjectInternal(record.requesterName))) return requester;
+  }
+  return nullptr;
+}
+
+void CFileDialog::freeHeldWindow(const CFileDialogParams& record) {
+  if (record.heldWindow.isEmpty()) return;
+  CView* requester = findRequester(record);
+  CWindowSharedData* shared = requester ? requester->getWindowSharedData() : nullptr;
+  if (!shared) return;
+  if (auto err = shared->holdWindowForChooser(record.heldWindow, false)) err->echoLines();
 }
 
 void CFileDialog::takeChoice(int id, int outcome, const std::string& path) {
@@ -190,6 +230,12 @@ void CFileDialog::takeChoice(int id, int outcome, const std::string& path) {
 void CFileDialog::handleResult(int id, const CStructArray<CString, 32>& files) {
   const CFileDialogParams record = getParams(id);
   if (!record.hostWindow) return;
+  freeHeldWindow(record);
+  {
+    CSyncKeeper keeper(recordsMutex);
+    auto found = records.find(id);
+    if (found != records.end()) found.value().heldWindow = CString();
+  }
   const CCreateDialogParams& request = record.request;
   if (files.getItemCount() > 0 && !files[0].isEmpty()) {
     CEventParams params = request.eventParams;
@@ -249,16 +295,7 @@ void CFileDialog::handleResult(int id, const CStructArray<CString, 32>& files) {
 }
 
 void CFileDialog::tellRequester(int id, const CString& title, const CString& text) {
-  const CFileDialogParams record = getParams(id);
-  CView* requester = nullptr;
-  if (record.notifyServerId != 0) {
-    CSyncKeeper keeper(CWindowSharedData::WinSharedDatasSync);
-    for (int i = 0; i < CWindowSharedData::WinSharedDatas.getItemCount() && !requester; ++i) {
-      CWindowSharedData* shared = CWindowSharedData::WinSharedDatas[i];
-      if (shared->getNotifyServerId() == record.notifyServerId)
-        requester = dynamic_cast<CView*>(shared->findObjectInternal(record.requesterName));
-    }
-  }
+  CView* requester = findRequester(getParams(id));
   // Main thread: the interface that was found stays while the message is shown.
   if (requester)
     requester->showMessage(title, text);
@@ -266,16 +303,33 @@ void CFileDialog::tellRequester(int id, const CString& title, const CString& tex
     CSystem::showMessage(title, text, true);
 }
 
-void CFileDialog::endDialogsOf(int notifyServerId) {
-  if (notifyServerId == 0) return;
+template <class Match>
+void CFileDialog::endMatching(const Match& isEnding) {
   CMap<int, CFileDialogParams> ending;
   {
     CSyncKeeper keeper(recordsMutex);
     for (auto it = records.begin(); it != records.end(); ++it)
-      if (it.value().notifyServerId == notifyServerId) ending[it.key()] = it.value();
+      if (isEnding(it.value())) ending[it.key()] = it.value();
     for (auto it = ending.begin(); it != ending.end(); ++it) records.erase(it.key());
   }
   endHosts(ending);
+}
+
+void CFileDialog::endDialogsOf(int notifyServerId) {
+  if (notifyServerId == 0) return;
+  // The interface goes: its windows are not freed.
+  endMatching([notifyServerId](const CFileDialogParams& record) { return record.notifyServerId == notifyServerId; });
+}
+
+void CFileDialog::endDialogsOfWindow(int notifyServerId, const CString& rootViewName) {
+  if (notifyServerId == 0 || rootViewName.isEmpty()) return;
+  CString inside = rootViewName;
+  inside.append(CString("."));
+  endMatching([&](const CFileDialogParams& record) {
+    return record.notifyServerId == notifyServerId &&
+           (record.requesterName == rootViewName ||
+            record.requesterName.substr(0, inside.getLength()).compare(inside) == 0);
+  });
 }
 
 void CFileDialog::handleClose(int id) {

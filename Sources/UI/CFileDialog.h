@@ -17,6 +17,7 @@ namespace qen {
 class CAppData;
 class CFileDialogHost;
 class CObject;
+class CView;
 
 /// The manager of the interface's file dialogs. Its one instance is FileDialog, built when
 /// the module is loaded. The steps run on the main thread; the records are guarded by a
@@ -48,6 +49,8 @@ class CFileDialog {
     /// The application-data key of the last folder; empty for none. A leading "/" selects the
     /// global store (the rest is the key), otherwise the local one.
     CString folderKey;
+    /// The chooser's title: what it does ("Save Bank"); empty for the chooser's own.
+    CString title;
   };
 
   /// One registered dialog.
@@ -59,6 +62,8 @@ class CFileDialog {
     CString requesterName;
     /// The requesting view's notify server.
     int notifyServerId = 0;
+    /// The full name of the window renderer the running chooser holds; empty when none.
+    CString heldWindow;
   };
 
   /// A manager with no dialogs over the module's settings stores; the first dialog gets id 1.
@@ -101,6 +106,9 @@ class CFileDialog {
   /// watched by the main loop) and each record goes, so no answer reaches the interface. Main
   /// thread.
   void endDialogsOf(int notifyServerId);
+  /// Ends, as endDialogsOf does, every dialog that a view of the window whose root view has the
+  /// full name asked for, as that window closes. Main thread.
+  void endDialogsOfWindow(int notifyServerId, const CString& rootViewName);
 
  private:
   // The store a folder key names, and the key within it.
@@ -112,6 +120,13 @@ class CFileDialog {
   // Tells the user text in the window of the view that asked for the dialog, or through the
   // system when that view is gone.
   void tellRequester(int id, const CString& title, const CString& text);
+  // The view that asked for the dialog of the record, when its interface is still open.
+  static CView* findRequester(const CFileDialogParams& record);
+  // Frees the window the record's chooser holds, when it is still there.
+  static void freeHeldWindow(const CFileDialogParams& record);
+  // Takes the records that match out of the manager and ends them.
+  template <class Match>
+  void endMatching(const Match& isEnding);
 
   CAppData& localStore;
   CAppData& globalStore;

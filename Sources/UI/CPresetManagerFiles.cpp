@@ -38,6 +38,7 @@ CErrorCode C::openFileDialog(bool isSave, bool isBank, const CString& proposedNa
   if (isSave) request.fileName = getStringAttribute("filename-prefix") + proposedName;
   request.eventName = CString(isBank ? (isSave ? "on-bank-save" : "on-bank-load") : (isSave ? "on-preset-save" : "on-preset-load"));
   request.folderKey = CString(isBank ? "defpath-bank" : "defpath-preset");
+  request.title = CString(isBank ? (isSave ? "Save Bank" : "Load Bank") : (isSave ? "Save Preset" : "Load Preset"));
   if (auto err = CFileDialog::createDialog(this, request)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

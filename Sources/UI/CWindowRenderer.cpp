@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Core/CObjectEventBridge.h"
 #include "Core/Application.h"
@@ -11,6 +12,7 @@
 #include "Core/CSystem.h"
 #include "Platform/CDesktop.h"
 #include "Platform/CPlatformDisplay.h"
+#include "UI/CFileDialog.h"
 #include "UI/CGlobalSettings.h"
 #include "UI/CKeyboardHook.h"
 #include "UI/CSectorMap.h"
@@ -18,6 +20,7 @@
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
 #include "UI/CWindowContentView.h"
+#include "UI/CWindowPlacement.h"
 #include "UI/CWindowRendererThread.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/CWindowTopLevel.h"
@@ -235,7 +238,9 @@ CErrorCode CWindowRenderer::createWindow() {
     }
   }
   if (auto err = updateWindowAlignment()) return QEN_ERR(std::move(err), getFullName(), "");
+  isPositionRestored = false;
   if (auto err = restoreWindowPosition()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = placeInWorkArea()) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = sectorMap->resize(rootView, width, height)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = createPlatformWindow(width, height)) return QEN_ERR(std::move(err), getFullName(), "");
   if (rootView->getBoolAttribute("is-modal-window") && topLevelWindow) topLevelWindow->makeModalQenWindow();
@@ -320,6 +325,8 @@ CErrorCode CWindowRenderer::destroyWindow(bool unlistenTimers) {
     renderTimer = nullptr;
   }
   if (!isHelperWindow) KeyboardHook.resetHook();
+  // A file chooser tied to the window ends with it: no choice arrives for a window that is gone.
+  if (!isMainWindow && rootView) FileDialog.endDialogsOfWindow(getNotifyServerId(), rootView->getFullName());
   releasePlatformWindow();
   hostWindow = nullptr;
   isWindowCreated = false;
@@ -408,6 +415,14 @@ CRectangle toRectangle(const CDesktopRect& rect) { return CRectangle(rect.x, rec
 CRectangle totalAreaOf(const CView* view) {
   const CViewArea* area = view ? view->getViewArea() : nullptr;
   return area ? area->getTotalArea() : CRectangle();
+}
+
+// The start of a window side along an axis of the visible area. A side that fits stays inside;
+// a longer one may stand anywhere from its start on the area's start to its end on the
+// area's end, so that a drag brings every part of the window into view.
+double constrainAxis(double low, double length, double start, double size) {
+  if (size <= length) return std::fmax(low, std::fmin(start, low + length - size));
+  return std::fmin(low, std::fmax(start, low + length - size));
 }
 
 // The two blank-separated numbers of a stored position; false unless there are exactly two.
@@ -594,8 +609,8 @@ CErrorCode CWindowRenderer::attrOrigin(CAttribute&) {
 CErrorCode CWindowRenderer::constrainWindowToScreen(bool) {
   CRectangle desktop, window;
   if (isEmbedded || !getWindowAndDesktopRect(desktop, window)) return {};
-  const double x = std::fmax(desktop.x, std::fmin(window.x, desktop.x + desktop.width - window.width));
-  const double y = std::fmax(desktop.y, std::fmin(window.y, desktop.y + desktop.height - window.height));
+  const double x = constrainAxis(desktop.x, desktop.width, window.x, window.width);
+  const double y = constrainAxis(desktop.y, desktop.height, window.y, window.height);
   if (std::fabs(x - window.x) > Epsilon) {
     if (auto err = setAttribute("x", x, true)) return QEN_ERR(std::move(err), getFullName(), "");
   }
@@ -669,6 +684,7 @@ CErrorCode CWindowRenderer::restoreWindowPosition() {
   const CPoint parent = getParentOrigin();
   if (auto err = setAttribute("x", dx * LocalSettings + parent.x, false)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = setAttribute("y", dy * LocalSettings + parent.y, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  isPositionRestored = true;
   return {};
 }
 
@@ -685,6 +701,57 @@ void CWindowRenderer::storeWindowPosition() {
   value.append(CString(" "));
   value.append(CString::ftos((own.y - parent.y) / LocalSettings, 0));
   if (auto err = store.setString(key, value, nullptr)) err->echoLines();
+}
+
+bool CWindowRenderer::getViewAndDesktopRect(const CView& view, CRectangle& desktop, CRectangle& viewRect) {
+  const CWindowRenderer* window = view.getWindow();
+  CRectangle windowRect;
+  if (!window || !window->getWindowAndDesktopRect(desktop, windowRect)) return false;
+  viewRect = totalAreaOf(&view);
+  viewRect.setOrigin(viewRect.x + windowRect.x, viewRect.y + windowRect.y);
+  return true;
+}
+
+CErrorCode CWindowRenderer::placeInWorkArea() {
+  if (isEmbedded || isMainWindow || isPopupWindow || isPositionRestored || !rootView) return {};
+  double width = 0, height = 0;
+  getWindowSize(width, height);
+  CRectangle area;
+  std::vector<CRectangle> keep;
+  CPoint corner(originX, originY);
+  const CView* opener = findOpener();
+  if (isHelperWindow) {
+    // An on-screen keyboard: beside the dialog of its field where there is room, else below
+    // the field (above it when there is no room below), never over the field.
+    CRectangle field, dialog;
+    if (!opener || !getViewAndDesktopRect(*opener, area, field) ||
+        !getViewAndDesktopRect(*opener->getRootCView(), area, dialog))
+      return {};
+    keep.push_back(dialog);
+    if (!CWindowPlacement::findBeside(keep, area, width, height, corner)) {
+      corner = CWindowPlacement::fitInto(area, CPoint(originX, field.bottom()), width, height);
+      if (CWindowPlacement::overlaps(CRectangle(corner.x, corner.y, width, height), field))
+        corner = CWindowPlacement::fitInto(area, CPoint(originX, field.y - height), width, height);
+    }
+  } else {
+    // A dialog of its own (not a message or a confirmation, which stay over what asked): the
+    // editor and the window that opened it stay visible where there is room.
+    if (rootView->getBoolAttribute("is-modal-window") || rootView->getBoolAttribute("is-local-popup")) return {};
+    CWindowRenderer* main = getMainWindow();
+    CRectangle editor;
+    if (main == this || !main->getWindowAndDesktopRect(area, editor)) return {};
+    keep.push_back(editor);
+    CRectangle openerRect, ignored;
+    CWindowRenderer* parent = getParentWindow();
+    if (parent && parent != main && parent->getWindowAndDesktopRect(ignored, openerRect)) keep.push_back(openerRect);
+    if (!CWindowPlacement::findBeside(keep, area, width, height, corner) &&
+        !(keep.size() > 1 && CWindowPlacement::findBeside({editor}, area, width, height, corner)))
+      corner = CWindowPlacement::coverLeast(editor, area, corner, width, height);
+  }
+  originX = corner.x;
+  originY = corner.y;
+  if (auto err = publishOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
 }
 
 CErrorCode CWindowRenderer::onContentReady() {

@@ -342,12 +342,22 @@ class CWindowRenderer : public CObject {
   CPoint getParentOrigin() const;
   // Sets "x" and "y" from the origin, without handlers.
   CErrorCode publishOrigin();
+  // Moves the origin of a window of its own that opens without a stored position inside the
+  // work area of the screen of what it must leave visible: a dialog beside the editor (and
+  // beside the window that opened it), an on-screen keyboard beside the dialog of its field,
+  // else off its field.
+  CErrorCode placeInWorkArea();
+  // The screen rectangle of a view in its window, and the visible area of that window's
+  // screen; false without window or screen.
+  static bool getViewAndDesktopRect(const CView& view, CRectangle& desktop, CRectangle& viewRect);
 
   CSizeListener sizeListener = nullptr;
   void* sizeListenerContext = nullptr;
   // Set by every mouse move the window handles.
   bool hasMouseMoved = false;
   bool isBoundsUpdatePending = false;
+  // The last createWindow took a stored position.
+  bool isPositionRestored = false;
 
   // The window inside the host's window, or the own window; one of them while the window is
   // created.

@@ -79,6 +79,8 @@ CErrorCode CWindowSharedData::registerWindow(CWindowRenderer* window) {
 CErrorCode CWindowSharedData::unregisterWindow(CWindowRenderer* window) {
   const int index = registeredWindows.find(window->getFullName());
   if (index >= 0) registeredWindows.erase(index);
+  // Its choosers ended with it.
+  for (int held; (held = chooserHeldWindows.find(window->getFullName())) >= 0;) chooserHeldWindows.erase(held);
   if (auto err = updateModalWindowBlocking()) return QEN_ERR(std::move(err), getFullName(), "");
   if (getMainAppWindow() == window) mainAppWindow.clear();
   return {};
@@ -277,12 +279,25 @@ CErrorCode CWindowSharedData::updateModalWindowBlocking() {
     if (auto err = findObjectChecked(window, registeredWindows[i])) return QEN_ERR(std::move(err), getFullName(), "");
     CView* view = window->getRootView();
     if (!view) continue;
-    const bool blocked = !modalView.isEmpty() && !view->descendsFromOrEqual(modalView);
+    const bool blocked = (!modalView.isEmpty() && !view->descendsFromOrEqual(modalView)) ||
+                         chooserHeldWindows.find(registeredWindows[i]) >= 0;
     if (auto err = view->setAttribute("is-blocked", blocked ? 1 : 0, true)) return QEN_ERR(std::move(err), getFullName(), "");
   }
   if (modalView.isEmpty()) return {};
   if (auto err = setHintView(nullptr, nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = setHoverView(nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowSharedData::holdWindowForChooser(const CString& windowName, bool isHeld) {
+  if (isHeld) {
+    chooserHeldWindows.add(windowName);
+  } else {
+    const int at = chooserHeldWindows.find(windowName);
+    if (at < 0) return {};
+    chooserHeldWindows.erase(at);
+  }
+  if (auto err = updateModalWindowBlocking()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

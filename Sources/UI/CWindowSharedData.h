@@ -100,6 +100,10 @@ class CWindowSharedData : public CObject {
   /// registered modal window, unblocks all others, then with a modal window clears hint and
   /// hover. A registered window that cannot be found ends it with the look-up error.
   CErrorCode updateModalWindowBlocking();
+  /// Holds (isHeld) or frees the registered window of the full name for a file chooser tied to
+  /// it: a held window is blocked as one outside a modal window is, until every chooser that
+  /// held it has freed it. Returns the error of updateModalWindowBlocking.
+  CErrorCode holdWindowForChooser(const CString& windowName, bool isHeld);
   /// Sets the "title" of the hint window's status object (named by its window view's
   /// "window-status-path") to the hint of the hint view or its nearest parent that has one.
   /// Nothing without hint window; fails when the status object is missing.
@@ -217,6 +221,8 @@ class CWindowSharedData : public CObject {
   double clockStart = 0;
   int popupCounter = 0;
   CStructArray<CString, 32> registeredWindows;
+  /// Windows held by file choosers, once per chooser.
+  CStructArray<CString, 32> chooserHeldWindows;
   CTarget<CWindowCloser*> windowCloser;
   CTarget<CWindowOpener*> windowOpener;
 };

@@ -96,6 +96,19 @@ TEST(DesktopFileChooserCommandLine, KdialogTakesAStartPlaceThenTheFilter) {
             (std::vector<std::string>{"kdialog", "--getsavefilename", "take one", "*.cpf|cpf"}));
 }
 
+TEST(DesktopFileChooserCommandLine, ATitledChooserTiedToAWindowIsModalForIt) {
+  CFileChooser::CRequest request;
+  request.isSave = true;
+  request.title = "Save Bank";
+  request.attachTo = 0x2a00007;
+  EXPECT_EQ(CDesktopFileChooser::makeCommandLine("zenity", request),
+            (std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite",
+                                      "--title=Save Bank", "--modal", "--attach=44040199"}));
+  EXPECT_EQ(CDesktopFileChooser::makeCommandLine("kdialog", request),
+            (std::vector<std::string>{"kdialog", "--title", "Save Bank", "--attach", "44040199", "--getsavefilename",
+                                      "."}));
+}
+
 TEST_F(DesktopFileChooser, ThePrintedPathArrivesThroughTheMainLoop) {
   folder.script("zenity", standIn(folder, "/home/u/Presets/Bright Lead.cpf\n", 0, true));
   ScopedPath scopedPath(folder.folder);

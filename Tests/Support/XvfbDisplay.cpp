@@ -86,18 +86,33 @@ bool isWindowManagerRunning(Display* display) {
 
 }  // namespace
 
+namespace {
+
+int WantedWidth = CXvfbServer::DefaultWidth;
+int WantedHeight = CXvfbServer::DefaultHeight;
+
+}  // namespace
+
+void CXvfbServer::useScreenSize(int newWidth, int newHeight) noexcept {
+  WantedWidth = newWidth;
+  WantedHeight = newHeight;
+}
+
 CXvfbServer& CXvfbServer::get() {
   static CXvfbServer server;
-  static const bool started = [] {
-    if (!server.start("Xvfb")) return false;
-    setenv("DISPLAY", server.getDisplayName().c_str(), 1);
-    return true;
-  }();
-  (void)started;
+  static bool tried = false;
+  if (server.isRunning() && (server.width != WantedWidth || server.height != WantedHeight)) {
+    server.stop();
+    tried = false;
+  }
+  if (!tried) {
+    tried = true;
+    if (server.start("Xvfb", WantedWidth, WantedHeight)) setenv("DISPLAY", server.getDisplayName().c_str(), 1);
+  }
   return server;
 }
 
-bool CXvfbServer::start(const std::string& program) {
+bool CXvfbServer::start(const std::string& program, int newWidth, int newHeight) {
   error.clear();
   const std::string path = findProgramOnPath(program.c_str());
   if (path.empty()) {
@@ -111,9 +126,10 @@ bool CXvfbServer::start(const std::string& program) {
     return false;
   }
   const std::string descriptor = std::to_string(ends[1]);
+  const std::string screen = std::to_string(newWidth) + "x" + std::to_string(newHeight) + "x24";
   // -terminate: the server ends once its last client has gone, which is the keeper connection
   // of this object, so it also ends with a test process that crashed.
-  const char* arguments[] = {path.c_str(), "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24",
+  const char* arguments[] = {path.c_str(), "-displayfd", descriptor.c_str(), "-screen", "0", screen.c_str(),
                              "-nolisten", "tcp", "-terminate", nullptr};
   const pid_t child = startDetached(arguments, ends[1]);
   close(ends[1]);
@@ -147,14 +163,23 @@ bool CXvfbServer::start(const std::string& program) {
   }
   pid = child;
   displayName = ":" + number;
+  width = newWidth;
+  height = newHeight;
   return true;
 }
 
-CXvfbServer::~CXvfbServer() {
+void CXvfbServer::stop() {
   if (pid <= 0) return;
   XCloseDisplay(keeper);
+  keeper = nullptr;
   kill(pid, SIGTERM);
+  // Reaped when it is a child of ours; a detached one ends by itself.
+  waitpid(pid, nullptr, WNOHANG);
+  pid = -1;
+  displayName.clear();
 }
+
+CXvfbServer::~CXvfbServer() { stop(); }
 
 namespace {
 

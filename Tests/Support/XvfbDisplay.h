@@ -17,13 +17,24 @@ namespace qen::test {
 /// An Xvfb server of this test process (not a child process of it).
 class CXvfbServer {
  public:
-  /// The server, started on first use with one 1280 × 1024 screen of depth 24; DISPLAY then
-  /// names it. When it cannot start, getError says why (naming the package when Xvfb is missing).
+  /// The server, started on first use with one screen of depth 24 of the size asked for last
+  /// (1280 × 1024 unless a test asked for another); a server of another size is ended first and
+  /// a new one started. DISPLAY then names it. When it cannot start, getError says why (naming
+  /// the package when Xvfb is missing).
   static CXvfbServer& get();
+  /// The screen size of the servers get starts from now on. Call it while no connection to the
+  /// running server is open (before a test's window manager and display).
+  static void useScreenSize(int width, int height) noexcept;
+  static constexpr int DefaultWidth = 1280;
+  static constexpr int DefaultHeight = 1024;
   /// Starts program as an X server on a free display; false with error set when it cannot.
   /// The server ends when the object goes, or with the process.
-  bool start(const std::string& program);
+  bool start(const std::string& program, int width = DefaultWidth, int height = DefaultHeight);
+  /// Ends the server (nothing when none runs).
+  void stop();
   ~CXvfbServer();
+  int getWidth() const noexcept { return width; }
+  int getHeight() const noexcept { return height; }
 
   bool isRunning() const noexcept { return pid > 0; }
   /// ":N" while running.
@@ -40,6 +51,8 @@ class CXvfbServer {
   Display* keeper = nullptr;
   std::string displayName;
   std::string error;
+  int width = 0;
+  int height = 0;
 };
 
 /// A window manager (openbox) on the process's Xvfb for the life of the object: started and

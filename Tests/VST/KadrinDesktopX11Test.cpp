@@ -4,181 +4,28 @@
 // window manager's request; a fixed-size editor keeps its window's size whatever the host asks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
-#include "EditorTestSupport.h"
-#include "KadrinWindowsSupport.h"
-#include "UI/CTextView.h"
-#include "UI/CView.h"
-#include "UI/CWindowRenderer.h"
-// After gtest: Xlib defines None, Bool and Status as macros.
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include <signal.h>
 
-#include "Platform/X11/CX11Connection.h"
-#include "Platform/X11/CX11Window.h"
-#include "X11HostPump.h"
-#include "XvfbDisplay.h"
+#include <filesystem>
+#include <fstream>
+
+#include "../Support/ScriptFolder.h"
+#include "KadrinDesktopSupport.h"
+#include "Platform/ProgramPath.h"
 
 using namespace Steinberg;
 
 namespace qen::test {
 namespace {
 
-/// The editor of the module's own project inside the host's window of an Xvfb, with openbox
-/// running (parameter true) or no window manager.
-class KadrinDesktopOnX11 : public EditorFixture, public ::testing::WithParamInterface<bool> {
+/// The desktop with openbox running (parameter true) or no window manager.
+class KadrinDesktopOnX11 : public KadrinDesktopFixture, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
-    EditorFixture::SetUp();
-    if (GetParam()) {
-      windowManager = std::make_unique<CWindowManager>();
-      ASSERT_TRUE(windowManager->isReady()) << windowManager->getError();
-    }
-    display = std::make_unique<CXvfbDisplay>();
-    ASSERT_TRUE(display->isReady()) << display->getError();
-    CAudioWrapperVST3Editor::setDisplayOpener(previousOpener);
-    startKadrin();
-    // No user banks of an earlier test.
-    storeSharedBanks({});
-    if (GetParam()) {
-      ASSERT_TRUE(waitFor([&] { return !property(display->getParent(), "WM_STATE").empty(); }))
-          << "the window manager manages the host's window";
-    }
-    editor = makeEditor(makeController(), &frame);
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(attachTo(editor, display->getParentHandle()));
-    ASSERT_TRUE(waitFor([&] { return isViewable(x11Window(editor->getMainWindow())->getWindowId()); }));
-    pumpRounds(10);
-  }
-  void TearDown() override {
-    if (editor) {
-      EXPECT_EQ(editor->removed(), kResultOk);
-    }
-    editor = nullptr;
-    display.reset();
-    windowManager.reset();
-    EditorFixture::TearDown();
-  }
-
-  bool waitFor(const std::function<bool()>& condition) { return pumpHostUntil(*display, runLoop, condition); }
-  void pumpRounds(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-      XSync(display->getHost(), False);
-      for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
-      runLoop.pump(10);
-    }
-  }
-
-  CObject* ui(const char* name) const { return editor->getInterfaceRoot()->findObject(CString(name)); }
-  static CX11Window* x11Window(CWindowRenderer* renderer) {
-    return renderer ? dynamic_cast<CX11Window*>(renderer->getPlatformWindow()) : nullptr;
-  }
-  static CX11Window* x11Window(CView* root) { return root ? x11Window(root->getWindow()) : nullptr; }
-
-  /// A property of a window as the server holds it, as bytes; empty when it has none.
-  std::string property(Window window, const char* name, long words = 1024) {
-    Display* host = display->getHost();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::string bytes;
-    if (XGetWindowProperty(host, window, XInternAtom(host, name, False), 0, words, False, AnyPropertyType, &type,
-                           &format, &count, &remaining, &data) == Success &&
-        data) {
-      const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(format / 8);
-      bytes.assign(reinterpret_cast<const char*>(data), count * unit);
-    }
-    if (data) XFree(data);
-    return bytes;
-  }
-  /// The windows of a property of 32-bit items (a list of windows or atoms).
-  std::vector<unsigned long> items(Window window, const char* name) {
-    const std::string bytes = property(window, name);
-    const auto* first = reinterpret_cast<const unsigned long*>(bytes.data());
-    return std::vector<unsigned long>(first, first + bytes.size() / sizeof(unsigned long));
-  }
-  bool isListedByTheWindowManager(Window window) {
-    const std::vector<unsigned long> clients = items(display->getRoot(), "_NET_CLIENT_LIST");
-    return std::find(clients.begin(), clients.end(), window) != clients.end();
-  }
-  bool isViewable(Window window) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display->getHost(), window, &attributes) && attributes.map_state == IsViewable;
-  }
-  bool exists(Window window) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool found = XQueryTree(display->getHost(), window, &root, &parent, &children, &count) != 0;
-    XSync(display->getHost(), False);
-    XSetErrorHandler(previous);
-    if (children) XFree(children);
-    return found;
-  }
-
-  /// Clicks the middle of a view with the server's pointer, letting the editor take each step.
-  void clickView(CView* view) {
-    ASSERT_TRUE(view);
-    CX11Window* window = x11Window(view->getWindow());
-    ASSERT_TRUE(window);
-    int left = 0, top = 0;
-    window->getScreenPosition(left, top);
-    const CRectangle area = view->getLastTotalArea();
-    display->movePointer(left + int(area.x + area.width / 2), top + int(area.y + area.height / 2));
-    pumpRounds(5);
-    display->pressButton(1, true);
-    pumpRounds(5);
-    display->pressButton(1, false);
-    pumpRounds(5);
-  }
-  /// Clicks the button of the main window that opens the window of the tag; the window once shown.
-  CView* openFromMainWindow(const char* button, const char* tag) {
-    auto* opener = dynamic_cast<CView*>(ui(button));
-    EXPECT_TRUE(opener) << button;
-    if (!opener) return nullptr;
-    clickView(opener);
-    CView* window = nullptr;
-    EXPECT_TRUE(waitFor([&] {
-      window = openedWindow(opener, tag);
-      CX11Window* platform = x11Window(window);
-      return platform && isViewable(platform->getWindowId());
-    })) << tag;
-    pumpRounds(10);
-    return window;
-  }
-  /// Asks a window to close as a window manager's close control does.
-  void sendDeleteWindow(Window window) {
-    Display* host = display->getHost();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(host, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(host, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(host, window, False, NoEventMask, &event);
-    XSync(host, False);
-  }
-  /// With KADRIN_INTERFACE_PICTURE set, writes the screen's top-left part under the suffix,
-  /// marked with the window manager's presence.
-  void writeDesktop(const char* suffix) {
-    writeServerPicture(*display, display->getRoot(), 1000, 760,
-                       (std::string(GetParam() ? "-openbox" : "-nowm") + suffix).c_str());
-  }
-
-  std::unique_ptr<CWindowManager> windowManager;
-  std::unique_ptr<CXvfbDisplay> display;
-  CAudioWrapperVST3Editor* editor = nullptr;
+  bool hasWindowManager() const override { return GetParam(); }
 };
 
 TEST_P(KadrinDesktopOnX11, ThePresetManagerAndTheSettingsAreListedDialogsOfTheHostsWindow) {
@@ -227,12 +74,8 @@ TEST_P(KadrinDesktopOnX11, TextTypedAfterAClickIntoTheRenameBoxRenamesTheNewBank
   ASSERT_TRUE(manager);
   auto* banks = dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list")));
   ASSERT_TRUE(banks);
-  clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.add"))));
-  CView* box = nullptr;
-  ASSERT_TRUE(waitFor([&] {
-    box = dynamic_cast<CView*>(banks->findObject(CString(".temp-editbox.readout")));
-    return box != nullptr;
-  })) << "the rename box opens" << ::testing::PrintToString(takeLog());
+  CView* box = addBank(manager);
+  ASSERT_TRUE(box);
   pumpRounds(10);
   clickView(box);
   for (const unsigned long key : {XK_End, XK_space, XK_D, XK_r, XK_u, XK_m, XK_s}) {
@@ -336,6 +179,224 @@ TEST_P(KadrinDesktopOnX11, AFixedSizeEditorKeepsItsWindowsSizeWhateverSizeTheHos
     EXPECT_EQ(wrong, 0) << askedWidth << " x " << askedHeight;
   }
   writeServerPicture(*display, display->getParent(), 640, 200, GetParam() ? "-openbox-fixed-size" : "-nowm-fixed-size");
+}
+
+/// The screen rectangle of a window of ours (its top-left corner as the server has it).
+CRectangle screenRectOf(CX11Window* window) {
+  int left = 0, top = 0;
+  window->getScreenPosition(left, top);
+  return CRectangle(left, top, window->getWidth(), window->getHeight());
+}
+
+/// The screen rectangle of a view of a window of ours.
+CRectangle screenRectOf(CView* view) {
+  CX11Window* window = dynamic_cast<CX11Window*>(view->getWindow()->getPlatformWindow());
+  const CRectangle own = screenRectOf(window);
+  const CRectangle area = view->getLastTotalArea();
+  return CRectangle(own.x + area.x, own.y + area.y, area.width, area.height);
+}
+
+bool areOverlapping(const CRectangle& a, const CRectangle& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+bool isInside(const CRectangle& inner, const CRectangle& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
+}
+
+TEST_P(KadrinDesktopOnX11, TheOnScreenKeyboardTypesIntoTheRenameBoxItOpenedForAndLeavesTheDialogVisible) {
+  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  ASSERT_TRUE(manager);
+  auto* banks = dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list")));
+  ASSERT_TRUE(banks);
+  CView* box = addBank(manager);
+  ASSERT_TRUE(box);
+  CView* keyboard = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    const CString name = manager->getWindow()->getStringAttribute("last-virtual-keyboard");
+    keyboard = name.isEmpty() ? nullptr : dynamic_cast<CView*>(ui(narrow(name).c_str()));
+    CX11Window* platform = x11Window(keyboard);
+    return platform && isViewable(platform->getWindowId());
+  })) << "the rename box opened its keyboard";
+  pumpRounds(10);
+
+  // Where it lies: inside the screen, off the box, and beside the dialog where there is room.
+  const CRectangle screen(0, 0, CXvfbServer::DefaultWidth, CXvfbServer::DefaultHeight);
+  const CRectangle keys = screenRectOf(x11Window(keyboard));
+  EXPECT_TRUE(isInside(keys, screen)) << keys.x << "," << keys.y << " " << keys.width << "x" << keys.height;
+  EXPECT_FALSE(areOverlapping(keys, screenRectOf(box)));
+  EXPECT_FALSE(areOverlapping(keys, screenRectOf(x11Window(manager))));
+
+  for (const char* key : {".caps", ".key-k", ".caps", ".key-a", ".key-d"}) {
+    clickView(dynamic_cast<CView*>(keyboard->findObject(CString(key))));
+    ASSERT_TRUE(banks->findObject(CString(".temp-editbox.readout"))) << "the box stays open after " << key;
+  }
+  writeDesktop("-keyboard-typing");
+  clickView(dynamic_cast<CView*>(keyboard->findObject(CString(".key-ok"))));
+  const std::vector<std::string> renamed{"Session Bank", "Factory ROM", "Kad"};
+  EXPECT_TRUE(waitFor([&] { return paragraphsOf(banks) == renamed; }))
+      << ::testing::PrintToString(paragraphsOf(banks));
+  EXPECT_TRUE(waitFor([&] { return manager->getWindow()->getStringAttribute("last-virtual-keyboard").isEmpty() ||
+                                   !ui(narrow(manager->getWindow()->getStringAttribute("last-virtual-keyboard")).c_str()); }))
+      << "the keyboard closed with the box";
+}
+
+TEST_P(KadrinDesktopOnX11, AMovedWindowComesBackWhereItWasWhenTheEditorOpensAgainUnlessTheSwitchIsOff) {
+  const struct {
+    const char* opener;  // the main window's button, then the settings window's button, if any
+    const char* inSettings;
+    const char* tag;
+  } cases[] = {{"ui.main-window.title-bar.button-preset-manager", nullptr, "ui:win-preset-manager"},
+               {"ui.main-window.title-bar.button-settings", nullptr, "ui:win-settings"},
+               {"ui.main-window.title-bar.button-whatsnew", nullptr, "ui:win-whatsnew"},
+               {"ui.main-window.title-bar.button-settings", ".global-settings", "ui:win-global-settings"},
+               {"ui.main-window.title-bar.button-settings", ".color-editor", "ui:uicolor-editor"}};
+  // Opens the window of the case; the settings window that opened it in settings (or null).
+  const auto openCase = [&](const auto& c, CView*& settings) -> CView* {
+    settings = nullptr;
+    if (!c.inSettings) return openFromMainWindow(c.opener, c.tag);
+    settings = openFromMainWindow(c.opener, "ui:win-settings");
+    return openFrom(settings, c.inSettings, c.tag);
+  };
+  // Drags a window by the empty strip at the middle of its top edge.
+  const auto dragWindow = [&](CX11Window* window, int& dx, int& dy) {
+    const CRectangle at = screenRectOf(window);
+    // Towards the side of the screen with room.
+    if (at.right() + dx > CXvfbServer::get().getWidth()) dx = -dx;
+    if (at.bottom() + dy > CXvfbServer::get().getHeight()) dy = -dy;
+    drag(int(at.x + at.width / 2), int(at.y) + 3, dx, dy);
+  };
+  // The global settings' "Remember window positions", switched by a click on its check box.
+  const auto setStoring = [&](bool isOn) {
+    CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+    ASSERT_TRUE(settings);
+    CView* global = openFrom(settings, ".global-settings", "ui:win-global-settings");
+    ASSERT_TRUE(global);
+    auto* box = dynamic_cast<CView*>(global->findObject(CString(".winpos-store")));
+    ASSERT_TRUE(box);
+    if (box->getBoolAttribute("is-active") != isOn) clickView(box);
+    EXPECT_TRUE(waitFor([&] { return box->getBoolAttribute("is-active") == isOn; }));
+    for (CView* window : {global, settings}) {
+      const Window id = x11Window(window)->getWindowId();
+      sendDeleteWindow(id);
+      ASSERT_TRUE(waitFor([&] { return !exists(id); }));
+    }
+  };
+  for (const bool isStoring : {true, false}) {
+    setStoring(isStoring);
+    for (const auto& c : cases) {
+      CView* settings = nullptr;
+      CX11Window* window = x11Window(openCase(c, settings));
+      ASSERT_TRUE(window) << c.tag;
+      const CRectangle first = screenRectOf(window);
+      int dx = 40, dy = 30;
+      dragWindow(window, dx, dy);
+      CRectangle moved;
+      ASSERT_TRUE(waitFor([&] {
+        moved = screenRectOf(window);
+        return moved.x == first.x + dx && moved.y == first.y + dy;
+      })) << c.tag << " moves from " << first.x << "," << first.y << " to " << moved.x << "," << moved.y;
+      // The editor closes with the window open, and opens again.
+      closeKadrinEditor();
+      pumpRounds(10);
+      openKadrinEditor();
+      window = x11Window(openCase(c, settings));
+      ASSERT_TRUE(window) << c.tag;
+      const CRectangle again = screenRectOf(window);
+      if (isStoring) {
+        EXPECT_EQ(again.x, moved.x) << c.tag;
+        EXPECT_EQ(again.y, moved.y) << c.tag;
+      } else {
+        EXPECT_EQ(again.x, first.x) << c.tag << " with the switch off";
+        EXPECT_EQ(again.y, first.y) << c.tag << " with the switch off";
+      }
+      sendDeleteWindow(window->getWindowId());
+      if (settings) sendDeleteWindow(x11Window(settings)->getWindowId());
+      pumpRounds(10);
+    }
+  }
+  setStoring(true);
+}
+
+TEST_P(KadrinDesktopOnX11, AChooserIsTitledByItsDialogTiedToItsWindowAndEndsWhenThatWindowCloses) {
+  ScriptFolder folder{"kadrin-chooser-args"};
+  // Stands in for zenity: notes its arguments, one a line, and its process id, then waits.
+  folder.script("zenity", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + folder.path("args") +
+                              "'\necho $$ > '" + folder.path("pid") + "'\nexec /bin/sleep 30\n");
+  const ScopedPath path(folder.folder);
+  storeSharedBanks({{"Mine", {"50d3:Soft"}}});
+  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  ASSERT_TRUE(manager);
+  auto* banks = dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list")));
+  ASSERT_TRUE(banks);
+  const struct {
+    const char* button;
+    const char* title;
+  } cases[] = {{".c.banks.buttons.save", "Save Bank"}, {".c.banks.buttons.load", "Load Bank"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(folder.path("pid"));
+    clickView(dynamic_cast<CView*>(manager->findObject(CString(c.button))));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(folder.path("pid")); })) << c.button;
+    pumpRounds(5);
+    std::vector<std::string> arguments;
+    std::ifstream lines(folder.path("args"));
+    for (std::string line; std::getline(lines, line);) arguments.push_back(line);
+    const Window id = x11Window(manager)->getWindowId();
+    for (const std::string& expected :
+         {std::string("--title=") + c.title, std::string("--modal"), "--attach=" + std::to_string(id)})
+      EXPECT_NE(std::find(arguments.begin(), arguments.end(), expected), arguments.end())
+          << expected << " in " << ::testing::PrintToString(arguments);
+    // The window takes no input while its chooser is open.
+    EXPECT_TRUE(manager->getBoolAttribute("is-blocked")) << c.button;
+    pid_t chooser = 0;
+    std::ifstream(folder.path("pid")) >> chooser;
+    ASSERT_GT(chooser, 0);
+    if (&c == &cases[0]) {
+      // Ended as the user would: the chooser is killed, its window is free again.
+      kill(chooser, SIGTERM);
+      EXPECT_TRUE(waitFor([&] { return !manager->getBoolAttribute("is-blocked"); })) << c.button;
+      continue;
+    }
+    // The window closes: its chooser ends with it.
+    sendDeleteWindow(id);
+    ASSERT_TRUE(waitFor([&] { return !exists(id); }));
+    EXPECT_TRUE(waitFor([&] { return kill(chooser, 0) != 0; })) << "the chooser ended with its window";
+  }
+}
+
+TEST_P(KadrinDesktopOnX11, TheDesktopsChooserIsTitledByWhatItDoesAndEndsWithThePresetManager) {
+  if (findProgramOnPath("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  ASSERT_TRUE(manager);
+  const Window owner = x11Window(manager)->getWindowId();
+  clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
+  // The chooser's window: a top-level window of another client named by what it does.
+  Window chooser = 0;
+  const auto findChooser = [&](Window under, const auto& self) -> Window {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display->getHost(), under, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      if (property(children[i], "_NET_WM_NAME") == "Save Bank" && isViewable(children[i]))
+        found = children[i];
+      else
+        found = self(children[i], self);
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  ASSERT_TRUE(waitFor([&] { return (chooser = findChooser(display->getRoot(), findChooser)) != 0; }))
+      << "zenity shows its window";
+  pumpRounds(20);
+  // The manager takes no input meanwhile.
+  EXPECT_TRUE(manager->getBoolAttribute("is-blocked"));
+  writeDesktop("-chooser-title");
+  // Closing the preset manager ends the chooser.
+  sendDeleteWindow(owner);
+  ASSERT_TRUE(waitFor([&] { return !exists(owner); }));
+  EXPECT_TRUE(waitFor([&] { return !exists(chooser); })) << "the chooser went with its window";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, KadrinDesktopOnX11, ::testing::Values(true, false),

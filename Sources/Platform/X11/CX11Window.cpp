@@ -244,6 +244,13 @@ bool CX11Window::grabPointer() {
   return isPointerGrabbed;
 }
 
+unsigned long CX11Window::getDesktopWindowId() const {
+  if (!canSend()) return 0;
+  if (isTopLevel()) return window;
+  CX11ErrorTrap trap;
+  return CX11DialogHints::findClientTopLevel(*connection, window);
+}
+
 Window CX11Window::findHostTopLevel() const {
   for (const auto& entry : connection->getWindows()) {
     const CX11Window* other = entry.second;

@@ -87,6 +87,9 @@ class CX11Window final : public CPlatformWindow {
   /// work runs for all requests made until it runs.
   void invalidate(double x, double y, double width, double height) override;
   CViewSurface* getSurface() noexcept override { return surface.get(); }
+  /// An own top-level window's id; for a child of a foreign window, the host's top-level window
+  /// that holds it. 0 once the window is gone.
+  unsigned long getDesktopWindowId() const override;
 
   /// The X window id.
   Window getWindowId() const noexcept { return window; }

@@ -75,6 +75,7 @@ CErrorCode C::openCSVDialog(bool isSave) {
   request.mode = isSave ? CFileDialog::Save : CFileDialog::Open;
   request.filters[CString("csv")] = CString("Comma-separated values file");
   request.eventName = isSave ? "on-csv-save" : "on-csv-load";
+  request.title = CString(isSave ? "Save Table" : "Load Table");
   if (auto err = CFileDialog::createDialog(this, request)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

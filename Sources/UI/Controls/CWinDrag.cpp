@@ -32,6 +32,11 @@ CErrorCode CWinDrag::onMousePress(CEventParams& params) {
 CErrorCode CWinDrag::onMouseMove(CEventParams& params) {
   if (!isDragging || !isWindowDraggable) return {};
   if (auto err = CFrame::onMouseMove(params)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = followPointer()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWinDrag::followPointer() {
   drag.update(false);
   CObject* renderer = window.get();
   if (!renderer) return {};
@@ -46,6 +51,11 @@ CErrorCode CWinDrag::onMouseMove(CEventParams& params) {
 CErrorCode CWinDrag::onMouseRelease(CEventParams& params) {
   if (auto err = CFrame::onMouseRelease(params)) return QEN_ERR(std::move(err), getFullName(), "");
   if (!isWindowDraggable) return {};
+  // Motion that came just before the release may have been passed over while the window was
+  // busy: the window still ends under the pointer.
+  if (isDragging) {
+    if (auto err = followPointer()) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   isDragging = false;
   CObject* renderer = window.get();
   if (!renderer) return {};

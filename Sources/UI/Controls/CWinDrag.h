@@ -27,8 +27,8 @@ class CWinDrag : public CFrame {
   /// While dragging a draggable window: runs the "mouse-move" commands and moves the window to
   /// the press origin plus the drag's accumulated offset (one move with both coordinates).
   CErrorCode onMouseMove(CEventParams& params) override;
-  /// Runs the "mouse-release" commands; a draggable window ends its drag and is held on the
-  /// screen ("constrain-window").
+  /// Runs the "mouse-release" commands; a draggable window ends its drag where the pointer was
+  /// released and is held on the screen ("constrain-window").
   CErrorCode onMouseRelease(CEventParams& params) override;
 
   bool getIsDragging() const noexcept { return isDragging; }
@@ -36,6 +36,9 @@ class CWinDrag : public CFrame {
   const CDragInfo& getDrag() const noexcept { return drag; }
 
  private:
+  // Moves the window to the press origin plus the drag's offset up to the last pointer position.
+  CErrorCode followPointer();
+
   CDragInfo drag;
   bool isWindowDraggable = false;
   bool isDragging = false;

@@ -1,0 +1,173 @@
+// Where Kadrin's own windows open on small screens, at the interface scales a user picks: inside
+// the screen (the work area a window manager gives), beside the editor where there is room, a
+// window taller than the screen at its top edge with every part of it reachable by a drag, and
+// a dialog that moves by a drag on its title text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "KadrinDesktopSupport.h"
+
+namespace qen::test {
+namespace {
+
+struct CScreenCase {
+  int width;
+  int height;
+  double scale;
+  bool hasWindowManager;
+};
+
+/// A screen size and interface scale, with openbox or without a window manager.
+class KadrinPlacementOnX11 : public KadrinDesktopFixture, public ::testing::WithParamInterface<CScreenCase> {
+ protected:
+  bool hasWindowManager() const override { return GetParam().hasWindowManager; }
+  std::pair<int, int> screenSize() const override { return {GetParam().width, GetParam().height}; }
+  double interfaceScale() const override { return GetParam().scale; }
+
+  /// The rectangle of a window of ours with the frame the window manager drew around it.
+  CRectangle frameOf(CX11Window* window) {
+    int left = 0, top = 0;
+    window->getScreenPosition(left, top);
+    CRectangle frame(left, top, window->getWidth(), window->getHeight());
+    const std::vector<unsigned long> extents = items(window->getWindowId(), "_NET_FRAME_EXTENTS");
+    if (extents.size() == 4) {
+      frame.x -= double(extents[0]);
+      frame.y -= double(extents[2]);
+      frame.width += double(extents[0] + extents[1]);
+      frame.height += double(extents[2] + extents[3]);
+    }
+    return frame;
+  }
+  /// The work area: the window manager's, else the screen.
+  CRectangle workArea() {
+    const std::vector<unsigned long> area = items(display->getRoot(), "_NET_WORKAREA");
+    if (area.size() >= 4) return CRectangle(double(area[0]), double(area[1]), double(area[2]), double(area[3]));
+    return CRectangle(0, 0, screenSize().first, screenSize().second);
+  }
+  std::string screenName() const {
+    return std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height) + "-" +
+           std::to_string(int(GetParam().scale * 100 + 0.5));
+  }
+};
+
+bool isInside(const CRectangle& inner, const CRectangle& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
+}
+
+bool areOverlapping(const CRectangle& a, const CRectangle& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+std::string describe(const CRectangle& r) {
+  return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + " " + std::to_string(int(r.width)) + "x" +
+         std::to_string(int(r.height));
+}
+
+TEST_P(KadrinPlacementOnX11, EveryOwnWindowOpensInsideTheWorkAreaBesideTheEditorWhereThereIsRoom) {
+  const struct {
+    bool inSettings;
+    const char* button;
+    const char* tag;
+  } cases[] = {{false, "ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager"},
+               {false, "ui.main-window.title-bar.button-whatsnew", "ui:win-whatsnew"},
+               {false, "ui.main-window.title-bar.button-settings", "ui:win-settings"},
+               {true, ".global-settings", "ui:win-global-settings"},
+               {true, ".color-editor", "ui:uicolor-editor"}};
+  const CRectangle area = workArea();
+  CX11Window* main = x11Window(editor->getMainWindow());
+  ASSERT_TRUE(main);
+  CView* settings = nullptr;
+  for (const auto& c : cases) {
+    CView* root = c.inSettings ? openFrom(settings, c.button, c.tag) : openFromMainWindow(c.button, c.tag);
+    CX11Window* window = x11Window(root);
+    ASSERT_TRUE(window) << c.tag;
+    const CRectangle editorRect = frameOf(main);
+    const CRectangle frame = frameOf(window);
+    const std::string at = std::string(c.tag) + " at " + describe(frame) + " in " + describe(area) + ", editor " +
+                           describe(editorRect);
+    if (frame.width <= area.width && frame.height <= area.height) {
+      EXPECT_TRUE(isInside(frame, area)) << at;
+    } else {
+      // Larger than the work area: at its top (left) edge.
+      if (frame.width > area.width) EXPECT_EQ(frame.x, area.x) << at;
+      if (frame.height > area.height) EXPECT_EQ(frame.y, area.y) << at;
+    }
+    if (frame.height <= area.bottom() - editorRect.bottom() && frame.width <= area.width) {
+      EXPECT_FALSE(areOverlapping(frame, editorRect)) << "the editor stays visible: " << at;
+    }
+    writeDesktop(("-" + screenName() + "-" + std::string(c.tag + 3)).c_str());
+    if (std::string(c.tag) == "ui:win-settings") {
+      settings = root;
+      continue;
+    }
+    sendDeleteWindow(window->getWindowId());
+    pumpRounds(10);
+  }
+}
+
+TEST_P(KadrinPlacementOnX11, ADialogTallerThanTheWorkAreaShowsItsCloseButtonAfterADragUpAndCloses) {
+  CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+  CX11Window* window = x11Window(settings);
+  ASSERT_TRUE(window);
+  const CRectangle area = workArea();
+  auto* close = dynamic_cast<CView*>(settings->findObject(CString(".close")));
+  ASSERT_TRUE(close);
+  const CRectangle frame = frameOf(window);
+  const int rise = int(std::max(0.0, frame.bottom() - area.bottom()));
+  if (rise > 0) {
+    EXPECT_EQ(frame.y, area.y) << "opens at the top edge";
+    // By an empty spot of the frame at its left edge near the screen's bottom, up by what lies
+    // below the work area.
+    int left = 0, top = 0;
+    window->getScreenPosition(left, top);
+    drag(left + 4, int(area.bottom()) - 12, 0, -(rise + 8));
+    pumpRounds(10);
+  }
+  int left = 0, top = 0;
+  window->getScreenPosition(left, top);
+  const CRectangle button = close->getLastTotalArea();
+  const CRectangle onScreen(left + button.x, top + button.y, button.width, button.height);
+  EXPECT_TRUE(isInside(onScreen, area)) << describe(onScreen) << " in " << describe(area);
+  writeDesktop(("-" + screenName() + "-settings-dragged-up").c_str());
+  clickView(close);
+  const Window id = window->getWindowId();
+  EXPECT_TRUE(waitFor([&] { return !exists(id); })) << "Close closes it";
+}
+
+TEST_P(KadrinPlacementOnX11, ADragOnTheTitleTextMovesTheDialog) {
+  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  CX11Window* window = x11Window(manager);
+  ASSERT_TRUE(window);
+  auto* title = dynamic_cast<CView*>(manager->findObject(CString(".title")));
+  ASSERT_TRUE(title);
+  int left = 0, top = 0;
+  window->getScreenPosition(left, top);
+  const CRectangle text = title->getLastTotalArea();
+  // On the first letters of "Preset Manager".
+  const int x = left + int(text.x) + 12, y = top + int(text.y + text.height / 2);
+  // Away from the editor, which lies above or beside it, where there is room.
+  const int dx = left + window->getWidth() + 30 <= screenSize().first ? 30 : -30;
+  const int dy = top + window->getHeight() + 20 <= screenSize().second ? 20 : -20;
+  drag(x, y, dx, dy);
+  int movedLeft = 0, movedTop = 0;
+  EXPECT_TRUE(waitFor([&] {
+    window->getScreenPosition(movedLeft, movedTop);
+    return movedLeft == left + dx && movedTop == top + dy;
+  })) << "from " << left << "," << top << " to " << movedLeft << "," << movedTop;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KadrinPlacementOnX11,
+                         ::testing::Values(CScreenCase{1024, 768, 1.0, true}, CScreenCase{1024, 768, 1.25, true},
+                                           CScreenCase{800, 600, 1.0, true}, CScreenCase{800, 600, 1.25, true},
+                                           CScreenCase{800, 600, 1.25, false}),
+                         [](const ::testing::TestParamInfo<CScreenCase>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "At" +
+                                  std::to_string(int(info.param.scale * 100 + 0.5)) +
+                                  (info.param.hasWindowManager ? "Openbox" : "NoWindowManager");
+                         });
+
+}  // namespace
+}  // namespace qen::test
