@@ -1,8 +1,10 @@
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Audio/VST/CAudioWrapperVST3.h"
+#include "Core/Application.h"
 #include "Core/CApplication.h"
 #include "Core/CFPUState.h"
 #include "Core/CSystem.h"
@@ -11,6 +13,7 @@
 #include "Platform/CPlatformWindow.h"
 #include "Platform/X11/CX11Connection.h"
 #include "UI/CWindowRenderer.h"
+#include "UI/Resources/ReloadResources.h"
 
 using namespace Steinberg;
 
@@ -28,6 +31,22 @@ CErrorCode openX11Display(std::unique_ptr<CPlatformDisplay>& display) {
 }
 
 CAudioWrapperVST3Editor::DisplayOpener InstalledDisplayOpener = &openX11Display;
+
+// The interfaces open in this process share the shared tree's resources, and so one scale: the
+// first to open sets the content factor, the others open at it, and the last to close gives the
+// user's scale back.
+int OpenInterfaces = 0;
+double OpenContentScale = 1.0;
+double UserScale = 1.0;
+
+bool isUsableFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
+
+CErrorCode reloadSharedResources() {
+  CObject* shared = CObject::SharedObject.get();
+  if (!shared) return {};
+  if (auto err = reloadResourcesAtInterfaceScale(*shared)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
 
 }  // namespace
 
@@ -49,6 +68,40 @@ CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3& controller, 
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
   CFPUState guard;
   releaseInterface();
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor) {
+  CFPUState guard;
+  if (!isUsableFactor(factor)) return kResultFalse;
+  hostScale = factor;
+  return kResultTrue;
+}
+
+CErrorCode CAudioWrapperVST3Editor::applyContentScale() {
+  isScaleCounted = true;
+  if (OpenInterfaces++ > 0) {
+    appliedScale = OpenContentScale;
+    return {};
+  }
+  double factor = hostScale > 0.0 ? hostScale : display ? display->getDesktopScale() : 1.0;
+  if (!isUsableFactor(factor)) factor = 1.0;
+  UserScale = LocalSettings;
+  OpenContentScale = factor;
+  appliedScale = factor;
+  if (factor == 1.0) return {};
+  LocalSettings = UserScale * factor;
+  if (auto err = reloadSharedResources()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+void CAudioWrapperVST3Editor::restoreContentScale() {
+  if (!isScaleCounted) return;
+  isScaleCounted = false;
+  appliedScale = 1.0;
+  if (--OpenInterfaces > 0 || OpenContentScale == 1.0) return;
+  OpenContentScale = 1.0;
+  LocalSettings = UserScale;
+  if (auto err = reloadSharedResources()) err->echoLines();
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type) {
@@ -114,6 +167,7 @@ CErrorCode CAudioWrapperVST3Editor::buildInterface(void* parent) {
   if (InstalledDisplayOpener) {
     if (auto err = InstalledDisplayOpener(display)) return QEN_ERR(std::move(err), getFullName(), "");
   }
+  if (auto err = applyContentScale()) return QEN_ERR(std::move(err), getFullName(), "");
   CObject* root = nullptr;
   if (auto err = CApplication::initRootObject(root, CString())) return QEN_ERR(std::move(err), getFullName(), "");
   uiRoot = root;
@@ -137,6 +191,7 @@ void CAudioWrapperVST3Editor::releaseInterface() {
     uiRoot = nullptr;
     root->release();
   }
+  restoreContentScale();
   // The windows have gone with the tree: their display can go now.
   display.reset();
   hostRunLoop.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Core/CErrorCode.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace qen {
@@ -20,7 +21,7 @@ class CWindowRenderer;
 /// the interface thread, under the floating-point guard. Attached, the process's main loop runs
 /// on the run loop of the host's frame (see CHostRunLoopLease), and the interface's windows live
 /// on a display connection of the view's own (an X connection), watched by that loop.
-class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
+class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView, public Steinberg::IPlugViewContentScaleSupport {
  public:
   /// What opens the display of one interface tree (the root's "PlatformDisplay"): by default an
   /// X connection to $DISPLAY. Null leaves the tree without one, its windows then come from the
@@ -36,6 +37,18 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
 
   /// A detached view; it keeps a reference to the controller while it lives.
   CAudioWrapperVST3Editor(CAudioWrapperVST3& controller, const Steinberg::ViewRect& rect, CObject* audioRoot);
+
+  OBJ_METHODS(CAudioWrapperVST3Editor, Steinberg::Vst::EditorView)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(Steinberg::IPlugViewContentScaleSupport)
+  END_DEFINE_INTERFACES(Steinberg::Vst::EditorView)
+  REFCOUNT_METHODS(Steinberg::Vst::EditorView)
+
+  /// The host's content scale factor (2 on a screen at 200 %): the interface opens at the
+  /// user's interface scale times this factor, so that it keeps its size on the screen. Given
+  /// before attached it applies to that opening; given while attached, to the next one (an
+  /// open interface keeps its scale). Not a finite positive number: false (1), nothing kept.
+  Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
   /// True (0) for exactly "X11EmbedWindowID", false (1) for any other type.
   Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
@@ -70,6 +83,8 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   CWindowRenderer* getMainWindow() const noexcept { return mainWindow; }
   /// The display the interface's windows live on; null while detached or without one.
   CPlatformDisplay* getDisplay() const noexcept { return display.get(); }
+  /// The factor the open interface was scaled by on top of the user's scale (1 detached).
+  double getAppliedContentScale() const noexcept { return appliedScale; }
 
  protected:
   /// Releases a tree that is still there.
@@ -87,6 +102,12 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   // host's frame for it (resizeView).
   void followWindowSize(int width, int height);
   static void onMainWindowSized(void* editor, int width, int height);
+  // Before the interface is built: the scale of the interface becomes the user's times the
+  // host's factor (else the desktop's), with the shared resources loaded again for it, unless
+  // another editor is open at the scale there is.
+  CErrorCode applyContentScale();
+  // After the interface went: the user's scale again, for whoever opens next.
+  void restoreContentScale();
 
   CAudioWrapperVST3& wrapper;
   // The instance's root object, not owned; the tree reaches it through this field's address.
@@ -95,6 +116,12 @@ class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView {
   CWindowRenderer* mainWindow = nullptr;
   std::unique_ptr<CPlatformDisplay> display;
   std::unique_ptr<CHostRunLoopLease> hostRunLoop;
+  // The host's content scale factor; 0 until the host gives one.
+  double hostScale = 0.0;
+  // The factor this editor's interface was opened with on top of the user's scale.
+  double appliedScale = 1.0;
+  // This editor counts among the open interfaces (applyContentScale ran, restore did not).
+  bool isScaleCounted = false;
 };
 
 }  // namespace qen

@@ -64,6 +64,10 @@ class CX11Window final : public CPlatformWindow {
   /// connection's child window; shown again at once. Without a window manager it stays where
   /// it is and works as before.
   void makeDialog(const CPlatformDialogInfo& info) override;
+  /// Passive grabs of the keys on a child window (also with Caps Lock and Num Lock on): they
+  /// come to the window while the pointer is over it and the host's window has the keyboard.
+  /// The grabs of an earlier list go.
+  void grabKeys(const std::vector<CPlatformKeyInput>& keys) override;
   /// Collects the rectangle (cut to the window, whole pixels) for the paint that one posted
   /// work runs for all requests made until it runs.
   void invalidate(double x, double y, double width, double height) override;
