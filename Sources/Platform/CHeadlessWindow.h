@@ -47,6 +47,9 @@ class CHeadlessWindow final : public CPlatformWindow {
     dialogInfo = info;
     isDialogWindow = true;
   }
+  /// Records the keys asked for.
+  void grabKeys(const std::vector<CPlatformKeyInput>& keys) override { grabbedKeys = keys; }
+  const std::vector<CPlatformKeyInput>& getGrabbedKeys() const noexcept { return grabbedKeys; }
   /// Posts one paint to the main loop for all requests until it runs; the rectangle is the
   /// smallest that holds them. Empty rectangles ask for nothing.
   void invalidate(double x, double y, double width, double height) override;
@@ -129,6 +132,7 @@ class CHeadlessWindow final : public CPlatformWindow {
   int parentScreenX = 0;
   int parentScreenY = 0;
   std::vector<CFrameRequest> frameRequests;
+  std::vector<CPlatformKeyInput> grabbedKeys;
   CPlatformDialogInfo dialogInfo;
   bool staysOnTop = false;
   bool isDialogWindow = false;

@@ -25,6 +25,10 @@ class CPlatformDisplay {
   /// cannot be made.
   virtual std::unique_ptr<CPlatformWindow> createWindow(CPlatformWindowClient& client, void* parent, int x, int y,
                                                         int width, int height) = 0;
+  /// How many device pixels the desktop gives one of its logical pixels (2 on a screen set to
+  /// 200 %): what a host that says nothing about its content scale leaves the editor to find.
+  /// 1 when the desktop says nothing.
+  virtual double getDesktopScale() const { return 1.0; }
 };
 
 }  // namespace qen

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qen {
 
@@ -171,6 +172,10 @@ class CPlatformWindow {
   /// a child window larger than the surface. By default nothing (the window has the surface's
   /// size).
   virtual void setBackgroundColor(std::uint32_t rgb) { (void)rgb; }
+  /// Asks that these keys (keysym and CPlatformInputState modifiers, as a press reports them)
+  /// reach a child window while the pointer is over it even though the host's window has the
+  /// keyboard; every other key stays the host's. Replaces an earlier list. By default nothing.
+  virtual void grabKeys(const std::vector<CPlatformKeyInput>& keys) { (void)keys; }
   /// Asks for the rectangle (window pixels) to be shown again: the client's paint comes later,
   /// from the main loop. Requests made before it come as one rectangle that holds them all.
   virtual void invalidate(double x, double y, double width, double height) = 0;

@@ -173,6 +173,8 @@ CErrorCode C::init() {
   wrapper.setAllowNoParagraphs(getBoolAttribute("allow-no-paragraphs"));
   isTextWrapped = getBoolAttribute("is-text-wrapped");
   wrapper.setIsWrapped(isTextWrapped);
+  // A list whose names may be wider than it can be ends them in "…" ("is-text-ellipsized").
+  wrapper.setIsEllipsized(getBoolAttribute("is-text-ellipsized"));
   wrapper.setMaxParagraphLength(maxParagraphLength);
   selectionRects = &editor->getSelectionArea(0);
 

@@ -187,6 +187,10 @@ void CTextWrapper::setIsWrapped(bool value) {
   if (store(wrapped, value)) allStale = true;
 }
 
+void CTextWrapper::setIsEllipsized(bool value) {
+  if (store(ellipsized, value)) allStale = true;
+}
+
 void CTextWrapper::setTextAlignment(ETextAlignment value) {
   if (store(alignment, value)) allStale = true;
 }
@@ -254,7 +258,7 @@ void CTextWrapper::restack() {
       lineMap[y] = &line;
       y += line.height;
       paragraph.height += line.height;
-      textWidth = std::max(textWidth, line.width);
+      textWidth = std::max(textWidth, line.naturalWidth);
     }
   }
   if (previous) previous->next = nullptr;

@@ -52,6 +52,7 @@ class CTextWrapper {
     double top = 0;           // whole pixels
     double baselineOffset = 0;  // added to every character's vertical offset when drawn
     double width = 0;
+    double naturalWidth = 0;    // the width before an ellipsis cut it (else width)
     double extraPerSpace = 0;   // justification gap after every space
   };
 
@@ -65,6 +66,8 @@ class CTextWrapper {
     CString text;  // without the disabled prefix, cut to the maximum length
   };
 
+  /// The character that ends a line cut to its width: "…".
+  static constexpr int EllipsisCodePoint = 0x2026;
   /// "[N/A]": a paragraph or list item whose text begins with it is disabled; it is not shown.
   static const CString DisabledPrefix;
   /// "[IMG=is.button#HR:Action]": a paragraph whose text is exactly this is a separator line.
@@ -126,6 +129,9 @@ class CTextWrapper {
   /// height (for vertical centring) and the pixels added to every line: a change (doubles by
   /// more than 2^-52) re-wraps every paragraph.
   void setIsWrapped(bool wrapped);
+  /// Unwrapped lines wider than the text area end in "…" after the characters that fit; the
+  /// text's size stays that of the whole lines, which is what the owner asks room for.
+  void setIsEllipsized(bool ellipsized);
   void setTextAlignment(ETextAlignment alignment);
   void setTextAlignmentV(ETextAlignmentV alignment);
   void setWrapWidth(double width);
@@ -168,6 +174,9 @@ class CTextWrapper {
   static void getFontParams(const CFont* font, double& ascent, double& descent, double& capHeight);
   /// Lays out paragraph index again (an index out of range is ignored).
   void wrapParagraph(int index);
+  /// Cuts line to the characters that fit available pixels together with a regular "…",
+  /// which follows them; nothing without that glyph.
+  void cutWithEllipsis(CLine& line, double available);
 
   // ---- read access ----
 
@@ -217,6 +226,7 @@ class CTextWrapper {
   bool isPassword = false;
   bool isPlainText = false;
   bool wrapped = false;
+  bool ellipsized = false;
   double lineHeightModifier = 0;
   double ascent = 0;
   double descent = 0;

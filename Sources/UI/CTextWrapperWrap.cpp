@@ -65,6 +65,36 @@ bool applyStyleTag(const CString& tag, CStyle& style) {
 
 }  // namespace
 
+void CTextWrapper::cutWithEllipsis(CLine& line, double available) {
+  const CFont* font = fonts[CFontObject::StyleRegular];
+  CImage* ellipsis = font ? font->getImage(EllipsisCodePoint) : nullptr;
+  const CImageLayer* layer = ellipsis ? ellipsis->getFirstLayer() : nullptr;
+  if (!layer) return;
+  const double ellipsisAdvance = layer->getData().advance;
+  // The characters that fit with the ellipsis after them; spaces before it go too.
+  double pen = 0;
+  int keep = 0;
+  for (; keep < line.characters.getItemCount(); ++keep) {
+    const double next = pen + line.characters[keep].advance;
+    if (next + 1.0 + ellipsisAdvance > available) break;
+    pen = next;
+  }
+  while (keep > 0 && line.characters[keep - 1].isSpace) pen -= line.characters[--keep].advance;
+  const CLine::CCharacter last = keep > 0 ? line.characters[keep - 1] : line.characters[0];
+  const int cutAt = keep < line.characters.getItemCount() ? line.characters[keep].textIndex : last.textIndex;
+  line.characters.setItemCount(keep);
+  CLine::CCharacter& character = line.characters.add();
+  character = last;
+  character.image = ellipsis;
+  character.colorIndex = -1;
+  character.advance = ellipsisAdvance;
+  character.isGlyph = true;
+  character.isRule = false;
+  character.isSpace = false;
+  character.textIndex = cutAt;
+  line.width = pen + 1.0 + ellipsisAdvance;
+}
+
 void CTextWrapper::wrapParagraph(int index) {
   if (index < 0 || index >= paragraphs.getItemCount()) return;
   CParagraph& paragraph = paragraphs[index];
@@ -107,6 +137,8 @@ void CTextWrapper::wrapParagraph(int index) {
     line.paragraphIndex = index;
     line.baselineOffset = baselineOffset;
     line.width = std::max(extent, pen);
+    line.naturalWidth = line.width;
+    if (ellipsized && !wrapped && !isRule && line.width > available) cutWithEllipsis(line, available);
     if (!isRule) {
       line.left = alignedLeft(line.width);
       if (alignment == AlignJustified && broken && spaceCount > 0)

@@ -460,6 +460,10 @@ CErrorCode CViewBaseState::runCommand(const CString& eventName, CEventParams* pa
   return {};
 }
 
+bool CViewBaseState::hasCommand(const CString& eventName) const {
+  return stateData && stateData->commandsByEvent.find(eventName) != stateData->commandsByEvent.end();
+}
+
 CErrorCode CViewBaseState::runOneCommand(CObject* command, const CString& eventName, CEventParams* params) {
   const CString conditionSet = textOf(command, "condition-state-set");
   if (!conditionSet.isEmpty() && (!isStateSet(conditionSet) || isTransitionRunning())) return {};

@@ -158,6 +158,8 @@ class CViewBaseState : public CViewBasePlacement {
   /// Runs the commands bound to eventName in order; params are the parameters of the event
   /// that caused the run, or null. The first error ends the run and is returned.
   CErrorCode runCommand(const CString& eventName, CEventParams* params);
+  /// True when a command is bound to eventName.
+  bool hasCommand(const CString& eventName) const;
 
  protected:
   /// The full name of the view's window: the root view's "window"; empty without one.

@@ -83,10 +83,17 @@ CErrorCode CView::onPopupToggle(CEventParams& params) {
     creation["window-x"] = windowX + rectangle.x + shiftX;
     creation["window-y"] = windowY + rectangle.y + rectangle.height + shiftY;
   }
+  const double sameWidth = (getDoubleParam(params, "width-modif", 0) * scale + rectangle.width) / scale;
   if (getBoolParam(params, "is-same-width", false))
-    creation["popup-width"] = (getDoubleParam(params, "width-modif", 0) * scale + rectangle.width) / scale;
+    creation["popup-width"] = sameWidth;
   else
     creation["popup-width"] = "compact";
+  // A list sized to its content is still no narrower than the view that opened it.
+  creation["popup-min-width"] = sameWidth;
+  // A popup that sizes itself to its content stays as wide as the screen it opens on.
+  CRectangle screen;
+  if (ownWindow->getDesktopRectAt(CPoint(windowX + rectangle.x, windowY + rectangle.y), screen) && screen.width > 0)
+    creation["popup-max-width"] = screen.width / scale;
   creation["window-tag"].assignOptimal(tag);
 
   CWindowSharedData* shared = getWindowSharedData();

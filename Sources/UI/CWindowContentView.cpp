@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "Core/CFPUState.h"
 #include "Core/CObject.h"
 #include "Platform/CDesktop.h"
 #include "Platform/CMainLoop.h"
 #include "UI/CKeyboardHook.h"
+#include "UI/CWindowRenderer.h"
+#include "UI/KeyCodes.h"
 
 namespace qen {
 
@@ -225,11 +228,30 @@ bool CWindowContentView::platformWantsKeyboard() {
 }
 
 void CWindowContentView::platformKeyPress(const CPlatformKeyInput& input) {
-  if (!platformWantsKeyboard()) return;
+  const int keycode = translateKey(input);
+  if (!platformWantsKeyboard()) {
+    const auto* renderer = dynamic_cast<const CWindowRenderer*>(window);
+    const int code = CWindowRenderer::translateKeyCode(keycode, (input.state & PlatformControlMask) != 0,
+                                                       (input.state & PlatformShiftMask) != 0);
+    if (!renderer || !renderer->answersKey(code)) return;
+  }
   CEventParams params;
   putModifiers(params, input.state);
-  params["keycode"] = translateKey(input);
+  params["keycode"] = keycode;
   runQenEvent("key-press", params);
+}
+
+void CWindowContentView::grabAnsweredShortcuts() {
+  const auto* renderer = dynamic_cast<const CWindowRenderer*>(window);
+  if (!renderer || !platformWindow) return;
+  constexpr std::uint32_t KeysymY = 0x79, KeysymZ = 0x7A;
+  std::vector<CPlatformKeyInput> keys;
+  if (renderer->answersKey(KeyCode::Undo)) keys.push_back(CPlatformKeyInput{KeysymZ, 0, PlatformControlMask, 0});
+  if (renderer->answersKey(KeyCode::Redo)) {
+    keys.push_back(CPlatformKeyInput{KeysymY, 0, PlatformControlMask, 0});
+    keys.push_back(CPlatformKeyInput{KeysymZ, 0, PlatformControlMask | PlatformShiftMask, 0});
+  }
+  platformWindow->grabKeys(keys);
 }
 
 void CWindowContentView::platformPointerLeft(bool causedByGrab, std::uint32_t) {

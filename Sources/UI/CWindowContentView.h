@@ -80,7 +80,9 @@ class CWindowContentView final : public CPlatformWindowClient {
   /// A move with the left button held is a left drag, with the right one alone a right drag,
   /// with the middle one alone nothing; without buttons a plain move ("mouse-move").
   void platformPointerMotion(const CPlatformPointerInput& input) override;
-  /// "key-press" while the keyboard hook names this view's window object, else nothing.
+  /// "key-press" while the keyboard hook names this view's window object; else only a key the
+  /// window's root answers itself (CWindowRenderer::answersKey), which reaches the view through
+  /// grabAnsweredShortcuts.
   void platformKeyPress(const CPlatformKeyInput& input) override;
   /// "mouse-exit", unless the crossing came from a grab.
   void platformPointerLeft(bool causedByGrab, std::uint32_t time) override;
@@ -96,6 +98,11 @@ class CWindowContentView final : public CPlatformWindowClient {
   void platformCloseRequested() override;
   /// "press-outside": the open popups close.
   void platformPressOutside() override;
+
+  /// Asks the platform window for the Ctrl combinations whose editing codes the window's root
+  /// answers (undo: Ctrl+Z; redo: Ctrl+Y and Ctrl+Shift+Z), so that they reach the editor
+  /// inside the host's window while the host keeps the keyboard.
+  void grabAnsweredShortcuts();
 
   /// The framework key code of a key: the special keys' codes 0x7F01 to 0x7F0E (Insert
   /// 0x7F02), else the character; 0 for a key without character or with one above U+FFFF.

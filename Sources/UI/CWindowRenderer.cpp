@@ -248,6 +248,13 @@ CErrorCode CWindowRenderer::createWindow() {
   listenTimer(deactivateTimer, "deactivate-timer");
   listenTimer(renderTimer, "render-timer");
   isWindowCreated = true;
+  // A dialog that answers keys has them from the start, as a new dialog on a desktop has.
+  if (getTakesKeys()) {
+    if (CWindowSharedData* shared = getSharedData()) {
+      if (auto err = shared->setFocusedView(this, nullptr, false)) return QEN_ERR(std::move(err), getFullName(), "");
+    }
+  }
+  if (isEmbedded && embeddedView) embeddedView->grabAnsweredShortcuts();
   return {};
 }
 

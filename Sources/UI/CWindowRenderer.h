@@ -184,12 +184,19 @@ class CWindowRenderer : public CObject {
 
   /// Translates the key of a "key-press" or "key-release" map ("is-alt", "is-ctrl", "is-shift",
   /// "keycode") and runs "key-press" (isPress) or "key-release" on the focused view unless it is
-  /// disabled. A dropped key, no focused view: nothing. Returns the view's error.
+  /// disabled. With no focused view in this window a press the root view answers (answersKey)
+  /// runs the root's commands of that key. A dropped key: nothing. Returns the first error.
   CErrorCode translateKey(CEventParams& params, bool isPress);
   /// The code a view receives for keycode: with isCtrl (the Command key) only the editing keys
   /// survive as the codes 0x7F14 to 0x7F19, everything else gives 0; with isShift Insert is paste
   /// and undo is redo. 0, 0x7F0F and 0x7F10 are dropped by translateKey.
   static int translateKeyCode(int keycode, bool isCtrl, bool isShift) noexcept;
+  /// True when the root view answers the key (a code as translateKeyCode gives it) with view
+  /// commands of its own, bound to KeyCode::windowKeyEvent's name.
+  bool answersKey(int code) const;
+  /// True for an own window (no popup, helper or main window) whose root answers Escape or
+  /// Return: it takes the keyboard when it opens or is clicked, also with no view focused.
+  bool getTakesKeys() const;
   /// One wheel step from the host: downward (-1) with isDown, else upward (+1), at the pointer,
   /// through "mouse-wheel". An error is written to the log. Always true.
   bool handleMouseWheel(bool isDown);
@@ -330,6 +337,8 @@ class CWindowRenderer : public CObject {
   void forgetPopupRecord();
   // Takes the window off the screen without a "close-window" from its content view.
   void releasePlatformWindow();
+  // After a close that took the keys with it: the parent window has them when it takes keys.
+  void handKeysToParent();
   // Subscribes or unsubscribes the handler event to the "tick" of timer, when there is one.
   void listenTimer(CUpdateTimer* timer, const char* handlerEvent);
   void unlistenTimer(CUpdateTimer* timer);

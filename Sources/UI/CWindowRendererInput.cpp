@@ -247,7 +247,11 @@ CErrorCode CWindowRenderer::onMouseMove(CEventParams& params) {
     const int delta = getIntParam(params, "delta", 0);
     if (delta != 0) {
       out["delta"] = delta < 0 ? -1 : 1;
-      if (auto err = target->runEvent("mouse-wheel", out)) return QEN_ERR(std::move(err), getFullName(), "");
+      // A wheel step over a button's label belongs to the button, as a click on it does.
+      CView* stepped = skipClickThrough(target);
+      if (!stepped || stepped->getIsDisabled()) stepped = target;
+      if (stepped != target) putViewCoords(out, *window, *stepped, x, y);
+      if (auto err = stepped->runEvent("mouse-wheel", out)) return QEN_ERR(std::move(err), getFullName(), "");
     } else {
       if (auto err = target->runEvent("mouse-move", out)) return QEN_ERR(std::move(err), getFullName(), "");
       if (other && other != target) {
@@ -344,7 +348,13 @@ CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
   if (code == 0 || code == KeyDropped1 || code == KeyDropped2) return {};
   CWindowSharedData* shared = getSharedData();
   CView* focused = shared ? shared->getFocusedView() : nullptr;
-  if (!focused) return {};
+  if (!focused || focused->getWindow() != this) {
+    if (!isPress || !answersKey(code)) return {};
+    CEventParams none;
+    if (auto err = rootView->runCommand(CString(KeyCode::windowKeyEvent(code)), &none))
+      return QEN_ERR(std::move(err), getFullName(), "");
+    return {};
+  }
   CEventParams out;
   out["is-alt"] = isAlt ? 1 : 0;
   out["is-ctrl"] = isCtrl ? 1 : 0;
@@ -353,6 +363,16 @@ CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
   if (focused->getIsDisabled()) return {};
   if (auto err = focused->runEvent(isPress ? "key-press" : "key-release", out)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+bool CWindowRenderer::answersKey(int code) const {
+  const char* event = KeyCode::windowKeyEvent(code);
+  return event && rootView && rootView->hasCommand(CString(event));
+}
+
+bool CWindowRenderer::getTakesKeys() const {
+  if (isMainWindow || isEmbedded || isPopupWindow || isHelperWindow) return false;
+  return answersKey(KeyCode::Escape) || answersKey(KeyCode::Return);
 }
 
 CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams& params) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Core/CSyncObject.h"
+#include "UI/CKeyboardHook.h"
 #include "UI/CView.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
@@ -168,6 +169,13 @@ CErrorCode CWindowRenderer::onCloseApp() {
   return {};
 }
 
+void CWindowRenderer::handKeysToParent() {
+  // The window that opened this one has the keys again, as a dialog's owner has on a desktop.
+  CWindowRenderer* parent = getParentWindow();
+  CWindowSharedData* shared = getSharedData();
+  if (parent && shared && parent->getTakesKeys()) shared->setKeyWindow(parent);
+}
+
 CErrorCode CWindowRenderer::onPerformCloseWindow() {
   bool isPumping = false;
   {
@@ -189,8 +197,10 @@ CErrorCode CWindowRenderer::onPerformCloseWindow() {
       shared->setPopupWindow(nullptr, nullptr);
     }
   }
+  const bool hadKeys = !isHelperWindow && (KeyboardHook.isHookedTo(this) || !KeyboardHook.getHook());
   if (auto err = destroyWindow(true)) return QEN_ERR(std::move(err), getFullName(), "");
   isWindowClosed = true;
+  if (hadKeys) handKeysToParent();
   if (rootView) rootView->releaseBridged();
   return {};
 }

@@ -208,7 +208,10 @@ CErrorCode CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* vie
 CErrorCode CWindowSharedData::changeFocus(CWindowRenderer* window, CView* view, bool isTab) {
   CWindowRenderer* oldWindow = getFocusedWindow();
   CView* oldView = getFocusedView();
-  if (oldView == view) return {};
+  if (oldView == view) {
+    if (!view) hookKeyWindow(window);
+    return {};
+  }
   const CString newWindow = nameOf(window);
   if (oldView && oldWindow && registeredWindows.find(oldWindow->getFullName()) >= 0) {
     if (!oldView->getIsDisabled()) {
@@ -228,9 +231,21 @@ CErrorCode CWindowSharedData::changeFocus(CWindowRenderer* window, CView* view, 
       focusedWindow = newWindow;
       return err;
     }
+  } else {
+    hookKeyWindow(window);
   }
   focusedWindow = newWindow;
   return {};
+}
+
+void CWindowSharedData::hookKeyWindow(CWindowRenderer* window) {
+  KeyboardHook.setHook(window && window->getTakesKeys() ? window : nullptr);
+}
+
+void CWindowSharedData::setKeyWindow(CWindowRenderer* window) {
+  focusedView.clear();
+  focusedWindow = nameOf(window);
+  hookKeyWindow(window);
 }
 
 CView* CWindowSharedData::getFocusedView() const { return findView(focusedView); }

@@ -77,8 +77,13 @@ class CWindowSharedData : public CObject {
   /// Moves the keyboard focus to view (null: none) of window: the old view gets "blur" (not
   /// when disabled or when its window has left), a focusable enabled view gets "focus" with the
   /// Int "is-tab"; the focused window becomes window. Ignored while a change runs; the first
-  /// handler error ends the change (the flag cleared) and is returned.
+  /// handler error ends the change (the flag cleared) and is returned. With no view taking
+  /// the focus the keyboard hook names window when it takes keys itself (a dialog that answers
+  /// Escape or Return, CWindowRenderer::getTakesKeys), else nothing.
   CErrorCode setFocusedView(CWindowRenderer* window, CView* view, bool isTab);
+  /// Gives the keys to window (null: nobody) with no view focused, without "blur" or "focus":
+  /// the window that held them is closing and its views are going with it.
+  void setKeyWindow(CWindowRenderer* window);
   /// The view with the keyboard focus and its window; null when none.
   CView* getFocusedView() const;
   CWindowRenderer* getFocusedWindow() const;
@@ -194,6 +199,8 @@ class CWindowSharedData : public CObject {
   CErrorCode changeHover(CView* view);
   // The body of setFocusedView between setting and clearing the busy flag.
   CErrorCode changeFocus(CWindowRenderer* window, CView* view, bool isTab);
+  // Names window in the keyboard hook when it takes keys with no view focused, else nobody.
+  void hookKeyWindow(CWindowRenderer* window);
   // Runs event on every view of names that still resolves (and is not skip).
   CErrorCode runOnViews(const CStructArray<CString, 32>& names, const char* event, const CView* skip);
   // True when some registered window of this interface resolves and is open.

@@ -30,4 +30,17 @@ constexpr int Paste = 0x7F17;
 constexpr int Undo = 0x7F18;
 constexpr int Redo = 0x7F19;
 
+/// The event a window's root view runs for a key that no focused view of the window takes:
+/// its view commands bound to that name answer the key (a dialog's default button, closing,
+/// undo). Null for keys a window does not answer.
+inline const char* windowKeyEvent(int code) noexcept {
+  switch (code) {
+    case Escape: return "key-escape";
+    case Return: return "key-return";
+    case Undo: return "key-undo";
+    case Redo: return "key-redo";
+    default: return nullptr;
+  }
+}
+
 }  // namespace qen::KeyCode

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,9 +190,9 @@ TEST_F(EmbeddedArtwork, EveryGlyphIsStoredForThreeScalesAsOneBytePerPixel) {
       const int index = in.i32();
       ASSERT_EQ(in.i16(), 1) << index << ": one layer";
       EXPECT_EQ(in.i16(), 0) << index << ": colour number";
-      ASSERT_EQ(in.i16(), 3) << index << ": variants";
+      ASSERT_EQ(in.i16(), int(std::size(artwork::VariantScales))) << index << ": variants";
       for (double scale : artwork::VariantScales) EXPECT_EQ(in.f64(), scale) << index;
-      for (int v = 0; v < 3; ++v) {
+      for (int v = 0; v < int(std::size(artwork::VariantScales)); ++v) {
         in.skip(14);  // seven 16-bit fields
         const double advance = in.f64();
         EXPECT_EQ(advance, std::round(advance)) << index << ": a whole advance";
@@ -252,7 +253,7 @@ TEST_F(EmbeddedArtwork, PrintableAsciiStaysBetweenTheScaledAscentAndDescent) {
 }
 
 TEST_F(EmbeddedArtwork, CapitalsReachTheAscentLessTheCapOffset) {
-  // Each variant is drawn for its own scale: at 0.8, 1.0 and 1.25 the flat-topped capitals
+  // Each variant is drawn for its own scale: at 0.8, 1.0, 1.25 and 2.0 the flat-topped capitals
   // stand exactly on the baseline and reach the scaled cap height.
   for (double scale : artwork::VariantScales) {
     CScopedInterfaceScale interfaceScale(scale);
@@ -322,7 +323,7 @@ TEST_F(EmbeddedArtwork, TheBrushSetHoldsTheTableAtTheNearestScale) {
     CErrorCode err = set.loadSet(CString(BrushResource));
     ASSERT_FALSE(err) << lines(err);
     ASSERT_EQ(set.getBrushCount(), 6);
-    const double variantScale = artwork::VariantScales[c.variant];
+    const double variantScale = artwork::BrushVariantScales[c.variant];
     for (int i = 0; i < 6; ++i) {
       const CBrush& brush = *set.getBrush(i);
       const CExpectedBrush& expected = ExpectedBrushes[i];
@@ -359,9 +360,9 @@ TEST_F(EmbeddedArtwork, BrushStampsCoverARoundFootprintWhereTheLineDrawerPutsIt)
     EXPECT_EQ(in.f64(), expected.width);
     EXPECT_EQ(in.i32(), 4);
     ASSERT_EQ(in.i32(), 3);
-    for (double scale : artwork::VariantScales) EXPECT_EQ(in.f64(), scale);
+    for (double scale : artwork::BrushVariantScales) EXPECT_EQ(in.f64(), scale);
     for (int v = 0; v < 3; ++v) {
-      const double scale = artwork::VariantScales[v];
+      const double scale = artwork::BrushVariantScales[v];
       const int size = in.i32();
       const double scaledWidth = in.f64();
       const int count = in.i32();

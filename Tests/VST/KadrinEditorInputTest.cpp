@@ -314,7 +314,7 @@ const struct {
   std::vector<std::string> scale;
 } KnobScales[] = {
     {"period", {"1.0", "3.5", "11", "23", "41", "63", "90"}},
-    {"duration", {"0.1", "0.1", "0.3", "0.5", "0.7", "1.1", "1.5"}},
+    {"duration", {"0.10", "0.14", "0.3", "0.5", "0.7", "1.1", "1.5"}},
     {"freq", {"60", "108", "193", "346", "621", "1.1k", "2.0k"}},
     {"gain", {"-36", "-30", "-24", "-18", "-12", "-6.0", "0.0"}},
     {"variation", {"0", "8", "17", "25", "33", "42", "50"}},
@@ -491,9 +491,10 @@ TEST_F(KadrinEditorInput, TheHintsButtonLooksDifferentOnAndOff) {
   auto* hints = dynamic_cast<CButton*>(find(mainRoot(), ".title-bar.button-hints"));
   ASSERT_TRUE(hints);
   CWindowRenderer* window = rendererOf(hints);
-  // Drawn with the pointer away from it, so that only its own state shows.
+  // Drawn with the pointer away from it, so that only its own state shows (and off the status
+  // line at the bottom, which would move up over the title bar).
   const auto look = [&](const char* suffix) {
-    moveTo(hints, 5, 150);
+    moveTo(hints, 5, 100);
     waitFor(0.2);
     return pixelsOf(draw(window, suffix), hints);
   };

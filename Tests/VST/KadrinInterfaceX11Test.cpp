@@ -15,6 +15,8 @@
 #include "Platform/X11/CX11Window.h"
 #include "X11HostPump.h"
 #include "XvfbDisplay.h"
+// After Xlib: the key symbols.
+#include <X11/keysym.h>
 
 using namespace Steinberg;
 
@@ -131,6 +133,54 @@ TEST_F(KadrinInterfaceOnX11, TwoEditorsOfTwoInstancesDrawAndTakeAKnobDragEach) {
     }
   }
   for (const Instance& instance : instances) EXPECT_EQ(instance.editor->removed(), kResultOk);
+}
+
+TEST_F(KadrinInterfaceOnX11, CtrlZAndCtrlYOverTheEditorUndoAndRedoWhileTheHostKeepsTheKeyboard) {
+  CAudioWrapperVST3* controller = makeController();
+  CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(attachTo(editor, display.getParentHandle()));
+  auto* window = dynamic_cast<CX11Window*>(editor->getMainWindow()->getPlatformWindow());
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(waitFor([&] {
+    const std::vector<unsigned char> pixel = display.readBack(display.getParent(), 223, 81, 1, 1);
+    return pixel.size() == 4 && (pixel[0] | pixel[1] | pixel[2]) != 0;
+  }));
+  const char* gain = "plugin.modMain.modKadrinModule.gain";
+  const double start = audioValue(controller, gain);
+  auto* knob = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window.knob-gain.knob-base")));
+  ASSERT_TRUE(knob);
+  const CRectangle area = knob->getLastTotalArea();
+  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+  display.movePointer(x, y);
+  pumpRounds(5);
+  display.pressButton(1, true);
+  pumpRounds(5);
+  for (int step = 1; step <= 8; ++step) {
+    display.movePointer(x, y - 4 * step);
+    pumpRounds(5);
+  }
+  display.pressButton(1, false);
+  pumpRounds(10);
+  const double dragged = audioValue(controller, gain);
+  ASSERT_NE(dragged, start);
+
+  // The pointer rests over the editor; the keyboard focus stays where the host has it.
+  display.movePointer(x, y);
+  pumpRounds(5);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display.getHost(), &focus, &revert);
+  EXPECT_NE(focus, window->getWindowId()) << "a click does not take the keyboard from the host";
+  display.typeKey(XK_z, {XK_Control_L});
+  EXPECT_TRUE(waitFor([&] { return audioValue(controller, gain) == start; })) << "Ctrl+Z undoes";
+  display.typeKey(XK_y, {XK_Control_L});
+  EXPECT_TRUE(waitFor([&] { return audioValue(controller, gain) == dragged; })) << "Ctrl+Y redoes";
+  display.typeKey(XK_z, {XK_Control_L});
+  EXPECT_TRUE(waitFor([&] { return audioValue(controller, gain) == start; }));
+  display.typeKey(XK_z, {XK_Control_L, XK_Shift_L});
+  EXPECT_TRUE(waitFor([&] { return audioValue(controller, gain) == dragged; })) << "Ctrl+Shift+Z redoes";
+  EXPECT_EQ(editor->removed(), kResultOk);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 namespace qen::artwork {
 
-/// The interface scales each layer and brush is stored for, in this order.
-inline constexpr double VariantScales[] = {0.8, 1.0, 1.25};
+/// The interface scales each layer is stored for, in this order: the user's three and the
+/// doubled one of a screen at 200 %.
+inline constexpr double VariantScales[] = {0.8, 1.0, 1.25, 2.0};
+/// The interface scales each brush is stored for; lines drawn at other scales take the
+/// nearest.
+inline constexpr double BrushVariantScales[] = {0.8, 1.0, 1.25};
 
 /// One embedded font: its file name (without ".fnt"), the DejaVu face it is drawn from and its
 /// metrics in pixels at scale 1.0.

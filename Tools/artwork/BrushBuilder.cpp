@@ -58,7 +58,7 @@ CErrorCode buildBrushSet(CBrushSet& set) {
     auto* brush = new CBrush;
     if (!brush) return QEN_ERR({}, getFullName(), "@qenstr_buildBrushSet_OutOfMemory Unable to allocate a brush.");
     brush->setNominal(nominal, BrushPrecision);
-    for (double scale : VariantScales) addBrushVariant(*brush, scale);
+    for (double scale : BrushVariantScales) addBrushVariant(*brush, scale);
     set.addBrush(brush);
   }
   return {};

@@ -16,7 +16,7 @@ double discCoverage(double cx, double cy, double radius, int column, int row);
 /// a round footprint of diameter nominal × scale, as buildBrushSet describes them.
 void addBrushVariant(CBrush& brush, double scale);
 /// Fills an empty set with one brush per BrushWidths entry, precision BrushPrecision, a variant
-/// per VariantScales entry: footprint diameter nominal × scale, scaled width (diameter + 1) / 2,
+/// per BrushVariantScales entry: footprint diameter nominal × scale, scaled width (diameter + 1) / 2,
 /// stamp (fx, fy) covering the disc centred fx / 2^p + scaled width across and fy / 2^p +
 /// scaled width down from its corner. Fails only when memory runs out.
 CErrorCode buildBrushSet(CBrushSet& set);

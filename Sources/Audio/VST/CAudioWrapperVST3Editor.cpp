@@ -26,6 +26,11 @@ CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
   editor.close();
 }
 
+tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor) {
+  CFPUState guard;
+  return editor.setHostScale(factor) ? kResultTrue : kResultFalse;
+}
+
 tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type) {
   CFPUState guard;
   return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;

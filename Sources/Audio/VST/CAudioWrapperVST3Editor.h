@@ -5,6 +5,7 @@
 // It stands above the interface library; the module installs its factory in the VST3 binding.
 #include "Core/CHostHeldCount.h"
 #include "UI/Editor/CPluginEditorInterface.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace qen {
@@ -15,7 +16,9 @@ class CAudioWrapperVST3;
 /// the interface thread, under the floating-point guard. Attached, the process's main loop runs
 /// on the run loop of the host's frame (see CHostRunLoopLease), and the interface's windows live
 /// on a display connection of the view's own (an X connection), watched by that loop.
-class CAudioWrapperVST3Editor : private CHostHeldCount, public Steinberg::Vst::EditorView {
+class CAudioWrapperVST3Editor : private CHostHeldCount,
+                                public Steinberg::Vst::EditorView,
+                                public Steinberg::IPlugViewContentScaleSupport {
  public:
   /// What opens the display of an interface tree (see CPluginEditorInterface::DisplayOpener).
   using DisplayOpener = CPluginEditorInterface::DisplayOpener;
@@ -32,6 +35,18 @@ class CAudioWrapperVST3Editor : private CHostHeldCount, public Steinberg::Vst::E
 
   /// A detached view; it keeps a reference to the controller while it lives.
   CAudioWrapperVST3Editor(CAudioWrapperVST3& controller, const Steinberg::ViewRect& rect, CObject* audioRoot);
+
+  OBJ_METHODS(CAudioWrapperVST3Editor, Steinberg::Vst::EditorView)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(Steinberg::IPlugViewContentScaleSupport)
+  END_DEFINE_INTERFACES(Steinberg::Vst::EditorView)
+  REFCOUNT_METHODS(Steinberg::Vst::EditorView)
+
+  /// The host's content scale factor (2 on a screen at 200 %): the interface opens at the
+  /// user's interface scale times this factor, so that it keeps its size on the screen. Given
+  /// before attached it applies to that opening; given while attached, to the next one (an
+  /// open interface keeps its scale). Not a finite positive number: false (1), nothing kept.
+  Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
   /// True (0) for exactly "X11EmbedWindowID", false (1) for any other type.
   Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
@@ -66,6 +81,8 @@ class CAudioWrapperVST3Editor : private CHostHeldCount, public Steinberg::Vst::E
   CWindowRenderer* getMainWindow() const noexcept { return editor.getMainWindow(); }
   /// The display the interface's windows live on; null while detached or without one.
   CPlatformDisplay* getDisplay() const noexcept { return editor.getDisplay(); }
+  /// The factor the open interface was scaled by on top of the user's scale (1 detached).
+  double getAppliedContentScale() const noexcept { return editor.getAppliedContentScale(); }
 
  protected:
   /// Releases a tree that is still there.

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "Core/CConsole.h"
 #include "Platform/CMainLoop.h"
+#include "Platform/DesktopScale.h"
 #include "Platform/X11/CX11Clipboard.h"
 #include "Platform/X11/CX11Desktop.h"
 #include "Platform/X11/CX11ErrorTrap.h"
@@ -144,6 +146,10 @@ CX11Connection::~CX11Connection() {
     XCloseDisplay(display);
   }
   CX11ErrorTrap::registerConnection(display, nullptr);
+}
+
+double CX11Connection::getDesktopScale() const {
+  return desktopScaleFrom(display ? XResourceManagerString(display) : nullptr, std::getenv("GDK_SCALE"));
 }
 
 std::unique_ptr<CPlatformWindow> CX11Connection::createWindow(CPlatformWindowClient& client, void* parent, int x,

@@ -53,6 +53,8 @@ class CX11Connection final : public CPlatformDisplay {
   /// holds, or an override-redirect top-level window. Null when X refuses it.
   std::unique_ptr<CPlatformWindow> createWindow(CPlatformWindowClient& client, void* parent, int x, int y, int width,
                                                 int height) override;
+  /// The server's "Xft.dpi" resource over 96, else GDK_SCALE, else 1 (desktopScaleFrom).
+  double getDesktopScale() const override;
 
   /// Handles every event Xlib has queued or can read now, without blocking: the main loop's
   /// watch calls it. Consecutive motion events of one window come as the last of them.

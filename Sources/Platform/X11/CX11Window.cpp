@@ -180,6 +180,22 @@ void CX11Window::setStaysOnTop() {
   raise();
 }
 
+void CX11Window::grabKeys(const std::vector<CPlatformKeyInput>& keys) {
+  if (isTopLevel() || !canSend()) return;
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  XUngrabKey(display, AnyKey, AnyModifier, window);
+  // The lock keys change the state a press carries: each combination is grabbed with them too.
+  const unsigned lockStates[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+  for (const CPlatformKeyInput& key : keys) {
+    const KeyCode code = XKeysymToKeycode(display, KeySym(key.keysym));
+    if (code == 0) continue;
+    for (unsigned lock : lockStates)
+      XGrabKey(display, code, key.state | lock, window, False, GrabModeAsync, GrabModeAsync);
+  }
+  XFlush(display);
+}
+
 void CX11Window::makeDialog(const CPlatformDialogInfo& info) {
   if (!isTopLevel() || isDialogWindow || !canSend()) return;
   Display* display = connection->getDisplay();

@@ -83,6 +83,10 @@ class CX11Window final : public CPlatformWindow {
   bool isHiddenWithHost() const noexcept { return hiddenWithHost; }
   /// True while the window holds the pointer grab of watchPressesOutside.
   bool hasPointerGrab() const noexcept { return isPointerGrabbed; }
+  /// Passive grabs of the keys on a child window (also with Caps Lock and Num Lock on): they
+  /// come to the window while the pointer is over it and the host's window has the keyboard.
+  /// The grabs of an earlier list go.
+  void grabKeys(const std::vector<CPlatformKeyInput>& keys) override;
   /// Collects the rectangle (cut to the window, whole pixels) for the paint that one posted
   /// work runs for all requests made until it runs.
   void invalidate(double x, double y, double width, double height) override;

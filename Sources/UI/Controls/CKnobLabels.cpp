@@ -1,5 +1,6 @@
 #include "UI/Controls/CKnobLabels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/Application.h"
@@ -60,6 +61,14 @@ CErrorCode C::onScaleValuesChange() {
       if (made) made->releaseBridged();
       return QEN_ERR({}, getFullName(), "@qenstr_CKnobLabels_initChilds_FailScaleLabels Unable to create scale labels.");
     }
+    // A caption keeps its text whole: one wider than its place gets the width of its text.
+    const double textWidth = caption->getDoubleAttribute("compact-width");
+    if (textWidth * s > labelWidth) {
+      if (auto err = caption->setAttribute(CString("width"), textWidth, true)) {
+        caption->releaseBridged();
+        return QEN_ERR(std::move(err), getFullName(), "");
+      }
+    }
     labels[j] = caption;
   }
   requestLayout();
@@ -91,8 +100,15 @@ CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cl
     if (!label || !label->getViewArea()) continue;
     const double c = isSingle || n == 1 ? 0.5 : double(i) / (n - 1);
     const double a = (c * 0.7 + 0.15) * M_PI * 2 - M_PI / 2;
-    label->getViewArea()->setOuterBorderLeft((w - labelWidth) * 0.5 - std::cos(a) * labelRadius);
-    label->getViewArea()->setOuterBorderTop((h - labelHeight) * 0.5 - std::sin(a) * labelRadius);
+    // A caption wider than its place is moved in along the circle's axis, so that its text
+    // stays on the panel.
+    const double width = std::max(labelWidth, label->getDoubleAttribute("compact-width") * LocalSettings);
+    const double centreX =
+        std::clamp(w * 0.5 - std::cos(a) * labelRadius, width * 0.5, std::max(width * 0.5, w - width * 0.5));
+    const double centreY = std::clamp(h * 0.5 - std::sin(a) * labelRadius, labelHeight * 0.5,
+                                      std::max(labelHeight * 0.5, h - labelHeight * 0.5));
+    label->getViewArea()->setOuterBorderLeft(centreX - width * 0.5);
+    label->getViewArea()->setOuterBorderTop(centreY - labelHeight * 0.5);
   }
   return {};
 }

@@ -1,5 +1,8 @@
 #include "UI/Editor/CPluginEditorInterface.h"
 
+#include <cmath>
+
+#include "Core/Application.h"
 #include "Core/CApplication.h"
 #include "Core/CSystem.h"
 #include "Platform/CMainLoopLease.h"
@@ -7,6 +10,7 @@
 #include "Platform/CPlatformWindow.h"
 #include "Platform/X11/CX11Connection.h"
 #include "UI/CWindowRenderer.h"
+#include "UI/Resources/ReloadResources.h"
 
 namespace qen {
 
@@ -22,6 +26,22 @@ CErrorCode openX11Display(std::unique_ptr<CPlatformDisplay>& display) {
 }
 
 CPluginEditorInterface::DisplayOpener InstalledDisplayOpener = &openX11Display;
+
+// The interfaces open in this process share the shared tree's resources, and so one scale: the
+// first to open sets the content factor, the others open at it, and the last to close gives the
+// user's scale back.
+int OpenInterfaces = 0;
+double OpenContentScale = 1.0;
+double UserScale = 1.0;
+
+bool isUsableFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
+
+CErrorCode reloadSharedResources() {
+  CObject* shared = CObject::SharedObject.get();
+  if (!shared) return {};
+  if (auto err = reloadResourcesAtInterfaceScale(*shared)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
 
 }  // namespace
 
@@ -60,6 +80,7 @@ CErrorCode CPluginEditorInterface::build(void* parent, const CHostFace& face) {
   if (InstalledDisplayOpener) {
     if (auto err = InstalledDisplayOpener(display)) return QEN_ERR(std::move(err), getFullName(), "");
   }
+  if (auto err = applyContentScale()) return QEN_ERR(std::move(err), getFullName(), "");
   CObject* made = nullptr;
   if (auto err = CApplication::initRootObject(made, CString())) return QEN_ERR(std::move(err), getFullName(), "");
   root = made;
@@ -83,9 +104,43 @@ void CPluginEditorInterface::close() {
     root = nullptr;
     tree->release();
   }
+  restoreContentScale();
   // The windows have gone with the tree: their display can go now, then the main loop.
   display.reset();
   lease.reset();
+}
+
+bool CPluginEditorInterface::setHostScale(double factor) noexcept {
+  if (!isUsableFactor(factor)) return false;
+  hostScale = factor;
+  return true;
+}
+
+CErrorCode CPluginEditorInterface::applyContentScale() {
+  isScaleCounted = true;
+  if (OpenInterfaces++ > 0) {
+    appliedScale = OpenContentScale;
+    return {};
+  }
+  double factor = hostScale > 0.0 ? hostScale : display ? display->getDesktopScale() : 1.0;
+  if (!isUsableFactor(factor)) factor = 1.0;
+  UserScale = LocalSettings;
+  OpenContentScale = factor;
+  appliedScale = factor;
+  if (factor == 1.0) return {};
+  LocalSettings = UserScale * factor;
+  if (auto err = reloadSharedResources()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+void CPluginEditorInterface::restoreContentScale() {
+  if (!isScaleCounted) return;
+  isScaleCounted = false;
+  appliedScale = 1.0;
+  if (--OpenInterfaces > 0 || OpenContentScale == 1.0) return;
+  OpenContentScale = 1.0;
+  LocalSettings = UserScale;
+  if (auto err = reloadSharedResources()) err->echoLines();
 }
 
 void CPluginEditorInterface::setSizeListener(SizeListener listener, void* context) noexcept {

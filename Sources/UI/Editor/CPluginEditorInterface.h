@@ -50,6 +50,14 @@ class CPluginEditorInterface {
   /// its display, then the lease. Nothing when closed.
   void close();
 
+  /// The host's content scale factor (2 on a screen at 200 %): the next open builds the
+  /// interface at the user's interface scale times this factor (without one, the desktop's), so
+  /// that it keeps its size on the screen; an open interface keeps its scale. False, nothing
+  /// kept, for a factor that is not a finite positive number.
+  bool setHostScale(double factor) noexcept;
+  /// The factor the open interface was scaled by on top of the user's scale (1 while closed).
+  double getAppliedContentScale() const noexcept { return appliedScale; }
+
   /// Has listener told of the main window's size from now on (null: nobody).
   void setSizeListener(SizeListener listener, void* context) noexcept;
   /// The main window's size in pixels; false while closed or without a platform window.
@@ -65,12 +73,24 @@ class CPluginEditorInterface {
  private:
   // Opens the display, creates the root, sets its attributes and loads the mark-up.
   CErrorCode build(void* parent, const CHostFace& face);
+  // Before the interface is built: the scale of the interface becomes the user's times the
+  // host's factor (else the desktop's), with the shared resources loaded again for it, unless
+  // another interface is open at the scale there is.
+  CErrorCode applyContentScale();
+  // After the interface went: the user's scale again, for whoever opens next.
+  void restoreContentScale();
 
   CObject* audioRoot;
   CObject* root = nullptr;
   CWindowRenderer* mainWindow = nullptr;
   std::unique_ptr<CPlatformDisplay> display;
   std::unique_ptr<CMainLoopLease> lease;
+  // The host's content scale factor; 0 until the host gives one.
+  double hostScale = 0.0;
+  // The factor this interface was opened with on top of the user's scale.
+  double appliedScale = 1.0;
+  // This interface counts among the open ones (applyContentScale ran, restore did not).
+  bool isScaleCounted = false;
 };
 
 }  // namespace qen

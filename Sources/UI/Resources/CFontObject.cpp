@@ -15,6 +15,11 @@ int CFontObject::getStyleIndex(const CString& style) noexcept {
 
 CErrorCode CFontObject::initChilds() {
   if (auto err = CObject::initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
+  return reloadFonts();
+}
+
+CErrorCode CFontObject::reloadFonts() {
+  fonts.clear();
   fonts.setItemCount(StyleCount);
   for (int i = 0; i < getChilds().getItemCount(); ++i) {
     const CObject* child = getChilds()[i];

@@ -30,6 +30,9 @@ class CFontObject : public CObject {
   /// ends in. An unknown style fails with "Unknown font style '%1'."; a failed load keeps the
   /// partly loaded font in its slot. Either stops at that child; fonts loaded before stay.
   CErrorCode initChilds() override;
+  /// Loads every style's font again, at the interface scale now set (LocalSettings), as
+  /// initChilds did. Only while nothing draws with the fonts: the old ones are freed.
+  CErrorCode reloadFonts();
 
   /// The font of a style slot, or null when the slot is empty or style is not one.
   CFont* getFont(int style) const noexcept {

@@ -1,0 +1,204 @@
+// What Kadrin's windows look like where they looked unfinished, checked on the real interface
+// mark-up: the hints line at the top on a panel of its own clear of the title bar, knob scales
+// whose captions differ and stay inside their panel, check-box labels level with their boxes,
+// the title bar's texts inside their buttons at every scale, and a hint for every button. With
+// KADRIN_INTERFACE_PICTURE set to a file name prefix the windows are written there (binary PPM).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/Application.h"
+#include "Other/CFont.h"
+#include "Other/CImage.h"
+#include "Other/CImageLayer.h"
+#include "KadrinWindowsSupport.h"
+#include "UI/CTextView.h"
+#include "UI/CTextWrapper.h"
+#include "UI/CValueList.h"
+#include "UI/CView.h"
+#include "UI/CWindowRenderer.h"
+#include "UI/Controls/CButton.h"
+#include "UI/Controls/CCaption.h"
+#include "UI/Controls/CKnobLabels.h"
+#include "UI/Controls/CPicture.h"
+
+namespace qen::test {
+namespace {
+
+/// Calls visit on view and every view below it that is no window of its own.
+template <class F>
+void forEachViewOf(CView* view, const F& visit) {
+  visit(view);
+  for (int i = 0; i < view->getChilds().getItemCount(); ++i) {
+    auto* child = dynamic_cast<CView*>(view->getChilds()[i].get());
+    if (child && !child->getBoolAttribute("is-root-view")) forEachViewOf(child, visit);
+  }
+}
+
+bool inside(const CRectangle& inner, const CRectangle& outer, double slack = 0) {
+  return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+         inner.x + inner.width <= outer.x + outer.width + slack &&
+         inner.y + inner.height <= outer.y + outer.height + slack;
+}
+
+bool overlap(const CRectangle& a, const CRectangle& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string describe(const CRectangle& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+class KadrinLooks : public KadrinWindowsFixture {
+ protected:
+  CView* view(CObject* from, const char* path) { return dynamic_cast<CView*>(from->findObject(CString(path))); }
+  /// The pixels a caption's text takes across, from its compact width.
+  static double textWidthOf(const CCaption* caption) {
+    return caption->getDoubleAttribute("compact-width") * LocalSettings;
+  }
+};
+
+TEST_F(KadrinLooks, TheHintsLineAtTheTopLiesOnItsOwnPanelClearOfTheTitleBar) {
+  ASSERT_TRUE(open());
+  clickOn("ui.main-window.title-bar.button-hints");
+  CView* line = view(mainRoot(), ".window-status.frame");
+  ASSERT_TRUE(line);
+  const CRectangle bar = view(mainRoot(), ".title-bar")->getLastTotalArea();
+  const CPoint onBottom = centreOf("ui.main-window.window-status.frame");
+  pointerAt(int(onBottom.x), int(onBottom.y), 0, false);
+  settle();
+  const CPoint knob = centreOf("ui.main-window.knob-gain.knob-base");
+  pointerAt(int(knob.x), int(knob.y), 0, false);
+  settle();
+  ASSERT_EQ(narrow(line->getStringAttribute("placement")), "top");
+  draw(mainRoot(), "-hints-top");
+  // Up there it lies on its own panel over the whole title bar: no control of the bar shows
+  // beside or through it.
+  const CRectangle area = line->getLastTotalArea();
+  EXPECT_TRUE(inside(bar, area)) << describe(bar) << " under " << describe(area);
+  EXPECT_TRUE(line->getBoolAttribute("has-borders")) << "the line draws its panel";
+  EXPECT_FALSE(view(mainRoot(), ".title-bar")->getViewArea()->getIsVisible()) << "no hidden button takes the pointer";
+  // And back at the bottom it is the thin line again.
+  pointerAt(int(area.x + area.width / 2), int(area.y + area.height / 2), 0, false);
+  settle();
+  EXPECT_EQ(narrow(line->getStringAttribute("placement")), "bottom");
+  EXPECT_LT(line->getLastTotalArea().height, bar.height);
+  EXPECT_TRUE(view(mainRoot(), ".title-bar")->getViewArea()->getIsVisible());
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinLooks, EveryKnobScaleShowsDistinctCaptionsInsideItsPanel) {
+  ASSERT_TRUE(open());
+  for (const char* knob : {"knob-period", "knob-duration", "knob-freq", "knob-gain", "knob-variation"}) {
+    SCOPED_TRACE(knob);
+    CView* base = view(mainRoot(), (std::string(".") + knob + ".knob-base").c_str());
+    ASSERT_TRUE(base);
+    auto* labels = dynamic_cast<CKnobLabels*>(base->findObject(CString(".knob-labels")));
+    ASSERT_TRUE(labels);
+    auto* scale = dynamic_cast<CValueList*>(labels->findObject(CString(".scale")));
+    ASSERT_TRUE(scale);
+    const CStructArray<CString, 32> values = scale->getValues(false);
+    std::set<std::string> distinct;
+    std::string all;
+    for (int i = 0; i < values.getItemCount(); ++i) {
+      distinct.insert(narrow(values[i]));
+      all += narrow(values[i]) + " ";
+    }
+    EXPECT_EQ(int(distinct.size()), values.getItemCount()) << all;
+    const CRectangle panel = labels->getLastTotalArea();
+    for (int i = 0; i < labels->getChilds().getItemCount(); ++i) {
+      auto* caption = dynamic_cast<CCaption*>(labels->getChilds()[i].get());
+      if (!caption) continue;
+      const CRectangle box = caption->getLastTotalArea();
+      const double width = textWidthOf(caption);
+      EXPECT_GE(box.width + 0.5, width) << narrow(caption->getTitle()) << ": the caption holds its whole text";
+      const CRectangle text(box.x + (box.width - width) / 2, box.y, width, box.height);
+      EXPECT_TRUE(inside(text, panel, 0.5)) << narrow(caption->getTitle()) << " " << describe(text) << " in "
+                                            << describe(panel);
+    }
+  }
+  const CPoint duration = centreOf("ui.main-window.knob-duration.knob-base");
+  pointerAt(int(duration.x), int(duration.y), 0, false);
+  for (int i = 0; i < 20; ++i) runLoop.pump(30);
+  draw(mainRoot(), "-knob-scale-duration");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinLooks, CheckBoxLabelsStandLevelWithTheirBoxes) {
+  ASSERT_TRUE(open());
+  CView* global = openWindow("ui:win-global-settings");
+  ASSERT_TRUE(global);
+  draw(global, "-global-settings");
+  int boxes = 0;
+  forEachViewOf(global, [&](CView* v) {
+    auto* box = dynamic_cast<CButton*>(v);
+    if (!box || !box->getBoolAttribute("is-checkbox")) return;
+    ++boxes;
+    auto* label = dynamic_cast<CCaption*>(box->findObject(CString(".label")));
+    ASSERT_TRUE(label) << narrow(box->getFullName());
+    const CFont* font = label->getRegularFont();
+    ASSERT_TRUE(font);
+    // The middle of the capitals, where the caption draws them, against the middle of the box.
+    const double ascent = std::round(font->ascent * LocalSettings), descent = std::round(font->descent * LocalSettings);
+    const double textHeight = label->getDoubleAttribute("compact-height") * LocalSettings;
+    const double baseline = label->getLastTotalArea().y + ascent + (textHeight - ascent - descent) * 0.5;
+    const CImageLayerData& glyph = font->getImage('H')->getFirstLayer()->getData();
+    const double capitalsMiddle = baseline + glyph.y + glyph.height / 2.0;
+    const CRectangle boxArea = box->getLastTotalArea();
+    const double boxMiddle = boxArea.y + boxArea.height / 2.0;
+    EXPECT_NEAR(capitalsMiddle, boxMiddle, 1.5) << narrow(box->getFullName());
+  });
+  EXPECT_GE(boxes, 4);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+class KadrinLooksScale : public KadrinLooks, public ::testing::WithParamInterface<double> {};
+
+TEST_P(KadrinLooksScale, TheTitleBarsTextsFitTheirButtonsAndTheButtonsTheBar) {
+  ASSERT_TRUE(open(GetParam()));
+  draw(mainRoot(), ("-title-bar-" + std::to_string(int(GetParam() * 100))).c_str());
+  CView* bar = view(mainRoot(), ".title-bar.panel");
+  ASSERT_TRUE(bar);
+  const CRectangle panel = bar->getLastTotalArea();
+  forEachViewOf(view(mainRoot(), ".title-bar"), [&](CView* v) {
+    auto* button = dynamic_cast<CButton*>(v);
+    if (!button || !button->getViewArea()->getIsVisible()) return;
+    const std::string name = narrow(button->getFullName());
+    EXPECT_TRUE(inside(button->getLastTotalArea(), panel)) << name << " " << describe(button->getLastTotalArea())
+                                                           << " in " << describe(panel);
+    // The status line shows the nearest hint up from the view under the mouse.
+    bool hasHint = false;
+    for (const CViewBasePlacement* v = button; v && !hasHint; v = v->getParentView()) hasHint = !v->getHint().isEmpty();
+    EXPECT_TRUE(hasHint) << name << " has a hint";
+    if (auto* caption = dynamic_cast<CCaption*>(button->findObject(CString(".caption"))))
+      EXPECT_LE(textWidthOf(caption), button->getLastTotalArea().width - 2) << name;
+  });
+  // The A/B button's letters: each within its half.
+  for (const char* letter : {".title-bar.button-ab.labels.a", ".title-bar.button-ab.labels.b"}) {
+    auto* text = dynamic_cast<CTextView*>(view(mainRoot(), letter));
+    ASSERT_TRUE(text);
+    CTextWrapper* wrapper = text->getWrapper();
+    const CTextWrapper::CLine& line = wrapper->getParagraph(0)->lines[0];
+    const CRectangle area = text->getLastTotalArea();
+    const double left = text->getDrawOriginX() + line.left;
+    EXPECT_GE(left, area.x) << letter << " " << describe(area) << " left " << left << " width " << line.width
+                            << " origin " << text->getDrawOriginX() << " line.left " << line.left << " labels "
+                            << describe(view(mainRoot(), ".title-bar.button-ab.labels")->getLastTotalArea()) << " button "
+                            << describe(view(mainRoot(), ".title-bar.button-ab")->getLastTotalArea());
+    EXPECT_LE(left + line.width, area.x + area.width) << letter;
+    const CRectangle button = view(mainRoot(), ".title-bar.button-ab")->getLastTotalArea();
+    EXPECT_LE(left + line.width, button.x + button.width - 2 * GetParam()) << letter << " clear of the button's edge";
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinLooksScale, ::testing::Values(0.8, 1.0, 1.25),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "Scale" + std::to_string(int(info.param * 100));
+                         });
+
+}  // namespace
+}  // namespace qen::test
