@@ -3,6 +3,7 @@
 // says, and both forms render the same input with the same values, automation and state into
 // the same samples, with a state saved by either form loading in the other.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +127,25 @@ TEST(KadrinLV2Form, AStateSavedByEitherFormLoadsInTheOther) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contentOf(again) == contentOf(file));
   }
+}
+
+// The install script puts the LV2 bundle into ~/.lv2 (replacing an older copy), where the
+// host's search finds it and renders through it.
+TEST(KadrinLV2Bundle, InstallsIntoTheUsersLv2Folder) {
+  std::string home = scratch("install-XXXXXX");
+  ASSERT_NE(mkdtemp(home.data()), nullptr);
+  const std::string install = "HOME='" + home + "' '" + KADRIN_CMAKE_COMMAND + "' -DBUNDLE='" + Lv2Bundle + "' -P '" +
+                              KADRIN_INSTALL_BUNDLE_SCRIPT + "'";
+  for (int round = 0; round < 2; ++round) {  // the second replaces the first copy
+    const CToolRun run = runCommand(install);
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+  const CToolRun info = runCommand("LV2_PATH='" + home + "/.lv2' lv2info '" + PluginUri + "'");
+  ASSERT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("Binary:            file://" + home + "/.lv2/Kadrin.lv2/Kadrin.so"), std::string::npos)
+      << info.output;
+  const CToolRun render = runTool(home + "/.lv2/Kadrin.lv2", "-d 1 -o '" + home + "/render.wav'");
+  EXPECT_EQ(render.status, 0) << render.output;
 }
 
 }  // namespace
