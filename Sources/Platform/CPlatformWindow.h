@@ -101,6 +101,9 @@ class CPlatformWindowClient {
   /// The desktop asks to close the window (the close control of a window manager): the client
   /// closes it as its own Close does.
   virtual void platformCloseRequested() {}
+  /// A button went down outside every window of the program while this window watches such
+  /// presses (CPlatformWindow::watchPressesOutside): a popup closes, as desktop menus do.
+  virtual void platformPressOutside() {}
 };
 
 /// One window. Destroying it takes it off the screen; no request of it reaches the client
@@ -160,6 +163,14 @@ class CPlatformWindow {
   /// click; shown without decorations of the desktop's, where it is. Called once, right after
   /// the window was made; nothing for a child window. By default nothing changes.
   virtual void makeDialog(const CPlatformDialogInfo& info) { (void)info; }
+  /// From now on, while the window is shown, a button press anywhere outside the program's
+  /// windows (in the host's window, another program, the desktop) reaches the client as
+  /// platformPressOutside, before anything else sees it. For popups; by default nothing.
+  virtual void watchPressesOutside() {}
+  /// The colour (0xRRGGBB) of the window's pixels outside the client's surface: a host may keep
+  /// a child window larger than the surface. By default nothing (the window has the surface's
+  /// size).
+  virtual void setBackgroundColor(std::uint32_t rgb) { (void)rgb; }
   /// Asks for the rectangle (window pixels) to be shown again: the client's paint comes later,
   /// from the main loop. Requests made before it come as one rectangle that holds them all.
   virtual void invalidate(double x, double y, double width, double height) = 0;

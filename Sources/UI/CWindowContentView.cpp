@@ -243,6 +243,8 @@ void CWindowContentView::platformFocusOut() { runQenEvent("focus-lost"); }
 
 void CWindowContentView::platformCloseRequested() { runQenEvent("close-window"); }
 
+void CWindowContentView::platformPressOutside() { runQenEvent("press-outside"); }
+
 void CWindowContentView::platformActivation(bool isActive) {
   runQenEvent(isActive ? "activate-window" : "deactivate-window");
 }

@@ -94,6 +94,8 @@ class CWindowContentView final : public CPlatformWindowClient {
   void platformActivation(bool isActive) override;
   /// "close-window", as the window's own Close button runs it.
   void platformCloseRequested() override;
+  /// "press-outside": the open popups close.
+  void platformPressOutside() override;
 
   /// The framework key code of a key: the special keys' codes 0x7F01 to 0x7F0E (Insert
   /// 0x7F02), else the character; 0 for a key without character or with one above U+FFFF.

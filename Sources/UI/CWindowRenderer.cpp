@@ -73,6 +73,7 @@ void CWindowRenderer::registerHandlers(CObjectHandlers& handlers) {
   handlers.regEvent("perform-close-window", &_onPerformCloseWindow);
   handlers.regEvent("popup-changed", &_onPopupChanged);
   handlers.regEvent("popup-close", &_onPopupClose);
+  handlers.regEvent("press-outside", &_onPressOutside);
   handlers.regEvent("popup-position-timer", &_onPopupPositionTimer);
   handlers.regEvent("render-timer", &_onRenderTimer);
   handlers.regEvent("reset-auto-click", &_onResetAutoClick);
@@ -122,6 +123,7 @@ CErrorCode CWindowRenderer::_onPopupChanged(CObject* o, CEventParams& p) {
   return callEventParams<&CWindowRenderer::onPopupChanged>(o, p);
 }
 CErrorCode CWindowRenderer::_onPopupClose(CObject* o) { return callEvent<&CWindowRenderer::onPopupClose>(o); }
+CErrorCode CWindowRenderer::_onPressOutside(CObject* o) { return callEvent<&CWindowRenderer::onPressOutside>(o); }
 CErrorCode CWindowRenderer::_onPopupPositionTimer(CObject* o) { return callEvent<&CWindowRenderer::onPopupPositionTimer>(o); }
 CErrorCode CWindowRenderer::_onRenderTimer(CObject* o) { return callEvent<&CWindowRenderer::onRenderTimer>(o); }
 CErrorCode CWindowRenderer::_onResetAutoClick(CObject* o) { return callEvent<&CWindowRenderer::onResetAutoClick>(o); }
@@ -273,6 +275,8 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
   // windows are dialogs the desktop knows.
   if (topLevelWindow && !isPopupWindow && !isHelperWindow && !rootView->getBoolAttribute("is-local-popup"))
     topLevelWindow->makeDialogQenWindow(*rootView);
+  // A popup closes on a press anywhere else, also outside the interface's windows.
+  if (topLevelWindow && isPopupWindow) platformWindow->watchPressesOutside();
   if (!isPopupWindow && !isHelperWindow) return {};
   if (auto err = createPopupPositionTimer()) {
     // A window that cannot follow its opener is not shown at all.

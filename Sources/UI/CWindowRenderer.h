@@ -58,6 +58,7 @@ class CWindowRenderer : public CObject {
   static CErrorCode _onPopupChanged(CObject* object, CEventParams& params);
   static CErrorCode _onPopupClose(CObject* object);
   static CErrorCode _onPopupPositionTimer(CObject* object);
+  static CErrorCode _onPressOutside(CObject* object);
   static CErrorCode _onRenderTimer(CObject* object);
   static CErrorCode _onResetAutoClick(CObject* object);
   static CErrorCode _onUpdateWindowBounds(CObject* object, CEventParams& params);
@@ -116,6 +117,8 @@ class CWindowRenderer : public CObject {
   virtual CErrorCode onPopupChanged(CEventParams& params);
   virtual CErrorCode onPopupClose();
   virtual CErrorCode onPopupPositionTimer();
+  /// A press outside every window of the program: the open popups close, the newest first.
+  virtual CErrorCode onPressOutside();
   virtual CErrorCode onRenderTimer();
   virtual CErrorCode onResetAutoClick();
   virtual CErrorCode onUpdateWindowBounds(CEventParams& params);
@@ -244,6 +247,9 @@ class CWindowRenderer : public CObject {
   CErrorCode renderSector(const CPointInt& index, CSector* sector);
   /// Asks the platform window to show every sector of the last frame's rendered list again.
   void showRenderedSectors();
+  // Hands the root view's colour to the platform window for what lies outside the interface
+  // (a host's window larger than the editor).
+  void showBackgroundColor();
   /// Asks the platform window to show the sector at index again (top-down window pixels).
   void invalidateSector(const CPointInt& index);
 

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "Core/CSystem.h"
+#include "Other/CColor.h"
 #include "Platform/CViewSurface.h"
 #include "UI/CExpressionSystem.h"
 #include "UI/CSector.h"
 #include "UI/CSectorMap.h"
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
+#include "UI/CViewColors.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/EventParams.h"
@@ -133,6 +135,17 @@ CErrorCode CWindowRenderer::renderDirtySectors() {
 void CWindowRenderer::showRenderedSectors() {
   const CArray<CPointInt, 32>& rendered = sectorMap->getRenderedSectors();
   for (int i = 0; i < rendered.getItemCount(); ++i) invalidateSector(rendered[i]);
+  if (isEmbedded) showBackgroundColor();
+}
+
+void CWindowRenderer::showBackgroundColor() {
+  CViewColors* colors = rootView ? rootView->getViewColors() : nullptr;
+  const CColor* color = colors ? colors->getColor(0) : nullptr;
+  if (!color || !platformWindow) return;
+  // The panel's fill is its colour at full level, as its frame images fill it.
+  unsigned char r = 0, g = 0, b = 0;
+  color->getRGB(r, g, b, 255);
+  platformWindow->setBackgroundColor(std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b);
 }
 
 CErrorCode CWindowRenderer::renderCalcUpdates() {

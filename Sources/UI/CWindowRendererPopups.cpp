@@ -76,6 +76,21 @@ CErrorCode CWindowRenderer::onPopupClose() {
   return {};
 }
 
+CErrorCode CWindowRenderer::onPressOutside() {
+  CWindowSharedData* shared = getSharedData();
+  if (!shared) return {};
+  // A sub-list's closing may leave the list it came from open; a popup that does not close
+  // ends the loop. This renderer may be one that closes: only the shared data is used.
+  constexpr int MaxNestedPopups = 8;
+  for (int i = 0; i < MaxNestedPopups; ++i) {
+    CWindowRenderer* popup = shared->getPopupWindow();
+    if (!popup) break;
+    if (auto err = popup->runEvent("close-window")) return err;
+    if (shared->getPopupWindow() == popup) break;
+  }
+  return {};
+}
+
 // --- following the owner window ---------------------------------------------------------------------------
 
 CErrorCode CWindowRenderer::onPopupPositionTimer() {

@@ -357,13 +357,6 @@ TEST_F(KadrinEditorInput, HoveringAKnobShowsItsScaleOfSevenValueTextsFromTheLowe
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-/// Sets a global setting through its shared attribute, as the settings window's check boxes do.
-void setSharedSetting(CObject* root, const char* name, bool on) {
-  auto* shared = dynamic_cast<CSharedAttribute*>(root->findObject(CString("ui.global-data.") + CString(name)));
-  ASSERT_TRUE(shared) << name;
-  ASSERT_FALSE(shared->setValue(CString(on ? "true" : "false"))) << name;
-}
-
 TEST_F(KadrinEditorInput, AKnobDragReleasedOutsideTheKnobFadesItsScaleOut) {
   ASSERT_TRUE(open());
   auto* knob = dynamic_cast<CKnob*>(ui("ui.main-window.knob-freq.knob-base"));

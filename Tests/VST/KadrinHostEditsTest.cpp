@@ -221,15 +221,6 @@ class KadrinHeldGestures : public KadrinHostEdits {
     calls();
     recorded.clear();
   }
-  /// A right click on the middle of a view.
-  void rightClickOn(const std::string& name) {
-    const CPoint p = centreOf(name);
-    pointerAt(int(p.x), int(p.y), 0, false);
-    pointerAt(int(p.x), int(p.y), 3, true);
-    pointerAt(int(p.x), int(p.y), 3, false);
-    pointerTime += 2000;
-    runLoop.pumpAll();
-  }
   /// Chooses factory preset index from the preset button's lists.
   void chooseFactoryPreset(int index) {
     auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-presets"));
@@ -263,7 +254,7 @@ TEST_F(KadrinHeldGestures, AChangeInOneStepEndsItsGestureOnlyAfterABlockProcesse
   } cases[] = {
       {"double-click reset", [&] { dragUp(int(freq.x), int(freq.y)); }, [&] { doubleClick(int(freq.x), int(freq.y)); }},
       {"right-click reset", [&] { ASSERT_EQ(controller->setParamNormalized(SignalId, 1.0), kResultOk); },
-       [&] { rightClickOn("ui.main-window.title-bar.param-value-selector.object0.button"); }},
+       [&] { clickOn("ui.main-window.title-bar.param-value-selector.object0.button", 3); }},
       {"undo", [&] { dragUp(int(gain.x), int(gain.y)); },
        [&] { clickOn("ui.main-window.title-bar.history.button-undo"); }},
       {"redo", nullptr, [&] { clickOn("ui.main-window.title-bar.history.button-redo"); }},

@@ -107,12 +107,12 @@ class KadrinInterfaceFixture : public EditorFixture {
     const CRectangle area = view->getLastTotalArea();
     return {area.x + area.width / 2, area.y + area.height / 2};
   }
-  /// A left click on the middle of the view, a pause after it.
-  void clickOn(const std::string& name) {
+  /// A click of button (1 left, 3 right) on the middle of the view, a pause after it.
+  void clickOn(const std::string& name, unsigned button = 1) {
     const CPoint p = centreOf(name);
     pointerAt(int(p.x), int(p.y), 0, false);
-    pointerAt(int(p.x), int(p.y), 1, true);
-    pointerAt(int(p.x), int(p.y), 1, false);
+    pointerAt(int(p.x), int(p.y), button, true);
+    pointerAt(int(p.x), int(p.y), button, false);
     pointerTime += 2000;
     runLoop.pumpAll();
   }

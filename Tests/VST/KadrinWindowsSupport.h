@@ -12,6 +12,7 @@
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Core/CAppData.h"
+#include "Core/CSharedAttribute.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "KadrinInterfaceSupport.h"
@@ -62,6 +63,13 @@ inline std::vector<std::string> paragraphsOf(CTextView* view) {
   for (int p = 0; wrapper && p < wrapper->getParagraphCount(); ++p)
     texts.push_back(narrow(wrapper->getParagraph(p)->text));
   return texts;
+}
+
+/// Sets a global setting through its shared attribute, as the settings window's check boxes do.
+inline void setSharedSetting(CObject* root, const char* name, bool on) {
+  auto* shared = dynamic_cast<CSharedAttribute*>(root->findObject(CString("ui.global-data.") + CString(name)));
+  ASSERT_TRUE(shared) << name;
+  ASSERT_FALSE(shared->setValue(CString(on ? "true" : "false"))) << name;
 }
 
 class KadrinWindowsFixture : public KadrinInterfaceFixture {

@@ -176,6 +176,10 @@ void CX11Connection::processEvents() {
     }
     // The clipboard's events (and notes of input times) before the windows'.
     if (CX11Clipboard::handleEvent(*this, event)) continue;
+    if (hostTopLevel && event.xany.window == hostTopLevel) {
+      handleHostTopLevelEvent(event);
+      continue;
+    }
     // Looked up for each event: handling one may destroy a window.
     const auto found = windows.find(event.xany.window);
     if (found == windows.end()) continue;
@@ -258,6 +262,31 @@ void CX11Connection::handleBrokenConnection() {
 void CX11Connection::addWindow(Window id, CX11Window* window) { windows[id] = window; }
 
 void CX11Connection::removeWindow(Window id) { windows.erase(id); }
+
+void CX11Connection::followHostTopLevel(Window topLevel) {
+  if (hostTopLevel || !topLevel || isConnectionBroken) return;
+  CX11ErrorTrap trap;
+  // Our own mask on the host's window: its other clients keep theirs.
+  XSelectInput(display, topLevel, StructureNotifyMask);
+  hostTopLevel = topLevel;
+}
+
+void CX11Connection::handleHostTopLevelEvent(const XEvent& event) {
+  if (event.type == DestroyNotify) {
+    hostTopLevel = 0;
+    return;
+  }
+  if (event.type != UnmapNotify && event.type != MapNotify) return;
+  // A window may go while another one hides: work on a copy.
+  const std::map<Window, CX11Window*> current = windows;
+  for (const auto& entry : current) {
+    if (!windows.count(entry.first) || !entry.second->isTopLevel()) continue;
+    if (event.type == UnmapNotify)
+      entry.second->hideWithHost();
+    else
+      entry.second->showWithHost();
+  }
+}
 
 Cursor CX11Connection::getEmptyCursor() {
   if (emptyCursor || isConnectionBroken) return emptyCursor;

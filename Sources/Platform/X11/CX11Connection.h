@@ -102,6 +102,14 @@ class CX11Connection final : public CPlatformDisplay {
   void addWindow(Window id, CX11Window* window);
   void removeWindow(Window id);
 
+  /// Follows the host's top-level window that holds an embedded window of this connection:
+  /// while it is unmapped (closed to the tray, minimised, hidden by the host), the connection's
+  /// own top-level windows are hidden too, and shown again where they were when it is mapped.
+  /// The first embedded window names it; later calls change nothing.
+  void followHostTopLevel(Window topLevel);
+  /// The host's top-level window followed; 0 for none.
+  Window getHostTopLevel() const noexcept { return hostTopLevel; }
+
   /// Hides the cursor over every window of this connection (an empty cursor), or shows it.
   void setCursorHidden(bool hidden);
   bool isCursorHidden() const noexcept { return isCursorOff; }
@@ -119,6 +127,8 @@ class CX11Connection final : public CPlatformDisplay {
   CErrorCode initialise(const char* displayName);
   bool chooseVisual();
   void handleBrokenConnection();
+  // An unmap or map of the followed host top-level window hides or shows our top-level windows.
+  void handleHostTopLevelEvent(const XEvent& event);
   // Records the break once, with its log line.
   void noteBroken() noexcept;
   static void onConnectionBroken(Display* display, void* connection);
@@ -145,6 +155,7 @@ class CX11Connection final : public CPlatformDisplay {
   int lastErrorCode = 0;
   unsigned long ignoredMotionSerial = 0;
   std::map<Window, CX11Window*> windows;
+  Window hostTopLevel = 0;
 };
 
 }  // namespace qen

@@ -61,6 +61,8 @@ std::unique_ptr<CX11Window> CX11Window::create(CX11Connection& connection, CPlat
   if (!created) return nullptr;
   created->surface = CX11Surface::create(connection, width, height);
   if (!created->surface || !created->createWindow(width, height)) return nullptr;
+  created->serverWidth = width;
+  created->serverHeight = height;
   return created;
 }
 
@@ -100,6 +102,9 @@ bool CX11Window::createWindow(int width, int height) {
   gc = XCreateGC(display, window, 0, nullptr);
   XSetGraphicsExposures(display, gc, False);
   connection->addWindow(window, this);
+  if (!isTopLevel())
+    connection->followHostTopLevel(
+        CX11DialogHints::findClientTopLevel(*connection, Window(reinterpret_cast<std::uintptr_t>(getParent()))));
   XMapWindow(display, window);
   if (isTopLevel()) raiseStayingOnTop();
   XFlush(display);
@@ -111,6 +116,13 @@ CX11Window::~CX11Window() {
   if (!connection) return;
   if (isKeyboardTaken) giveKeyboardFocusBack();
   if (window && !isWindowLost) connection->removeWindow(window);
+  if (isPointerGrabbed && !connection->isBroken()) {
+    CX11ErrorTrap trap;
+    XUngrabPointer(connection->getDisplay(), CurrentTime);
+    // The list a sub-list came from watches again.
+    for (const auto& entry : connection->getWindows())
+      if (entry.second->watchesPressesOutside && entry.second->isViewable() && entry.second->grabPointer()) break;
+  }
   CX11ErrorTrap trap;
   Display* display = connection->getDisplay();
   // Frees our memory of the GC also on a broken connection, which then sends nothing.
@@ -185,6 +197,51 @@ void CX11Window::makeDialog(const CPlatformDialogInfo& info) {
   XMapWindow(display, window);
   raiseStayingOnTop();
   XFlush(display);
+}
+
+void CX11Window::hideWithHost() {
+  if (!isTopLevel() || hiddenWithHost || !isViewable()) return;
+  getScreenPosition(hiddenX, hiddenY);
+  hiddenWithHost = true;
+  CX11ErrorTrap trap;
+  Display* display = connection->getDisplay();
+  if (isDialogWindow)
+    XWithdrawWindow(display, window, connection->getScreenNumber());
+  else
+    XUnmapWindow(display, window);
+  XFlush(display);
+}
+
+void CX11Window::showWithHost() {
+  if (!hiddenWithHost) return;
+  hiddenWithHost = false;
+  if (!canSend()) return;
+  CX11ErrorTrap trap;
+  Display* display = connection->getDisplay();
+  // A window manager places a window mapped again anew unless it is told where.
+  if (isDialogWindow) CX11DialogHints::setFrame(*connection, window, hiddenX, hiddenY, getWidth(), getHeight());
+  XMoveWindow(display, window, hiddenX, hiddenY);
+  XMapWindow(display, window);
+  raiseStayingOnTop();
+  XFlush(display);
+}
+
+void CX11Window::watchPressesOutside() {
+  if (!isTopLevel() || watchesPressesOutside) return;
+  watchesPressesOutside = true;
+  grabPointer();
+}
+
+bool CX11Window::grabPointer() {
+  if (!canSend()) return false;
+  CX11ErrorTrap trap;
+  // Owner events: the connection's own windows get their input as ever; only what would go to
+  // other programs comes here.
+  const int status = XGrabPointer(connection->getDisplay(), window, True, ButtonPressMask | ButtonReleaseMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  isPointerGrabbed = status == GrabSuccess;
+  XFlush(connection->getDisplay());
+  return isPointerGrabbed;
 }
 
 Window CX11Window::findHostTopLevel() const {
@@ -275,6 +332,7 @@ std::vector<CX11Window::CArea> CX11Window::takePaintedAreas() {
 void CX11Window::handleEvent(const XEvent& event) {
   switch (event.type) {
     case Expose:
+      fillOutsideSurface({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       requestPaint({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       break;
     case DestroyNotify:
@@ -302,7 +360,13 @@ void CX11Window::handleEvent(const XEvent& event) {
       handleFocusChange(event.xfocus);
       break;
     case ConfigureNotify:
-      if (event.xconfigure.window == window) keepOwnSize(event.xconfigure);
+      if (event.xconfigure.window == window) {
+        serverWidth = event.xconfigure.width;
+        serverHeight = event.xconfigure.height;
+        // A host that keeps the window larger leaves the part beyond the surface to us.
+        fillOutsideSurface({0, 0, serverWidth, serverHeight});
+        keepOwnSize(event.xconfigure);
+      }
       break;
     case MotionNotify: {
       const XMotionEvent& motion = event.xmotion;
@@ -323,6 +387,12 @@ void CX11Window::handleEvent(const XEvent& event) {
 }
 
 void CX11Window::handleButton(const XButtonEvent& event) {
+  // Under the grab, a press outside the window came from outside the connection's windows.
+  const bool isOutside = event.x < 0 || event.y < 0 || event.x >= getWidth() || event.y >= getHeight();
+  if (isPointerGrabbed && event.type == ButtonPress && isOutside) {
+    getClient().platformPressOutside();
+    return;
+  }
   const CPlatformPointerInput input{event.button, event.state & InputStateBits, std::uint32_t(event.time), event.x,
                                     event.y};
   if (event.type == ButtonPress)
@@ -474,6 +544,46 @@ void CX11Window::handleFocusChange(const XFocusChangeEvent& event) {
   // keys: it lets go of them and does not take them back until a click or a new wish.
   isFocusDeclined = getClient().platformWantsKeyboard();
   if (isFocusDeclined) getClient().platformFocusOut();
+}
+
+void CX11Window::setBackgroundColor(std::uint32_t rgb) {
+  if (hasBackgroundColor && rgb == backgroundColor) return;
+  hasBackgroundColor = true;
+  backgroundColor = rgb;
+  fillOutsideSurface({0, 0, serverWidth, serverHeight});
+}
+
+void CX11Window::fillOutsideSurface(const CArea& area) {
+  if (!hasBackgroundColor || !canSend() || !surface) return;
+  const int width = surface->getWidth(), height = surface->getHeight();
+  const int right = area.x + area.width, bottom = area.y + area.height;
+  if (right <= width && bottom <= height) return;
+  CX11ErrorTrap trap;
+  Display* display = connection->getDisplay();
+  const Visual* visual = connection->getVisual();
+  // The colour as a pixel of the window's TrueColor visual.
+  const auto channel = [](std::uint32_t value, unsigned long mask) {
+    if (!mask) return 0ul;
+    int shift = 0;
+    while (!(mask >> shift & 1)) ++shift;
+    int bits = 0;
+    while (mask >> (shift + bits) & 1) ++bits;
+    return (static_cast<unsigned long>(value) >> (8 - std::min(bits, 8))) << shift & mask;
+  };
+  XSetForeground(display, gc,
+                 channel(backgroundColor >> 16 & 0xFF, visual->red_mask) |
+                     channel(backgroundColor >> 8 & 0xFF, visual->green_mask) |
+                     channel(backgroundColor & 0xFF, visual->blue_mask));
+  // Right of the surface, then below it.
+  if (right > width) {
+    const int left = std::max(area.x, width);
+    XFillRectangle(display, window, gc, left, area.y, unsigned(right - left), unsigned(area.height));
+  }
+  if (bottom > height) {
+    const int top = std::max(area.y, height), end = std::min(right, width);
+    if (end > area.x) XFillRectangle(display, window, gc, area.x, top, unsigned(end - area.x), unsigned(bottom - top));
+  }
+  XFlush(display);
 }
 
 void CX11Window::keepOwnSize(const XConfigureEvent& event) {

@@ -64,6 +64,25 @@ class CX11Window final : public CPlatformWindow {
   /// connection's child window; shown again at once. Without a window manager it stays where
   /// it is and works as before.
   void makeDialog(const CPlatformDialogInfo& info) override;
+  /// Grabs the pointer for a top-level window, so presses outside the connection's windows
+  /// come to it (those in the connection's own windows still go where they are); the grab ends
+  /// with the window, and another window of the connection that watches takes it over then.
+  void watchPressesOutside() override;
+  /// Fills the part of the window outside the surface now and at every exposure or growth.
+  void setBackgroundColor(std::uint32_t rgb) override;
+  /// The window's size on the server, as its last configure event told it (the surface's size
+  /// until one came).
+  int getServerWidth() const noexcept { return serverWidth; }
+  int getServerHeight() const noexcept { return serverHeight; }
+  /// The host's top-level window went off the screen: a shown top-level window of ours goes with
+  /// it (a dialog is withdrawn from the window manager), remembering where it was.
+  void hideWithHost();
+  /// The host's top-level window is back: a window hidden with it is shown again where it was.
+  void showWithHost();
+  /// True while the window is hidden with the host's window.
+  bool isHiddenWithHost() const noexcept { return hiddenWithHost; }
+  /// True while the window holds the pointer grab of watchPressesOutside.
+  bool hasPointerGrab() const noexcept { return isPointerGrabbed; }
   /// Collects the rectangle (cut to the window, whole pixels) for the paint that one posted
   /// work runs for all requests made until it runs.
   void invalidate(double x, double y, double width, double height) override;
@@ -112,6 +131,8 @@ class CX11Window final : public CPlatformWindow {
   void runPaint();
   void raiseStayingOnTop();
   bool canSend() const noexcept;
+  // Takes the pointer grab for presses outside; false when another program holds a grab.
+  bool grabPointer();
   void takeKeyboardFocus(Time time);
   void giveKeyboardFocusBack();
   // The server shows the window (it is mapped, as are its ancestors).
@@ -120,6 +141,8 @@ class CX11Window final : public CPlatformWindow {
   Window findHostTopLevel() const;
   void handleProtocol(const XClientMessageEvent& message);
   void handleFocusChange(const XFocusChangeEvent& event);
+  // Fills what the window shows outside the surface, within the area, in the background colour.
+  void fillOutsideSurface(const CArea& area);
   // Puts a child window that somebody else resized back to the size of its pixels.
   void keepOwnSize(const XConfigureEvent& event);
   void handleButton(const XButtonEvent& event);
@@ -153,6 +176,15 @@ class CX11Window final : public CPlatformWindow {
   bool isDestroying = false;
   bool staysOnTop = false;
   bool isDialogWindow = false;
+  bool watchesPressesOutside = false;
+  bool isPointerGrabbed = false;
+  bool hiddenWithHost = false;
+  int hiddenX = 0;
+  int hiddenY = 0;
+  bool hasBackgroundColor = false;
+  std::uint32_t backgroundColor = 0;
+  int serverWidth = 0;
+  int serverHeight = 0;
   Window owner = 0;
   int x;
   int y;
