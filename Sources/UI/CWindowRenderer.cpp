@@ -741,9 +741,12 @@ CErrorCode CWindowRenderer::placeInWorkArea() {
         corner = CWindowPlacement::fitInto(area, CPoint(originX, field.y - height), width, height);
     }
   } else {
-    // A dialog of its own (not a message or a confirmation, which stay over what asked): the
-    // editor and the window that opened it stay visible where there is room.
-    if (rootView->getBoolAttribute("is-modal-window") || rootView->getBoolAttribute("is-local-popup")) return {};
+    // One of the interface's own windows, known by its position id (not a message or a
+    // confirmation, which stay over what asked): the editor and the window that opened it stay
+    // visible where there is room.
+    if (rootView->getStringAttribute("window-position-id").isEmpty() || rootView->getBoolAttribute("is-modal-window") ||
+        rootView->getBoolAttribute("is-local-popup"))
+      return {};
     CWindowRenderer* main = getMainWindow();
     CRectangle editor;
     if (main == this || !main->getWindowAndDesktopRect(area, editor)) return {};
