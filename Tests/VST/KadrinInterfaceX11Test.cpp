@@ -40,6 +40,19 @@ class KadrinInterfaceOnX11 : public EditorFixture {
       runLoop.pump(10);
     }
   }
+  /// A left-button drag 32 pixels upwards from (x, y) of the screen, in steps.
+  void dragUp(int x, int y) {
+    display.movePointer(x, y);
+    pumpRounds(5);
+    display.pressButton(1, true);
+    pumpRounds(5);
+    for (int step = 1; step <= 8; ++step) {
+      display.movePointer(x, y - 4 * step);
+      pumpRounds(5);
+    }
+    display.pressButton(1, false);
+    pumpRounds(10);
+  }
   /// Element 0 of an audio parameter's current values on controller's side.
   static double audioValue(CAudioWrapperVST3* controller, const char* fullName) {
     CAudioParamSync sync(controller->getCollector()->getParam(fullName), nullptr);
@@ -115,16 +128,7 @@ TEST_F(KadrinInterfaceOnX11, TwoEditorsOfTwoInstancesDrawAndTakeAKnobDragEach) {
     const int x = int(area.x + area.width / 2), y = instance.top + int(area.y + area.height * 0.45);
     std::vector<double> before;
     for (const Instance& other : instances) before.push_back(audioValue(other.controller, freq));
-    display.movePointer(x, y);
-    pumpRounds(5);
-    display.pressButton(1, true);
-    pumpRounds(5);
-    for (int step = 1; step <= 8; ++step) {
-      display.movePointer(x, y - 4 * step);
-      pumpRounds(5);
-    }
-    display.pressButton(1, false);
-    pumpRounds(10);
+    dragUp(x, y);
     for (std::size_t j = 0; j < instances.size(); ++j) {
       if (j == i)
         EXPECT_GT(audioValue(instances[j].controller, freq), before[j]) << "the dragged editor " << i;
@@ -152,16 +156,7 @@ TEST_F(KadrinInterfaceOnX11, CtrlZAndCtrlYOverTheEditorUndoAndRedoWhileTheHostKe
   ASSERT_TRUE(knob);
   const CRectangle area = knob->getLastTotalArea();
   const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
-  display.movePointer(x, y);
-  pumpRounds(5);
-  display.pressButton(1, true);
-  pumpRounds(5);
-  for (int step = 1; step <= 8; ++step) {
-    display.movePointer(x, y - 4 * step);
-    pumpRounds(5);
-  }
-  display.pressButton(1, false);
-  pumpRounds(10);
+  dragUp(x, y);
   const double dragged = audioValue(controller, gain);
   ASSERT_NE(dragged, start);
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "KadrinWindowsSupport.h"
+#include "KadrinWindowInputSupport.h"
 #include "Platform/CHeadlessWindow.h"
 #include "UI/CKeyboardHook.h"
 #include "UI/CPresetManager.h"
@@ -22,39 +22,8 @@ namespace {
 
 constexpr std::uint32_t KeysymReturn = 0xFF0D, KeysymEscape = 0xFF1B;
 
-class KadrinKeys : public KadrinWindowsFixture {
+class KadrinKeys : public KadrinWindowInputFixture {
  protected:
-  void SetUp() override {
-    KadrinWindowsFixture::SetUp();
-    storeSharedBanks({});
-  }
-  void TearDown() override {
-    KadrinWindowsFixture::TearDown();
-    storeSharedBanks({});
-  }
-  static CHeadlessWindow* platformOf(CView* root) {
-    CWindowRenderer* renderer = root ? root->getWindow() : nullptr;
-    return renderer ? dynamic_cast<CHeadlessWindow*>(renderer->getPlatformWindow()) : nullptr;
-  }
-  /// A key press on the window of root, as the window system reports it.
-  void press(CView* root, std::uint32_t keysym, unsigned state = 0) {
-    CHeadlessWindow* window = platformOf(root);
-    ASSERT_TRUE(window);
-    const char32_t character = keysym < 0x100 ? char32_t(keysym) : 0;
-    window->injectKeyPress(CPlatformKeyInput{keysym, character, state, pointerTime += 40});
-    settle();
-  }
-  /// A left click on the middle of a view, in its window.
-  void click(CView* view) {
-    ASSERT_TRUE(view);
-    const CRectangle area = view->getLastTotalArea();
-    const int x = int(area.x + area.width / 2), y = int(area.y + area.height / 2);
-    pointerAt(x, y, 0, false, 0, view->getWindow());
-    pointerAt(x, y, 1, true, 0, view->getWindow());
-    pointerAt(x, y, 1, false, 0, view->getWindow());
-    pointerTime += 2000;
-    settle();
-  }
   static bool holdsKeys(CView* root) { return root && KeyboardHook.isHookedTo(root->getWindow()); }
 };
 
@@ -69,18 +38,18 @@ TEST_F(KadrinKeys, ReturnAnswersAQuestionWithItsDefaultButtonAndEscapeCancelsIt)
   settle();
   auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
 
-  click(remove);
+  buttonOn(remove);
   CView* question = childWindow(manager, "ui:win-confirm");
   ASSERT_TRUE(question);
   EXPECT_TRUE(holdsKeys(question)) << "a question has the keys as it opens";
-  press(question, KeysymEscape);
+  keyOn(question, KeysymEscape);
   EXPECT_FALSE(childWindow(manager, "ui:win-confirm")) << "Escape closes the question";
   EXPECT_EQ(paragraphTexts(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine"}));
 
-  click(remove);
+  buttonOn(remove);
   question = childWindow(manager, "ui:win-confirm");
   ASSERT_TRUE(question);
-  press(question, KeysymReturn);
+  keyOn(question, KeysymReturn);
   EXPECT_FALSE(childWindow(manager, "ui:win-confirm")) << "Return closes the question";
   EXPECT_EQ(paragraphTexts(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}))
       << "Return answers with OK";
@@ -94,7 +63,7 @@ TEST_F(KadrinKeys, EscapeClosesTheMessageWhatsNewAndSettingsWindows) {
     CView* window = openWindow(tag);
     ASSERT_TRUE(window) << tag;
     EXPECT_TRUE(holdsKeys(window)) << tag;
-    press(window, KeysymEscape);
+    keyOn(window, KeysymEscape);
     EXPECT_FALSE(childWindow(mainRoot(), tag)) << tag;
   }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
@@ -105,15 +74,15 @@ TEST_F(KadrinKeys, TheKeysGoBackToTheSettingsWindowWhenWhatsNewOpenedFromItClose
   CView* settings = openWindow("ui:win-settings");
   ASSERT_TRUE(settings);
   auto* button = dynamic_cast<CView*>(settings->findObject(CString(".whats-new")));
-  click(button);
+  buttonOn(button);
   CView* whatsNew = childWindow(button, "ui:win-whatsnew");
   ASSERT_TRUE(whatsNew);
   EXPECT_TRUE(holdsKeys(whatsNew));
-  press(whatsNew, KeysymEscape);
+  keyOn(whatsNew, KeysymEscape);
   EXPECT_FALSE(childWindow(button, "ui:win-whatsnew"));
   EXPECT_TRUE(holdsKeys(settings)) << "the window that opened What's New has the keys again";
   // And they work there: Escape closes the settings in turn.
-  press(settings, KeysymEscape);
+  keyOn(settings, KeysymEscape);
   EXPECT_FALSE(childWindow(mainRoot(), "ui:win-settings"));
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
@@ -147,11 +116,11 @@ TEST_F(KadrinKeys, CtrlZUndoesAndCtrlYAndCtrlShiftZRedoInTheMainWindowWhileTheHo
                {'z', PlatformControlMask, true},
                {'Z', PlatformControlMask | PlatformShiftMask, false}};
   for (const auto& step : steps) {
-    press(main, step.keysym, step.state);
+    keyOn(main, step.keysym, step.state);
     EXPECT_DOUBLE_EQ(audioValue(gain), step.isUndo ? start : dragged) << char(step.keysym) << " " << step.state;
   }
   // A plain key does not reach the main window without the keyboard.
-  press(main, 'z');
+  keyOn(main, 'z');
   EXPECT_DOUBLE_EQ(audioValue(gain), dragged);
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "KadrinWindowsSupport.h"
+#include "KadrinWindowInputSupport.h"
 #include "Other/CFont.h"
 #include "Platform/CHeadlessWindow.h"
 #include "UI/CControlArray.h"
@@ -22,28 +22,8 @@
 namespace qen::test {
 namespace {
 
-class KadrinLists : public KadrinWindowsFixture {
+class KadrinLists : public KadrinWindowInputFixture {
  protected:
-  void SetUp() override {
-    KadrinWindowsFixture::SetUp();
-    storeSharedBanks({});
-  }
-  void TearDown() override {
-    KadrinWindowsFixture::TearDown();
-    storeSharedBanks({});
-  }
-  /// A press and release of X button (1 left, 4 and 5 a wheel step up and down) on the middle
-  /// of a view, in its window.
-  void buttonOn(CView* view, unsigned button) {
-    ASSERT_TRUE(view);
-    const CRectangle area = view->getLastTotalArea();
-    const int x = int(area.x + area.width / 2), y = int(area.y + area.height / 2);
-    pointerAt(x, y, 0, false, 0, view->getWindow());
-    pointerAt(x, y, button, true, 0, view->getWindow());
-    pointerAt(x, y, button, false, 0, view->getWindow());
-    pointerTime += 2000;
-    settle();
-  }
   CView* view(CObject* from, const char* path) { return dynamic_cast<CView*>(from->findObject(CString(path))); }
   /// The popup list window open now, or null.
   CView* popupList() { return childWindowAnywhere(mainRoot()); }

@@ -61,14 +61,6 @@ CErrorCode C::onScaleValuesChange() {
       if (made) made->releaseBridged();
       return QEN_ERR({}, getFullName(), "@qenstr_CKnobLabels_initChilds_FailScaleLabels Unable to create scale labels.");
     }
-    // A caption keeps its text whole: one wider than its place gets the width of its text.
-    const double textWidth = caption->getDoubleAttribute("compact-width");
-    if (textWidth * s > labelWidth) {
-      if (auto err = caption->setAttribute(CString("width"), textWidth, true)) {
-        caption->releaseBridged();
-        return QEN_ERR(std::move(err), getFullName(), "");
-      }
-    }
     labels[j] = caption;
   }
   requestLayout();
@@ -102,12 +94,11 @@ CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cl
     const double a = (c * 0.7 + 0.15) * M_PI * 2 - M_PI / 2;
     // A caption wider than its place is moved in along the circle's axis, so that its text
     // stays on the panel.
-    const double width = std::max(labelWidth, label->getDoubleAttribute("compact-width") * LocalSettings);
-    const double centreX =
-        std::clamp(w * 0.5 - std::cos(a) * labelRadius, width * 0.5, std::max(width * 0.5, w - width * 0.5));
+    const double halfText = std::max(labelWidth, label->getDoubleAttribute("compact-width") * LocalSettings) * 0.5;
+    const double centreX = std::clamp(w * 0.5 - std::cos(a) * labelRadius, halfText, std::max(halfText, w - halfText));
     const double centreY = std::clamp(h * 0.5 - std::sin(a) * labelRadius, labelHeight * 0.5,
                                       std::max(labelHeight * 0.5, h - labelHeight * 0.5));
-    label->getViewArea()->setOuterBorderLeft(centreX - width * 0.5);
+    label->getViewArea()->setOuterBorderLeft(centreX - labelWidth * 0.5);
     label->getViewArea()->setOuterBorderTop(centreY - labelHeight * 0.5);
   }
   return {};
