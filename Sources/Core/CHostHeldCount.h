@@ -1,6 +1,7 @@
 #pragma once
-// The number of the module's objects that a host holds: effects (component and controller in
-// one), editor views and the plug-in factory.
+// The number of the module's objects that a host holds: effects (the VST3 component and
+// controller in one, the LV2 instance), editors (the VST3 view, the LV2 UI) and the plug-in
+// factory.
 #include <atomic>
 
 namespace qen {

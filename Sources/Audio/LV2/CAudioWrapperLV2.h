@@ -21,6 +21,7 @@
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CInterfaceThreadCaller.h"
 #include "Core/CArray.h"
+#include "Core/CHostHeldCount.h"
 
 namespace qen {
 
@@ -31,7 +32,7 @@ namespace qen {
 /// does nothing. Values set before activate take effect as the VST3 host's values set before
 /// processing; after a state restore the ports' values count as seen, so the restored values
 /// stand until the host changes a port.
-class CAudioWrapperLV2 : public CAudioWrapper {
+class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
  public:
   using CAudioWrapper::operator new;
   using CAudioWrapper::operator delete;

@@ -11,13 +11,14 @@
 #include "Audio/CHeldEditGestures.h"
 #include "Audio/LV2/CAudioWrapperLV2.h"
 #include "Core/CArray.h"
+#include "Core/CHostHeldCount.h"
 #include "UI/Editor/CPluginEditorInterface.h"
 
 namespace qen {
 
 /// One LV2 UI of one plug-in instance. The host calls every function of it on its UI thread,
 /// which becomes the interface's main thread; the instance outlives the UI (LV2 instance access).
-class CAudioWrapperLV2Editor final : public CAudioWrapperLV2::CEditorLink {
+class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrapperLV2::CEditorLink {
  public:
   /// The UI's descriptor (its URI: CAudioWrapperLV2::uiUriOf the plug-in's); null for another
   /// index or before the plug-in's descriptor can be made.
