@@ -87,12 +87,12 @@ void CUniversalRandom::init(std::int32_t seed) noexcept {
   // Each step moves l on before it uses it.
   const std::uint8_t* l = t.lSequence + t.lPosition[kl % 169] + 1;
   const std::uint8_t* lf = l + HalfSteps;
-  const auto step = [&t](int& x0, int& x1, int& x2, const std::uint8_t*& lp, std::uint32_t& bits) {
+  const auto step = [](int& x0, int& x1, int& x2, const std::uint8_t*& lp, std::uint32_t& bits) {
     const int sum = x0 + x1 + x2;
     x0 = x1;
     x1 = x2;
-    x2 = t.reduced[sum];
-    const std::uint32_t product = std::uint32_t(*lp++) * t.power[sum];
+    x2 = SeedTables.reduced[sum];
+    const std::uint32_t product = std::uint32_t(*lp++) * SeedTables.power[sum];
     bits = bits << 1 | (product & 32);  // (l·m) mod 64 >= 32, kept at bit 5 until the end
   };
   for (int n = 1; n <= Values / 2; ++n) {
