@@ -2,7 +2,9 @@
 // reference), during the hold of a beep and during the fade of a noise event, beside a plain
 // copy of the same buffers measured in the same run. Then beep and noise events, in their fades
 // and their holds, at blocks of 256 and 1024 samples beside a plain gain loop fed and drained in
-// the same way (the work of a gain plug-in in the same place).
+// the same way (the work of a gain plug-in in the same place). Last, a fresh module's start
+// (what every change of a test-signal parameter brings into service) and the seeding of its
+// generator beside the published step-by-step seeding.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -11,6 +13,7 @@
 
 #include "Audio/CDSPContext.h"
 #include "Audio/Processes/CModKadrinModule.h"
+#include "Support/DirectlySeededRandom.h"
 #include "PlainCopy.h"
 
 namespace {
@@ -118,6 +121,36 @@ void gainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Channels * length);
 }
 
+/// A fresh module's start on the audio thread: init of a module already fed and configured.
+void freshModuleStart(benchmark::State& state) {
+  CModuleBench bench(CModKadrinModule::Idle, CModKadrinModule::Noise);
+  for (auto _ : state) {
+    bench.module.init();
+    benchmark::DoNotOptimize(bench.module.mainGenerator.u[97]);
+  }
+}
+
+void seeding(benchmark::State& state) {
+  qen::CUniversalRandom generator;
+  std::int32_t seed = 1;
+  for (auto _ : state) {
+    generator.init(seed);
+    seed += 7919;
+    benchmark::DoNotOptimize(generator.u[97]);
+  }
+}
+
+/// The reference: the published seeding, one modular step and one branch per bit.
+void stepByStepSeeding(benchmark::State& state) {
+  qen::CUniversalRandom generator;
+  std::int32_t seed = 1;
+  for (auto _ : state) {
+    qen::test::seedDirectly(generator, seed);
+    seed += 7919;
+    benchmark::DoNotOptimize(generator.u[97]);
+  }
+}
+
 BENCHMARK(eventBlock)
     ->Name("ModKadrin/stereoEvent")
     ->ArgNames({"block", "signal", "state"})
@@ -128,5 +161,8 @@ BENCHMARK(idle)->Name("ModKadrin/stereoIdle");
 BENCHMARK(beepHold)->Name("ModKadrin/stereoBeepHold");
 BENCHMARK(noiseFade)->Name("ModKadrin/stereoNoiseFade");
 BENCHMARK(plainCopy)->Name("ModKadrin/plainCopyStereoBlock");
+BENCHMARK(freshModuleStart)->Name("ModKadrin/freshModuleStart");
+BENCHMARK(seeding)->Name("ModKadrin/generatorSeeding");
+BENCHMARK(stepByStepSeeding)->Name("ModKadrin/stepByStepSeedingReference");
 
 }  // namespace

@@ -2,6 +2,8 @@
 // input, test-signal module, bypass, output copy), idle and during an event, for blocks below,
 // at and above the 512-sample sub-block, beside a plain copy of the same buffers in the same
 // run. Blocks are timed one by one and counted only in the state their benchmark measures.
+// The block-size sweep times, after each block of the plug-in, the same buffers through a
+// plain gain loop (what a gain plug-in does with them), and reports the ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -124,6 +126,52 @@ void BM_PlainCopyOfTheBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * frames);
 }
 
+// The signal during the event (-1: idle blocks); each counted block is followed by a gain
+// loop over the same buffers, timed alike.
+void processBlocksBesideGainLoop(benchmark::State& state, int signal) {
+  CKadrinInstance instance;
+  if (!instance.wrapper) {
+    state.SkipWithError("the plug-in instance could not be built");
+    return;
+  }
+  const bool duringEvent = signal >= 0;
+  if (duringEvent) instance.set("signal", double(signal));
+  const int frames = int(state.range(0));
+  CHostBuffers buffers(frames);
+  double plugin = 0.0, reference = 0.0;
+  double gain = 0.5;
+  for (auto _ : state) {
+    for (;;) {
+      const auto start = std::chrono::steady_clock::now();
+      instance.wrapper->performProcess(buffers.inPtr, buffers.outPtr, frames);
+      const double elapsed = secondsSince(start);
+      if (buffers.outputHasEvent() != duringEvent) continue;
+      state.SetIterationTime(elapsed);
+      plugin += elapsed;
+      break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < 2; ++c) {
+      const double* in = buffers.in[c].data();
+      double* out = buffers.out[c].data();
+      for (int t = 0; t < frames; ++t) out[t] = in[t] * gain;
+    }
+    benchmark::ClobberMemory();
+    reference += secondsSince(start);
+    gain = 1.0 - gain * 0.5;  // a value the compiler cannot keep out of the loop
+  }
+  state.counters["ratio_to_gain_loop"] = reference > 0.0 ? plugin / reference : 0.0;
+  state.counters["gain_loop_ns"] = 1e9 * reference / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_WrapperIdleBesideGainLoop(benchmark::State& state) { processBlocksBesideGainLoop(state, -1); }
+void BM_WrapperBeepBesideGainLoop(benchmark::State& state) { processBlocksBesideGainLoop(state, 0); }
+void BM_WrapperNoiseBesideGainLoop(benchmark::State& state) { processBlocksBesideGainLoop(state, 1); }
+
+BENCHMARK(BM_WrapperIdleBesideGainLoop)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
+BENCHMARK(BM_WrapperBeepBesideGainLoop)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
+BENCHMARK(BM_WrapperNoiseBesideGainLoop)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
 BENCHMARK(BM_WrapperBlockIdle)->Arg(256)->Arg(512)->Arg(1000)->UseManualTime();
 BENCHMARK(BM_WrapperBlockDuringEvent)->Arg(256)->Arg(512)->Arg(1000)->UseManualTime();
 BENCHMARK(BM_PlainCopyOfTheBlock)->Arg(256)->Arg(512)->Arg(1000)->UseManualTime();

@@ -1,9 +1,16 @@
 // One host block through the VST3 component's process (automation taken, formats set, the
 // plug-in's own graph run), with and without one automation queue per block, beside a plain
-// copy of the same stereo buffers in the same run.
+// copy of the same stereo buffers in the same run. Then small blocks that each carry a change
+// of a test-signal parameter (each brings a fresh signal module into service), timed one by
+// one for their 99th percentile.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <cstring>
 #include <filesystem>
@@ -76,6 +83,12 @@ struct CVST3Instance {
   bool ready = false;
 };
 
+double threadSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
 void processBlocks(benchmark::State& state, bool withAutomation) {
   const int32 frames = int32(state.range(0));
   CVST3Instance instance(frames);
@@ -120,8 +133,53 @@ void BM_PlainCopyOfTheBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * frames);
 }
 
-BENCHMARK(BM_VST3ProcessWithoutAutomation)->Arg(256)->Arg(512)->Arg(1000);
+/// The most a block carrying a change may take at the 99th percentile.
+constexpr double ChangeBlockGoalSeconds = 10e-6;
+
+void BM_VST3BlockCarryingAChange(benchmark::State& state) {
+  const int32 frames = int32(state.range(0));
+  CVST3Instance instance(frames);
+  if (!instance.ready) {
+    state.SkipWithError("the VST3 component could not be built");
+    return;
+  }
+  // Wall time, and the thread's CPU time, which a loaded machine's preemptions leave out.
+  std::vector<double> seconds, cpuSeconds;
+  seconds.reserve(1 << 16);
+  cpuSeconds.reserve(1 << 16);
+  int block = 0;
+  for (auto _ : state) {
+    instance.changes.clear();
+    instance.changes.addPoint(AutomatedParameter, 0, 0.3 + 0.1 * double(block++ % 4));
+    instance.block.setParameterChanges(&instance.changes, nullptr);
+    const double cpuStart = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    instance.wrapper->process(instance.block.getData());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuElapsed = threadSeconds() - cpuStart;
+    benchmark::ClobberMemory();
+    state.SetIterationTime(elapsed);
+    if (seconds.size() < seconds.capacity()) {
+      seconds.push_back(elapsed);
+      cpuSeconds.push_back(cpuElapsed);
+    }
+  }
+  if (seconds.empty()) return;
+  const auto percentile = [](std::vector<double>& values, std::size_t percent) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * percent / 100)];
+  };
+  const double p99 = percentile(seconds, 99);
+  state.counters["p50_us"] = 1e6 * percentile(seconds, 50);
+  state.counters["p99_us"] = 1e6 * p99;
+  state.counters["p99_ratio_to_10us_goal"] = p99 / ChangeBlockGoalSeconds;
+  state.counters["p99_thread_cpu_us"] = 1e6 * percentile(cpuSeconds, 99);
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+
+BENCHMARK(BM_VST3BlockCarryingAChange)->Arg(32)->UseManualTime();
+BENCHMARK(BM_VST3ProcessWithoutAutomation)->RangeMultiplier(2)->Range(32, 1024)->Arg(1000);
 BENCHMARK(BM_VST3ProcessWithOneAutomationQueue)->Arg(256)->Arg(512)->Arg(1000);
-BENCHMARK(BM_PlainCopyOfTheBlock)->Arg(256)->Arg(512)->Arg(1000);
+BENCHMARK(BM_PlainCopyOfTheBlock)->RangeMultiplier(2)->Range(32, 1024)->Arg(1000);
 
 }  // namespace

@@ -36,6 +36,25 @@ inline void writeSample(void* buffer, std::int64_t i, bool is64, double value) n
     static_cast<float*>(buffer)[i] = float(value);
 }
 
+// Writes n samples from index start of a host channel buffer of 64-bit or 32-bit samples: the
+// whole run at once, so that a small block pays no test of the format per sample.
+inline void writeSamples(void* buffer, std::int64_t start, bool is64, const double* data, int n) noexcept {
+  if (n <= 0) return;
+  if (is64) {
+    std::memcpy(static_cast<double*>(buffer) + start, data, std::size_t(n) * sizeof(double));
+    return;
+  }
+  float* out = static_cast<float*>(buffer) + start;
+  for (int k = 0; k < n; ++k) out[k] = float(data[k]);
+}
+
+// Writes n silent samples from index start of a host channel buffer (0.0 and 0.0f are all zero bits).
+inline void writeSilence(void* buffer, std::int64_t start, bool is64, int n) noexcept {
+  if (n <= 0) return;
+  const std::size_t size = is64 ? sizeof(double) : sizeof(float);
+  std::memset(static_cast<char*>(buffer) + std::size_t(start) * size, 0, std::size_t(n) * size);
+}
+
 }  // namespace
 
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
@@ -205,17 +224,17 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept { 
       if (interleavedBuffer) {
         for (int k = 0; k < n; ++k) writeSample(interleavedBuffer, std::int64_t(start + k) * m + c, outputIs64, data[k]);
       } else if (outputs[c]) {
-        for (int k = 0; k < n; ++k) writeSample(outputs[c], start + k, outputIs64, data[k]);
+        writeSamples(outputs[c], start, outputIs64, data, n);
       }
       written[c] += std::max(n, 0);
     }
     // What the graph did not deliver is silence.
     for (int c = 0; c < m; ++c) {
-      for (int k = written[c]; k < length; ++k) {
-        if (interleavedBuffer)
+      if (interleavedBuffer) {
+        for (int k = written[c]; k < length; ++k)
           writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);
-        else if (outputs[c])
-          writeSample(outputs[c], offset + k, outputIs64, 0.0);
+      } else if (outputs[c]) {
+        writeSilence(outputs[c], offset + written[c], outputIs64, length - written[c]);
       }
     }
   }

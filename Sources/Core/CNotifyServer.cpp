@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include "Core/CLifeToken.h"
 #include "Core/CObject.h"
 #include "Core/CObjectEventBridge.h"
 #include "Core/InitOrder.h"
@@ -31,7 +32,9 @@ CNotifyServer::~CNotifyServer() {
   }
   for (auto it = events.begin(); it != events.end(); ++it) {
     CEventData* data = it.value();
-    for (int i = data->callLists.getItemCount() - 1; i >= 0; --i) delete data->callLists[i];
+    for (auto sender = data->senders.begin(); sender != data->senders.end(); ++sender)
+      for (auto listener = sender.value().listeners.begin(); listener != sender.value().listeners.end(); ++listener)
+        endSubscription(listener.value());
     delete data;
   }
 }
@@ -60,6 +63,14 @@ void CNotifyServer::registerListener(CObject* listener, const CEventHandler& han
   CListenerData& record = data->senders[sender].listeners[cptr<CObject*>(listener)];
   record.handler = handler;
   record.handlerName = handlerName;
+  if (!record.subscription) record.subscription = new CLifeToken(listener);
+}
+
+void CNotifyServer::endSubscription(CListenerData& record) noexcept {
+  if (!record.subscription) return;
+  record.subscription->clear();
+  record.subscription->release();
+  record.subscription = nullptr;
 }
 
 void CNotifyServer::unregisterListener(CObject* listener, const CString& sender, const CString& event) {
@@ -87,20 +98,47 @@ void CNotifyServer::unregisterListener(CObject* listener, const CString& sender,
     list.count = kept;
   }
 
+  endSubscription(listenerEntry.value());
   listeners.erase(cptr<CObject*>(listener));
-  if (listeners.count == 0) data->senders.erase(sender);
+  // A delivery in progress reads the record's key as the sender's name: it erases the record.
+  if (listeners.count == 0 && !isDelivering(*data, sender)) data->senders.erase(sender);
+}
+
+bool CNotifyServer::hasListeners(const CString& sender, const CString& event) {
+  CEventData* data = findEvent(event);
+  if (!data) return false;
+  CSyncKeeper keeper(data->mutex);
+  const auto* senderNode = data->senders.findNode(sender);
+  return senderNode && senderNode->value.listeners.count > 0;
 }
 
 CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event, CMap<CString, CAttribute>& params,
                                     bool force) {
+  return deliver(sender, event, &params, force);
+}
+
+CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event, bool force) {
+  return deliver(sender, event, nullptr, force);
+}
+
+bool CNotifyServer::isDelivering(const CEventData& data, const CString& sender) noexcept {
+  for (int l = 0; l < data.callLists.getItemCount(); ++l)
+    if (data.callLists[l]->sender->compare(sender) == 0) return true;
+  return false;
+}
+
+CErrorCode CNotifyServer::deliver(const CString& sender, const CString& event, CMap<CString, CAttribute>* callerParams,
+                                  bool force) {
   CEventData* data = findEvent(event);
   if (!data) return {};
-  params["sender"].assignOptimal(sender);
-  params["event-name"].assignOptimal(event);
+  if (callerParams) {
+    (*callerParams)["sender"].assignOptimal(sender);
+    (*callerParams)["event-name"].assignOptimal(event);
+  }
 
   CSyncKeeper keeper(data->mutex);
-  auto senderEntry = data->senders.find(sender);
-  if (senderEntry == data->senders.end()) return {};
+  auto* senderNode = data->senders.findNode(sender);
+  if (!senderNode) return {};
 
   auto outOfMemory = [&] {
     return QEN_ERR({}, getFullName(),
@@ -108,25 +146,34 @@ CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event,
                    event);
   };
   const pthread_t self = pthread_self();
-  auto* list = new CCallList;
-  if (!list) return outOfMemory();
-  // The sender's name may live in an object that a handler releases; the delivery keeps its own.
-  const CString senderName(sender);
-  list->sender = &senderName;
+  CCallList list;
+  // The sender's name may live in an object that a handler releases; the delivery reads the
+  // key of the sender's record instead, which stays while a delivery of the sender is listed.
+  list.sender = &senderNode->key;
   const int lists = data->callLists.getItemCount();
-  data->callLists.add(list);
-  if (data->callLists.getItemCount() == lists) {
-    delete list;
-    return outOfMemory();
-  }
+  data->callLists.add(&list);
+  if (data->callLists.getItemCount() == lists) return outOfMemory();
   auto finish = [&](CErrorCode err) {
-    data->callLists.remove(list);
-    delete list;
+    data->callLists.remove(&list);
+    // A sender whose last listener left during the delivery was kept until now.
+    if (senderNode->value.listeners.count == 0 && !isDelivering(*data, senderNode->key))
+      data->senders.eraseNode(senderNode);
     if (err) return QEN_ERR(std::move(err), getFullName(), "");
     return CErrorCode();
   };
 
-  auto& listeners = senderEntry.value().listeners;
+  // A send without parameters of its own fills its map only for a handler that reads it.
+  CMap<CString, CAttribute> ownParams;
+  CMap<CString, CAttribute>& params = callerParams ? *callerParams : ownParams;
+  bool filled = callerParams != nullptr;
+  auto fill = [&] {
+    if (filled) return;
+    filled = true;
+    params["sender"].assignOptimal(*list.sender);
+    params["event-name"].assignOptimal(event);
+  };
+
+  auto& listeners = senderNode->value.listeners;
   for (auto it = listeners.begin(); it != listeners.end(); ++it) {
     CObject* listener = it.key();
     pthread_t bridgeThread{};
@@ -134,17 +181,25 @@ CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event,
     if (!listener->locateEventBridge(bridgeThread, bridge)) continue;
     if (force || !pthread_equal(bridgeThread, self)) {
       if (!bridge) continue;  // an object that serves its thread directly can take no posts
+      const CEventHandler& handler = it.value().handler;
+      // A handler that reads no parameters needs no copy of them, where the bridge can do it.
+      CLifeToken* subscription = it.value().subscription;
+      if (!handler.takesParams && subscription &&
+          bridge->bridgeCall(subscription, listener->getListenerId(), handler))
+        continue;
+      fill();
       params["listener"].assignOptimal(listener->getFullName());
       params["listener-id"] = listener->getListenerId();
       params["listener-proc"].assignOptimal(it.value().handlerName);
       if (auto err = bridge->bridgeEvent(params)) return finish(std::move(err));
-    } else if (!list->add(listener, it.value().handler)) {
+    } else if (!list.add(listener, it.value().handler)) {
       return finish(outOfMemory());
     }
   }
   // Handlers may withdraw pending calls, so the count is read again after every call.
-  while (list->next < list->count) {
-    const CCallListItem item = list->items[list->next++];
+  while (list.next < list.count) {
+    const CCallListItem item = list.items[list.next++];
+    if (item.handler.takesParams) fill();
     if (auto err = item.handler.call(item.listener, params)) return finish(std::move(err));
   }
   return finish({});

@@ -2,6 +2,7 @@
 // Routes the named events of one object tree from their senders to the objects listening to
 // them: listeners on the sending thread are called at once, the others through their event
 // bridge on their own thread. Each private root tree owns one; the shared tree has none.
+#include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
 #include "Core/CMap.h"
@@ -14,14 +15,17 @@
 
 namespace qen {
 
+class CLifeToken;
 class CObject;
 
 class CNotifyServer : public CCheckedObject {
  public:
-  /// One listener: the handler it registered and the handler's name in its class.
+  /// One listener: the handler it registered, the handler's name in its class, and the token
+  /// that tells posted calls whether the subscription still stands (cleared when it ends).
   struct CListenerData {
     CEventHandler handler;
     CString handlerName;
+    CLifeToken* subscription = nullptr;
   };
   /// The listeners of one sender, ordered by the listening object's address.
   struct CNotifierData {
@@ -47,7 +51,8 @@ class CNotifyServer : public CCheckedObject {
   struct CEventData : CCheckedObject {
     CSyncObject mutex;
     CMap<CString, CNotifierData> senders;
-    CStructArray<CCallList*, 32> callLists;
+    // The pointers of a few nested deliveries are kept inside the record: a delivery takes no memory.
+    CArray<CCallList*, 8 * int(sizeof(CCallList*))> callLists;
   };
 
   /// Numbers the server (1, 2, 3, … in the process) and enters it in the registry.
@@ -63,6 +68,7 @@ class CNotifyServer : public CCheckedObject {
   int drawListenerId() noexcept;
   /// Subscribes the listener to the sender's event (replacing an earlier registration of the
   /// same three); a delivery of the event already under way does not reach it. Any thread.
+  /// Posted calls of the subscription that have not run when it ends are dropped.
   void registerListener(CObject* listener, const CEventHandler& handler, const CString& handlerName,
                         const CString& sender, const CString& event);
   /// Ends the subscription; calls of deliveries in progress that have not been made yet are
@@ -73,6 +79,14 @@ class CNotifyServer : public CCheckedObject {
   /// "sender" and "event-name" (and, for bridged posts, "listener", "listener-id",
   /// "listener-proc") into params. The first error ends the delivery and is returned.
   CErrorCode sendEvent(const CString& sender, const CString& event, CMap<CString, CAttribute>& params, bool force);
+  /// The same for an event without parameters of its own: the map that handlers and posts
+  /// receive is made only for those that read it, and a handler without parameters is posted
+  /// as a call where its bridge can take one (CObjectEventBridge::bridgeCall), so a delivery
+  /// to such handlers takes no memory.
+  CErrorCode sendEvent(const CString& sender, const CString& event, bool force);
+
+  /// True when an object listens to the sender's event. Any thread.
+  bool hasListeners(const CString& sender, const CString& event);
 
   /// Guards LastId and NotifyServers. Lock order: IdSync, the server mutex (released again),
   /// then an event's mutex; whoever holds it may deliver through a server found under it.
@@ -84,6 +98,13 @@ class CNotifyServer : public CCheckedObject {
 
  private:
   CEventData* findEvent(const CString& event);
+  /// The body of both sendEvent forms; callerParams null for an event without parameters.
+  CErrorCode deliver(const CString& sender, const CString& event, CMap<CString, CAttribute>* callerParams,
+                     bool force);
+  /// Clears and lets go of the record's subscription token. Under the event's mutex.
+  static void endSubscription(CListenerData& record) noexcept;
+  /// True while a delivery of the sender's event is under way. Under the event's mutex.
+  static bool isDelivering(const CEventData& data, const CString& sender) noexcept;
 
   int id = 0;
   OSSpinLock lock;

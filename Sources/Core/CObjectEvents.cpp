@@ -22,8 +22,9 @@ CErrorCode CObject::runEvent(const CString& name, CEventParams& params) {
 }
 
 CErrorCode CObject::sendEvent(const CString& name, bool force) {
-  CEventParams params;
-  return sendEvent(name, params, force);
+  if (!notifyServer) return {};
+  if (auto err = notifyServer->sendEvent(getFullName(), name, force)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
 }
 
 CErrorCode CObject::sendEvent(const CString& name, CEventParams& params, bool force) {

@@ -140,16 +140,20 @@ bool CMainLoop::waitForPendingWork() {
 void CMainLoop::runPostedWork() {
   // Only what was posted before the pump started, so work that posts again cannot keep the
   // pump from returning.
-  std::deque<Work> batch;
+  std::vector<Work> nestedBatch;
+  const bool nested = runningWorkInUse;
+  std::vector<Work>& batch = nested ? nestedBatch : runningWork;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    // Even an empty deque takes memory: an idle pump makes none.
     if (work.empty()) return;
     batch.swap(work);
   }
+  runningWorkInUse = true;
   for (Work& item : batch) {
     if (item) item();
   }
+  batch.clear();
+  runningWorkInUse = nested;
 }
 
 void CMainLoop::runDueTimers() {

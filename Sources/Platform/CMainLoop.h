@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qen {
 
@@ -140,6 +140,10 @@ class CMainLoop {
   std::unique_ptr<CMainLoopDriver> driver;
   std::atomic<std::thread::id> mainThread;
   bool pumping = false;  // main thread only
+  // The posts a pump is running, swapped with `work` so that both keep their memory and a
+  // loop that is posted to at a steady rate takes none; a nested pump runs its own batch.
+  std::vector<Work> runningWork;  // main thread only
+  bool runningWorkInUse = false;  // main thread only
   struct CDescriptorWatch {
     Work onReadable;
     BufferedInput hasBufferedInput;
@@ -147,7 +151,7 @@ class CMainLoop {
   std::map<int, CDescriptorWatch> descriptors;  // main thread only
 
   mutable std::mutex mutex;  // guards everything below
-  std::deque<Work> work;
+  std::vector<Work> work;
   std::map<TimerId, CTimerEntry> timers;
   TimerId lastTimer = 0;
 };

@@ -23,8 +23,13 @@ class CUIEventBridge : public CObjectEventBridge {
   /// Copies params and posts the copy to the main loop; a disabled bridge drops the copy.
   /// Never runs the event itself; posts run in the order they were made. Any thread; always 0.
   CErrorCode bridgeEvent(const CEventParams& params) override;
-  /// Runs the post numbered number of bridge, when the bridge still holds it, through its
-  /// handler's processBridgeEvent; returns that result. Main thread.
+  /// Keeps the call in one of the bridge's own slots and posts it to the main loop like an
+  /// event, numbered with them; a disabled bridge drops it. False when every slot is taken.
+  /// Takes no memory once the main loop's queue has grown to the rate of posts. Any thread.
+  bool bridgeCall(CLifeToken* listener, int listenerId, const CEventHandler& handler) override;
+  /// Runs the post numbered number of bridge, when the bridge still holds it: an event through
+  /// its handler's processBridgeEvent, a call on its listener when that still lives with the
+  /// listener id it was posted for; returns that result. Main thread.
   static CErrorCode handleEvent(CUIEventBridge* bridge, int number);
   /// Leaves BridgeParams and frees the maps still held; posts on their way then find nothing.
   /// Any thread; doing it twice is harmless.
@@ -39,7 +44,25 @@ class CUIEventBridge : public CObjectEventBridge {
   static int NextParamsIndex;
 
  private:
+  /// A posted call waiting in its slot; number 0 marks a free slot.
+  struct CPostedCall {
+    int number = 0;
+    CLifeToken* listener = nullptr;  // one reference, held while the call waits
+    int listenerId = -1;
+    CEventHandler handler;
+  };
+  /// Calls that can wait at once; beyond them calls go as events.
+  static constexpr int CallSlots = 32;
+
+  /// The next post number. Under ParamsSync.
+  static int drawNumber() noexcept;
+  /// Has the main loop run the post numbered number of this bridge. Under ParamsSync.
+  void postNumber(int number);
+  /// Runs a posted call taken from its slot and lets go of its token.
+  CErrorCode runCall(CPostedCall& call);
+
   CObjectEventBridgeHandler* const handler;
+  CPostedCall calls[CallSlots];  // guarded by ParamsSync
 };
 
 }  // namespace qen

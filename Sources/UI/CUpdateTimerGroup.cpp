@@ -45,8 +45,10 @@ void CUpdateTimerGroup::performRelease() {
 
 CErrorCode CUpdateTimerGroup::onSystemTimerTick() {
   // Ticks may add and remove members, this group's last one included: the walk goes over a
-  // copy, and the shared data leaves an emptied group alone until the tick has returned.
-  const CArray<CUpdateTimer*, 32> members(timers);
+  // copy, and the shared data leaves an emptied group alone until the tick has returned. The
+  // copy holds the members of a window inside itself, so an idle tick takes no memory.
+  CArray<CUpdateTimer*, 64 * int(sizeof(CUpdateTimer*))> members;
+  for (int i = 0; i < timers.getItemCount(); ++i) members.add(timers[i]);
   ++tickDepth;
   CErrorCode first;
   for (int i = 0; i < members.getItemCount(); ++i) {

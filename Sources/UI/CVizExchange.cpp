@@ -7,6 +7,7 @@
 
 #include "Audio/CAudioVizData.h"
 #include "Core/CAttribute.h"
+#include "Core/CNotifyServer.h"
 
 namespace qen {
 
@@ -107,8 +108,16 @@ CErrorCode CVizExchange::onTimer() {
       }
     }
   }
+  if (!isPollRead()) return {};
   if (CAudioInterfaceClient* audioClient = client()) audioClient->requestVizData(fps);
   return {};
+}
+
+bool CVizExchange::isPollRead() const {
+  if (listeners.count > 0) return true;
+  // The poll also brings the export slots' new names from the other instances.
+  static const CString SlotNamesChanged("export-slot-names-changed");
+  return notifyServer && notifyServer->hasListeners(getFullName(), SlotNamesChanged);
 }
 
 // --- visualisation messages ---

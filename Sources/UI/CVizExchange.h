@@ -73,7 +73,7 @@ class CVizExchange : public CObject, public CAudioInterfaceVizProcessor {
   /// the timer are returned with a location line.
   virtual CErrorCode attrFPS(CAttribute& attribute);
   /// One tick: counts idle listeners (while active), clears those that reached the idle tick
-  /// count, then polls the audio side.
+  /// count, then polls the audio side when anybody reads what the poll brings.
   virtual CErrorCode onTimer();
 
   // CAudioInterfaceVizProcessor
@@ -113,6 +113,9 @@ class CVizExchange : public CObject, public CAudioInterfaceVizProcessor {
  private:
   using CListenerMap = CMap<CVizListener*, CListener>;
 
+  /// True when a listener of visualisations or of the export slot names would read a poll's
+  /// answer.
+  bool isPollRead() const;
   /// Hands a record to every listener of the name that it matches.
   void spreadVizData(const CString& vizName, CAudioVizData* record);
   /// Spreads and deletes the held records whose time stamp is at most time.

@@ -564,6 +564,32 @@ TEST_F(CVizExchangeTest, ExportSlotNamesAreReplacedAndAnnouncedEvenWhenEmpty) {
   EXPECT_EQ(events->count, 2);
 }
 
+TEST_F(CVizExchangeTest, PollsOnlyWhileSomebodyReadsTheAnswer) {
+  AudioSide& side = addAudioSide(true);
+  const auto polls = [&] {
+    int count = 0;
+    for (const Bytes& message : side.connector->sent) count += eventOf(message) == "request-viz-data";
+    side.connector->sent.clear();
+    return count;
+  };
+  tick(3);
+  EXPECT_EQ(polls(), 0) << "no listener";
+  CTestVizListener listener;
+  side.exchange->registerVizListener(&listener, "meter", -1, -1, -1);
+  tick(3);
+  EXPECT_EQ(polls(), 3) << "a visualisation listener";
+  side.exchange->unregisterVizListener(&listener, "meter");
+  tick(3);
+  EXPECT_EQ(polls(), 0) << "its subscription ended";
+  // The poll also brings new export slot names, which a list of the slots shows.
+  CEventCounter* names = counterOf(side.exchange, "export-slot-names-changed");
+  tick(3);
+  EXPECT_EQ(polls(), 3) << "a listener of the export slot names";
+  names->unlistenObject(side.exchange->getFullName(), "export-slot-names-changed");
+  tick(3);
+  EXPECT_EQ(polls(), 0);
+}
+
 TEST_F(CVizExchangeTest, WithoutAnAudioClientItLogsAndNeitherAttachesNorPolls) {
   AudioSide& side = addAudioSide(false);
   CConsoleCapture capture;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "../Core/CEventTestSupport.h"
+#include "AllocationCounter.h"
 #include "Core/CConsoleCapture.h"
 #include "Platform/CMainLoop.h"
 
@@ -117,19 +118,75 @@ TEST_F(StdEventBridge, ForcedDeliveryRunsEveryListenerOnThePump) {
   EXPECT_EQ(b->param("listener-proc"), "on-params");
 }
 
-TEST_F(StdEventBridge, PostForAnObjectReleasedBeforeThePumpIsDropped) {
-  CProbe* gone = probe(ui, "gone");
-  CProbe* stays = probe(ui, "stays");
-  CEventParams params;
-  gone->runEventBridged("x", "on-plain", params);
-  stays->runEventBridged("x", "on-plain", params);
-  gone->release();
-  CProbe* again = probe(ui, "gone");
-  CConsoleCapture capture;
+TEST_F(StdEventBridge, ForcedEventWithoutParametersReachesPlainHandlersWithoutTheHeap) {
+  CProbe* a = probe(ui, "a");
+  CProbe* b = probe(ui, "b");
+  CProbe* sender = probe(ui, "s");
+  a->listenObject("ui.s", "tick", "on-plain");
+  b->listenObject("ui.s", "tick", "on-plain");
+  for (int i = 0; i < 3; ++i) {  // the loop's queue grows to its size
+    EXPECT_FALSE(sender->sendEvent("tick", true));
+    loop.pump();
+  }
+  EventTrace.reserve(EventTrace.size() + 8);  // the probes' own record takes no memory either
+  CAllocationCounter counter;
+  EXPECT_FALSE(sender->sendEvent("tick", true));
+  EXPECT_EQ(a->calls, 3) << "never inside the send";
+  EXPECT_EQ(heldPosts(ui->getBridge()), 0) << "no map is kept for a handler that reads none";
   loop.pump();
-  EXPECT_EQ(EventTrace, std::vector<std::string>{"stays:on-plain"});
-  EXPECT_EQ(again->calls, 0);
-  EXPECT_EQ(capture.getLineCount(), 0);
+  EXPECT_EQ(counter.total(), 0);
+  EXPECT_EQ(a->calls, 4);
+  EXPECT_EQ(b->calls, 4);
+}
+
+TEST_F(StdEventBridge, CallsAndEventsRunInTheOrderPosted) {
+  CProbe* plain = probe(ui, "plain");
+  CProbe* reader = probe(ui, "reader");
+  CProbe* s1 = probe(ui, "s1");
+  CProbe* s2 = probe(ui, "s2");
+  plain->listenObject("ui.s1", "tick", "on-plain");
+  reader->listenObject("ui.s2", "tick", "on-params");
+  EXPECT_FALSE(s1->sendEvent("tick", true));
+  EXPECT_FALSE(s2->sendEvent("tick", true));
+  EXPECT_FALSE(s1->sendEvent("tick", true));
+  // More calls than the bridge keeps at once: the rest go as events, still in order.
+  for (int i = 0; i < 40; ++i) EXPECT_FALSE(s1->sendEvent("tick", true));
+  EXPECT_FALSE(s2->sendEvent("tick", true));
+  loop.pump();
+  std::vector<std::string> expected = {"plain:on-plain", "reader:on-params", "plain:on-plain"};
+  expected.insert(expected.end(), 40, "plain:on-plain");
+  expected.push_back("reader:on-params");
+  EXPECT_EQ(EventTrace, expected);
+  EXPECT_EQ(reader->param("sender"), "ui.s2");
+  EXPECT_EQ(reader->param("listener"), "ui.reader");
+}
+
+TEST_F(StdEventBridge, PostForAnObjectReleasedBeforeThePumpIsDropped) {
+  // Both kinds of post: an event with its map, and the call a forced event without parameters
+  // makes for a handler that reads none.
+  for (const bool asCall : {false, true}) {
+    SCOPED_TRACE(asCall ? "call" : "event");
+    EventTrace.clear();
+    const std::string prefix = asCall ? "call-" : "event-";
+    CProbe* gone = probe(ui, (prefix + "gone").c_str());
+    CProbe* stays = probe(ui, (prefix + "stays").c_str());
+    CProbe* sender = probe(ui, (prefix + "s").c_str());
+    CEventParams params;
+    for (CProbe* listener : {gone, stays}) {
+      if (asCall)
+        listener->listenObject(sender->getFullName(), "tick", "on-plain");
+      else
+        listener->runEventBridged("x", "on-plain", params);
+    }
+    if (asCall) EXPECT_FALSE(sender->sendEvent("tick", true));
+    gone->release();
+    CProbe* again = probe(ui, (prefix + "gone").c_str());
+    CConsoleCapture capture;
+    loop.pump();
+    EXPECT_EQ(EventTrace, std::vector<std::string>{prefix + "stays:on-plain"});
+    EXPECT_EQ(again->calls, 0);
+    EXPECT_EQ(capture.getLineCount(), 0);
+  }
 }
 
 TEST_F(StdEventBridge, ReleasingTheBridgeObjectDropsWhatIsQueued) {

@@ -3,14 +3,17 @@
 // reference in the same run, of the same ticks when the changed controls are only redrawn (the
 // drawing the change causes). Times are the CPU time of the host's main thread (the frames here
 // have too few dirty sectors to wake the drawing threads), the host's own poll of the run loop's
-// descriptors counted in each figure.
+// descriptors counted in each figure. The idle tick also shows its heap calls and its share of
+// the 30 µs an idle tick may take.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
+#include "AllocationCounter.h"
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimerGroup.h"
 #include "UI/CWindowSharedData.h"
@@ -57,13 +60,16 @@ class CKadrinEditorBench : public test::KadrinInterfaceFixture {
   /// Waits (not counted) until the run loop's timer is due, sleeping as a host's idle main loop
   /// does or, with busyWait, keeping the core awake; then runs the run loop once. The CPU seconds
   /// that took.
-  double tick(bool busyWait = false) {
+  double tick(bool busyWait = false, std::int64_t* heapCalls = nullptr) {
     const double due = runLoop.timers.front().due;
     while (test::CTestRunLoop::now() < due)
       if (!busyWait) std::this_thread::sleep_for(std::chrono::microseconds(200));
     const double start = threadSeconds();
+    test::CAllocationCounter counter;
     runLoop.pump(0);
-    return threadSeconds() - start;
+    const double seconds = threadSeconds() - start;
+    if (heapCalls) *heapCalls += counter.total();
+    return seconds;
   }
 
   CAudioWrapperVST3Editor* editor = nullptr;
@@ -97,6 +103,9 @@ BENCHMARK(BM_WarmTimerGroupTick)->UseManualTime()->Iterations(2000);
 /// the ones after, which find nothing left.
 constexpr int TicksPerChange = 3;
 
+/// The most an idle tick may take, the thread sleeping between ticks.
+constexpr double IdleTickGoalSeconds = 30e-6;
+
 /// Argument: 0 sleeps between ticks, 1 keeps the core busy (no wake-up costs in the figure).
 void BM_IdleEditorTick(benchmark::State& state) {
   CKadrinEditorBench& bench = editorBench();
@@ -104,13 +113,21 @@ void BM_IdleEditorTick(benchmark::State& state) {
   CWindowRenderer* window = bench.editor->getMainWindow();
   const int framesBefore = window->getFrameCounter();
   int sectorsDrawn = 0;
+  double seconds = 0.0;
+  std::int64_t heapCalls = 0;
   for (auto _ : state) {
     window->getSectorMap()->getRenderedSectors().clear();
-    state.SetIterationTime(bench.tick(state.range(0) != 0));
+    const double tickSeconds = bench.tick(state.range(0) != 0, &heapCalls);
+    state.SetIterationTime(tickSeconds);
+    seconds += tickSeconds;
     sectorsDrawn += window->getSectorMap()->getRenderedSectors().getItemCount();
   }
-  state.counters["frames_per_tick"] = double(window->getFrameCounter() - framesBefore) / double(state.iterations());
-  state.counters["sectors_drawn_per_tick"] = double(sectorsDrawn) / double(state.iterations());
+  const double ticks = double(state.iterations());
+  state.counters["frames_per_tick"] = double(window->getFrameCounter() - framesBefore) / ticks;
+  state.counters["sectors_drawn_per_tick"] = double(sectorsDrawn) / ticks;
+  // The test host's own lists in the pump are counted too: 0 is not reachable here, a few are.
+  state.counters["heap_calls_per_tick"] = double(heapCalls) / ticks;
+  state.counters["ratio_to_30us_goal"] = seconds / ticks / IdleTickGoalSeconds;
 }
 BENCHMARK(BM_IdleEditorTick)->ArgName("busy_wait")->Arg(0)->Arg(1)->UseManualTime()->Iterations(400);
 
