@@ -21,6 +21,7 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
 #include "KadrinInterfaceSupport.h"
+#include "KadrinWindowInputSupport.h"
 #include "KadrinWindowsSupport.h"
 #include "Platform/CFileChooser.h"
 #include "Platform/CHeadlessWindow.h"
@@ -53,15 +54,10 @@ using namespace Steinberg;
 namespace qen::test {
 namespace {
 
-class KadrinPresetManagerWindow : public KadrinWindowsFixture {
+class KadrinPresetManagerWindow : public KadrinWindowInputFixture {
  protected:
-  void SetUp() override {
-    KadrinWindowsFixture::SetUp();
-    storeSharedBanks({});
-  }
   void TearDown() override {
-    KadrinWindowsFixture::TearDown();
-    storeSharedBanks({});
+    KadrinWindowInputFixture::TearDown();
     for (const char* key : {"preset-manager-selection"})
       EXPECT_FALSE(AppDataLocal.setData(CString(key), CByteBuffer(), nullptr, CompressedDataTag::AppDataString));
   }
