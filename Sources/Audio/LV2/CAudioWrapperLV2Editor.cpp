@@ -165,10 +165,11 @@ void CAudioWrapperLV2Editor::portEvent(std::uint32_t port, std::uint32_t size, s
 }
 
 int CAudioWrapperLV2Editor::idle() {
-  CWindowRenderer* mainWindow = editor.getMainWindow();
-  if (!mainWindow) return 1;
+  if (!editor.getMainWindow()) return 1;
   CIdleMainLoopDriver::pumpOnIdle(CMainLoop::getMain());
-  return mainWindow->getIsWindowClosed() ? 1 : 0;
+  // The pump may have released a main window that closed itself: look it up again.
+  const CWindowRenderer* mainWindow = editor.getMainWindow();
+  return !mainWindow || mainWindow->getIsWindowClosed() ? 1 : 0;
 }
 
 void CAudioWrapperLV2Editor::onAutomationValue(int index, double value) {

@@ -63,8 +63,7 @@ bool CPluginEditorInterface::open(void* parent, const CHostFace& face, std::uniq
     close();
     return false;
   }
-  mainWindow = dynamic_cast<CWindowRenderer*>(root->findObject("ui.main-window.window-renderer"));
-  if (!mainWindow) {
+  if (!getMainWindow()) {
     // Not a failure to show the user, but worth a line in the log.
     QEN_ERR({}, getFullName(),
             "@qenstr_CPluginEditorInterface_open_NoMainWindow The interface has no main window "
@@ -98,8 +97,7 @@ CErrorCode CPluginEditorInterface::build(void* parent, const CHostFace& face) {
 }
 
 void CPluginEditorInterface::close() {
-  if (mainWindow) mainWindow->setSizeListener(nullptr, nullptr);
-  mainWindow = nullptr;
+  if (CWindowRenderer* mainWindow = getMainWindow()) mainWindow->setSizeListener(nullptr, nullptr);
   if (CObject* tree = root) {
     root = nullptr;
     tree->release();
@@ -143,11 +141,16 @@ void CPluginEditorInterface::restoreContentScale() {
   if (auto err = reloadSharedResources()) err->echoLines();
 }
 
+CWindowRenderer* CPluginEditorInterface::getMainWindow() const {
+  return root ? dynamic_cast<CWindowRenderer*>(root->findObject(mainWindowName)) : nullptr;
+}
+
 void CPluginEditorInterface::setSizeListener(SizeListener listener, void* context) noexcept {
-  if (mainWindow) mainWindow->setSizeListener(listener, context);
+  if (CWindowRenderer* mainWindow = getMainWindow()) mainWindow->setSizeListener(listener, context);
 }
 
 bool CPluginEditorInterface::getWindowSize(int& width, int& height) const noexcept {
+  const CWindowRenderer* mainWindow = getMainWindow();
   const CPlatformWindow* window = mainWindow ? mainWindow->getPlatformWindow() : nullptr;
   if (!window) return false;
   width = window->getWidth();

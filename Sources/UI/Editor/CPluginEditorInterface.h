@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Core/CErrorCode.h"
+#include "Core/CString.h"
 
 namespace qen {
 
@@ -65,8 +66,10 @@ class CPluginEditorInterface {
 
   /// The root of the interface tree; null while closed.
   CObject* getRoot() const noexcept { return root; }
-  /// The interface's main window, "ui.main-window.window-renderer"; null while closed.
-  CWindowRenderer* getMainWindow() const noexcept { return mainWindow; }
+  /// The interface's main window, "ui.main-window.window-renderer"; null while closed or once
+  /// the window closed itself and went (it is looked up each time, never kept, because a
+  /// window that closes itself is released by the main loop's posted work).
+  CWindowRenderer* getMainWindow() const;
   /// The display the interface's windows live on; null while closed or without one.
   CPlatformDisplay* getDisplay() const noexcept { return display.get(); }
 
@@ -82,7 +85,7 @@ class CPluginEditorInterface {
 
   CObject* audioRoot;
   CObject* root = nullptr;
-  CWindowRenderer* mainWindow = nullptr;
+  const CString mainWindowName{"ui.main-window.window-renderer"};
   std::unique_ptr<CPlatformDisplay> display;
   std::unique_ptr<CMainLoopLease> lease;
   // The host's content scale factor; 0 until the host gives one.
