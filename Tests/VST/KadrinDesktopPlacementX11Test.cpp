@@ -138,7 +138,7 @@ TEST_P(KadrinPlacementOnX11, ADialogTallerThanTheWorkAreaShowsItsCloseButtonAfte
 }
 
 TEST_P(KadrinPlacementOnX11, ADragOnTheTitleTextMovesTheDialog) {
-  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  CView* manager = openPresetManager();
   CX11Window* window = x11Window(manager);
   ASSERT_TRUE(window);
   auto* title = dynamic_cast<CView*>(manager->findObject(CString(".title")));

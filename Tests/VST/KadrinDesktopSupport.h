@@ -199,10 +199,19 @@ class KadrinDesktopFixture : public EditorFixture {
     display->pressButton(1, false);
     pumpRounds(10);
   }
+  /// Opens the preset manager with the main window's title-bar button; the window once shown.
+  CView* openPresetManager() {
+    return openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  }
+  /// The bank list of a preset manager window; null, a test failure, without one.
+  CTextView* bankListOf(CView* manager) {
+    auto* banks = manager ? dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list"))) : nullptr;
+    EXPECT_TRUE(banks);
+    return banks;
+  }
   /// The text box of the newest bank, after a click on "Add" of the preset manager.
   CView* addBank(CView* manager) {
-    auto* banks = dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list")));
-    EXPECT_TRUE(banks);
+    CTextView* banks = bankListOf(manager);
     if (!banks) return nullptr;
     clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.add"))));
     CView* box = nullptr;

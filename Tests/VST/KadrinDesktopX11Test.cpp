@@ -70,9 +70,9 @@ TEST_P(KadrinDesktopOnX11, ThePresetManagerAndTheSettingsAreListedDialogsOfTheHo
 }
 
 TEST_P(KadrinDesktopOnX11, TextTypedAfterAClickIntoTheRenameBoxRenamesTheNewBank) {
-  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  CView* manager = openPresetManager();
   ASSERT_TRUE(manager);
-  auto* banks = dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list")));
+  CTextView* banks = bankListOf(manager);
   ASSERT_TRUE(banks);
   CView* box = addBank(manager);
   ASSERT_TRUE(box);
@@ -205,9 +205,9 @@ bool isInside(const CRectangle& inner, const CRectangle& outer) {
 }
 
 TEST_P(KadrinDesktopOnX11, TheOnScreenKeyboardTypesIntoTheRenameBoxItOpenedForAndLeavesTheDialogVisible) {
-  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  CView* manager = openPresetManager();
   ASSERT_TRUE(manager);
-  auto* banks = dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list")));
+  CTextView* banks = bankListOf(manager);
   ASSERT_TRUE(banks);
   CView* box = addBank(manager);
   ASSERT_TRUE(box);
@@ -325,9 +325,9 @@ TEST_P(KadrinDesktopOnX11, AChooserIsTitledByItsDialogTiedToItsWindowAndEndsWhen
                               "'\necho $$ > '" + folder.path("pid") + "'\nexec /bin/sleep 30\n");
   const ScopedPath path(folder.folder);
   storeSharedBanks({{"Mine", {"50d3:Soft"}}});
-  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  CView* manager = openPresetManager();
   ASSERT_TRUE(manager);
-  auto* banks = dynamic_cast<CTextView*>(manager->findObject(CString(".c.banks.frame.list")));
+  CTextView* banks = bankListOf(manager);
   ASSERT_TRUE(banks);
   const struct {
     const char* button;
@@ -366,7 +366,7 @@ TEST_P(KadrinDesktopOnX11, AChooserIsTitledByItsDialogTiedToItsWindowAndEndsWhen
 
 TEST_P(KadrinDesktopOnX11, TheDesktopsChooserIsTitledByWhatItDoesAndEndsWithThePresetManager) {
   if (findProgramOnPath("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
-  CView* manager = openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");
+  CView* manager = openPresetManager();
   ASSERT_TRUE(manager);
   const Window owner = x11Window(manager)->getWindowId();
   clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
