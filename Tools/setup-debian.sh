@@ -3,7 +3,7 @@
 # when everything is already there; run as root (or through sudo) on Debian 12.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang pkg-config zlib1g-dev libexpat1-dev
+packages=(cmake ninja-build ccache g++ clang pkg-config zlib1g-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core libpixman-1-dev libfftw3-dev
           libx11-dev libxext-dev libxrandr-dev libxkbcommon-dev xvfb libxtst-dev xclip openbox

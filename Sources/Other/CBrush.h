@@ -15,7 +15,8 @@ namespace qen {
 /// A brush: 2^p × 2^p stamps of s × s coverage bytes (0 none, 255 full); the stamp of the
 /// sub-pixel offset (fx, fy) starts at byte (fy · 2^p + fx) · s · s. Read from a stream it keeps
 /// the stored variant nearest the interface scale (LocalSettings); its stamps have then been
-/// checked to be exactly s · s · 4^p bytes, so the line drawer may trust them.
+/// checked to be exactly s · s · 4^p bytes, so the line drawer may trust them, and a nominal
+/// width above 0 but below 1/16 of a pixel is refused as damaged.
 class CBrush : public CCheckedObject {
  public:
   /// The stamps of one interface scale, as stored.
