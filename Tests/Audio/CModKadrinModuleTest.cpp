@@ -339,6 +339,88 @@ TEST(CModKadrinModule, EveryEventSampleEqualsItsSampleBySampleDefinitionExactly)
   }
 }
 
+TEST(CModKadrinModule, AChannelWithoutABlockInAFadeResumesItsFadeWhereItStopped) {
+  // Channel 1 has no input block for one block of the fade-in: its fade oscillator waits
+  // meanwhile, so from then on it runs that block's length behind the others, whose samples
+  // stay exact; the fade-out starts every oscillator afresh.
+  constexpr double Rate = 44100.0;
+  const int fade = rounded(0.03 * Rate), hold = rounded(0.5 * Rate);
+  for (int signal : {Module::Beep, Module::Noise}) {
+    for (int block : {100, 37}) {
+      CStartedRig rig(3, Rate, 43, [&](Module& m) {
+        m.signalType = signal;
+        m.frequency = 2500.0;
+        m.variation = 0.0;
+      });
+      Module& m = rig.module;
+      const int lead = 29;
+      m.countdown = lead;
+      CAudioEnv::rndinit = 99;  // the noise event's seed
+      CUniversalRandom noise;
+      noise.init(99);
+      const double w = 2 * Pi * 2500.0 / Rate;
+      double y1 = 0.0, y2 = std::sin(-w), y = 0.0;
+      const double k = 2 * std::cos(w);
+      const double z = 2 - std::cos(w);
+      const double a = 1 - z + std::sqrt(z * z - 1);
+      std::vector<double> g;
+      auto signalAt = [&](int n) {
+        while (int(g.size()) <= n) {
+          if (signal == Module::Beep) {
+            g.push_back(y1);
+            const double next = k * y1 - y2;
+            y2 = y1;
+            y1 = next;
+          } else {
+            y += a * ((noise.next() - 0.5) * 2.0 - y);
+            g.push_back(y);
+          }
+        }
+        return g[std::size_t(n)];
+      };
+      std::vector<double> fadeIn, fadeOut;
+      CDSPModXFade in, out;
+      in.startAt(Pi / 2, fade);
+      out.startAt(3 * Pi / 2, fade);
+      for (int i = 0; i < fade; ++i) {
+        fadeIn.push_back(in.next());
+        fadeOut.push_back(out.next());
+      }
+      const int from = rig.now, end = from + lead + 2 * fade + hold + block;
+      const int gapStart = from + lead + block + (block - lead % block) % block;  // a whole block into the fade
+      int lag = 0;  // how far channel 1's oscillator runs behind
+      double l = 0.0;
+      while (rig.now < end) {
+        const int start = rig.now;
+        const bool gap = start == gapStart;
+        rig.pointers[1] = gap ? nullptr : &rig.records[1];
+        rig.run(block, music);
+        if (start <= from + lead && rig.now > from + lead) l = m.level;
+        for (int c = 0; c < 3; ++c) {
+          if (c == 1 && gap) continue;  // nothing was written
+          for (int i = 0; i < block; ++i) {
+            const int n = start + i - from - lead;
+            const double x = music(c, start + i);
+            double expected = x;
+            if (n >= 0 && n < 2 * fade + hold) {
+              const double mixed = x + (signalAt(n) - x) * l;
+              const int behind = c == 1 && n < fade ? std::min(lag, n) : 0;
+              const double s = n < fade ? fadeIn[std::size_t(n - behind)] : n >= fade + hold ? fadeOut[std::size_t(n - fade - hold)] : 0.0;
+              expected = n >= fade && n < fade + hold ? mixed : (0.5 - s) * mixed + (0.5 + s) * x;
+            }
+            ASSERT_EQ(rig.out[std::size_t(c)][std::size_t(i)], expected)
+                << "signal " << signal << ", block " << block << ", channel " << c << ", event sample " << n;
+          }
+        }
+        if (gap) lag = block;
+      }
+      rig.pointers[1] = &rig.records[1];
+      ASSERT_GT(gapStart + block, from + lead);
+      ASSERT_LT(gapStart + block, from + lead + fade);
+    }
+  }
+}
+
 TEST(CModKadrinModule, MuteHoldsTheInputAtTheVariedGain) {
   for (int signal : {2, 3, 5, -1}) {
     CStartedRig rig(2, 44100.0, 31, [&](Module& m) { m.signalType = signal; });
