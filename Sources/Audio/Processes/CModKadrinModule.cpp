@@ -144,13 +144,13 @@ struct CNoFade {
   void step(double*, int) noexcept {}
 };
 
-// Runs count samples of signal, and of fade beside it, in strips: each strip's samples go to
-// g and s, then mixStrip(done, g, s, n) mixes them into the channels. The recursions wait on
-// their latency most of the time; the vector mix of a short strip runs in that time instead of
-// after the whole segment. Works on local copies, which the stores into g and s cannot alias.
-template <class Signal, class Fade, class MixStrip>
+// Runs count samples of signal, and of fade beside it, in strips of Strip samples: each strip's
+// samples go to g and s, then mixStrip(done, g, s, n) mixes them into the channels. The
+// recursions wait on their latency most of the time; the vector mix of a short strip runs in
+// that time instead of after the whole segment. Works on local copies, which the stores into g
+// and s cannot alias.
+template <int Strip, class Signal, class Fade, class MixStrip>
 inline void runStrips(Signal& signalState, Fade& fadeState, int count, MixStrip& mixStrip) noexcept {
-  constexpr int Strip = CModKadrinModule::StripSamples;
   Signal signal = signalState;
   Fade fade = fadeState;
   double g[Strip];
@@ -200,14 +200,14 @@ template <class Fade, class MixStrip>
 void CModKadrinModule::generate(Fade& fade, int count, MixStrip& mixStrip) noexcept {  // audio thread
   if (signalType == Beep) {
     CBeepSignal beep{beepY1, beepY2, beepK};
-    runStrips(beep, fade, count, mixStrip);
+    runStrips<StripSamples>(beep, fade, count, mixStrip);
     beepY1 = beep.y1;
     beepY2 = beep.y2;
   } else if (signalType == Noise) {
     const CUniversalRandom::CDraws draws(noiseGenerator);
     if (draws.isExact()) {
       CNoiseSignal<CUniversalRandom::CDraws> noise{draws, smoothY, smoothA, noiseAmplitude};
-      runStrips(noise, fade, count, mixStrip);
+      runStrips<StripSamples>(noise, fade, count, mixStrip);
       noise.draw.finish();
       smoothY = noise.y;
     } else {
@@ -217,12 +217,12 @@ void CModKadrinModule::generate(Fade& fade, int count, MixStrip& mixStrip) noexc
         double next() noexcept { return generator->next(); }
       };
       CNoiseSignal<CNextDraw> noise{{&noiseGenerator}, smoothY, smoothA, noiseAmplitude};
-      runStrips(noise, fade, count, mixStrip);
+      runStrips<StripSamples>(noise, fade, count, mixStrip);
       smoothY = noise.y;
     }
   } else {
     CSilentSignal silence;
-    runStrips(silence, fade, count, mixStrip);
+    runStrips<SilentStripSamples>(silence, fade, count, mixStrip);
   }
 }
 
@@ -260,7 +260,7 @@ void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
       } else if (!mix.ownFade) {
         mixFading(out, in, g, s, l, n);
       } else {
-        double own[StripSamples];
+        double own[std::max(StripSamples, SilentStripSamples)];
         for (int i = 0; i < n; ++i) own[i] = mix.ownFade->next();
         mixFading(out, in, g, own, l, n);
       }

@@ -31,8 +31,11 @@ class CModKadrinModule : public CAudioModule {
   static constexpr double Fallbacks[ParamCount] = {0.0, 20.0, 0.5, 440.0, 0.5, 0.05};
   /// Length of each fade.
   static constexpr double FadeSeconds = 0.03;
-  /// Samples generated at a time into the module's stack buffers, then mixed into every channel.
+  /// Samples of a beep or noise generated at a time into the module's stack buffers, then mixed
+  /// into every channel.
   static constexpr int StripSamples = 16;
+  /// The same for a level drop, whose signal has no recursion to hide the mix behind.
+  static constexpr int SilentStripSamples = 128;
 
   CModKadrinModule() noexcept = default;
   ~CModKadrinModule() override = default;
