@@ -154,9 +154,9 @@ void stepByStepSeeding(benchmark::State& state) {
 BENCHMARK(eventBlock)
     ->Name("ModKadrin/stereoEvent")
     ->ArgNames({"block", "signal", "state"})
-    ->ArgsProduct({{256, 1024}, {CModKadrinModule::Beep, CModKadrinModule::Noise, CModKadrinModule::Mute},
+    ->ArgsProduct({{32, 64, 256, 1024}, {CModKadrinModule::Beep, CModKadrinModule::Noise, CModKadrinModule::Mute},
                    {CModKadrinModule::FadeIn, CModKadrinModule::Hold}});
-BENCHMARK(gainLoop)->Name("ModKadrin/plainGainLoopStereo")->ArgName("block")->Arg(256)->Arg(1024);
+BENCHMARK(gainLoop)->Name("ModKadrin/plainGainLoopStereo")->ArgName("block")->Arg(32)->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK(idle)->Name("ModKadrin/stereoIdle");
 BENCHMARK(beepHold)->Name("ModKadrin/stereoBeepHold");
 BENCHMARK(noiseFade)->Name("ModKadrin/stereoNoiseFade");

@@ -10,7 +10,6 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioProcessTerminalBase.h"
-#include "Audio/DSPVec.h"
 #include "Audio/Processes/CModKadrinDef.h"
 #include "Core/CNumeric.h"
 
@@ -168,7 +167,8 @@ inline void runStrips(Signal& signalState, Fade& fadeState, int count, MixStrip&
   fadeState = fade;
 }
 
-// out = in + (g - in)·l, two samples at a time in the same operations.
+// out = in + (g - in)·l, two samples at a time in the same operations: the vector kernel's mix
+// without its checks of overlap and alignment, which cost more than the mix of a strip.
 void mixHolding(double* out, const double* in, const double* g, double l, int count) noexcept {
   const __m128d level = _mm_set1_pd(l);
   int i = 0;
