@@ -104,6 +104,7 @@ bool isSameFade(const CDSPModXFade& a, const CDSPModXFade& b) noexcept {
 
 // The signals, one sample per call, each with its recursion in its own fields.
 struct CBeepSignal {
+  static constexpr bool IsSilent = false;
   double y1, y2, k;  // the next sample, the one before, 2 cos ω
 
   double operator()() noexcept {
@@ -118,6 +119,7 @@ struct CBeepSignal {
 // White noise from Draw through the one-pole smoother: y += a·((r - 0.5)·amplitude - y).
 template <class Draw>
 struct CNoiseSignal {
+  static constexpr bool IsSilent = false;
   Draw draw;
   double y, a, amplitude;
 
@@ -127,9 +129,14 @@ struct CNoiseSignal {
   }
 };
 
+// Generates nothing: its strips are the zeros of SilentStrip, so that no store of zeros (which
+// the compiler makes a string store, slow to start) comes before each strip's mix.
 struct CSilentSignal {
+  static constexpr bool IsSilent = true;
   double operator()() noexcept { return 0.0; }
 };
+
+constexpr double SilentStrip[CModKadrinModule::SilentStripSamples] = {};
 
 // The fade during the fade states: its values go to s beside the signal's.
 struct CFadeSteps {
@@ -154,13 +161,18 @@ inline void runStrips(Signal& signalState, Fade& fadeState, int count, MixStrip&
   Fade fade = fadeState;
   double g[Strip];
   double s[Strip];
+  const double* strip = g;
+  if constexpr (Signal::IsSilent) {
+    static_assert(Strip <= CModKadrinModule::SilentStripSamples);
+    strip = SilentStrip;
+  }
   for (int done = 0; done < count;) {
     const int n = std::min(Strip, count - done);
     for (int i = 0; i < n; ++i) {
-      g[i] = signal();
+      if constexpr (!Signal::IsSilent) g[i] = signal();
       fade.step(s, i);
     }
-    mixStrip(done, g, static_cast<const double*>(s), n);
+    mixStrip(done, strip, static_cast<const double*>(s), n);
     done += n;
   }
   signalState = signal;
