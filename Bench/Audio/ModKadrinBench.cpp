@@ -1,8 +1,8 @@
 // The test-signal module over stereo blocks of 512 samples: idle (the blocks passed on by
 // reference), during the hold of a beep and during the fade of a noise event, beside a plain
 // copy of the same buffers measured in the same run. Then beep, noise and mute events, in their
-// fades and their holds, at blocks of 256 and 1024 samples beside a plain gain loop fed and drained in
-// the same way (the work of a gain plug-in in the same place). Last, a fresh module's start
+// fades and their holds, at blocks of 32 to 1024 samples beside a plain gain loop fed and drained
+// in the same way (the work of a gain plug-in in the same place). Last, a fresh module's start
 // (what every change of a test-signal parameter brings into service) and the seeding of its
 // generator beside the published step-by-step seeding.
 #include <benchmark/benchmark.h>
