@@ -1,8 +1,8 @@
 // The test-signal module over stereo blocks of 512 samples: idle (the blocks passed on by
 // reference), during the hold of a beep and during the fade of a noise event, beside a plain
-// copy of the same buffers measured in the same run. Then beep and noise events, in their fades
-// and their holds, at blocks of 256 and 1024 samples beside a plain gain loop fed and drained in
-// the same way (the work of a gain plug-in in the same place). Last, a fresh module's start
+// copy of the same buffers measured in the same run. Then beep, noise and mute events, in their
+// fades and their holds, at blocks of 32 to 1024 samples beside a plain gain loop fed and drained
+// in the same way (the work of a gain plug-in in the same place). Last, a fresh module's start
 // (what every change of a test-signal parameter brings into service) and the seeding of its
 // generator beside the published step-by-step seeding.
 #include <benchmark/benchmark.h>
@@ -154,9 +154,9 @@ void stepByStepSeeding(benchmark::State& state) {
 BENCHMARK(eventBlock)
     ->Name("ModKadrin/stereoEvent")
     ->ArgNames({"block", "signal", "state"})
-    ->ArgsProduct({{256, 1024}, {CModKadrinModule::Beep, CModKadrinModule::Noise},
+    ->ArgsProduct({{32, 64, 256, 1024}, {CModKadrinModule::Beep, CModKadrinModule::Noise, CModKadrinModule::Mute},
                    {CModKadrinModule::FadeIn, CModKadrinModule::Hold}});
-BENCHMARK(gainLoop)->Name("ModKadrin/plainGainLoopStereo")->ArgName("block")->Arg(256)->Arg(1024);
+BENCHMARK(gainLoop)->Name("ModKadrin/plainGainLoopStereo")->ArgName("block")->Arg(32)->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK(idle)->Name("ModKadrin/stereoIdle");
 BENCHMARK(beepHold)->Name("ModKadrin/stereoBeepHold");
 BENCHMARK(noiseFade)->Name("ModKadrin/stereoNoiseFade");

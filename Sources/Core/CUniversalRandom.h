@@ -31,23 +31,30 @@ struct CUniversalRandom {
   /// caller's work per draw runs in the same loop, overlapping the draws.
   template <class Use>
   void run(int count, Use use) noexcept;
+
+  class CDraws;
 };
 
-template <class Use>
-void CUniversalRandom::run(int count, Use use) noexcept {
-  // The state holds whole multiples of 2^-24 below 1, so every step is exact: the arithmetic
-  // sequence can run in integers and the wraps become selects instead of branches that the
-  // random table would mispredict half of the time. A state set otherwise draws one by one.
-  constexpr double Scale = 16777216.0;
-  const auto whole = [](double v) { return std::int32_t(v * Scale); };
-  std::int32_t ci = whole(c);
-  const std::int32_t cdi = whole(cd), cmi = whole(cm);
-  if (double(ci) != c * Scale || double(cdi) != cd * Scale || double(cmi) != cm * Scale) {
-    for (int n = 0; n < count; ++n) use(n, next());
-    return;
+/// Draws of one generator for a caller that loops itself: next() gives exactly the draws of
+/// the generator's next(), with the position held in the object, so that a local CDraws keeps it
+/// in registers while the caller stores into arrays; finish() hands the position back. Only for
+/// an exact state (isExact), as init and every draw leave it.
+class CUniversalRandom::CDraws {
+ public:
+  explicit CDraws(CUniversalRandom& generator) noexcept
+      : u(generator.u), generator(&generator), i(generator.i97), j(generator.j97), ci(whole(generator.c)),
+        cdi(whole(generator.cd)), cmi(whole(generator.cm)) {}
+
+  /// True when c, cd and cm are whole multiples of 2^-24, which the integer steps need.
+  bool isExact() const noexcept {
+    return double(ci) == generator->c * Scale && double(cdi) == generator->cd * Scale &&
+           double(cmi) == generator->cm * Scale;
   }
-  std::int32_t i = i97, j = j97;
-  for (int n = 0; n < count; ++n) {
+  /// The next draw, in [0, 1).
+  double next() noexcept {
+    // The state holds whole multiples of 2^-24 below 1, so every step is exact: the arithmetic
+    // sequence can run in integers and the wraps become selects instead of branches that the
+    // random table would mispredict half of the time.
     double x = u[i] - u[j];
     x += x <= 0.0 ? 1.0 : 0.0;
     u[i] = x;
@@ -57,11 +64,34 @@ void CUniversalRandom::run(int count, Use use) noexcept {
     ci += ci < 0 ? cmi : 0;
     x -= double(ci) / Scale;
     x += x < 0.0 ? 1.0 : 0.0;
-    use(n, x);
+    return x;
   }
-  i97 = i;
-  j97 = j;
-  c = double(ci) / Scale;
+  /// Stores the position reached into the generator.
+  void finish() noexcept {
+    generator->i97 = i;
+    generator->j97 = j;
+    generator->c = double(ci) / Scale;
+  }
+
+ private:
+  static constexpr double Scale = 16777216.0;
+  static std::int32_t whole(double v) noexcept { return std::int32_t(v * Scale); }
+
+  double* u;
+  CUniversalRandom* generator;
+  std::int32_t i, j, ci;
+  std::int32_t cdi, cmi;
+};
+
+template <class Use>
+void CUniversalRandom::run(int count, Use use) noexcept {
+  CDraws draws(*this);
+  if (!draws.isExact()) {
+    for (int n = 0; n < count; ++n) use(n, next());
+    return;
+  }
+  for (int n = 0; n < count; ++n) use(n, draws.next());
+  draws.finish();
 }
 
 }  // namespace qen

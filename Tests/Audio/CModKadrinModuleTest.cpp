@@ -136,6 +136,78 @@ void expectOneMixForAll(const std::vector<std::vector<double>>& out) {
     ASSERT_NEAR(out[2][t] - out[0][t], 2 * (out[1][t] - out[0][t]), 1e-12) << "sample " << t;
 }
 
+/// A rig whose module was started from seed with `signal` at `frequency` and no variation, its
+/// next event `lead` samples on, that event's noise seeded with noiseSeed.
+struct CEventRig : CStartedRig {
+  CEventRig(int channels, double rate, std::int32_t seed, int signal, double frequency, int lead,
+            std::int32_t noiseSeed)
+      : CStartedRig(channels, rate, seed, [&](Module& m) {
+          m.signalType = signal;
+          m.frequency = frequency;
+          m.variation = 0.0;
+        }) {
+    module.countdown = lead;
+    CAudioEnv::rndinit = noiseSeed;
+  }
+};
+
+/// An event of a CEventRig stepped one sample at a time as the module defines it: the generated
+/// signal (the beep's recursion, the noise through the one-pole smoother, or silence), the fade
+/// oscillators and the mix.
+class CEventBySample {
+ public:
+  CEventBySample(int signal, double frequency, double rate, std::int32_t noiseSeed)
+      : fade(rounded(0.03 * rate)), hold(rounded(0.5 * rate)), signal(signal) {
+    noise.init(noiseSeed);
+    const double w = 2 * Pi * frequency * 1.0 / rate;
+    y2 = std::sin(-w);
+    k = 2 * std::cos(w);
+    const double z = 2 - std::cos(2 * Pi * frequency * 1.0 / rate);
+    a = 1 - z + std::sqrt(z * z - 1);
+    CDSPModXFade in, out;
+    in.startAt(Pi / 2, fade);
+    out.startAt(3 * Pi / 2, fade);
+    for (int i = 0; i < fade; ++i) {
+      fadeIn.push_back(in.next());
+      fadeOut.push_back(out.next());
+    }
+  }
+
+  /// The output n samples into the event (0 <= n < 2·fade + hold) for input x at level l, with
+  /// the fade-in running `behind` samples late.
+  double output(int n, double x, double l, int behind = 0) {
+    const double mixed = x + (signalAt(n) - x) * l;
+    if (n >= fade && n < fade + hold) return mixed;
+    const double s = n < fade ? fadeIn[std::size_t(n - behind)] : fadeOut[std::size_t(n - fade - hold)];
+    return (0.5 - s) * mixed + (0.5 + s) * x;
+  }
+
+  const int fade, hold;
+
+ private:
+  double signalAt(int n) {
+    while (int(g.size()) <= n) {
+      if (signal == Module::Beep) {
+        g.push_back(y1);
+        const double next = k * y1 - y2;
+        y2 = y1;
+        y1 = next;
+      } else if (signal == Module::Noise) {
+        y += a * ((noise.next() - 0.5) * 2.0 - y);
+        g.push_back(y);
+      } else {
+        g.push_back(0.0);
+      }
+    }
+    return g[std::size_t(n)];
+  }
+
+  const int signal;
+  CUniversalRandom noise;
+  double y1 = 0.0, y2 = 0.0, k = 0.0, y = 0.0, a = 0.0;
+  std::vector<double> g, fadeIn, fadeOut;
+};
+
 TEST(CModKadrinModule, FadesLastThirtyMillisecondsOfTheRate) {
   const struct {
     double rate;
@@ -269,65 +341,25 @@ TEST(CModKadrinModule, EveryEventSampleEqualsItsSampleBySampleDefinitionExactly)
   // module defines them; the module's output must equal them to the bit, whatever the block size
   // and the number of channels.
   constexpr double Rate = 44100.0;
-  const int fade = rounded(0.03 * Rate), hold = rounded(0.5 * Rate);
   for (int signal : {Module::Beep, Module::Noise, Module::Mute}) {
     for (int channels : {1, 2, 3}) {
       for (int block : {1, 37, 256, 1024}) {
         if (block == 1 && channels > 1) continue;  // one sample at a time is slow and adds nothing
-        CStartedRig rig(channels, Rate, 41, [&](Module& m) {
-          m.signalType = signal;
-          m.frequency = 3000.0;
-          m.variation = 0.0;
-        });
-        Module& m = rig.module;
         const int lead = 29;
-        m.countdown = lead;
-        CAudioEnv::rndinit = 4242;  // the noise event's seed
-        CUniversalRandom noise;
-        noise.init(4242);
-        const double w = 2 * Pi * 3000.0 * 1.0 / Rate;
-        double y1 = 0.0, y2 = std::sin(-w), y = 0.0;
-        const double k = 2 * std::cos(w);
-        const double z = 2 - std::cos(2 * Pi * 3000.0 * 1.0 / Rate);
-        const double a = 1 - z + std::sqrt(z * z - 1);
-        std::vector<double> g, s;
-        CDSPModXFade oscillator;
-        auto extend = [&](int n) {
-          while (int(g.size()) <= n) {
-            const int i = int(g.size());
-            if (signal == Module::Beep) {
-              g.push_back(y1);
-              const double next = k * y1 - y2;
-              y2 = y1;
-              y1 = next;
-            } else if (signal == Module::Noise) {
-              y += a * ((noise.next() - 0.5) * 2.0 - y);
-              g.push_back(y);
-            } else {
-              g.push_back(0.0);
-            }
-            if (i == 0) oscillator.startAt(Pi / 2, fade);
-            if (i == fade + hold) oscillator.startAt(3 * Pi / 2, fade);
-            s.push_back(i < fade || i >= fade + hold ? oscillator.next() : 0.0);
-          }
-        };
+        CEventRig rig(channels, Rate, 41, signal, 3000.0, lead, 4242);
+        CEventBySample event(signal, 3000.0, Rate, 4242);
+        const int fade = event.fade, hold = event.hold;
         const int from = rig.now, end = from + lead + 2 * fade + hold + block;
         double l = 0.0;
         while (rig.now < end) {
           const int start = rig.now;
           rig.run(block, music);
-          if (start <= from + lead && rig.now > from + lead) l = m.level;
+          if (start <= from + lead && rig.now > from + lead) l = rig.module.level;
           for (int c = 0; c < channels; ++c) {
             for (int i = 0; i < block; ++i) {
               const int n = start + i - from - lead;
               const double in = music(c, start + i);
-              double expected = in;
-              if (n >= 0 && n < 2 * fade + hold) {
-                extend(n);
-                const double mixed = in + (g[std::size_t(n)] - in) * l;
-                const double sn = s[std::size_t(n)];
-                expected = n >= fade && n < fade + hold ? mixed : (0.5 - sn) * mixed + (0.5 + sn) * in;
-              }
+              const double expected = n >= 0 && n < 2 * fade + hold ? event.output(n, in, l) : in;
               ASSERT_EQ(rig.out[std::size_t(c)][std::size_t(i)], expected)
                   << "signal " << signal << ", " << channels << " channels, block " << block << ", channel " << c
                   << ", event sample " << n;
@@ -335,6 +367,46 @@ TEST(CModKadrinModule, EveryEventSampleEqualsItsSampleBySampleDefinitionExactly)
           }
         }
       }
+    }
+  }
+}
+
+TEST(CModKadrinModule, AChannelWithoutABlockInAFadeResumesItsFadeWhereItStopped) {
+  // Channel 1 has no input block for one block of the fade-in: its fade oscillator waits
+  // meanwhile, so from then on it runs that block's length behind the others, whose samples
+  // stay exact; the fade-out starts every oscillator afresh.
+  constexpr double Rate = 44100.0;
+  for (int signal : {Module::Beep, Module::Noise}) {
+    for (int block : {100, 37}) {
+      const int lead = 29;
+      CEventRig rig(3, Rate, 43, signal, 2500.0, lead, 99);
+      CEventBySample event(signal, 2500.0, Rate, 99);
+      const int fade = event.fade, hold = event.hold;
+      const int from = rig.now, end = from + lead + 2 * fade + hold + block;
+      const int gapStart = from + lead + block + (block - lead % block) % block;  // a whole block into the fade
+      ASSERT_LT(gapStart + block, from + lead + fade);
+      int lag = 0;  // how far channel 1's oscillator runs behind
+      double l = 0.0;
+      while (rig.now < end) {
+        const int start = rig.now;
+        const bool gap = start == gapStart;
+        rig.pointers[1] = gap ? nullptr : &rig.records[1];
+        rig.run(block, music);
+        if (start <= from + lead && rig.now > from + lead) l = rig.module.level;
+        for (int c = 0; c < 3; ++c) {
+          if (c == 1 && gap) continue;  // nothing was written
+          for (int i = 0; i < block; ++i) {
+            const int n = start + i - from - lead;
+            const double in = music(c, start + i);
+            const int behind = c == 1 && n < fade ? lag : 0;
+            const double expected = n >= 0 && n < 2 * fade + hold ? event.output(n, in, l, behind) : in;
+            ASSERT_EQ(rig.out[std::size_t(c)][std::size_t(i)], expected)
+                << "signal " << signal << ", block " << block << ", channel " << c << ", event sample " << n;
+          }
+        }
+        if (gap) lag = block;
+      }
+      rig.pointers[1] = &rig.records[1];
     }
   }
 }

@@ -10,7 +10,6 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioProcessTerminalBase.h"
-#include "Audio/DSPVec.h"
 #include "Audio/Processes/CModKadrinDef.h"
 #include "Core/CNumeric.h"
 
@@ -103,21 +102,93 @@ bool isSameFade(const CDSPModXFade& a, const CDSPModXFade& b) noexcept {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// count samples of a signal into g and, with s, of the fade into s, in one loop: the signal's
-// recursion and the fade's are independent, so their latencies overlap.
-template <class Next>
-inline void generateWith(Next next, double* g, CDSPModXFade* fade, double* s, int count) noexcept {
-  if (fade) {
-    // A local copy: stores into g and s could alias the oscillator's fields and keep it in memory.
-    CDSPModXFade local = *fade;
-    for (int i = 0; i < count; ++i) {
-      g[i] = next(i);
-      s[i] = local.next();
-    }
-    *fade = local;
-  } else {
-    for (int i = 0; i < count; ++i) g[i] = next(i);
+// The signals, one sample per call, each with its recursion in its own fields.
+struct CBeepSignal {
+  static constexpr bool IsSilent = false;
+  double y1, y2, k;  // the next sample, the one before, 2 cos ω
+
+  double operator()() noexcept {
+    const double out = y1;
+    const double next = k * y1 - y2;
+    y2 = y1;
+    y1 = next;
+    return out;
   }
+};
+
+// White noise from Draw through the one-pole smoother: y += a·((r - 0.5)·amplitude - y).
+template <class Draw>
+struct CNoiseSignal {
+  static constexpr bool IsSilent = false;
+  Draw draw;
+  double y, a, amplitude;
+
+  double operator()() noexcept {
+    y += a * ((draw.next() - 0.5) * amplitude - y);
+    return y;
+  }
+};
+
+// Generates nothing: its strips are the zeros of SilentStrip, so that no store of zeros (which
+// the compiler makes a string store, slow to start) comes before each strip's mix.
+struct CSilentSignal {
+  static constexpr bool IsSilent = true;
+  double operator()() noexcept { return 0.0; }
+};
+
+constexpr double SilentStrip[CModKadrinModule::SilentStripSamples] = {};
+
+// The fade during the fade states: its values go to s beside the signal's.
+struct CFadeSteps {
+  CDSPModXFade fade;
+
+  void step(double* s, int i) noexcept { s[i] = fade.next(); }
+};
+
+// No fade during the hold.
+struct CNoFade {
+  void step(double*, int) noexcept {}
+};
+
+// Runs count samples of signal, and of fade beside it, in strips of Strip samples: each strip's
+// samples go to g and s, then mixStrip(done, g, s, n) mixes them into the channels. The
+// recursions wait on their latency most of the time; the vector mix of a short strip runs in
+// that time instead of after the whole segment. Works on local copies, which the stores into g
+// and s cannot alias.
+template <int Strip, class Signal, class Fade, class MixStrip>
+inline void runStrips(Signal& signalState, Fade& fadeState, int count, MixStrip& mixStrip) noexcept {
+  Signal signal = signalState;
+  Fade fade = fadeState;
+  double g[Strip];
+  double s[Strip];
+  const double* strip = g;
+  if constexpr (Signal::IsSilent) {
+    static_assert(Strip <= CModKadrinModule::SilentStripSamples);
+    strip = SilentStrip;
+  }
+  for (int done = 0; done < count;) {
+    const int n = std::min(Strip, count - done);
+    for (int i = 0; i < n; ++i) {
+      if constexpr (!Signal::IsSilent) g[i] = signal();
+      fade.step(s, i);
+    }
+    mixStrip(done, strip, static_cast<const double*>(s), n);
+    done += n;
+  }
+  signalState = signal;
+  fadeState = fade;
+}
+
+// out = in + (g - in)·l, two samples at a time in the same operations: the vector kernel's mix
+// without its checks of overlap and alignment, which cost more than the mix of a strip.
+void mixHolding(double* out, const double* in, const double* g, double l, int count) noexcept {
+  const __m128d level = _mm_set1_pd(l);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d x = _mm_loadu_pd(in + i);
+    _mm_storeu_pd(out + i, _mm_add_pd(x, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(g + i), x), level)));
+  }
+  for (; i < count; ++i) out[i] = in[i] + (g[i] - in[i]) * l;
 }
 
 // out = (0.5 - s)·(in + (g - in)·l) + (0.5 + s)·in, two samples at a time in the same operations.
@@ -137,41 +208,33 @@ void mixFading(double* out, const double* in, const double* g, const double* s, 
 
 }  // namespace
 
-void CModKadrinModule::generate(double* g, CDSPModXFade* fade, double* s, int count) noexcept {  // audio thread
+template <class Fade, class MixStrip>
+void CModKadrinModule::generate(Fade& fade, int count, MixStrip& mixStrip) noexcept {  // audio thread
   if (signalType == Beep) {
-    double y1 = beepY1, y2 = beepY2;
-    const double k = beepK;
-    generateWith(
-        [&](int) {
-          const double out = y1;
-          const double next = k * y1 - y2;
-          y2 = y1;
-          y1 = next;
-          return out;
-        },
-        g, fade, s, count);
-    beepY1 = y1;
-    beepY2 = y2;
+    CBeepSignal beep{beepY1, beepY2, beepK};
+    runStrips<StripSamples>(beep, fade, count, mixStrip);
+    beepY1 = beep.y1;
+    beepY2 = beep.y2;
   } else if (signalType == Noise) {
-    double y = smoothY;
-    const double a = smoothA, amplitude = noiseAmplitude;
-    const auto smooth = [&](double r) {
-      y += a * ((r - 0.5) * amplitude - y);
-      return y;
-    };
-    if (fade) {
-      CDSPModXFade local = *fade;
-      noiseGenerator.run(count, [&](int i, double r) {
-        g[i] = smooth(r);
-        s[i] = local.next();
-      });
-      *fade = local;
+    const CUniversalRandom::CDraws draws(noiseGenerator);
+    if (draws.isExact()) {
+      CNoiseSignal<CUniversalRandom::CDraws> noise{draws, smoothY, smoothA, noiseAmplitude};
+      runStrips<StripSamples>(noise, fade, count, mixStrip);
+      noise.draw.finish();
+      smoothY = noise.y;
     } else {
-      noiseGenerator.run(count, [&](int i, double r) { g[i] = smooth(r); });
+      // A state set by hand draws one by one.
+      struct CNextDraw {
+        CUniversalRandom* generator;
+        double next() noexcept { return generator->next(); }
+      };
+      CNoiseSignal<CNextDraw> noise{{&noiseGenerator}, smoothY, smoothA, noiseAmplitude};
+      runStrips<StripSamples>(noise, fade, count, mixStrip);
+      smoothY = noise.y;
     }
-    smoothY = y;
   } else {
-    generateWith([](int) { return 0.0; }, g, fade, s, count);
+    CSilentSignal silence;
+    runStrips<SilentStripSamples>(silence, fade, count, mixStrip);
   }
 }
 
@@ -180,33 +243,50 @@ bool CModKadrinModule::isChannelReady(int c) const noexcept {
   return record && record->data && outputs[c].data;
 }
 
-void CModKadrinModule::mixChannel(int c, int at, const double* g, int count, const double* s,
-                                  const CDSPModXFade& fadeAtStart, const CDSPModXFade& fadeAtEnd) noexcept {  // audio thread
-  if (!isChannelReady(c)) return;
-  const double* in = (*inputs[c])->data + at;
-  double* out = outputs[c].data + at;
+void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
+  const bool fading = state != Hold;
+  // The fade is stepped once for every channel whose oscillator is in step with the first; an
+  // oscillator out of step (its channel had no block) runs on its own.
+  const CDSPModXFade fadeAtStart = fadeCount > 0 ? fades[0] : CDSPModXFade{};
+  struct CChannelMix {
+    const double* in;
+    double* out;
+    CDSPModXFade* ownFade;
+    int channel;
+  };
+  CChannelMix mixes[MaxOutputs];
+  int mixCount = 0;
+  for (int c = 0; c < outputCount; ++c) {
+    if (!isChannelReady(c)) continue;
+    const bool ownFade = fading && c < fadeCount && !isSameFade(fades[c], fadeAtStart);
+    mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at, ownFade ? &fades[c] : nullptr, c};
+  }
   const double l = level;
-  if (state == Hold) {
-    CDSPVecSchedule mix;
-    mix.n = count;
-    mix.c = l;
-    mix.r = out;
-    mix.a = g;
-    mix.b = in;
-    DSPVec_mix(mix);
+  const auto mixStrip = [&](int done, const double* g, const double* s, int n) {
+    for (int k = 0; k < mixCount; ++k) {
+      const CChannelMix& mix = mixes[k];
+      double* out = mix.out + done;
+      const double* in = mix.in + done;
+      if (!fading) {
+        mixHolding(out, in, g, l, n);
+      } else if (!mix.ownFade) {
+        mixFading(out, in, g, s, l, n);
+      } else {
+        double own[std::max(StripSamples, SilentStripSamples)];
+        for (int i = 0; i < n; ++i) own[i] = mix.ownFade->next();
+        mixFading(out, in, g, own, l, n);
+      }
+    }
+  };
+  if (!fading) {
+    CNoFade none;
+    generate(none, count, mixStrip);
     return;
   }
-  CDSPModXFade shared = fadeAtStart;
-  CDSPModXFade& fade = c < fadeCount ? fades[c] : shared;
-  if (isSameFade(fade, fadeAtStart)) {
-    mixFading(out, in, g, s, l, count);
-    fade = fadeAtEnd;
-    return;
-  }
-  // An oscillator out of step with the first (its channel had no block) runs on its own.
-  double own[ChunkSamples];
-  for (int i = 0; i < count; ++i) own[i] = fade.next();
-  mixFading(out, in, g, own, l, count);
+  CFadeSteps shared{fadeAtStart};
+  generate(shared, count, mixStrip);
+  for (int k = 0; k < mixCount; ++k)
+    if (!mixes[k].ownFade && mixes[k].channel < fadeCount) fades[mixes[k].channel] = shared.fade;
 }
 
 void CModKadrinModule::process() noexcept {  // audio thread
@@ -220,8 +300,6 @@ void CModKadrinModule::process() noexcept {  // audio thread
   }
   for (int c = 0; c < channels; ++c) outputs[c].data = blockManager->alloc(length * int(sizeof(double)));
 
-  double g[ChunkSamples];
-  double s[ChunkSamples];
   int offset = 0;
   int remaining = length;
   while (remaining > 0) {
@@ -237,15 +315,7 @@ void CModKadrinModule::process() noexcept {  // audio thread
       }
       if (countdown == 0) startEvent();
     } else {
-      for (int done = 0; done < segment;) {
-        const int count = std::min(ChunkSamples, segment - done);
-        // The fade is stepped once for every channel whose oscillator is in step with the first.
-        const CDSPModXFade fadeAtStart = fadeCount > 0 ? fades[0] : CDSPModXFade{};
-        CDSPModXFade fadeAtEnd = fadeAtStart;
-        generate(g, state == Hold ? nullptr : &fadeAtEnd, s, count);
-        for (int c = 0; c < channels; ++c) mixChannel(c, offset + done, g, count, s, fadeAtStart, fadeAtEnd);
-        done += count;
-      }
+      mixEvent(offset, segment);
       if (countdown == 0) {
         if (state == FadeIn) {
           state = Hold;

@@ -31,8 +31,11 @@ class CModKadrinModule : public CAudioModule {
   static constexpr double Fallbacks[ParamCount] = {0.0, 20.0, 0.5, 440.0, 0.5, 0.05};
   /// Length of each fade.
   static constexpr double FadeSeconds = 0.03;
-  /// Samples generated at a time into the module's stack buffer.
-  static constexpr int ChunkSamples = 128;
+  /// Samples of a beep or noise generated at a time into the module's stack buffers, then mixed
+  /// into every channel.
+  static constexpr int StripSamples = 16;
+  /// The same for a level drop, whose signal has no recursion to hide the mix behind.
+  static constexpr int SilentStripSamples = 128;
 
   CModKadrinModule() noexcept = default;
   ~CModKadrinModule() override = default;
@@ -102,14 +105,14 @@ class CModKadrinModule : public CAudioModule {
   void startEvent() noexcept;  // audio thread
   // R(period·F(r)·fs), with a fresh draw.
   std::int32_t idleCountdown() noexcept;  // audio thread
-  // count samples of the test signal into g; with fade, also the fade's next count values into s.
-  void generate(double* g, CDSPModXFade* fade, double* s, int count) noexcept;  // audio thread
+  // count samples of the test signal, with fade beside it, strip by strip through mixStrip.
+  template <class Fade, class MixStrip>
+  void generate(Fade& fade, int count, MixStrip& mixStrip) noexcept;  // audio thread
   // True when channel c has an input block and an output block.
   bool isChannelReady(int c) const noexcept;
-  // Mixes samples [at, at + count) of channel c with g for the current state; a fading channel
-  // whose oscillator stands at fadeAtStart takes the fade values s and ends at fadeAtEnd.
-  void mixChannel(int c, int at, const double* g, int count, const double* s, const CDSPModXFade& fadeAtStart,
-                  const CDSPModXFade& fadeAtEnd) noexcept;  // audio thread
+  // Generates count samples of the current state from sample at on and mixes every ready
+  // channel with them.
+  void mixEvent(int at, int count) noexcept;  // audio thread
 };
 
 }  // namespace qen
