@@ -369,23 +369,6 @@ int CAudioProcessBase::outputLayoutCount() const {
   return MaxOutputChannels;
 }
 
-void CAudioProcessBase::sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept {  // audio thread
-  if (!block) return;
-  bool ownReferenceUsed = !passOwnReference;
-  for (int i = 0; i < downlinkCount; ++i) {
-    CAudioProcessPortData* portData = downlinkPortData[i];
-    CAudioBlock* channel = portData ? portData->findChannel(channelId) : nullptr;
-    if (!channel) continue;
-    if (ownReferenceUsed)
-      CDSPBlockManager::addReferences(block, 1);
-    else
-      ownReferenceUsed = true;
-    channel->data = block;
-    portData->blockLength = blockLength;
-  }
-  if (!ownReferenceUsed) CDSPBlockManager::release(block);
-}
-
 bool CAudioProcessBase::reserveForProcessing() noexcept { return true; }
 
 int CAudioProcessBase::countPeakBlocks() const noexcept {
