@@ -335,16 +335,6 @@ void CAudioProcessBase::updateInputRouteDataObjs() {
   if (!complete) logLine("Unable to allocate memory for the list of input routes; the list is cut short.");
 }
 
-void CAudioProcessBase::closeInputData() noexcept {  // audio thread
-  for (CAudioBlock* slot = combinedSlots; slot; slot = slot->link) {
-    if (!slot->data) continue;
-    CDSPBlockManager::release(slot->data);
-    slot->data = nullptr;
-  }
-  for (CAudioProcessPortData** portData = portDataList.getData(); *portData; ++portData)
-    (*portData)->releaseChannelData();
-}
-
 void CAudioProcessBase::findDataPtr(CAudioBlock**& out, int port, int channelId, int group) noexcept {
   out = nullptr;
   CInputPort* input = findInputPort(port);

@@ -241,8 +241,16 @@ class CAudioProcessBase : public CCheckedObject {
   /// every port data object. Allocates only pooled blocks outside reconfigurations.
   void acquireInputData() noexcept;  // audio thread
   /// Releases the block's input references: every combined slot's block, then every channel's
-  /// block of every port data object.
-  void closeInputData() noexcept;  // audio thread
+  /// block of every port data object. Inline: every process ends every block with it.
+  void closeInputData() noexcept {  // audio thread
+    for (CAudioBlock* slot = combinedSlots; slot; slot = slot->link) {
+      if (!slot->data) continue;
+      CDSPBlockManager::release(slot->data);
+      slot->data = nullptr;
+    }
+    for (CAudioProcessPortData** portData = portDataList.getData(); *portData; ++portData)
+      (*portData)->releaseChannelData();
+  }
   /// out = the address of the blockPtrs entry of the first slot of input port `port` with
   /// this channel id and group, or null when the port or the slot does not exist.
   void findDataPtr(CAudioBlock**& out, int port, int channelId, int group) noexcept;  // audio thread
