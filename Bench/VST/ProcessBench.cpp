@@ -6,82 +6,24 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Core/CAppData.h"
-#include "Core/CApplication.h"
+#include "CVST3Instance.h"
 #include "Core/CErrorCode.h"
-#include "kadrin-host/CHostParameterChanges.h"
-#include "kadrin-host/CHostProcessData.h"
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using qen::CHostParameterChanges;
 using qen::CHostProcessData;
-using qen::CObject;
+using qen::CVST3Instance;
 
 /// Host parameter 2 ("Duratn"): its queue moves the event length the graph works with.
 constexpr ParamID AutomatedParameter = 2;
-
-/// The application and one processing VST3 component over settings stores of its own, with
-/// stereo 64-bit host buffers of frames samples; the stores' folders go with it.
-struct CVST3Instance {
-  explicit CVST3Instance(int32 frames) : changes(1, 16) {
-    qen::Application = new qen::CApplication;
-    if (qen::isError(qen::Application->init())) return;
-    const std::string product = "vst3-bench-" + std::to_string(getpid());
-    local = std::make_unique<qen::CAppDataLocal>("Quenvar", "Tests", product.c_str());
-    global = std::make_unique<qen::CAppDataLocal>("Quenvar", "Tests", (product + "-global").c_str());
-    auto* made = new qen::CAudioWrapperVST3;
-    made->setStores(local.get(), global.get());
-    if (made->initialize(nullptr) != kResultOk) {
-      made->release();
-      return;
-    }
-    wrapper = made;
-    if (qen::isError(block.prepare(ProcessSetup{kRealtime, kSample64, frames, 44100.0}, {2}, {2})) ||
-        wrapper->setupProcessing(block.getSetup()) != kResultOk || wrapper->setProcessing(true) != kResultOk)
-      return;
-    for (int32 t = 0; t < frames; ++t) block.getChannel64(kInput, 0, 1)[t] = double(t % 100) / 200.0;
-    ready = true;
-  }
-  ~CVST3Instance() {
-    if (wrapper) {
-      wrapper->setProcessing(false);
-      wrapper->terminate();
-      wrapper->release();
-    }
-    qen::Application->release();
-    qen::Application = nullptr;
-    CObject::SharedObject.reset();
-    CObject::Creators.clear();
-    for (const auto& store : {local.get(), global.get()}) {
-      if (!store) continue;
-      const qen::CString path = store->getUserPath();
-      std::string folder;
-      for (int i = 0; i < path.getLength(); ++i) folder += char(path[i]);
-      if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-  }
-
-  std::unique_ptr<qen::CAppData> local, global;
-  qen::CAudioWrapperVST3* wrapper = nullptr;
-  CHostProcessData block;
-  CHostParameterChanges changes;
-  bool ready = false;
-};
 
 double threadSeconds() {
   timespec time{};

@@ -335,16 +335,6 @@ void CAudioProcessBase::updateInputRouteDataObjs() {
   if (!complete) logLine("Unable to allocate memory for the list of input routes; the list is cut short.");
 }
 
-void CAudioProcessBase::closeInputData() noexcept {  // audio thread
-  for (CAudioBlock* slot = combinedSlots; slot; slot = slot->link) {
-    if (!slot->data) continue;
-    CDSPBlockManager::release(slot->data);
-    slot->data = nullptr;
-  }
-  for (CAudioProcessPortData** portData = portDataList.getData(); *portData; ++portData)
-    (*portData)->releaseChannelData();
-}
-
 void CAudioProcessBase::findDataPtr(CAudioBlock**& out, int port, int channelId, int group) noexcept {
   out = nullptr;
   CInputPort* input = findInputPort(port);
@@ -367,23 +357,6 @@ int CAudioProcessBase::outputLayoutCount() const {
   if (outputChannelCount <= MaxOutputChannels) return outputChannelCount < 0 ? 0 : outputChannelCount;
   logLine("A process has at most 32 output channels; the channels beyond them were left out.");
   return MaxOutputChannels;
-}
-
-void CAudioProcessBase::sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept {  // audio thread
-  if (!block) return;
-  bool ownReferenceUsed = !passOwnReference;
-  for (int i = 0; i < downlinkCount; ++i) {
-    CAudioProcessPortData* portData = downlinkPortData[i];
-    CAudioBlock* channel = portData ? portData->findChannel(channelId) : nullptr;
-    if (!channel) continue;
-    if (ownReferenceUsed)
-      CDSPBlockManager::addReferences(block, 1);
-    else
-      ownReferenceUsed = true;
-    channel->data = block;
-    portData->blockLength = blockLength;
-  }
-  if (!ownReferenceUsed) CDSPBlockManager::release(block);
 }
 
 bool CAudioProcessBase::reserveForProcessing() noexcept { return true; }

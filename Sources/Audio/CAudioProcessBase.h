@@ -241,8 +241,16 @@ class CAudioProcessBase : public CCheckedObject {
   /// every port data object. Allocates only pooled blocks outside reconfigurations.
   void acquireInputData() noexcept;  // audio thread
   /// Releases the block's input references: every combined slot's block, then every channel's
-  /// block of every port data object.
-  void closeInputData() noexcept;  // audio thread
+  /// block of every port data object. Inline: every process ends every block with it.
+  void closeInputData() noexcept {  // audio thread
+    for (CAudioBlock* slot = combinedSlots; slot; slot = slot->link) {
+      if (!slot->data) continue;
+      CDSPBlockManager::release(slot->data);
+      slot->data = nullptr;
+    }
+    for (CAudioProcessPortData** portData = portDataList.getData(); *portData; ++portData)
+      (*portData)->releaseChannelData();
+  }
   /// out = the address of the blockPtrs entry of the first slot of input port `port` with
   /// this channel id and group, or null when the port or the slot does not exist.
   void findDataPtr(CAudioBlock**& out, int port, int channelId, int group) noexcept;  // audio thread
@@ -320,7 +328,23 @@ class CAudioProcessBase : public CCheckedObject {
   /// carries the channel, one reference each, and sets their block length. passOwnReference:
   /// the caller's reference goes to the first of them (released when none takes it);
   /// otherwise the caller keeps its reference.
-  void sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept;  // audio thread
+  /// Inline: every process output channel goes through it in every block.
+  void sendOutput(int channelId, dspblk block, bool passOwnReference) noexcept {  // audio thread
+    if (!block) return;
+    bool ownReferenceUsed = !passOwnReference;
+    for (int i = 0; i < downlinkCount; ++i) {
+      CAudioProcessPortData* portData = downlinkPortData[i];
+      CAudioBlock* channel = portData ? portData->findChannel(channelId) : nullptr;
+      if (!channel) continue;
+      if (ownReferenceUsed)
+        CDSPBlockManager::addReferences(block, 1);
+      else
+        ownReferenceUsed = true;
+      channel->data = block;
+      portData->blockLength = blockLength;
+    }
+    if (!ownReferenceUsed) CDSPBlockManager::release(block);
+  }
 
   /// True when the process writes its own output blocks; composites set it false.
   bool hasOwnOutput = true;
@@ -391,8 +415,6 @@ class CAudioProcessBase : public CCheckedObject {
   void configurePort(CInputPort& port, bool& rateTaken, bool& changed);
   // The combination of `count` feeding records of one combined slot, used from the last.
   dspblk combineSlot(CAudioBlock* const* records, int count) noexcept;  // audio thread
-  // Forwards the current blocks of every routed port to the route targets.
-  void forwardRoutes() noexcept;  // audio thread
   // outputChannelCount, cut to the size of outputBlocks with a log line.
   int outputLayoutCount() const;
   // Makes a delayer whose line suits the current input rate; null when memory is exhausted.

@@ -57,7 +57,17 @@ void CAudioProcessBase::acquireInputData() noexcept {  // audio thread
     end -= slot->aux;
     slot->data = combineSlot(end, slot->aux);
   }
-  forwardRoutes();
+  // Every routed port's current blocks go on to the route targets, one reference each.
+  for (const CInputRouteDataObj* route = routeDataList.getData(); route->portData; ++route) {
+    for (int j = 0; j < route->count; ++j) {
+      const CAudioBlock* record = route->blockPtrs[j];
+      CAudioBlock* target = route->portData->findChannel(record->channelId);
+      if (!record->data || !target) continue;
+      CDSPBlockManager::addReferences(record->data, 1);
+      target->data = record->data;
+    }
+    route->portData->blockLength = blockLength;
+  }
 }
 
 CAudioProcessBase::InputComboMode CAudioProcessBase::inputComboMode() const noexcept {
@@ -74,19 +84,6 @@ dspblk CAudioProcessBase::combineSlot(CAudioBlock* const* records, int count) no
   CModUtilBuf<CModUtilAddOp> sum(blockManager, blockLength);
   accumulate(sum, records, count);
   return mode == InputComboMode::Average ? sum.finalizeScaled(1.0 / count) : sum.finalize();
-}
-
-void CAudioProcessBase::forwardRoutes() noexcept {  // audio thread
-  for (const CInputRouteDataObj* route = routeDataList.getData(); route->portData; ++route) {
-    for (int j = 0; j < route->count; ++j) {
-      const CAudioBlock* record = route->blockPtrs[j];
-      CAudioBlock* target = route->portData->findChannel(record->channelId);
-      if (!record->data || !target) continue;
-      CDSPBlockManager::addReferences(record->data, 1);
-      target->data = record->data;
-    }
-    route->portData->blockLength = blockLength;
-  }
 }
 
 bool CAudioProcessBase::updateInputConfig() {

@@ -55,14 +55,4 @@ void CAudioProcessPortData::initConfig(double rate, const CAudioBlock* layout, i
   }
 }
 
-void CAudioProcessPortData::releaseChannelData() noexcept {  // audio thread
-  for (int i = 0; i < channelCount; ++i) {
-    CAudioBlock& channel = channels[i];
-    if (channel.data) {
-      CDSPBlockManager::release(channel.data);
-      channel.data = nullptr;
-    }
-  }
-}
-
 }  // namespace qen

@@ -34,8 +34,17 @@ class CAudioProcessPortData : public CCheckedObject {
   /// id is outside 0 to 31 or repeats one already taken is left out, and so is every channel
   /// beyond 32, each time with a log line.
   void initConfig(double sampleRate, const CAudioBlock* layout, int count);
-  /// Releases the block of every channel that holds one and clears its data. // audio thread
-  void releaseChannelData() noexcept;
+  /// Releases the block of every channel that holds one and clears its data. Inline: every
+  /// process calls it for each of its feeds in every block. // audio thread
+  void releaseChannelData() noexcept {
+    for (int i = 0; i < channelCount; ++i) {
+      CAudioBlock& channel = channels[i];
+      if (channel.data) {
+        CDSPBlockManager::release(channel.data);
+        channel.data = nullptr;
+      }
+    }
+  }
   /// The record of the channel with full id `id`, or null when the id is outside 0 to 31 or
   /// was never configured. A record of an id that left the layout stays reachable.
   CAudioBlock* findChannel(int id) const noexcept { return id >= 0 && id < MaxChannels ? byId[id] : nullptr; }

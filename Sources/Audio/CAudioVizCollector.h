@@ -115,6 +115,12 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   /// viewer changes into keeper (freeing what it held) and reports whether the export slot
   /// parameter changed since the last call. // audio thread
   void acquireLatestAttachments(CPtrKeeper<CAttachmentList*>& keeper, bool& slotsChanged) noexcept;
+  /// Under the same lock: false when there is no slot manager, no pending viewer change and
+  /// keeper holds nothing, so that acquireLatestAttachments and updateAttachments would change
+  /// nothing and a block can leave both out. // audio thread
+  bool hasAttachmentWork(const CPtrKeeper<CAttachmentList*>& keeper) const noexcept {
+    return slotManager || pendingAttachments.get() || keeper.get();
+  }
   /// Right after, without the spin lock: re-acquires the export slots when they changed,
   /// expires and counts the export listeners of the held slots, and applies the viewer
   /// changes of keeper, switching enable parameters. // audio thread

@@ -155,17 +155,19 @@ void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio
 void CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audio thread
   CPtrKeeper<CAudioEventList*> list;
   bool slotsChanged = false;
+  bool vizWork = false;
   {
     CSyncKeeperSpin lock(&audioEnv->lock);
     if (first) {
       audioEnv->blockEndTime = audioEnv->timePosition.load(std::memory_order_relaxed) +
                                length / audioEnv->sampleRate.load(std::memory_order_relaxed);
       audioEnv->vizRate = audioEnv->vizRateRequested;
-      if (vizCollector) vizCollector->acquireLatestAttachments(vizAttachments, slotsChanged);
+      vizWork = vizCollector && vizCollector->hasAttachmentWork(vizAttachments);
+      if (vizWork) vizCollector->acquireLatestAttachments(vizAttachments, slotsChanged);
     }
     list = collector->detachPendingList();
   }
-  if (first && vizCollector) vizCollector->updateAttachments(vizAttachments, slotsChanged);
+  if (vizWork) vizCollector->updateAttachments(vizAttachments, slotsChanged);
   collector->distributeEvents(list);
   // The list goes with its references to the events.
   list.reset();

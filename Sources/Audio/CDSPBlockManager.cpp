@@ -7,7 +7,7 @@ CDSPBlockManager::~CDSPBlockManager() {
     while (freeHeads[k]) CMemoryBlockPoolAllocator::freemem_inner(header(popFree(k))->rawAllocation);
 }
 
-dspblk CDSPBlockManager::alloc(int bytes) noexcept {  // audio thread
+dspblk CDSPBlockManager::allocUnlisted(int bytes) noexcept {  // audio thread
   if (bytes < 1) bytes = 1;
   const int sizeClass = (bytes - 1) >> 9;
   if (sizeClass < SizeClassCount) {

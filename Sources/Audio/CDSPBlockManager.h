@@ -50,7 +50,16 @@ class CDSPBlockManager : public CCheckedObject {
   /// A block with room for at least `bytes` bytes and a reference count of 1; its contents are
   /// undefined. A request below 1 byte is served as a 1-byte request. Null only when the
   /// system heap is exhausted. Constant time once the lists are warm.
-  dspblk alloc(int bytes) noexcept;  // audio thread
+  dspblk alloc(int bytes) noexcept {  // audio thread
+    // Inline for the warm case, a listed block of a size class: the graph takes blocks in
+    // every block of every process.
+    const int sizeClass = bytes < 1 ? 0 : (bytes - 1) >> 9;
+    if (sizeClass < SizeClassCount && freeHeads[sizeClass]) return popFree(sizeClass);
+    return allocUnlisted(bytes);
+  }
+  /// alloc when the class of `bytes` has no listed block, or `bytes` is above the size classes:
+  /// the overflow list or the pool allocator serves it.
+  dspblk allocUnlisted(int bytes) noexcept;
   /// A new block of exactly `capacity` bytes in class `sizeClass`, made from the pool
   /// allocator with its header written; null when the system heap is exhausted.
   dspblk allocNewBlock(int capacity, int sizeClass) noexcept;

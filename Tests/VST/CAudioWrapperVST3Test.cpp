@@ -141,6 +141,27 @@ TEST_F(AudioWrapperVST3, TreatsAnAllSilentSidechainAsNone) {
   EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
 }
 
+// A block keeps the formats of the block before while the host's layout stays; each change of
+// the main buses' channel counts takes effect in the block that brings it.
+TEST_F(AudioWrapperVST3, TakesEachNewMainBusLayoutInTheBlockThatBringsIt) {
+  CHostProcessData block;
+  ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample64, 64, 44100.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  struct Case {
+    int32 inputs;
+    int32 outputs;
+  };
+  for (const Case& c : {Case{2, 2}, Case{2, 2}, Case{1, 2}, Case{1, 2}, Case{2, 1}, Case{0, 2}, Case{2, 2}}) {
+    block.getData().inputs[0].numChannels = c.inputs;
+    block.getData().outputs[0].numChannels = c.outputs;
+    ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+    EXPECT_EQ(wrapper->getInputChannelCount(), c.inputs) << c.inputs << " in, " << c.outputs << " out";
+    EXPECT_EQ(wrapper->getOutputChannelCount(), c.outputs) << c.inputs << " in, " << c.outputs << " out";
+  }
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
 TEST_F(AudioWrapperVST3, HostEditsAndAutomationAtOnceBothReachTheModules) {
   const char* period = "plugin.modMain.modKadrinModule.period";
   const char* duration = "plugin.modMain.modKadrinModule.duration";

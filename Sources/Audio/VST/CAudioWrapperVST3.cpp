@@ -295,20 +295,24 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thr
   AudioBusBuffers& mainOut = data.outputs[0];
   const int inChannels = std::clamp<int>(mainIn.numChannels, 0, most);
   const int outChannels = std::clamp<int>(mainOut.numChannels, 0, std::min(most, MaxOutputChannels));
-  bool sidechainGiven = false;
+  int sidechainChannels = 0;
   if (data.numInputs > 1 && data.inputs[1].numChannels > 0) {
     AudioBusBuffers& side = data.inputs[1];
     void** buffers = is64 ? reinterpret_cast<void**>(side.channelBuffers64) : reinterpret_cast<void**>(side.channelBuffers32);
     setSidechainBuffers(buffers);
     const int sideChannels = std::min<int>(side.numChannels, 2);
     const uint64 allSilent = (uint64(1) << sideChannels) - 1;
-    if (buffers && (side.silenceFlags & allSilent) != allSilent) {
-      setInputFormat(inChannels, is64, false, sideChannels, is64, false);
-      sidechainGiven = true;
-    }
+    if (buffers && (side.silenceFlags & allSilent) != allSilent) sidechainChannels = sideChannels;
   }
-  if (!sidechainGiven) setInputFormat(inChannels, is64, false, 0, false, false);
-  setOutputFormat(outChannels, is64, false);
+  const CBusLayout layout{inChannels, outChannels, sidechainChannels, is64};
+  if (!(layout == busLayout)) {
+    busLayout = layout;
+    if (sidechainChannels > 0)
+      setInputFormat(inChannels, is64, false, sidechainChannels, is64, false);
+    else
+      setInputFormat(inChannels, is64, false, 0, false, false);
+    setOutputFormat(outChannels, is64, false);
+  }
   mainOut.silenceFlags = 0;
   updateChannelConfig();
 

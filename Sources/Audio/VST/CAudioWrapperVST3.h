@@ -179,7 +179,21 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   // Hands the points of the host's automation queues to the wrapper.
   void takeAutomation(Steinberg::Vst::IParameterChanges* changes) noexcept;  // audio thread
 
+  // The main and side-chain layout and sample size the formats were last set for: while the
+  // host keeps them, a block sets no format.
+  struct CBusLayout {
+    int inChannels = -1;
+    int outChannels = -1;
+    int sidechainChannels = -1;
+    bool is64 = false;
+    bool operator==(const CBusLayout& other) const noexcept {
+      return inChannels == other.inChannels && outChannels == other.outChannels &&
+             sidechainChannels == other.sidechainChannels && is64 == other.is64;
+    }
+  };
+
   bool offlineMode = false;
+  CBusLayout busLayout;
   bool wrapperInitialised = false;
   Steinberg::int32 selectedUnit = 0;
   Steinberg::int32 programListId = 0;

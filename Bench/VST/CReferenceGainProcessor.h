@@ -1,0 +1,51 @@
+#pragma once
+// The benchmarks' reference for the cost of a block: the least a VST3 effect does on its audio
+// thread, a sample-accurate gain.
+#include "kadrin-host/CHostOwnedInterface.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+namespace qen {
+
+/// A gain processor written straight from the VST3 audio-processor interface: per block it
+/// reads its gain parameter's queue (each point applies from its offset on), then multiplies
+/// every channel of the main input bus, sample by sample, into the main output bus, in the
+/// sample size the setup named. Owned by the benchmark that makes it (reference counting never
+/// deletes it); process allocates nothing.
+class CReferenceGainProcessor final : public CHostOwnedInterface<Steinberg::Vst::IAudioProcessor> {
+ public:
+  /// The identifier of the gain parameter (normalized 0 to 1 is the gain).
+  static constexpr Steinberg::Vst::ParamID GainParameter = 0;
+
+  /// The gain the next block starts with.
+  Steinberg::Vst::ParamValue getGain() const noexcept { return gain; }
+
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                   Steinberg::Vst::SpeakerArrangement* outputs,
+                                                   Steinberg::int32 numOuts) override;
+  Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                  Steinberg::Vst::SpeakerArrangement& arr) override;
+  Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override { return 0; }
+  Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool) override { return Steinberg::kResultOk; }
+  /// One block. // audio thread
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  Steinberg::uint32 PLUGIN_API getTailSamples() override { return Steinberg::Vst::kNoTail; }
+
+ private:
+  // The gain changes of the block, in order of offset: the gain from each change's offset on.
+  static constexpr int MaxChanges = 64;
+  struct CChange {
+    Steinberg::int32 offset;
+    Steinberg::Vst::ParamValue gain;
+  };
+  int readChanges(Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 numSamples) noexcept;
+  template <class Sample>
+  void processChannels(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int channels, int changeCount) noexcept;
+
+  Steinberg::Vst::ParamValue gain = 0.5;
+  Steinberg::int32 sampleSize = Steinberg::Vst::kSample32;
+  CChange changes[MaxChanges];
+};
+
+}  // namespace qen

@@ -1,0 +1,127 @@
+// Kadrin's VST3 component beside the reference gain processor, block sizes 32 to 1024, in one
+// run: batches of blocks through Kadrin alternate with batches of blocks through the reference,
+// over the same host record and buffers, so both see the same load and the same caches. Kadrin
+// is measured idle (no event sounding), during a noise event and during a beep event; a batch
+// counts only when every block in it was in the wanted state. Each benchmark reports the ratio
+// of Kadrin's time to the reference's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "CReferenceGainProcessor.h"
+#include "CVST3Instance.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using qen::CHostParameterChanges;
+using qen::CReferenceGainProcessor;
+using qen::CVST3Instance;
+
+/// What Kadrin is doing in the blocks a benchmark counts.
+enum class CKadrinState { Idle, Beep, Noise };
+
+/// Blocks per timed batch: about 2048 samples, so the clock's own cost stays out of small
+/// blocks, and at least two.
+int32 batchBlocks(int32 frames) { return std::max<int32>(2, 2048 / frames); }
+
+/// True when output channel 0 (fed with silence) carries an event in this block. Three samples
+/// stand for the block: a sounding event is never zero at all of them.
+bool outputHasEvent(const double* out, int32 frames) noexcept {
+  return out[0] != 0.0 || out[frames / 2] != 0.0 || out[frames - 1] != 0.0;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// True when the reference applies a change from its offset on: a block at gain 0.5 that moves
+/// to 0.25 halfway.
+bool referenceIsSampleAccurate(CReferenceGainProcessor& reference, CVST3Instance& instance, int32 frames) {
+  CHostParameterChanges change(1, 4);
+  change.addPoint(CReferenceGainProcessor::GainParameter, frames / 2, 0.25);
+  instance.block.setParameterChanges(&change, nullptr);
+  const double before = reference.getGain();
+  reference.process(instance.block.getData());
+  instance.block.setParameterChanges(nullptr, nullptr);
+  const double* in = instance.block.getChannel64(kInput, 0, 1);
+  const double* out = instance.block.getChannel64(kOutput, 0, 1);
+  for (int32 t = 0; t < frames; ++t)
+    if (out[t] != in[t] * (t < frames / 2 ? before : 0.25)) return false;
+  return reference.getGain() == 0.25;
+}
+
+void processBesideReference(benchmark::State& state, CKadrinState wanted) {
+  const int32 frames = int32(state.range(0));
+  CVST3Instance instance(frames);
+  CReferenceGainProcessor reference;
+  if (!instance.ready || reference.setupProcessing(instance.block.getSetup()) != kResultOk) {
+    state.SkipWithError("the processors could not be set up");
+    return;
+  }
+  if (!referenceIsSampleAccurate(reference, instance, frames)) {
+    state.SkipWithError("the reference does not apply its gain changes from their offsets");
+    return;
+  }
+  // An event every second, 1.5 s long, without variation: idle and event blocks both recur.
+  instance.set("period", 1.0);
+  instance.set("duration", 1.5);
+  instance.set("variation", 0.0);
+  if (wanted != CKadrinState::Idle) instance.set("signal", wanted == CKadrinState::Beep ? 0.0 : 1.0);
+  const bool duringEvent = wanted != CKadrinState::Idle;
+
+  // Both processors get the same empty parameter changes, as a host passes them.
+  instance.changes.clear();
+  instance.block.setParameterChanges(&instance.changes, nullptr);
+  ProcessData& data = instance.block.getData();
+  const double* out = instance.block.getChannel64(kOutput, 0, 0);
+  const int32 blocks = batchBlocks(frames);
+  // Twenty seconds of audio without a batch in the wanted state means it never comes.
+  const long mostBatches = 1 + 20L * 44100 / (long(blocks) * frames);
+  double kadrinSeconds = 0.0, referenceSeconds = 0.0;
+  for (auto _ : state) {
+    for (long tried = 0;; ++tried) {
+      if (tried == mostBatches) {
+        state.SkipWithError("Kadrin never reached the wanted state");
+        return;
+      }
+      bool inState = true;
+      const auto start = std::chrono::steady_clock::now();
+      for (int32 b = 0; b < blocks; ++b) {
+        instance.wrapper->process(data);
+        inState &= outputHasEvent(out, frames) == duringEvent;
+      }
+      const double elapsed = secondsSince(start);
+      if (!inState) continue;
+      state.SetIterationTime(elapsed);
+      kadrinSeconds += elapsed;
+      break;
+    }
+    // The same check after each block, so both batches pay it.
+    bool sink = false;
+    const auto start = std::chrono::steady_clock::now();
+    for (int32 b = 0; b < blocks; ++b) {
+      reference.process(data);
+      sink ^= outputHasEvent(out, frames);
+    }
+    referenceSeconds += secondsSince(start);
+    benchmark::DoNotOptimize(sink);
+  }
+  const double counted = double(state.iterations()) * blocks;
+  state.counters["ratio_to_reference"] = referenceSeconds > 0.0 ? kadrinSeconds / referenceSeconds : 0.0;
+  state.counters["kadrin_ns"] = 1e9 * kadrinSeconds / counted;
+  state.counters["reference_ns"] = 1e9 * referenceSeconds / counted;
+  state.SetItemsProcessed(int64_t(counted) * frames);
+}
+
+void BM_KadrinIdleBesideReference(benchmark::State& state) { processBesideReference(state, CKadrinState::Idle); }
+void BM_KadrinNoiseBesideReference(benchmark::State& state) { processBesideReference(state, CKadrinState::Noise); }
+void BM_KadrinBeepBesideReference(benchmark::State& state) { processBesideReference(state, CKadrinState::Beep); }
+
+BENCHMARK(BM_KadrinIdleBesideReference)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
+BENCHMARK(BM_KadrinNoiseBesideReference)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
+BENCHMARK(BM_KadrinBeepBesideReference)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
+
+}  // namespace
