@@ -67,16 +67,63 @@ void CReferenceGainProcessor::processChannels(ProcessData& data, Sample** in, Sa
   }
 }
 
+void CReferenceGainProcessor::beginRamp(int changeCount) noexcept {  // audio thread
+  rampValue = gain;
+  rampPosition = 0;
+  rampNext = 0;
+  rampCount = changeCount;
+  aimAtNextPoint();
+}
+
+void CReferenceGainProcessor::aimAtNextPoint() noexcept {  // audio thread
+  // Points at or before the current sample are reached at once.
+  while (rampNext < rampCount && changes[rampNext].offset <= rampPosition) rampValue = changes[rampNext++].gain;
+  if (rampNext == rampCount) {
+    rampStep = 0.0;
+    rampEnd = -1;
+    return;
+  }
+  rampEnd = changes[rampNext].offset;
+  rampStep = (changes[rampNext].gain - rampValue) / ParamValue(rampEnd - rampPosition);
+}
+
+ParamValue CReferenceGainProcessor::advanceRamp() noexcept {  // audio thread
+  const ParamValue current = rampValue;
+  if (++rampPosition == rampEnd) {
+    rampValue = changes[rampNext++].gain;
+    aimAtNextPoint();
+  } else {
+    rampValue += rampStep;
+  }
+  return current;
+}
+
+template <class Sample>
+void CReferenceGainProcessor::processFrames(ProcessData& data, Sample** in, Sample** out, int channels,
+                                            int changeCount) noexcept {  // audio thread
+  beginRamp(changeCount);
+  for (int32 t = 0; t < data.numSamples; ++t) {
+    const Sample g = Sample(advanceRamp());
+    for (int c = 0; c < channels; ++c) out[c][t] = in[c][t] * g;
+  }
+}
+
 tresult PLUGIN_API CReferenceGainProcessor::process(ProcessData& data) {  // audio thread
   const int changeCount = readChanges(data.inputParameterChanges, data.numSamples);
   if (data.numInputs > 0 && data.numOutputs > 0 && data.numSamples > 0) {
     AudioBusBuffers& in = data.inputs[0];
     AudioBusBuffers& out = data.outputs[0];
     const int channels = std::min(in.numChannels, out.numChannels);
-    if (sampleSize == kSample64)
+    if (form == CForm::Ramped) {
+      if (sampleSize == kSample64)
+        processFrames(data, in.channelBuffers64, out.channelBuffers64, channels, changeCount);
+      else
+        processFrames(data, in.channelBuffers32, out.channelBuffers32, channels, changeCount);
+    } else if (sampleSize == kSample64) {
       processChannels(data, in.channelBuffers64, out.channelBuffers64, channels, changeCount);
-    else
+    } else {
       processChannels(data, in.channelBuffers32, out.channelBuffers32, channels, changeCount);
+    }
     out.silenceFlags = in.silenceFlags;
   }
   // The next block goes on with the last change.

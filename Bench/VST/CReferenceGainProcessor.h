@@ -1,18 +1,26 @@
 #pragma once
 // The benchmarks' reference for the cost of a block: the least a VST3 effect does on its audio
-// thread, a sample-accurate gain.
+// thread, a sample-accurate gain, in two forms: one that steps to each change at its offset,
+// and one that follows the queue's points as the line they describe, a gain per sample.
 #include "kadrin-host/CHostOwnedInterface.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 namespace qen {
 
 /// A gain processor written straight from the VST3 audio-processor interface: per block it
-/// reads its gain parameter's queue (each point applies from its offset on), then multiplies
-/// every channel of the main input bus, sample by sample, into the main output bus, in the
-/// sample size the setup named. Owned by the benchmark that makes it (reference counting never
-/// deletes it); process allocates nothing.
+/// reads its gain parameter's queue, then multiplies every channel of the main input bus,
+/// sample by sample, into the main output bus, in the sample size the setup named. Stepped,
+/// each point applies from its offset on and a run of samples shares one gain. Ramped, the
+/// points are the corners of a line the gain follows from the block's first sample (the
+/// queue's meaning in VST3): the parameter advances one sample at a time, and each frame's
+/// channels take the gain it gives. Owned by the benchmark that makes it (reference counting
+/// never deletes it); process allocates nothing.
 class CReferenceGainProcessor final : public CHostOwnedInterface<Steinberg::Vst::IAudioProcessor> {
  public:
+  enum class CForm { Stepped, Ramped };
+
+  explicit CReferenceGainProcessor(CForm form = CForm::Stepped) noexcept : form(form) {}
+
   /// The identifier of the gain parameter (normalized 0 to 1 is the gain).
   static constexpr Steinberg::Vst::ParamID GainParameter = 0;
 
@@ -42,7 +50,19 @@ class CReferenceGainProcessor final : public CHostOwnedInterface<Steinberg::Vst:
   int readChanges(Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 numSamples) noexcept;
   template <class Sample>
   void processChannels(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int channels, int changeCount) noexcept;
+  template <class Sample>
+  void processFrames(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int channels, int changeCount) noexcept;
 
+  // The ramped form's parameter: its value at the current sample, the step to the next, and
+  // the sample where the line reaches the next point.
+  void beginRamp(int changeCount) noexcept;
+  void aimAtNextPoint() noexcept;
+  Steinberg::Vst::ParamValue advanceRamp() noexcept;
+  Steinberg::Vst::ParamValue rampValue = 0.0, rampStep = 0.0;
+  Steinberg::int32 rampPosition = 0, rampEnd = 0;
+  int rampNext = 0, rampCount = 0;
+
+  CForm form;
   Steinberg::Vst::ParamValue gain = 0.5;
   Steinberg::int32 sampleSize = Steinberg::Vst::kSample32;
   CChange changes[MaxChanges];

@@ -1,13 +1,16 @@
 // Kadrin's VST3 component beside the reference gain processor, block sizes 32 to 1024, in one
-// run: batches of blocks through Kadrin alternate with batches of blocks through the reference,
-// over the same host record and buffers, so both see the same load and the same caches. Kadrin
-// is measured idle (no event sounding), during a noise event and during a beep event; a batch
-// counts only when every block in it was in the wanted state. Each benchmark reports the ratio
-// of Kadrin's time to the reference's.
+// run: batches of blocks through Kadrin alternate with batches of blocks through the reference
+// in both its forms, over the same host record and buffers, so all see the same load and the
+// same caches. Kadrin is measured idle (no event sounding), during a noise event and during a
+// beep event; a batch counts only when every block in it was in the wanted state. Each
+// benchmark reports the ratio of Kadrin's time to each reference's: the stepped gain (a run of
+// samples shares one gain, the least such an effect can do) and the ramped gain (a gain per
+// sample along the queue's line, as a sample-accurate effect follows automation).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "CReferenceGainProcessor.h"
 #include "CVST3Instance.h"
@@ -37,9 +40,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// True when the reference applies a change from its offset on: a block at gain 0.5 that moves
-/// to 0.25 halfway.
-bool referenceIsSampleAccurate(CReferenceGainProcessor& reference, CVST3Instance& instance, int32 frames) {
+/// True when the reference follows a change sample-accurately: a block starting at gain 0.5
+/// with a point of 0.25 halfway, reached there at once (stepped) or along a line (ramped).
+bool referenceIsSampleAccurate(CReferenceGainProcessor& reference, CReferenceGainProcessor::CForm form,
+                               CVST3Instance& instance, int32 frames) {
   CHostParameterChanges change(1, 4);
   change.addPoint(CReferenceGainProcessor::GainParameter, frames / 2, 0.25);
   instance.block.setParameterChanges(&change, nullptr);
@@ -48,21 +52,41 @@ bool referenceIsSampleAccurate(CReferenceGainProcessor& reference, CVST3Instance
   instance.block.setParameterChanges(nullptr, nullptr);
   const double* in = instance.block.getChannel64(kInput, 0, 1);
   const double* out = instance.block.getChannel64(kOutput, 0, 1);
-  for (int32 t = 0; t < frames; ++t)
-    if (out[t] != in[t] * (t < frames / 2 ? before : 0.25)) return false;
+  const int32 half = frames / 2;
+  for (int32 t = 0; t < frames; ++t) {
+    double expected = t < half ? before : 0.25;
+    if (form == CReferenceGainProcessor::CForm::Ramped && t < half) expected = before + (0.25 - before) * t / half;
+    if (std::abs(out[t] - in[t] * expected) > 1e-12) return false;
+  }
   return reference.getGain() == 0.25;
+}
+
+/// Runs blocks through a processor as one timed batch; the seconds it took.
+template <class Processor>
+double timeBatch(Processor& processor, ProcessData& data, const double* out, int32 frames, int32 blocks,
+                 bool duringEvent, bool& inState) {
+  inState = true;
+  const auto start = std::chrono::steady_clock::now();
+  for (int32 b = 0; b < blocks; ++b) {
+    processor.process(data);
+    inState &= outputHasEvent(out, frames) == duringEvent;
+  }
+  return secondsSince(start);
 }
 
 void processBesideReference(benchmark::State& state, CKadrinState wanted) {
   const int32 frames = int32(state.range(0));
   CVST3Instance instance(frames);
-  CReferenceGainProcessor reference;
-  if (!instance.ready || reference.setupProcessing(instance.block.getSetup()) != kResultOk) {
+  CReferenceGainProcessor stepped(CReferenceGainProcessor::CForm::Stepped);
+  CReferenceGainProcessor ramped(CReferenceGainProcessor::CForm::Ramped);
+  if (!instance.ready || stepped.setupProcessing(instance.block.getSetup()) != kResultOk ||
+      ramped.setupProcessing(instance.block.getSetup()) != kResultOk) {
     state.SkipWithError("the processors could not be set up");
     return;
   }
-  if (!referenceIsSampleAccurate(reference, instance, frames)) {
-    state.SkipWithError("the reference does not apply its gain changes from their offsets");
+  if (!referenceIsSampleAccurate(stepped, CReferenceGainProcessor::CForm::Stepped, instance, frames) ||
+      !referenceIsSampleAccurate(ramped, CReferenceGainProcessor::CForm::Ramped, instance, frames)) {
+    state.SkipWithError("a reference does not follow its gain changes from their offsets");
     return;
   }
   // An event every second, 1.5 s long, without variation: idle and event blocks both recur.
@@ -80,39 +104,31 @@ void processBesideReference(benchmark::State& state, CKadrinState wanted) {
   const int32 blocks = batchBlocks(frames);
   // Twenty seconds of audio without a batch in the wanted state means it never comes.
   const long mostBatches = 1 + 20L * 44100 / (long(blocks) * frames);
-  double kadrinSeconds = 0.0, referenceSeconds = 0.0;
+  double kadrinSeconds = 0.0, steppedSeconds = 0.0, rampedSeconds = 0.0;
+  bool inState = false;
   for (auto _ : state) {
     for (long tried = 0;; ++tried) {
       if (tried == mostBatches) {
         state.SkipWithError("Kadrin never reached the wanted state");
         return;
       }
-      bool inState = true;
-      const auto start = std::chrono::steady_clock::now();
-      for (int32 b = 0; b < blocks; ++b) {
-        instance.wrapper->process(data);
-        inState &= outputHasEvent(out, frames) == duringEvent;
-      }
-      const double elapsed = secondsSince(start);
+      const double elapsed = timeBatch(*instance.wrapper, data, out, frames, blocks, duringEvent, inState);
       if (!inState) continue;
       state.SetIterationTime(elapsed);
       kadrinSeconds += elapsed;
       break;
     }
-    // The same check after each block, so both batches pay it.
-    bool sink = false;
-    const auto start = std::chrono::steady_clock::now();
-    for (int32 b = 0; b < blocks; ++b) {
-      reference.process(data);
-      sink ^= outputHasEvent(out, frames);
-    }
-    referenceSeconds += secondsSince(start);
-    benchmark::DoNotOptimize(sink);
+    // The references pay the same check after each block.
+    steppedSeconds += timeBatch(stepped, data, out, frames, blocks, false, inState);
+    rampedSeconds += timeBatch(ramped, data, out, frames, blocks, false, inState);
+    benchmark::DoNotOptimize(inState);
   }
   const double counted = double(state.iterations()) * blocks;
-  state.counters["ratio_to_reference"] = referenceSeconds > 0.0 ? kadrinSeconds / referenceSeconds : 0.0;
+  state.counters["ratio_to_reference"] = steppedSeconds > 0.0 ? kadrinSeconds / steppedSeconds : 0.0;
+  state.counters["ratio_to_ramped_reference"] = rampedSeconds > 0.0 ? kadrinSeconds / rampedSeconds : 0.0;
   state.counters["kadrin_ns"] = 1e9 * kadrinSeconds / counted;
-  state.counters["reference_ns"] = 1e9 * referenceSeconds / counted;
+  state.counters["reference_ns"] = 1e9 * steppedSeconds / counted;
+  state.counters["ramped_reference_ns"] = 1e9 * rampedSeconds / counted;
   state.SetItemsProcessed(int64_t(counted) * frames);
 }
 
