@@ -60,6 +60,7 @@ void CNotifyServer::registerListener(CObject* listener, const CEventHandler& han
     data = entry;
   }
   CSyncKeeper keeper(data->mutex);
+  subscriptionGeneration.fetch_add(1, std::memory_order_acq_rel);
   CListenerData& record = data->senders[sender].listeners[cptr<CObject*>(listener)];
   record.handler = handler;
   record.handlerName = handlerName;
@@ -98,6 +99,7 @@ void CNotifyServer::unregisterListener(CObject* listener, const CString& sender,
     list.count = kept;
   }
 
+  subscriptionGeneration.fetch_add(1, std::memory_order_acq_rel);
   endSubscription(listenerEntry.value());
   listeners.erase(cptr<CObject*>(listener));
   // A delivery in progress reads the record's key as the sender's name: it erases the record.

@@ -2,6 +2,9 @@
 // Routes the named events of one object tree from their senders to the objects listening to
 // them: listeners on the sending thread are called at once, the others through their event
 // bridge on their own thread. Each private root tree owns one; the shared tree has none.
+#include <atomic>
+#include <cstdint>
+
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
@@ -87,6 +90,11 @@ class CNotifyServer : public CCheckedObject {
 
   /// True when an object listens to the sender's event. Any thread.
   bool hasListeners(const CString& sender, const CString& event);
+  /// A number that moves on with every subscription made or ended: an answer of hasListeners
+  /// holds while it stays the same. Never 0. Any thread.
+  std::uint64_t getSubscriptionGeneration() const noexcept {
+    return subscriptionGeneration.load(std::memory_order_acquire);
+  }
 
   /// Guards LastId and NotifyServers. Lock order: IdSync, the server mutex (released again),
   /// then an event's mutex; whoever holds it may deliver through a server found under it.
@@ -107,6 +115,7 @@ class CNotifyServer : public CCheckedObject {
   static bool isDelivering(const CEventData& data, const CString& sender) noexcept;
 
   int id = 0;
+  std::atomic<std::uint64_t> subscriptionGeneration{1};
   OSSpinLock lock;
   int nextListenerId = 0;
   CSyncObject mutex;

@@ -33,7 +33,10 @@ void splitChildName(const CString& name, CString& base, int& key) {
 
 CObject::CObject() = default;
 
+std::atomic<std::uint64_t> CObject::NamingGeneration{1};
+
 CObject::~CObject() {
+  namingChanged();
   if (!parent && notifyServer) delete notifyServer;
 }
 
@@ -156,6 +159,7 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
   CString base;
   int key;
   splitChildName(name, base, key);
+  namingChanged();
   CMap<int, cptr<CObject*>>& keys = namedChildren[base];
   if (keys.find(key) != keys.end()) {
     const int last = keys.back().key();
@@ -262,6 +266,7 @@ bool CObject::isTemplateAvailable(const CString& name) const {
 }
 
 void CObject::initRoot(CNotifyServer* server) {
+  namingChanged();
   parent = nullptr;
   root = this;
   templateSource = nullptr;

@@ -6,6 +6,9 @@
 // work to other threads through the tree's event bridge.
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include "Core/CArray.h"
 #include "Core/CAttribute.h"
 #include "Core/CErrorCode.h"
@@ -106,6 +109,12 @@ class CObject : public CCheckedObject {
   // --- names and look-up ---
   CObject* findObject(const CString& name) const { return findObjectInternal(name); }
   CObject* findObjectInternal(const CString& name) const;
+  /// The same, and whether a shortcut was followed on the way (its target may change at any time).
+  CObject* findObjectInternal(const CString& name, bool& viaShortcut) const;
+  /// A number that changes whenever a name may come to denote another object: a child was
+  /// entered or removed under its name, an object was deleted, a root was made. A resolution
+  /// that followed no shortcut stays right while it does not change. Any thread.
+  static std::uint64_t getNamingGeneration() noexcept { return NamingGeneration.load(std::memory_order_acquire); }
   CObject* getNamedChild(const CString& name) const;
   CString buildObjectName(const CString& name) const;
   /// Finds the object that name denotes from here and checks that it is a T (a pointer to
@@ -190,6 +199,9 @@ class CObject : public CCheckedObject {
   static CObjectKeeper<CObject*> SharedObject;
 
  protected:
+  /// Moves the naming generation on: names may denote other objects from now on.
+  static void namingChanged() noexcept { NamingGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
   /// The body of both findObjectByAttr forms; Self is CObject or const CObject.
   template <typename Self, typename T>
   static CErrorCode findObjectByAttrFrom(Self* self, cptr<T>& result, const CString& attrName, bool isRequired);
@@ -221,6 +233,7 @@ class CObject : public CCheckedObject {
   /// template's attributes; null at every other time (the map belongs to the caller).
   const CEventParams* creationAttrs = nullptr;
   cptr<CObject*> templateSource;
+  static std::atomic<std::uint64_t> NamingGeneration;
   CMap<CString, CMap<int, cptr<CObject*>>> namedChildren;
   CMap<CString, CMap<CString, CEventHandler>> listenedEvents;
   CNotifyServer* notifyServer = nullptr;

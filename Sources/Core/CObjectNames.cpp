@@ -56,6 +56,12 @@ CObject* CObject::getNamedChild(const CString& name) const {
 }
 
 CObject* CObject::findObjectInternal(const CString& name) const {
+  bool viaShortcut = false;
+  return findObjectInternal(name, viaShortcut);
+}
+
+CObject* CObject::findObjectInternal(const CString& name, bool& viaShortcut) const {
+  viaShortcut = false;
   int pos;
   const CObject* current = startOfName(name, pos);
   if (!current) return nullptr;
@@ -73,6 +79,7 @@ CObject* CObject::findObjectInternal(const CString& name) const {
         CObject* child = current->getNamedChild(text->substr(segmentStart, i - segmentStart));
         if (!child) return nullptr;
         if (child->shortcutEntry) {
+          viaShortcut = true;
           if (replacements == MaxShortcutReplacements) return nullptr;
           ++replacements;
           CString replaced = child->getStringAttribute("target");

@@ -38,6 +38,7 @@ void CObject::removeChild(CObject* child) {
 }
 
 void CObject::removeNamedChild(CObject* child) {
+  namingChanged();
   const CString name = child->getName();
   const int hash = name.findChar('#');
   const CString base = hash < 0 ? name : name.substr(0, hash);

@@ -9,6 +9,7 @@
 // reset() and the destructor withdraw the subscriptions through the owner. A holder that binds
 // a reference through one of its own children must reset() it in its releaseListeners(), which
 // runs before the children are released.
+#include <cstdint>
 #include <type_traits>
 
 #include "Core/CMap.h"
@@ -114,6 +115,7 @@ class CTarget<T*, S> : public CTargetBase {
     withdrawAll();
     clearBinding();
     object = nullptr;
+    isResolved = false;
   }
 
   /// Binds to owner, named by the owner's attribute attr (when not empty) or by defaultName;
@@ -159,6 +161,10 @@ class CTarget<T*, S> : public CTargetBase {
 
  private:
   T* object = nullptr;  // the result of the last resolution, kept only to notice a change
+  // The last resolution is still right while the naming generation it was made in holds: the
+  // name came from no attribute and led through no shortcut.
+  bool isResolved = false;
+  std::uint64_t resolvedGeneration = 0;
 
   static CObject* asObject(T* found) {
     if constexpr (std::is_base_of_v<CObject, T>) {
@@ -195,6 +201,7 @@ void CTarget<T*, S>::bind(CObject* newOwner, const CString& newDefaultName, cons
   isRequired = false;
   handler = newHandler ? newHandler : newOwner;
   object = nullptr;
+  isResolved = false;
   defaultName = newDefaultName;
   owner = newOwner;
 
@@ -244,10 +251,18 @@ T* CTarget<T*, S>::get() {
     if (isRequired) logNotFound();
     return nullptr;
   }
-  T* const found = asTarget(owner->findObjectInternal(objectName()));
-  if (found != object) {
-    object = found;
-    handleObjectPtrChange();
+  // Looked up again only when the name may denote another object than last time.
+  const std::uint64_t generation = CObject::getNamingGeneration();
+  if (!isResolved || generation != resolvedGeneration) {
+    bool viaShortcut = false;
+    T* const found = asTarget(owner->findObjectInternal(objectName(), viaShortcut));
+    isResolved = attrName.isEmpty() && !viaShortcut;
+    resolvedGeneration = generation;
+    if (found != object) {
+      object = found;
+      // May rebind or reset the reference, which drops the resolution again.
+      handleObjectPtrChange();
+    }
   }
   // Read again: the change notification may have resolved or reset this reference.
   T* const result = object;

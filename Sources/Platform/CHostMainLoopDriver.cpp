@@ -58,7 +58,16 @@ double CHostMainLoopDriver::now() const noexcept {
 }
 
 void CHostMainLoopDriver::wake() noexcept {
+  if (isPumping && std::this_thread::get_id() == loopThread) {
+    isWakeDeferred = true;
+    return;
+  }
+  writeWake();
+}
+
+void CHostMainLoopDriver::writeWake() noexcept {
   if (eventDescriptor < 0) return;
+  isWakeWritten.store(true, std::memory_order_release);
   const std::uint64_t one = 1;
   // A full counter is already readable; the write may then fail without loss.
   [[maybe_unused]] const ssize_t written = write(eventDescriptor, &one, sizeof one);
@@ -110,16 +119,27 @@ int CHostMainLoopDriver::applyDeadline() noexcept {
 
 void CHostMainLoopDriver::pumpLoop() noexcept {
   if (!loop) return;
+  const bool outer = isPumping;
+  isPumping = true;
+  if (!outer) isWakeDeferred = false;
   // A deadline that another thread set is registered here; a refused timer waits for the next wake.
   [[maybe_unused]] const int status = applyDeadline();
   loop->pump();
-  if (!loop->hasPostedWork()) return;
   // Work the pump posted (a timer's event on its way through the event bridge) runs in one more
-  // pump now rather than after another round of the host's loop, and the wake-up it left is taken
-  // back, so a tick costs the host one callback.
-  loop->pump();
-  drainWake();
-  if (loop->hasPostedWork()) wake();
+  // pump now rather than after another round of the host's loop, so a tick costs the host one
+  // callback and no wake-up.
+  if (isWakeDeferred || isWakeWritten.load(std::memory_order_acquire)) loop->pump();
+  isPumping = outer;
+  if (outer) return;
+  // Wake-ups of work that has run are taken back; work left (posted by the second pump, or by
+  // another thread after the counter was read) gets a wake-up of its own.
+  bool mayHaveWork = isWakeDeferred;
+  if (isWakeWritten.exchange(false, std::memory_order_acq_rel)) {
+    drainWake();
+    mayHaveWork = true;
+  }
+  isWakeDeferred = false;
+  if (mayHaveWork && loop->hasPostedWork()) writeWake();
 }
 
 void CHostMainLoopDriver::drainWake() noexcept {
@@ -155,7 +175,10 @@ void CHostMainLoopDriver::unwatchDescriptor(int fd) noexcept {
 
 void PLUGIN_API CHostMainLoopDriver::CEventHandler::onFDIsSet(Steinberg::Linux::FileDescriptor fd) {
   // The wake-up counter is emptied; a watched descriptor is read by its own callback.
-  if (fd == owner.eventDescriptor) owner.drainWake();
+  if (fd == owner.eventDescriptor) {
+    owner.isWakeWritten.store(false, std::memory_order_release);
+    owner.drainWake();
+  }
   owner.pumpLoop();
 }
 

@@ -27,7 +27,9 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   void attach(CMainLoop* loop) noexcept override;
   /// The monotonic clock in seconds.
   double now() const noexcept override;
-  /// Makes the eventfd readable; the run loop then calls the handler, which pumps.
+  /// Makes the eventfd readable; the run loop then calls the handler, which pumps. Work posted on
+  /// the attaching thread while a run-loop callback pumps needs no wake-up of the host: the
+  /// callback pumps once more before it returns, and writes the eventfd only for work still left.
   void wake() noexcept override;
   /// On the attaching thread, registers the run-loop timer the loop needs: a steady tick while
   /// repeating timers exist (registered again only when the shortest period changes), else one
@@ -77,6 +79,8 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   void pumpLoop() noexcept;
   // Empties the eventfd's wake-up counter.
   void drainWake() noexcept;
+  // Makes the eventfd readable.
+  void writeWake() noexcept;
   void unregisterAll() noexcept;
 
   Steinberg::Linux::IRunLoop* runLoop;
@@ -93,6 +97,11 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   // The run-loop timer is the periodic tick (not a deadline's), of registeredInterval.
   bool isTicking = false;
   Steinberg::Linux::TimerInterval registeredInterval = 0;
+  // Attaching thread only: a run-loop callback is pumping, and work it posted wants a pump.
+  bool isPumping = false;
+  bool isWakeDeferred = false;
+  // Set before each write of the eventfd, so a pump reads it back only when it may hold a count.
+  std::atomic<bool> isWakeWritten{false};
   std::atomic<double> wantedDeadline;
   std::atomic<double> wantedPeriod;
 };

@@ -3,6 +3,8 @@
 // at the audio side through the audio client, polls on every tick of its timer, hands each
 // record to the matching listeners at the record's time stamp, clears listeners whose data
 // stopped, and keeps the names of the export slots.
+#include <cstdint>
+
 #include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioInterfaceVizProcessor.h"
 #include "Core/CMap.h"
@@ -133,6 +135,11 @@ class CVizExchange : public CObject, public CAudioInterfaceVizProcessor {
   CMap<CString, CListenerMap> listeners;
   int idleTickCount = 0;
   CMap<double, CStructArray<CHoldDataItem, 32>> heldRecords;
+  // Whether the export slot names have a listener, as the notify server answered in the
+  // subscription generation given (0: not asked yet); asked again once that moves on.
+  mutable bool isSlotNamesListened = false;
+  mutable const CNotifyServer* slotNamesServer = nullptr;
+  mutable std::uint64_t slotNamesGeneration = 0;
 };
 
 }  // namespace qen

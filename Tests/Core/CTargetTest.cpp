@@ -572,6 +572,22 @@ TEST_F(CTargetFixture, ResolutionFollowsObjectsAndNotifiesOnEveryChange) {
   EXPECT_EQ(Trace, (Lines{"owner:changed"}));
 }
 
+TEST_F(CTargetFixture, ResolutionThroughAShortcutFollowsTheShortcutsTarget) {
+  CNode* n1 = node("n1");
+  CNode* n2 = node("n2");
+  CObject* shortcut = make<CObject>(root, "core:shortcut", "sc");
+  CObject* entry = make<CObject>(shortcut, "core:object", "entry");
+  setAttr(entry, "target", "/n1");
+  CTarget<CObject*> t;
+  t.bind(owner, "sc.entry", "changed", nullptr, "");
+  EXPECT_EQ(t.get(), n1);
+  // Only the entry's attribute changes: no object is made, named or removed.
+  setAttr(entry, "target", "/n2");
+  Trace.clear();
+  EXPECT_EQ(t.get(), n2);
+  EXPECT_EQ(Trace, (Lines{"owner:changed"}));
+}
+
 TEST_F(CTargetFixture, ObjectOfAnotherClassCountsAsMissing) {
   make<CRecorder>(root, "test:recorder", "rec");
   node("n1");

@@ -161,6 +161,49 @@ TEST(HostMainLoopDriver, WorkATimerPostsRunsInTheSameRunLoopCallbackAndLeavesNoW
   EXPECT_EQ(context.ran, 2);
 }
 
+TEST(HostMainLoopDriver, ATickThatPostsWorkNeverWakesTheHost) {
+  CFakeRunLoop runLoop;
+  auto* driver = new CHostMainLoopDriver(&runLoop);
+  CMainLoop loop{std::unique_ptr<CMainLoopDriver>(driver)};
+  struct CContext {
+    CMainLoop* loop;
+    int descriptor;
+    int ran = 0;
+    int readableWhilePumping = 0;
+    bool postsAgain = false;
+  } context{&loop, driver->getEventDescriptor()};
+  auto postOne = [](CMainLoop::TimerId, void* data) {
+    auto* c = static_cast<CContext*>(data);
+    c->loop->post([c] {
+      ++c->ran;
+      pollfd entry{c->descriptor, POLLIN, 0};
+      c->readableWhilePumping += poll(&entry, 1, 0);
+      // Work posted by the posted work runs after another round of the host's loop.
+      if (c->postsAgain) c->loop->post([c] { ++c->ran; });
+    });
+  };
+  // Each tick is a one-shot timer's: no timer is due twice within one callback.
+  auto tick = [&] {
+    CMainLoop::TimerId timer = 0;
+    ASSERT_EQ(loop.installTimer(0.0, 0.0, postOne, &context, &timer), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(runLoop.timer);
+    runLoop.timer->onTimer();
+  };
+  for (int ticks = 1; ticks <= 3; ++ticks) {
+    tick();
+    EXPECT_EQ(context.ran, ticks);
+  }
+  EXPECT_EQ(context.readableWhilePumping, 0) << "the eventfd was written for work of the callback itself";
+  EXPECT_FALSE(runLoop.runEvents());
+  context.postsAgain = true;
+  tick();
+  EXPECT_EQ(context.ran, 4);
+  EXPECT_TRUE(runLoop.runEvents()) << "work left after the callback wakes the host";
+  EXPECT_EQ(context.ran, 5);
+  EXPECT_FALSE(runLoop.runEvents());
+}
+
 TEST(HostMainLoopDriver, DetachingLeavesNothingRegistered) {
   CFakeRunLoop runLoop;
   {

@@ -4,7 +4,9 @@
 // drawing the change causes). Times are the CPU time of the host's main thread (the frames here
 // have too few dirty sectors to wake the drawing threads), the host's own poll of the run loop's
 // descriptors counted in each figure. The idle tick also shows its heap calls and its share of
-// the 30 µs an idle tick may take.
+// the 30 µs an idle tick may take. Last, the whole process's share of a core while the host's
+// loop runs with the editor open and idle, against the same host after the editor closed, as a
+// share of the 0.2 % of a core the open idle editor may cost.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -25,11 +27,13 @@ using namespace qen;
 using Steinberg::Vst::ParamID;
 using Steinberg::Vst::ParameterInfo;
 
-double threadSeconds() {
+double clockSeconds(clockid_t clock) {
   timespec time{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  clock_gettime(clock, &time);
   return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
 }
+
+double threadSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 /// Kadrin's interface opened headless in a host whose run loop the benchmark runs.
 class CKadrinEditorBench : public test::KadrinInterfaceFixture {
@@ -38,7 +42,7 @@ class CKadrinEditorBench : public test::KadrinInterfaceFixture {
     SetUp();
     editor = openEditor();
     if (!editor) return;
-    for (int i = 0; i < 20; ++i) runLoop.pump(30);  // the opening's animations end
+    settleAfterOpening();
     for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
       ParameterInfo info{};
       if (controller->getParameterInfo(i, info) != Steinberg::kResultOk) continue;
@@ -46,8 +50,6 @@ class CKadrinEditorBench : public test::KadrinInterfaceFixture {
       for (int c = 0; info.title[c]; ++c) title += char(info.title[c]);
       if (title.rfind("Freq", 0) == 0) freqId = info.id;
     }
-    knob = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.knob-base"));
-    readout = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.readout"));
   }
   ~CKadrinEditorBench() override { TearDown(); }
   void TestBody() override {}
@@ -56,6 +58,32 @@ class CKadrinEditorBench : public test::KadrinInterfaceFixture {
   void changeFrequency(double normalized) { controller->setParamNormalized(freqId, normalized); }
 
   bool isReady() const { return editor && knob && readout && freqId != ParamID(-1) && !runLoop.timers.empty(); }
+
+  /// The host's run loop for seconds of wall time as a host's idle main loop runs it: asleep in
+  /// its poll until a descriptor is readable or a timer is due, and at least 40 times a second.
+  /// The CPU seconds of the whole process meanwhile (drawing threads included) per wall second.
+  double runHostLoop(double seconds) {
+    const double wallStart = test::CTestRunLoop::now();
+    const double cpuStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    while (test::CTestRunLoop::now() - wallStart < seconds) runLoop.pump(25);
+    return (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / (test::CTestRunLoop::now() - wallStart);
+  }
+  /// Closes the editor as a host does when its window closes: removed, then released.
+  void closeEditor() {
+    editor->removed();
+    releaseEditor(editor);
+    editor = nullptr;
+    knob = readout = nullptr;
+    runLoop.pumpAll();
+  }
+  /// Opens a new editor of the same controller, as a host does when its window opens again.
+  bool reopenEditor() {
+    editor = makeEditor(controller, &frame);
+    if (!editor || !attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001)))) return false;
+    runLoop.pumpAll();
+    settleAfterOpening();
+    return knob && readout;
+  }
 
   /// Waits (not counted) until the run loop's timer is due, sleeping as a host's idle main loop
   /// does or, with busyWait, keeping the core awake; then runs the run loop once. The CPU seconds
@@ -76,6 +104,14 @@ class CKadrinEditorBench : public test::KadrinInterfaceFixture {
   CView* knob = nullptr;
   CView* readout = nullptr;
   ParamID freqId = ParamID(-1);
+
+ private:
+  /// Lets the opening's animations end and finds the frequency knob's views.
+  void settleAfterOpening() {
+    for (int i = 0; i < 20; ++i) runLoop.pump(30);
+    knob = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.knob-base"));
+    readout = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject("ui.main-window.knob-freq.readout"));
+  }
 };
 
 CKadrinEditorBench& editorBench() {
@@ -159,5 +195,35 @@ void BM_KnobRedrawWithItsTicks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KnobRedrawWithItsTicks)->UseManualTime()->Iterations(200);
+
+/// The most of a core an open idle editor may cost above its host.
+constexpr double OpenIdleEditorGoalPercent = 0.2;
+
+/// The whole process's share of a core while the host's run loop runs, in turns of a fixed
+/// time with the editor open and idle and after the editor was closed (the same host, its loop
+/// still waking at the editor's frame rate); the editor opens again between turns.
+void BM_OpenIdleEditorShareOfACore(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  constexpr double SecondsPerTurn = 1.0;
+  constexpr int Turns = 3;
+  double open = 0.0, closed = 0.0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < Turns; ++turn) {
+      (void)bench.runHostLoop(0.2);  // the loop settles after the opening
+      open += bench.runHostLoop(SecondsPerTurn) / Turns;
+      bench.closeEditor();
+      (void)bench.runHostLoop(0.2);
+      closed += bench.runHostLoop(SecondsPerTurn) / Turns;
+      if (!bench.reopenEditor()) return state.SkipWithError("the editor could not be opened again");
+    }
+    state.SetIterationTime(2 * Turns * SecondsPerTurn);
+  }
+  state.counters["open_percent_of_core"] = open * 100.0;
+  state.counters["closed_percent_of_core"] = closed * 100.0;
+  state.counters["editor_percent_of_core"] = (open - closed) * 100.0;
+  state.counters["ratio_to_0_2_percent_goal"] = (open - closed) * 100.0 / OpenIdleEditorGoalPercent;
+}
+BENCHMARK(BM_OpenIdleEditorShareOfACore)->UseManualTime()->Iterations(1);
 
 }  // namespace
