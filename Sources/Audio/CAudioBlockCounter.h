@@ -11,9 +11,16 @@ namespace qen {
 class CAudioBlockCounter {
  public:
   /// A block begins, before it takes the parameter changes waiting for the audio thread.
-  void blockStarted() noexcept { started.fetch_add(1); }  // audio thread
+  /// The audio thread is the only writer, so a plain store does: a locked read-modify-write
+  /// would cost more than the rest of a small idle block's bookkeeping. The lock the block
+  /// then takes its changes under orders this store before them.
+  void blockStarted() noexcept {  // audio thread
+    started.store(started.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
   /// That block has been processed whole.
-  void blockFinished() noexcept { finished.fetch_add(1); }  // audio thread
+  void blockFinished() noexcept {  // audio thread
+    finished.store(finished.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
 
   /// A mark of now, taken after a change was handed to the audio side. Any thread.
   std::uint64_t mark() const noexcept { return started.load(); }

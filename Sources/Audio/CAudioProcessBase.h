@@ -238,8 +238,15 @@ class CAudioProcessBase : public CCheckedObject {
 
   /// Takes this block's inputs: block length, reconfiguration and update when the inputs
   /// changed, delayers, combining, route forwarding. Producers have written every channel of
-  /// every port data object. Allocates only pooled blocks outside reconfigurations.
-  void acquireInputData() noexcept;  // audio thread
+  /// every port data object. Allocates only pooled blocks outside reconfigurations. Inline:
+  /// every process begins every block with it, and most have nothing to do beyond the length.
+  void acquireInputData() noexcept {  // audio thread
+    const CAudioProcessPortData* first = portDataList[0];
+    blockLength = first ? first->blockLength : 0;
+    const bool work = configCounter > 0 || eventsPending || *delayers.getData() || combinedSlots ||
+                      routeDataList.getData()->portData;
+    if (work) acquireInputWork();
+  }
   /// Releases the block's input references: every combined slot's block, then every channel's
   /// block of every port data object. Inline: every process ends every block with it.
   void closeInputData() noexcept {  // audio thread
@@ -408,6 +415,9 @@ class CAudioProcessBase : public CCheckedObject {
   CBuffer<CAudioProcessPortDataDelayer*, 48> delayers;
 
  private:
+  // acquireInputData past the block length: reconfiguration, events, delayers, combining and
+  // route forwarding.
+  void acquireInputWork() noexcept;  // audio thread
   // Drops the delayers of a port data object about to go from the delayer list, so that the
   // list never names a freed delayer until the next configuration rebuilds it.
   void forgetDelayersOf(const CAudioProcessPortData& portData) noexcept;

@@ -39,9 +39,7 @@ void accumulate(CModUtilBuf<Op>& accumulator, CAudioBlock* const* records, int c
 
 }  // namespace
 
-void CAudioProcessBase::acquireInputData() noexcept {  // audio thread
-  const CAudioProcessPortData* first = portDataList[0];
-  blockLength = first ? first->blockLength : 0;
+void CAudioProcessBase::acquireInputWork() noexcept {  // audio thread
   if (configCounter > 0 && updateInputConfig()) {
     inputChanged = true;
     setParamFlags(AllGroupsChanged);

@@ -383,13 +383,7 @@ void CAudioProcessTerminalBase::updateProcessSeq() noexcept {  // audio thread
   processSeqLength = length;
 }
 
-void CAudioProcessTerminalBase::sendModuleOutputs() noexcept {  // audio thread
-  for (int i = 0; i < outputTableCount; ++i) {
-    CAudioBlock& record = *outputTable[i];
-    sendOutput(record.channelId, record.data, true);
-    record.data = nullptr;
-  }
-  if (!isOutputTableCut) return;
+void CAudioProcessTerminalBase::releaseCutOutputs() noexcept {  // audio thread
   for (int i = 0; i < modules.getItemCount(); ++i) {
     CAudioModule& module = *modules[i].current;
     for (int k = 0; k < module.outputCount; ++k) {

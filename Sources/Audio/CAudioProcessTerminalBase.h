@@ -156,11 +156,23 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// hold, then (0.5 - x)·new + (0.5 + x)·old, then the new output; the results replace the
   /// new module's output blocks. Both modules ran this block.
   void processCrossfade(CModule& entry) noexcept;  // audio thread
-  /// processCrossfade for every entry of the crossfade list, in list order.
-  void processCrossfades() noexcept;  // audio thread
+  /// processCrossfade for every entry of the crossfade list, in list order. Inline, like
+  /// sendModuleOutputs: every terminal calls both in every block, mostly with nothing to mix.
+  void processCrossfades() noexcept {  // audio thread
+    for (int i = 0; i < crossfades.getItemCount(); ++i) processCrossfade(*crossfades[i]);
+  }
   /// Hands every record of the output table to the downlinks (the record's reference moves;
   /// without a downlink it is released) and empties the record.
-  void sendModuleOutputs() noexcept;  // audio thread
+  void sendModuleOutputs() noexcept {  // audio thread
+    for (int i = 0; i < outputTableCount; ++i) {
+      CAudioBlock& record = *outputTable[i];
+      sendOutput(record.channelId, record.data, true);
+      record.data = nullptr;
+    }
+    if (isOutputTableCut) releaseCutOutputs();
+  }
+  /// Releases the blocks of the module outputs that did not fit in the output table.
+  void releaseCutOutputs() noexcept;  // audio thread
   /// Replaces the entry's module by a new instance, fully updated; true when a crossfade
   /// started, false when the new module took over at once (its output layout differs).
   bool startCrossfade(CModule& entry) noexcept;  // audio thread

@@ -93,10 +93,6 @@ void CAudioProcessTerminalBase::stopCrossfades() noexcept {  // audio thread
   crossfades.clear();
 }
 
-void CAudioProcessTerminalBase::processCrossfades() noexcept {  // audio thread
-  for (int i = 0; i < crossfades.getItemCount(); ++i) processCrossfade(*crossfades[i]);
-}
-
 void CAudioProcessTerminalBase::processCrossfade(CModule& entry) noexcept {  // audio thread
   CAudioModule* fresh = entry.current;
   CAudioModule* old = entry.outgoing;

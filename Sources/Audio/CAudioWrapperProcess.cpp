@@ -232,6 +232,7 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept { 
     }
     // What the graph did not deliver is silence.
     for (int c = 0; c < m; ++c) {
+      if (written[c] >= length) continue;
       if (interleavedBuffer) {
         for (int k = written[c]; k < length; ++k)
           writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);

@@ -37,17 +37,10 @@ void CModBypassModule::fillNearSilence(double* out, int count) noexcept {  // au
   ditherSeed = seed;
 }
 
-void CModBypassModule::process() noexcept {  // audio thread
-  if (outputCount < 1) return;
-  if (passMain) {
-    forwardBlock(0, inputCount > 0 ? *inputs[0] : nullptr);
-  } else if (silence) {
-    dspblk block = blockManager->alloc(blockLength * int(sizeof(double)));
-    if (block) fillNearSilence(block, blockLength);
-    outputs[0].data = block;
-  } else {
-    forwardBlock(0, secondInput ? *secondInput : nullptr);
-  }
+void CModBypassModule::processSilence() noexcept {  // audio thread
+  dspblk block = blockManager->alloc(blockLength * int(sizeof(double)));
+  if (block) fillNearSilence(block, blockLength);
+  outputs[0].data = block;
 }
 
 }  // namespace qen

@@ -38,8 +38,19 @@ class CModBypassModule : public CAudioModule {
   /// Binds the two parameter slots.
   void regParam0() override;
 
-  /// Puts this block's output into the output record.
-  void process() noexcept;  // audio thread
+  /// Puts this block's output into the output record. Inline: the forward is all an idle
+  /// block does here, for every channel.
+  void process() noexcept {  // audio thread
+    if (outputCount < 1) return;
+    if (passMain)
+      forwardBlock(0, inputCount > 0 ? *inputs[0] : nullptr);
+    else if (silence)
+      processSilence();
+    else
+      forwardBlock(0, secondInput ? *secondInput : nullptr);
+  }
+  /// The output of a silenced channel: a new block of near-silence.
+  void processSilence() noexcept;  // audio thread
   /// Fills count samples with near-silence, carrying the seed on.
   void fillNearSilence(double* out, int count) noexcept;  // audio thread
 
