@@ -82,7 +82,11 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
   /// Waits at most timeoutMs for a watched descriptor to become readable or a timer to be due
   /// (0: not at all), then runs what is ready once. True when it called anything.
   bool pump(int timeoutMs = 0) {
-    std::vector<pollfd> entries;
+    // The lists keep their memory from one pump to the next, as a host's loop does; a pump
+    // inside a handler finds them taken and makes its own.
+    CSpareList<pollfd> entries(spareEntries);
+    CSpareList<CWatch> snapshot(spareSnapshot);
+    CSpareList<CTimer> dueTimers(spareDueTimers);
     for (const CWatch& watch : watches) entries.push_back(pollfd{watch.fd, POLLIN, 0});
     const double wait = nextTimerWait();
     int timeout = timeoutMs;
@@ -90,7 +94,7 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
     if (poll(entries.data(), entries.size(), std::max(timeout, 0)) < 0) entries.clear();
     bool ran = false;
     // A handler may unregister itself or others: each is looked up again before its call.
-    const std::vector<CWatch> snapshot = watches;
+    snapshot.assign(watches.begin(), watches.end());
     for (std::size_t i = 0; i < entries.size() && i < snapshot.size(); ++i) {
       if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       if (!isWatched(snapshot[i])) continue;
@@ -98,7 +102,7 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
       ran = true;
     }
     const double time = now();
-    const std::vector<CTimer> dueTimers = timers;
+    dueTimers.assign(timers.begin(), timers.end());
     for (const CTimer& timer : dueTimers) {
       if (timer.due > time) continue;
       auto it = std::find_if(timers.begin(), timers.end(), [&](const CTimer& t) { return t.handler == timer.handler; });
@@ -127,6 +131,21 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
   Steinberg::uint32 references = 1;
 
  private:
+  /// A list borrowed from spare for one pump, empty, and given back with its memory.
+  template <class T>
+  struct CSpareList : std::vector<T> {
+    explicit CSpareList(std::vector<T>& spare) : spare(spare) {
+      this->swap(spare);
+      this->clear();
+    }
+    ~CSpareList() { this->swap(spare); }
+    std::vector<T>& spare;
+  };
+
+  std::vector<pollfd> spareEntries;
+  std::vector<CWatch> spareSnapshot;
+  std::vector<CTimer> spareDueTimers;
+
   bool isWatched(const CWatch& watch) const {
     return std::any_of(watches.begin(), watches.end(),
                        [&](const CWatch& w) { return w.handler == watch.handler && w.fd == watch.fd; });

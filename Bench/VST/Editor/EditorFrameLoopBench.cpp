@@ -161,7 +161,7 @@ void BM_IdleEditorTick(benchmark::State& state) {
   const double ticks = double(state.iterations());
   state.counters["frames_per_tick"] = double(window->getFrameCounter() - framesBefore) / ticks;
   state.counters["sectors_drawn_per_tick"] = double(sectorsDrawn) / ticks;
-  // The test host's own lists in the pump are counted too: 0 is not reachable here, a few are.
+  // The test host's own pump counts too; it keeps its lists, so every heap call here would be ours.
   state.counters["heap_calls_per_tick"] = double(heapCalls) / ticks;
   state.counters["ratio_to_30us_goal"] = seconds / ticks / IdleTickGoalSeconds;
 }
