@@ -2,6 +2,7 @@
 // read for files under 100 frames), Cancel clicked in the window, the shared cancel flag set
 // by another thread, and a window released while the analysis pumps the interface's events.
 // The user's clicks arrive as work posted to the main loop.
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,8 +94,16 @@ TEST_F(SpectrumWaveProgress, TheSharedFlagSetByAnotherThreadStopsTheAnalysis) {
   std::thread other;
   CProgressBar::CReleasedFlag shared(*flag);
   // Started while the first report pumps (and holds the flag's mutex); it sets the flag as soon
-  // as the report lets go of it.
-  loop.post([&] { other = std::thread([&shared] { shared.set(true); }); });
+  // as the report lets go of it. The report waits until the thread runs, so a slow start on a
+  // busy machine cannot let the analysis end first.
+  std::atomic<bool> running{false};
+  loop.post([&] {
+    other = std::thread([&shared, &running] {
+      running = true;
+      shared.set(true);
+    });
+    while (!running) std::this_thread::yield();
+  });
   CErrorCode err = analyse(1000000);
   other.join();
   ASSERT_FALSE(err) << lines(err);
