@@ -132,8 +132,9 @@ TEST_P(KadrinPlacementOnX11, ADialogTallerThanTheWorkAreaShowsItsCloseButtonAfte
   const CRectangle onScreen(left + button.x, top + button.y, button.width, button.height);
   EXPECT_TRUE(isInside(onScreen, area)) << describe(onScreen) << " in " << describe(area);
   writeDesktop(("-" + screenName() + "-settings-dragged-up").c_str());
-  clickView(close);
+  // Taken before the click: the window may be gone when the click returns.
   const Window id = window->getWindowId();
+  clickView(close);
   EXPECT_TRUE(waitFor([&] { return !exists(id); })) << "Close closes it";
 }
 
