@@ -58,7 +58,8 @@ double CHostMainLoopDriver::now() const noexcept {
 }
 
 void CHostMainLoopDriver::wake() noexcept {
-  if (isPumping && std::this_thread::get_id() == loopThread) {
+  // The thread is checked first: only the loop thread reads isPumping.
+  if (std::this_thread::get_id() == loopThread && isPumping) {
     isWakeDeferred = true;
     return;
   }

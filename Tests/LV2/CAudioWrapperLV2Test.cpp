@@ -17,6 +17,7 @@
 #include <lv2/parameters/parameters.h>
 
 #include "AllocationCounter.h"
+#include "ListedBlocks.h"
 #include "RecordingWrapper.h"
 #include "EmbeddedApplication.h"
 #include "Audio/CAudioExtParam.h"
@@ -225,11 +226,7 @@ TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
 TEST_F(AudioWrapperLV2, RunTakesNothingFromTheHeapAtAnyBlockLength) {
   wrapper->activate();
   const CDSPBlockManager& pool = *wrapper->getBlockManager();
-  auto listed = [&pool] {
-    int count = 0;
-    for (int k = 0; k <= CDSPBlockManager::OverflowClass; ++k) count += pool.countFree(k);
-    return count;
-  };
+  auto listed = [&pool] { return countListedBlocks(pool); };
   const int listedAfterActivation = listed();
   const uint32_t lengths[] = {1, 7, 64, 300, 511, 512, 513, 1024, 2000, MaxBlock};
   wrapper->events.reserve(64);

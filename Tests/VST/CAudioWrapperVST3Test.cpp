@@ -22,6 +22,7 @@
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "AllocationCounter.h"
+#include "ListedBlocks.h"
 #include "RecordingWrapper.h"
 #include "EmbeddedApplication.h"
 #include "Core/Application.h"
@@ -249,11 +250,7 @@ TEST_F(AudioWrapperVST3, OverlappingCrossfadesRightAfterActivationTakeNoNewSampl
   // Blocks go back to the heap only with their manager: a block made while processing stays
   // listed afterwards.
   const CDSPBlockManager& pool = *wrapper->getBlockManager();
-  auto listed = [&pool] {
-    int count = 0;
-    for (int k = 0; k <= CDSPBlockManager::OverflowClass; ++k) count += pool.countFree(k);
-    return count;
-  };
+  auto listed = [&pool] { return countListedBlocks(pool); };
   const int listedAfterActivation = listed();
   // Bypass, period, duration, freq, gain and variation change twice in every block, at
   // offsets that cut the blocks into sub-blocks of every size class; a crossfade lasts 662
