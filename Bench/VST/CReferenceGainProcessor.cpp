@@ -11,6 +11,22 @@ namespace qen {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+namespace {
+
+/// A bus's channel pointers for the sample type.
+template <class Sample>
+Sample** channelsOf(AudioBusBuffers& bus) noexcept;
+template <>
+float** channelsOf<float>(AudioBusBuffers& bus) noexcept {
+  return bus.channelBuffers32;
+}
+template <>
+double** channelsOf<double>(AudioBusBuffers& bus) noexcept {
+  return bus.channelBuffers64;
+}
+
+}  // namespace
+
 tresult PLUGIN_API CReferenceGainProcessor::setBusArrangements(SpeakerArrangement*, int32 numIns, SpeakerArrangement*,
                                                                int32 numOuts) {
   return numIns == 1 && numOuts == 1 ? kResultTrue : kResultFalse;
@@ -98,6 +114,51 @@ ParamValue CReferenceGainProcessor::advanceRamp() noexcept {  // audio thread
   return current;
 }
 
+ParamValue CReferenceGainProcessor::advanceRampBy(int32 samples) noexcept {  // audio thread
+  const int32 target = rampPosition + samples;
+  while (rampEnd >= 0 && target >= rampEnd) {
+    rampPosition = rampEnd;
+    rampValue = changes[rampNext++].gain;
+    aimAtNextPoint();
+  }
+  rampValue += rampStep * ParamValue(target - rampPosition);
+  rampPosition = target;
+  return rampValue;
+}
+
+template <class Sample>
+void CReferenceGainProcessor::moveChannels(ProcessData& data, int32 samples) noexcept {  // audio thread
+  for (int32 b = 0; b < data.numInputs; ++b)
+    for (int32 c = 0; c < data.inputs[b].numChannels; ++c) channelsOf<Sample>(data.inputs[b])[c] += samples;
+  for (int32 b = 0; b < data.numOutputs; ++b)
+    for (int32 c = 0; c < data.outputs[b].numChannels; ++c) channelsOf<Sample>(data.outputs[b])[c] += samples;
+}
+
+template <class Sample>
+void CReferenceGainProcessor::processSlice(ProcessData& data, Sample sliceGain) noexcept {  // audio thread
+  Sample** in = channelsOf<Sample>(data.inputs[0]);
+  Sample** out = channelsOf<Sample>(data.outputs[0]);
+  const int channels = std::min(data.inputs[0].numChannels, data.outputs[0].numChannels);
+  for (int c = 0; c < channels; ++c)
+    for (int32 t = 0; t < data.numSamples; ++t) out[c][t] = in[c][t] * sliceGain;
+}
+
+template <class Sample>
+void CReferenceGainProcessor::processSlices(ProcessData& data, int changeCount) noexcept {  // audio thread
+  beginRamp(changeCount);
+  const int32 numSamples = data.numSamples;
+  int32 done = 0;
+  while (done < numSamples) {
+    const int32 slice = std::min(SliceSamples, numSamples - done);
+    data.numSamples = slice;
+    processSlice(data, Sample(advanceRampBy(slice)));
+    moveChannels<Sample>(data, slice);
+    done += slice;
+  }
+  moveChannels<Sample>(data, -done);
+  data.numSamples = numSamples;
+}
+
 template <class Sample>
 void CReferenceGainProcessor::processFrames(ProcessData& data, Sample** in, Sample** out, int channels,
                                             int changeCount) noexcept {  // audio thread
@@ -114,7 +175,12 @@ tresult PLUGIN_API CReferenceGainProcessor::process(ProcessData& data) {  // aud
     AudioBusBuffers& in = data.inputs[0];
     AudioBusBuffers& out = data.outputs[0];
     const int channels = std::min(in.numChannels, out.numChannels);
-    if (form == CForm::Ramped) {
+    if (form == CForm::Sliced) {
+      if (sampleSize == kSample64)
+        processSlices<double>(data, changeCount);
+      else
+        processSlices<float>(data, changeCount);
+    } else if (form == CForm::Ramped) {
       if (sampleSize == kSample64)
         processFrames(data, in.channelBuffers64, out.channelBuffers64, channels, changeCount);
       else

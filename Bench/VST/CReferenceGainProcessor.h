@@ -1,7 +1,8 @@
 #pragma once
 // The benchmarks' reference for the cost of a block: the least a VST3 effect does on its audio
-// thread, a sample-accurate gain, in two forms: one that steps to each change at its offset,
-// and one that follows the queue's points as the line they describe, a gain per sample.
+// thread, a sample-accurate gain, in three forms: one that steps to each change at its offset,
+// one that follows the queue's points as the line they describe, a gain per sample, and one
+// that follows that line a slice of a few samples at a time.
 #include "kadrin-host/CHostOwnedInterface.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -13,16 +14,23 @@ namespace qen {
 /// each point applies from its offset on and a run of samples shares one gain. Ramped, the
 /// points are the corners of a line the gain follows from the block's first sample (the
 /// queue's meaning in VST3): the parameter advances one sample at a time, and each frame's
-/// channels take the gain it gives. Owned by the benchmark that makes it (reference counting
+/// channels take the gain it gives. Sliced, the block is processed in slices of SliceSamples,
+/// as an effect built on the SDK's slicing helper does: before each slice the parameter
+/// advances along the same line by the slice's length and the whole slice takes the gain it
+/// reaches; after it, every channel pointer of every bus moves on by the slice, and all are put
+/// back after the block. Owned by the benchmark that makes it (reference counting
 /// never deletes it); process allocates nothing.
 class CReferenceGainProcessor final : public CHostOwnedInterface<Steinberg::Vst::IAudioProcessor> {
  public:
-  enum class CForm { Stepped, Ramped };
+  enum class CForm { Stepped, Ramped, Sliced };
 
   explicit CReferenceGainProcessor(CForm form = CForm::Stepped) noexcept : form(form) {}
 
   /// The identifier of the gain parameter (normalized 0 to 1 is the gain).
   static constexpr Steinberg::Vst::ParamID GainParameter = 0;
+
+  /// The samples of a slice in the sliced form.
+  static constexpr Steinberg::int32 SliceSamples = 8;
 
   /// The gain the next block starts with.
   Steinberg::Vst::ParamValue getGain() const noexcept { return gain; }
@@ -51,6 +59,12 @@ class CReferenceGainProcessor final : public CHostOwnedInterface<Steinberg::Vst:
   template <class Sample>
   void processChannels(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int channels, int changeCount) noexcept;
   template <class Sample>
+  void processSlices(Steinberg::Vst::ProcessData& data, int changeCount) noexcept;
+  template <class Sample>
+  void processSlice(Steinberg::Vst::ProcessData& data, Sample gain) noexcept;
+  template <class Sample>
+  static void moveChannels(Steinberg::Vst::ProcessData& data, Steinberg::int32 samples) noexcept;
+  template <class Sample>
   void processFrames(Steinberg::Vst::ProcessData& data, Sample** in, Sample** out, int channels, int changeCount) noexcept;
 
   // The ramped form's parameter: its value at the current sample, the step to the next, and
@@ -58,6 +72,8 @@ class CReferenceGainProcessor final : public CHostOwnedInterface<Steinberg::Vst:
   void beginRamp(int changeCount) noexcept;
   void aimAtNextPoint() noexcept;
   Steinberg::Vst::ParamValue advanceRamp() noexcept;
+  /// Moves the line on by samples; the value it reaches.
+  Steinberg::Vst::ParamValue advanceRampBy(Steinberg::int32 samples) noexcept;
   Steinberg::Vst::ParamValue rampValue = 0.0, rampStep = 0.0;
   Steinberg::int32 rampPosition = 0, rampEnd = 0;
   int rampNext = 0, rampCount = 0;

@@ -1,11 +1,13 @@
 // Kadrin's VST3 component beside the reference gain processor, block sizes 32 to 1024, in one
 // run: batches of blocks through Kadrin alternate with batches of blocks through the reference
-// in both its forms, over the same host record and buffers, so all see the same load and the
+// in its three forms, over the same host record and buffers, so all see the same load and the
 // same caches. Kadrin is measured idle (no event sounding), during a noise event and during a
 // beep event; a batch counts only when every block in it was in the wanted state. Each
 // benchmark reports the ratio of Kadrin's time to each reference's: the stepped gain (a run of
-// samples shares one gain, the least such an effect can do) and the ramped gain (a gain per
-// sample along the queue's line, as a sample-accurate effect follows automation).
+// samples shares one gain, the least such an effect can do), the ramped gain (a gain per
+// sample along the queue's line, as a sample-accurate effect follows automation) and the
+// sliced gain (that line followed in slices of 8 samples, as the SDK's sample-accurate gain
+// sample does).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,7 +43,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 /// True when the reference follows a change sample-accurately: a block starting at gain 0.5
-/// with a point of 0.25 halfway, reached there at once (stepped) or along a line (ramped).
+/// with a point of 0.25 halfway, reached there at once (stepped), along a line (ramped) or along
+/// that line at the end of each slice (sliced).
 bool referenceIsSampleAccurate(CReferenceGainProcessor& reference, CReferenceGainProcessor::CForm form,
                                CVST3Instance& instance, int32 frames) {
   CHostParameterChanges change(1, 4);
@@ -56,6 +59,10 @@ bool referenceIsSampleAccurate(CReferenceGainProcessor& reference, CReferenceGai
   for (int32 t = 0; t < frames; ++t) {
     double expected = t < half ? before : 0.25;
     if (form == CReferenceGainProcessor::CForm::Ramped && t < half) expected = before + (0.25 - before) * t / half;
+    if (form == CReferenceGainProcessor::CForm::Sliced) {
+      const int32 sliceEnd = std::min(frames, (t / CReferenceGainProcessor::SliceSamples + 1) * CReferenceGainProcessor::SliceSamples);
+      expected = sliceEnd < half ? before + (0.25 - before) * sliceEnd / half : 0.25;
+    }
     if (std::abs(out[t] - in[t] * expected) > 1e-12) return false;
   }
   return reference.getGain() == 0.25;
@@ -79,13 +86,16 @@ void processBesideReference(benchmark::State& state, CKadrinState wanted) {
   CVST3Instance instance(frames);
   CReferenceGainProcessor stepped(CReferenceGainProcessor::CForm::Stepped);
   CReferenceGainProcessor ramped(CReferenceGainProcessor::CForm::Ramped);
+  CReferenceGainProcessor sliced(CReferenceGainProcessor::CForm::Sliced);
   if (!instance.ready || stepped.setupProcessing(instance.block.getSetup()) != kResultOk ||
-      ramped.setupProcessing(instance.block.getSetup()) != kResultOk) {
+      ramped.setupProcessing(instance.block.getSetup()) != kResultOk ||
+      sliced.setupProcessing(instance.block.getSetup()) != kResultOk) {
     state.SkipWithError("the processors could not be set up");
     return;
   }
   if (!referenceIsSampleAccurate(stepped, CReferenceGainProcessor::CForm::Stepped, instance, frames) ||
-      !referenceIsSampleAccurate(ramped, CReferenceGainProcessor::CForm::Ramped, instance, frames)) {
+      !referenceIsSampleAccurate(ramped, CReferenceGainProcessor::CForm::Ramped, instance, frames) ||
+      !referenceIsSampleAccurate(sliced, CReferenceGainProcessor::CForm::Sliced, instance, frames)) {
     state.SkipWithError("a reference does not follow its gain changes from their offsets");
     return;
   }
@@ -104,7 +114,7 @@ void processBesideReference(benchmark::State& state, CKadrinState wanted) {
   const int32 blocks = batchBlocks(frames);
   // Twenty seconds of audio without a batch in the wanted state means it never comes.
   const long mostBatches = 1 + 20L * 44100 / (long(blocks) * frames);
-  double kadrinSeconds = 0.0, steppedSeconds = 0.0, rampedSeconds = 0.0;
+  double kadrinSeconds = 0.0, steppedSeconds = 0.0, rampedSeconds = 0.0, slicedSeconds = 0.0;
   bool inState = false;
   for (auto _ : state) {
     for (long tried = 0;; ++tried) {
@@ -121,14 +131,17 @@ void processBesideReference(benchmark::State& state, CKadrinState wanted) {
     // The references pay the same check after each block.
     steppedSeconds += timeBatch(stepped, data, out, frames, blocks, false, inState);
     rampedSeconds += timeBatch(ramped, data, out, frames, blocks, false, inState);
+    slicedSeconds += timeBatch(sliced, data, out, frames, blocks, false, inState);
     benchmark::DoNotOptimize(inState);
   }
   const double counted = double(state.iterations()) * blocks;
   state.counters["ratio_to_reference"] = steppedSeconds > 0.0 ? kadrinSeconds / steppedSeconds : 0.0;
   state.counters["ratio_to_ramped_reference"] = rampedSeconds > 0.0 ? kadrinSeconds / rampedSeconds : 0.0;
+  state.counters["ratio_to_sliced_reference"] = slicedSeconds > 0.0 ? kadrinSeconds / slicedSeconds : 0.0;
   state.counters["kadrin_ns"] = 1e9 * kadrinSeconds / counted;
   state.counters["reference_ns"] = 1e9 * steppedSeconds / counted;
   state.counters["ramped_reference_ns"] = 1e9 * rampedSeconds / counted;
+  state.counters["sliced_reference_ns"] = 1e9 * slicedSeconds / counted;
   state.SetItemsProcessed(int64_t(counted) * frames);
 }
 
