@@ -1,10 +1,10 @@
 // The test-signal module over stereo blocks of 512 samples: idle (the blocks passed on by
 // reference), during the hold of a beep and during the fade of a noise event, beside a plain
 // copy of the same buffers measured in the same run. Then beep, noise and mute events, in their
-// fades and their holds, at blocks of 32 to 1024 samples beside a plain gain loop fed and drained
-// in the same way (the work of a gain plug-in in the same place). Last, a fresh module's start
-// (what every change of a test-signal parameter brings into service) and the seeding of its
-// generator beside the published step-by-step seeding.
+// fades and their holds, and idle blocks, at blocks of 32 to 1024 samples beside a plain gain
+// loop fed and drained in the same way (the work of a gain plug-in in the same place). Last, a
+// fresh module's start (what every change of a test-signal parameter brings into service) and
+// the seeding of its generator beside the published step-by-step seeding.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -51,7 +51,8 @@ class CModuleBench {
     module.countdown = INT_MAX;  // the state lasts as long as the benchmark
   }
 
-  void processBlock() { runBlock([this] { module.process(); }); }
+  /// Not inlined, so that a profile counts the blocks by its calls and can collect its cost alone.
+  [[gnu::noinline]] void processBlock() { runBlock([this] { module.process(); }); }
 
   /// The reference: the same blocks through a plain gain loop instead of the module.
   void gainBlock() {
@@ -156,6 +157,10 @@ BENCHMARK(eventBlock)
     ->ArgNames({"block", "signal", "state"})
     ->ArgsProduct({{32, 64, 256, 1024}, {CModKadrinModule::Beep, CModKadrinModule::Noise, CModKadrinModule::Mute},
                    {CModKadrinModule::FadeIn, CModKadrinModule::Hold}});
+BENCHMARK(eventBlock)
+    ->Name("ModKadrin/stereoIdleBlock")
+    ->ArgNames({"block", "signal", "state"})
+    ->ArgsProduct({{32, 64, 256, 1024}, {CModKadrinModule::Noise}, {CModKadrinModule::Idle}});
 BENCHMARK(gainLoop)->Name("ModKadrin/plainGainLoopStereo")->ArgName("block")->Arg(32)->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK(idle)->Name("ModKadrin/stereoIdle");
 BENCHMARK(beepHold)->Name("ModKadrin/stereoBeepHold");

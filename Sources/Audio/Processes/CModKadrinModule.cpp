@@ -243,8 +243,28 @@ bool CModKadrinModule::isChannelReady(int c) const noexcept {
   return record && record->data && outputs[c].data;
 }
 
+void CModKadrinModule::mixHold(int at, int count) noexcept {  // audio thread
+  struct CChannelMix {
+    const double* in;
+    double* out;
+  };
+  CChannelMix mixes[MaxOutputs];
+  int mixCount = 0;
+  for (int c = 0; c < outputCount; ++c)
+    if (isChannelReady(c)) mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at};
+  const double l = level;
+  const auto mixStrip = [&](int done, const double* g, const double*, int n) {
+    for (int k = 0; k < mixCount; ++k) mixHolding(mixes[k].out + done, mixes[k].in + done, g, l, n);
+  };
+  CNoFade none;
+  generate(none, count, mixStrip);
+}
+
 void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
-  const bool fading = state != Hold;
+  if (state == Hold) {
+    mixHold(at, count);
+    return;
+  }
   // The fade is stepped once for every channel whose oscillator is in step with the first; an
   // oscillator out of step (its channel had no block) runs on its own.
   const CDSPModXFade fadeAtStart = fadeCount > 0 ? fades[0] : CDSPModXFade{};
@@ -258,7 +278,7 @@ void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
   int mixCount = 0;
   for (int c = 0; c < outputCount; ++c) {
     if (!isChannelReady(c)) continue;
-    const bool ownFade = fading && c < fadeCount && !isSameFade(fades[c], fadeAtStart);
+    const bool ownFade = c < fadeCount && !isSameFade(fades[c], fadeAtStart);
     mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at, ownFade ? &fades[c] : nullptr, c};
   }
   const double l = level;
@@ -267,9 +287,7 @@ void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
       const CChannelMix& mix = mixes[k];
       double* out = mix.out + done;
       const double* in = mix.in + done;
-      if (!fading) {
-        mixHolding(out, in, g, l, n);
-      } else if (!mix.ownFade) {
+      if (!mix.ownFade) {
         mixFading(out, in, g, s, l, n);
       } else {
         double own[std::max(StripSamples, SilentStripSamples)];
@@ -278,26 +296,15 @@ void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
       }
     }
   };
-  if (!fading) {
-    CNoFade none;
-    generate(none, count, mixStrip);
-    return;
-  }
   CFadeSteps shared{fadeAtStart};
   generate(shared, count, mixStrip);
   for (int k = 0; k < mixCount; ++k)
     if (!mixes[k].ownFade && mixes[k].channel < fadeCount) fades[mixes[k].channel] = shared.fade;
 }
 
-void CModKadrinModule::process() noexcept {  // audio thread
+void CModKadrinModule::processEventBlock() noexcept {  // audio thread
   const int length = blockLength;
   const int channels = outputCount;
-  isAwaitingStart = false;
-  if (state == Idle && countdown > length) {
-    for (int c = 0; c < channels; ++c) forwardBlock(c, *inputs[c]);
-    countdown -= length;
-    return;
-  }
   for (int c = 0; c < channels; ++c) outputs[c].data = blockManager->alloc(length * int(sizeof(double)));
 
   int offset = 0;

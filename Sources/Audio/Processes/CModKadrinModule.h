@@ -56,8 +56,17 @@ class CModKadrinModule : public CAudioModule {
 
   /// Processes blockLength samples (at least one): idle blocks that do not end the countdown
   /// are forwarded by reference; other blocks get fresh blocks, processed in segments at
-  /// every change of state.
-  void process() noexcept;  // audio thread
+  /// every change of state. Inline, so that the idle block, most blocks of the plug-in's
+  /// life, costs the terminal one comparison and the hand-off of its inputs.
+  void process() noexcept {  // audio thread
+    isAwaitingStart = false;
+    if (state == Idle && countdown > blockLength) {
+      for (int c = 0; c < outputCount; ++c) forwardBlock(c, *inputs[c]);
+      countdown -= blockLength;
+      return;
+    }
+    processEventBlock();
+  }
   /// Enters the fade-in (true) or fade-out (false) state for R(0.03·fs) samples (at least one)
   /// and starts every channel's fade oscillator.
   void setStateFade(bool fadeIn) noexcept;  // audio thread
@@ -110,9 +119,13 @@ class CModKadrinModule : public CAudioModule {
   void generate(Fade& fade, int count, MixStrip& mixStrip) noexcept;  // audio thread
   // True when channel c has an input block and an output block.
   bool isChannelReady(int c) const noexcept;
+  // A block that is not idle all through, or whose end ends the idle countdown.
+  void processEventBlock() noexcept;  // audio thread
   // Generates count samples of the current state from sample at on and mixes every ready
   // channel with them.
   void mixEvent(int at, int count) noexcept;  // audio thread
+  // mixEvent during the hold: no fade to step, share or hand back.
+  void mixHold(int at, int count) noexcept;  // audio thread
 };
 
 }  // namespace qen
