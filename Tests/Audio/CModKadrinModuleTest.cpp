@@ -371,6 +371,41 @@ TEST(CModKadrinModule, EveryEventSampleEqualsItsSampleBySampleDefinitionExactly)
   }
 }
 
+TEST(CModKadrinModule, IdleBlocksArePassedOnUntilTheBlockWhereTheEventStartsToTheSample) {
+  // An idle block is passed on by reference only while the countdown outlasts it: the event's
+  // first sample (still the input, the fade standing at its start) may be the last of a block,
+  // the first of the block after an idle one, or anywhere after several idle blocks, and every
+  // sample from there on is exact.
+  constexpr double Rate = 44100.0;
+  for (int signal : {Module::Beep, Module::Noise, Module::Mute}) {
+    for (int block : {32, 37}) {
+      for (int lead : {block - 1, block, block + 1, 2 * block - 1, 2 * block, 3 * block + 5}) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal << ", block " << block << ", lead " << lead);
+        CEventRig rig(2, Rate, 41, signal, 3000.0, lead, 4242);
+        CEventBySample event(signal, 3000.0, Rate, 4242);
+        const int from = rig.now, end = from + lead + 2 * event.fade + event.hold + block;
+        double l = 0.0;
+        while (rig.now < end) {
+          const int start = rig.now;
+          rig.run(block, music);
+          // The block whose end ends the countdown starts the event, so it is not passed on.
+          const bool idleThrough = start + block < from + lead || start >= from + lead + 2 * event.fade + event.hold;
+          EXPECT_EQ(rig.forwarded[0], idleThrough) << "block at " << start;
+          if (start <= from + lead && rig.now > from + lead) l = rig.module.level;
+          for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < block; ++i) {
+              const int n = start + i - from - lead;
+              const double in = music(c, start + i);
+              const double expected = n >= 0 && n < 2 * event.fade + event.hold ? event.output(n, in, l) : in;
+              ASSERT_EQ(rig.out[std::size_t(c)][std::size_t(i)], expected) << "channel " << c << ", event sample " << n;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CModKadrinModule, AChannelWithoutABlockInAFadeResumesItsFadeWhereItStopped) {
   // Channel 1 has no input block for one block of the fade-in: its fade oscillator waits
   // meanwhile, so from then on it runs that block's length behind the others, whose samples

@@ -236,6 +236,37 @@ TEST(KadrinRender, AChangeAtTheStartOfTheFirstBlockRestartsThePeriod) {
   }
 }
 
+// A change inside an idle host block, which the host block is cut at, restarts the period at
+// its own frame: the fresh instance's event starts one period after it and shows a frame later,
+// whether that start is the last frame of a block, the first of a block after idle ones, or
+// inside a block cut by the change (block 37). Idle blocks are passed on without the event's
+// work, which must not move the start by a frame.
+TEST(KadrinRender, AChangeInsideAnIdleBlockRestartsThePeriodAtItsFrame) {
+  struct Row {
+    Steinberg::int32 blockSize;
+    long long changeAt;
+  };
+  // At 32: 20027 + 44100 is the last frame of a block, 20028 + 44100 the first of the next one;
+  // at 37: 19983 + 44100 is the last frame of a block.
+  const Row rows[] = {{32, 20027}, {32, 20028}, {37, 19983}, {37, 20000}};
+  // Every crossfade ends before the outgoing instance's first event would start, and the one
+  // event that follows fits in the render.
+  static_assert(20028 + Crossfade < FirstEvent - 1 && 20028 + 44100 + EventLength < RenderLength);
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "block " << row.blockSize << ", change at " << row.changeAt);
+    ASSERT_NE(row.changeAt % row.blockSize, 0) << "inside a block";
+    CHostedPlugin plugin;
+    openExact(plugin, module, "Beep");
+    const ParamID id = idOf(plugin, "Freq");
+    const Channels output = render(plugin, kSample64, row.blockSize, {{row.changeAt, id, normalisedOf(plugin, id, "1000")}});
+    // Both instances pass the input on during the crossfade, which the mix gives back within
+    // rounding.
+    EXPECT_EQ(eventStarts(output, input(), 1e-12), (std::vector<long long>{row.changeAt + 44100 + 1}));
+  }
+}
+
 // Checks that output follows before up to frame from, crossfades from before (the output
 // without the change) to after over Crossfade frames from there on, and is after exactly past
 // it, up to frame until.
