@@ -371,32 +371,37 @@ TEST(CModKadrinModule, EveryEventSampleEqualsItsSampleBySampleDefinitionExactly)
   }
 }
 
-TEST(CModKadrinModule, IdleBlocksArePassedOnUntilTheBlockWhereTheEventStartsToTheSample) {
-  // An idle block is passed on by reference only while the countdown outlasts it: the event's
-  // first sample (still the input, the fade standing at its start) may be the last of a block,
-  // the first of the block after an idle one, or anywhere after several idle blocks, and every
-  // sample from there on is exact.
+TEST(CModKadrinModule, IdleAndHoldBlocksTakeTheirShortWayOnlyWhileTheirStateOutlastsThem) {
+  // An idle block is passed on by reference, and a block within the hold mixed without the
+  // segments, only while the countdown outlasts it. The event's first sample (still the input,
+  // the fade standing at its start) may be the last of a block, the first of the block after an
+  // idle one, or anywhere after several idle blocks; the fade-in or the hold may end with a
+  // block's last sample. Every sample from there on is exact.
   constexpr double Rate = 44100.0;
   for (int signal : {Module::Beep, Module::Noise, Module::Mute}) {
     for (int block : {32, 37}) {
-      for (int lead : {block - 1, block, block + 1, 2 * block - 1, 2 * block, 3 * block + 5}) {
+      CEventBySample event(signal, 3000.0, Rate, 4242);
+      const int fadeInEndsBlock = (block - event.fade % block) % block + block;
+      const int holdEndsBlock = (block - (event.fade + event.hold) % block) % block + block;
+      for (int lead : {block - 1, block, block + 1, 2 * block - 1, 2 * block, 3 * block + 5, fadeInEndsBlock,
+                       holdEndsBlock}) {
         SCOPED_TRACE(testing::Message() << "signal " << signal << ", block " << block << ", lead " << lead);
         CEventRig rig(2, Rate, 41, signal, 3000.0, lead, 4242);
-        CEventBySample event(signal, 3000.0, Rate, 4242);
-        const int from = rig.now, end = from + lead + 2 * event.fade + event.hold + block;
+        CEventBySample exact(signal, 3000.0, Rate, 4242);
+        const int from = rig.now, end = from + lead + 2 * exact.fade + exact.hold + block;
         double l = 0.0;
         while (rig.now < end) {
           const int start = rig.now;
           rig.run(block, music);
           // The block whose end ends the countdown starts the event, so it is not passed on.
-          const bool idleThrough = start + block < from + lead || start >= from + lead + 2 * event.fade + event.hold;
+          const bool idleThrough = start + block < from + lead || start >= from + lead + 2 * exact.fade + exact.hold;
           EXPECT_EQ(rig.forwarded[0], idleThrough) << "block at " << start;
           if (start <= from + lead && rig.now > from + lead) l = rig.module.level;
           for (int c = 0; c < 2; ++c) {
             for (int i = 0; i < block; ++i) {
               const int n = start + i - from - lead;
               const double in = music(c, start + i);
-              const double expected = n >= 0 && n < 2 * event.fade + event.hold ? event.output(n, in, l) : in;
+              const double expected = n >= 0 && n < 2 * exact.fade + exact.hold ? exact.output(n, in, l) : in;
               ASSERT_EQ(rig.out[std::size_t(c)][std::size_t(i)], expected) << "channel " << c << ", event sample " << n;
             }
           }

@@ -306,6 +306,13 @@ void CModKadrinModule::processEventBlock() noexcept {  // audio thread
   const int length = blockLength;
   const int channels = outputCount;
   for (int c = 0; c < channels; ++c) outputs[c].data = blockManager->alloc(length * int(sizeof(double)));
+  // Most event blocks lie within the hold: one segment, straight to its mix, which starts the
+  // signal's recursion, the block's critical path, as early as it can.
+  if (state == Hold && countdown > length) {
+    countdown -= length;
+    mixHold(0, length);
+    return;
+  }
 
   int offset = 0;
   int remaining = length;
