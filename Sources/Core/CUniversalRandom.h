@@ -51,21 +51,13 @@ class CUniversalRandom::CDraws {
            double(cmi) == generator->cm * Scale;
   }
   /// The next draw, in [0, 1).
-  double next() noexcept {
-    // The state holds whole multiples of 2^-24 below 1, so every step is exact: the arithmetic
-    // sequence can run in integers and the wraps become selects instead of branches that the
-    // random table would mispredict half of the time.
-    double x = u[i] - u[j];
-    x += x <= 0.0 ? 1.0 : 0.0;
-    u[i] = x;
-    i = i == 1 ? 97 : i - 1;
-    j = j == 1 ? 97 : j - 1;
-    ci -= cdi;
-    ci += ci < 0 ? cmi : 0;
-    x -= double(ci) / Scale;
-    x += x < 0.0 ? 1.0 : 0.0;
-    return x;
-  }
+  double next() noexcept { return step<true>(); }
+  /// True when neither table index wraps during the next count draws, which nextWrapFree() may
+  /// then give.
+  bool isWrapFree(int count) const noexcept { return i > count && j > count; }
+  /// next() for a draw that isWrapFree announced: the indices move on without the checks of
+  /// their wraps, a quarter of a draw's work.
+  double nextWrapFree() noexcept { return step<false>(); }
   /// Stores the position reached into the generator.
   void finish() noexcept {
     generator->i97 = i;
@@ -74,6 +66,28 @@ class CUniversalRandom::CDraws {
   }
 
  private:
+  template <bool Wrap>
+  double step() noexcept {
+    // The state holds whole multiples of 2^-24 below 1, so every step is exact: the arithmetic
+    // sequence can run in integers and the wraps become selects instead of branches that the
+    // random table would mispredict half of the time.
+    double x = u[i] - u[j];
+    x += x <= 0.0 ? 1.0 : 0.0;
+    u[i] = x;
+    if constexpr (Wrap) {
+      i = i == 1 ? 97 : i - 1;
+      j = j == 1 ? 97 : j - 1;
+    } else {
+      --i;
+      --j;
+    }
+    ci -= cdi;
+    ci += ci < 0 ? cmi : 0;
+    x -= double(ci) / Scale;
+    x += x < 0.0 ? 1.0 : 0.0;
+    return x;
+  }
+
   static constexpr double Scale = 16777216.0;
   static std::int32_t whole(double v) noexcept { return std::int32_t(v * Scale); }
 

@@ -1,5 +1,6 @@
 // The universal random number generator: its published check values and seeding, the seed
-// pair, the fall-back seed and the range of its draws.
+// pair, the fall-back seed, the range of its draws, and its runs of draws with and without the
+// checks of the table's wraps.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -135,6 +136,34 @@ TEST(CUniversalRandom, ARunEqualsTheDrawsOneByOne) {
   double run[200];
   fill(filled, run, 200);
   for (int i = 0; i < 200; ++i) ASSERT_EQ(run[i], single.next()) << "draw " << i;
+}
+
+TEST(CUniversalRandom, WrapFreeDrawsEqualTheDrawsOneByOneWhereverTheyAreAllowed) {
+  // From every position of the table's wrap, strips of several lengths: where isWrapFree
+  // allows them, the draws without the wrap checks and the position they leave are those of
+  // next(); a strip of 16 is allowed from most positions.
+  for (std::int32_t seed : {1, 4242}) {
+    CUniversalRandom walker;
+    walker.init(seed);
+    int allowed16 = 0;
+    for (int position = 0; position < 2 * 97; ++position, walker.next()) {
+      for (int count : {1, 2, 16, 40, 96}) {
+        CUniversalRandom wrapFree = walker, single = walker;
+        CUniversalRandom::CDraws draws(wrapFree);
+        ASSERT_TRUE(draws.isExact());
+        if (!draws.isWrapFree(count)) continue;
+        if (count == 16) ++allowed16;
+        for (int n = 0; n < count; ++n)
+          ASSERT_EQ(draws.nextWrapFree(), single.next()) << "seed " << seed << ", position " << position << ", strip " << count;
+        draws.finish();
+        ASSERT_EQ(wrapFree.i97, single.i97) << "position " << position << ", strip " << count;
+        ASSERT_EQ(wrapFree.j97, single.j97) << "position " << position << ", strip " << count;
+        ASSERT_EQ(wrapFree.c, single.c);
+        for (int n = 1; n <= 97; ++n) ASSERT_EQ(wrapFree.u[n], single.u[n]);
+      }
+    }
+    EXPECT_GE(allowed16, 2 * 97 / 2) << "seed " << seed;
+  }
 }
 
 }  // namespace

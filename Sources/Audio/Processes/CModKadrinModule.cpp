@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -129,6 +131,23 @@ struct CNoiseSignal {
   }
 };
 
+// The noise of an exact generator: about two strips of three lie between the wraps of the
+// table's indices and draw without their checks.
+struct CWrapFreeNoiseSignal : CNoiseSignal<CUniversalRandom::CDraws> {
+  bool isWrapFree(int count) const noexcept { return draw.isWrapFree(count); }
+  double nextWrapFree() noexcept {
+    y += a * ((draw.nextWrapFree() - 0.5) * amplitude - y);
+    return y;
+  }
+};
+
+// True for a signal whose strips may run without the wrap checks (CWrapFreeNoiseSignal).
+template <class Signal, class = void>
+struct HasWrapFreeStrips : std::false_type {};
+template <class Signal>
+struct HasWrapFreeStrips<Signal, std::void_t<decltype(std::declval<Signal&>().nextWrapFree())>>
+    : std::true_type {};
+
 // Generates nothing: its strips are the zeros of SilentStrip, so that no store of zeros (which
 // the compiler makes a string store, slow to start) comes before each strip's mix.
 struct CSilentSignal {
@@ -168,9 +187,21 @@ inline void runStrips(Signal& signalState, Fade& fadeState, int count, MixStrip&
   }
   for (int done = 0; done < count;) {
     const int n = std::min(Strip, count - done);
-    for (int i = 0; i < n; ++i) {
-      if constexpr (!Signal::IsSilent) g[i] = signal();
-      fade.step(s, i);
+    bool stepped = false;
+    if constexpr (HasWrapFreeStrips<Signal>::value) {
+      if (signal.isWrapFree(n)) {
+        for (int i = 0; i < n; ++i) {
+          g[i] = signal.nextWrapFree();
+          fade.step(s, i);
+        }
+        stepped = true;
+      }
+    }
+    if (!stepped) {
+      for (int i = 0; i < n; ++i) {
+        if constexpr (!Signal::IsSilent) g[i] = signal();
+        fade.step(s, i);
+      }
     }
     mixStrip(done, strip, static_cast<const double*>(s), n);
     done += n;
@@ -218,7 +249,7 @@ void CModKadrinModule::generate(Fade& fade, int count, MixStrip& mixStrip) noexc
   } else if (signalType == Noise) {
     const CUniversalRandom::CDraws draws(noiseGenerator);
     if (draws.isExact()) {
-      CNoiseSignal<CUniversalRandom::CDraws> noise{draws, smoothY, smoothA, noiseAmplitude};
+      CWrapFreeNoiseSignal noise{{draws, smoothY, smoothA, noiseAmplitude}};
       runStrips<StripSamples>(noise, fade, count, mixStrip);
       noise.draw.finish();
       smoothY = noise.y;
