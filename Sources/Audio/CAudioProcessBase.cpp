@@ -51,7 +51,7 @@ CAudioProcessBase::CAudioProcessBase() {
   (void)portDataList.allocinit(1);
   portDataList[0] = nullptr;
   (void)routeDataList.allocinit(1);
-  routeDataList[0] = CInputRouteDataObj{nullptr, nullptr, 0};
+  routeDataList[0] = CInputRouteDataObj{nullptr, nullptr, 0, false};
   (void)delayers.allocinit(1);
   delayers[0] = nullptr;
   port0 = getInputPort(0);
@@ -328,10 +328,11 @@ void CAudioProcessBase::updatePortDataObjsList() {
 void CAudioProcessBase::updateInputRouteDataObjs() {
   const bool complete = rebuildFlatList(
       routeDataList, inputPorts, [](CInputPort& port) { return port.routes.getItemCount(); },
-      [](CInputPort& port, int i) {
-        return CInputRouteDataObj{port.routes[i].portData, port.blockPtrs, port.slotCount};
+      [this](CInputPort& port, int i) {
+        const bool last = i == port.routes.getItemCount() - 1;
+        return CInputRouteDataObj{port.routes[i].portData, port.blockPtrs, port.slotCount, routesTakeInputs && last};
       },
-      CInputRouteDataObj{nullptr, nullptr, 0});
+      CInputRouteDataObj{nullptr, nullptr, 0, false});
   if (!complete) logLine("Unable to allocate memory for the list of input routes; the list is cut short.");
 }
 

@@ -102,11 +102,14 @@ class CAudioProcessBase : public CCheckedObject {
     std::int32_t layoutCounter = 0;
   };
 
-  /// One entry of the flat route list walked every block.
+  /// One entry of the flat route list walked every block. takesReferences: the route is the
+  /// last of its port in a process whose routes take its inputs (see routesTakeInputs); it
+  /// moves the port's references on instead of adding one.
   struct CInputRouteDataObj {
     CAudioProcessPortData* portData;
     CAudioBlock** blockPtrs;
     std::int32_t count;
+    bool takesReferences;
   };
 
   /// One more flag word of a registered parameter, owned by whoever registered it.
@@ -355,6 +358,10 @@ class CAudioProcessBase : public CCheckedObject {
 
   /// True when the process writes its own output blocks; composites set it false.
   bool hasOwnOutput = true;
+  /// Set by a composite that reads none of its input blocks and releases them right after
+  /// acquireInputData: the last route of each port then hands the port's references on, and
+  /// the release finds nothing left of what was routed. Set before the first configuration.
+  bool routesTakeInputs = false;
   /// Parameter change events delivered to the process and not yet applied.
   CAudioEventList events;
   /// Received or internal events wait; every subscription hands its address to the
