@@ -475,6 +475,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioBlockCounter blockCounter;
   /// The visualisation viewer changes taken at the start of each processing call.
   CPtrKeeper<CAudioVizCollector::CAttachmentList*> vizAttachments;
+  /// The environment's count of changes under lock that the last block took (audio thread);
+  /// none seen yet, so the first block looks.
+  std::uint32_t lockedChangesSeen = ~std::uint32_t(0);
 
   // --- window size and identity ---
   std::int32_t windowWidth = 0;

@@ -3,6 +3,7 @@
 // output copied back, and the host notifications that change how blocks are processed.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Audio/CAudioEnv.h"
@@ -153,14 +154,22 @@ void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio
 }
 
 void CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audio thread
+  if (first)
+    audioEnv->blockEndTime.store(audioEnv->timePosition.load(std::memory_order_relaxed) +
+                                     length / audioEnv->sampleRate.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
+  // Nothing was left under the lock since the last look, and no visualisation slots or
+  // viewer changes wait: no pending events to take, the visualisation rate unchanged.
+  const bool vizSlotWork = first && vizCollector && (vizCollector->getSlotManager() || vizAttachments);
+  if (!vizSlotWork && audioEnv->lockedChanges.load(std::memory_order_acquire) == lockedChangesSeen) return;
   CPtrKeeper<CAudioEventList*> list;
   bool slotsChanged = false;
   bool vizWork = false;
   {
     CSyncKeeperSpin lock(&audioEnv->lock);
     if (first) {
-      audioEnv->blockEndTime = audioEnv->timePosition.load(std::memory_order_relaxed) +
-                               length / audioEnv->sampleRate.load(std::memory_order_relaxed);
+      // A later sub-block leaves the count for the next block's first, which takes the rate.
+      lockedChangesSeen = audioEnv->lockedChanges.load(std::memory_order_relaxed);
       audioEnv->vizRate = audioEnv->vizRateRequested;
       vizWork = vizCollector && vizCollector->hasAttachmentWork(vizAttachments);
       if (vizWork) vizCollector->acquireLatestAttachments(vizAttachments, slotsChanged);
@@ -214,30 +223,32 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept { 
   void* const interleavedBuffer = outputs && outputInterleaved ? outputs[0] : nullptr;
   if (outputs && (!outputInterleaved || interleavedBuffer)) {
     const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
-    int written[MaxOutputChannels] = {};
+    // The slots of a port have distinct channel ids, so each channel gets at most one block;
+    // what it does not cover, and every channel without one, is silence.
+    const int n = std::min(output.getBlockLength(), length);
+    const std::uint32_t everyChannel = m == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
+    std::uint32_t delivered = 0;
     const CAudioProcessBase::CInputPort* port = output.getPort0();
-    const int available = output.getBlockLength();
     for (int j = 0; port && j < port->slotCount; ++j) {
       const int c = port->slots[j].channelId;
       const double* data = port->blockPtrs[j]->data;
       if (c < 0 || c >= m || !data) continue;
-      const int n = std::min(available, length - written[c]);
-      const int start = offset + written[c];
+      delivered |= std::uint32_t(1) << c;
       if (interleavedBuffer) {
-        for (int k = 0; k < n; ++k) writeSample(interleavedBuffer, std::int64_t(start + k) * m + c, outputIs64, data[k]);
-      } else if (outputs[c]) {
-        writeSamples(outputs[c], start, outputIs64, data, n);
-      }
-      written[c] += std::max(n, 0);
-    }
-    // What the graph did not deliver is silence.
-    for (int c = 0; c < m; ++c) {
-      if (written[c] >= length) continue;
-      if (interleavedBuffer) {
-        for (int k = written[c]; k < length; ++k)
+        for (int k = 0; k < n; ++k) writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, data[k]);
+        for (int k = std::max(n, 0); k < length; ++k)
           writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);
       } else if (outputs[c]) {
-        writeSilence(outputs[c], offset + written[c], outputIs64, length - written[c]);
+        writeSamples(outputs[c], offset, outputIs64, data, n);
+        if (n < length) writeSilence(outputs[c], offset + std::max(n, 0), outputIs64, length - std::max(n, 0));
+      }
+    }
+    for (int c = 0; delivered != everyChannel && c < m; ++c) {
+      if ((delivered >> c) & 1) continue;
+      if (interleavedBuffer) {
+        for (int k = 0; k < length; ++k) writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);
+      } else if (outputs[c]) {
+        writeSilence(outputs[c], offset, outputIs64, length);
       }
     }
   }
