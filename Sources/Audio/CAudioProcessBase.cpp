@@ -189,6 +189,7 @@ void CAudioProcessBase::forgetDelayersOf(const CAudioProcessPortData& portData) 
     if (!owned) *kept++ = *d;
   }
   *kept = nullptr;
+  noteListedInputWork();
 }
 
 void CAudioProcessBase::attachDownlink(CAudioProcessBase* target, int port, int page) {
@@ -334,6 +335,7 @@ void CAudioProcessBase::updateInputRouteDataObjs() {
       },
       CInputRouteDataObj{nullptr, nullptr, 0, false});
   if (!complete) logLine("Unable to allocate memory for the list of input routes; the list is cut short.");
+  noteListedInputWork();
 }
 
 void CAudioProcessBase::findDataPtr(CAudioBlock**& out, int port, int channelId, int group) noexcept {

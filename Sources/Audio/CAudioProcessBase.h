@@ -246,9 +246,7 @@ class CAudioProcessBase : public CCheckedObject {
   void acquireInputData() noexcept {  // audio thread
     const CAudioProcessPortData* first = portDataList[0];
     blockLength = first ? first->blockLength : 0;
-    const bool work = configCounter > 0 || eventsPending || *delayers.getData() || combinedSlots ||
-                      routeDataList.getData()->portData;
-    if (work) acquireInputWork();
+    if (configCounter > 0 || eventsPending || hasListedInputWork) acquireInputWork();
   }
   /// Releases the block's input references: every combined slot's block, then every channel's
   /// block of every port data object. Inline: every process ends every block with it.
@@ -420,6 +418,13 @@ class CAudioProcessBase : public CCheckedObject {
   CBuffer<CInputRouteDataObj, 48> routeDataList;
   /// Every latency delayer, null-terminated.
   CBuffer<CAudioProcessPortDataDelayer*, 48> delayers;
+  /// Some delayer, combined slot or route is listed: every block has input work beyond its
+  /// length. Renewed by noteListedInputWork whenever one of those lists changes.
+  bool hasListedInputWork = false;
+  /// Renews hasListedInputWork from the delayer, combined slot and route lists.
+  void noteListedInputWork() noexcept {
+    hasListedInputWork = *delayers.getData() || combinedSlots || routeDataList.getData()->portData;
+  }
 
  private:
   // acquireInputData past the block length: reconfiguration, events, delayers, combining and

@@ -129,6 +129,7 @@ bool CAudioProcessBase::updateInputConfig() {
   if (routesConfigured) updateInputRouteDataObjs();
 
   updateDelayers(rateChanged);
+  noteListedInputWork();
   return rateChanged || latencyChanged || changed;
 }
 
@@ -228,6 +229,7 @@ void CAudioProcessBase::updateDelayers(bool recreate) {
     feed.delayers.setItemCount(used);
   }
   delayers[listed] = nullptr;
+  noteListedInputWork();
 }
 
 CAudioProcessPortDataDelayer* CAudioProcessBase::newDelayer() const {

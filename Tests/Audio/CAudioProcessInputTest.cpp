@@ -417,6 +417,32 @@ TEST_F(CAudioProcessInput, RoutesThatTakeTheInputsHandThePortsReferenceOnWithThe
   composite.disconnect();
 }
 
+TEST_F(CAudioProcessInput, ARouteAddedOrRemovedBetweenBlocksCountsFromTheNextBlock) {
+  // A configured composite whose blocks had nothing to forward gets a route and loses it
+  // again, without a reconfiguration of its own inputs.
+  CTestComposite composite(manager);
+  CTestProcess target(manager);
+  composite.children = {&target};
+  CTestFeed feed(composite, 0, manager);
+  feed.configure(44100.0, {channel(0)});
+  const auto block = [&](int n) {
+    feed.write(BlockLength, [](int id, int t) { return feedSignal(1, id, t); });
+    composite.process();  // runs the target
+    return n * BlockLength + 10;
+  };
+  block(0);
+  EXPECT_EQ(composite.listedRoutes(), 0);
+  composite.addInputRoute(0, &target, 0);
+  const int t = block(1);
+  ASSERT_EQ(target.received[0].size(), std::size_t(BlockLength));
+  EXPECT_EQ(target.received[0][10], feedSignal(1, 0, t));
+  composite.removeInputRoute(0, &target, 0);
+  block(2);
+  EXPECT_EQ(target.received[0].size(), std::size_t(BlockLength));
+  EXPECT_EQ(manager->peekFree(0), feed.written[0]) << "the block went back";
+  composite.disconnect();
+}
+
 TEST_F(CAudioProcessInput, ACompositeWithoutChildOutputsPassesPort0ToItsDownlinks) {
   CTestComposite composite(manager);
   CTestProcess target(manager);
