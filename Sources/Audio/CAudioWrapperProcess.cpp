@@ -56,6 +56,47 @@ inline void writeSilence(void* buffer, std::int64_t start, bool is64, int n) noe
   std::memset(static_cast<char*>(buffer) + std::size_t(start) * size, 0, std::size_t(n) * size);
 }
 
+// Fills block with length samples of one host channel from sample offset on, in any format
+// but non-interleaved 64-bit samples (which the caller copies itself): silence without a
+// buffer, else channel `channel` of `interleavedChannels` interleaved channels, or, with
+// interleavedChannels 0, the channel's own buffer of 32-bit samples. Kept out of line, so that
+// the common copy pays nothing for the other formats.
+[[gnu::noinline]] void readHostChannel(double* block, const void* source, int length, int offset, int interleavedChannels,
+                                       int channel, bool is64) noexcept {
+  if (!source) {
+    std::memset(block, 0, std::size_t(length) * sizeof(double));
+  } else if (interleavedChannels > 0) {
+    for (int j = 0; j < length; ++j)
+      block[j] = readSample(source, std::int64_t(offset + j) * interleavedChannels + channel, is64);
+  } else if (is64) {
+    std::memcpy(block, static_cast<const double*>(source) + offset, std::size_t(length) * sizeof(double));
+  } else {
+    const float* samples = static_cast<const float*>(source) + offset;
+    for (int j = 0; j < length; ++j) block[j] = samples[j];
+  }
+}
+
+// Writes what port delivered (at most `available` samples a channel) into length frames of
+// an interleaved host buffer of m channels from frame offset on; the rest is silence. Kept out
+// of line, like readHostChannel.
+[[gnu::noinline]] void writeInterleavedOutput(const CAudioProcessBase::CInputPort* port, int available, void* buffer,
+                                              int m, bool is64, int offset, int length) noexcept {
+  const int n = std::min(available, length);
+  std::uint32_t delivered = 0;
+  for (int j = 0; port && j < port->slotCount; ++j) {
+    const int c = port->slots[j].channelId;
+    const double* data = port->blockPtrs[j]->data;
+    if (c < 0 || c >= m || !data) continue;
+    delivered |= std::uint32_t(1) << c;
+    for (int k = 0; k < n; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, data[k]);
+    for (int k = std::max(n, 0); k < length; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, 0.0);
+  }
+  for (int c = 0; c < m; ++c) {
+    if ((delivered >> c) & 1) continue;
+    for (int k = 0; k < length; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, 0.0);
+  }
+}
+
 }  // namespace
 
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
@@ -198,16 +239,10 @@ void CAudioWrapper::addInPortData(void** buffers, int length, int offset, bool i
     const dspblk block = blockManager->alloc(length * int(sizeof(double)));
     if (!block) continue;
     const void* source = buffers ? buffers[interleaved ? 0 : i] : nullptr;
-    if (!source) {
-      std::memset(block, 0, std::size_t(length) * sizeof(double));
-    } else if (interleaved) {
-      for (int j = 0; j < length; ++j) block[j] = readSample(source, std::int64_t(offset + j) * channelCount + i, is64);
-    } else if (is64) {
+    if (source && is64 && !interleaved)
       std::memcpy(block, static_cast<const double*>(source) + offset, std::size_t(length) * sizeof(double));
-    } else {
-      const float* samples = static_cast<const float*>(source) + offset;
-      for (int j = 0; j < length; ++j) block[j] = samples[j];
-    }
+    else
+      readHostChannel(block, source, length, offset, interleaved ? channelCount : 0, i, is64);
     if (record->data) CDSPBlockManager::release(record->data);
     record->data = block;
   }
@@ -218,39 +253,28 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept { 
   mainProcess->process();
   CModOutput& output = *outputModule;
   output.acquireInputData();
-  const bool outputIs64 = output.isDoubleSamples;
-  const bool outputInterleaved = output.isInterleaved;
-  void* const interleavedBuffer = outputs && outputInterleaved ? outputs[0] : nullptr;
-  if (outputs && (!outputInterleaved || interleavedBuffer)) {
-    const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
+  const CAudioProcessBase::CInputPort* port = output.getPort0();
+  const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
+  if (outputs && output.isInterleaved) {
+    if (outputs[0]) writeInterleavedOutput(port, output.getBlockLength(), outputs[0], m, output.isDoubleSamples, offset, length);
+  } else if (outputs) {
+    const bool is64 = output.isDoubleSamples;
     // The slots of a port have distinct channel ids, so each channel gets at most one block;
     // what it does not cover, and every channel without one, is silence.
     const int n = std::min(output.getBlockLength(), length);
     const std::uint32_t everyChannel = m == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
     std::uint32_t delivered = 0;
-    const CAudioProcessBase::CInputPort* port = output.getPort0();
     for (int j = 0; port && j < port->slotCount; ++j) {
       const int c = port->slots[j].channelId;
       const double* data = port->blockPtrs[j]->data;
       if (c < 0 || c >= m || !data) continue;
       delivered |= std::uint32_t(1) << c;
-      if (interleavedBuffer) {
-        for (int k = 0; k < n; ++k) writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, data[k]);
-        for (int k = std::max(n, 0); k < length; ++k)
-          writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);
-      } else if (outputs[c]) {
-        writeSamples(outputs[c], offset, outputIs64, data, n);
-        if (n < length) writeSilence(outputs[c], offset + std::max(n, 0), outputIs64, length - std::max(n, 0));
-      }
+      if (!outputs[c]) continue;
+      writeSamples(outputs[c], offset, is64, data, n);
+      if (n < length) writeSilence(outputs[c], offset + std::max(n, 0), is64, length - std::max(n, 0));
     }
-    for (int c = 0; delivered != everyChannel && c < m; ++c) {
-      if ((delivered >> c) & 1) continue;
-      if (interleavedBuffer) {
-        for (int k = 0; k < length; ++k) writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);
-      } else if (outputs[c]) {
-        writeSilence(outputs[c], offset, outputIs64, length);
-      }
-    }
+    for (int c = 0; delivered != everyChannel && c < m; ++c)
+      if (!((delivered >> c) & 1) && outputs[c]) writeSilence(outputs[c], offset, is64, length);
   }
   output.closeInputData();
 }
