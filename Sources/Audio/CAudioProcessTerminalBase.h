@@ -24,8 +24,9 @@ namespace qen {
 /// reused, so rebuilds allocate nothing once the stack holds enough. The concrete terminal
 /// supplies the module type (allocateModule) and its process() runs, each block:
 /// acquireInputData, every module of the process sequence, processCrossfades,
-/// sendModuleOutputs, closeInputData. update, clear and the block work run on the audio thread
-/// and take no lock.
+/// sendModuleOutputs, closeInputData; while every module only forwards its inputs
+/// (getIsPassingInputs), passInputs takes the place of the modules and their outputs. update,
+/// clear and the block work run on the audio thread and take no lock.
 class CAudioProcessTerminalBase : public CAudioProcessBase {
  public:
   /// The most outputs over all modules (the size of outputBlocks).
