@@ -76,21 +76,32 @@ inline void writeSilence(void* buffer, std::int64_t start, bool is64, int n) noe
   }
 }
 
-// Writes what port delivered (at most `available` samples a channel) into length frames of
-// an interleaved host buffer of m channels from frame offset on; the rest is silence. Kept out
-// of line, like readHostChannel.
-[[gnu::noinline]] void writeInterleavedOutput(const CAudioProcessBase::CInputPort* port, int available, void* buffer,
-                                              int m, bool is64, int offset, int length) noexcept {
-  const int n = std::min(available, length);
+// Calls f(c, data) for every slot of port that holds a block of an output channel c below m,
+// and gives the mask of those channels. The slots of a port have distinct channel ids, so each
+// channel gets at most one block.
+template <class F>
+std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port, int m, F f) noexcept {
   std::uint32_t delivered = 0;
   for (int j = 0; port && j < port->slotCount; ++j) {
     const int c = port->slots[j].channelId;
     const double* data = port->blockPtrs[j]->data;
     if (c < 0 || c >= m || !data) continue;
     delivered |= std::uint32_t(1) << c;
+    f(c, data);
+  }
+  return delivered;
+}
+
+// Writes what port delivered (at most `available` samples a channel) into length frames of
+// an interleaved host buffer of m channels from frame offset on; the rest is silence. Kept out
+// of line, like readHostChannel.
+[[gnu::noinline]] void writeInterleavedOutput(const CAudioProcessBase::CInputPort* port, int available, void* buffer,
+                                              int m, bool is64, int offset, int length) noexcept {
+  const int n = std::min(available, length);
+  const std::uint32_t delivered = forEachDeliveredChannel(port, m, [&](int c, const double* data) {
     for (int k = 0; k < n; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, data[k]);
     for (int k = std::max(n, 0); k < length; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, 0.0);
-  }
+  });
   for (int c = 0; c < m; ++c) {
     if ((delivered >> c) & 1) continue;
     for (int k = 0; k < length; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, 0.0);
@@ -259,20 +270,14 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept { 
     if (outputs[0]) writeInterleavedOutput(port, output.getBlockLength(), outputs[0], m, output.isDoubleSamples, offset, length);
   } else if (outputs) {
     const bool is64 = output.isDoubleSamples;
-    // The slots of a port have distinct channel ids, so each channel gets at most one block;
-    // what it does not cover, and every channel without one, is silence.
+    // What a block does not cover, and every channel without one, is silence.
     const int n = std::min(output.getBlockLength(), length);
     const std::uint32_t everyChannel = m == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
-    std::uint32_t delivered = 0;
-    for (int j = 0; port && j < port->slotCount; ++j) {
-      const int c = port->slots[j].channelId;
-      const double* data = port->blockPtrs[j]->data;
-      if (c < 0 || c >= m || !data) continue;
-      delivered |= std::uint32_t(1) << c;
-      if (!outputs[c]) continue;
+    const std::uint32_t delivered = forEachDeliveredChannel(port, m, [&](int c, const double* data) {
+      if (!outputs[c]) return;
       writeSamples(outputs[c], offset, is64, data, n);
       if (n < length) writeSilence(outputs[c], offset + std::max(n, 0), is64, length - std::max(n, 0));
-    }
+    });
     for (int c = 0; delivered != everyChannel && c < m; ++c)
       if (!((delivered >> c) & 1) && outputs[c]) writeSilence(outputs[c], offset, is64, length);
   }
