@@ -29,9 +29,14 @@ class CAudioEnv : public CObject {
   /// Takes the current value of rndinit as a seed and advances the counter by one (wrapping);
   /// safe on every thread.
   static std::int32_t takeSeed() noexcept { return rndinit.fetch_add(1, std::memory_order_relaxed); }
+  /// Counts one more change for the audio thread's next block; the caller holds lock, which
+  /// makes it the only writer.
+  void noteLockedChange() noexcept {
+    lockedChanges.store(lockedChanges.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
 
-  /// Guards isProcessing, blockEndTime, the visualisation rates, the stores of sampleRate and
-  /// the collector's pending event list.
+  /// Guards isProcessing, the visualisation rates, the stores of sampleRate and the
+  /// collector's pending event list.
   OSSpinLock lock;
   /// True between the host wrapper's start and end of processing; locked.
   bool isProcessing = false;
@@ -43,8 +48,14 @@ class CAudioEnv : public CObject {
   /// Seconds of audio processed so far; written by the audio thread, read by the
   /// visualisation collector.
   std::atomic<double> timePosition{0.0};
-  /// timePosition at the end of the first sub-block of the current host block; locked.
-  double blockEndTime = 0.0;
+  /// timePosition at the end of the first sub-block of the current host block; written by the
+  /// audio thread, read by the visualisation collector.
+  std::atomic<double> blockEndTime{0.0};
+  /// Counts the changes the audio thread takes under lock at its next block: a pending event
+  /// list, a visualisation rate request or attachment. Whoever makes one increments it while
+  /// holding lock (noteLockedChange); a block that finds the count it saw last leaves the lock
+  /// alone.
+  std::atomic<std::uint32_t> lockedChanges{0};
   /// Visualisation frame rate in force for the current host block; locked.
   double vizRate = DefaultVizRate;
   /// Frame rate of the interface's latest visualisation request; locked.

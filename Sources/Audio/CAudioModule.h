@@ -82,6 +82,10 @@ class CAudioModule : public CCheckedObject {
   bool isFullUpdate = false;
   /// Set by the terminal when one of the module's parameters changed.
   bool isUpdatePending = false;
+  /// Set by the module's update while its block processing would do nothing but forward each
+  /// input k, unchanged and by reference, to output k (forwardBlock) and change no state of
+  /// its own: its terminal then hands the input blocks on itself, without running it.
+  bool isForwardingInputs = false;
   /// The input slots, in slot order.
   CAudioModuleInput inputs[MaxInputs] = {};
   std::int32_t inputCount = 0;

@@ -113,6 +113,7 @@ void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeD
   CSyncKeeperSpin keeper(&env->lock);
   if (!pending) pending = new CAudioEventList;
   if (!pending) return;
+  env->noteLockedChange();
   if (!env->isProcessing && pending->combineEvent(param, change)) return;
   pending->addEvent(param, change);
 }
@@ -125,6 +126,7 @@ bool CAudioParamCollector::reserveEventMemory(int count) noexcept {
 void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
   if (!list) return;
   CSyncKeeperSpin keeper(&env->lock);
+  env->noteLockedChange();
   if (!pending) {
     pending = list.detach();
     return;

@@ -27,7 +27,10 @@ T* appendOwned(CInitArray<CPtrKeeper<T*>, 32>& owners, T* object) {
 
 }  // namespace
 
-CAudioProcess::CAudioProcess() { hasOwnOutput = false; }
+CAudioProcess::CAudioProcess() {
+  hasOwnOutput = false;
+  routesTakeInputs = true;
+}
 
 CAudioProcess::~CAudioProcess() = default;
 

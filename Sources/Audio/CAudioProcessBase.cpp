@@ -51,7 +51,7 @@ CAudioProcessBase::CAudioProcessBase() {
   (void)portDataList.allocinit(1);
   portDataList[0] = nullptr;
   (void)routeDataList.allocinit(1);
-  routeDataList[0] = CInputRouteDataObj{nullptr, nullptr, 0};
+  routeDataList[0] = CInputRouteDataObj{nullptr, nullptr, 0, false};
   (void)delayers.allocinit(1);
   delayers[0] = nullptr;
   port0 = getInputPort(0);
@@ -189,6 +189,7 @@ void CAudioProcessBase::forgetDelayersOf(const CAudioProcessPortData& portData) 
     if (!owned) *kept++ = *d;
   }
   *kept = nullptr;
+  noteListedInputWork();
 }
 
 void CAudioProcessBase::attachDownlink(CAudioProcessBase* target, int port, int page) {
@@ -328,11 +329,13 @@ void CAudioProcessBase::updatePortDataObjsList() {
 void CAudioProcessBase::updateInputRouteDataObjs() {
   const bool complete = rebuildFlatList(
       routeDataList, inputPorts, [](CInputPort& port) { return port.routes.getItemCount(); },
-      [](CInputPort& port, int i) {
-        return CInputRouteDataObj{port.routes[i].portData, port.blockPtrs, port.slotCount};
+      [this](CInputPort& port, int i) {
+        const bool last = i == port.routes.getItemCount() - 1;
+        return CInputRouteDataObj{port.routes[i].portData, port.blockPtrs, port.slotCount, routesTakeInputs && last};
       },
-      CInputRouteDataObj{nullptr, nullptr, 0});
+      CInputRouteDataObj{nullptr, nullptr, 0, false});
   if (!complete) logLine("Unable to allocate memory for the list of input routes; the list is cut short.");
+  noteListedInputWork();
 }
 
 void CAudioProcessBase::findDataPtr(CAudioBlock**& out, int port, int channelId, int group) noexcept {

@@ -102,11 +102,14 @@ class CAudioProcessBase : public CCheckedObject {
     std::int32_t layoutCounter = 0;
   };
 
-  /// One entry of the flat route list walked every block.
+  /// One entry of the flat route list walked every block. takesReferences: the route is the
+  /// last of its port in a process whose routes take its inputs (see routesTakeInputs); it
+  /// moves the port's references on instead of adding one.
   struct CInputRouteDataObj {
     CAudioProcessPortData* portData;
     CAudioBlock** blockPtrs;
     std::int32_t count;
+    bool takesReferences;
   };
 
   /// One more flag word of a registered parameter, owned by whoever registered it.
@@ -243,9 +246,7 @@ class CAudioProcessBase : public CCheckedObject {
   void acquireInputData() noexcept {  // audio thread
     const CAudioProcessPortData* first = portDataList[0];
     blockLength = first ? first->blockLength : 0;
-    const bool work = configCounter > 0 || eventsPending || *delayers.getData() || combinedSlots ||
-                      routeDataList.getData()->portData;
-    if (work) acquireInputWork();
+    if (configCounter > 0 || eventsPending || hasListedInputWork) acquireInputWork();
   }
   /// Releases the block's input references: every combined slot's block, then every channel's
   /// block of every port data object. Inline: every process ends every block with it.
@@ -355,6 +356,10 @@ class CAudioProcessBase : public CCheckedObject {
 
   /// True when the process writes its own output blocks; composites set it false.
   bool hasOwnOutput = true;
+  /// Set by a composite that reads none of its input blocks and releases them right after
+  /// acquireInputData: the last route of each port then hands the port's references on, and
+  /// the release finds nothing left of what was routed. Set before the first configuration.
+  bool routesTakeInputs = false;
   /// Parameter change events delivered to the process and not yet applied.
   CAudioEventList events;
   /// Received or internal events wait; every subscription hands its address to the
@@ -413,6 +418,13 @@ class CAudioProcessBase : public CCheckedObject {
   CBuffer<CInputRouteDataObj, 48> routeDataList;
   /// Every latency delayer, null-terminated.
   CBuffer<CAudioProcessPortDataDelayer*, 48> delayers;
+  /// Some delayer, combined slot or route is listed: every block has input work beyond its
+  /// length. Renewed by noteListedInputWork whenever one of those lists changes.
+  bool hasListedInputWork = false;
+  /// Renews hasListedInputWork from the delayer, combined slot and route lists.
+  void noteListedInputWork() noexcept {
+    hasListedInputWork = *delayers.getData() || combinedSlots || routeDataList.getData()->portData;
+  }
 
  private:
   // acquireInputData past the block length: reconfiguration, events, delayers, combining and

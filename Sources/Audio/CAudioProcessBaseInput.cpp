@@ -55,14 +55,18 @@ void CAudioProcessBase::acquireInputWork() noexcept {  // audio thread
     end -= slot->aux;
     slot->data = combineSlot(end, slot->aux);
   }
-  // Every routed port's current blocks go on to the route targets, one reference each.
+  // Every routed port's current blocks go on to the route targets, one reference each; the
+  // port's own reference goes with the last route where the routes take the inputs.
   for (const CInputRouteDataObj* route = routeDataList.getData(); route->portData; ++route) {
     for (int j = 0; j < route->count; ++j) {
-      const CAudioBlock* record = route->blockPtrs[j];
+      CAudioBlock* record = route->blockPtrs[j];
       CAudioBlock* target = route->portData->findChannel(record->channelId);
       if (!record->data || !target) continue;
-      CDSPBlockManager::addReferences(record->data, 1);
       target->data = record->data;
+      if (route->takesReferences)
+        record->data = nullptr;
+      else
+        CDSPBlockManager::addReferences(target->data, 1);
     }
     route->portData->blockLength = blockLength;
   }
@@ -125,6 +129,7 @@ bool CAudioProcessBase::updateInputConfig() {
   if (routesConfigured) updateInputRouteDataObjs();
 
   updateDelayers(rateChanged);
+  noteListedInputWork();
   return rateChanged || latencyChanged || changed;
 }
 
@@ -224,6 +229,7 @@ void CAudioProcessBase::updateDelayers(bool recreate) {
     feed.delayers.setItemCount(used);
   }
   delayers[listed] = nullptr;
+  noteListedInputWork();
 }
 
 CAudioProcessPortDataDelayer* CAudioProcessBase::newDelayer() const {

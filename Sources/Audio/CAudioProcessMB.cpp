@@ -23,7 +23,10 @@ CAudioProcessBase* chainProcess(const CInitArray<CPtrKeeper<CAudioProcessBase*>,
 
 }  // namespace
 
-CAudioProcessMB::CAudioProcessMB() { hasOwnOutput = false; }
+CAudioProcessMB::CAudioProcessMB() {
+  hasOwnOutput = false;
+  routesTakeInputs = true;
+}
 
 CAudioProcessMB::~CAudioProcessMB() = default;
 

@@ -74,6 +74,7 @@ void CAudioProcessTerminalBase::clear() noexcept {  // audio thread
     isProcessSeqChanged = false;
     updateProcessSeq();
   }
+  updatePassedInputs();
 }
 
 void CAudioProcessTerminalBase::update() {  // audio thread
@@ -163,6 +164,7 @@ void CAudioProcessTerminalBase::update() {  // audio thread
     isProcessSeqChanged = false;
     updateProcessSeq();
   }
+  updatePassedInputs();
 }
 
 bool CAudioProcessTerminalBase::isSmoothOnChange() const noexcept {
@@ -381,6 +383,31 @@ void CAudioProcessTerminalBase::updateProcessSeq() noexcept {  // audio thread
   }
   if (length > 0) processSeq[length] = nullptr;
   processSeqLength = length;
+}
+
+void CAudioProcessTerminalBase::updatePassedInputs() noexcept {  // audio thread
+  isPassingInputs = false;
+  passedInputCount = 0;
+  if (!port0 || crossfades.getItemCount() > 0 || isOutputTableCut || processSeqLength != modules.getItemCount())
+    return;
+  int count = 0;
+  for (int i = 0; i < modules.getItemCount(); ++i) {
+    const CAudioModule& module = *modules[i].current;
+    if (!module.isForwardingInputs || module.outputCount != module.inputCount) return;
+    for (int k = 0; k < module.outputCount; ++k) {
+      // The slot's record must be one that closeInputData releases, and no other output may
+      // take its block: the pass moves the record's reference.
+      int j = 0;
+      while (j < port0->slotCount && module.inputs[k] != &port0->blockPtrs[j]) ++j;
+      if (j == port0->slotCount) return;
+      for (int e = 0; e < count; ++e)
+        if (passedInputs[e].slot == &port0->blockPtrs[j]) return;
+      passedInputs[count++] = CPassedInput{&port0->blockPtrs[j], module.outputs[k].channelId};
+    }
+  }
+  if (count != outputTableCount) return;
+  passedInputCount = count;
+  isPassingInputs = true;
 }
 
 void CAudioProcessTerminalBase::releaseCutOutputs() noexcept {  // audio thread

@@ -24,8 +24,9 @@ namespace qen {
 /// reused, so rebuilds allocate nothing once the stack holds enough. The concrete terminal
 /// supplies the module type (allocateModule) and its process() runs, each block:
 /// acquireInputData, every module of the process sequence, processCrossfades,
-/// sendModuleOutputs, closeInputData. update, clear and the block work run on the audio thread
-/// and take no lock.
+/// sendModuleOutputs, closeInputData; while every module only forwards its inputs
+/// (getIsPassingInputs), passInputs takes the place of the modules and their outputs. update,
+/// clear and the block work run on the audio thread and take no lock.
 class CAudioProcessTerminalBase : public CAudioProcessBase {
  public:
   /// The most outputs over all modules (the size of outputBlocks).
@@ -150,6 +151,10 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   const CAudioBlock* getOutputTableRecord(int i) const noexcept { return outputTable[i]; }
   /// True when the modules have more outputs than the table holds (the rest are released).
   bool getIsOutputTableCut() const noexcept { return isOutputTableCut; }
+  /// True while every module in service only forwards its inputs (isForwardingInputs), none
+  /// crossfades and each output has an input slot of port 0 of its own: the block hands the
+  /// input blocks on without running the modules.
+  bool getIsPassingInputs() const noexcept { return isPassingInputs; }
 
  protected:
   /// Mixes one crossfading entry's outputs for the current block: the old output for the
@@ -173,6 +178,22 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   }
   /// Releases the blocks of the module outputs that did not fit in the output table.
   void releaseCutOutputs() noexcept;  // audio thread
+  /// While isPassingInputs: hands each passed slot's block to the downlinks of its output
+  /// channel, moving the reference the slot's record holds (closeInputData then has nothing
+  /// of it to release), as the modules' forwards and sendModuleOutputs would with one
+  /// reference more and one less. Inline: a forwarding terminal does only this each block.
+  void passInputs() noexcept {  // audio thread
+    for (int i = 0; i < passedInputCount; ++i) {
+      CAudioBlock* record = *passedInputs[i].slot;
+      if (!record) continue;
+      const dspblk block = record->data;
+      record->data = nullptr;
+      sendOutput(passedInputs[i].channelId, block, true);
+    }
+  }
+  /// Decides isPassingInputs and fills the passed slots from the modules in service; after
+  /// every change of the modules, their state, the crossfades or the output table.
+  void updatePassedInputs() noexcept;  // audio thread
   /// Replaces the entry's module by a new instance, fully updated; true when a crossfade
   /// started, false when the new module took over at once (its output layout differs).
   bool startCrossfade(CModule& entry) noexcept;  // audio thread
@@ -196,6 +217,16 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// keeper stays empty when memory is exhausted. init is the caller's.
   void constructModule(CPtrKeeper<CAudioModule*>& keeper) noexcept;  // audio thread
 
+  /// One output handed on from an input while isPassingInputs: the port-0 blockPtrs entry of
+  /// the input slot and the output's channel id.
+  struct CPassedInput {
+    CAudioBlock** slot;
+    std::int32_t channelId;
+  };
+  /// The passed inputs in output table order.
+  CPassedInput passedInputs[MaxOutputs] = {};
+  std::int32_t passedInputCount = 0;
+  bool isPassingInputs = false;
   /// Output table: the modules' output records in entry and output order.
   CAudioBlock* outputTable[MaxOutputs] = {};
   std::int32_t outputTableCount = 0;

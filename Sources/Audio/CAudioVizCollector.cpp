@@ -163,6 +163,7 @@ void CAudioVizCollector::changePendingViewers(CAudioViz* viz, int change) {
   CSyncKeeperSpin lock(&env->lock);
   if (!pendingAttachments) pendingAttachments = new CAttachmentList;
   if (!pendingAttachments) return;
+  env->noteLockedChange();
   CAttachmentList& list = *pendingAttachments;
   for (int i = 0; i < list.getItemCount(); ++i)
     if (list[i].first == viz) {
@@ -297,7 +298,8 @@ CErrorCode CAudioVizCollector::requestVizData(COutputStream& stream, double rate
   double blockEndTime = 0.0;
   {
     CSyncKeeperSpin lock(&env->lock);
-    blockEndTime = env->blockEndTime;
+    blockEndTime = env->blockEndTime.load(std::memory_order_relaxed);
+    if (env->vizRateRequested != rate) env->noteLockedChange();
     env->vizRateRequested = rate;
   }
   CPtrKeeper<CSubmittedData*> taken;

@@ -475,6 +475,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioBlockCounter blockCounter;
   /// The visualisation viewer changes taken at the start of each processing call.
   CPtrKeeper<CAudioVizCollector::CAttachmentList*> vizAttachments;
+  /// The environment's count of changes under lock that the last block took (audio thread);
+  /// none seen yet, so the first block looks.
+  std::uint32_t lockedChangesSeen = ~std::uint32_t(0);
 
   // --- window size and identity ---
   std::int32_t windowWidth = 0;
@@ -512,7 +515,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // The window size of init (step 17).
   void initWindowSize();
   // Takes the pending parameter events and, in a block's first sub-block, the visualisation
-  // changes, and hands them to the processes; length is the sub-block's.
+  // changes, and hands them to the processes; length is the sub-block's. The lock is taken
+  // only when the environment counted a change since the last look or visualisation slots
+  // are in use.
   // Hands one host event to the handler of its kind.
   void dispatchExtEvent(const CExtEvent& event) noexcept;  // audio thread
   void distributeEvents(bool first, int length) noexcept;  // audio thread

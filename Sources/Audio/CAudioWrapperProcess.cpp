@@ -3,6 +3,7 @@
 // output copied back, and the host notifications that change how blocks are processed.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Audio/CAudioEnv.h"
@@ -53,6 +54,58 @@ inline void writeSilence(void* buffer, std::int64_t start, bool is64, int n) noe
   if (n <= 0) return;
   const std::size_t size = is64 ? sizeof(double) : sizeof(float);
   std::memset(static_cast<char*>(buffer) + std::size_t(start) * size, 0, std::size_t(n) * size);
+}
+
+// Fills block with length samples of one host channel from sample offset on, in any format
+// but non-interleaved 64-bit samples (which the caller copies itself): silence without a
+// buffer, else channel `channel` of `interleavedChannels` interleaved channels, or, with
+// interleavedChannels 0, the channel's own buffer of 32-bit samples. Kept out of line, so that
+// the common copy pays nothing for the other formats.
+[[gnu::noinline]] void readHostChannel(double* block, const void* source, int length, int offset, int interleavedChannels,
+                                       int channel, bool is64) noexcept {
+  if (!source) {
+    std::memset(block, 0, std::size_t(length) * sizeof(double));
+  } else if (interleavedChannels > 0) {
+    for (int j = 0; j < length; ++j)
+      block[j] = readSample(source, std::int64_t(offset + j) * interleavedChannels + channel, is64);
+  } else if (is64) {
+    std::memcpy(block, static_cast<const double*>(source) + offset, std::size_t(length) * sizeof(double));
+  } else {
+    const float* samples = static_cast<const float*>(source) + offset;
+    for (int j = 0; j < length; ++j) block[j] = samples[j];
+  }
+}
+
+// Calls f(c, data) for every slot of port that holds a block of an output channel c below m,
+// and gives the mask of those channels. The slots of a port have distinct channel ids, so each
+// channel gets at most one block.
+template <class F>
+std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port, int m, F f) noexcept {
+  std::uint32_t delivered = 0;
+  for (int j = 0; port && j < port->slotCount; ++j) {
+    const int c = port->slots[j].channelId;
+    const double* data = port->blockPtrs[j]->data;
+    if (c < 0 || c >= m || !data) continue;
+    delivered |= std::uint32_t(1) << c;
+    f(c, data);
+  }
+  return delivered;
+}
+
+// Writes what port delivered (at most `available` samples a channel) into length frames of
+// an interleaved host buffer of m channels from frame offset on; the rest is silence. Kept out
+// of line, like readHostChannel.
+[[gnu::noinline]] void writeInterleavedOutput(const CAudioProcessBase::CInputPort* port, int available, void* buffer,
+                                              int m, bool is64, int offset, int length) noexcept {
+  const int n = std::min(available, length);
+  const std::uint32_t delivered = forEachDeliveredChannel(port, m, [&](int c, const double* data) {
+    for (int k = 0; k < n; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, data[k]);
+    for (int k = std::max(n, 0); k < length; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, 0.0);
+  });
+  for (int c = 0; c < m; ++c) {
+    if ((delivered >> c) & 1) continue;
+    for (int k = 0; k < length; ++k) writeSample(buffer, std::int64_t(offset + k) * m + c, is64, 0.0);
+  }
 }
 
 }  // namespace
@@ -153,14 +206,22 @@ void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio
 }
 
 void CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audio thread
+  if (first)
+    audioEnv->blockEndTime.store(audioEnv->timePosition.load(std::memory_order_relaxed) +
+                                     length / audioEnv->sampleRate.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
+  // Nothing was left under the lock since the last look, and no visualisation slots or
+  // viewer changes wait: no pending events to take, the visualisation rate unchanged.
+  const bool vizSlotWork = first && vizCollector && (vizCollector->getSlotManager() || vizAttachments);
+  if (!vizSlotWork && audioEnv->lockedChanges.load(std::memory_order_acquire) == lockedChangesSeen) return;
   CPtrKeeper<CAudioEventList*> list;
   bool slotsChanged = false;
   bool vizWork = false;
   {
     CSyncKeeperSpin lock(&audioEnv->lock);
     if (first) {
-      audioEnv->blockEndTime = audioEnv->timePosition.load(std::memory_order_relaxed) +
-                               length / audioEnv->sampleRate.load(std::memory_order_relaxed);
+      // A later sub-block leaves the count for the next block's first, which takes the rate.
+      lockedChangesSeen = audioEnv->lockedChanges.load(std::memory_order_relaxed);
       audioEnv->vizRate = audioEnv->vizRateRequested;
       vizWork = vizCollector && vizCollector->hasAttachmentWork(vizAttachments);
       if (vizWork) vizCollector->acquireLatestAttachments(vizAttachments, slotsChanged);
@@ -189,16 +250,10 @@ void CAudioWrapper::addInPortData(void** buffers, int length, int offset, bool i
     const dspblk block = blockManager->alloc(length * int(sizeof(double)));
     if (!block) continue;
     const void* source = buffers ? buffers[interleaved ? 0 : i] : nullptr;
-    if (!source) {
-      std::memset(block, 0, std::size_t(length) * sizeof(double));
-    } else if (interleaved) {
-      for (int j = 0; j < length; ++j) block[j] = readSample(source, std::int64_t(offset + j) * channelCount + i, is64);
-    } else if (is64) {
+    if (source && is64 && !interleaved)
       std::memcpy(block, static_cast<const double*>(source) + offset, std::size_t(length) * sizeof(double));
-    } else {
-      const float* samples = static_cast<const float*>(source) + offset;
-      for (int j = 0; j < length; ++j) block[j] = samples[j];
-    }
+    else
+      readHostChannel(block, source, length, offset, interleaved ? channelCount : 0, i, is64);
     if (record->data) CDSPBlockManager::release(record->data);
     record->data = block;
   }
@@ -209,37 +264,22 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept { 
   mainProcess->process();
   CModOutput& output = *outputModule;
   output.acquireInputData();
-  const bool outputIs64 = output.isDoubleSamples;
-  const bool outputInterleaved = output.isInterleaved;
-  void* const interleavedBuffer = outputs && outputInterleaved ? outputs[0] : nullptr;
-  if (outputs && (!outputInterleaved || interleavedBuffer)) {
-    const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
-    int written[MaxOutputChannels] = {};
-    const CAudioProcessBase::CInputPort* port = output.getPort0();
-    const int available = output.getBlockLength();
-    for (int j = 0; port && j < port->slotCount; ++j) {
-      const int c = port->slots[j].channelId;
-      const double* data = port->blockPtrs[j]->data;
-      if (c < 0 || c >= m || !data) continue;
-      const int n = std::min(available, length - written[c]);
-      const int start = offset + written[c];
-      if (interleavedBuffer) {
-        for (int k = 0; k < n; ++k) writeSample(interleavedBuffer, std::int64_t(start + k) * m + c, outputIs64, data[k]);
-      } else if (outputs[c]) {
-        writeSamples(outputs[c], start, outputIs64, data, n);
-      }
-      written[c] += std::max(n, 0);
-    }
-    // What the graph did not deliver is silence.
-    for (int c = 0; c < m; ++c) {
-      if (written[c] >= length) continue;
-      if (interleavedBuffer) {
-        for (int k = written[c]; k < length; ++k)
-          writeSample(interleavedBuffer, std::int64_t(offset + k) * m + c, outputIs64, 0.0);
-      } else if (outputs[c]) {
-        writeSilence(outputs[c], offset + written[c], outputIs64, length - written[c]);
-      }
-    }
+  const CAudioProcessBase::CInputPort* port = output.getPort0();
+  const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
+  if (outputs && output.isInterleaved) {
+    if (outputs[0]) writeInterleavedOutput(port, output.getBlockLength(), outputs[0], m, output.isDoubleSamples, offset, length);
+  } else if (outputs) {
+    const bool is64 = output.isDoubleSamples;
+    // What a block does not cover, and every channel without one, is silence.
+    const int n = std::min(output.getBlockLength(), length);
+    const std::uint32_t everyChannel = m == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
+    const std::uint32_t delivered = forEachDeliveredChannel(port, m, [&](int c, const double* data) {
+      if (!outputs[c]) return;
+      writeSamples(outputs[c], offset, is64, data, n);
+      if (n < length) writeSilence(outputs[c], offset + std::max(n, 0), is64, length - std::max(n, 0));
+    });
+    for (int c = 0; delivered != everyChannel && c < m; ++c)
+      if (!((delivered >> c) & 1) && outputs[c]) writeSilence(outputs[c], offset, is64, length);
   }
   output.closeInputData();
 }

@@ -19,7 +19,8 @@ TEST(CAudioEnv, NewEnvironmentHasInitialValues) {
   EXPECT_EQ(env.timePosition.load(), 0.0);
   EXPECT_EQ(env.vizRate, 30.0);
   EXPECT_EQ(env.vizRateRequested, 30.0);
-  EXPECT_EQ(env.blockEndTime, 0.0);
+  EXPECT_EQ(env.blockEndTime.load(), 0.0);
+  EXPECT_EQ(env.lockedChanges.load(), 0u);
   EXPECT_FALSE(env.isProcessing);
   EXPECT_TRUE(OSSpinLockTry(&env.lock));
   OSSpinLockUnlock(&env.lock);

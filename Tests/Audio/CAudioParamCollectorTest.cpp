@@ -227,6 +227,23 @@ TEST_F(CAudioParamCollectorTest, AttachedListBecomesPendingOrJoinsIt) {
   EXPECT_EQ(valuesOf(events[1]->change), (Values{1}));
 }
 
+TEST_F(CAudioParamCollectorTest, EveryHandOffToThePendingListIsCountedForTheAudioThread) {
+  // The audio thread looks at the pending list only when the count moved.
+  CAudioParam* p = defineFloat("p", "0,0");
+  settle();
+  const std::uint32_t before = env->lockedChanges.load();
+  apply(p, Change(0, 0, {1}, false));
+  EXPECT_EQ(env->lockedChanges.load(), before + 1) << "a change queued";
+  for (int i = 0; i < 2; ++i) {  // taken over, then merged
+    CPtrKeeper<CAudioEventList*> batch(new CAudioEventList);
+    apply(p, Change(0, 1, {2.0 + i}, false), CAudioParamDist(nullptr, batch, false));
+    collector->attachEventList(batch);
+    EXPECT_EQ(env->lockedChanges.load(), before + 2 + i) << "a batch handed over";
+  }
+  apply(p, Change(0, 0, {3}, false), CAudioParamDist(nullptr, nullptr, true));
+  EXPECT_EQ(env->lockedChanges.load(), before + 3) << "an immediate change waits for no block";
+}
+
 TEST_F(CAudioParamCollectorTest, OffersParametersToRegistriesOnceEnabled) {
   CTestRegistry* master = registry("master", "plugin.modMain", false);
   CTestRegistry* io = registry("io", "plugin.modMain.io-params", false);

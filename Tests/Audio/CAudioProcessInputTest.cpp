@@ -379,6 +379,70 @@ TEST_F(CAudioProcessInput, RoutesForwardTheBlocksOfTheirPortByReference) {
   composite.disconnect();
 }
 
+TEST_F(CAudioProcessInput, RoutesThatTakeTheInputsHandThePortsReferenceOnWithTheLastOne) {
+  // A composite that reads none of its inputs: its routes take them.
+  struct CTakingComposite : CTestComposite {
+    explicit CTakingComposite(CDSPBlockManager* manager) : CTestComposite(manager) { routesTakeInputs = true; }
+  } composite(manager);
+  CTestProcess first(manager), second(manager), third(manager);
+  composite.addInputRoute(0, &first, 0);
+  composite.addInputRoute(0, &second, 0);
+  composite.addInputRoute(1, &third, 0);
+  composite.children = {&first, &second, &third};
+  CTestFeed a(composite, 0, manager), b(composite, 1, manager);
+  a.configure(44100.0, {channel(0), channel(1)});
+  b.configure(44100.0, {channel(0)});
+  for (int block = 0; block < 2; ++block) {
+    a.write(BlockLength, [](int id, int t) { return feedSignal(1, id, t); }, 1);
+    b.write(BlockLength, [](int id, int t) { return feedSignal(2, id, t); }, 1);
+    composite.acquireInputData();
+    // Each target holds one reference, the test one: the port's own went on.
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(first.getInputPort(0)->portData[0].byId[c]->data, a.written[std::size_t(c)]) << c;
+      EXPECT_EQ(second.getInputPort(0)->portData[0].byId[c]->data, a.written[std::size_t(c)]) << c;
+      EXPECT_EQ(CDSPBlockManager::getRefCount(a.written[std::size_t(c)]), 3) << c;
+    }
+    EXPECT_EQ(third.getInputPort(0)->portData[0].byId[0]->data, b.written[0]);
+    EXPECT_EQ(CDSPBlockManager::getRefCount(b.written[0]), 2);
+    composite.closeInputData();
+    for (CAudioProcessBase* child : composite.children) child->process();
+    EXPECT_EQ(first.received[1][std::size_t(block * BlockLength + 20)], feedSignal(1, 1, block * BlockLength + 20));
+    EXPECT_EQ(third.received[0][std::size_t(block * BlockLength + 20)], feedSignal(2, 0, block * BlockLength + 20));
+    for (const CTestFeed* feed : {&a, &b})
+      for (dspblk block : feed->written) {
+        EXPECT_EQ(CDSPBlockManager::getRefCount(block), 1);
+        CDSPBlockManager::release(block);
+      }
+  }
+  composite.disconnect();
+}
+
+TEST_F(CAudioProcessInput, ARouteAddedOrRemovedBetweenBlocksCountsFromTheNextBlock) {
+  // A configured composite whose blocks had nothing to forward gets a route and loses it
+  // again, without a reconfiguration of its own inputs.
+  CTestComposite composite(manager);
+  CTestProcess target(manager);
+  composite.children = {&target};
+  CTestFeed feed(composite, 0, manager);
+  feed.configure(44100.0, {channel(0)});
+  const auto block = [&](int n) {
+    feed.write(BlockLength, [](int id, int t) { return feedSignal(1, id, t); });
+    composite.process();  // runs the target
+    return n * BlockLength + 10;
+  };
+  block(0);
+  EXPECT_EQ(composite.listedRoutes(), 0);
+  composite.addInputRoute(0, &target, 0);
+  const int t = block(1);
+  ASSERT_EQ(target.received[0].size(), std::size_t(BlockLength));
+  EXPECT_EQ(target.received[0][10], feedSignal(1, 0, t));
+  composite.removeInputRoute(0, &target, 0);
+  block(2);
+  EXPECT_EQ(target.received[0].size(), std::size_t(BlockLength));
+  EXPECT_EQ(manager->peekFree(0), feed.written[0]) << "the block went back";
+  composite.disconnect();
+}
+
 TEST_F(CAudioProcessInput, ACompositeWithoutChildOutputsPassesPort0ToItsDownlinks) {
   CTestComposite composite(manager);
   CTestProcess target(manager);

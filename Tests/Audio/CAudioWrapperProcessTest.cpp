@@ -9,6 +9,8 @@
 
 #include "AllocationCounter.h"
 #include "Audio/CAudioProcessPortData.h"
+#include "Audio/CAudioVizCollector.h"
+#include "AudioTestSupport.h"
 #include "ParamRuntimeTestSupport.h"
 #include "WrapperTestSupport.h"
 
@@ -295,6 +297,39 @@ TEST_F(WrapperProcess, SampleRateChangesOnceAndOnlyToARate) {
   EXPECT_DOUBLE_EQ(env->timePosition.load() - before, 1000 / 48000.0);
   EXPECT_DOUBLE_EQ(env->blockEndTime, before + 512 / 48000.0);
   EXPECT_EQ(wrapper->getMainProcess()->getInputSampleRate(), 48000.0);
+}
+
+TEST_F(WrapperProcess, VisualisationChangesBetweenBlocksAreTakenByTheNextBlock) {
+  CTestWrapper* wrapper = ready();
+  CAudioEnv* env = wrapper->getAudioEnv();
+  auto* viz = dynamic_cast<CAudioVizCollector*>(wrapper->getRootObject()->findObject("plugin.viz-collector"));
+  ASSERT_TRUE(viz);
+  CAudioViz* meter = viz->getViz("meter");
+  for (int i = 0; i < 3; ++i) run(wrapper, 64);
+  const auto rateInForce = [env] {
+    CSyncKeeperSpin lock(&env->lock);
+    return env->vizRate;
+  };
+  // Steady blocks leave the lock alone; a rate asked for, or a viewer that comes or goes,
+  // between two of them is in force from the next one on.
+  const struct {
+    double rate;
+    int viewerChange;
+  } steps[] = {{60.0, 0}, {60.0, 1}, {25.0, 1}, {25.0, -1}, {25.0, 0}};
+  int viewers = 0;
+  for (const auto& step : steps) {
+    CVectorOutput poll;
+    ASSERT_FALSE(isError(viz->requestVizData(poll, step.rate)));
+    if (step.viewerChange > 0) viz->attachViz(meter);
+    if (step.viewerChange < 0) viz->detachViz(meter);
+    viewers += step.viewerChange;
+    run(wrapper, 64);
+    EXPECT_EQ(rateInForce(), step.rate);
+    EXPECT_EQ(meter->viewerCount, viewers) << step.rate;
+    const double time = env->timePosition.load();
+    run(wrapper, 64);
+    EXPECT_DOUBLE_EQ(env->blockEndTime.load(), time + 64 / 44100.0);
+  }
 }
 
 TEST_F(WrapperProcess, OfflineRenderingChoosesTheOversampling) {

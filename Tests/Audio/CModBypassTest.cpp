@@ -101,6 +101,48 @@ TEST_F(CModBypassTest, ForwardsPassTheBlocksThemselves) {
   }
 }
 
+TEST_F(CModBypassTest, ATerminalThatOnlyForwardsHandsItsInputBlocksOnWithTheirReferences) {
+  // Each step's switch and solo list, and what the pair of channels then forwards: only the
+  // main input is handed on without running the modules.
+  const struct {
+    double enable;
+    double soloOfGroup1;
+    Forward expected;
+  } steps[] = {{0.0, 0.0, Forward::Main},   {1.0, 0.0, Forward::Second}, {0.0, 0.0, Forward::Main},
+               {0.0, 1.0, Forward::Silence}, {1.0, 1.0, Forward::Silence}, {0.0, 0.0, Forward::Main}};
+  CSignalRig& r = rig(bypass("pass"), {channel(0), channel(1)}, 44100.0, {channel(0), channel(1)});
+  run(r, music);
+  EXPECT_TRUE(r.terminal->getIsPassingInputs());
+  int n = 0;
+  for (const auto& step : steps) {
+    const std::string context = "step " + std::to_string(n++);
+    change(r, "enable", step.enable, 0);
+    change(r, "group-solo", step.soloOfGroup1, 1);
+    run(r, music);  // applies the changes
+    EXPECT_EQ(r.terminal->getIsPassingInputs(), step.expected == Forward::Main) << context;
+    expectForward(r, 0, step.expected, context);
+    expectForward(r, 1, step.expected, context);
+    // The blocks handed on keep their count: the test's reference and the consumer's.
+    r.feed->write(64, music, 1);
+    r.second->write(64, [](int id, int t) { return -music(id, t); }, 1);
+    r.terminal->process();
+    for (int c = 0; c < 2; ++c) {
+      const dspblk forwarded = r.sink->getPort0()->portData[0].byId[c]->data;
+      const dspblk main = r.feed->written[std::size_t(c)];
+      if (step.expected == Forward::Main) {
+        EXPECT_EQ(forwarded, main) << context;
+      }
+      EXPECT_EQ(CDSPBlockManager::getRefCount(main), step.expected == Forward::Main ? 2 : 1) << context;
+    }
+    r.sink->process();
+    for (const auto* feed : {r.feed.get(), r.second.get()})
+      for (dspblk block : feed->written) {
+        EXPECT_EQ(CDSPBlockManager::getRefCount(block), 1) << context;
+        CDSPBlockManager::release(block);
+      }
+  }
+}
+
 TEST_F(CModBypassTest, NearSilenceFollowsItsSeedRecurrenceAcrossBlocks) {
   for (std::int32_t seed : {12345, -3}) {
     CAudioEnv::rndinit = seed;

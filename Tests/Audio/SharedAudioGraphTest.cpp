@@ -288,6 +288,49 @@ TEST_F(SharedAudioGraphTest, TheGroupSoloBypassStateTakesTheGroupSoloOut) {
     for (double x : out[std::size_t(c)]) ASSERT_EQ(std::fabs(x), 1e-11);
 }
 
+TEST_F(SharedAudioGraphTest, TheGroupSoloPassesItsInputOnUntilASoloListSilencesItsGroup) {
+  makeGraph();
+  runBlock();
+  runBlock();
+  auto* groupSolo = static_cast<CModBypass*>(child(main, "modGroupSolo"));
+  auto* bypass = static_cast<CModBypass*>(child(main, "modBypass"));
+  ASSERT_TRUE(groupSolo && bypass);
+  // With no solo list yet the solo stage stays in the chain and, like the bypass, only hands
+  // its input on.
+  EXPECT_TRUE(groupSolo->getIsPassingInputs());
+  EXPECT_TRUE(bypass->getIsPassingInputs());
+  EXPECT_TRUE(sameBlocks);
+
+  // Soloing another group silences group 0 from the block the list arrives in on: the modules
+  // crossfade from the input to near-silence over 720 samples from its first sample.
+  ParamRuntimeFixture::define("plugin.modMain.io-params.channel-group-solo",
+                              floatInfo("plugin.modMain.io-params.channel-group-solo", "0"));
+  set("plugin.modMain.io-params.channel-group-solo", 1.0, 1);
+  runBlock();
+  EXPECT_FALSE(groupSolo->getIsPassingInputs());
+  EXPECT_EQ(groupSolo->getCrossfadeCount(), 2);
+  const int start = feed->now - Block;
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(out[std::size_t(c)][0], music(c, start)) << "the crossfade starts from the input";
+    for (int i = 1; i < Block; ++i) {
+      const double x = 0.5 * std::cos(i * 3.14159265358979323846 / 720);
+      ASSERT_NEAR(out[std::size_t(c)][std::size_t(i)], (0.5 + x) * music(c, start + i), 1e-10) << c << " " << i;
+    }
+  }
+  for (int i = 0; i < 4 && groupSolo->getCrossfadeCount() > 0; ++i) runBlock();
+  ASSERT_EQ(groupSolo->getCrossfadeCount(), 0);
+  EXPECT_FALSE(groupSolo->getIsPassingInputs());
+  for (int c = 0; c < 2; ++c)
+    for (double x : out[std::size_t(c)]) ASSERT_EQ(std::fabs(x), 1e-11);
+
+  // Unsoloed again, the solo stage leaves the chain and the input blocks reach the output.
+  set("plugin.modMain.io-params.channel-group-solo", 0.0, 1);
+  runBlock();
+  EXPECT_EQ(order(), (std::vector<std::string>{"modKadrinModule", "modBypass"}));
+  EXPECT_TRUE(bypass->getIsPassingInputs());
+  EXPECT_TRUE(sameBlocks);
+}
+
 TEST_F(SharedAudioGraphTest, SteadyStereoBlocksAllocateNothingIdleOrDuringAnEvent) {
   makeGraph();
   for (int i = 0; i < 4; ++i) runBlock();

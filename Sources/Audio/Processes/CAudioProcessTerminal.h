@@ -8,7 +8,8 @@ namespace qen {
 /// `void process() noexcept` that fills every output record for the block length it is given.
 /// Each block: acquire the inputs, run every module of the process sequence (the one in
 /// service and, while it replaces another, the outgoing one too), mix the crossfades, hand the
-/// outputs to the consumers and release the inputs.
+/// outputs to the consumers and release the inputs; while every module only forwards its
+/// inputs, the inputs are handed on without running the modules.
 template <class Module>
 class CAudioProcessTerminal : public CAudioProcessTerminalBase {
  public:
@@ -21,6 +22,11 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
   /// One block of the graph. Allocates only pooled blocks.
   void process() override {  // audio thread
     acquireInputData();
+    if (isPassingInputs) {
+      passInputs();
+      closeInputData();
+      return;
+    }
     CAudioModule* const* sequence = getProcessSeq();
     for (int i = 0; i < getProcessSeqLength(); ++i) {
       Module& module = *static_cast<Module*>(sequence[i]);

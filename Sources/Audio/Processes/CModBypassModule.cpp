@@ -19,12 +19,14 @@ void CModBypassModule::update() {  // audio thread
   silence = false;
   if (!passMain && !secondInput) {
     silence = true;
-    return;
+  } else {
+    const CAudioParamStorage* solo = params[GroupSolo].storage;
+    silence = solo && CAudioParamFilterBypassGroupSolo::isAnyGroupSoloed(*solo) &&
+              !CAudioParamFilterBypassGroupSolo::isGroupSoloed(*solo, groupIndex);
+    if (silence) passMain = false;
   }
-  const CAudioParamStorage* solo = params[GroupSolo].storage;
-  silence = solo && CAudioParamFilterBypassGroupSolo::isAnyGroupSoloed(*solo) &&
-            !CAudioParamFilterBypassGroupSolo::isGroupSoloed(*solo, groupIndex);
-  if (silence) passMain = false;
+  // The main input forwarded is all process then does.
+  isForwardingInputs = passMain && inputCount == 1 && outputCount == 1;
 }
 
 void CModBypassModule::fillNearSilence(double* out, int count) noexcept {  // audio thread
