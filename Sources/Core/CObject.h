@@ -17,6 +17,7 @@
 #include "Core/CObjectHandlers.h"
 #include "Core/CObjectKeeper.h"
 #include "Core/CPtrKeeper.h"
+#include "Core/CSendRoute.h"
 #include "Core/CString.h"
 #include "Core/cptr.h"
 
@@ -172,6 +173,10 @@ class CObject : public CCheckedObject {
   CErrorCode runEvent(const CString& name, CEventParams& params);
   CErrorCode sendEvent(const CString& name, bool force);
   CErrorCode sendEvent(const CString& name, CEventParams& params, bool force);
+  /// Sends an event without parameters, as sendEvent(name, force), along a route the caller
+  /// keeps for this object and event, so that repeated sends look nothing up by name while
+  /// the subscriptions stay as they were.
+  CErrorCode sendEvent(const CString& name, bool force, CSendRoute& route);
   void listenObject(const CString& sender, const CString& event, const CString& handlerName);
   void unlistenObject(const CString& sender, const CString& event);
   void unlistenAll();

@@ -27,6 +27,12 @@ CErrorCode CObject::sendEvent(const CString& name, bool force) {
   return {};
 }
 
+CErrorCode CObject::sendEvent(const CString& name, bool force, CSendRoute& route) {
+  if (!notifyServer) return {};
+  if (auto err = notifyServer->sendEvent(*this, name, force, route)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
 CErrorCode CObject::sendEvent(const CString& name, CEventParams& params, bool force) {
   if (!notifyServer) return {};
   if (auto err = notifyServer->sendEvent(getFullName(), name, params, force))
