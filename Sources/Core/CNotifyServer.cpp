@@ -176,6 +176,19 @@ CErrorCode CNotifyServer::sendEvent(const CObject& sender, const CString& event,
   return deliverLocked(*data, senderNode, event, nullptr, force);
 }
 
+bool CNotifyServer::locateBridge(CObject* listener, CListenerData& record, pthread_t& thread,
+                                 CObjectEventBridge*& bridge) noexcept {
+  // The walk up to the serving object is kept: it changes only with the naming generation.
+  const std::uint64_t generation = CObject::getNamingGeneration();
+  if (record.bridgeGeneration != generation) {
+    record.bridgeOwner = listener->locateEventBridge(thread, bridge);
+    record.bridgeGeneration = generation;
+  }
+  if (!record.bridgeOwner) return false;
+  record.bridgeOwner->readEventBridge(thread, bridge);
+  return true;
+}
+
 CErrorCode CNotifyServer::deliverLocked(CEventData& eventData, CSenderNode* senderNode, const CString& event,
                                         CMap<CString, CAttribute>* callerParams, bool force) {
   CEventData* const data = &eventData;
@@ -217,7 +230,7 @@ CErrorCode CNotifyServer::deliverLocked(CEventData& eventData, CSenderNode* send
     CObject* listener = it.key();
     pthread_t bridgeThread{};
     CObjectEventBridge* bridge = nullptr;
-    if (!listener->locateEventBridge(bridgeThread, bridge)) continue;
+    if (!locateBridge(listener, it.value(), bridgeThread, bridge)) continue;
     if (force || !pthread_equal(bridgeThread, self)) {
       if (!bridge) continue;  // an object that serves its thread directly can take no posts
       const CEventHandler& handler = it.value().handler;

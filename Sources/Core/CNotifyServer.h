@@ -2,6 +2,8 @@
 // Routes the named events of one object tree from their senders to the objects listening to
 // them: listeners on the sending thread are called at once, the others through their event
 // bridge on their own thread. Each private root tree owns one; the shared tree has none.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -21,6 +23,7 @@ namespace qen {
 
 class CLifeToken;
 class CObject;
+class CObjectEventBridge;
 
 class CNotifyServer : public CCheckedObject {
  public:
@@ -30,6 +33,10 @@ class CNotifyServer : public CCheckedObject {
     CEventHandler handler;
     CString handlerName;
     CLifeToken* subscription = nullptr;
+    // The object whose event bridge serves the listener (CObject::locateEventBridge), as found
+    // under the naming generation bridgeGeneration; 0: not found yet.
+    CObject* bridgeOwner = nullptr;
+    std::uint64_t bridgeGeneration = 0;
   };
   /// The listeners of one sender, ordered by the listening object's address.
   struct CNotifierData {
@@ -119,6 +126,10 @@ class CNotifyServer : public CCheckedObject {
   /// The delivery to the listeners of senderNode, a record of data. Under the event's mutex.
   CErrorCode deliverLocked(CEventData& data, CSenderNode* senderNode, const CString& event,
                            CMap<CString, CAttribute>* callerParams, bool force);
+  /// listener->locateEventBridge, through what record keeps of the last walk. Under the
+  /// event's mutex.
+  static bool locateBridge(CObject* listener, CListenerData& record, pthread_t& thread,
+                           CObjectEventBridge*& bridge) noexcept;
   /// Clears and lets go of the record's subscription token. Under the event's mutex.
   static void endSubscription(CListenerData& record) noexcept;
   /// True while a delivery of the sender's event is under way. Under the event's mutex.

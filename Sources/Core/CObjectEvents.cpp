@@ -92,6 +92,8 @@ void CObject::setOwnEventBridge(CObjectEventBridge* bridge) {
   ownEventBridge = bridge;
   bridgeThread = pthread_self();
   inheritsBridge = false;
+  // The objects below no longer find the bridge of an ancestor further up.
+  namingChanged();
 }
 
 void CObject::runEventBridged(const CString& sender, const CString& event, CEventParams& params) {

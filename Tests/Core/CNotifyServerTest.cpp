@@ -193,6 +193,22 @@ TEST_F(NotifyServer, ARouteFoundByAnotherServerIsFoundAgain) {
   EXPECT_EQ(listener->calls, 1);
 }
 
+TEST_F(NotifyServer, ABridgeTakenNearerToTheListenerAfterADeliveryServesTheNextOne) {
+  auto* outer = make<CQueueBridgeHost>(root, "test:bridge", "ui");
+  CProbe* inner = probe(outer, "inner");
+  CProbe* listener = probe(inner, "l");
+  CProbe* sender = probe(outer, "sender");
+  listener->listenObject(sender->getFullName(), "click", "on-params");
+  EXPECT_FALSE(sender->sendEvent("click", true));
+  EXPECT_EQ(outer->queue().posts.size(), 1u);
+  CQueueBridge nearer(outer);
+  inner->setOwnEventBridge(&nearer);
+  EXPECT_FALSE(sender->sendEvent("click", true));
+  EXPECT_EQ(nearer.posts.size(), 1u) << "the nearer bridge serves the listener now";
+  EXPECT_EQ(outer->queue().posts.size(), 1u);
+  inner->setOwnEventBridge(nullptr);
+}
+
 TEST_F(NotifyServer, HandlerUnregisteringAPendingListenerPreventsItsCall) {
   CObject* bridge = make(root, "test:bridge", "ui");
   CProbe* x = probe(bridge, "x");
