@@ -141,7 +141,57 @@ CErrorCode CNotifyServer::deliver(const CString& sender, const CString& event, C
   CSyncKeeper keeper(data->mutex);
   auto* senderNode = data->senders.findNode(sender);
   if (!senderNode) return {};
+  return deliverLocked(*data, senderNode, event, callerParams, force);
+}
 
+CErrorCode CNotifyServer::sendEvent(const CObject& sender, const CString& event, bool force, CSendRoute& route) {
+  // A record of an event stays until the server goes, and a sender's record goes only after its
+  // last listener left, which moved the generation on: while the generation is the one the
+  // route was found under, the route's records are the ones a look-up would find.
+  const std::uint64_t seen = getSubscriptionGeneration();
+  const bool known = route.serverId == id && route.generation == seen;
+  if (known && !route.senderRecord) return {};
+  auto* data = known ? static_cast<CEventData*>(route.eventRecord) : findEvent(event);
+  if (!data) {
+    route.serverId = id;
+    route.generation = seen;
+    route.eventRecord = route.senderRecord = nullptr;
+    return {};
+  }
+  CSyncKeeper keeper(data->mutex);
+  // Subscriptions change under the event's mutex: read under it, the generation vouches for the
+  // sender's record until the delivery ends.
+  const std::uint64_t current = getSubscriptionGeneration();
+  CSenderNode* senderNode;
+  if (route.serverId == id && route.generation == current && route.eventRecord == data) {
+    senderNode = static_cast<CSenderNode*>(route.senderRecord);
+  } else {
+    senderNode = data->senders.findNode(sender.getFullName());
+    route.serverId = id;
+    route.generation = current;
+    route.eventRecord = data;
+    route.senderRecord = senderNode;
+  }
+  if (!senderNode) return {};
+  return deliverLocked(*data, senderNode, event, nullptr, force);
+}
+
+bool CNotifyServer::locateBridge(CObject* listener, CListenerData& record, pthread_t& thread,
+                                 CObjectEventBridge*& bridge) noexcept {
+  // The walk up to the serving object is kept: it changes only with the naming generation.
+  const std::uint64_t generation = CObject::getNamingGeneration();
+  if (record.bridgeGeneration != generation) {
+    record.bridgeOwner = listener->locateEventBridge(thread, bridge);
+    record.bridgeGeneration = generation;
+  }
+  if (!record.bridgeOwner) return false;
+  record.bridgeOwner->readEventBridge(thread, bridge);
+  return true;
+}
+
+CErrorCode CNotifyServer::deliverLocked(CEventData& eventData, CSenderNode* senderNode, const CString& event,
+                                        CMap<CString, CAttribute>* callerParams, bool force) {
+  CEventData* const data = &eventData;
   auto outOfMemory = [&] {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CNotifyServer_sendEvent_OutOfMemory Out of memory while delivering the event '%1'.",
@@ -180,7 +230,7 @@ CErrorCode CNotifyServer::deliver(const CString& sender, const CString& event, C
     CObject* listener = it.key();
     pthread_t bridgeThread{};
     CObjectEventBridge* bridge = nullptr;
-    if (!listener->locateEventBridge(bridgeThread, bridge)) continue;
+    if (!locateBridge(listener, it.value(), bridgeThread, bridge)) continue;
     if (force || !pthread_equal(bridgeThread, self)) {
       if (!bridge) continue;  // an object that serves its thread directly can take no posts
       const CEventHandler& handler = it.value().handler;

@@ -2,6 +2,8 @@
 // Routes the named events of one object tree from their senders to the objects listening to
 // them: listeners on the sending thread are called at once, the others through their event
 // bridge on their own thread. Each private root tree owns one; the shared tree has none.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -10,6 +12,7 @@
 #include "Core/CErrorCode.h"
 #include "Core/CMap.h"
 #include "Core/CObjectHandlers.h"
+#include "Core/CSendRoute.h"
 #include "Core/CString.h"
 #include "Core/CStructArray.h"
 #include "Core/CSyncObject.h"
@@ -20,6 +23,7 @@ namespace qen {
 
 class CLifeToken;
 class CObject;
+class CObjectEventBridge;
 
 class CNotifyServer : public CCheckedObject {
  public:
@@ -29,6 +33,10 @@ class CNotifyServer : public CCheckedObject {
     CEventHandler handler;
     CString handlerName;
     CLifeToken* subscription = nullptr;
+    // The object whose event bridge serves the listener (CObject::locateEventBridge), as found
+    // under the naming generation bridgeGeneration; 0: not found yet.
+    CObject* bridgeOwner = nullptr;
+    std::uint64_t bridgeGeneration = 0;
   };
   /// The listeners of one sender, ordered by the listening object's address.
   struct CNotifierData {
@@ -87,6 +95,11 @@ class CNotifyServer : public CCheckedObject {
   /// as a call where its bridge can take one (CObjectEventBridge::bridgeCall), so a delivery
   /// to such handlers takes no memory.
   CErrorCode sendEvent(const CString& sender, const CString& event, bool force);
+  /// The same for the sender object's event along route, which it finds again (by the
+  /// sender's full name) only when a subscription of this server was made or ended since it
+  /// was found, or when it was found by another server. A sender without listeners then costs
+  /// no lock. The route is the sender's, for this event only.
+  CErrorCode sendEvent(const CObject& sender, const CString& event, bool force, CSendRoute& route);
 
   /// True when an object listens to the sender's event. Any thread.
   bool hasListeners(const CString& sender, const CString& event);
@@ -109,6 +122,14 @@ class CNotifyServer : public CCheckedObject {
   /// The body of both sendEvent forms; callerParams null for an event without parameters.
   CErrorCode deliver(const CString& sender, const CString& event, CMap<CString, CAttribute>* callerParams,
                      bool force);
+  using CSenderNode = CMap<CString, CNotifierData>::CNodeData;
+  /// The delivery to the listeners of senderNode, a record of data. Under the event's mutex.
+  CErrorCode deliverLocked(CEventData& data, CSenderNode* senderNode, const CString& event,
+                           CMap<CString, CAttribute>* callerParams, bool force);
+  /// listener->locateEventBridge, through what record keeps of the last walk. Under the
+  /// event's mutex.
+  static bool locateBridge(CObject* listener, CListenerData& record, pthread_t& thread,
+                           CObjectEventBridge*& bridge) noexcept;
   /// Clears and lets go of the record's subscription token. Under the event's mutex.
   static void endSubscription(CListenerData& record) noexcept;
   /// True while a delivery of the sender's event is under way. Under the event's mutex.

@@ -17,6 +17,7 @@
 #include "Core/CObjectHandlers.h"
 #include "Core/CObjectKeeper.h"
 #include "Core/CPtrKeeper.h"
+#include "Core/CSendRoute.h"
 #include "Core/CString.h"
 #include "Core/cptr.h"
 
@@ -112,8 +113,10 @@ class CObject : public CCheckedObject {
   /// The same, and whether a shortcut was followed on the way (its target may change at any time).
   CObject* findObjectInternal(const CString& name, bool& viaShortcut) const;
   /// A number that changes whenever a name may come to denote another object: a child was
-  /// entered or removed under its name, an object was deleted, a root was made. A resolution
-  /// that followed no shortcut stays right while it does not change. Any thread.
+  /// entered or removed under its name, an object was deleted, a root was made; it also
+  /// changes when an object takes an event bridge of its own. A resolution that followed no
+  /// shortcut, and the object whose bridge serves another (locateEventBridge), stay right
+  /// while it does not change. Any thread.
   static std::uint64_t getNamingGeneration() noexcept { return NamingGeneration.load(std::memory_order_acquire); }
   CObject* getNamedChild(const CString& name) const;
   CString buildObjectName(const CString& name) const;
@@ -172,6 +175,10 @@ class CObject : public CCheckedObject {
   CErrorCode runEvent(const CString& name, CEventParams& params);
   CErrorCode sendEvent(const CString& name, bool force);
   CErrorCode sendEvent(const CString& name, CEventParams& params, bool force);
+  /// Sends an event without parameters, as sendEvent(name, force), along a route the caller
+  /// keeps for this object and event, so that repeated sends look nothing up by name while
+  /// the subscriptions stay as they were.
+  CErrorCode sendEvent(const CString& name, bool force, CSendRoute& route);
   void listenObject(const CString& sender, const CString& event, const CString& handlerName);
   void unlistenObject(const CString& sender, const CString& event);
   void unlistenAll();
@@ -179,6 +186,11 @@ class CObject : public CCheckedObject {
   CNotifyServer* getNotifyServer() const noexcept { return notifyServer; }
   int getListenerId() const noexcept { return listenerId; }
   CObject* locateEventBridge(pthread_t& thread, CObjectEventBridge*& bridge) const;
+  /// The bridge and its thread of an object that locateEventBridge found.
+  void readEventBridge(pthread_t& thread, CObjectEventBridge*& bridge) const noexcept {
+    thread = bridgeThread;
+    bridge = ownEventBridge;
+  }
   void runEventBridged(const CString& sender, const CString& event, CEventParams& params);
   /// Makes this object provide its own event bridge, run on the calling thread.
   void setOwnEventBridge(CObjectEventBridge* bridge);

@@ -27,6 +27,12 @@ CErrorCode CObject::sendEvent(const CString& name, bool force) {
   return {};
 }
 
+CErrorCode CObject::sendEvent(const CString& name, bool force, CSendRoute& route) {
+  if (!notifyServer) return {};
+  if (auto err = notifyServer->sendEvent(*this, name, force, route)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
 CErrorCode CObject::sendEvent(const CString& name, CEventParams& params, bool force) {
   if (!notifyServer) return {};
   if (auto err = notifyServer->sendEvent(getFullName(), name, params, force))
@@ -86,6 +92,8 @@ void CObject::setOwnEventBridge(CObjectEventBridge* bridge) {
   ownEventBridge = bridge;
   bridgeThread = pthread_self();
   inheritsBridge = false;
+  // The objects below no longer find the bridge of an ancestor further up.
+  namingChanged();
 }
 
 void CObject::runEventBridged(const CString& sender, const CString& event, CEventParams& params) {

@@ -90,7 +90,7 @@ void CTimer::TimerProc(CMainLoop::TimerId, void* userData) {
 
 void CTimer::doTick() {
   static const CString Tick("tick");
-  if (auto err = sendEvent(Tick, true)) err->echoLines();
+  if (auto err = sendEvent(Tick, true, tickRoute)) err->echoLines();
 }
 
 }  // namespace qen

@@ -61,6 +61,7 @@ class CTimer : public CObject {
   CMainLoop::TimerId timer = 0;
   double interval = 0.0;
   bool installed = false;
+  CSendRoute tickRoute;  // to the listeners of "tick"
 };
 
 }  // namespace qen

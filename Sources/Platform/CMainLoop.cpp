@@ -179,7 +179,9 @@ void CMainLoop::runDueTimers() {
       CTimerEntry& entry = found->second;
       if (entry.period > 0.0) {
         entry.due += entry.period;
-        if (entry.due <= time) entry.due = time + entry.period;  // late: no burst of firings
+        // Late, or so late that the next firing falls within this pump's slack too (a host's
+        // tick that drifts behind the timer's phase): no burst of firings, the phase follows.
+        if (entry.due <= latest) entry.due = time + entry.period;
       } else {
         entry.pending = false;
       }

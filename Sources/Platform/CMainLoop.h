@@ -57,8 +57,9 @@ class CMainLoop {
   int removeTimer(TimerId timer);
 
   /// Runs the work posted before this call, in posting order, then each timer due at the
-  /// driver's current time (or within the driver's timer slack of it) once, earliest first; a timer late by a period or more fires once
-  /// and its next firing is one period from now. Makes the calling thread the main thread. A
+  /// driver's current time (or within the driver's timer slack of it) once, earliest first; a
+  /// timer late by a period or more, or whose next firing would again fall within the slack,
+  /// fires once and its next firing is one period from now. Makes the calling thread the main thread. A
   /// pump called from inside a pump returns at once.
   void pump();
   /// A pump that also runs inside a running pump: the nested event pump of a long operation on

@@ -46,7 +46,8 @@ CErrorCode CIntervalTimer::attrInterval(CAttribute& attribute) {
 CErrorCode CIntervalTimer::onUpdateTimer() {
   const double now = CMainLoop::getMain().now();
   if (!(intervalSeconds < now - lastTickTime)) return {};
-  if (auto err = sendEvent("tick", false)) return QEN_ERR(std::move(err), getFullName(), "");
+  static const CString Tick("tick");
+  if (auto err = sendEvent(Tick, false, tickRoute)) return QEN_ERR(std::move(err), getFullName(), "");
   lastTickTime = now;
   return {};
 }

@@ -36,6 +36,7 @@ class CIntervalTimer : public CObject {
   double intervalSeconds = 0;
   double lastTickTime = 0;
   CTarget<CUpdateTimer*> updateTimer;
+  CSendRoute tickRoute;  // to the listeners of "tick"
 };
 
 }  // namespace qen

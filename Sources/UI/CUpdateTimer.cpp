@@ -74,7 +74,7 @@ CErrorCode CUpdateTimer::setInterval(int ms) {
 
 CErrorCode CUpdateTimer::tick() {
   static const CString Tick("tick");
-  if (auto err = sendEvent(Tick, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = sendEvent(Tick, false, tickRoute)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

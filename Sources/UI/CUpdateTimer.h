@@ -45,6 +45,7 @@ class CUpdateTimer : public CObject {
   int intervalMs = -1;
   int order = 0;
   CTarget<CWindowSharedData*> sharedData;
+  CSendRoute tickRoute;  // to the listeners of "tick"
 };
 
 }  // namespace qen

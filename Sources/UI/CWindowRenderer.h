@@ -391,6 +391,7 @@ class CWindowRenderer : public CObject {
   bool isWindowPositionStored = false;
   bool isWindowPositionStoredGlobally = false;
   int frameCounter = 0;
+  CSendRoute renderRoute;  // to the listeners of "render"
   cptr<CUpdateTimer*> renderTimer;
   CView* rootView = nullptr;
   CSectorMap* sectorMap = nullptr;

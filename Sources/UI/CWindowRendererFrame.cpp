@@ -72,7 +72,7 @@ CErrorCode CWindowRenderer::onRenderTimer() {
 CErrorCode CWindowRenderer::render() {
   ++frameCounter;
   static const CString Render("render");
-  if (auto err = sendEvent(Render, false)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = sendEvent(Render, false, renderRoute)) return QEN_ERR(std::move(err), getFullName(), "");
   if (CWindowSharedData* shared = getSharedData()) {
     shared->updateTime();
     CHIDInfo& input = shared->getHIDInfo();

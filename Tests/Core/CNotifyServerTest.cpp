@@ -1,6 +1,7 @@
 #include "Core/CNotifyServer.h"
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -140,6 +141,72 @@ TEST_F(NotifyServer, ListenerWithoutBridgeIsNeverCalled) {
   EXPECT_FALSE(root->getNotifyServer()->sendEvent("sender", "click", params, false));
   EXPECT_FALSE(root->getNotifyServer()->sendEvent("sender", "click", params, true));
   EXPECT_EQ(lonely->calls, 0);
+}
+
+// A sender that keeps its route between sends reaches exactly the listeners a look-up by name
+// would, whatever changed in between.
+TEST_F(NotifyServer, ARouteKeptBetweenSendsFollowsEveryChangeOfTheSubscriptions) {
+  struct Step {
+    const char* change;
+    std::function<void(CProbe* sender, CProbe* a, CProbe* b)> apply;
+    int aCalls;  // after the send that follows the change
+    int bCalls;
+  };
+  const CString click("click");
+  auto listen = [&](CProbe* listener, CProbe* sender) { listener->listenObject(sender->getFullName(), "click", "on-plain"); };
+  auto unlisten = [&](CProbe* listener, CProbe* sender) { listener->unlistenObject(sender->getFullName(), "click"); };
+  const std::vector<Step> steps = {
+      {"nobody ever listened to the event", [](CProbe*, CProbe*, CProbe*) {}, 0, 0},
+      {"a listens", [&](CProbe* s, CProbe* a, CProbe*) { listen(a, s); }, 1, 0},
+      {"nothing changed", [](CProbe*, CProbe*, CProbe*) {}, 2, 0},
+      {"b listens to another sender only", [&](CProbe*, CProbe*, CProbe* b) { listen(b, b); }, 3, 0},
+      {"a leaves", [&](CProbe* s, CProbe* a, CProbe*) { unlisten(a, s); }, 3, 0},
+      {"nobody listens to the sender", [](CProbe*, CProbe*, CProbe*) {}, 3, 0},
+      {"b listens", [&](CProbe* s, CProbe*, CProbe* b) { listen(b, s); }, 3, 1},
+      {"b leaves inside its call", [&](CProbe* s, CProbe*, CProbe* b) { b->action = [&, s, b] { unlisten(b, s); }; }, 3, 2},
+      {"the record of the sender went with b", [](CProbe*, CProbe*, CProbe*) {}, 3, 2},
+      {"a listens again", [&](CProbe* s, CProbe* a, CProbe*) { listen(a, s); }, 4, 2},
+  };
+  CObject* bridge = make(root, "test:bridge", "ui");
+  CProbe* sender = probe(bridge, "sender");
+  CProbe* a = probe(bridge, "a");
+  CProbe* b = probe(bridge, "b");
+  CSendRoute route;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply(sender, a, b);
+    EXPECT_FALSE(sender->sendEvent(click, false, route));
+    EXPECT_EQ(a->calls, step.aCalls);
+    EXPECT_EQ(b->calls, step.bCalls);
+  }
+}
+
+TEST_F(NotifyServer, ARouteFoundByAnotherServerIsFoundAgain) {
+  CObject* bridge = make(root, "test:bridge", "ui");
+  CProbe* sender = probe(bridge, "sender");
+  CProbe* listener = probe(bridge, "l");
+  listener->listenObject(sender->getFullName(), "click", "on-plain");
+  CSendRoute route;
+  CNotifyServer other;
+  EXPECT_FALSE(other.sendEvent(*sender, "click", false, route)) << "nobody listens there";
+  EXPECT_FALSE(sender->sendEvent("click", false, route));
+  EXPECT_EQ(listener->calls, 1);
+}
+
+TEST_F(NotifyServer, ABridgeTakenNearerToTheListenerAfterADeliveryServesTheNextOne) {
+  auto* outer = make<CQueueBridgeHost>(root, "test:bridge", "ui");
+  CProbe* inner = probe(outer, "inner");
+  CProbe* listener = probe(inner, "l");
+  CProbe* sender = probe(outer, "sender");
+  listener->listenObject(sender->getFullName(), "click", "on-params");
+  EXPECT_FALSE(sender->sendEvent("click", true));
+  EXPECT_EQ(outer->queue().posts.size(), 1u);
+  CQueueBridge nearer(outer);
+  inner->setOwnEventBridge(&nearer);
+  EXPECT_FALSE(sender->sendEvent("click", true));
+  EXPECT_EQ(nearer.posts.size(), 1u) << "the nearer bridge serves the listener now";
+  EXPECT_EQ(outer->queue().posts.size(), 1u);
+  inner->setOwnEventBridge(nullptr);
 }
 
 TEST_F(NotifyServer, HandlerUnregisteringAPendingListenerPreventsItsCall) {

@@ -135,6 +135,37 @@ TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) 
   EXPECT_FALSE(runLoop.timer) << "no timer left";
 }
 
+TEST(HostMainLoopDriver, ATickThatDriftsBehindTheTimersPhaseStillRunsTheTimerOncePerTick) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  // Like a frame timer, each firing posts its work through the loop, which a second pump of the
+  // same callback runs.
+  struct CFrames {
+    CMainLoop* loop;
+    int fired = 0;
+    int drawn = 0;
+  } frames{&loop};
+  auto post = [](CMainLoop::TimerId, void* data) {
+    auto* frames = static_cast<CFrames*>(data);
+    ++frames->fired;
+    frames->loop->post([frames] { ++frames->drawn; });
+  };
+  CMainLoop::TimerId timer = 0;
+  ASSERT_EQ(loop.installTimer(1.0 / 40, 1.0 / 40, post, &frames, &timer), 0);
+  // A host that arms its timer again from the moment it fired: every tick comes 1.5 ms later
+  // than a steady 25 ms would, so after some ticks the timer's own phase lies half a period ahead.
+  double due = loop.now();
+  for (int tick = 1; tick <= 24; ++tick) {
+    due += 0.025 + 0.0015;
+    while (loop.now() < due) std::this_thread::yield();
+    runLoop.timer->onTimer();
+    ASSERT_EQ(frames.fired, tick) << "one frame per tick, never two in one";
+    ASSERT_EQ(frames.drawn, tick) << "its work ran in the same callback";
+    ASSERT_FALSE(runLoop.runEvents()) << "no wake-up was left";
+  }
+  ASSERT_EQ(loop.removeTimer(timer), 0);
+}
+
 TEST(HostMainLoopDriver, WorkATimerPostsRunsInTheSameRunLoopCallbackAndLeavesNoWakeUp) {
   CFakeRunLoop runLoop;
   CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));

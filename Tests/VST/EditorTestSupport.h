@@ -46,11 +46,13 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
                                                      Steinberg::Linux::FileDescriptor fd) override {
     if (!handler) return Steinberg::kInvalidArgument;
     watches.push_back(CWatch{handler, fd});
+    ++watchGeneration;
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override {
     watches.erase(std::remove_if(watches.begin(), watches.end(), [&](const CWatch& w) { return w.handler == handler; }),
                   watches.end());
+    ++watchGeneration;
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
@@ -58,12 +60,14 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
     if (!handler) return Steinberg::kInvalidArgument;
     ++timerRegistrations;
     (void)unregisterTimer(handler);
+    ++timerGeneration;
     timers.push_back(CTimer{handler, milliseconds / 1000.0, now() + milliseconds / 1000.0});
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override {
     timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const CTimer& t) { return t.handler == handler; }),
                  timers.end());
+    ++timerGeneration;
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override {
@@ -82,35 +86,55 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
   /// Waits at most timeoutMs for a watched descriptor to become readable or a timer to be due
   /// (0: not at all), then runs what is ready once. True when it called anything.
   bool pump(int timeoutMs = 0) {
-    // The lists keep their memory from one pump to the next, as a host's loop does; a pump
-    // inside a handler finds them taken and makes its own.
-    CSpareList<pollfd> entries(spareEntries);
-    CSpareList<CWatch> snapshot(spareSnapshot);
-    CSpareList<CTimer> dueTimers(spareDueTimers);
-    for (const CWatch& watch : watches) entries.push_back(pollfd{watch.fd, POLLIN, 0});
-    const double wait = nextTimerWait();
+    // As a host's loop does, the poll list is built again only after a registration changed,
+    // and the clock is read once before the poll (for its timeout) and once after it (for the
+    // timers due). A pump inside a handler builds lists of its own.
+    const bool nested = pumping;
+    std::vector<pollfd> ownEntries;
+    std::vector<CWatch> ownPolled;
+    std::vector<pollfd>& entries = nested ? ownEntries : pollEntries;
+    std::vector<CWatch>& polled = nested ? ownPolled : polledWatches;
+    if (nested || polledGeneration != watchGeneration) {
+      entries.clear();
+      for (const CWatch& watch : watches) entries.push_back(pollfd{watch.fd, POLLIN, 0});
+      polled.assign(watches.begin(), watches.end());
+      if (!nested) polledGeneration = watchGeneration;
+    }
     int timeout = timeoutMs;
-    if (wait < 1e9) timeout = std::min(timeout, int(wait * 1000.0 + 1.0));
-    if (poll(entries.data(), entries.size(), std::max(timeout, 0)) < 0) entries.clear();
+    if (!timers.empty()) {
+      double due = timers.front().due;
+      for (const CTimer& timer : timers) due = std::min(due, timer.due);
+      timeout = std::min(timeout, int(std::max(due - now(), 0.0) * 1000.0 + 1.0));
+    }
+    pumping = true;
+    const int ready = poll(entries.data(), entries.size(), std::max(timeout, 0));
     bool ran = false;
-    // A handler may unregister itself or others: each is looked up again before its call.
-    snapshot.assign(watches.begin(), watches.end());
-    for (std::size_t i = 0; i < entries.size() && i < snapshot.size(); ++i) {
+    // A handler may unregister itself or others: after a change each is looked up again.
+    const std::uint64_t polledAt = watchGeneration;
+    for (std::size_t i = 0; ready > 0 && i < entries.size(); ++i) {
       if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      if (!isWatched(snapshot[i])) continue;
-      snapshot[i].handler->onFDIsSet(snapshot[i].fd);
+      if (watchGeneration != polledAt && !isWatched(polled[i])) continue;
+      polled[i].handler->onFDIsSet(polled[i].fd);
       ran = true;
     }
     const double time = now();
-    dueTimers.assign(timers.begin(), timers.end());
-    for (const CTimer& timer : dueTimers) {
+    // Likewise the due timers are collected first, then called, each looked up again when a
+    // handler changed the timers.
+    std::vector<Steinberg::Linux::ITimerHandler*> ownDue;
+    std::vector<Steinberg::Linux::ITimerHandler*>& due = nested ? ownDue : dueHandlers;
+    due.clear();
+    for (CTimer& timer : timers) {
       if (timer.due > time) continue;
-      auto it = std::find_if(timers.begin(), timers.end(), [&](const CTimer& t) { return t.handler == timer.handler; });
-      if (it == timers.end()) continue;
-      it->due = time + it->interval;
-      timer.handler->onTimer();
+      timer.due = time + timer.interval;
+      due.push_back(timer.handler);
+    }
+    const std::uint64_t dueAt = timerGeneration;
+    for (Steinberg::Linux::ITimerHandler* handler : due) {
+      if (timerGeneration != dueAt && !hasTimer(handler)) continue;
+      handler->onTimer();
       ran = true;
     }
+    pumping = nested;
     return ran;
   }
   /// Pumps until nothing is ready any more (at most rounds times).
@@ -131,29 +155,21 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
   Steinberg::uint32 references = 1;
 
  private:
-  /// A list borrowed from spare for one pump, empty, and given back with its memory.
-  template <class T>
-  struct CSpareList : std::vector<T> {
-    explicit CSpareList(std::vector<T>& spare) : spare(spare) {
-      this->swap(spare);
-      this->clear();
-    }
-    ~CSpareList() { this->swap(spare); }
-    std::vector<T>& spare;
-  };
-
-  std::vector<pollfd> spareEntries;
-  std::vector<CWatch> spareSnapshot;
-  std::vector<CTimer> spareDueTimers;
+  // The poll list of the registrations as of polledGeneration, and those registrations.
+  std::vector<pollfd> pollEntries;
+  std::vector<CWatch> polledWatches;
+  std::uint64_t watchGeneration = 1;
+  std::uint64_t polledGeneration = 0;
+  std::vector<Steinberg::Linux::ITimerHandler*> dueHandlers;  // of the running pump
+  std::uint64_t timerGeneration = 1;  // moves on with every registration or removal of a timer
+  bool pumping = false;
 
   bool isWatched(const CWatch& watch) const {
     return std::any_of(watches.begin(), watches.end(),
                        [&](const CWatch& w) { return w.handler == watch.handler && w.fd == watch.fd; });
   }
-  double nextTimerWait() const {
-    double wait = 1e10;
-    for (const CTimer& timer : timers) wait = std::min(wait, std::max(timer.due - now(), 0.0));
-    return wait;
+  bool hasTimer(const Steinberg::Linux::ITimerHandler* handler) const {
+    return std::any_of(timers.begin(), timers.end(), [&](const CTimer& t) { return t.handler == handler; });
   }
 };
 

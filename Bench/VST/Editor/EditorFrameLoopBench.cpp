@@ -3,17 +3,19 @@
 // reference in the same run, of the same ticks when the changed controls are only redrawn (the
 // drawing the change causes). Times are the CPU time of the host's main thread (the frames here
 // have too few dirty sectors to wake the drawing threads), the host's own poll of the run loop's
-// descriptors counted in each figure. The idle tick also shows its heap calls and its share of
-// the 30 µs an idle tick may take. Last, the whole process's share of a core while the host's
-// loop runs with the editor open and idle, against the same host after the editor closed, as a
-// share of the 0.2 % of a core the open idle editor may cost.
+// descriptors counted in each figure. The idle tick also shows its heap calls, its share of the
+// 30 µs an idle tick may take, and its median beside the mean. Last, the whole process's share of
+// a core while the host's loop runs with the editor open and idle, against the same host after
+// the editor closed, as a share of the 0.2 % of a core the open idle editor may cost.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "UI/CSectorMap.h"
@@ -151,14 +153,21 @@ void BM_IdleEditorTick(benchmark::State& state) {
   int sectorsDrawn = 0;
   double seconds = 0.0;
   std::int64_t heapCalls = 0;
+  // Every tick's time, for the median beside the mean (a tick the machine interrupted moves
+  // only the mean); reserved before the ticks, so the count of heap calls stays ours.
+  std::vector<double> tickTimes;
+  tickTimes.reserve(std::size_t(state.max_iterations));
   for (auto _ : state) {
     window->getSectorMap()->getRenderedSectors().clear();
     const double tickSeconds = bench.tick(state.range(0) != 0, &heapCalls);
     state.SetIterationTime(tickSeconds);
     seconds += tickSeconds;
+    tickTimes.push_back(tickSeconds);
     sectorsDrawn += window->getSectorMap()->getRenderedSectors().getItemCount();
   }
   const double ticks = double(state.iterations());
+  std::nth_element(tickTimes.begin(), tickTimes.begin() + tickTimes.size() / 2, tickTimes.end());
+  state.counters["median_tick_us"] = tickTimes.empty() ? 0.0 : tickTimes[tickTimes.size() / 2] * 1e6;
   state.counters["frames_per_tick"] = double(window->getFrameCounter() - framesBefore) / ticks;
   state.counters["sectors_drawn_per_tick"] = double(sectorsDrawn) / ticks;
   // The test host's own pump counts too; it keeps its lists, so every heap call here would be ours.
