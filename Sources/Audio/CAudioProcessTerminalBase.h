@@ -27,8 +27,7 @@ namespace qen {
 /// sendModuleOutputs, closeInputData; while every module only forwards its inputs
 /// (getIsPassingInputs), and in each block that a module asked block by block answers it only
 /// forwards them (getIsAskingToPass), passInputs takes the place of the modules and their
-/// outputs. update,
-/// clear and the block work run on the audio thread and take no lock.
+/// outputs. update, clear and the block work run on the audio thread and take no lock.
 class CAudioProcessTerminalBase : public CAudioProcessBase {
  public:
   /// The most outputs over all modules (the size of outputBlocks).
@@ -184,10 +183,11 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   }
   /// Releases the blocks of the module outputs that did not fit in the output table.
   void releaseCutOutputs() noexcept;  // audio thread
-  /// While isPassingInputs, or for a block the module asked skips: hands each passed slot's block to the downlinks of its output
-  /// channel, moving the reference the slot's record holds (closeInputData then has nothing
-  /// of it to release), as the modules' forwards and sendModuleOutputs would with one
-  /// reference more and one less. Inline: a forwarding terminal does only this each block.
+  /// While isPassingInputs, or for a block that the module asked skips: hands each passed
+  /// slot's block to the downlinks of its output channel, moving the reference the slot's
+  /// record holds (closeInputData then has nothing of it to release), as the modules' forwards
+  /// and sendModuleOutputs would with one reference more and one less. Inline: a forwarding
+  /// terminal does only this each block.
   void passInputs() noexcept {  // audio thread
     for (int i = 0; i < passedInputCount; ++i) {
       CAudioBlock* record = *passedInputs[i].slot;
@@ -198,8 +198,8 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
     }
   }
   /// Decides isPassingInputs and isAskingToPass and fills the passed slots from the modules in
-  /// service; after
-  /// every change of the modules, their state, the crossfades or the output table.
+  /// service; after every change of the modules, their state, the crossfades or the output
+  /// table.
   void updatePassedInputs() noexcept;  // audio thread
   /// Replaces the entry's module by a new instance, fully updated; true when a crossfade
   /// started, false when the new module took over at once (its output layout differs).
