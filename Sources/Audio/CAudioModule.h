@@ -65,6 +65,12 @@ class CAudioModule : public CCheckedObject {
     if (block) CDSPBlockManager::addReferences(block, 1);
     outputs[k].data = block;
   }
+  /// Asked by the terminal before a block, after blockLength is set, while isAskedPerBlock
+  /// holds: true when the block would do nothing but forward each input k to output k
+  /// (forwardBlock) and advance the module's own state, which the answer then advances as
+  /// the block would have; the module is not run for that block. The concrete module type
+  /// hides this with an inline one of its own; the base never skips.
+  bool skipForwardedBlock() noexcept { return false; }  // audio thread
 
   /// The terminal process that owns the module.
   CAudioProcessTerminalBase* terminal = nullptr;
@@ -86,6 +92,10 @@ class CAudioModule : public CCheckedObject {
   /// input k, unchanged and by reference, to output k (forwardBlock) and change no state of
   /// its own: its terminal then hands the input blocks on itself, without running it.
   bool isForwardingInputs = false;
+  /// Set by a module type whose skipForwardedBlock answers for itself: while the module is the
+  /// only one its terminal runs and the inputs can be handed on as for isForwardingInputs, the
+  /// terminal asks it before each block and hands the input blocks on itself on a yes.
+  bool isAskedPerBlock = false;
   /// The input slots, in slot order.
   CAudioModuleInput inputs[MaxInputs] = {};
   std::int32_t inputCount = 0;

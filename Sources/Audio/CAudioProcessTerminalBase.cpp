@@ -387,13 +387,18 @@ void CAudioProcessTerminalBase::updateProcessSeq() noexcept {  // audio thread
 
 void CAudioProcessTerminalBase::updatePassedInputs() noexcept {  // audio thread
   isPassingInputs = false;
+  isAskingToPass = false;
   passedInputCount = 0;
   if (!port0 || crossfades.getItemCount() > 0 || isOutputTableCut || processSeqLength != modules.getItemCount())
     return;
+  // A module that forwards only some blocks answers one block at a time, and only alone: a yes
+  // advances its state, so no other module's no may follow it.
+  const bool askEachBlock = modules.getItemCount() == 1 && !modules[0].current->isForwardingInputs &&
+                            modules[0].current->isAskedPerBlock;
   int count = 0;
   for (int i = 0; i < modules.getItemCount(); ++i) {
     const CAudioModule& module = *modules[i].current;
-    if (!module.isForwardingInputs || module.outputCount != module.inputCount) return;
+    if (!(module.isForwardingInputs || askEachBlock) || module.outputCount != module.inputCount) return;
     for (int k = 0; k < module.outputCount; ++k) {
       // The slot's record must be one that closeInputData releases, and no other output may
       // take its block: the pass moves the record's reference.
@@ -407,7 +412,8 @@ void CAudioProcessTerminalBase::updatePassedInputs() noexcept {  // audio thread
   }
   if (count != outputTableCount) return;
   passedInputCount = count;
-  isPassingInputs = true;
+  isPassingInputs = !askEachBlock;
+  isAskingToPass = askEachBlock;
 }
 
 void CAudioProcessTerminalBase::releaseCutOutputs() noexcept {  // audio thread

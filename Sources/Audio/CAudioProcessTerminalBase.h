@@ -25,8 +25,9 @@ namespace qen {
 /// supplies the module type (allocateModule) and its process() runs, each block:
 /// acquireInputData, every module of the process sequence, processCrossfades,
 /// sendModuleOutputs, closeInputData; while every module only forwards its inputs
-/// (getIsPassingInputs), passInputs takes the place of the modules and their outputs. update,
-/// clear and the block work run on the audio thread and take no lock.
+/// (getIsPassingInputs), and in each block that a module asked block by block answers it only
+/// forwards them (getIsAskingToPass), passInputs takes the place of the modules and their
+/// outputs. update, clear and the block work run on the audio thread and take no lock.
 class CAudioProcessTerminalBase : public CAudioProcessBase {
  public:
   /// The most outputs over all modules (the size of outputBlocks).
@@ -155,6 +156,10 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// crossfades and each output has an input slot of port 0 of its own: the block hands the
   /// input blocks on without running the modules.
   bool getIsPassingInputs() const noexcept { return isPassingInputs; }
+  /// True while the one module in service answers block by block whether its inputs are only
+  /// forwarded (isAskedPerBlock) and the inputs could be handed on as for getIsPassingInputs:
+  /// each block it answers yes to is handed on without running it.
+  bool getIsAskingToPass() const noexcept { return isAskingToPass; }
 
  protected:
   /// Mixes one crossfading entry's outputs for the current block: the old output for the
@@ -178,10 +183,11 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   }
   /// Releases the blocks of the module outputs that did not fit in the output table.
   void releaseCutOutputs() noexcept;  // audio thread
-  /// While isPassingInputs: hands each passed slot's block to the downlinks of its output
-  /// channel, moving the reference the slot's record holds (closeInputData then has nothing
-  /// of it to release), as the modules' forwards and sendModuleOutputs would with one
-  /// reference more and one less. Inline: a forwarding terminal does only this each block.
+  /// While isPassingInputs, or for a block that the module asked skips: hands each passed
+  /// slot's block to the downlinks of its output channel, moving the reference the slot's
+  /// record holds (closeInputData then has nothing of it to release), as the modules' forwards
+  /// and sendModuleOutputs would with one reference more and one less. Inline: a forwarding
+  /// terminal does only this each block.
   void passInputs() noexcept {  // audio thread
     for (int i = 0; i < passedInputCount; ++i) {
       CAudioBlock* record = *passedInputs[i].slot;
@@ -191,8 +197,9 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
       sendOutput(passedInputs[i].channelId, block, true);
     }
   }
-  /// Decides isPassingInputs and fills the passed slots from the modules in service; after
-  /// every change of the modules, their state, the crossfades or the output table.
+  /// Decides isPassingInputs and isAskingToPass and fills the passed slots from the modules in
+  /// service; after every change of the modules, their state, the crossfades or the output
+  /// table.
   void updatePassedInputs() noexcept;  // audio thread
   /// Replaces the entry's module by a new instance, fully updated; true when a crossfade
   /// started, false when the new module took over at once (its output layout differs).
@@ -227,6 +234,7 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   CPassedInput passedInputs[MaxOutputs] = {};
   std::int32_t passedInputCount = 0;
   bool isPassingInputs = false;
+  bool isAskingToPass = false;
   /// Output table: the modules' output records in entry and output order.
   CAudioBlock* outputTable[MaxOutputs] = {};
   std::int32_t outputTableCount = 0;

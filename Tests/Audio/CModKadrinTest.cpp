@@ -154,5 +154,59 @@ TEST_F(CModKadrinTest, ClearingTheGraphRestartsTheIdlePeriodWithUseClear) {
   }
 }
 
+TEST_F(CModKadrinTest, AnIdleBlockIsHandedOnUnrunOnlyWhileTheCountdownOutlastsIt) {
+  // Blocks of changing lengths: each idle block that the countdown outlasts is handed on by
+  // the terminal, the input blocks themselves, and counts down by its own length; the block
+  // whose last sample ends the countdown runs the module, which starts the event at the first
+  // sample of the block after it. A clear's period starts with the first block after it, a
+  // smooth change runs both modules until its crossfade ends.
+  CSignalRig& r = rig(kadrin("kadrin", Defaults), {channel(0), channel(1)}, 44100.0);
+  run(r, music);
+  Module& m = moduleOf<Module>(r);
+  ASSERT_TRUE(r.terminal->getIsAskingToPass());
+  const int fade = Module::countdownOf(Module::FadeSeconds * 44100.0);
+  const auto block = [&](int length) {
+    r.feed->write(length, music);
+    r.terminal->process();
+    bool handedOn = true;
+    for (int c = 0; c < 2; ++c)
+      handedOn = handedOn && r.sink->getPort0()->portData[0].byId[c]->data == r.feed->written[std::size_t(c)];
+    r.sink->process();
+    return handedOn;
+  };
+  const struct {
+    int length;
+    bool handedOn;
+    int state;
+    int countdown;
+  } steps[] = {{32, true, Module::Idle, 164},   {64, true, Module::Idle, 100},    {99, true, Module::Idle, 1},
+               {1, false, Module::FadeIn, fade}, {37, false, Module::FadeIn, fade - 37}};
+  m.countdown = 196;
+  int n = 0;
+  for (const auto& step : steps) {
+    EXPECT_EQ(block(step.length), step.handedOn) << "step " << n;
+    EXPECT_EQ(m.state, step.state) << "step " << n;
+    EXPECT_EQ(m.countdown, step.countdown) << "step " << n++;
+  }
+  // The event's first sample is still the input; the next one is mixed.
+  const int eventStart = r.feed->now - 37;
+  EXPECT_EQ(r.received(0)[std::size_t(eventStart)], music(0, eventStart));
+  EXPECT_NE(r.received(0)[std::size_t(eventStart + 1)], music(0, eventStart + 1));
+
+  r.terminal->clear();
+  ASSERT_TRUE(m.isAwaitingStart);
+  const int period = m.countdown;
+  EXPECT_TRUE(block(64));
+  EXPECT_FALSE(m.isAwaitingStart);
+  EXPECT_EQ(m.countdown, period - 64);
+
+  change(r, "gain", 0.5);
+  EXPECT_FALSE(block(64));
+  EXPECT_FALSE(r.terminal->getIsAskingToPass());
+  while (r.terminal->getCrossfadeCount() > 0) block(64);
+  EXPECT_TRUE(r.terminal->getIsAskingToPass());
+  EXPECT_TRUE(block(64));
+}
+
 }  // namespace
 }  // namespace qen::test

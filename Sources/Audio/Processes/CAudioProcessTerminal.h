@@ -9,7 +9,8 @@ namespace qen {
 /// Each block: acquire the inputs, run every module of the process sequence (the one in
 /// service and, while it replaces another, the outgoing one too), mix the crossfades, hand the
 /// outputs to the consumers and release the inputs; while every module only forwards its
-/// inputs, the inputs are handed on without running the modules.
+/// inputs, and in each block a module asked block by block skips (skipForwardedBlock), the
+/// inputs are handed on without running the modules.
 template <class Module>
 class CAudioProcessTerminal : public CAudioProcessTerminalBase {
  public:
@@ -22,7 +23,7 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
   /// One block of the graph. Allocates only pooled blocks.
   void process() override {  // audio thread
     acquireInputData();
-    if (isPassingInputs) {
+    if (isPassingInputs || (isAskingToPass && skipsBlock())) {
       passInputs();
       closeInputData();
       return;
@@ -36,6 +37,14 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
     processCrossfades();
     sendModuleOutputs();
     closeInputData();
+  }
+
+ private:
+  // Asks the one module in service whether it skips this block (isAskingToPass).
+  bool skipsBlock() noexcept {  // audio thread
+    Module& module = *static_cast<Module*>(getProcessSeq()[0]);
+    module.blockLength = blockLength;
+    return module.skipForwardedBlock();
   }
 };
 

@@ -37,7 +37,8 @@ class CModKadrinModule : public CAudioModule {
   /// The same for a level drop, whose signal has no recursion to hide the mix behind.
   static constexpr int SilentStripSamples = 128;
 
-  CModKadrinModule() noexcept = default;
+  /// Its idle blocks are skipped by the terminal (skipForwardedBlock).
+  CModKadrinModule() noexcept { isAskedPerBlock = true; }
   ~CModKadrinModule() override = default;
 
   /// Takes the definition's "use-clear", enters the fade-out state (the update that follows
@@ -54,15 +55,21 @@ class CModKadrinModule : public CAudioModule {
   /// Binds the six parameter slots.
   void regParam0() override;
 
-  /// Processes blockLength samples (at least one): idle blocks that do not end the countdown
-  /// are forwarded by reference; other blocks get fresh blocks, processed in segments at
-  /// every change of state. Inline, so that the idle block, most blocks of the plug-in's
-  /// life, costs the terminal one comparison and the hand-off of its inputs.
-  void process() noexcept {  // audio thread
+  /// True for an idle block that does not end the countdown: the countdown runs on over it
+  /// and the block's inputs are only forwarded. Inline, so that the idle block, most blocks of
+  /// the plug-in's life, costs the terminal one comparison and the hand-off of its inputs.
+  bool skipForwardedBlock() noexcept {  // audio thread
     isAwaitingStart = false;
-    if (state == Idle && countdown > blockLength) {
+    if (state != Idle || countdown <= blockLength) return false;
+    countdown -= blockLength;
+    return true;
+  }
+  /// Processes blockLength samples (at least one): idle blocks that skipForwardedBlock takes
+  /// are forwarded by reference; other blocks get fresh blocks, processed in segments at every
+  /// change of state.
+  void process() noexcept {  // audio thread
+    if (skipForwardedBlock()) {
       for (int c = 0; c < outputCount; ++c) forwardBlock(c, *inputs[c]);
-      countdown -= blockLength;
       return;
     }
     processEventBlock();
