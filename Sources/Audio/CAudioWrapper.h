@@ -514,12 +514,12 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void mapHostParams();
   // The window size of init (step 17).
   void initWindowSize();
+  // Hands one host event to the handler of its kind.
+  void dispatchExtEvent(const CExtEvent& event) noexcept;  // audio thread
   // Takes the pending parameter events and, in a block's first sub-block, the visualisation
   // changes, and hands them to the processes; length is the sub-block's. The lock is taken
   // only when the environment counted a change since the last look or visualisation slots
   // are in use.
-  // Hands one host event to the handler of its kind.
-  void dispatchExtEvent(const CExtEvent& event) noexcept;  // audio thread
   void distributeEvents(bool first, int length) noexcept;  // audio thread
   // Runs the main process and copies what the output process received into the host output
   // from offset on; with null outputs the output is discarded.
