@@ -498,6 +498,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CGraphPass graphPass;
   /// Sub-blocks may pass the graph; tests switch it off to compare with the graph run.
   bool isGraphPassAllowed = true;
+  /// Sub-blocks that passed the graph (audio thread).
+  std::int64_t passedSubBlocks = 0;
 
   // --- window size and identity ---
   std::int32_t windowWidth = 0;

@@ -134,6 +134,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
     const CGraphRoute route = routeOf(inputs, outputs, length, distributed);
     if (route == CGraphRoute::Pass) {
       passHostInput(inputs, outputs, offset, length);
+      ++passedSubBlocks;
     } else {
       addInPortData(inputs, length, offset, mainInterleaved, mainIs64, 0, mainChannels);
       if (sidechainChannelCount > 0)
