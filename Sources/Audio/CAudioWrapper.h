@@ -556,6 +556,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // asked terminal skips it, which then advances them); Watch when all that holds but the
   // identity of the channels was not yet seen; else Run.
   CGraphRoute routeOf(void** inputs, void** outputs, int length, bool distributed) noexcept;  // audio thread
+  // runGraph for a sub-block routed to be watched: the host input blocks it was given are
+  // the watched ones. Out of line: a sub-block is watched once after a change.
+  [[gnu::noinline]] void runWatchedGraph(void** outputs, int offset, int length) noexcept;  // audio thread
   // After the graph ran a watched sub-block of length samples: whether the output port holds
   // the watched host input block of each channel c below the host input's and the m output
   // channels', and nothing else.

@@ -140,11 +140,10 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
       if (sidechainChannelCount > 0)
         addInPortData(sidechainBuffers, length, offset, sidechainInterleaved, sidechainIs64, mainChannels,
                       sidechainChannelCount);
-      dspblk watched[MaxOutputChannels] = {};
       if (route == CGraphRoute::Watch)
-        for (int c = 0; c < std::min(mainChannels, int(MaxOutputChannels)); ++c)
-          if (const CAudioBlock* record = hostInputChannel(c)) watched[c] = record->data;
-      runGraph(outputs, offset, length, route == CGraphRoute::Watch ? watched : nullptr);
+        runWatchedGraph(outputs, offset, length);
+      else
+        runGraph(outputs, offset, length);
       if (graphPass.stateChanges != processEnv.stateChanges) renewGraphPass();
     }
     advanceTime(length);
@@ -297,6 +296,13 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length, const dspbl
       if (!((delivered >> c) & 1) && outputs[c]) writeSilence(outputs[c], offset, is64, length);
   }
   output.closeInputData();
+}
+
+void CAudioWrapper::runWatchedGraph(void** outputs, int offset, int length) noexcept {  // audio thread
+  dspblk watched[MaxOutputChannels] = {};
+  for (int c = 0; c < std::min(inputChannelCount, int(MaxOutputChannels)); ++c)
+    if (const CAudioBlock* record = hostInputChannel(c)) watched[c] = record->data;
+  runGraph(outputs, offset, length, watched);
 }
 
 void CAudioWrapper::watchGraphPass(const CAudioProcessBase::CInputPort* port, const dspblk* watched, int m,
