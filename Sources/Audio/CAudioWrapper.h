@@ -229,11 +229,13 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// time order, so none waits for the next block at a stale offset, and empties the list.
   void flushExtEvents() noexcept;  // audio thread
   /// The input format of the coming blocks; changed counts are stored under the environment's
-  /// spin lock and mark the channel counts as changed.
+  /// spin lock and mark the channel counts as changed. Changed counts or interleaving move
+  /// processEnv.stateChanges.
   void setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels, bool sidechainIs64,
                       bool sidechainInterleaved) noexcept;
   /// The output format of the coming blocks, also handed to the output process; a changed
   /// count (at most MaxOutputChannels are written) marks the channel counts as changed.
+  /// Changed counts or interleaving move processEnv.stateChanges.
   void setOutputFormat(int channels, bool is64, bool interleaved) noexcept;
   /// The host's side-chain channel buffers for the coming block (not owned).
   void setSidechainBuffers(void** buffers) noexcept { sidechainBuffers = buffers; }
@@ -486,8 +488,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
     CAudioProcessBase::CAskedStages asked;
     /// processEnv.stateChanges when renewed; none yet.
     std::uint32_t stateChanges = ~std::uint32_t(0);
-    /// Every process of the graph only hands its input blocks on (isOnlyPassingInputs) and the
-    /// output process's input is at rest.
+    /// Passing is allowed, there is no side-chain and no interleaved buffer, every process of
+    /// the graph only hands its input blocks on (isOnlyPassingInputs) and the output process's
+    /// input is at rest.
     bool isPassing = false;
     /// A watched sub-block delivered host input channel c, and nothing else, to output
     /// channel c, for the channel counts below; the channels beyond the input got nothing.
@@ -496,7 +499,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
     std::int32_t outputs = 0;
   };
   CGraphPass graphPass;
-  /// Sub-blocks may pass the graph; tests switch it off to compare with the graph run.
+  /// Sub-blocks may pass the graph; tests switch it off, before processing starts, to compare
+  /// with the graph run.
   bool isGraphPassAllowed = true;
   /// Sub-blocks that passed the graph (audio thread).
   std::int64_t passedSubBlocks = 0;

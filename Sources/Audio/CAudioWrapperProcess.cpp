@@ -111,6 +111,29 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
 
 }  // namespace
 
+// Inline: every sub-block asks it, most of them during an event, where it answers after a
+// few comparisons and the asked terminal's no.
+[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs,
+                                                                                int length,
+                                                                                bool distributed) noexcept {  // audio thread
+  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0)
+    return CGraphRoute::Run;
+  // Asked first: during an event the answer is no, and nothing else need be looked at.
+  const CAudioProcessBase::CAskedStages& asked = graphPass.asked;
+  for (int i = 0; i < asked.count; ++i)
+    if (!asked.stages[i]->isSkippingBlock(length)) return CGraphRoute::Run;
+  const int n = inputChannelCount;
+  const int m = std::min(std::max(outputModule->channelCount, 0), int(MaxOutputChannels));
+  // The graph takes every input before it writes an output: a channel's output may not be the
+  // buffer of an input copied after it.
+  for (int c = 0; inputs && outputs && c < m; ++c)
+    for (int j = c + 1; outputs[c] && j < n; ++j)
+      if (outputs[c] == inputs[j]) return CGraphRoute::Run;
+  if (!graphPass.isIdentity || graphPass.inputs != n || graphPass.outputs != m) return CGraphRoute::Watch;
+  for (int i = 0; i < asked.count; ++i) asked.stages[i]->skipBlock(length);
+  return CGraphRoute::Pass;
+}
+
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
   blockCounter.blockStarted();
   if (!mainProcess || !outputModule) {
@@ -321,28 +344,9 @@ void CAudioWrapper::renewGraphPass() noexcept {  // audio thread
   graphPass.stateChanges = processEnv.stateChanges;
   graphPass.isIdentity = false;
   graphPass.asked.count = 0;
-  graphPass.isPassing = mainProcess->isOnlyPassingInputs(graphPass.asked) && outputModule->isInputAtRest() &&
-                        !outputModule->hasInputRoutes();
-}
-
-CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs, int length,
-                                                  bool distributed) noexcept {  // audio thread
-  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0 ||
-      !isGraphPassAllowed || sidechainChannelCount > 0 || mainInterleaved || outputModule->isInterleaved)
-    return CGraphRoute::Run;
-  const int n = inputChannelCount;
-  const int m = std::min(std::max(outputModule->channelCount, 0), int(MaxOutputChannels));
-  // The graph takes every input before it writes an output: a channel's output may not be the
-  // buffer of an input copied after it.
-  for (int c = 0; inputs && outputs && c < m; ++c)
-    for (int j = c + 1; outputs[c] && j < n; ++j)
-      if (outputs[c] == inputs[j]) return CGraphRoute::Run;
-  const CAudioProcessBase::CAskedStages& asked = graphPass.asked;
-  for (int i = 0; i < asked.count; ++i)
-    if (!asked.stages[i]->isSkippingBlock(length)) return CGraphRoute::Run;
-  if (!graphPass.isIdentity || graphPass.inputs != n || graphPass.outputs != m) return CGraphRoute::Watch;
-  for (int i = 0; i < asked.count; ++i) asked.stages[i]->skipBlock(length);
-  return CGraphRoute::Pass;
+  graphPass.isPassing = isGraphPassAllowed && sidechainChannelCount == 0 && !mainInterleaved &&
+                        !outputModule->isInterleaved && mainProcess->isOnlyPassingInputs(graphPass.asked) &&
+                        outputModule->isInputAtRest() && !outputModule->hasInputRoutes();
 }
 
 void CAudioWrapper::passHostInput(void** inputs, void** outputs, int offset, int length) noexcept {  // audio thread
@@ -378,6 +382,8 @@ void CAudioWrapper::advanceTime(int length) noexcept {  // audio thread
 
 void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels,
                                    bool sidechainIs64Format, bool sidechainInterleavedFormat) noexcept {
+  // Whether a block can pass the graph is renewed with it.
+  if (interleaved != mainInterleaved) ++processEnv.stateChanges;
   mainIs64 = is64;
   mainInterleaved = interleaved;
   sidechainIs64 = sidechainIs64Format;
@@ -386,6 +392,7 @@ void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved
   sidechainChannels = std::max(sidechainChannels, 0);
   const int total = mainChannels + sidechainChannels;
   if (total == inputChannelCount && sidechainChannels == sidechainChannelCount) return;
+  ++processEnv.stateChanges;
   CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
   inputChannelCount = total;
   sidechainChannelCount = sidechainChannels;
@@ -395,6 +402,7 @@ void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved
 void CAudioWrapper::setOutputFormat(int channels, bool is64, bool interleaved) noexcept {
   channels = std::max(channels, 0);
   if (outputModule) {
+    if (interleaved != outputModule->isInterleaved || channels != outputModule->channelCount) ++processEnv.stateChanges;
     outputModule->isDoubleSamples = is64;
     outputModule->isInterleaved = interleaved;
     outputModule->channelCount = channels;
