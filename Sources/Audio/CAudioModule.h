@@ -71,6 +71,9 @@ class CAudioModule : public CCheckedObject {
   /// the block would have; the module is not run for that block. The concrete module type
   /// hides this with an inline one of its own; the base never skips.
   bool skipForwardedBlock() noexcept { return false; }  // audio thread
+  /// skipForwardedBlock's answer for the same block, without advancing anything; hidden the
+  /// same way.
+  bool wouldSkipForwardedBlock() const noexcept { return false; }  // audio thread
 
   /// The terminal process that owns the module.
   CAudioProcessTerminalBase* terminal = nullptr;

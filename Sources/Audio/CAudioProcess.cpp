@@ -161,6 +161,13 @@ void CAudioProcess::process() {  // audio thread
   for (int i = 0; i < idleProcesses.getItemCount(); ++i) idleProcesses[i]->closeInputData();
 }
 
+bool CAudioProcess::isOnlyPassingInputs(CAskedStages& asked) noexcept {  // audio thread
+  if (!isInputAtRest() || idleProcesses.getItemCount() > 0) return false;
+  for (int i = 0; i < activeOrder.getItemCount(); ++i)
+    if (!activeOrder[i]->isOnlyPassingInputs(asked)) return false;
+  return true;
+}
+
 void CAudioProcess::clear() noexcept {  // audio thread
   CAudioProcessBase::clear();
   for (int i = 0; i < activeOrder.getItemCount(); ++i) activeOrder[i]->clear();

@@ -97,6 +97,10 @@ class CAudioProcess : public CAudioProcessBase {
   void process() override;
   /// Disconnects every active child's process, then the container itself.
   void disconnect() override;
+  /// While its inputs are at rest, no child is left out of the processing order and every
+  /// child only passes its inputs (the asked ones added to asked): the container's own block
+  /// only forwards along its routes.
+  bool isOnlyPassingInputs(CAskedStages& asked) noexcept override;  // audio thread
   /// The base's count and that of every child process, the idle ones included.
   int countPeakBlocks() const noexcept override;
   /// The base's reservation and that of every child process, the idle ones included.

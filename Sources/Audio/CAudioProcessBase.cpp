@@ -85,6 +85,8 @@ void CAudioProcessBase::update() {}
 
 void CAudioProcessBase::process() {}
 
+bool CAudioProcessBase::isOnlyPassingInputs(CAskedStages&) noexcept { return false; }
+
 void CAudioProcessBase::regParam0() {}
 
 CErrorCode CAudioProcessBase::createParamFilter(const CAudioParamFilterDef* filterDef, const CString& suffix) {

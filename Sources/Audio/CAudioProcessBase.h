@@ -27,6 +27,7 @@ class CAudioParamAllocDef;
 class CAudioParamFilter;
 class CAudioParamFilterDef;
 class CAudioProcessDefBase;
+class CAudioProcessTerminalBase;
 class CDSPContext;
 struct CAudioParamSubscriber;
 struct CAudioProcessEnv;
@@ -112,6 +113,20 @@ class CAudioProcessBase : public CCheckedObject {
     bool takesReferences;
   };
 
+  /// The terminals that must be asked before a block lets its input past the graph
+  /// (isOnlyPassingInputs): those whose module answers block by block.
+  struct CAskedStages {
+    static constexpr int MaxStages = 8;
+    CAudioProcessTerminalBase* stages[MaxStages] = {};
+    std::int32_t count = 0;
+    /// Lists one more; false when the list is full.
+    bool add(CAudioProcessTerminalBase* stage) noexcept {
+      if (count == MaxStages) return false;
+      stages[count++] = stage;
+      return true;
+    }
+  };
+
   /// One more flag word of a registered parameter, owned by whoever registered it.
   struct CRegParamFlag : public CCheckedObject {
     int* flag = nullptr;
@@ -162,6 +177,20 @@ class CAudioProcessBase : public CCheckedObject {
   /// activated the block pool is filled to it so that processing never refills the pool. The
   /// base: one per output channel, and two per input slot (a combined feed and a delayed copy).
   virtual int countPeakBlocks() const noexcept;
+  /// True when, as things stand, a block of this process and of every process it runs would do
+  /// nothing but hand input blocks on by reference, unchanged, and change no state, except
+  /// in the terminals it adds to asked: those pass a block only when their module says it
+  /// skips it (CAudioProcessTerminalBase::isSkippingBlock). Holds until the next move of
+  /// the environment's stateChanges. The base: false, its subclasses' blocks may do anything.
+  virtual bool isOnlyPassingInputs(CAskedStages& asked) noexcept;  // audio thread
+  /// True when a block's input work is at most the forwarding along routes: no
+  /// reconfiguration, parameter or internal events waiting, no latency, no delayed or
+  /// combined slot.
+  bool isInputAtRest() const noexcept {
+    return configCounter == 0 && !eventsPending && inputLatency == 0 && !*delayers.getData() && !combinedSlots;
+  }
+  /// True when some input port forwards along routes.
+  bool hasInputRoutes() const noexcept { return routeDataList.getData()->portData; }
   /// Makes now, off the audio thread, what processing in the current layout would otherwise
   /// take from the system heap on its first blocks; where the graph is activated. False when
   /// memory ran out (processing then takes the rest as it goes). The base: nothing to make.

@@ -4,6 +4,7 @@
 
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessDefBase.h"
+#include "Audio/CAudioProcessEnv.h"
 #include "Audio/CModUtilBuf.h"
 
 namespace qen {
@@ -40,6 +41,7 @@ void accumulate(CModUtilBuf<Op>& accumulator, CAudioBlock* const* records, int c
 }  // namespace
 
 void CAudioProcessBase::acquireInputWork() noexcept {  // audio thread
+  if ((configCounter > 0 || eventsPending) && env) ++env->stateChanges;
   if (configCounter > 0 && updateInputConfig()) {
     inputChanged = true;
     setParamFlags(AllGroupsChanged);

@@ -1,5 +1,6 @@
 #pragma once
 // What every audio process of an instance receives from its creator and keeps.
+#include <cstdint>
 
 namespace qen {
 
@@ -17,6 +18,10 @@ struct CAudioProcessEnv {
   CDSPContext* dspContext = nullptr;
   /// The instance's parameter collector.
   CAudioParamCollector* collector = nullptr;
+  /// Counts the blocks in which a process of the instance reconfigured its inputs or took
+  /// events, and the wrapper's reconfigurations and clears of the graph: what a block does in
+  /// the graph changes only where it moves (audio thread).
+  std::uint32_t stateChanges = 0;
 };
 
 }  // namespace qen

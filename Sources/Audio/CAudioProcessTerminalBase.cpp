@@ -416,6 +416,11 @@ void CAudioProcessTerminalBase::updatePassedInputs() noexcept {  // audio thread
   isAskingToPass = askEachBlock;
 }
 
+bool CAudioProcessTerminalBase::isOnlyPassingInputs(CAskedStages& asked) noexcept {  // audio thread
+  if (!isInputAtRest()) return false;
+  return isPassingInputs || (isAskingToPass && asked.add(this));
+}
+
 void CAudioProcessTerminalBase::releaseCutOutputs() noexcept {  // audio thread
   for (int i = 0; i < modules.getItemCount(); ++i) {
     CAudioModule& module = *modules[i].current;

@@ -160,6 +160,15 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// forwarded (isAskedPerBlock) and the inputs could be handed on as for getIsPassingInputs:
   /// each block it answers yes to is handed on without running it.
   bool getIsAskingToPass() const noexcept { return isAskingToPass; }
+  /// While its inputs are at rest: true when passing its inputs (getIsPassingInputs), or when
+  /// asking its module block by block (getIsAskingToPass), then added to asked.
+  bool isOnlyPassingInputs(CAskedStages& asked) noexcept override;  // audio thread
+  /// While getIsAskingToPass, for a block of length samples that the graph may not run: true
+  /// when the module in service would skip it; nothing of the module advances.
+  virtual bool isSkippingBlock(int length) noexcept = 0;  // audio thread
+  /// The block of length samples, which isSkippingBlock said the module skips, passes without
+  /// the graph running: the module's state advances as the block would have advanced it.
+  virtual void skipBlock(int length) noexcept = 0;  // audio thread
 
  protected:
   /// Mixes one crossfading entry's outputs for the current block: the old output for the

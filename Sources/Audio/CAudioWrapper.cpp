@@ -62,6 +62,8 @@ void CAudioWrapper::releaseInstance() {
   outputProcess.reset();
   outputModule = nullptr;
   hostInputPortData = nullptr;
+  // It names terminals of the graph just gone.
+  graphPass = CGraphPass{};
   globalParams.clear();
   if (rootObject) rootObject->release();
   rootObject = nullptr;

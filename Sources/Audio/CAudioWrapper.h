@@ -10,6 +10,7 @@
 #include "Audio/CAudioBlockCounter.h"
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
+#include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessEnv.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
 #include "Audio/CAudioVizCollector.h"
@@ -228,11 +229,13 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// time order, so none waits for the next block at a stale offset, and empties the list.
   void flushExtEvents() noexcept;  // audio thread
   /// The input format of the coming blocks; changed counts are stored under the environment's
-  /// spin lock and mark the channel counts as changed.
+  /// spin lock and mark the channel counts as changed. Changed counts or interleaving move
+  /// processEnv.stateChanges.
   void setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels, bool sidechainIs64,
                       bool sidechainInterleaved) noexcept;
   /// The output format of the coming blocks, also handed to the output process; a changed
   /// count (at most MaxOutputChannels are written) marks the channel counts as changed.
+  /// Changed counts or interleaving move processEnv.stateChanges.
   void setOutputFormat(int channels, bool is64, bool interleaved) noexcept;
   /// The host's side-chain channel buffers for the coming block (not owned).
   void setSidechainBuffers(void** buffers) noexcept { sidechainBuffers = buffers; }
@@ -478,6 +481,29 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// The environment's count of changes under lock that the last block took (audio thread);
   /// none seen yet, so the first block looks.
   std::uint32_t lockedChangesSeen = ~std::uint32_t(0);
+  /// What lets a sub-block's host input past the graph (audio thread): renewed after every
+  /// block in which the graph's state changed (processEnv.stateChanges moved).
+  struct CGraphPass {
+    /// The terminals to ask before each passed sub-block.
+    CAudioProcessBase::CAskedStages asked;
+    /// processEnv.stateChanges when renewed; none yet.
+    std::uint32_t stateChanges = ~std::uint32_t(0);
+    /// Passing is allowed, there is no side-chain and no interleaved buffer, every process of
+    /// the graph only hands its input blocks on (isOnlyPassingInputs) and the output process's
+    /// input is at rest.
+    bool isPassing = false;
+    /// A watched sub-block delivered host input channel c, and nothing else, to output
+    /// channel c, for the channel counts below; the channels beyond the input got nothing.
+    bool isIdentity = false;
+    std::int32_t inputs = 0;
+    std::int32_t outputs = 0;
+  };
+  CGraphPass graphPass;
+  /// Sub-blocks may pass the graph; tests switch it off, before processing starts, to compare
+  /// with the graph run.
+  bool isGraphPassAllowed = true;
+  /// Sub-blocks that passed the graph (audio thread).
+  std::int64_t passedSubBlocks = 0;
 
   // --- window size and identity ---
   std::int32_t windowWidth = 0;
@@ -519,11 +545,34 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // Takes the pending parameter events and, in a block's first sub-block, the visualisation
   // changes, and hands them to the processes; length is the sub-block's. The lock is taken
   // only when the environment counted a change since the last look or visualisation slots
-  // are in use.
-  void distributeEvents(bool first, int length) noexcept;  // audio thread
+  // are in use; false when it was not.
+  bool distributeEvents(bool first, int length) noexcept;  // audio thread
   // Runs the main process and copies what the output process received into the host output
-  // from offset on; with null outputs the output is discarded.
-  void runGraph(void** outputs, int offset, int length) noexcept;  // audio thread
+  // from offset on; with null outputs the output is discarded. With watched, the host input
+  // blocks of this sub-block, the graph pass learns whether they reached the output as they
+  // came.
+  void runGraph(void** outputs, int offset, int length, const dspblk* watched = nullptr) noexcept;  // audio thread
+  // How a sub-block goes through the graph.
+  enum class CGraphRoute { Run, Watch, Pass };
+  // The route of a sub-block of length samples: Pass when nothing in the graph would change
+  // its signal or take anything in it (the graph pass holds, no host event in the block,
+  // nothing handed out, the formats and the host buffers allow the direct copy, and every
+  // asked terminal skips it, which then advances them); Watch when all that holds but the
+  // identity of the channels was not yet seen; else Run.
+  CGraphRoute routeOf(void** inputs, void** outputs, int length, bool distributed) noexcept;  // audio thread
+  // runGraph for a sub-block routed to be watched: the host input blocks it was given are
+  // the watched ones. Out of line: a sub-block is watched once after a change.
+  [[gnu::noinline]] void runWatchedGraph(void** outputs, int offset, int length) noexcept;  // audio thread
+  // After the graph ran a watched sub-block of length samples: whether the output port holds
+  // the watched host input block of each channel c below the host input's and the m output
+  // channels', and nothing else.
+  void watchGraphPass(const CAudioProcessBase::CInputPort* port, const dspblk* watched, int m,
+                      int length) noexcept;  // audio thread
+  // Renews the graph pass after a block that moved processEnv.stateChanges.
+  void renewGraphPass() noexcept;  // audio thread
+  // A passed sub-block: host input channel c to output channel c, as the graph run would
+  // write it, silence on the output channels beyond the input.
+  void passHostInput(void** inputs, void** outputs, int offset, int length) noexcept;  // audio thread
   // The host input's record of channel, or null when the host input has no such channel.
   CAudioBlock* hostInputChannel(int channel) const noexcept;  // audio thread
   // Advances the environment's clock by length samples.

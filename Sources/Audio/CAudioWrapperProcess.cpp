@@ -16,6 +16,7 @@
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessPortData.h"
+#include "Audio/CAudioProcessTerminalBase.h"
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CDSPBlockManager.h"
 #include "Audio/Processes/CModOutput.h"
@@ -110,6 +111,29 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
 
 }  // namespace
 
+// Inline: every sub-block asks it, most of them during an event, where it answers after a
+// few comparisons and the asked terminal's no.
+[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs,
+                                                                                int length,
+                                                                                bool distributed) noexcept {  // audio thread
+  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0)
+    return CGraphRoute::Run;
+  // Asked first: during an event the answer is no, and nothing else need be looked at.
+  const CAudioProcessBase::CAskedStages& asked = graphPass.asked;
+  for (int i = 0; i < asked.count; ++i)
+    if (!asked.stages[i]->isSkippingBlock(length)) return CGraphRoute::Run;
+  const int n = inputChannelCount;
+  const int m = std::min(std::max(outputModule->channelCount, 0), int(MaxOutputChannels));
+  // The graph takes every input before it writes an output: a channel's output may not be the
+  // buffer of an input copied after it.
+  for (int c = 0; inputs && outputs && c < m; ++c)
+    for (int j = c + 1; outputs[c] && j < n; ++j)
+      if (outputs[c] == inputs[j]) return CGraphRoute::Run;
+  if (!graphPass.isIdentity || graphPass.inputs != n || graphPass.outputs != m) return CGraphRoute::Watch;
+  for (int i = 0; i < asked.count; ++i) asked.stages[i]->skipBlock(length);
+  return CGraphRoute::Pass;
+}
+
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
   blockCounter.blockStarted();
   if (!mainProcess || !outputModule) {
@@ -125,15 +149,26 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   while (frames > 0) {
     int length = std::min(frames, MaxSubBlockLength);
     const bool applied = handleExtEvents(length);
+    bool distributed = false;
     if (applied || first) {
-      distributeEvents(first, length);
+      distributed = distributeEvents(first, length);
       first = false;
     }
-    addInPortData(inputs, length, offset, mainInterleaved, mainIs64, 0, mainChannels);
-    if (sidechainChannelCount > 0)
-      addInPortData(sidechainBuffers, length, offset, sidechainInterleaved, sidechainIs64, mainChannels,
-                    sidechainChannelCount);
-    runGraph(outputs, offset, length);
+    const CGraphRoute route = routeOf(inputs, outputs, length, distributed);
+    if (route == CGraphRoute::Pass) {
+      passHostInput(inputs, outputs, offset, length);
+      ++passedSubBlocks;
+    } else {
+      addInPortData(inputs, length, offset, mainInterleaved, mainIs64, 0, mainChannels);
+      if (sidechainChannelCount > 0)
+        addInPortData(sidechainBuffers, length, offset, sidechainInterleaved, sidechainIs64, mainChannels,
+                      sidechainChannelCount);
+      if (route == CGraphRoute::Watch)
+        runWatchedGraph(outputs, offset, length);
+      else
+        runGraph(outputs, offset, length);
+      if (graphPass.stateChanges != processEnv.stateChanges) renewGraphPass();
+    }
     advanceTime(length);
     samplePosition += length;
     frames -= length;
@@ -205,7 +240,7 @@ void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio
   (*extParamList)[event.index]->setAutomationValueFromHost(event.value);
 }
 
-void CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audio thread
+bool CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audio thread
   if (first)
     audioEnv->blockEndTime.store(audioEnv->timePosition.load(std::memory_order_relaxed) +
                                      length / audioEnv->sampleRate.load(std::memory_order_relaxed),
@@ -213,7 +248,7 @@ void CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audi
   // Nothing was left under the lock since the last look, and no visualisation slots or
   // viewer changes wait: no pending events to take, the visualisation rate unchanged.
   const bool vizSlotWork = first && vizCollector && (vizCollector->getSlotManager() || vizAttachments);
-  if (!vizSlotWork && audioEnv->lockedChanges.load(std::memory_order_acquire) == lockedChangesSeen) return;
+  if (!vizSlotWork && audioEnv->lockedChanges.load(std::memory_order_acquire) == lockedChangesSeen) return false;
   CPtrKeeper<CAudioEventList*> list;
   bool slotsChanged = false;
   bool vizWork = false;
@@ -232,6 +267,7 @@ void CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audi
   collector->distributeEvents(list);
   // The list goes with its references to the events.
   list.reset();
+  return true;
 }
 
 CAudioBlock* CAudioWrapper::hostInputChannel(int channel) const noexcept {  // audio thread
@@ -260,12 +296,13 @@ void CAudioWrapper::addInPortData(void** buffers, int length, int offset, bool i
   if (hostInputPortData) hostInputPortData->blockLength = length;
 }
 
-void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept {  // audio thread
+void CAudioWrapper::runGraph(void** outputs, int offset, int length, const dspblk* watched) noexcept {  // audio thread
   mainProcess->process();
   CModOutput& output = *outputModule;
   output.acquireInputData();
   const CAudioProcessBase::CInputPort* port = output.getPort0();
   const int m = std::min(std::max(output.channelCount, 0), int(MaxOutputChannels));
+  if (watched) watchGraphPass(port, watched, m, length);
   if (outputs && output.isInterleaved) {
     if (outputs[0]) writeInterleavedOutput(port, output.getBlockLength(), outputs[0], m, output.isDoubleSamples, offset, length);
   } else if (outputs) {
@@ -284,6 +321,59 @@ void CAudioWrapper::runGraph(void** outputs, int offset, int length) noexcept { 
   output.closeInputData();
 }
 
+void CAudioWrapper::runWatchedGraph(void** outputs, int offset, int length) noexcept {  // audio thread
+  dspblk watched[MaxOutputChannels] = {};
+  for (int c = 0; c < std::min(inputChannelCount, int(MaxOutputChannels)); ++c)
+    if (const CAudioBlock* record = hostInputChannel(c)) watched[c] = record->data;
+  runGraph(outputs, offset, length, watched);
+}
+
+void CAudioWrapper::watchGraphPass(const CAudioProcessBase::CInputPort* port, const dspblk* watched, int m,
+                                   int length) noexcept {  // audio thread
+  const int passed = std::min(inputChannelCount, m);
+  bool identity = outputModule->getBlockLength() == length;
+  const std::uint32_t delivered = forEachDeliveredChannel(port, m, [&](int c, const double* data) {
+    if (c >= passed || data != watched[c]) identity = false;
+  });
+  graphPass.isIdentity = identity && delivered == (std::uint32_t(1) << passed) - 1;
+  graphPass.inputs = inputChannelCount;
+  graphPass.outputs = m;
+}
+
+void CAudioWrapper::renewGraphPass() noexcept {  // audio thread
+  graphPass.stateChanges = processEnv.stateChanges;
+  graphPass.isIdentity = false;
+  graphPass.asked.count = 0;
+  graphPass.isPassing = isGraphPassAllowed && sidechainChannelCount == 0 && !mainInterleaved &&
+                        !outputModule->isInterleaved && mainProcess->isOnlyPassingInputs(graphPass.asked) &&
+                        outputModule->isInputAtRest() && !outputModule->hasInputRoutes();
+}
+
+void CAudioWrapper::passHostInput(void** inputs, void** outputs, int offset, int length) noexcept {  // audio thread
+  if (hostInputPortData) hostInputPortData->blockLength = length;
+  if (!outputs) return;
+  const int n = graphPass.inputs;
+  const int m = graphPass.outputs;
+  const bool outIs64 = outputModule->isDoubleSamples;
+  for (int c = 0; c < std::min(n, m); ++c) {
+    if (!outputs[c]) continue;
+    const void* source = inputs ? inputs[c] : nullptr;
+    if (source && mainIs64 && outIs64) {
+      if (source != outputs[c])
+        std::memcpy(static_cast<double*>(outputs[c]) + offset, static_cast<const double*>(source) + offset,
+                    std::size_t(length) * sizeof(double));
+      continue;
+    }
+    // Through the conversions of the graph's input and output, which a format of 32-bit
+    // samples or a missing input takes.
+    double samples[MaxSubBlockLength];
+    readHostChannel(samples, source, length, offset, 0, c, mainIs64);
+    writeSamples(outputs[c], offset, outIs64, samples, length);
+  }
+  for (int c = n; c < m; ++c)
+    if (outputs[c]) writeSilence(outputs[c], offset, outIs64, length);
+}
+
 void CAudioWrapper::advanceTime(int length) noexcept {  // audio thread
   const double rate = audioEnv->sampleRate.load(std::memory_order_relaxed);
   audioEnv->timePosition.store(audioEnv->timePosition.load(std::memory_order_relaxed) + length / rate,
@@ -292,6 +382,8 @@ void CAudioWrapper::advanceTime(int length) noexcept {  // audio thread
 
 void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels,
                                    bool sidechainIs64Format, bool sidechainInterleavedFormat) noexcept {
+  // Whether a block can pass the graph is renewed with it.
+  if (interleaved != mainInterleaved) ++processEnv.stateChanges;
   mainIs64 = is64;
   mainInterleaved = interleaved;
   sidechainIs64 = sidechainIs64Format;
@@ -300,6 +392,7 @@ void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved
   sidechainChannels = std::max(sidechainChannels, 0);
   const int total = mainChannels + sidechainChannels;
   if (total == inputChannelCount && sidechainChannels == sidechainChannelCount) return;
+  ++processEnv.stateChanges;
   CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
   inputChannelCount = total;
   sidechainChannelCount = sidechainChannels;
@@ -309,6 +402,7 @@ void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved
 void CAudioWrapper::setOutputFormat(int channels, bool is64, bool interleaved) noexcept {
   channels = std::max(channels, 0);
   if (outputModule) {
+    if (interleaved != outputModule->isInterleaved || channels != outputModule->channelCount) ++processEnv.stateChanges;
     outputModule->isDoubleSamples = is64;
     outputModule->isInterleaved = interleaved;
     outputModule->channelCount = channels;
@@ -331,11 +425,13 @@ bool CAudioWrapper::updateChannelConfig() noexcept {
   CAudioBlock layout[CAudioProcessPortData::MaxChannels];
   for (int c = 0; c < count; ++c) layout[c].channelId = c;
   hostInputPortData->initConfig(audioEnv->sampleRate.load(std::memory_order_relaxed), layout, count);
+  ++processEnv.stateChanges;
   return true;
 }
 
 void CAudioWrapper::processSingleSample() noexcept {
   if (!mainProcess || !outputModule) return;
+  ++processEnv.stateChanges;
   updateChannelConfig();
   int length = 1;
   prepareExtEvents();
@@ -416,6 +512,7 @@ void CAudioWrapper::finishProcessing() {
   processSingleSample();
   if (mainProcess) mainProcess->clear();
   if (outputProcess) outputProcess->clear();
+  ++processEnv.stateChanges;
   if (interfaceObject && !isVizAlwaysActive) interfaceObject->stopViz(-1);
   if (vizCollector) vizCollector->clear();
   if (interfaceObject && isVizAlwaysActive) interfaceObject->clearClient();

@@ -1,12 +1,21 @@
 // The plug-in wrapper with the plug-in's own graph from the module's shared mark-up: the input
 // passes unchanged between events and carries the beep during one, steady blocks allocate
-// nothing, and the host parameters are the plug-in's.
+// nothing, blocks that pass the graph leave the output and the graph as the graph run does,
+// and the host parameters are the plug-in's.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioProcess.h"
+#include "Audio/CAudioProcessPortData.h"
+#include "Audio/CAudioProcessTerminalBase.h"
+#include "Audio/Processes/CModKadrinModule.h"
+#include "ListedBlocks.h"
 #include "WrapperTestSupport.h"
 
 namespace qen::test {
@@ -37,6 +46,131 @@ struct StereoBlock {
   void* outPtr[2];
 };
 
+/// The buffers of one host block: inputs channels in and outputs channels out, of 64-bit or
+/// 32-bit samples; in place, output channel c writes into input channel c's buffer.
+struct HostLayout {
+  int inputs, outputs;
+  bool is64, inPlace;
+};
+
+class HostBlock {
+ public:
+  HostBlock(const HostLayout& layout, int most) : layout(layout) {
+    for (int c = 0; c < layout.inputs + layout.outputs; ++c) {
+      wide.emplace_back(std::size_t(most));
+      narrow.emplace_back(std::size_t(most));
+    }
+    for (int c = 0; c < layout.inputs; ++c) in.push_back(buffer(c));
+    for (int c = 0; c < layout.outputs; ++c)
+      out.push_back(buffer(layout.inPlace && c < layout.inputs ? c : layout.inputs + c));
+  }
+  /// Every output buffer holds a value no block writes up to Guard samples beyond the block,
+  /// then input channel c its pattern from sample start on (channel 0 silence, so that an
+  /// event shows there) and another such value beyond the block.
+  void fill(long start, int frames) {
+    for (int c = 0; c < layout.outputs; ++c)
+      for (int t = 0; t < frames + Guard; ++t) write(out[std::size_t(c)], t, Untouched);
+    for (int c = 0; c < layout.inputs; ++c)
+      for (int t = 0; t < frames + Guard; ++t)
+        write(in[std::size_t(c)], t, t >= frames ? -Untouched : c == 0 ? 0.0 : pattern(c, start + t));
+  }
+  /// True when the block wrote past its frames into an output buffer.
+  bool isWrittenBeyond(int frames) const {
+    for (int c = 0; c < layout.outputs; ++c) {
+      const double untouched = layout.inPlace && c < layout.inputs ? -Untouched : Untouched;
+      for (int t = frames; t < frames + Guard; ++t)
+        if (read(out[std::size_t(c)], t) != untouched) return true;
+    }
+    return false;
+  }
+  /// Appends the output's frames to samples, channel after channel.
+  void record(std::vector<double>& samples, int frames) const {
+    for (int c = 0; c < layout.outputs; ++c)
+      for (int t = 0; t < frames; ++t)
+        samples.push_back(read(out[std::size_t(c)], t));
+  }
+  void** inputs() { return in.data(); }
+  void** outputs() { return out.data(); }
+
+  /// A signal with a denormal 32-bit value now and then.
+  static double pattern(int c, long t) {
+    return t % 97 == 0 ? double(1e-41f) : 0.5 * std::sin(0.001 * double(t) * c) + 0.125;
+  }
+
+ private:
+  void* buffer(int b) {
+    return layout.is64 ? static_cast<void*>(wide[std::size_t(b)].data()) : narrow[std::size_t(b)].data();
+  }
+  static constexpr int Guard = 1024;
+  static constexpr double Untouched = 7.0;
+
+  double read(const void* buffer, int t) const {
+    return layout.is64 ? static_cast<const double*>(buffer)[t] : double(static_cast<const float*>(buffer)[t]);
+  }
+  void write(void* buffer, int t, double v) const {
+    if (layout.is64)
+      static_cast<double*>(buffer)[t] = v;
+    else
+      static_cast<float*>(buffer)[t] = float(v);
+  }
+
+  HostLayout layout;
+  std::vector<std::vector<double>> wide;
+  std::vector<std::vector<float>> narrow;
+  std::vector<void*> in, out;
+};
+
+/// What a block leaves of the graph's state: the signal module's timeline, the terminals'
+/// pass and crossfade state, the blocks the host input and the pool hold, and the clock.
+struct GraphState {
+  std::int32_t countdown, state;
+  int crossfades;
+  bool asking, passing;
+  int heldInputs, listedBlocks;
+  double time;
+  bool operator==(const GraphState& o) const {
+    return countdown == o.countdown && state == o.state && crossfades == o.crossfades && asking == o.asking &&
+           passing == o.passing && heldInputs == o.heldInputs && listedBlocks == o.listedBlocks && time == o.time;
+  }
+};
+
+/// The process of a container's child.
+CAudioProcessBase* child(CAudioProcessBase* container, const char* name) {
+  CAudioProcess::CProcessDef* entry = static_cast<CAudioProcess*>(container)->getEntry(CString(name));
+  return entry ? entry->process.get() : nullptr;
+}
+
+GraphState graphState(CTestWrapper* wrapper) {
+  auto* signal = static_cast<CAudioProcessTerminalBase*>(
+      child(child(wrapper->getMainProcess(), "modKadrinModule"), "modKadrin"));
+  auto* bypass = static_cast<CAudioProcessTerminalBase*>(child(wrapper->getMainProcess(), "modBypass"));
+  const auto& module = static_cast<const CModKadrinModule&>(*signal->getModule(0).current);
+  int held = 0;
+  for (int c = 0; c < wrapper->hostInputPortData->channelCount; ++c) held += wrapper->hostInputPortData->channels[c].data != nullptr;
+  return {module.countdown,
+          module.state,
+          signal->getCrossfadeCount() + bypass->getCrossfadeCount(),
+          signal->getIsAskingToPass(),
+          bypass->getIsPassingInputs(),
+          held,
+          countListedBlocks(*wrapper->getBlockManager()),
+          wrapper->getAudioEnv()->timePosition.load()};
+}
+
+/// One run of host blocks through a fresh instance of the plug-in: its output and its graph's
+/// state after every block.
+struct Render {
+  /// Every block's output channels, one after the other.
+  std::vector<double> output;
+  std::vector<GraphState> states;
+  /// Sub-blocks that passed the graph.
+  std::int64_t passed = 0;
+  /// The first sample output channel 0 carries an event at; -1 for none.
+  long firstEvent = -1;
+  /// Some block wrote into an output buffer past its frames.
+  bool writesBeyond = false;
+};
+
 class WrapperKadrin : public WrapperFixture {
  protected:
   CTestWrapper* instance() {
@@ -52,6 +186,68 @@ class WrapperKadrin : public WrapperFixture {
   static void set(CTestWrapper* wrapper, const char* name, double value) {
     wrapper->param((std::string("plugin.modMain.modKadrinModule.") + name).c_str())->setSingleElement(value, nullptr,
                                                                                                          nullptr);
+  }
+
+  /// Host blocks of the given lengths through a fresh instance (of the started application)
+  /// with buffers of layout, an event every 1.1 s or so, its generators seeded alike in every
+  /// render; before(wrapper, b) runs before block b.
+  Render render(const HostLayout& layout, bool passAllowed, const std::vector<int>& lengths,
+                const std::function<void(CTestWrapper*, std::size_t)>& before = nullptr) {
+    CAudioEnv::rndinit = 4711;
+    CTestWrapper* wrapper = makeWrapper();
+    wrapper->postInit();
+    wrapper->isGraphPassAllowed = passAllowed;
+    wrapper->setInputFormat(layout.inputs, layout.is64, false, 0, false, false);
+    wrapper->setOutputFormat(layout.outputs, layout.is64, false);
+    wrapper->updateChannelConfig();
+    set(wrapper, "period", 1.0);
+    set(wrapper, "duration", 0.1);
+    set(wrapper, "variation", 0.0);
+    wrapper->startProcessing();
+    HostBlock block(layout, 2048 + 1024);
+    Render result;
+    long start = 0;
+    for (std::size_t b = 0; b < lengths.size(); ++b) {
+      const int frames = lengths[b];
+      block.fill(start, frames);
+      if (before) before(wrapper, b);
+      wrapper->performProcess(block.inputs(), block.outputs(), frames);
+      block.record(result.output, frames);
+      result.writesBeyond = result.writesBeyond || block.isWrittenBeyond(frames);
+      result.states.push_back(graphState(wrapper));
+      for (int t = 0; t < frames && result.firstEvent < 0; ++t)
+        if (result.output[result.output.size() - std::size_t(layout.outputs * frames) + std::size_t(t)] != 0.0)
+          result.firstEvent = start + t;
+      start += frames;
+    }
+    result.passed = wrapper->passedSubBlocks;
+    return result;
+  }
+
+  /// The same blocks rendered with sub-blocks passing the graph and with the graph run for
+  /// every one: some passed, and the output and the graph's state after every block alike.
+  Render expectSameAsGraphRun(const HostLayout& layout, const std::vector<int>& lengths,
+                              const std::function<void(CTestWrapper*, std::size_t)>& before = nullptr) {
+    const Render run = render(layout, false, lengths, before);
+    const Render passed = render(layout, true, lengths, before);
+    EXPECT_EQ(run.passed, 0);
+    EXPECT_FALSE(run.writesBeyond);
+    EXPECT_FALSE(passed.writesBeyond);
+    EXPECT_GT(passed.passed, std::int64_t(lengths.size() / 4));
+    EXPECT_EQ(passed.firstEvent, run.firstEvent);
+    EXPECT_GE(run.firstEvent, 0);
+    EXPECT_EQ(passed.output.size(), run.output.size());
+    for (std::size_t i = 0; i < std::min(passed.output.size(), run.output.size()); ++i)
+      if (std::memcmp(&passed.output[i], &run.output[i], sizeof(double)) != 0) {
+        ADD_FAILURE() << "sample " << i << ": " << passed.output[i] << " passed, " << run.output[i] << " run";
+        break;
+      }
+    for (std::size_t b = 0; b < std::min(passed.states.size(), run.states.size()); ++b)
+      if (!(passed.states[b] == run.states[b])) {
+        ADD_FAILURE() << "the graph's state differs after block " << b;
+        break;
+      }
+    return passed;
   }
 };
 
@@ -136,6 +332,58 @@ TEST_F(WrapperKadrin, SteadyBlocksAllocateNothingIdleOrDuringAnEvent) {
   EXPECT_EQ(counter.poolRequests(), 0);
   if (CAllocationCounter::systemHeapCounted()) {
     EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
+}
+
+TEST_F(WrapperKadrin, IdleBlocksPassTheGraphUpToTheBlockWhereTheEventStarts) {
+  startKadrin();
+  const HostLayout stereo{2, 2, true, false};
+  // 1.3 s of blocks of 32 after a first one of lead samples: the event's first sample lies
+  // where the lead puts it in its block.
+  auto blocks = [](int lead) {
+    std::vector<int> lengths;
+    if (lead > 0) lengths.push_back(lead);
+    for (long t = lead; t < long(1.3 * Rate); t += 32) lengths.push_back(32);
+    return lengths;
+  };
+  const long event = render(stereo, false, blocks(0)).firstEvent;
+  ASSERT_GT(event, 32);
+  for (const int offset : {0, 1, 16, 31}) {
+    const int lead = int(((event - offset) % 32 + 32) % 32);
+    SCOPED_TRACE(offset);
+    const Render passed = expectSameAsGraphRun(stereo, blocks(lead));
+    EXPECT_EQ(passed.firstEvent, event);
+    EXPECT_EQ((event - lead) % 32, offset);
+  }
+}
+
+TEST_F(WrapperKadrin, PassedStretchesLeaveWhatTheGraphRunLeavesForEveryHostLayout) {
+  startKadrin();
+  // Blocks of changing lengths, some longer than a sub-block, over two events.
+  const int pattern[] = {32, 32, 32, 32, 17, 32, 32, 32, 600, 32, 32, 32, 1, 32, 64, 1024};
+  std::vector<int> lengths;
+  for (long t = 0; t < long(3.5 * Rate);) {
+    lengths.push_back(pattern[lengths.size() % 16]);
+    t += lengths.back();
+  }
+  // Host automation in a passed stretch (the gain, mid-block), a change from the interface,
+  // the host's bypass switched on and, mid-block, off again, a new sample rate.
+  auto script = [](CTestWrapper* wrapper, std::size_t b) {
+    if (b == 40) wrapper->addExtEventAutomation(5, 4, 0.3);
+    if (b == 200) set(wrapper, "freq", 880.0);
+    if (b == 300) wrapper->addExtEventAutomation(0, 0, 1.0);
+    if (b == 340) wrapper->addExtEventAutomation(9, 0, 0.0);
+    if (b == 500) {
+      wrapper->updateSampleRate(48000.0);
+      wrapper->updateChannelConfig();
+    }
+  };
+  const HostLayout layouts[] = {{2, 2, true, false}, {2, 2, true, true},  {2, 2, false, false},
+                                {2, 2, false, true}, {1, 3, true, false}, {2, 4, false, true}};
+  for (const HostLayout& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << layout.inputs << " in, " << layout.outputs << " out, "
+                                    << (layout.is64 ? "64" : "32") << "-bit, " << (layout.inPlace ? "in place" : "apart"));
+    expectSameAsGraphRun(layout, lengths, script);
   }
 }
 

@@ -1,6 +1,6 @@
 // The test-signal terminal made from its definition: the six parameter slots, values read in
 // stored units with their fall-backs, the smooth rebuild that ends an event within the
-// crossfade, and clearing.
+// crossfade, clearing, and the questions of a block that passes the graph.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -206,6 +206,51 @@ TEST_F(CModKadrinTest, AnIdleBlockIsHandedOnUnrunOnlyWhileTheCountdownOutlastsIt
   while (r.terminal->getCrossfadeCount() > 0) block(64);
   EXPECT_TRUE(r.terminal->getIsAskingToPass());
   EXPECT_TRUE(block(64));
+}
+
+TEST_F(CModKadrinTest, TheGraphPassAsksTheTerminalWithoutAdvancingItAndSkipsWhatItSaid) {
+  // The wrapper asks before it lets a block past the graph: the question leaves the module as
+  // it was, the skip advances it as the terminal's own block would. While a change waits or
+  // its crossfade runs the terminal does not only pass its inputs.
+  CSignalRig& r = rig(kadrin("kadrin", Defaults), {channel(0), channel(1)}, 44100.0);
+  run(r, music);
+  Module& m = moduleOf<Module>(r);
+  CAudioProcessBase::CAskedStages asked;
+  ASSERT_TRUE(r.terminal->isOnlyPassingInputs(asked));
+  ASSERT_EQ(asked.count, 1);
+  EXPECT_EQ(asked.stages[0], r.terminal);
+
+  r.terminal->clear();
+  m.countdown = 100;
+  ASSERT_TRUE(m.isAwaitingStart);
+  EXPECT_TRUE(r.terminal->isSkippingBlock(64));
+  EXPECT_TRUE(r.terminal->isSkippingBlock(99));
+  EXPECT_FALSE(r.terminal->isSkippingBlock(100));
+  EXPECT_EQ(m.countdown, 100);
+  EXPECT_TRUE(m.isAwaitingStart);
+  r.terminal->skipBlock(64);
+  EXPECT_EQ(m.countdown, 36);
+  EXPECT_FALSE(m.isAwaitingStart);
+  EXPECT_FALSE(r.terminal->isSkippingBlock(36));
+  m.state = Module::Hold;
+  m.countdown = 1000;
+  EXPECT_FALSE(r.terminal->isSkippingBlock(64));
+  m.state = Module::Idle;
+
+  change(r, "gain", 0.5);
+  EXPECT_FALSE(r.terminal->isOnlyPassingInputs(asked));
+  r.feed->write(64, music);
+  r.terminal->process();
+  r.sink->process();
+  EXPECT_FALSE(r.terminal->isOnlyPassingInputs(asked));
+  while (r.terminal->getCrossfadeCount() > 0 || r.terminal->getEventsPending()) {
+    r.feed->write(64, music);
+    r.terminal->process();
+    r.sink->process();
+  }
+  asked.count = 0;
+  EXPECT_TRUE(r.terminal->isOnlyPassingInputs(asked));
+  EXPECT_EQ(asked.count, 1);
 }
 
 }  // namespace

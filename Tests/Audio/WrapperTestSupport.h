@@ -148,6 +148,9 @@ class CTestWrapper : public CAudioWrapper {
   using CAudioWrapper::extEventCount;
   using CAudioWrapper::extEvents;
   using CAudioWrapper::globalParams;
+  using CAudioWrapper::graphPass;
+  using CAudioWrapper::isGraphPassAllowed;
+  using CAudioWrapper::passedSubBlocks;
   using CAudioWrapper::hostInputPortData;
   using CAudioWrapper::inputChannelCount;
   using CAudioWrapper::oversamplingLevel;

@@ -20,6 +20,19 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
   /// A new module with every field at its initial value; null when memory is exhausted.
   CAudioModule* allocateModule() const override { return new Module; }
 
+  /// Asks the one module in service (getIsAskingToPass) without advancing it.
+  bool isSkippingBlock(int length) noexcept override {  // audio thread
+    Module& module = askedModule();
+    module.blockLength = length;
+    return module.wouldSkipForwardedBlock();
+  }
+  /// Advances the one module in service over a block it skips.
+  void skipBlock(int length) noexcept override {  // audio thread
+    Module& module = askedModule();
+    module.blockLength = length;
+    module.skipForwardedBlock();
+  }
+
   /// One block of the graph. Allocates only pooled blocks.
   void process() override {  // audio thread
     acquireInputData();
@@ -40,9 +53,11 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
   }
 
  private:
+  // The one module in service while isAskingToPass.
+  Module& askedModule() const noexcept { return *static_cast<Module*>(getProcessSeq()[0]); }
   // Asks the one module in service whether it skips this block (isAskingToPass).
   bool skipsBlock() noexcept {  // audio thread
-    Module& module = *static_cast<Module*>(getProcessSeq()[0]);
+    Module& module = askedModule();
     module.blockLength = blockLength;
     return module.skipForwardedBlock();
   }

@@ -60,10 +60,12 @@ class CModKadrinModule : public CAudioModule {
   /// the plug-in's life, costs the terminal one comparison and the hand-off of its inputs.
   bool skipForwardedBlock() noexcept {  // audio thread
     isAwaitingStart = false;
-    if (state != Idle || countdown <= blockLength) return false;
+    if (!wouldSkipForwardedBlock()) return false;
     countdown -= blockLength;
     return true;
   }
+  /// skipForwardedBlock's answer, changing nothing.
+  bool wouldSkipForwardedBlock() const noexcept { return state == Idle && countdown > blockLength; }  // audio thread
   /// Processes blockLength samples (at least one): idle blocks that skipForwardedBlock takes
   /// are forwarded by reference; other blocks get fresh blocks, processed in segments at every
   /// change of state.
