@@ -56,8 +56,9 @@ class CUniversalRandom::CDraws {
   /// The next draw, in [0, 1).
   double next() noexcept { return step<true>(); }
   /// Calls use(n, draw) for the next count draws in order, n from 0: exactly the draws of count
-  /// calls of next(). Between the wraps of the table's indices the draws are made two at a
-  /// time in the same operations, and the caller's work per draw runs in the same loop.
+  /// calls of next(), with the caller's work per draw in the same loop. A run that crosses no
+  /// wrap of the table's indices, as about two strips of 16 in three do, makes its draws two at
+  /// a time in the same operations.
   template <class Use>
   void run(int count, Use use) noexcept;
   /// Stores the position reached into the generator.
@@ -93,10 +94,9 @@ class CUniversalRandom::CDraws {
   static constexpr double Scale = 16777216.0;
   static std::int32_t whole(double v) noexcept { return std::int32_t(v * Scale); }
 
-  // Draws the pairs of a stretch free of wraps, pairCount of them, through run's use from
-  // draw n on.
+  // Makes the first 2·pairCount draws of a run free of wraps, through the run's use.
   template <class Use>
-  void runPairs(int n, int pairCount, Use& use) noexcept;
+  void runPairs(int pairCount, Use& use) noexcept;
 
   double* u;
   CUniversalRandom* generator;
@@ -109,24 +109,18 @@ class CUniversalRandom::CDraws {
 
 template <class Use>
 void CUniversalRandom::CDraws::run(int count, Use use) noexcept {
-  for (int n = 0; n < count;) {
-    // Up to the draw at index 1 of either index, after which it wraps to 97.
-    int stretch = count - n;
-    if (i < stretch) stretch = i;
-    if (j < stretch) stretch = j;
-    const int end = n + stretch;
-    if (hasDoubleSteps && stretch >= 2) {
-      runPairs(n, stretch / 2, use);
-      n += stretch & ~1;
-    }
-    for (; n < end; ++n) use(n, step<false>());
-    if (i == 0) i = 97;
-    if (j == 0) j = 97;
+  // A run that crosses a wrap of either index draws one by one with the checks of the wraps,
+  // so that the loops' lengths, and with them the branches, are the same from run to run.
+  if (!hasDoubleSteps || i <= count || j <= count) {
+    for (int n = 0; n < count; ++n) use(n, step<true>());
+    return;
   }
+  runPairs(count / 2, use);
+  if (count & 1) use(count - 1, step<false>());
 }
 
 template <class Use>
-void CUniversalRandom::CDraws::runPairs(int n, int pairCount, Use& use) noexcept {
+void CUniversalRandom::CDraws::runPairs(int pairCount, Use& use) noexcept {
   // The later draw of each pair in the low lane: the table entries of a pair lie side by side,
   // and neither draw reads what the other writes (an entry is read 33 draws after it is
   // written). Every value is a whole multiple of 2^-24 of magnitude at most 1, so the steps of c
@@ -139,7 +133,7 @@ void CUniversalRandom::CDraws::runPairs(int n, int pairCount, Use& use) noexcept
   __m128d cc = _mm_set_pd(double(behind) / Scale, double(ci) / Scale);
   double* at = u + i - 1;
   const double* lagged = u + j - 1;
-  for (int p = 0; p < pairCount; ++p, at -= 2, lagged -= 2, n += 2) {
+  for (int n = 0; n < 2 * pairCount; n += 2, at -= 2, lagged -= 2) {
     __m128d x = _mm_sub_pd(_mm_loadu_pd(at), _mm_loadh_pd(_mm_load_sd(lagged), lagged + 1));
     x = _mm_add_pd(x, _mm_and_pd(_mm_cmple_pd(x, zero), one));
     _mm_storeu_pd(at, x);

@@ -189,10 +189,13 @@ TEST(CUniversalRandom, RunsOfExactStatesThatInitNeverLeavesEqualTheDrawsOneByOne
     CUniversalRandom single = drawn;
     CUniversalRandom::CDraws draws(drawn);
     ASSERT_TRUE(draws.isExact());
-    double run[300];
-    draws.run(300, [&run](int n, double x) { run[n] = x; });
+    // Runs of a strip's length, most of them free of wraps.
+    for (int strip = 0; strip < 20; ++strip) {
+      double run[16];
+      draws.run(16, [&run](int n, double x) { run[n] = x; });
+      for (int n = 0; n < 16; ++n) ASSERT_EQ(run[n], single.next()) << "cd " << state.cd << ", strip " << strip << ", draw " << n;
+    }
     draws.finish();
-    for (int n = 0; n < 300; ++n) ASSERT_EQ(run[n], single.next()) << "cd " << state.cd << ", draw " << n;
     ASSERT_EQ(drawn.c, single.c) << "cd " << state.cd;
   }
 }
