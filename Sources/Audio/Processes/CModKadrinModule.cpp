@@ -286,6 +286,7 @@ void CModKadrinModule::mixHold(int at, int count) noexcept {  // audio thread
   for (int c = 0; c < outputCount; ++c)
     if (isChannelReady(c)) mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at};
   const double l = level;
+  // Inline in the strips' loop: called, the mix of a strip costs more than the pairs save.
   const auto mixStrip = [&](int done, const double* g, const double*, int n) __attribute__((always_inline)) {
     int k = 0;
     for (; k + 2 <= mixCount; k += 2)
