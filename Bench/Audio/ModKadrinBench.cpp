@@ -45,6 +45,7 @@ class CModuleBench {
     module.variation = 0.25;
     module.signalType = signal;
     module.init();
+    module.state = CModKadrinModule::Idle;
     module.countdown = 1;
     processBlock();  // the event starts: level, generator, fades
     module.state = state;

@@ -3,6 +3,8 @@
 // the wave codec and the random sources of the signal modules.
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace qen {
 
 /// A lagged Fibonacci table combined with an arithmetic sequence, seeded from one integer.
@@ -43,7 +45,8 @@ class CUniversalRandom::CDraws {
  public:
   explicit CDraws(CUniversalRandom& generator) noexcept
       : u(generator.u), generator(&generator), i(generator.i97), j(generator.j97), ci(whole(generator.c)),
-        cdi(whole(generator.cd)), cmi(whole(generator.cm)) {}
+        cdi(whole(generator.cd)), cmi(whole(generator.cm)),
+        hasDoubleSteps(0 <= ci && ci < cmi && 0 <= cdi && cdi <= cmi / 2) {}
 
   /// True when c, cd and cm are whole multiples of 2^-24, which the integer steps need.
   bool isExact() const noexcept {
@@ -52,12 +55,12 @@ class CUniversalRandom::CDraws {
   }
   /// The next draw, in [0, 1).
   double next() noexcept { return step<true>(); }
-  /// True when neither table index wraps during the next count draws, which nextWrapFree() may
-  /// then give.
-  bool isWrapFree(int count) const noexcept { return i > count && j > count; }
-  /// next() for a draw that isWrapFree announced: the indices move on without the checks of
-  /// their wraps, a quarter of a draw's work.
-  double nextWrapFree() noexcept { return step<false>(); }
+  /// Calls use(n, draw) for the next count draws in order, n from 0: exactly the draws of count
+  /// calls of next(), with the caller's work per draw in the same loop. A run that crosses no
+  /// wrap of the table's indices, as about two strips of 16 in three do, makes its draws two at
+  /// a time in the same operations.
+  template <class Use>
+  void run(int count, Use use) noexcept;
   /// Stores the position reached into the generator.
   void finish() noexcept {
     generator->i97 = i;
@@ -91,11 +94,60 @@ class CUniversalRandom::CDraws {
   static constexpr double Scale = 16777216.0;
   static std::int32_t whole(double v) noexcept { return std::int32_t(v * Scale); }
 
+  // Makes the first 2·pairCount draws of a run free of wraps, through the run's use.
+  template <class Use>
+  void runPairs(int pairCount, Use& use) noexcept;
+
   double* u;
   CUniversalRandom* generator;
   std::int32_t i, j, ci;
   std::int32_t cdi, cmi;
+  // Two steps of c at once, by 2·cd with one correction, equal two single steps while c lies in
+  // [0, cm) and 2·cd is at most cm, as in every state init leaves; the steps keep c there.
+  bool hasDoubleSteps;
 };
+
+template <class Use>
+void CUniversalRandom::CDraws::run(int count, Use use) noexcept {
+  // A run that crosses a wrap of either index draws one by one with the checks of the wraps,
+  // so that the loops' lengths, and with them the branches, are the same from run to run.
+  if (!hasDoubleSteps || i <= count || j <= count) {
+    for (int n = 0; n < count; ++n) use(n, step<true>());
+    return;
+  }
+  runPairs(count / 2, use);
+  if (count & 1) use(count - 1, step<false>());
+}
+
+template <class Use>
+void CUniversalRandom::CDraws::runPairs(int pairCount, Use& use) noexcept {
+  // The later draw of each pair in the low lane: the table entries of a pair lie side by side,
+  // and neither draw reads what the other writes (an entry is read 33 draws after it is
+  // written). Every value is a whole multiple of 2^-24 of magnitude at most 1, so the steps of c
+  // stay exact in doubles; its low lane starts at c, its high lane one step behind. The lagged
+  // pair, written 33 draws before by two different pair stores, is read in halves, each of
+  // which the processor can forward from the store that wrote it.
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+  const __m128d twoSteps = _mm_set1_pd(2 * double(cdi) / Scale), modulus = _mm_set1_pd(double(cmi) / Scale);
+  const std::int32_t behind = ci + cdi >= cmi ? ci + cdi - cmi : ci + cdi;
+  __m128d cc = _mm_set_pd(double(behind) / Scale, double(ci) / Scale);
+  double* at = u + i - 1;
+  const double* lagged = u + j - 1;
+  for (int n = 0; n < 2 * pairCount; n += 2, at -= 2, lagged -= 2) {
+    __m128d x = _mm_sub_pd(_mm_loadu_pd(at), _mm_loadh_pd(_mm_load_sd(lagged), lagged + 1));
+    x = _mm_add_pd(x, _mm_and_pd(_mm_cmple_pd(x, zero), one));
+    _mm_storeu_pd(at, x);
+    cc = _mm_sub_pd(cc, twoSteps);
+    cc = _mm_add_pd(cc, _mm_and_pd(_mm_cmplt_pd(cc, zero), modulus));
+    x = _mm_sub_pd(x, cc);
+    x = _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, zero), one));
+    use(n, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+    use(n + 1, _mm_cvtsd_f64(x));
+  }
+  i -= 2 * pairCount;
+  j -= 2 * pairCount;
+  ci = std::int32_t(_mm_cvtsd_f64(cc) * Scale);
+}
 
 template <class Use>
 void CUniversalRandom::run(int count, Use use) noexcept {
@@ -104,7 +156,7 @@ void CUniversalRandom::run(int count, Use use) noexcept {
     for (int n = 0; n < count; ++n) use(n, next());
     return;
   }
-  for (int n = 0; n < count; ++n) use(n, draws.next());
+  draws.run(count, use);
   draws.finish();
 }
 

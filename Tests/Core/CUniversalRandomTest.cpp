@@ -138,31 +138,65 @@ TEST(CUniversalRandom, ARunEqualsTheDrawsOneByOne) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(run[i], single.next()) << "draw " << i;
 }
 
-TEST(CUniversalRandom, WrapFreeDrawsEqualTheDrawsOneByOneWhereverTheyAreAllowed) {
-  // From every position of the table's wrap, strips of several lengths: where isWrapFree
-  // allows them, the draws without the wrap checks and the position they leave are those of
-  // next(); a strip of 16 is allowed from most positions.
-  for (std::int32_t seed : {1, 4242}) {
+TEST(CUniversalRandom, RunsFromEveryPositionEqualTheDrawsOneByOne) {
+  // From every position of the table's wrap, runs of several lengths, odd and even, shorter and
+  // longer than the stretches between the wraps of the two indices, two after one another: the
+  // draws in their order, the position and the table they leave are those of next().
+  for (std::int32_t seed : {1, 4242, 31329 * 30081 + 31328}) {
     CUniversalRandom walker;
     walker.init(seed);
-    int allowed16 = 0;
     for (int position = 0; position < 2 * 97; ++position, walker.next()) {
-      for (int count : {1, 2, 16, 40, 96}) {
-        CUniversalRandom wrapFree = walker, single = walker;
-        CUniversalRandom::CDraws draws(wrapFree);
+      for (int count : {1, 2, 3, 16, 33, 40, 64, 65, 97, 200}) {
+        CUniversalRandom drawn = walker, single = walker;
+        CUniversalRandom::CDraws draws(drawn);
         ASSERT_TRUE(draws.isExact());
-        if (!draws.isWrapFree(count)) continue;
-        if (count == 16) ++allowed16;
-        for (int n = 0; n < count; ++n)
-          ASSERT_EQ(draws.nextWrapFree(), single.next()) << "seed " << seed << ", position " << position << ", strip " << count;
+        double run[2 * 200];
+        int expected = 0;
+        bool inOrder = true;
+        const auto use = [&](int n, double x) {
+          inOrder = inOrder && n == expected % count;
+          run[expected++] = x;
+        };
+        draws.run(count, use);
+        draws.run(count, use);
         draws.finish();
-        ASSERT_EQ(wrapFree.i97, single.i97) << "position " << position << ", strip " << count;
-        ASSERT_EQ(wrapFree.j97, single.j97) << "position " << position << ", strip " << count;
-        ASSERT_EQ(wrapFree.c, single.c);
-        for (int n = 1; n <= 97; ++n) ASSERT_EQ(wrapFree.u[n], single.u[n]);
+        ASSERT_TRUE(inOrder) << "position " << position << ", run " << count;
+        ASSERT_EQ(expected, 2 * count);
+        for (int n = 0; n < 2 * count; ++n)
+          ASSERT_EQ(run[n], single.next()) << "seed " << seed << ", position " << position << ", run " << count << ", draw " << n;
+        ASSERT_EQ(drawn.i97, single.i97) << "position " << position << ", run " << count;
+        ASSERT_EQ(drawn.j97, single.j97) << "position " << position << ", run " << count;
+        ASSERT_EQ(drawn.c, single.c);
+        for (int n = 1; n <= 97; ++n) ASSERT_EQ(drawn.u[n], single.u[n]);
       }
     }
-    EXPECT_GE(allowed16, 2 * 97 / 2) << "seed " << seed;
+  }
+}
+
+TEST(CUniversalRandom, RunsOfExactStatesThatInitNeverLeavesEqualTheDrawsOneByOne) {
+  // Whole multiples of 2^-24: c at the top of its range, steps of exactly half the modulus, the
+  // most that two steps at once can take, and steps of more than that or of 0.
+  struct CState {
+    std::int32_t c, cd;
+  };
+  constexpr std::int32_t Modulus = 16777213;
+  for (const CState& state : {CState{Modulus - 1, 7654321}, CState{3, Modulus / 2}, CState{0, Modulus / 2 + 1},
+                              CState{100, 9000000}, CState{5, 0}}) {
+    CUniversalRandom drawn;
+    drawn.init(99);
+    drawn.c = state.c / TwoPow24;
+    drawn.cd = state.cd / TwoPow24;
+    CUniversalRandom single = drawn;
+    CUniversalRandom::CDraws draws(drawn);
+    ASSERT_TRUE(draws.isExact());
+    // Runs of a strip's length, most of them free of wraps.
+    for (int strip = 0; strip < 20; ++strip) {
+      double run[16];
+      draws.run(16, [&run](int n, double x) { run[n] = x; });
+      for (int n = 0; n < 16; ++n) ASSERT_EQ(run[n], single.next()) << "cd " << state.cd << ", strip " << strip << ", draw " << n;
+    }
+    draws.finish();
+    ASSERT_EQ(drawn.c, single.c) << "cd " << state.cd;
   }
 }
 

@@ -125,28 +125,19 @@ struct CNoiseSignal {
   Draw draw;
   double y, a, amplitude;
 
-  double operator()() noexcept {
-    y += a * ((draw.next() - 0.5) * amplitude - y);
+  double smooth(double r) noexcept {
+    y += a * ((r - 0.5) * amplitude - y);
     return y;
   }
+  double operator()() noexcept { return smooth(draw.next()); }
 };
 
-// The noise of an exact generator: about two strips of three lie between the wraps of the
-// table's indices and draw without their checks.
-struct CWrapFreeNoiseSignal : CNoiseSignal<CUniversalRandom::CDraws> {
-  bool isWrapFree(int count) const noexcept { return draw.isWrapFree(count); }
-  double nextWrapFree() noexcept {
-    y += a * ((draw.nextWrapFree() - 0.5) * amplitude - y);
-    return y;
-  }
-};
+// The noise of an exact generator, whose strips run through the draws' own loop (run).
+using CExactNoiseSignal = CNoiseSignal<CUniversalRandom::CDraws>;
 
-// True for a signal whose strips may run without the wrap checks (CWrapFreeNoiseSignal).
-template <class Signal, class = void>
-struct HasWrapFreeStrips : std::false_type {};
+// True for a signal whose strips run through its draws' loop (CExactNoiseSignal).
 template <class Signal>
-struct HasWrapFreeStrips<Signal, std::void_t<decltype(std::declval<Signal&>().nextWrapFree())>>
-    : std::true_type {};
+constexpr bool RunsItsDraws = std::is_same_v<Signal, CExactNoiseSignal>;
 
 // Generates nothing: its strips are the zeros of SilentStrip, so that no store of zeros (which
 // the compiler makes a string store, slow to start) comes before each strip's mix.
@@ -187,17 +178,12 @@ inline void runStrips(Signal& signalState, Fade& fadeState, int count, MixStrip&
   }
   for (int done = 0; done < count;) {
     const int n = std::min(Strip, count - done);
-    bool stepped = false;
-    if constexpr (HasWrapFreeStrips<Signal>::value) {
-      if (signal.isWrapFree(n)) {
-        for (int i = 0; i < n; ++i) {
-          g[i] = signal.nextWrapFree();
-          fade.step(s, i);
-        }
-        stepped = true;
-      }
-    }
-    if (!stepped) {
+    if constexpr (RunsItsDraws<Signal>) {
+      signal.draw.run(n, [&](int i, double r) {
+        g[i] = signal.smooth(r);
+        fade.step(s, i);
+      });
+    } else {
       for (int i = 0; i < n; ++i) {
         if constexpr (!Signal::IsSilent) g[i] = signal();
         fade.step(s, i);
@@ -220,6 +206,22 @@ void mixHolding(double* out, const double* in, const double* g, double l, int co
     _mm_storeu_pd(out + i, _mm_add_pd(x, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(g + i), x), level)));
   }
   for (; i < count; ++i) out[i] = in[i] + (g[i] - in[i]) * l;
+}
+
+// mixHolding of two channels in one pass, which loads g once for both.
+[[gnu::always_inline]] inline void mixHoldingTwo(double* out0, const double* in0, double* out1, const double* in1,
+                                                 const double* g, double l, int count) noexcept {
+  const __m128d level = _mm_set1_pd(l);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d v = _mm_loadu_pd(g + i), x0 = _mm_loadu_pd(in0 + i), x1 = _mm_loadu_pd(in1 + i);
+    _mm_storeu_pd(out0 + i, _mm_add_pd(x0, _mm_mul_pd(_mm_sub_pd(v, x0), level)));
+    _mm_storeu_pd(out1 + i, _mm_add_pd(x1, _mm_mul_pd(_mm_sub_pd(v, x1), level)));
+  }
+  for (; i < count; ++i) {
+    out0[i] = in0[i] + (g[i] - in0[i]) * l;
+    out1[i] = in1[i] + (g[i] - in1[i]) * l;
+  }
 }
 
 // out = (0.5 - s)·(in + (g - in)·l) + (0.5 + s)·in, two samples at a time in the same operations.
@@ -249,7 +251,7 @@ void CModKadrinModule::generate(Fade& fade, int count, MixStrip& mixStrip) noexc
   } else if (signalType == Noise) {
     const CUniversalRandom::CDraws draws(noiseGenerator);
     if (draws.isExact()) {
-      CWrapFreeNoiseSignal noise{{draws, smoothY, smoothA, noiseAmplitude}};
+      CExactNoiseSignal noise{draws, smoothY, smoothA, noiseAmplitude};
       runStrips<StripSamples>(noise, fade, count, mixStrip);
       noise.draw.finish();
       smoothY = noise.y;
@@ -284,8 +286,12 @@ void CModKadrinModule::mixHold(int at, int count) noexcept {  // audio thread
   for (int c = 0; c < outputCount; ++c)
     if (isChannelReady(c)) mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at};
   const double l = level;
-  const auto mixStrip = [&](int done, const double* g, const double*, int n) {
-    for (int k = 0; k < mixCount; ++k) mixHolding(mixes[k].out + done, mixes[k].in + done, g, l, n);
+  // Inline in the strips' loop: called, the mix of a strip costs more than the pairs save.
+  const auto mixStrip = [&](int done, const double* g, const double*, int n) __attribute__((always_inline)) {
+    int k = 0;
+    for (; k + 2 <= mixCount; k += 2)
+      mixHoldingTwo(mixes[k].out + done, mixes[k].in + done, mixes[k + 1].out + done, mixes[k + 1].in + done, g, l, n);
+    if (k < mixCount) mixHolding(mixes[k].out + done, mixes[k].in + done, g, l, n);
   };
   CNoFade none;
   generate(none, count, mixStrip);
