@@ -1,5 +1,7 @@
 #include "UI/CUpdateTimerGroup.h"
 
+#include "Core/CNotifyServer.h"
+#include "UI/CIdleTickListener.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CWindowSharedData.h"
 
@@ -28,10 +30,13 @@ CErrorCode CUpdateTimerGroup::init() {
     return QEN_ERR(std::move(err), getFullName(), "");
   systemTimer.bind(this, ".system-timer", CString(), nullptr, CString());
   systemTimer.listen("tick", "system-timer-tick");
+  timer->setTickFilter([](void* group) { return static_cast<CUpdateTimerGroup*>(group)->mayPassTick(); }, this);
   return {};
 }
 
 void CUpdateTimerGroup::releaseListeners() {
+  if (CTimer* timer = systemTimer.get()) timer->setTickFilter(nullptr, nullptr);
+  isIdleKnown = false;
   systemTimer.reset();
   CObject::releaseListeners();
 }
@@ -61,8 +66,39 @@ CErrorCode CUpdateTimerGroup::onSystemTimerTick() {
       err->echoLines();
   }
   --tickDepth;
+  if (!isIdleKnown && tickDepth == 0) learnIdleListeners();
   if (first) return QEN_ERR(std::move(first), getFullName(), "");
   return {};
+}
+
+bool CUpdateTimerGroup::mayPassTick() {
+  if (!isIdleKnown || tickDepth > 0) return false;
+  const CNotifyServer* server = getNotifyServer();
+  if (!server || server->getSubscriptionGeneration() != idleGeneration) {
+    isIdleKnown = false;
+    return false;
+  }
+  for (int i = 0; i < idleListeners.getItemCount(); ++i)
+    if (idleListeners[i]->hasTickWork()) return false;
+  for (int i = 0; i < idleListeners.getItemCount(); ++i) idleListeners[i]->passTick();
+  ++passedTicks;
+  return true;
+}
+
+void CUpdateTimerGroup::learnIdleListeners() {
+  CNotifyServer* server = getNotifyServer();
+  if (!server) return;
+  // Read before the counts: a subscription made meanwhile moves it on, and the next tick is full.
+  const std::uint64_t generation = server->getSubscriptionGeneration();
+  static const CString Tick("tick");
+  idleListeners.clear();
+  for (int i = 0; i < timers.getItemCount(); ++i) {
+    const auto& named = timers[i]->getIdleTickListeners();
+    if (server->countListeners(timers[i]->getFullName(), Tick) != named.getItemCount()) return;
+    for (int k = 0; k < named.getItemCount(); ++k) idleListeners.add(named[k]);
+  }
+  idleGeneration = generation;
+  isIdleKnown = true;
 }
 
 CErrorCode CUpdateTimerGroup::addUpdateTimer(CUpdateTimer* timer) {
@@ -70,11 +106,15 @@ CErrorCode CUpdateTimerGroup::addUpdateTimer(CUpdateTimer* timer) {
   while (index < timers.getItemCount() && timers[index]->getOrder() < timer->getOrder()) ++index;
   const int count = timers.getItemCount();
   timers.insert(index) = timer;
+  isIdleKnown = false;
   if (timers.getItemCount() == count)
     return QEN_ERR({}, getFullName(), "@qenstr_CUpdateTimerGroup_addUpdateTimer_OutOfMemory Out of memory while adding an update timer.");
   return {};
 }
 
-void CUpdateTimerGroup::removeUpdateTimer(CUpdateTimer* timer) { timers.remove(timer); }
+void CUpdateTimerGroup::removeUpdateTimer(CUpdateTimer* timer) {
+  timers.remove(timer);
+  isIdleKnown = false;
+}
 
 }  // namespace qen

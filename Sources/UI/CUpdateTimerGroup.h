@@ -1,7 +1,11 @@
 #pragma once
 // The update timers of one interval (tag "ui:update-timer-group", a child of the shared window
 // data): one system timer, made from the template "timer-tag" at "interval" milliseconds, and
-// on each of its ticks every member ticked in ascending order.
+// on each of its ticks every member ticked in ascending order. While every listener of the
+// members can tell that a tick has nothing for it (CIdleTickListener) and none has work, the
+// system timer's ticks pass without being sent.
+#include <cstdint>
+
 #include "Core/CArray.h"
 #include "Core/CObject.h"
 #include "Core/CTarget.h"
@@ -9,6 +13,7 @@
 
 namespace qen {
 
+class CIdleTickListener;
 class CUpdateTimer;
 
 class CUpdateTimerGroup : public CObject {
@@ -44,10 +49,30 @@ class CUpdateTimerGroup : public CObject {
   /// True while onSystemTimerTick runs.
   bool getIsTicking() const noexcept { return tickDepth > 0; }
 
+  /// The system timer's filter: true, after letting each listener pass the tick, when the
+  /// listeners found at the last full tick are still all the members' listeners (no
+  /// subscription of the tree changed since) and none has work.
+  bool mayPassTick();
+  /// The listeners are looked at again after the next full tick (a member or a member's idle
+  /// listener came or went).
+  void forgetIdleState() noexcept { isIdleKnown = false; }
+  /// Ticks let pass so far.
+  std::int64_t getPassedTicks() const noexcept { return passedTicks; }
+
  private:
+  // After a full tick: finds whether every listener of every member is a named idle listener,
+  // and keeps them for mayPassTick.
+  void learnIdleListeners();
+
   CTarget<CTimer*> systemTimer;
   CArray<CUpdateTimer*, 32> timers;
   int tickDepth = 0;
+  // True while idleListeners are all the members' listeners under the subscription generation
+  // idleGeneration.
+  bool isIdleKnown = false;
+  std::uint64_t idleGeneration = 0;
+  CArray<CIdleTickListener*, 8 * int(sizeof(void*))> idleListeners;
+  std::int64_t passedTicks = 0;
 };
 
 }  // namespace qen

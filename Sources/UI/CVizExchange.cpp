@@ -8,6 +8,7 @@
 #include "Audio/CAudioVizData.h"
 #include "Core/CAttribute.h"
 #include "Core/CNotifyServer.h"
+#include "UI/CUpdateTimer.h"
 
 namespace qen {
 
@@ -65,6 +66,7 @@ CErrorCode CVizExchange::init() {
 }
 
 void CVizExchange::releaseListeners() {
+  if (auto* updateTimer = dynamic_cast<CUpdateTimer*>(timer)) updateTimer->removeIdleTickListener(this);
   if (CAudioInterfaceClient* audioClient = interfaceClient.get()) {
     if (audioClient->getVizProcessor() == this) audioClient->setVizProcessor(nullptr);
   }
@@ -91,6 +93,7 @@ CErrorCode CVizExchange::attrFPS(CAttribute& attribute) {
     return QEN_ERR(std::move(err), getFullName(), "");
   timer = made;
   listenObject(timer->getFullName(), "tick", "on-timer");
+  if (auto* updateTimer = dynamic_cast<CUpdateTimer*>(timer)) updateTimer->addIdleTickListener(this);
   return {};
 }
 
