@@ -2,6 +2,7 @@
 
 #include "Core/CNotifyServer.h"
 #include "UI/CIdleTickListener.h"
+#include "UI/CTickWork.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CWindowSharedData.h"
 
@@ -36,7 +37,7 @@ CErrorCode CUpdateTimerGroup::init() {
 
 void CUpdateTimerGroup::releaseListeners() {
   if (CTimer* timer = systemTimer.get()) timer->setTickFilter(nullptr, nullptr);
-  isIdleKnown = false;
+  isIdle = isIdleKnown = false;
   systemTimer.reset();
   CObject::releaseListeners();
 }
@@ -54,6 +55,8 @@ CErrorCode CUpdateTimerGroup::onSystemTimerTick() {
   // copy holds the members of a window inside itself, so an idle tick takes no memory.
   CArray<CUpdateTimer*, 64 * int(sizeof(CUpdateTimer*))> members;
   for (int i = 0; i < timers.getItemCount(); ++i) members.add(timers[i]);
+  // Work made while the tick runs moves the word on past this, and the next tick is full too.
+  const std::uint64_t work = CTickWork::read();
   ++tickDepth;
   CErrorCode first;
   for (int i = 0; i < members.getItemCount(); ++i) {
@@ -66,23 +69,35 @@ CErrorCode CUpdateTimerGroup::onSystemTimerTick() {
       err->echoLines();
   }
   --tickDepth;
-  if (!isIdleKnown && tickDepth == 0) learnIdleListeners();
+  if (tickDepth == 0) findWhetherIdle(work);
   if (first) return QEN_ERR(std::move(first), getFullName(), "");
   return {};
 }
 
 bool CUpdateTimerGroup::mayPassTick() {
-  if (!isIdleKnown || tickDepth > 0) return false;
+  if (!isIdle || tickDepth > 0) return false;
   const CNotifyServer* server = getNotifyServer();
   if (!server || server->getSubscriptionGeneration() != idleGeneration) {
-    isIdleKnown = false;
+    isIdle = isIdleKnown = false;
     return false;
   }
-  for (int i = 0; i < idleListeners.getItemCount(); ++i)
-    if (idleListeners[i]->hasTickWork()) return false;
+  if (CTickWork::read() != idleWork) {
+    isIdle = false;
+    return false;
+  }
   for (int i = 0; i < idleListeners.getItemCount(); ++i) idleListeners[i]->passTick();
   ++passedTicks;
   return true;
+}
+
+void CUpdateTimerGroup::findWhetherIdle(std::uint64_t workAtStart) {
+  isIdle = false;
+  if (!isIdleKnown) learnIdleListeners();
+  if (!isIdleKnown) return;
+  for (int i = 0; i < idleListeners.getItemCount(); ++i)
+    if (idleListeners[i]->hasTickWork()) return;
+  idleWork = workAtStart;
+  isIdle = true;
 }
 
 void CUpdateTimerGroup::learnIdleListeners() {
@@ -106,7 +121,7 @@ CErrorCode CUpdateTimerGroup::addUpdateTimer(CUpdateTimer* timer) {
   while (index < timers.getItemCount() && timers[index]->getOrder() < timer->getOrder()) ++index;
   const int count = timers.getItemCount();
   timers.insert(index) = timer;
-  isIdleKnown = false;
+  isIdle = isIdleKnown = false;
   if (timers.getItemCount() == count)
     return QEN_ERR({}, getFullName(), "@qenstr_CUpdateTimerGroup_addUpdateTimer_OutOfMemory Out of memory while adding an update timer.");
   return {};
@@ -114,7 +129,7 @@ CErrorCode CUpdateTimerGroup::addUpdateTimer(CUpdateTimer* timer) {
 
 void CUpdateTimerGroup::removeUpdateTimer(CUpdateTimer* timer) {
   timers.remove(timer);
-  isIdleKnown = false;
+  isIdle = isIdleKnown = false;
 }
 
 }  // namespace qen

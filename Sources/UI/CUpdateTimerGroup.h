@@ -49,30 +49,36 @@ class CUpdateTimerGroup : public CObject {
   /// True while onSystemTimerTick runs.
   bool getIsTicking() const noexcept { return tickDepth > 0; }
 
-  /// The system timer's filter: true, after letting each listener pass the tick, when the
-  /// listeners found at the last full tick are still all the members' listeners (no
-  /// subscription of the tree changed since) and none has work.
+  /// The system timer's filter: true, after letting each listener pass the tick, when at the
+  /// end of the last full tick the named idle listeners were all the members' listeners and
+  /// none had work, and since that tick began no subscription of the tree changed and the
+  /// word of frame work (CTickWork) was not raised.
   bool mayPassTick();
   /// The listeners are looked at again after the next full tick (a member or a member's idle
   /// listener came or went).
-  void forgetIdleState() noexcept { isIdleKnown = false; }
+  void forgetIdleState() noexcept { isIdle = isIdleKnown = false; }
   /// Ticks let pass so far.
   std::int64_t getPassedTicks() const noexcept { return passedTicks; }
 
  private:
-  // After a full tick: finds whether every listener of every member is a named idle listener,
-  // and keeps them for mayPassTick.
+  // After a full tick that began when the word of frame work read workAtStart: whether the
+  // next ticks may pass (learning the listeners first when needed).
+  void findWhetherIdle(std::uint64_t workAtStart);
+  // Finds whether every listener of every member is a named idle listener, and keeps them.
   void learnIdleListeners();
 
+  // What mayPassTick reads, together. isIdleKnown: idleListeners are all the members' listeners
+  // under the subscription generation idleGeneration; isIdle: none of them had work at the end
+  // of the last full tick, which began when the word of frame work read idleWork.
+  bool isIdleKnown = false;
+  bool isIdle = false;
+  int tickDepth = 0;
+  std::uint64_t idleGeneration = 0;
+  std::uint64_t idleWork = 0;
+  std::int64_t passedTicks = 0;
+  CArray<CIdleTickListener*, 8 * int(sizeof(void*))> idleListeners;
   CTarget<CTimer*> systemTimer;
   CArray<CUpdateTimer*, 32> timers;
-  int tickDepth = 0;
-  // True while idleListeners are all the members' listeners under the subscription generation
-  // idleGeneration.
-  bool isIdleKnown = false;
-  std::uint64_t idleGeneration = 0;
-  CArray<CIdleTickListener*, 8 * int(sizeof(void*))> idleListeners;
-  std::int64_t passedTicks = 0;
 };
 
 }  // namespace qen

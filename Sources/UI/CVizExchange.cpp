@@ -8,6 +8,7 @@
 #include "Audio/CAudioVizData.h"
 #include "Core/CAttribute.h"
 #include "Core/CNotifyServer.h"
+#include "UI/CTickWork.h"
 #include "UI/CUpdateTimer.h"
 
 namespace qen {
@@ -215,6 +216,7 @@ CErrorCode CVizExchange::onExportSlotNames(CInputStream& reader) {
 
 void CVizExchange::registerVizListener(CVizListener* listener, const CString& vizName, int slot, int groupFilter,
                                        int channelFilter) {
+  CTickWork::raise();  // the poll is read from the next tick on
   CListenerMap& named = listeners[vizName];
   if (named.findNode(listener)) return;
   CAudioInterfaceClient* audioClient = client();

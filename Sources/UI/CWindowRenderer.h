@@ -123,7 +123,8 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   virtual CErrorCode onRenderTimer();
   /// The render timer's idle check: true unless the window is embedded, not resizing, nobody
   /// listens to "render", no sector is dirty and the interface's expression system holds no
-  /// pending list (layout, compaction, redraw or update).
+  /// pending list (layout, compaction, redraw or update). Dirty sectors and queued objects
+  /// raise CTickWork; a listener of "render" is a subscription.
   bool hasTickWork() override;
   /// A frame without drawing: counts the frame and advances the shared clock as render does.
   void passTick() override;

@@ -17,6 +17,8 @@
 #include "UI/CSectorMap.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CUpdateTimerGroup.h"
+#include "UI/CVizExchange.h"
+#include "UI/CVizListener.h"
 #include "UI/CWindowSharedData.h"
 
 namespace qen::test {
@@ -202,6 +204,32 @@ TEST_F(KadrinFrameLoop, AKnobScaleFadeRunsToItsEndBeforeTheTicksPass) {
   window->getRootView()->redrawAll();
   ASSERT_FALSE(window->render());
   EXPECT_EQ(std::memcmp(idle.data(), surface.getPixels(), bytes), 0) << "nothing was left undrawn";
+  EXPECT_TRUE(faultLines().empty());
+}
+
+/// A visualisation listener that takes nothing.
+class CSilentVizListener : public CVizListener {
+ public:
+  void onClear() override {}
+  void onData(const CString&, CAudioVizData*) override {}
+};
+
+/// A visualisation listener that comes while the ticks pass has the exchange's poll on every
+/// tick from the next on, and without it the ticks pass again.
+TEST_F(KadrinFrameLoop, AVisualisationListenerThatComesWhileTheTicksPassIsPolledFromTheNextTick) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CWindowRenderer* window = editor->getMainWindow();
+  auto* exchange = dynamic_cast<CVizExchange*>(editor->getInterfaceRoot()->findObject("ui.viz-exchange"));
+  ASSERT_TRUE(exchange);
+  ASSERT_TRUE(idleUntilTicksPass(window));
+  CSilentVizListener listener;
+  exchange->registerVizListener(&listener, "meter", -1, -1, -1);
+  const std::int64_t passed = renderGroup(window)->getPassedTicks();
+  for (int i = 0; i < 10; ++i) oneTick();
+  EXPECT_EQ(renderGroup(window)->getPassedTicks(), passed) << "every tick reaches the exchange";
+  exchange->unregisterVizListener(&listener, "meter");
+  EXPECT_TRUE(idleUntilTicksPass(window)) << "without the listener the ticks pass again";
   EXPECT_TRUE(faultLines().empty());
 }
 
