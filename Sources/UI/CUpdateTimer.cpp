@@ -85,7 +85,8 @@ void CUpdateTimer::removeIdleTickListener(CIdleTickListener* listener) {
 }
 
 CUpdateTimerGroup* CUpdateTimer::findGroup() {
-  CWindowSharedData* shared = sharedData.get();
+  // Also while a tree is released, when the shared data may have gone first.
+  CWindowSharedData* shared = CWindowSharedData::findFrom(*this);
   return shared ? shared->getUpdateTimerGroup(intervalMs) : nullptr;
 }
 

@@ -26,6 +26,15 @@ namespace {
 
 class KadrinFrameLoop : public KadrinInterfaceFixture {
  protected:
+  /// The controller's frequency parameter; -1 when there is none.
+  Steinberg::Vst::ParamID frequencyParam() {
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
+      Steinberg::Vst::ParameterInfo info{};
+      if (controller->getParameterInfo(i, info) != Steinberg::kResultOk) continue;
+      if (info.title[0] == 'F' && info.title[1] == 'r') return info.id;
+    }
+    return Steinberg::Vst::ParamID(-1);
+  }
   /// One run of the host's loop once its timer is due, as an idle host runs it.
   void oneTick() {
     const double due = runLoop.timers.front().due;
@@ -63,12 +72,7 @@ TEST_F(KadrinFrameLoop, AnOpenViewHoldsOneTimerOnTheHostsRunLoopForItsLife) {
   const CMemorySurface& surface = headlessSurface(window);
   const std::size_t bytes = std::size_t(surface.getWidth()) * std::size_t(surface.getHeight()) * 4;
   const std::vector<unsigned char> before(surface.getPixels(), surface.getPixels() + bytes);
-  Steinberg::Vst::ParamID freq = Steinberg::Vst::ParamID(-1);
-  for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
-    Steinberg::Vst::ParameterInfo info{};
-    ASSERT_EQ(controller->getParameterInfo(i, info), Steinberg::kResultOk);
-    if (info.title[0] == 'F' && info.title[1] == 'r') freq = info.id;
-  }
+  const Steinberg::Vst::ParamID freq = frequencyParam();
   ASSERT_NE(freq, Steinberg::Vst::ParamID(-1));
   controller->setParamNormalized(freq, 0.9);
   for (const double stop = CTestRunLoop::now() + 0.2; CTestRunLoop::now() < stop;) runLoop.pump(30);
@@ -123,12 +127,7 @@ TEST_F(KadrinFrameLoop, AChangeMadeWhileTheTicksPassIsDrawnByTheNextTick) {
   CObject* root = editor->getInterfaceRoot();
   auto* knob = dynamic_cast<CView*>(root->findObject("ui.main-window.knob-freq.knob-base"));
   ASSERT_TRUE(knob);
-  Steinberg::Vst::ParamID freq = Steinberg::Vst::ParamID(-1);
-  for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
-    Steinberg::Vst::ParameterInfo info{};
-    ASSERT_EQ(controller->getParameterInfo(i, info), Steinberg::kResultOk);
-    if (info.title[0] == 'F' && info.title[1] == 'r') freq = info.id;
-  }
+  const Steinberg::Vst::ParamID freq = frequencyParam();
   ASSERT_NE(freq, Steinberg::Vst::ParamID(-1));
   const CPoint onKnob = centreOf("ui.main-window.knob-freq.knob-base");
   const CPoint offKnobs = centreOf("ui.main-window.title-bar");
