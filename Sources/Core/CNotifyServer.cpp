@@ -107,11 +107,15 @@ void CNotifyServer::unregisterListener(CObject* listener, const CString& sender,
 }
 
 bool CNotifyServer::hasListeners(const CString& sender, const CString& event) {
+  return countListeners(sender, event) > 0;
+}
+
+int CNotifyServer::countListeners(const CString& sender, const CString& event) {
   CEventData* data = findEvent(event);
-  if (!data) return false;
+  if (!data) return 0;
   CSyncKeeper keeper(data->mutex);
   const auto* senderNode = data->senders.findNode(sender);
-  return senderNode && senderNode->value.listeners.count > 0;
+  return senderNode ? senderNode->value.listeners.count : 0;
 }
 
 CErrorCode CNotifyServer::sendEvent(const CString& sender, const CString& event, CMap<CString, CAttribute>& params,

@@ -103,6 +103,8 @@ class CNotifyServer : public CCheckedObject {
 
   /// True when an object listens to the sender's event. Any thread.
   bool hasListeners(const CString& sender, const CString& event);
+  /// The number of objects listening to the sender's event. Any thread.
+  int countListeners(const CString& sender, const CString& event);
   /// A number that moves on with every subscription made or ended: an answer of hasListeners
   /// holds while it stays the same. Never 0. Any thread.
   std::uint64_t getSubscriptionGeneration() const noexcept {

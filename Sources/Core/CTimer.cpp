@@ -85,7 +85,9 @@ void CTimer::deinitTimer() {
 
 void CTimer::TimerProc(CMainLoop::TimerId, void* userData) {
   const CFPUState guard;
-  static_cast<CTimer*>(userData)->doTick();
+  auto* self = static_cast<CTimer*>(userData);
+  if (self->tickFilter && self->tickFilter(self->tickFilterContext)) return;
+  self->doTick();
 }
 
 void CTimer::doTick() {

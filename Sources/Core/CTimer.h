@@ -46,6 +46,15 @@ class CTimer : public CObject {
   /// Sends "tick"; an error of the send is written to the log and dropped.
   void doTick();
 
+  /// Asked on the main thread before each tick: true when the listeners have nothing to do, and
+  /// the tick is then not sent (the filter has done whatever a passed tick still needs).
+  using TickFilter = bool (*)(void* context);
+  /// Sets the filter (null: every tick is sent); context is handed to it.
+  void setTickFilter(TickFilter filter, void* context) noexcept {
+    tickFilter = filter;
+    tickFilterContext = context;
+  }
+
   /// Seconds between ticks; 0 until a rate is set.
   double getInterval() const noexcept { return interval; }
   /// True while a system timer is installed.
@@ -62,6 +71,8 @@ class CTimer : public CObject {
   double interval = 0.0;
   bool installed = false;
   CSendRoute tickRoute;  // to the listeners of "tick"
+  TickFilter tickFilter = nullptr;
+  void* tickFilterContext = nullptr;
 };
 
 }  // namespace qen

@@ -57,6 +57,7 @@ void CMainLoop::post(Work item) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     work.push_back(std::move(item));
+    isWorkPosted.store(true, std::memory_order_release);
     // Under the lock, so that a driver being replaced is not woken after it was handed back.
     driver->wake();
   }
@@ -143,8 +144,11 @@ void CMainLoop::runPostedWork() {
   std::vector<Work> nestedBatch;
   const bool nested = runningWorkInUse;
   std::vector<Work>& batch = nested ? nestedBatch : runningWork;
+  // Posted under the lock and the flag set with it: a post this misses woke the driver.
+  if (!isWorkPosted.load(std::memory_order_acquire)) return;
   {
     std::lock_guard<std::mutex> lock(mutex);
+    isWorkPosted.store(false, std::memory_order_relaxed);
     if (work.empty()) return;
     batch.swap(work);
   }
@@ -159,24 +163,21 @@ void CMainLoop::runPostedWork() {
 void CMainLoop::runDueTimers() {
   const double time = driver->now();
   const double latest = time + driver->getTimerSlack();
-  CSmallList<std::pair<double, TimerId>> due;
+  struct CDue {
+    double due;
+    TimerId id;
+    TimerProc proc;
+    void* userData;
+    bool operator<(const CDue& other) const noexcept { return due < other.due || (due == other.due && id < other.id); }
+  };
+  CSmallList<CDue> due;
   {
+    // Each due timer's next firing is set here, before any callback runs: a callback that
+    // removes a timer takes it out of this pump too (see below), one that is removed needs none.
     std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& [id, entry] : timers) {
-      if (entry.pending && entry.due <= latest) due.push(std::make_pair(entry.due, id));
-    }
-  }
-  std::sort(due.begin(), due.end());
-
-  for (const auto& candidate : due) {
-    TimerProc proc = nullptr;
-    void* userData = nullptr;
-    {
-      // Looked up again: an earlier callback of this pump may have removed it.
-      std::lock_guard<std::mutex> lock(mutex);
-      const auto found = timers.find(candidate.second);
-      if (found == timers.end()) continue;
-      CTimerEntry& entry = found->second;
+    for (auto& [id, entry] : timers) {
+      if (!entry.pending || entry.due > latest) continue;
+      due.push(CDue{entry.due, id, entry.proc, entry.userData});
       if (entry.period > 0.0) {
         entry.due += entry.period;
         // Late, or so late that the next firing falls within this pump's slack too (a host's
@@ -185,20 +186,32 @@ void CMainLoop::runDueTimers() {
       } else {
         entry.pending = false;
       }
-      proc = entry.proc;
-      userData = entry.userData;
     }
-    proc(candidate.second, userData);
+  }
+  if (due.size() > 1) std::sort(due.begin(), due.end());
+
+  bool called = false;
+  for (const CDue& candidate : due) {
+    if (called) {
+      // Looked up again: an earlier callback of this pump may have removed it.
+      std::lock_guard<std::mutex> lock(mutex);
+      if (timers.find(candidate.id) == timers.end()) continue;
+    }
+    called = true;
+    candidate.proc(candidate.id, candidate.userData);
   }
 }
 
 int CMainLoop::scheduleLocked() noexcept {
   double period = std::numeric_limits<double>::infinity();
+  double deadline = std::numeric_limits<double>::infinity();
   for (const auto& [id, entry] : timers) {
-    if (entry.pending && entry.period > 0.0) period = std::min(period, entry.period);
+    if (!entry.pending) continue;
+    if (entry.period > 0.0) period = std::min(period, entry.period);
+    deadline = std::min(deadline, entry.due);
   }
   driver->setTickPeriod(period);
-  return driver->scheduleAt(nextDeadlineLocked());
+  return driver->scheduleAt(deadline);
 }
 
 double CMainLoop::nextDeadlineLocked() const noexcept {

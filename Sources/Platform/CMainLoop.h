@@ -151,6 +151,8 @@ class CMainLoop {
   };
   std::map<int, CDescriptorWatch> descriptors;  // main thread only
 
+  // Set with every post, cleared when a pump takes the posts: a pump without posts takes no lock.
+  std::atomic<bool> isWorkPosted{false};
   mutable std::mutex mutex;  // guards everything below
   std::vector<Work> work;
   std::map<TimerId, CTimerEntry> timers;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Core/CConsole.h"
+#include "UI/CTickWork.h"
 
 namespace qen {
 
@@ -377,6 +378,7 @@ void CExpressionSystem::queue(CPtrKeeper<CObjectList*>& list, void* object) {
     if (!list) return;
   }
   if (list->find(object) < 0) list->add(object);
+  CTickWork::raise();
 }
 
 void CExpressionSystem::forgetObject(void* object) noexcept {

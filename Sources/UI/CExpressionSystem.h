@@ -172,6 +172,9 @@ class CExpressionSystem : public CCheckedObject {
   CPtrKeeper<CObjectList*>& getRecompactList() noexcept { return recompactList; }
   CPtrKeeper<CObjectList*>& getRedrawList() noexcept { return redrawList; }
   CPtrKeeper<CObjectList*>& getUpdateList() noexcept { return updateList; }
+  /// True while any of the four lists exists, so an object may wait on it (a taken list leaves
+  /// none behind).
+  bool hasPendingLists() const noexcept { return rearrangeList || recompactList || redrawList || updateList; }
 
   /// The current value of a variable; 0 for NoVariable and indexes beyond the table.
   float getValue(int index) const noexcept;

@@ -1,5 +1,6 @@
 #include "UI/CIntervalTimer.h"
 
+#include "Core/CNotifyServer.h"
 #include "Platform/CMainLoop.h"
 #include "UI/CUpdateTimer.h"
 
@@ -30,10 +31,12 @@ CErrorCode CIntervalTimer::initChilds() {
   lastTickTime = CMainLoop::getMain().now();
   updateTimer.bindByAttr(this, "update-timer", CString(), nullptr);
   updateTimer.listen("tick", "update-timer");
+  if (CUpdateTimer* timer = updateTimer.get()) timer->addIdleTickListener(this);
   return {};
 }
 
 void CIntervalTimer::releaseListeners() {
+  if (CUpdateTimer* timer = updateTimer.get()) timer->removeIdleTickListener(this);
   updateTimer.reset();
   CObject::releaseListeners();
 }
@@ -50,6 +53,24 @@ CErrorCode CIntervalTimer::onUpdateTimer() {
   if (auto err = sendEvent(Tick, false, tickRoute)) return QEN_ERR(std::move(err), getFullName(), "");
   lastTickTime = now;
   return {};
+}
+
+bool CIntervalTimer::hasTickWork() {
+  const CNotifyServer* server = getNotifyServer();
+  if (!server) return true;
+  const std::uint64_t generation = server->getSubscriptionGeneration();
+  if (generation != listenersGeneration) {
+    static const CString Tick("tick");
+    hasListeners = getNotifyServer()->hasListeners(getFullName(), Tick);
+    listenersGeneration = generation;
+  }
+  return hasListeners;
+}
+
+void CIntervalTimer::passTick() {
+  // As a tick that finds no listener: the interval starts again once it is over.
+  const double now = CMainLoop::getMain().now();
+  if (intervalSeconds < now - lastTickTime) lastTickTime = now;
 }
 
 }  // namespace qen

@@ -2,14 +2,17 @@
 // The interval timer (tag "ui:interval-timer"): sends "tick" on the first tick of its update
 // timer (named by "update-timer") that comes more than "interval" seconds after its last one,
 // timed by the main loop's clock. Slower ticks without a system timer of their own.
+#include <cstdint>
+
 #include "Core/CObject.h"
 #include "Core/CTarget.h"
+#include "UI/CIdleTickListener.h"
 
 namespace qen {
 
 class CUpdateTimer;
 
-class CIntervalTimer : public CObject {
+class CIntervalTimer : public CObject, public CIdleTickListener {
  public:
   static CObject* create();
   /// CObject's handlers, then "interval" and the event "update-timer".
@@ -27,6 +30,10 @@ class CIntervalTimer : public CObject {
   /// "update-timer": sends "tick" when more than the interval has passed since the last one;
   /// a failed send keeps the time of the last tick.
   virtual CErrorCode onUpdateTimer();
+  /// The update timer's idle check: a tick has work while anybody listens to "tick".
+  bool hasTickWork() override;
+  /// Keeps the clock of the last tick as onUpdateTimer does, sending nothing.
+  void passTick() override;
 
   double getInterval() const noexcept { return intervalSeconds; }
   /// Seconds of the main loop's clock at the last tick (at initChilds before the first).
@@ -37,6 +44,9 @@ class CIntervalTimer : public CObject {
   double lastTickTime = 0;
   CTarget<CUpdateTimer*> updateTimer;
   CSendRoute tickRoute;  // to the listeners of "tick"
+  // Whether anybody listens to "tick", as found under listenersGeneration.
+  bool hasListeners = true;
+  std::uint64_t listenersGeneration = 0;
 };
 
 }  // namespace qen

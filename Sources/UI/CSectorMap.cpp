@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "UI/CSector.h"
+#include "UI/CTickWork.h"
 #include "UI/CViewBasePlacement.h"
 
 namespace qen {
@@ -52,7 +53,10 @@ void CSectorMap::forRange(const CRange& range, Visit visit) const {
     }
 }
 
-void CSectorMap::markDirty(const CPointInt& index) { dirtySectors.addUnique(index); }
+void CSectorMap::markDirty(const CPointInt& index) {
+  dirtySectors.addUnique(index);
+  CTickWork::raise();
+}
 
 // --- the grid ----------------------------------------------------------------------------------------
 

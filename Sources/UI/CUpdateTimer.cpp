@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "UI/CUpdateTimerGroup.h"
 #include "UI/CWindowSharedData.h"
 
 namespace qen {
@@ -70,6 +71,23 @@ CErrorCode CUpdateTimer::setInterval(int ms) {
   if (!shared) return {};  // the required reference has logged it
   if (auto err = shared->addUpdateTimer(this)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+void CUpdateTimer::addIdleTickListener(CIdleTickListener* listener) {
+  if (idleTickListeners.find(listener) >= 0) return;
+  idleTickListeners.add(listener);
+  if (CUpdateTimerGroup* group = findGroup()) group->forgetIdleState();
+}
+
+void CUpdateTimer::removeIdleTickListener(CIdleTickListener* listener) {
+  idleTickListeners.remove(listener);
+  if (CUpdateTimerGroup* group = findGroup()) group->forgetIdleState();
+}
+
+CUpdateTimerGroup* CUpdateTimer::findGroup() {
+  // Also while a tree is released, when the shared data may have gone first.
+  CWindowSharedData* shared = CWindowSharedData::findFrom(*this);
+  return shared ? shared->getUpdateTimerGroup(intervalMs) : nullptr;
 }
 
 CErrorCode CUpdateTimer::tick() {

@@ -2,11 +2,14 @@
 // The update timer (tag "ui:update-timer"): sends "tick" at a frame rate or interval. It owns
 // no system timer: all update timers of one interval in milliseconds are members of one timer
 // group of the shared window data, which ticks them in ascending "order-asc".
+#include "Core/CArray.h"
 #include "Core/CObject.h"
 #include "Core/CTarget.h"
 
 namespace qen {
 
+class CIdleTickListener;
+class CUpdateTimerGroup;
 class CWindowSharedData;
 
 class CUpdateTimer : public CObject {
@@ -36,6 +39,14 @@ class CUpdateTimer : public CObject {
   /// Sends "tick" to the listeners; returns the first listener's error.
   CErrorCode tick();
 
+  /// Names a listener of "tick" that can tell when a tick has nothing for it (see
+  /// CUpdateTimerGroup); it stays named until removed, which it must be before it goes.
+  void addIdleTickListener(CIdleTickListener* listener);
+  void removeIdleTickListener(CIdleTickListener* listener);
+  const CArray<CIdleTickListener*, 4 * int(sizeof(void*))>& getIdleTickListeners() const noexcept {
+    return idleTickListeners;
+  }
+
   /// The interval in milliseconds; -1 until first set.
   int getIntervalMs() const noexcept { return intervalMs; }
   /// "order-asc" as init read it.
@@ -46,6 +57,10 @@ class CUpdateTimer : public CObject {
   int order = 0;
   CTarget<CWindowSharedData*> sharedData;
   CSendRoute tickRoute;  // to the listeners of "tick"
+  CArray<CIdleTickListener*, 4 * int(sizeof(void*))> idleTickListeners;
+
+  // The group the timer is a member of; null when none.
+  CUpdateTimerGroup* findGroup();
 };
 
 }  // namespace qen

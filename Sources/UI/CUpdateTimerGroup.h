@@ -1,7 +1,11 @@
 #pragma once
 // The update timers of one interval (tag "ui:update-timer-group", a child of the shared window
 // data): one system timer, made from the template "timer-tag" at "interval" milliseconds, and
-// on each of its ticks every member ticked in ascending order.
+// on each of its ticks every member ticked in ascending order. While every listener of the
+// members can tell that a tick has nothing for it (CIdleTickListener) and none has work, the
+// system timer's ticks pass without being sent.
+#include <cstdint>
+
 #include "Core/CArray.h"
 #include "Core/CObject.h"
 #include "Core/CTarget.h"
@@ -9,6 +13,7 @@
 
 namespace qen {
 
+class CIdleTickListener;
 class CUpdateTimer;
 
 class CUpdateTimerGroup : public CObject {
@@ -44,10 +49,36 @@ class CUpdateTimerGroup : public CObject {
   /// True while onSystemTimerTick runs.
   bool getIsTicking() const noexcept { return tickDepth > 0; }
 
+  /// The system timer's filter: true, after letting each listener pass the tick, when at the
+  /// end of the last full tick the named idle listeners were all the members' listeners and
+  /// none had work, and since that tick began no subscription of the tree changed and the
+  /// word of frame work (CTickWork) was not raised.
+  bool mayPassTick();
+  /// The listeners are looked at again after the next full tick (a member or a member's idle
+  /// listener came or went).
+  void forgetIdleState() noexcept { isIdle = isIdleKnown = false; }
+  /// Ticks let pass so far.
+  std::int64_t getPassedTicks() const noexcept { return passedTicks; }
+
  private:
+  // After a full tick that began when the word of frame work read workAtStart: whether the
+  // next ticks may pass (learning the listeners first when needed).
+  void findWhetherIdle(std::uint64_t workAtStart);
+  // Finds whether every listener of every member is a named idle listener, and keeps them.
+  void learnIdleListeners();
+
+  // What mayPassTick reads, together. isIdleKnown: idleListeners are all the members' listeners
+  // under the subscription generation idleGeneration; isIdle: none of them had work at the end
+  // of the last full tick, which began when the word of frame work read idleWork.
+  bool isIdleKnown = false;
+  bool isIdle = false;
+  int tickDepth = 0;
+  std::uint64_t idleGeneration = 0;
+  std::uint64_t idleWork = 0;
+  std::int64_t passedTicks = 0;
+  CArray<CIdleTickListener*, 8 * int(sizeof(void*))> idleListeners;
   CTarget<CTimer*> systemTimer;
   CArray<CUpdateTimer*, 32> timers;
-  int tickDepth = 0;
 };
 
 }  // namespace qen

@@ -8,6 +8,8 @@
 #include "Audio/CAudioVizData.h"
 #include "Core/CAttribute.h"
 #include "Core/CNotifyServer.h"
+#include "UI/CTickWork.h"
+#include "UI/CUpdateTimer.h"
 
 namespace qen {
 
@@ -65,6 +67,7 @@ CErrorCode CVizExchange::init() {
 }
 
 void CVizExchange::releaseListeners() {
+  if (auto* updateTimer = dynamic_cast<CUpdateTimer*>(timer)) updateTimer->removeIdleTickListener(this);
   if (CAudioInterfaceClient* audioClient = interfaceClient.get()) {
     if (audioClient->getVizProcessor() == this) audioClient->setVizProcessor(nullptr);
   }
@@ -91,6 +94,7 @@ CErrorCode CVizExchange::attrFPS(CAttribute& attribute) {
     return QEN_ERR(std::move(err), getFullName(), "");
   timer = made;
   listenObject(timer->getFullName(), "tick", "on-timer");
+  if (auto* updateTimer = dynamic_cast<CUpdateTimer*>(timer)) updateTimer->addIdleTickListener(this);
   return {};
 }
 
@@ -212,6 +216,7 @@ CErrorCode CVizExchange::onExportSlotNames(CInputStream& reader) {
 
 void CVizExchange::registerVizListener(CVizListener* listener, const CString& vizName, int slot, int groupFilter,
                                        int channelFilter) {
+  CTickWork::raise();  // the poll is read from the next tick on
   CListenerMap& named = listeners[vizName];
   if (named.findNode(listener)) return;
   CAudioInterfaceClient* audioClient = client();

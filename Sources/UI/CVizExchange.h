@@ -12,6 +12,7 @@
 #include "Core/CString.h"
 #include "Core/CStructArray.h"
 #include "Core/CTarget.h"
+#include "UI/CIdleTickListener.h"
 #include "UI/CVizListener.h"
 
 namespace qen {
@@ -20,7 +21,7 @@ class CAudioVizData;
 
 /// See the file comment. Everything runs on the interface thread (the timer's ticks and the
 /// audio client's deliveries); no lock is taken.
-class CVizExchange : public CObject, public CAudioInterfaceVizProcessor {
+class CVizExchange : public CObject, public CAudioInterfaceVizProcessor, public CIdleTickListener {
  public:
   using CObject::operator new;
   using CObject::operator delete;
@@ -118,6 +119,9 @@ class CVizExchange : public CObject, public CAudioInterfaceVizProcessor {
   /// True when a listener of visualisations or of the export slot names would read a poll's
   /// answer.
   bool isPollRead() const;
+  /// The idle check of its update timer: a tick has work only while the poll is read (see
+  /// isPollRead); without listeners the running visualisation's countdowns have nothing to count.
+  bool hasTickWork() override { return isPollRead(); }
   /// Hands a record to every listener of the name that it matches.
   void spreadVizData(const CString& vizName, CAudioVizData* record);
   /// Spreads and deletes the held records whose time stamp is at most time.

@@ -247,6 +247,7 @@ CErrorCode CWindowRenderer::createWindow() {
   listenTimer(autoClickTimer, "auto-click-timer");
   listenTimer(deactivateTimer, "deactivate-timer");
   listenTimer(renderTimer, "render-timer");
+  if (renderTimer) renderTimer->addIdleTickListener(this);
   isWindowCreated = true;
   // A dialog that answers keys has them from the start, as a new dialog on a desktop has.
   if (getTakesKeys()) {
@@ -318,6 +319,7 @@ CErrorCode CWindowRenderer::createPopupPositionTimer() {
 }
 
 CErrorCode CWindowRenderer::destroyWindow(bool unlistenTimers) {
+  if (renderTimer) renderTimer->removeIdleTickListener(this);
   if (!isWindowCreated) return {};
   // Looked up without a log line: the shared data may be gone on the release path.
   if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) {

@@ -14,6 +14,7 @@
 #include "Core/CTarget.h"
 #include "Other/CWorkerThreadPool.h"
 #include "Platform/CPlatformWindow.h"
+#include "UI/CIdleTickListener.h"
 #include "UI/CWindowContentView.h"
 #include "UI/CWindowTopLevel.h"
 
@@ -26,7 +27,7 @@ class CUpdateTimer;
 class CView;
 class CWindowSharedData;
 
-class CWindowRenderer : public CObject {
+class CWindowRenderer : public CObject, public CIdleTickListener {
  public:
   /// A renderer with every field zero, null or empty.
   static CObject* create();
@@ -120,6 +121,13 @@ class CWindowRenderer : public CObject {
   /// A press outside every window of the program: the open popups close, the newest first.
   virtual CErrorCode onPressOutside();
   virtual CErrorCode onRenderTimer();
+  /// The render timer's idle check: true unless the window is embedded, not resizing, nobody
+  /// listens to "render", no sector is dirty and the interface's expression system holds no
+  /// pending list (layout, compaction, redraw or update). Dirty sectors and queued objects
+  /// raise CTickWork; a listener of "render" is a subscription.
+  bool hasTickWork() override;
+  /// A frame without drawing: counts the frame and advances the shared clock as render does.
+  void passTick() override;
   virtual CErrorCode onResetAutoClick();
   virtual CErrorCode onUpdateWindowBounds(CEventParams& params);
   virtual CErrorCode onUpdateWindowOrigin();
@@ -225,6 +233,9 @@ class CWindowRenderer : public CObject {
   /// or more) and asks the platform window to show each drawn sector again. Nothing is drawn
   /// while the sector grid is rebuilt. An error ends the frame; undrawn sectors stay dirty.
   CErrorCode render();
+  /// What every frame does first, drawn or not: advances the shared clock and takes the
+  /// pointer's position as the last event's.
+  void advanceFrameClock();
   /// The first phase of a frame's drawing: the layout pass, the redraw requests handed to the
   /// sector map, and every dirty sector prepared (prepareSector).
   CErrorCode renderFindDirtySectors();
@@ -392,6 +403,9 @@ class CWindowRenderer : public CObject {
   bool isWindowPositionStoredGlobally = false;
   int frameCounter = 0;
   CSendRoute renderRoute;  // to the listeners of "render"
+  // Whether anybody listens to "render", as found under renderListenersGeneration.
+  bool hasRenderListeners = true;
+  std::uint64_t renderListenersGeneration = 0;
   cptr<CUpdateTimer*> renderTimer;
   CView* rootView = nullptr;
   CSectorMap* sectorMap = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Core/CNotifyServer.h"
 #include "Core/CSystem.h"
 #include "Other/CColor.h"
 #include "Platform/CViewSurface.h"
@@ -73,11 +74,7 @@ CErrorCode CWindowRenderer::render() {
   ++frameCounter;
   static const CString Render("render");
   if (auto err = sendEvent(Render, false, renderRoute)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (CWindowSharedData* shared = getSharedData()) {
-    shared->updateTime();
-    CHIDInfo& input = shared->getHIDInfo();
-    input.lastEventPos = input.mousePos;
-  }
+  advanceFrameClock();
   if (!sectorMap || sectorMap->getIsResizing()) return {};
   if (auto err = renderFindDirtySectors()) return QEN_ERR(std::move(err), getFullName(), "");
   if (!isEmbedded) {
@@ -88,6 +85,36 @@ CErrorCode CWindowRenderer::render() {
   if (auto err = renderDirtySectors()) return QEN_ERR(std::move(err), getFullName(), "");
   showRenderedSectors();
   return {};
+}
+
+void CWindowRenderer::advanceFrameClock() {
+  if (CWindowSharedData* shared = getSharedData()) {
+    shared->updateTime();
+    CHIDInfo& input = shared->getHIDInfo();
+    input.lastEventPos = input.mousePos;
+  }
+}
+
+bool CWindowRenderer::hasTickWork() {
+  if (!isEmbedded || !sectorMap || sectorMap->getIsResizing() || !rootView) return true;
+  if (sectorMap->getDirtySectors().getItemCount() > 0) return true;
+  if (const CNotifyServer* server = getNotifyServer()) {
+    const std::uint64_t generation = server->getSubscriptionGeneration();
+    if (generation != renderListenersGeneration) {
+      static const CString Render("render");
+      hasRenderListeners = getNotifyServer()->hasListeners(getFullName(), Render);
+      renderListenersGeneration = generation;
+    }
+  }
+  if (hasRenderListeners) return true;
+  const CViewArea* area = rootView->getViewArea();
+  const CExpressionSystem* system = area ? area->getExpressionSystem() : nullptr;
+  return system && system->hasPendingLists();
+}
+
+void CWindowRenderer::passTick() {
+  ++frameCounter;
+  advanceFrameClock();
 }
 
 CErrorCode CWindowRenderer::renderFindDirtySectors() {

@@ -4,6 +4,7 @@
 // interval timer's clock.
 #include "UI/CUpdateTimer.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,18 @@ TEST_F(UpdateTimers, AGroupWhoseSystemTimerCannotBeMadeIsNotKept) {
   EXPECT_EQ(sharedData()->getChilds().getItemCount(), 0);
 }
 
+TEST_F(UpdateTimers, TicksPassOnlyWhileNoMemberHasAnOrdinaryListener) {
+  buildTimers({{"a", {{"fps", "50"}}}});
+  CUpdateTimerGroup* g = group(20);
+  ASSERT_TRUE(g);
+  for (int i = 0; i < 5; ++i) pumpAfter(0.02), loop.pump();
+  EXPECT_EQ(g->getPassedTicks(), 4) << "unheard, every tick after the first passes";
+  hear("a");
+  for (int i = 0; i < 5; ++i) pumpAfter(0.02), loop.pump();
+  EXPECT_EQ(CTickLog::Heard, std::vector<std::string>(5, "a")) << "a listener has every tick from the next on";
+  EXPECT_EQ(g->getPassedTicks(), 4);
+}
+
 TEST_F(UpdateTimers, AMemberThatLeavesDuringATickIsSkipped) {
   buildTimers({{"b", {{"fps", "40"}}}, {"a", {{"fps", "40"}}}});
   hear("a");
@@ -263,7 +276,35 @@ class IntervalTimers : public UpdateTimers {
     hear("it");
   }
   CIntervalTimer* intervalTimer() const { return get<CIntervalTimer>("ui.it"); }
+  /// The frames 1 … last at 0.017 s each (the update timer's ticks, sent or let pass) from
+  /// frame first on; listens to the interval timer before the frame listenAt. The frames at
+  /// which the listener heard a tick.
+  std::vector<int> runFrames(int first, int last, int listenAt) {
+    std::vector<int> tickedAt;
+    for (int frame = first; frame <= last; ++frame) {
+      if (frame == listenAt) hear("it");
+      pumpAfter(0.017);
+      loop.pump();
+      if (CTickLog::Heard.size() > tickedAt.size()) tickedAt.push_back(frame);
+    }
+    return tickedAt;
+  }
 };
+
+TEST_F(IntervalTimers, WithoutListenersItsUpdateTicksPassYetItsClockRunsAsWhenTheyAreSent) {
+  buildWindows({node("ui:interval-timer", "it", {{"interval", "0.3"}, {"update-timer", ".update-timer"}},
+                     {node("ui:update-timer", "update-timer", {{"fps", "60"}})}),
+                node("test:tick-log", "log")});
+  CUpdateTimerGroup* group = sharedData()->getUpdateTimerGroup(17);
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(runFrames(1, 19, 0).empty());
+  const std::int64_t passed = group->getPassedTicks();
+  EXPECT_GE(passed, 17) << "nobody hears the interval timer: its update ticks pass";
+  // A listener from frame 20 on hears the tick the clock was due for at frame 36, as when every
+  // update tick went to the interval timer (its clock started again at frame 18).
+  EXPECT_EQ(runFrames(20, 40, 20), (std::vector<int>{36}));
+  EXPECT_EQ(group->getPassedTicks(), passed) << "a heard interval timer has every update tick";
+}
 
 TEST_F(IntervalTimers, TicksOnTheFirstUpdateTickMoreThanTheIntervalAfterItsLast) {
   buildIntervalTimer("0.3");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,47 @@
 #include "AllocationCounter.h"
 #include "EditorTestSupport.h"
 #include "KadrinInterfaceSupport.h"
+#include "UI/CSectorMap.h"
+#include "UI/CUpdateTimer.h"
+#include "UI/CUpdateTimerGroup.h"
+#include "UI/CVizExchange.h"
+#include "UI/CVizListener.h"
+#include "UI/CWindowSharedData.h"
 
 namespace qen::test {
 namespace {
 
-class KadrinFrameLoop : public KadrinInterfaceFixture {};
+class KadrinFrameLoop : public KadrinInterfaceFixture {
+ protected:
+  /// The controller's frequency parameter; -1 when there is none.
+  Steinberg::Vst::ParamID frequencyParam() {
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
+      Steinberg::Vst::ParameterInfo info{};
+      if (controller->getParameterInfo(i, info) != Steinberg::kResultOk) continue;
+      if (info.title[0] == 'F' && info.title[1] == 'r') return info.id;
+    }
+    return Steinberg::Vst::ParamID(-1);
+  }
+  /// One run of the host's loop once its timer is due, as an idle host runs it.
+  void oneTick() {
+    const double due = runLoop.timers.front().due;
+    while (CTestRunLoop::now() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    runLoop.pump(0);
+  }
+  /// The group that ticks the window's render timer.
+  static CUpdateTimerGroup* renderGroup(CWindowRenderer* window) {
+    return window->getSharedData()->getUpdateTimerGroup(window->getRenderTimer()->getIntervalMs());
+  }
+  /// Ticks until the group lets ticks pass unsent (the editor idles); false when it never does.
+  bool idleUntilTicksPass(CWindowRenderer* window) {
+    for (int i = 0; i < 60; ++i) {
+      const std::int64_t passed = renderGroup(window)->getPassedTicks();
+      oneTick();
+      if (renderGroup(window)->getPassedTicks() > passed) return true;
+    }
+    return false;
+  }
+};
 
 TEST_F(KadrinFrameLoop, AnOpenViewHoldsOneTimerOnTheHostsRunLoopForItsLife) {
   CAudioWrapperVST3Editor* editor = openEditor();
@@ -35,12 +72,7 @@ TEST_F(KadrinFrameLoop, AnOpenViewHoldsOneTimerOnTheHostsRunLoopForItsLife) {
   const CMemorySurface& surface = headlessSurface(window);
   const std::size_t bytes = std::size_t(surface.getWidth()) * std::size_t(surface.getHeight()) * 4;
   const std::vector<unsigned char> before(surface.getPixels(), surface.getPixels() + bytes);
-  Steinberg::Vst::ParamID freq = Steinberg::Vst::ParamID(-1);
-  for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
-    Steinberg::Vst::ParameterInfo info{};
-    ASSERT_EQ(controller->getParameterInfo(i, info), Steinberg::kResultOk);
-    if (info.title[0] == 'F' && info.title[1] == 'r') freq = info.id;
-  }
+  const Steinberg::Vst::ParamID freq = frequencyParam();
   ASSERT_NE(freq, Steinberg::Vst::ParamID(-1));
   controller->setParamNormalized(freq, 0.9);
   for (const double stop = CTestRunLoop::now() + 0.2; CTestRunLoop::now() < stop;) runLoop.pump(30);
@@ -82,6 +114,121 @@ TEST_F(KadrinFrameLoop, AnIdleTickTakesNothingFromTheHeap) {
   for (int i = 0; i < 20; ++i) heapCalls += tick();
   EXPECT_EQ(heapCalls, 0) << "heap calls in 20 idle ticks";
   EXPECT_EQ(runLoop.watches.size(), watches.size());
+  EXPECT_TRUE(faultLines().empty());
+}
+
+/// Each source of a frame's work, made while the editor idles and the ticks pass unsent: the next
+/// tick is a full frame again and draws it as when every tick was full.
+TEST_F(KadrinFrameLoop, AChangeMadeWhileTheTicksPassIsDrawnByTheNextTick) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CWindowRenderer* window = editor->getMainWindow();
+  ASSERT_TRUE(window && window->getRenderTimer());
+  CObject* root = editor->getInterfaceRoot();
+  auto* knob = dynamic_cast<CView*>(root->findObject("ui.main-window.knob-freq.knob-base"));
+  ASSERT_TRUE(knob);
+  const Steinberg::Vst::ParamID freq = frequencyParam();
+  ASSERT_NE(freq, Steinberg::Vst::ParamID(-1));
+  const CPoint onKnob = centreOf("ui.main-window.knob-freq.knob-base");
+  const CPoint offKnobs = centreOf("ui.main-window.title-bar");
+
+  struct CSource {
+    const char* name;
+    std::function<void()> make;
+    int ticks;  // the change is drawn within these ticks: as many as when every tick was full
+  };
+  const std::vector<CSource> sources = {
+      // A layout or value change queued on the interface's expression system.
+      {"a host's parameter change", [&] { controller->setParamNormalized(freq, 0.8); }, 1},
+      {"a host's parameter change back", [&] { controller->setParamNormalized(freq, 0.3); }, 1},
+      // A redraw request straight to the sector map.
+      {"a view's redraw request", [&] { knob->redrawAll(); }, 1},
+      // Sectors made dirty on the sector map itself, as an attribute change that drops a
+      // view's snapshot does.
+      {"a view's snapshot dropped", [&] { window->getSectorMap()->clearSnapshot(knob->getLastTotalArea(), knob); }, 1},
+      // The knob's scale fades in on "render" while the pointer is over it (from the frame after
+      // the one that starts it), and out after it left.
+      {"the pointer over a knob (its scale fades in)", [&] { pointerAt(int(onKnob.x), int(onKnob.y), 0, false); }, 2},
+      {"the pointer leaving it (the scale fades out)", [&] { pointerAt(int(offKnobs.x), int(offKnobs.y), 0, false); }, 1},
+  };
+  for (const CSource& source : sources) {
+    SCOPED_TRACE(source.name);
+    ASSERT_TRUE(idleUntilTicksPass(window)) << "the idle editor lets its ticks pass";
+    const int frames = window->getFrameCounter();
+    const std::int64_t passed = renderGroup(window)->getPassedTicks();
+    source.make();
+    int sectorsDrawn = 0;
+    for (int i = 0; i < source.ticks; ++i) {
+      window->getSectorMap()->getRenderedSectors().clear();
+      oneTick();
+      sectorsDrawn += window->getSectorMap()->getRenderedSectors().getItemCount();
+    }
+    EXPECT_GT(sectorsDrawn, 0) << "drawn by the next tick";
+    EXPECT_EQ(renderGroup(window)->getPassedTicks(), passed) << "no tick with work let pass";
+    EXPECT_EQ(window->getFrameCounter(), frames + source.ticks) << "one frame a tick, drawn or let pass";
+  }
+  writeSurfacePicture(headlessSurface(window), "KADRIN_INTERFACE_PICTURE", "-frame-loop-sources");
+  // A frame let pass still counts, and the shared clock still moves on.
+  ASSERT_TRUE(idleUntilTicksPass(window));
+  const int frames = window->getFrameCounter();
+  const double time = window->getSharedData()->getFrameTime();
+  for (int i = 0; i < 3; ++i) oneTick();
+  EXPECT_EQ(window->getFrameCounter(), frames + 3);
+  EXPECT_GT(window->getSharedData()->getFrameTime(), time);
+  EXPECT_TRUE(faultLines().empty());
+}
+
+/// The fade of a knob's scale runs to its end through ticks that pass only once it is over: the
+/// window looks the same as when every tick draws.
+TEST_F(KadrinFrameLoop, AKnobScaleFadeRunsToItsEndBeforeTheTicksPass) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CWindowRenderer* window = editor->getMainWindow();
+  ASSERT_TRUE(idleUntilTicksPass(window));
+  const CPoint onKnob = centreOf("ui.main-window.knob-gain.knob-base");
+  pointerAt(int(onKnob.x), int(onKnob.y), 0, false);
+  const std::int64_t passed = renderGroup(window)->getPassedTicks();
+  int drawingTicks = 0;
+  for (int i = 0; i < 40 && renderGroup(window)->getPassedTicks() == passed; ++i) {
+    window->getSectorMap()->getRenderedSectors().clear();
+    oneTick();
+    if (window->getSectorMap()->getRenderedSectors().getItemCount() > 0) ++drawingTicks;
+  }
+  EXPECT_GT(drawingTicks, 3) << "the fade is drawn step by step";
+  const CMemorySurface& surface = headlessSurface(window);
+  writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", "-frame-loop-fade-idle");
+  const std::size_t bytes = std::size_t(surface.getWidth()) * std::size_t(surface.getHeight()) * 4;
+  const std::vector<unsigned char> idle(surface.getPixels(), surface.getPixels() + bytes);
+  // The whole window drawn afresh: the same picture.
+  window->getRootView()->redrawAll();
+  ASSERT_FALSE(window->render());
+  EXPECT_EQ(std::memcmp(idle.data(), surface.getPixels(), bytes), 0) << "nothing was left undrawn";
+  EXPECT_TRUE(faultLines().empty());
+}
+
+/// A visualisation listener that takes nothing.
+class CSilentVizListener : public CVizListener {
+ public:
+  void onClear() override {}
+  void onData(const CString&, CAudioVizData*) override {}
+};
+
+/// A visualisation listener that comes while the ticks pass has the exchange's poll on every
+/// tick from the next on, and without it the ticks pass again.
+TEST_F(KadrinFrameLoop, AVisualisationListenerThatComesWhileTheTicksPassIsPolledFromTheNextTick) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CWindowRenderer* window = editor->getMainWindow();
+  auto* exchange = dynamic_cast<CVizExchange*>(editor->getInterfaceRoot()->findObject("ui.viz-exchange"));
+  ASSERT_TRUE(exchange);
+  ASSERT_TRUE(idleUntilTicksPass(window));
+  CSilentVizListener listener;
+  exchange->registerVizListener(&listener, "meter", -1, -1, -1);
+  const std::int64_t passed = renderGroup(window)->getPassedTicks();
+  for (int i = 0; i < 10; ++i) oneTick();
+  EXPECT_EQ(renderGroup(window)->getPassedTicks(), passed) << "every tick reaches the exchange";
+  exchange->unregisterVizListener(&listener, "meter");
+  EXPECT_TRUE(idleUntilTicksPass(window)) << "without the listener the ticks pass again";
   EXPECT_TRUE(faultLines().empty());
 }
 

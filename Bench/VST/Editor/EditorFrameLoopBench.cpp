@@ -96,11 +96,14 @@ class CKadrinEditorBench : public test::KadrinInterfaceFixture {
       if (!busyWait) std::this_thread::sleep_for(std::chrono::microseconds(200));
     const double start = threadSeconds();
     test::CAllocationCounter counter;
-    runLoop.pump(0);
+    pumpOnce();
     const double seconds = threadSeconds() - start;
     if (heapCalls) *heapCalls += counter.total();
     return seconds;
   }
+  /// One run of the run loop, out of line so that a profiler can collect exactly the ticks
+  /// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*pumpOnce*').
+  __attribute__((noinline)) void pumpOnce() { runLoop.pump(0); }
 
   CAudioWrapperVST3Editor* editor = nullptr;
   CView* knob = nullptr;
@@ -175,6 +178,25 @@ void BM_IdleEditorTick(benchmark::State& state) {
   state.counters["ratio_to_30us_goal"] = seconds / ticks / IdleTickGoalSeconds;
 }
 BENCHMARK(BM_IdleEditorTick)->ArgName("busy_wait")->Arg(0)->Arg(1)->UseManualTime()->Iterations(400);
+
+/// The idle tick after a sweep through more memory than the caches hold, the core kept awake:
+/// the cost of a tick that finds nothing of its own in the caches, as after a sleep, without the
+/// scheduler's part of a wake-up. Under callgrind's cache simulator its misses of the last level
+/// count the distinct lines (data and code) one idle tick touches.
+void BM_IdleEditorTickAfterCacheSweep(benchmark::State& state) {
+  CKadrinEditorBench& bench = editorBench();
+  if (!bench.isReady()) return state.SkipWithError("the editor could not be opened");
+  std::vector<std::uint64_t> sweep(std::size_t(64) << 20 >> 3);
+  std::uint64_t sum = 0;
+  std::int64_t heapCalls = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < sweep.size(); i += 8) sum += ++sweep[i];
+    state.SetIterationTime(bench.tick(true, &heapCalls));
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["heap_calls_per_tick"] = double(heapCalls) / double(state.iterations());
+}
+BENCHMARK(BM_IdleEditorTickAfterCacheSweep)->UseManualTime()->Iterations(100);
 
 void BM_HostParameterChangeWithItsTicks(benchmark::State& state) {
   CKadrinEditorBench& bench = editorBench();

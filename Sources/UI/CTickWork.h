@@ -1,0 +1,23 @@
+#pragma once
+// The word that the sources of a window's frame work outside the ticks' own listeners raise when
+// they make some: a sector marked dirty, an object queued for layout, update or redraw, a new
+// visualisation listener. An update timer group lets its ticks pass only while the word has not
+// moved since its last full tick began, so an idle tick looks at this one word instead of at
+// each source.
+#include <atomic>
+#include <cstdint>
+
+namespace qen {
+
+/// One word for the process: a raise in one interface costs the others one full tick. Any thread.
+class CTickWork {
+ public:
+  static void raise() noexcept { Raises.fetch_add(1, std::memory_order_release); }
+  /// A number that moves on with every raise.
+  static std::uint64_t read() noexcept { return Raises.load(std::memory_order_acquire); }
+
+ private:
+  static inline std::atomic<std::uint64_t> Raises{0};
+};
+
+}  // namespace qen
