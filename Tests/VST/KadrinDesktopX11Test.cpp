@@ -125,19 +125,23 @@ TEST_P(KadrinDesktopOnX11, ADialogMovesWithItsOwnDragFrame) {
   dialog->getScreenPosition(left, top);
   // An empty spot of the frame, between the colour scheme's row and the buttons at the bottom.
   const int x = left + 20, y = top + 630;
+  // Towards the side with more room: where the dialog opens depends on where the window
+  // manager put the editor, and a move past the screen's edge is held back at it.
+  const int dx = CXvfbServer::get().getWidth() - (left + dialog->getWidth()) >= left ? 6 : -6;
+  const int dy = CXvfbServer::get().getHeight() - (top + dialog->getHeight()) >= top ? 2 : -2;
   display->movePointer(x, y);
   pumpRounds(5);
   display->pressButton(1, true);
   pumpRounds(5);
   for (int step = 1; step <= 10; ++step) {
-    display->movePointer(x + 6 * step, y + 2 * step);
+    display->movePointer(x + dx * step, y + dy * step);
     pumpRounds(3);
   }
   display->pressButton(1, false);
   int movedLeft = 0, movedTop = 0;
   EXPECT_TRUE(waitFor([&] {
     dialog->getScreenPosition(movedLeft, movedTop);
-    return movedLeft == left + 60 && movedTop == top + 20;
+    return movedLeft == left + 10 * dx && movedTop == top + 10 * dy;
   })) << "from " << left << "," << top << " to " << movedLeft << "," << movedTop;
 }
 
