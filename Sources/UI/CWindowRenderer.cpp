@@ -361,6 +361,12 @@ void CWindowRenderer::releasePlatformWindow() {
 
 // --- release ----------------------------------------------------------------------------------------------
 
+void CWindowRenderer::releaseListeners() {
+  if (renderTimer) renderTimer->removeIdleTickListener(this);
+  renderTimer = nullptr;
+  CObject::releaseListeners();
+}
+
 void CWindowRenderer::performRelease() {
   storeWindowPosition();
   forgetPopupRecord();

@@ -81,6 +81,9 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   /// After CObject's: finds the timers ".render-timer", ".auto-click-timer" (with an
   /// "auto-click-timeout" above 0) and ".deactivate-timer" (popups).
   CErrorCode initChilds() override;
+  /// Leaves the render timer's idle checks while the timer, a child released before the
+  /// window's own performRelease, is still there.
+  void releaseListeners() override;
   /// Forgets the main window's record of this window as the popup of its "window-tag" (while
   /// the record still names it), unregisters from the shared window data and destroys the
   /// window (errors go to the log), then detaches.
