@@ -56,15 +56,9 @@ CErrorCode CIntervalTimer::onUpdateTimer() {
 }
 
 bool CIntervalTimer::hasTickWork() {
-  const CNotifyServer* server = getNotifyServer();
-  if (!server) return true;
-  const std::uint64_t generation = server->getSubscriptionGeneration();
-  if (generation != listenersGeneration) {
-    static const CString Tick("tick");
-    hasListeners = getNotifyServer()->hasListeners(getFullName(), Tick);
-    listenersGeneration = generation;
-  }
-  return hasListeners;
+  static const CString Tick("tick");
+  CNotifyServer* server = getNotifyServer();
+  return !server || tickListeners.find(*server, getFullName(), Tick);
 }
 
 void CIntervalTimer::passTick() {

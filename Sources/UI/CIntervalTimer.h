@@ -4,6 +4,7 @@
 // timed by the main loop's clock. Slower ticks without a system timer of their own.
 #include <cstdint>
 
+#include "Core/CListenerPresence.h"
 #include "Core/CObject.h"
 #include "Core/CTarget.h"
 #include "UI/CIdleTickListener.h"
@@ -44,9 +45,7 @@ class CIntervalTimer : public CObject, public CIdleTickListener {
   double lastTickTime = 0;
   CTarget<CUpdateTimer*> updateTimer;
   CSendRoute tickRoute;  // to the listeners of "tick"
-  // Whether anybody listens to "tick", as found under listenersGeneration.
-  bool hasListeners = true;
-  std::uint64_t listenersGeneration = 0;
+  CListenerPresence tickListeners;  // of "tick"
 };
 
 }  // namespace qen

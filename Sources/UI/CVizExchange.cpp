@@ -121,14 +121,7 @@ bool CVizExchange::isPollRead() const {
   if (listeners.count > 0) return true;
   // The poll also brings the export slots' new names from the other instances.
   static const CString SlotNamesChanged("export-slot-names-changed");
-  if (!notifyServer) return false;
-  const std::uint64_t generation = notifyServer->getSubscriptionGeneration();
-  if (notifyServer != slotNamesServer || generation != slotNamesGeneration) {
-    isSlotNamesListened = notifyServer->hasListeners(getFullName(), SlotNamesChanged);
-    slotNamesServer = notifyServer;
-    slotNamesGeneration = generation;
-  }
-  return isSlotNamesListened;
+  return notifyServer && slotNamesListeners.find(*notifyServer, getFullName(), SlotNamesChanged);
 }
 
 // --- visualisation messages ---

@@ -8,6 +8,7 @@
 #include "Audio/CAudioInterfaceClient.h"
 #include "Audio/CAudioInterfaceVizProcessor.h"
 #include "Core/CMap.h"
+#include "Core/CListenerPresence.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
 #include "Core/CStructArray.h"
@@ -139,11 +140,7 @@ class CVizExchange : public CObject, public CAudioInterfaceVizProcessor, public 
   CMap<CString, CListenerMap> listeners;
   int idleTickCount = 0;
   CMap<double, CStructArray<CHoldDataItem, 32>> heldRecords;
-  // Whether the export slot names have a listener, as the notify server answered in the
-  // subscription generation given (0: not asked yet); asked again once that moves on.
-  mutable bool isSlotNamesListened = false;
-  mutable const CNotifyServer* slotNamesServer = nullptr;
-  mutable std::uint64_t slotNamesGeneration = 0;
+  mutable CListenerPresence slotNamesListeners;  // of "export-slot-names-changed"
 };
 
 }  // namespace qen

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "Core/CListenerPresence.h"
 #include "Core/CObject.h"
 #include "Core/CRectangle.h"
 #include "Core/CArray.h"
@@ -406,9 +407,7 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   bool isWindowPositionStoredGlobally = false;
   int frameCounter = 0;
   CSendRoute renderRoute;  // to the listeners of "render"
-  // Whether anybody listens to "render", as found under renderListenersGeneration.
-  bool hasRenderListeners = true;
-  std::uint64_t renderListenersGeneration = 0;
+  CListenerPresence renderListeners;  // of "render"
   cptr<CUpdateTimer*> renderTimer;
   CView* rootView = nullptr;
   CSectorMap* sectorMap = nullptr;

@@ -98,15 +98,9 @@ void CWindowRenderer::advanceFrameClock() {
 bool CWindowRenderer::hasTickWork() {
   if (!isEmbedded || !sectorMap || sectorMap->getIsResizing() || !rootView) return true;
   if (sectorMap->getDirtySectors().getItemCount() > 0) return true;
-  if (const CNotifyServer* server = getNotifyServer()) {
-    const std::uint64_t generation = server->getSubscriptionGeneration();
-    if (generation != renderListenersGeneration) {
-      static const CString Render("render");
-      hasRenderListeners = getNotifyServer()->hasListeners(getFullName(), Render);
-      renderListenersGeneration = generation;
-    }
-  }
-  if (hasRenderListeners) return true;
+  static const CString Render("render");
+  CNotifyServer* server = getNotifyServer();
+  if (!server || renderListeners.find(*server, getFullName(), Render)) return true;
   const CViewArea* area = rootView->getViewArea();
   const CExpressionSystem* system = area ? area->getExpressionSystem() : nullptr;
   return system && system->hasPendingLists();
