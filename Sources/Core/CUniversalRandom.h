@@ -1,6 +1,7 @@
 #pragma once
 // The universal random number generator of Marsaglia, Zaman and Tsang (RANMAR): the dither of
 // the wave codec and the random sources of the signal modules.
+#include <algorithm>
 #include <cstdint>
 
 #include <emmintrin.h>
@@ -54,13 +55,20 @@ class CUniversalRandom::CDraws {
            double(cmi) == generator->cm * Scale;
   }
   /// The next draw, in [0, 1).
-  double next() noexcept { return step<true>(); }
+  double next() noexcept { return step(); }
   /// Calls use(n, draw) for the next count draws in order, n from 0: exactly the draws of count
-  /// calls of next(), with the caller's work per draw in the same loop. A run that crosses no
-  /// wrap of the table's indices, as about two strips of 16 in three do, makes its draws two at
-  /// a time in the same operations.
+  /// calls of next(), with the caller's work per draw in the same loop, made as runPairs makes
+  /// them.
   template <class Use>
   void run(int count, Use use) noexcept;
+  /// The next count draws in order, n from 0, exactly those of count calls of next(): between
+  /// the wraps of the table's indices two at a time in the same operations, handed to
+  /// pair(n, x) with draw n in the high lane of x and draw n + 1 in the low one (the table's
+  /// order); a draw left alone before a wrap goes to single(n, x) in the low lane of x. Every
+  /// draw is made this way in a state that steps its arithmetic sequence two steps at once
+  /// (as every state init leaves); others go one by one to single.
+  template <class Pair, class Single>
+  void runPairs(int count, Pair&& pair, Single&& single) noexcept;
   /// Stores the position reached into the generator.
   void finish() noexcept {
     generator->i97 = i;
@@ -69,7 +77,6 @@ class CUniversalRandom::CDraws {
   }
 
  private:
-  template <bool Wrap>
   double step() noexcept {
     // The state holds whole multiples of 2^-24 below 1, so every step is exact: the arithmetic
     // sequence can run in integers and the wraps become selects instead of branches that the
@@ -77,13 +84,8 @@ class CUniversalRandom::CDraws {
     double x = u[i] - u[j];
     x += x <= 0.0 ? 1.0 : 0.0;
     u[i] = x;
-    if constexpr (Wrap) {
-      i = i == 1 ? 97 : i - 1;
-      j = j == 1 ? 97 : j - 1;
-    } else {
-      --i;
-      --j;
-    }
+    i = i == 1 ? 97 : i - 1;
+    j = j == 1 ? 97 : j - 1;
     ci -= cdi;
     ci += ci < 0 ? cmi : 0;
     x -= double(ci) / Scale;
@@ -93,10 +95,6 @@ class CUniversalRandom::CDraws {
 
   static constexpr double Scale = 16777216.0;
   static std::int32_t whole(double v) noexcept { return std::int32_t(v * Scale); }
-
-  // Makes the first 2·pairCount draws of a run free of wraps, through the run's use.
-  template <class Use>
-  void runPairs(int pairCount, Use& use) noexcept;
 
   double* u;
   CUniversalRandom* generator;
@@ -109,43 +107,62 @@ class CUniversalRandom::CDraws {
 
 template <class Use>
 void CUniversalRandom::CDraws::run(int count, Use use) noexcept {
-  // A run that crosses a wrap of either index draws one by one with the checks of the wraps,
-  // so that the loops' lengths, and with them the branches, are the same from run to run.
-  if (!hasDoubleSteps || i <= count || j <= count) {
-    for (int n = 0; n < count; ++n) use(n, step<true>());
-    return;
-  }
-  runPairs(count / 2, use);
-  if (count & 1) use(count - 1, step<false>());
+  runPairs(
+      count,
+      [&use](int n, __m128d x) {
+        use(n, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+        use(n + 1, _mm_cvtsd_f64(x));
+      },
+      [&use](int n, __m128d x) { use(n, _mm_cvtsd_f64(x)); });
 }
 
-template <class Use>
-void CUniversalRandom::CDraws::runPairs(int pairCount, Use& use) noexcept {
-  // The later draw of each pair in the low lane: the table entries of a pair lie side by side,
-  // and neither draw reads what the other writes (an entry is read 33 draws after it is
-  // written). Every value is a whole multiple of 2^-24 of magnitude at most 1, so the steps of c
-  // stay exact in doubles; its low lane starts at c, its high lane one step behind. The lagged
-  // pair, written 33 draws before by two different pair stores, is read in halves, each of
-  // which the processor can forward from the store that wrote it.
+template <class Pair, class Single>
+void CUniversalRandom::CDraws::runPairs(int count, Pair&& pair, Single&& single) noexcept {
+  if (!hasDoubleSteps) {
+    for (int n = 0; n < count; ++n) single(n, _mm_set_sd(step()));
+    return;
+  }
+  // The table entries of a pair lie side by side, and neither draw reads what the other writes
+  // (an entry is read 33 draws after it is written). Every value is a whole multiple of 2^-24 of
+  // magnitude at most 1, so the steps of c stay exact in doubles; its low lane holds c, its high
+  // lane c one step behind, so that both step by 2·cd for a pair and by cd for a single draw.
+  // The lagged pair, written 33 draws before by two different pair stores, is read in halves,
+  // each of which the processor can forward from the store that wrote it.
   const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-  const __m128d twoSteps = _mm_set1_pd(2 * double(cdi) / Scale), modulus = _mm_set1_pd(double(cmi) / Scale);
+  const __m128d oneStep = _mm_set1_pd(double(cdi) / Scale), twoSteps = _mm_set1_pd(2 * double(cdi) / Scale);
+  const __m128d modulus = _mm_set1_pd(double(cmi) / Scale);
   const std::int32_t behind = ci + cdi >= cmi ? ci + cdi - cmi : ci + cdi;
   __m128d cc = _mm_set_pd(double(behind) / Scale, double(ci) / Scale);
-  double* at = u + i - 1;
-  const double* lagged = u + j - 1;
-  for (int n = 0; n < 2 * pairCount; n += 2, at -= 2, lagged -= 2) {
-    __m128d x = _mm_sub_pd(_mm_loadu_pd(at), _mm_loadh_pd(_mm_load_sd(lagged), lagged + 1));
-    x = _mm_add_pd(x, _mm_and_pd(_mm_cmple_pd(x, zero), one));
-    _mm_storeu_pd(at, x);
-    cc = _mm_sub_pd(cc, twoSteps);
-    cc = _mm_add_pd(cc, _mm_and_pd(_mm_cmplt_pd(cc, zero), modulus));
-    x = _mm_sub_pd(x, cc);
-    x = _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, zero), one));
-    use(n, _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
-    use(n + 1, _mm_cvtsd_f64(x));
+  for (int n = 0; n < count;) {
+    // The draws up to the next wrap of either index.
+    const int stretch = std::min(count - n, std::min(i, j));
+    const int pairsEnd = n + (stretch & ~1);
+    double* at = u + i - 1;
+    const double* lagged = u + j - 1;
+    for (; n < pairsEnd; n += 2, at -= 2, lagged -= 2) {
+      __m128d x = _mm_sub_pd(_mm_loadu_pd(at), _mm_loadh_pd(_mm_load_sd(lagged), lagged + 1));
+      x = _mm_add_pd(x, _mm_and_pd(_mm_cmple_pd(x, zero), one));
+      _mm_storeu_pd(at, x);
+      cc = _mm_sub_pd(cc, twoSteps);
+      cc = _mm_add_pd(cc, _mm_and_pd(_mm_cmplt_pd(cc, zero), modulus));
+      x = _mm_sub_pd(x, cc);
+      pair(n, _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, zero), one)));
+    }
+    if (stretch & 1) {
+      __m128d x = _mm_sub_sd(_mm_load_sd(at + 1), _mm_load_sd(lagged + 1));
+      x = _mm_add_sd(x, _mm_and_pd(_mm_cmple_sd(x, zero), one));
+      _mm_store_sd(at + 1, x);
+      cc = _mm_sub_pd(cc, oneStep);
+      cc = _mm_add_pd(cc, _mm_and_pd(_mm_cmplt_pd(cc, zero), modulus));
+      x = _mm_sub_sd(x, cc);
+      single(n, _mm_add_sd(x, _mm_and_pd(_mm_cmplt_sd(x, zero), one)));
+      ++n;
+    }
+    i -= stretch;
+    j -= stretch;
+    if (i == 0) i = 97;
+    if (j == 0) j = 97;
   }
-  i -= 2 * pairCount;
-  j -= 2 * pairCount;
   ci = std::int32_t(_mm_cvtsd_f64(cc) * Scale);
 }
 

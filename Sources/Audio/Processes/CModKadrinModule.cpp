@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include <emmintrin.h>
@@ -106,7 +105,6 @@ bool isSameFade(const CDSPModXFade& a, const CDSPModXFade& b) noexcept {
 
 // The signals, one sample per call, each with its recursion in its own fields.
 struct CBeepSignal {
-  static constexpr bool IsSilent = false;
   double y1, y2, k;  // the next sample, the one before, 2 cos ω
 
   double operator()() noexcept {
@@ -118,156 +116,148 @@ struct CBeepSignal {
   }
 };
 
-// White noise from Draw through the one-pole smoother: y += a·((r - 0.5)·amplitude - y).
-template <class Draw>
-struct CNoiseSignal {
-  static constexpr bool IsSilent = false;
-  Draw draw;
+// White noise from a generator through the one-pole smoother: y += a·((r - 0.5)·amplitude - y).
+struct CNoiseSmoother {
   double y, a, amplitude;
 
-  double smooth(double r) noexcept {
-    y += a * ((r - 0.5) * amplitude - y);
+  // x = (r - 0.5)·amplitude
+  double smoothWhite(double x) noexcept {
+    y += a * (x - y);
     return y;
   }
-  double operator()() noexcept { return smooth(draw.next()); }
 };
 
-// The noise of an exact generator, whose strips run through the draws' own loop (run).
-using CExactNoiseSignal = CNoiseSignal<CUniversalRandom::CDraws>;
+// The noise of a generator whose state was set by hand, one draw at a time.
+struct CSlowNoiseSignal {
+  CUniversalRandom* generator;
+  CNoiseSmoother smoother;
 
-// True for a signal whose strips run through its draws' loop (CExactNoiseSignal).
-template <class Signal>
-constexpr bool RunsItsDraws = std::is_same_v<Signal, CExactNoiseSignal>;
+  double operator()() noexcept { return smoother.smoothWhite((generator->next() - 0.5) * smoother.amplitude); }
+};
 
-// Generates nothing: its strips are the zeros of SilentStrip, so that no store of zeros (which
-// the compiler makes a string store, slow to start) comes before each strip's mix.
 struct CSilentSignal {
-  static constexpr bool IsSilent = true;
   double operator()() noexcept { return 0.0; }
 };
 
-constexpr double SilentStrip[CModKadrinModule::SilentStripSamples] = {};
+// One channel of a segment: its input and output from the segment's start, and its own fade
+// oscillator when that does not run in step with the shared one (its channel had no block).
+struct CChannelMix {
+  const double* in;
+  double* out;
+  CDSPModXFade* ownFade;
+  int channel;
+};
 
-// The fade during the fade states: its values go to s beside the signal's.
-struct CFadeSteps {
+// Two samples (Lanes 2) or one (in the low lane) of a channel's input or output.
+template <int Lanes>
+__m128d loadLanes(const double* p) noexcept {
+  return Lanes == 2 ? _mm_loadu_pd(p) : _mm_load_sd(p);
+}
+template <int Lanes>
+void storeLanes(double* p, __m128d x) noexcept {
+  if constexpr (Lanes == 2)
+    _mm_storeu_pd(p, x);
+  else
+    _mm_store_sd(p, x);
+}
+template <int Lanes>
+__m128d nextLanes(CDSPModXFade& fade) noexcept {
+  const double first = fade.next();
+  return Lanes == 2 ? _mm_set_pd(fade.next(), first) : _mm_set_sd(first);
+}
+
+// Mixes the generated samples into the ready channels as they come, in the loop of the signal's
+// recursion, so that the mix runs while the recursion waits on its latency: two samples at a
+// time (pair, sample n in the low lane) or one (single). Held: out = in + (g - in)·l. Fading:
+// out = (0.5 - s)·(in + (g - in)·l) + (0.5 + s)·in, with s from the shared fade or the
+// channel's own. Channels is the count of ready channels when it is 1 or 2 and none has its
+// own fade, else 0: any count, read from mixCount.
+template <bool Fading, int Channels>
+struct CMixInLoop {
+  static constexpr int Inline = Channels > 0 ? Channels : 1;
+  CChannelMix mixes[Inline];  // those of a known count, kept in registers
+  const CChannelMix* allMixes;
+  int mixCount;
+  __m128d level;
   CDSPModXFade fade;
 
-  void step(double* s, int i) noexcept { s[i] = fade.next(); }
-};
-
-// No fade during the hold.
-struct CNoFade {
-  void step(double*, int) noexcept {}
-};
-
-// Runs count samples of signal, and of fade beside it, in strips of Strip samples: each strip's
-// samples go to g and s, then mixStrip(done, g, s, n) mixes them into the channels. The
-// recursions wait on their latency most of the time; the vector mix of a short strip runs in
-// that time instead of after the whole segment. Works on local copies, which the stores into g
-// and s cannot alias.
-template <int Strip, class Signal, class Fade, class MixStrip>
-inline void runStrips(Signal& signalState, Fade& fadeState, int count, MixStrip& mixStrip) noexcept {
-  Signal signal = signalState;
-  Fade fade = fadeState;
-  double g[Strip];
-  double s[Strip];
-  const double* strip = g;
-  if constexpr (Signal::IsSilent) {
-    static_assert(Strip <= CModKadrinModule::SilentStripSamples);
-    strip = SilentStrip;
+  CMixInLoop(const CChannelMix* all, int count, double l, const CDSPModXFade& shared) noexcept
+      : mixes(), allMixes(all), mixCount(count), level(_mm_set1_pd(l)), fade(shared) {
+    if constexpr (Channels > 0)
+      for (int k = 0; k < Channels; ++k) mixes[k] = all[k];
   }
-  for (int done = 0; done < count;) {
-    const int n = std::min(Strip, count - done);
-    if constexpr (RunsItsDraws<Signal>) {
-      signal.draw.run(n, [&](int i, double r) {
-        g[i] = signal.smooth(r);
-        fade.step(s, i);
-      });
-    } else {
-      for (int i = 0; i < n; ++i) {
-        if constexpr (!Signal::IsSilent) g[i] = signal();
-        fade.step(s, i);
+
+  [[gnu::always_inline]] void pair(int n, __m128d g) noexcept { mix<2>(n, g); }
+  [[gnu::always_inline]] void single(int n, double g) noexcept { mix<1>(n, _mm_set_sd(g)); }
+
+ private:
+  template <int Lanes>
+  [[gnu::always_inline]] void mix(int n, __m128d g) noexcept {
+    const __m128d half = _mm_set1_pd(0.5);
+    __m128d s = _mm_setzero_pd();
+    if constexpr (Fading) s = nextLanes<Lanes>(fade);
+    const auto mixChannel = [&](const CChannelMix& channel) __attribute__((always_inline)) {
+      const __m128d x = loadLanes<Lanes>(channel.in + n);
+      __m128d out = _mm_add_pd(x, _mm_mul_pd(_mm_sub_pd(g, x), level));
+      if constexpr (Fading) {
+        const __m128d w = Channels == 0 && channel.ownFade ? nextLanes<Lanes>(*channel.ownFade) : s;
+        out = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(half, w), out), _mm_mul_pd(_mm_add_pd(half, w), x));
       }
+      storeLanes<Lanes>(channel.out + n, out);
+    };
+    if constexpr (Channels > 0) {
+      for (int k = 0; k < Channels; ++k) mixChannel(mixes[k]);
+    } else {
+      for (int k = 0; k < mixCount; ++k) mixChannel(allMixes[k]);
     }
-    mixStrip(done, strip, static_cast<const double*>(s), n);
-    done += n;
   }
-  signalState = signal;
-  fadeState = fade;
-}
+};
 
-// out = in + (g - in)·l, two samples at a time in the same operations: the vector kernel's mix
-// without its checks of overlap and alignment, which cost more than the mix of a strip.
-void mixHolding(double* out, const double* in, const double* g, double l, int count) noexcept {
-  const __m128d level = _mm_set1_pd(l);
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128d x = _mm_loadu_pd(in + i);
-    _mm_storeu_pd(out + i, _mm_add_pd(x, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(g + i), x), level)));
+// Runs count samples of a signal made one sample per call, two at a time into mix.
+template <class Signal, class Mix>
+[[gnu::always_inline]] inline void runSignal(Signal& signal, int count, Mix& mix) noexcept {
+  int n = 0;
+  for (; n + 2 <= count; n += 2) {
+    const double first = signal();
+    mix.pair(n, _mm_set_pd(signal(), first));
   }
-  for (; i < count; ++i) out[i] = in[i] + (g[i] - in[i]) * l;
-}
-
-// mixHolding of two channels in one pass, which loads g once for both.
-[[gnu::always_inline]] inline void mixHoldingTwo(double* out0, const double* in0, double* out1, const double* in1,
-                                                 const double* g, double l, int count) noexcept {
-  const __m128d level = _mm_set1_pd(l);
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128d v = _mm_loadu_pd(g + i), x0 = _mm_loadu_pd(in0 + i), x1 = _mm_loadu_pd(in1 + i);
-    _mm_storeu_pd(out0 + i, _mm_add_pd(x0, _mm_mul_pd(_mm_sub_pd(v, x0), level)));
-    _mm_storeu_pd(out1 + i, _mm_add_pd(x1, _mm_mul_pd(_mm_sub_pd(v, x1), level)));
-  }
-  for (; i < count; ++i) {
-    out0[i] = in0[i] + (g[i] - in0[i]) * l;
-    out1[i] = in1[i] + (g[i] - in1[i]) * l;
-  }
-}
-
-// out = (0.5 - s)·(in + (g - in)·l) + (0.5 + s)·in, two samples at a time in the same operations.
-void mixFading(double* out, const double* in, const double* g, const double* s, double l, int count) noexcept {
-  const __m128d level = _mm_set1_pd(l), half = _mm_set1_pd(0.5);
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128d x = _mm_loadu_pd(in + i), w = _mm_loadu_pd(s + i);
-    const __m128d m = _mm_add_pd(x, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(g + i), x), level));
-    _mm_storeu_pd(out + i, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(half, w), m), _mm_mul_pd(_mm_add_pd(half, w), x)));
-  }
-  for (; i < count; ++i) {
-    const double m = in[i] + (g[i] - in[i]) * l;
-    out[i] = (0.5 - s[i]) * m + (0.5 + s[i]) * in[i];
-  }
+  if (n < count) mix.single(n, signal());
 }
 
 }  // namespace
 
-template <class Fade, class MixStrip>
-void CModKadrinModule::generate(Fade& fade, int count, MixStrip& mixStrip) noexcept {  // audio thread
+template <class Mix>
+void CModKadrinModule::generate(int count, Mix& mix) noexcept {  // audio thread
   if (signalType == Beep) {
     CBeepSignal beep{beepY1, beepY2, beepK};
-    runStrips<StripSamples>(beep, fade, count, mixStrip);
+    runSignal(beep, count, mix);
     beepY1 = beep.y1;
     beepY2 = beep.y2;
   } else if (signalType == Noise) {
-    const CUniversalRandom::CDraws draws(noiseGenerator);
+    CUniversalRandom::CDraws draws(noiseGenerator);
+    CNoiseSmoother noise{smoothY, smoothA, noiseAmplitude};
     if (draws.isExact()) {
-      CExactNoiseSignal noise{draws, smoothY, smoothA, noiseAmplitude};
-      runStrips<StripSamples>(noise, fade, count, mixStrip);
-      noise.draw.finish();
+      const __m128d half = _mm_set1_pd(0.5), amplitude = _mm_set1_pd(noise.amplitude);
+      draws.runPairs(
+          count,
+          [&](int n, __m128d r) __attribute__((always_inline)) {
+            const __m128d x = _mm_mul_pd(_mm_sub_pd(r, half), amplitude);
+            const double first = noise.smoothWhite(_mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+            mix.pair(n, _mm_set_pd(noise.smoothWhite(_mm_cvtsd_f64(x)), first));
+          },
+          [&](int n, __m128d r) __attribute__((always_inline)) {
+            mix.single(n, noise.smoothWhite((_mm_cvtsd_f64(r) - 0.5) * noise.amplitude));
+          });
+      draws.finish();
       smoothY = noise.y;
     } else {
-      // A state set by hand draws one by one.
-      struct CNextDraw {
-        CUniversalRandom* generator;
-        double next() noexcept { return generator->next(); }
-      };
-      CNoiseSignal<CNextDraw> noise{{&noiseGenerator}, smoothY, smoothA, noiseAmplitude};
-      runStrips<StripSamples>(noise, fade, count, mixStrip);
-      smoothY = noise.y;
+      CSlowNoiseSignal slow{&noiseGenerator, noise};
+      runSignal(slow, count, mix);
+      smoothY = slow.smoother.y;
     }
   } else {
     CSilentSignal silence;
-    runStrips<SilentStripSamples>(silence, fade, count, mixStrip);
+    runSignal(silence, count, mix);
   }
 }
 
@@ -276,25 +266,32 @@ bool CModKadrinModule::isChannelReady(int c) const noexcept {
   return record && record->data && outputs[c].data;
 }
 
+template <bool Fading, class ChannelMix>
+void CModKadrinModule::mixChannels(const ChannelMix* mixes, int mixCount, bool hasOwnFades, CDSPModXFade& fade,
+                                   int count) noexcept {  // audio thread
+  const double l = level;
+  if (!hasOwnFades && mixCount == 2) {
+    CMixInLoop<Fading, 2> mix(mixes, mixCount, l, fade);
+    generate(count, mix);
+    fade = mix.fade;
+  } else if (!hasOwnFades && mixCount == 1) {
+    CMixInLoop<Fading, 1> mix(mixes, mixCount, l, fade);
+    generate(count, mix);
+    fade = mix.fade;
+  } else {
+    CMixInLoop<Fading, 0> mix(mixes, mixCount, l, fade);
+    generate(count, mix);
+    fade = mix.fade;
+  }
+}
+
 void CModKadrinModule::mixHold(int at, int count) noexcept {  // audio thread
-  struct CChannelMix {
-    const double* in;
-    double* out;
-  };
   CChannelMix mixes[MaxOutputs];
   int mixCount = 0;
   for (int c = 0; c < outputCount; ++c)
-    if (isChannelReady(c)) mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at};
-  const double l = level;
-  // Inline in the strips' loop: called, the mix of a strip costs more than the pairs save.
-  const auto mixStrip = [&](int done, const double* g, const double*, int n) __attribute__((always_inline)) {
-    int k = 0;
-    for (; k + 2 <= mixCount; k += 2)
-      mixHoldingTwo(mixes[k].out + done, mixes[k].in + done, mixes[k + 1].out + done, mixes[k + 1].in + done, g, l, n);
-    if (k < mixCount) mixHolding(mixes[k].out + done, mixes[k].in + done, g, l, n);
-  };
-  CNoFade none;
-  generate(none, count, mixStrip);
+    if (isChannelReady(c)) mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at, nullptr, c};
+  CDSPModXFade none;
+  mixChannels<false>(mixes, mixCount, false, none, count);
 }
 
 void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
@@ -304,39 +301,19 @@ void CModKadrinModule::mixEvent(int at, int count) noexcept {  // audio thread
   }
   // The fade is stepped once for every channel whose oscillator is in step with the first; an
   // oscillator out of step (its channel had no block) runs on its own.
-  const CDSPModXFade fadeAtStart = fadeCount > 0 ? fades[0] : CDSPModXFade{};
-  struct CChannelMix {
-    const double* in;
-    double* out;
-    CDSPModXFade* ownFade;
-    int channel;
-  };
+  CDSPModXFade shared = fadeCount > 0 ? fades[0] : CDSPModXFade{};
   CChannelMix mixes[MaxOutputs];
   int mixCount = 0;
+  bool hasOwnFades = false;
   for (int c = 0; c < outputCount; ++c) {
     if (!isChannelReady(c)) continue;
-    const bool ownFade = c < fadeCount && !isSameFade(fades[c], fadeAtStart);
+    const bool ownFade = c < fadeCount && !isSameFade(fades[c], shared);
+    hasOwnFades = hasOwnFades || ownFade;
     mixes[mixCount++] = {(*inputs[c])->data + at, outputs[c].data + at, ownFade ? &fades[c] : nullptr, c};
   }
-  const double l = level;
-  const auto mixStrip = [&](int done, const double* g, const double* s, int n) {
-    for (int k = 0; k < mixCount; ++k) {
-      const CChannelMix& mix = mixes[k];
-      double* out = mix.out + done;
-      const double* in = mix.in + done;
-      if (!mix.ownFade) {
-        mixFading(out, in, g, s, l, n);
-      } else {
-        double own[std::max(StripSamples, SilentStripSamples)];
-        for (int i = 0; i < n; ++i) own[i] = mix.ownFade->next();
-        mixFading(out, in, g, own, l, n);
-      }
-    }
-  };
-  CFadeSteps shared{fadeAtStart};
-  generate(shared, count, mixStrip);
+  mixChannels<true>(mixes, mixCount, hasOwnFades, shared, count);
   for (int k = 0; k < mixCount; ++k)
-    if (!mixes[k].ownFade && mixes[k].channel < fadeCount) fades[mixes[k].channel] = shared.fade;
+    if (!mixes[k].ownFade && mixes[k].channel < fadeCount) fades[mixes[k].channel] = shared;
 }
 
 void CModKadrinModule::processEventBlock() noexcept {  // audio thread

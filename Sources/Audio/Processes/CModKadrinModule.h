@@ -31,12 +31,6 @@ class CModKadrinModule : public CAudioModule {
   static constexpr double Fallbacks[ParamCount] = {0.0, 20.0, 0.5, 440.0, 0.5, 0.05};
   /// Length of each fade.
   static constexpr double FadeSeconds = 0.03;
-  /// Samples of a beep or noise generated at a time into the module's stack buffers, then mixed
-  /// into every channel.
-  static constexpr int StripSamples = 16;
-  /// The same for a level drop, whose signal has no recursion to hide the mix behind.
-  static constexpr int SilentStripSamples = 128;
-
   /// Its idle blocks are skipped by the terminal (skipForwardedBlock).
   CModKadrinModule() noexcept { isAskedPerBlock = true; }
   ~CModKadrinModule() override = default;
@@ -123,9 +117,14 @@ class CModKadrinModule : public CAudioModule {
   void startEvent() noexcept;  // audio thread
   // R(period·F(r)·fs), with a fresh draw.
   std::int32_t idleCountdown() noexcept;  // audio thread
-  // count samples of the test signal, with fade beside it, strip by strip through mixStrip.
-  template <class Fade, class MixStrip>
-  void generate(Fade& fade, int count, MixStrip& mixStrip) noexcept;  // audio thread
+  // count samples of the test signal, two at a time into mix.
+  template <class Mix>
+  void generate(int count, Mix& mix) noexcept;  // audio thread
+  // Generates count samples and mixes them into the channels of mixes (see mixEvent), with the
+  // shared fade when Fading.
+  template <bool Fading, class ChannelMix>
+  void mixChannels(const ChannelMix* mixes, int mixCount, bool hasOwnFades, CDSPModXFade& fade,
+                   int count) noexcept;  // audio thread
   // True when channel c has an input block and an output block.
   bool isChannelReady(int c) const noexcept;
   // A block that is not idle all through, or whose end ends the idle countdown.
