@@ -38,21 +38,28 @@ struct CUniversalRandom {
   class CDraws;
 };
 
-/// Draws of one generator for a caller that loops itself: next() gives exactly the draws of
-/// the generator's next(), with the position held in the object, so that a local CDraws keeps it
-/// in registers while the caller stores into arrays; finish() hands the position back. Only for
-/// an exact state (isExact), as init and every draw leave it.
+/// Draws of one generator for a caller that loops itself: the position is held in the object,
+/// so that a local CDraws keeps it in registers while the caller stores into arrays; finish()
+/// hands it back. Its draws are exactly those of the generator's next(), from any state.
 class CUniversalRandom::CDraws {
  public:
   explicit CDraws(CUniversalRandom& generator) noexcept
-      : u(generator.u), generator(&generator), i(generator.i97), j(generator.j97), ci(whole(generator.c)),
-        cdi(whole(generator.cd)), cmi(whole(generator.cm)),
-        hasDoubleSteps(0 <= ci && ci < cmi && 0 <= cdi && cdi <= cmi / 2) {}
+      : u(generator.u), generator(&generator), i(generator.i97), j(generator.j97), c(generator.c),
+        cd(generator.cd), cm(generator.cm),
+        hasDoubleSteps(isExact() && 0.0 <= c && c < cm && 0.0 <= cd && cd <= cm / 2) {}
 
-  /// True when c, cd and cm are whole multiples of 2^-24, which the integer steps need.
+  /// True when c, cd and cm are whole multiples of 2^-24 of magnitude below 2^28, as init
+  /// and every draw leave them: then every step of the sequence is exact.
   bool isExact() const noexcept {
-    return double(ci) == generator->c * Scale && double(cdi) == generator->cd * Scale &&
-           double(cmi) == generator->cm * Scale;
+    // Adding and taking away 2^52 rounds a magnitude below 2^51 to a whole number.
+    const __m128d scale = _mm_set1_pd(Scale), whole = _mm_set1_pd(4503599627370496.0);
+    const __m128d limit = _mm_set1_pd(268435456.0);
+    const __m128d first = _mm_mul_pd(_mm_set_pd(cd, c), scale), second = _mm_mul_pd(_mm_set_sd(cm), scale);
+    const __m128d isWhole = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(first, whole), whole), first),
+                                       _mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(second, whole), whole), second));
+    const __m128d isSmall = _mm_and_pd(_mm_cmplt_pd(_mm_max_pd(first, _mm_sub_pd(_mm_setzero_pd(), first)), limit),
+                                       _mm_cmplt_pd(_mm_max_pd(second, _mm_sub_pd(_mm_setzero_pd(), second)), limit));
+    return _mm_movemask_pd(_mm_and_pd(isWhole, isSmall)) == 3;
   }
   /// The next draw, in [0, 1).
   double next() noexcept { return step(); }
@@ -65,43 +72,41 @@ class CUniversalRandom::CDraws {
   /// the wraps of the table's indices two at a time in the same operations, handed to
   /// pair(n, x) with draw n in the high lane of x and draw n + 1 in the low one (the table's
   /// order); a draw left alone before a wrap goes to single(n, x) in the low lane of x. Every
-  /// draw is made this way in a state that steps its arithmetic sequence two steps at once
-  /// (as every state init leaves); others go one by one to single.
+  /// draw is made this way in a state whose sequence can take two steps at once (as every
+  /// state init leaves); others go one by one to single.
   template <class Pair, class Single>
   void runPairs(int count, Pair&& pair, Single&& single) noexcept;
   /// Stores the position reached into the generator.
   void finish() noexcept {
     generator->i97 = i;
     generator->j97 = j;
-    generator->c = double(ci) / Scale;
+    generator->c = c;
   }
 
  private:
   double step() noexcept {
-    // The state holds whole multiples of 2^-24 below 1, so every step is exact: the arithmetic
-    // sequence can run in integers and the wraps become selects instead of branches that the
-    // random table would mispredict half of the time.
+    // The steps of next(), with its branches, which the random table would mispredict half of
+    // the time, as selects of the same values.
     double x = u[i] - u[j];
-    x += x <= 0.0 ? 1.0 : 0.0;
+    x = x <= 0.0 ? x + 1.0 : x;
     u[i] = x;
     i = i == 1 ? 97 : i - 1;
     j = j == 1 ? 97 : j - 1;
-    ci -= cdi;
-    ci += ci < 0 ? cmi : 0;
-    x -= double(ci) / Scale;
-    x += x < 0.0 ? 1.0 : 0.0;
-    return x;
+    c -= cd;
+    c = c < 0.0 ? c + cm : c;
+    x -= c;
+    return x < 0.0 ? x + 1.0 : x;
   }
 
   static constexpr double Scale = 16777216.0;
-  static std::int32_t whole(double v) noexcept { return std::int32_t(v * Scale); }
 
   double* u;
   CUniversalRandom* generator;
-  std::int32_t i, j, ci;
-  std::int32_t cdi, cmi;
-  // Two steps of c at once, by 2·cd with one correction, equal two single steps while c lies in
-  // [0, cm) and 2·cd is at most cm, as in every state init leaves; the steps keep c there.
+  std::int32_t i, j;
+  double c, cd, cm;
+  // Two steps of c at once, by 2·cd with one correction, equal two single steps in an exact
+  // state while c lies in [0, cm) and 2·cd is at most cm, as in every state init leaves; the
+  // steps keep c there.
   bool hasDoubleSteps;
 };
 
@@ -124,15 +129,14 @@ void CUniversalRandom::CDraws::runPairs(int count, Pair&& pair, Single&& single)
   }
   // The table entries of a pair lie side by side, and neither draw reads what the other writes
   // (an entry is read 33 draws after it is written). Every value is a whole multiple of 2^-24 of
-  // magnitude at most 1, so the steps of c stay exact in doubles; its low lane holds c, its high
-  // lane c one step behind, so that both step by 2·cd for a pair and by cd for a single draw.
-  // The lagged pair, written 33 draws before by two different pair stores, is read in halves,
-  // each of which the processor can forward from the store that wrote it.
+  // magnitude at most 1, so the steps of c are exact; its low lane holds c, its high lane c one
+  // step behind, so that both step by 2·cd for a pair and by cd for a single draw. The lagged
+  // pair, written 33 draws before by two different pair stores, is read in halves, each of
+  // which the processor can forward from the store that wrote it.
   const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-  const __m128d oneStep = _mm_set1_pd(double(cdi) / Scale), twoSteps = _mm_set1_pd(2 * double(cdi) / Scale);
-  const __m128d modulus = _mm_set1_pd(double(cmi) / Scale);
-  const std::int32_t behind = ci + cdi >= cmi ? ci + cdi - cmi : ci + cdi;
-  __m128d cc = _mm_set_pd(double(behind) / Scale, double(ci) / Scale);
+  const __m128d oneStep = _mm_set1_pd(cd), twoSteps = _mm_set1_pd(2 * cd), modulus = _mm_set1_pd(cm);
+  const double behind = c + cd >= cm ? c + cd - cm : c + cd;
+  __m128d cc = _mm_set_pd(behind, c);
   for (int n = 0; n < count;) {
     // The draws up to the next wrap of either index.
     const int stretch = std::min(count - n, std::min(i, j));
@@ -163,16 +167,12 @@ void CUniversalRandom::CDraws::runPairs(int count, Pair&& pair, Single&& single)
     if (i == 0) i = 97;
     if (j == 0) j = 97;
   }
-  ci = std::int32_t(_mm_cvtsd_f64(cc) * Scale);
+  c = _mm_cvtsd_f64(cc);
 }
 
 template <class Use>
 void CUniversalRandom::run(int count, Use use) noexcept {
   CDraws draws(*this);
-  if (!draws.isExact()) {
-    for (int n = 0; n < count; ++n) use(n, next());
-    return;
-  }
   draws.run(count, use);
   draws.finish();
 }

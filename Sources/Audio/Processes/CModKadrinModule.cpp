@@ -127,14 +127,6 @@ struct CNoiseSmoother {
   }
 };
 
-// The noise of a generator whose state was set by hand, one draw at a time.
-struct CSlowNoiseSignal {
-  CUniversalRandom* generator;
-  CNoiseSmoother smoother;
-
-  double operator()() noexcept { return smoother.smoothWhite((generator->next() - 0.5) * smoother.amplitude); }
-};
-
 struct CSilentSignal {
   double operator()() noexcept { return 0.0; }
 };
@@ -236,25 +228,20 @@ void CModKadrinModule::generate(int count, Mix& mix) noexcept {  // audio thread
   } else if (signalType == Noise) {
     CUniversalRandom::CDraws draws(noiseGenerator);
     CNoiseSmoother noise{smoothY, smoothA, noiseAmplitude};
-    if (draws.isExact()) {
-      const __m128d half = _mm_set1_pd(0.5), amplitude = _mm_set1_pd(noise.amplitude);
-      draws.runPairs(
-          count,
-          [&](int n, __m128d r) __attribute__((always_inline)) {
-            const __m128d x = _mm_mul_pd(_mm_sub_pd(r, half), amplitude);
-            const double first = noise.smoothWhite(_mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
-            mix.pair(n, _mm_set_pd(noise.smoothWhite(_mm_cvtsd_f64(x)), first));
-          },
-          [&](int n, __m128d r) __attribute__((always_inline)) {
-            mix.single(n, noise.smoothWhite((_mm_cvtsd_f64(r) - 0.5) * noise.amplitude));
-          });
-      draws.finish();
-      smoothY = noise.y;
-    } else {
-      CSlowNoiseSignal slow{&noiseGenerator, noise};
-      runSignal(slow, count, mix);
-      smoothY = slow.smoother.y;
-    }
+    const __m128d half = _mm_set1_pd(0.5), amplitude = _mm_set1_pd(noise.amplitude);
+    draws.runPairs(
+        count,
+        [&](int n, __m128d r) __attribute__((always_inline)) {
+          const __m128d x = _mm_mul_pd(_mm_sub_pd(r, half), amplitude);
+          const __m128d first = _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(x), 0xee));
+          const double y = noise.smoothWhite(_mm_cvtsd_f64(first));
+          mix.pair(n, _mm_set_pd(noise.smoothWhite(_mm_cvtsd_f64(x)), y));
+        },
+        [&](int n, __m128d r) __attribute__((always_inline)) {
+          mix.single(n, noise.smoothWhite((_mm_cvtsd_f64(r) - 0.5) * noise.amplitude));
+        });
+    draws.finish();
+    smoothY = noise.y;
   } else {
     CSilentSignal silence;
     runSignal(silence, count, mix);
