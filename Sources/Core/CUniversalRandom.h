@@ -2,6 +2,7 @@
 // The universal random number generator of Marsaglia, Zaman and Tsang (RANMAR): the dither of
 // the wave codec and the random sources of the signal modules.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include <emmintrin.h>
@@ -46,20 +47,14 @@ class CUniversalRandom::CDraws {
   explicit CDraws(CUniversalRandom& generator) noexcept
       : u(generator.u), generator(&generator), i(generator.i97), j(generator.j97), c(generator.c),
         cd(generator.cd), cm(generator.cm),
-        hasDoubleSteps(isExact() && 0.0 <= c && c < cm && 0.0 <= cd && cd <= cm / 2) {}
+        hasDoubleSteps(0.0 <= c && c < cm && 0.0 <= cd && cd <= cm / 2 && cm < Bound && areWhole()) {}
 
-  /// True when c, cd and cm are whole multiples of 2^-24 of magnitude below 2^28, as init
-  /// and every draw leave them: then every step of the sequence is exact.
+  /// True when c, cd and cm are whole multiples of 2^-24 of magnitude below 16, as init and
+  /// every draw leave them: then every step of the sequence is exact.
   bool isExact() const noexcept {
-    // Adding and taking away 2^52 rounds a magnitude below 2^51 to a whole number.
-    const __m128d scale = _mm_set1_pd(Scale), whole = _mm_set1_pd(4503599627370496.0);
-    const __m128d limit = _mm_set1_pd(268435456.0);
-    const __m128d first = _mm_mul_pd(_mm_set_pd(cd, c), scale), second = _mm_mul_pd(_mm_set_sd(cm), scale);
-    const __m128d isWhole = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(first, whole), whole), first),
-                                       _mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(second, whole), whole), second));
-    const __m128d isSmall = _mm_and_pd(_mm_cmplt_pd(_mm_max_pd(first, _mm_sub_pd(_mm_setzero_pd(), first)), limit),
-                                       _mm_cmplt_pd(_mm_max_pd(second, _mm_sub_pd(_mm_setzero_pd(), second)), limit));
-    return _mm_movemask_pd(_mm_and_pd(isWhole, isSmall)) == 3;
+    const __m128d bound = _mm_set1_pd(Bound), sign = _mm_set1_pd(-0.0);
+    const __m128d magnitudes = _mm_max_pd(_mm_andnot_pd(sign, _mm_set_pd(cd, c)), _mm_andnot_pd(sign, _mm_set_sd(cm)));
+    return _mm_movemask_pd(_mm_cmplt_pd(magnitudes, bound)) == 3 && areWhole();
   }
   /// The next draw, in [0, 1).
   double next() noexcept { return step(); }
@@ -99,6 +94,17 @@ class CUniversalRandom::CDraws {
   }
 
   static constexpr double Scale = 16777216.0;
+  static constexpr double Bound = 16.0;
+
+  // isExact for magnitudes below Bound: adding and taking away 2^52 leaves a scaled value below
+  // 2^51 as it is only when it is whole.
+  bool areWhole() const noexcept {
+    const __m128d scale = _mm_set1_pd(Scale), whole = _mm_set1_pd(4503599627370496.0);
+    const __m128d first = _mm_mul_pd(_mm_set_pd(cd, c), scale), second = _mm_mul_pd(_mm_set_sd(cm), scale);
+    const __m128d isWhole = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(first, whole), whole), first),
+                                       _mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(second, whole), whole), second));
+    return _mm_movemask_pd(isWhole) == 3;
+  }
 
   double* u;
   CUniversalRandom* generator;
@@ -131,8 +137,7 @@ void CUniversalRandom::CDraws::runPairs(int count, Pair&& pair, Single&& single)
   // (an entry is read 33 draws after it is written). Every value is a whole multiple of 2^-24 of
   // magnitude at most 1, so the steps of c are exact; its low lane holds c, its high lane c one
   // step behind, so that both step by 2·cd for a pair and by cd for a single draw. The lagged
-  // pair, written 33 draws before by two different pair stores, is read in halves, each of
-  // which the processor can forward from the store that wrote it.
+  // pair lies at a fixed distance from the pair between two wraps.
   const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
   const __m128d oneStep = _mm_set1_pd(cd), twoSteps = _mm_set1_pd(2 * cd), modulus = _mm_set1_pd(cm);
   const double behind = c + cd >= cm ? c + cd - cm : c + cd;
@@ -142,9 +147,9 @@ void CUniversalRandom::CDraws::runPairs(int count, Pair&& pair, Single&& single)
     const int stretch = std::min(count - n, std::min(i, j));
     const int pairsEnd = n + (stretch & ~1);
     double* at = u + i - 1;
-    const double* lagged = u + j - 1;
-    for (; n < pairsEnd; n += 2, at -= 2, lagged -= 2) {
-      __m128d x = _mm_sub_pd(_mm_loadu_pd(at), _mm_loadh_pd(_mm_load_sd(lagged), lagged + 1));
+    const std::ptrdiff_t lag = j - i;  // lagged entries lie at at + lag
+    for (; n < pairsEnd; n += 2, at -= 2) {
+      __m128d x = _mm_sub_pd(_mm_loadu_pd(at), _mm_loadu_pd(at + lag));
       x = _mm_add_pd(x, _mm_and_pd(_mm_cmple_pd(x, zero), one));
       _mm_storeu_pd(at, x);
       cc = _mm_sub_pd(cc, twoSteps);
@@ -153,7 +158,7 @@ void CUniversalRandom::CDraws::runPairs(int count, Pair&& pair, Single&& single)
       pair(n, _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, zero), one)));
     }
     if (stretch & 1) {
-      __m128d x = _mm_sub_sd(_mm_load_sd(at + 1), _mm_load_sd(lagged + 1));
+      __m128d x = _mm_sub_sd(_mm_load_sd(at + 1), _mm_load_sd(at + lag + 1));
       x = _mm_add_sd(x, _mm_and_pd(_mm_cmple_sd(x, zero), one));
       _mm_store_sd(at + 1, x);
       cc = _mm_sub_pd(cc, oneStep);

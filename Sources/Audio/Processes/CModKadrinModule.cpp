@@ -219,7 +219,9 @@ template <class Signal, class Mix>
 }  // namespace
 
 template <class Mix>
-void CModKadrinModule::generate(int count, Mix& mix) noexcept {  // audio thread
+void CModKadrinModule::generate(int count, Mix& mixOut) noexcept {  // audio thread
+  // A local copy, whose fade the stores into the channels cannot alias, stays in registers.
+  Mix mix = mixOut;
   if (signalType == Beep) {
     CBeepSignal beep{beepY1, beepY2, beepK};
     runSignal(beep, count, mix);
@@ -246,6 +248,7 @@ void CModKadrinModule::generate(int count, Mix& mix) noexcept {  // audio thread
     CSilentSignal silence;
     runSignal(silence, count, mix);
   }
+  mixOut = mix;
 }
 
 bool CModKadrinModule::isChannelReady(int c) const noexcept {
