@@ -134,14 +134,15 @@ void CUniversalRandom::CDraws::runPairs(int count, Pair&& pair, Single&& single)
     return;
   }
   // The table entries of a pair lie side by side, and neither draw reads what the other writes
-  // (an entry is read 33 draws after it is written). Every value is a whole multiple of 2^-24 of
-  // magnitude at most 1, so the steps of c are exact; its low lane holds c, its high lane c one
+  // (an entry is read 33 draws after it is written). c, cd and cm are whole multiples of 2^-24
+  // of magnitude below 16, so the steps of c are exact; its low lane holds c, its high lane c one
   // step behind, so that both step by 2·cd for a pair and by cd for a single draw. The lagged
   // pair lies at a fixed distance from the pair between two wraps.
   const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
   const __m128d oneStep = _mm_set1_pd(cd), twoSteps = _mm_set1_pd(2 * cd), modulus = _mm_set1_pd(cm);
-  const double behind = c + cd >= cm ? c + cd - cm : c + cd;
-  __m128d cc = _mm_set_pd(behind, c);
+  // The high lane starts at c + cd unreduced: its first step takes it to c - cd or c (each
+  // within [-cm, cm)), which the correction brings to the single steps' value.
+  __m128d cc = _mm_add_pd(_mm_set1_pd(c), _mm_set_pd(cd, 0.0));
   for (int n = 0; n < count;) {
     // The draws up to the next wrap of either index.
     const int stretch = std::min(count - n, std::min(i, j));

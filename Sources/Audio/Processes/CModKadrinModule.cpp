@@ -103,7 +103,7 @@ bool isSameFade(const CDSPModXFade& a, const CDSPModXFade& b) noexcept {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The signals, one sample per call, each with its recursion in its own fields.
+// The beep, one sample per call, with its recursion in its own fields.
 struct CBeepSignal {
   double y1, y2, k;  // the next sample, the one before, 2 cos ω
 
@@ -116,17 +116,18 @@ struct CBeepSignal {
   }
 };
 
-// White noise from a generator through the one-pole smoother: y += a·((r - 0.5)·amplitude - y).
+// The one-pole smoother of the noise: y += a·((r - 0.5)·amplitude - y) for each draw r.
 struct CNoiseSmoother {
   double y, a, amplitude;
 
-  // x = (r - 0.5)·amplitude
+  // The next sample, for the white value x = (r - 0.5)·amplitude.
   double smoothWhite(double x) noexcept {
     y += a * (x - y);
     return y;
   }
 };
 
+// The signal of a level drop.
 struct CSilentSignal {
   double operator()() noexcept { return 0.0; }
 };
