@@ -167,6 +167,7 @@ __m128d nextLanes(CDSPModXFade& fade) noexcept {
 // own fade, else 0: any count, read from mixCount.
 template <bool Fading, int Channels>
 struct CMixInLoop {
+  static constexpr bool IsFading = Fading;
   static constexpr int Inline = Channels > 0 ? Channels : 1;
   CChannelMix mixes[Inline];  // those of a known count, kept in registers
   const CChannelMix* allMixes;
@@ -206,13 +207,28 @@ struct CMixInLoop {
   }
 };
 
-// Runs count samples of a signal made one sample per call, two at a time into mix.
-template <class Signal, class Mix>
+// Runs count samples of a signal made one sample per call, two at a time into mix. OneAhead
+// makes each pair one step before its mix, which then takes a pair that is ready by then: the
+// better order for the held beep, whose mix is light beside its recursion.
+template <bool OneAhead, class Signal, class Mix>
 [[gnu::always_inline]] inline void runSignal(Signal& signal, int count, Mix& mix) noexcept {
-  int n = 0;
-  for (; n + 2 <= count; n += 2) {
+  const auto nextPair = [&signal]() __attribute__((always_inline)) {
     const double first = signal();
-    mix.pair(n, _mm_set_pd(signal(), first));
+    return _mm_set_pd(signal(), first);
+  };
+  int n = 0;
+  if constexpr (OneAhead) {
+    if (count >= 2) {
+      __m128d made = nextPair();
+      for (n = 2; n + 2 <= count; n += 2) {
+        const __m128d next = nextPair();
+        mix.pair(n - 2, made);
+        made = next;
+      }
+      mix.pair(n - 2, made);
+    }
+  } else {
+    for (; n + 2 <= count; n += 2) mix.pair(n, nextPair());
   }
   if (n < count) mix.single(n, signal());
 }
@@ -225,7 +241,7 @@ void CModKadrinModule::generate(int count, Mix& mixOut) noexcept {  // audio thr
   Mix mix = mixOut;
   if (signalType == Beep) {
     CBeepSignal beep{beepY1, beepY2, beepK};
-    runSignal(beep, count, mix);
+    runSignal<!Mix::IsFading>(beep, count, mix);
     beepY1 = beep.y1;
     beepY2 = beep.y2;
   } else if (signalType == Noise) {
@@ -247,7 +263,7 @@ void CModKadrinModule::generate(int count, Mix& mixOut) noexcept {  // audio thr
     smoothY = noise.y;
   } else {
     CSilentSignal silence;
-    runSignal(silence, count, mix);
+    runSignal<false>(silence, count, mix);
   }
   mixOut = mix;
 }
