@@ -37,8 +37,12 @@ class CModKadrinModule : public CAudioModule {
   /// The same for a level drop, whose signal has no recursion to hide the mix behind.
   static constexpr int SilentStripSamples = 128;
 
-  /// Its idle blocks are skipped by the terminal (skipForwardedBlock).
-  CModKadrinModule() noexcept { isAskedPerBlock = true; }
+  /// Its idle blocks are skipped by the terminal (skipForwardedBlock); its other blocks only
+  /// read the input samples into fresh output blocks.
+  CModKadrinModule() noexcept {
+    isAskedPerBlock = true;
+    isReadingInputsOnly = true;
+  }
   ~CModKadrinModule() override = default;
 
   /// Takes the definition's "use-clear", enters the fade-out state (the update that follows
