@@ -571,6 +571,10 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // terminal does not skip it and its module may run on the host's samples (isDirect); else
   // Run.
   CGraphRoute routeOf(void** inputs, void** outputs, int length, bool distributed) noexcept;  // audio thread
+  // What the host's buffers allow of a sub-block that may leave the graph: Run when an output
+  // is the buffer of a later input, Watch when the identity of the channels was not seen for
+  // the current channel counts, else Pass.
+  CGraphRoute hostRouteOf(void** inputs, void** outputs) const noexcept;  // audio thread
   // runGraph for a sub-block routed to be watched: the host input blocks it was given are
   // the watched ones. Out of line: a sub-block is watched once after a change.
   [[gnu::noinline]] void runWatchedGraph(void** outputs, int offset, int length) noexcept;  // audio thread
@@ -586,8 +590,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void passHostInput(void** inputs, void** outputs, int offset, int length) noexcept;  // audio thread
   // A sub-block routed Direct: host input channel c, converted as the graph converts it, is
   // what the asked terminal's module reads as channel c and its channel c goes to output
-  // channel c; silence on the output channels beyond the input.
-  void runDirect(void** inputs, void** outputs, int offset, int length) noexcept;  // audio thread
+  // channel c; silence on the output channels beyond the input. Out of line, so that its
+  // buffers take no room in the frame of every sub-block.
+  [[gnu::noinline]] void runDirect(void** inputs, void** outputs, int offset, int length) noexcept;  // audio thread
   // The host input's record of channel, or null when the host input has no such channel.
   CAudioBlock* hostInputChannel(int channel) const noexcept;  // audio thread
   // Advances the environment's clock by length samples.

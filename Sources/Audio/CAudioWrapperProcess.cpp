@@ -111,19 +111,9 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
 
 }  // namespace
 
-// Inline: every sub-block asks it, most of them during an event, where it answers after a
-// few comparisons and the asked terminal's no.
-[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs,
-                                                                                int length,
-                                                                                bool distributed) noexcept {  // audio thread
-  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0)
-    return CGraphRoute::Run;
-  // Asked first: during an event the answer is no, and without the direct route nothing else
-  // need be looked at.
-  const CAudioProcessBase::CAskedStages& asked = graphPass.asked;
-  bool skipping = true;
-  for (int i = 0; i < asked.count && skipping; ++i) skipping = asked.stages[i]->isSkippingBlock(length);
-  if (!skipping && !graphPass.isDirect) return CGraphRoute::Run;
+// Inline, as routeOf.
+[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::hostRouteOf(void** inputs,
+                                                                                    void** outputs) const noexcept {  // audio thread
   const int n = inputChannelCount;
   const int m = std::min(std::max(outputModule->channelCount, 0), int(MaxOutputChannels));
   // The graph takes every input before it writes an output: a channel's output may not be the
@@ -131,12 +121,29 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
   for (int c = 0; inputs && outputs && c < m; ++c)
     for (int j = c + 1; outputs[c] && j < n; ++j)
       if (outputs[c] == inputs[j]) return CGraphRoute::Run;
-  // The identity is watched in a passing sub-block only.
-  if (!graphPass.isIdentity || graphPass.inputs != n || graphPass.outputs != m)
-    return skipping ? CGraphRoute::Watch : CGraphRoute::Run;
-  if (!skipping) return CGraphRoute::Direct;
-  for (int i = 0; i < asked.count; ++i) asked.stages[i]->skipBlock(length);
+  if (!graphPass.isIdentity || graphPass.inputs != n || graphPass.outputs != m) return CGraphRoute::Watch;
   return CGraphRoute::Pass;
+}
+
+// Inline: every sub-block asks it, most of them during an event, where it answers after a
+// few comparisons and the asked terminal's no.
+[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs,
+                                                                                int length,
+                                                                                bool distributed) noexcept {  // audio thread
+  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0)
+    return CGraphRoute::Run;
+  // Asked first: during an event the answer is no, and nothing else need be looked at unless
+  // the asked terminal's module may run on the host's samples. The identity of the channels
+  // is watched in a passing sub-block only.
+  const CAudioProcessBase::CAskedStages& asked = graphPass.asked;
+  for (int i = 0; i < asked.count; ++i)
+    if (!asked.stages[i]->isSkippingBlock(length))
+      return graphPass.isDirect && hostRouteOf(inputs, outputs) == CGraphRoute::Pass ? CGraphRoute::Direct
+                                                                                     : CGraphRoute::Run;
+  const CGraphRoute route = hostRouteOf(inputs, outputs);
+  if (route == CGraphRoute::Pass)
+    for (int i = 0; i < asked.count; ++i) asked.stages[i]->skipBlock(length);
+  return route;
 }
 
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
