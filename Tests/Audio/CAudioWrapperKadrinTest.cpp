@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -248,7 +249,9 @@ class WrapperKadrin : public WrapperFixture {
     EXPECT_GT(passed.passed, std::int64_t(lengths.size() / 4));
     EXPECT_EQ(passed.firstEvent, run.firstEvent);
     // A level drop over a silent channel leaves it silent: its event shows in the timeline.
-    if (signal != CModKadrinModule::Mute) EXPECT_GE(run.firstEvent, 0);
+    if (signal != CModKadrinModule::Mute) {
+      EXPECT_GE(run.firstEvent, 0);
+    }
     EXPECT_TRUE(std::any_of(run.states.begin(), run.states.end(),
                             [](const GraphState& state) { return state.state == CModKadrinModule::Hold; }));
     EXPECT_EQ(passed.output.size(), run.output.size());
@@ -431,14 +434,22 @@ TEST_F(WrapperKadrin, EventBlocksOnTheHostSamplesLeaveWhatTheGraphRunLeavesForEv
                         {CModKadrinModule::Noise, 0.0},
                         {CModKadrinModule::Mute, 0.0},
                         {CModKadrinModule::Noise, 0.5}};
+  // Beyond the host layouts of the passed stretches, more channels than a sub-block takes
+  // straight on the host's samples: those run through the graph.
+  std::vector<HostLayout> layouts(std::begin(HostLayouts), std::end(HostLayouts));
+  layouts.push_back({CTestWrapper::MaxDirectChannels + 1, CTestWrapper::MaxDirectChannels + 1, true, false});
   for (const Case& c : cases) {
     signal = c.signal;
     variation = c.variation;
-    for (const HostLayout& layout : HostLayouts) {
+    for (const HostLayout& layout : layouts) {
       SCOPED_TRACE(describe(layout) << ", signal " << c.signal << ", variation " << c.variation);
       const Render direct = expectSameAsGraphRun(layout, lengths, hostScript);
       // Most of the events' sub-blocks: those the host's changes leave alone.
-      EXPECT_GT(direct.direct, 100);
+      if (layout.inputs <= CTestWrapper::MaxDirectChannels) {
+        EXPECT_GT(direct.direct, 100);
+      } else {
+        EXPECT_EQ(direct.direct, 0);
+      }
     }
   }
 }
