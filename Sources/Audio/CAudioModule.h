@@ -99,6 +99,11 @@ class CAudioModule : public CCheckedObject {
   /// only one its terminal runs and the inputs can be handed on as for isForwardingInputs, the
   /// terminal asks it before each block and hands the input blocks on itself on a yes.
   bool isAskedPerBlock = false;
+  /// Set by a module type asked block by block whose blocks that it does not skip only read
+  /// the samples of its input blocks (no reference taken, nothing forwarded) and put a fresh
+  /// block into every output: such a block may run on input records that hold samples from
+  /// outside the block pool (CAudioProcessTerminalBase::processDirect).
+  bool isReadingInputsOnly = false;
   /// The input slots, in slot order.
   CAudioModuleInput inputs[MaxInputs] = {};
   std::int32_t inputCount = 0;

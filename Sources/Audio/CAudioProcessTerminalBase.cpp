@@ -421,6 +421,22 @@ bool CAudioProcessTerminalBase::isOnlyPassingInputs(CAskedStages& asked) noexcep
   return isPassingInputs || (isAskingToPass && asked.add(this));
 }
 
+bool CAudioProcessTerminalBase::canProcessDirect(int channels) const noexcept {  // audio thread
+  if (!isAskingToPass || processSeqLength != 1 || crossfades.getItemCount() > 0 || isOutputTableCut) return false;
+  const CAudioModule& module = *processSeq[0];
+  if (!module.isReadingInputsOnly || module.inputCount != channels || module.outputCount != channels) return false;
+  std::uint32_t seen = 0;
+  for (int k = 0; k < channels; ++k) {
+    const CAudioBlock* record = module.inputs[k] ? *module.inputs[k] : nullptr;
+    if (!record || record->data) return false;
+    const int id = record->channelId;
+    if (id < 0 || id >= channels || record->aux != 0 || module.outputs[k].channelId != id || ((seen >> id) & 1))
+      return false;
+    seen |= std::uint32_t(1) << id;
+  }
+  return true;
+}
+
 void CAudioProcessTerminalBase::releaseCutOutputs() noexcept {  // audio thread
   for (int i = 0; i < modules.getItemCount(); ++i) {
     CAudioModule& module = *modules[i].current;

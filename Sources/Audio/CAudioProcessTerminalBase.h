@@ -169,6 +169,19 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// The block of length samples, which isSkippingBlock said the module skips, passes without
   /// the graph running: the module's state advances as the block would have advanced it.
   virtual void skipBlock(int length) noexcept = 0;  // audio thread
+  /// While getIsAskingToPass and nothing else in the graph acts on a block: true when the
+  /// module in service may run such a block that it does not skip on the samples of `channels`
+  /// host channels straight away (processDirect): it reads only its input samples
+  /// (isReadingInputsOnly), no crossfade runs, and its inputs k, with the same channel id as
+  /// its outputs k, are the channel ids 0 to channels - 1, each once, and hold no block.
+  bool canProcessDirect(int channels) const noexcept;  // audio thread
+  /// A block of length samples that the module in service does not skip (isSkippingBlock
+  /// said no), run as the graph would run it but on samples outside the block pool: the
+  /// module reads input channel id c from in[c] and its output of channel id c is copied to
+  /// out[c] (silence where it made no block; out[c] may be in[c]). Its output blocks go back
+  /// to the pool, its input records are left empty, as after a graph run. Only while
+  /// canProcessDirect holds for the channels of in and out.
+  virtual void processDirect(const double* const* in, double* const* out, int length) noexcept = 0;  // audio thread
 
  protected:
   /// Mixes one crossfading entry's outputs for the current block: the old output for the

@@ -69,6 +69,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   static constexpr int MaxSubBlockLength = 512;
   /// The most host output channels the output copy keeps apart.
   static constexpr int MaxOutputChannels = 16;
+  /// The most host input channels a sub-block run straight on the host's samples takes
+  /// (processDirect); with more, it runs through the graph.
+  static constexpr int MaxDirectChannels = 4;
   /// The tag of the bypass record of a host state block: "hbyp" read as a 32-bit
   /// little-endian number.
   static constexpr std::int32_t HostStateBypassTag = 0x70796268;
@@ -495,6 +498,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
     /// A watched sub-block delivered host input channel c, and nothing else, to output
     /// channel c, for the channel counts below; the channels beyond the input got nothing.
     bool isIdentity = false;
+    /// Also a sub-block that the one asked terminal does not skip leaves the graph: its
+    /// module runs on the host's samples (CAudioProcessTerminalBase::canProcessDirect).
+    bool isDirect = false;
     std::int32_t inputs = 0;
     std::int32_t outputs = 0;
   };
@@ -504,6 +510,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   bool isGraphPassAllowed = true;
   /// Sub-blocks that passed the graph (audio thread).
   std::int64_t passedSubBlocks = 0;
+  /// Sub-blocks whose one working module ran on the host's samples, outside the graph (audio
+  /// thread).
+  std::int64_t directSubBlocks = 0;
 
   // --- window size and identity ---
   std::int32_t windowWidth = 0;
@@ -553,13 +562,19 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // came.
   void runGraph(void** outputs, int offset, int length, const dspblk* watched = nullptr) noexcept;  // audio thread
   // How a sub-block goes through the graph.
-  enum class CGraphRoute { Run, Watch, Pass };
+  enum class CGraphRoute { Run, Watch, Pass, Direct };
   // The route of a sub-block of length samples: Pass when nothing in the graph would change
   // its signal or take anything in it (the graph pass holds, no host event in the block,
   // nothing handed out, the formats and the host buffers allow the direct copy, and every
   // asked terminal skips it, which then advances them); Watch when all that holds but the
-  // identity of the channels was not yet seen; else Run.
+  // identity of the channels was not yet seen; Direct when all that holds but the one asked
+  // terminal does not skip it and its module may run on the host's samples (isDirect); else
+  // Run.
   CGraphRoute routeOf(void** inputs, void** outputs, int length, bool distributed) noexcept;  // audio thread
+  // What the host's buffers allow of a sub-block that may leave the graph: Run when an output
+  // is the buffer of a later input, Watch when the identity of the channels was not seen for
+  // the current channel counts, else Pass.
+  CGraphRoute hostRouteOf(void** inputs, void** outputs) const noexcept;  // audio thread
   // runGraph for a sub-block routed to be watched: the host input blocks it was given are
   // the watched ones. Out of line: a sub-block is watched once after a change.
   [[gnu::noinline]] void runWatchedGraph(void** outputs, int offset, int length) noexcept;  // audio thread
@@ -573,6 +588,11 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // A passed sub-block: host input channel c to output channel c, as the graph run would
   // write it, silence on the output channels beyond the input.
   void passHostInput(void** inputs, void** outputs, int offset, int length) noexcept;  // audio thread
+  // A sub-block routed Direct: host input channel c, converted as the graph converts it, is
+  // what the asked terminal's module reads as channel c and its channel c goes to output
+  // channel c; silence on the output channels beyond the input. Out of line, so that its
+  // buffers take no room in the frame of every sub-block.
+  [[gnu::noinline]] void runDirect(void** inputs, void** outputs, int offset, int length) noexcept;  // audio thread
   // The host input's record of channel, or null when the host input has no such channel.
   CAudioBlock* hostInputChannel(int channel) const noexcept;  // audio thread
   // Advances the environment's clock by length samples.

@@ -111,17 +111,9 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
 
 }  // namespace
 
-// Inline: every sub-block asks it, most of them during an event, where it answers after a
-// few comparisons and the asked terminal's no.
-[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs,
-                                                                                int length,
-                                                                                bool distributed) noexcept {  // audio thread
-  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0)
-    return CGraphRoute::Run;
-  // Asked first: during an event the answer is no, and nothing else need be looked at.
-  const CAudioProcessBase::CAskedStages& asked = graphPass.asked;
-  for (int i = 0; i < asked.count; ++i)
-    if (!asked.stages[i]->isSkippingBlock(length)) return CGraphRoute::Run;
+// Inline, as routeOf.
+[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::hostRouteOf(void** inputs,
+                                                                                    void** outputs) const noexcept {  // audio thread
   const int n = inputChannelCount;
   const int m = std::min(std::max(outputModule->channelCount, 0), int(MaxOutputChannels));
   // The graph takes every input before it writes an output: a channel's output may not be the
@@ -130,8 +122,28 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
     for (int j = c + 1; outputs[c] && j < n; ++j)
       if (outputs[c] == inputs[j]) return CGraphRoute::Run;
   if (!graphPass.isIdentity || graphPass.inputs != n || graphPass.outputs != m) return CGraphRoute::Watch;
-  for (int i = 0; i < asked.count; ++i) asked.stages[i]->skipBlock(length);
   return CGraphRoute::Pass;
+}
+
+// Inline: every sub-block asks it, most of them during an event, where it answers after a
+// few comparisons and the asked terminal's no.
+[[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs,
+                                                                                int length,
+                                                                                bool distributed) noexcept {  // audio thread
+  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0)
+    return CGraphRoute::Run;
+  // Asked first: during an event the answer is no, and nothing else need be looked at unless
+  // the asked terminal's module may run on the host's samples. The identity of the channels
+  // is watched in a passing sub-block only.
+  const CAudioProcessBase::CAskedStages& asked = graphPass.asked;
+  for (int i = 0; i < asked.count; ++i)
+    if (!asked.stages[i]->isSkippingBlock(length))
+      return graphPass.isDirect && hostRouteOf(inputs, outputs) == CGraphRoute::Pass ? CGraphRoute::Direct
+                                                                                     : CGraphRoute::Run;
+  const CGraphRoute route = hostRouteOf(inputs, outputs);
+  if (route == CGraphRoute::Pass)
+    for (int i = 0; i < asked.count; ++i) asked.stages[i]->skipBlock(length);
+  return route;
 }
 
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) noexcept {  // audio thread
@@ -158,6 +170,9 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
     if (route == CGraphRoute::Pass) {
       passHostInput(inputs, outputs, offset, length);
       ++passedSubBlocks;
+    } else if (route == CGraphRoute::Direct) {
+      runDirect(inputs, outputs, offset, length);
+      ++directSubBlocks;
     } else {
       addInPortData(inputs, length, offset, mainInterleaved, mainIs64, 0, mainChannels);
       if (sidechainChannelCount > 0)
@@ -347,6 +362,8 @@ void CAudioWrapper::renewGraphPass() noexcept {  // audio thread
   graphPass.isPassing = isGraphPassAllowed && sidechainChannelCount == 0 && !mainInterleaved &&
                         !outputModule->isInterleaved && mainProcess->isOnlyPassingInputs(graphPass.asked) &&
                         outputModule->isInputAtRest() && !outputModule->hasInputRoutes();
+  graphPass.isDirect = graphPass.isPassing && graphPass.asked.count == 1 && inputChannelCount <= MaxDirectChannels &&
+                       graphPass.asked.stages[0]->canProcessDirect(inputChannelCount);
 }
 
 void CAudioWrapper::passHostInput(void** inputs, void** outputs, int offset, int length) noexcept {  // audio thread
@@ -371,6 +388,34 @@ void CAudioWrapper::passHostInput(void** inputs, void** outputs, int offset, int
     writeSamples(outputs[c], offset, outIs64, samples, length);
   }
   for (int c = n; c < m; ++c)
+    if (outputs[c]) writeSilence(outputs[c], offset, outIs64, length);
+}
+
+void CAudioWrapper::runDirect(void** inputs, void** outputs, int offset, int length) noexcept {  // audio thread
+  if (hostInputPortData) hostInputPortData->blockLength = length;
+  const int n = graphPass.inputs;
+  const int m = graphPass.outputs;
+  const bool outIs64 = outputModule->isDoubleSamples;
+  const double* in[MaxDirectChannels];
+  double* out[MaxDirectChannels];
+  // Channels in other formats, without a buffer or beyond the output go through the
+  // conversions of the graph's input and output, in one buffer each.
+  double converted[MaxDirectChannels][MaxSubBlockLength];
+  for (int c = 0; c < n; ++c) {
+    const void* source = inputs ? inputs[c] : nullptr;
+    void* target = outputs && c < m ? outputs[c] : nullptr;
+    if (source && target && mainIs64 && outIs64) {
+      in[c] = static_cast<const double*>(source) + offset;
+      out[c] = static_cast<double*>(target) + offset;
+      continue;
+    }
+    readHostChannel(converted[c], source, length, offset, 0, c, mainIs64);
+    in[c] = out[c] = converted[c];
+  }
+  graphPass.asked.stages[0]->processDirect(in, out, length);
+  for (int c = 0; c < std::min(n, m); ++c)
+    if (out[c] == converted[c] && outputs && outputs[c]) writeSamples(outputs[c], offset, outIs64, converted[c], length);
+  for (int c = n; outputs && c < m; ++c)
     if (outputs[c]) writeSilence(outputs[c], offset, outIs64, length);
 }
 

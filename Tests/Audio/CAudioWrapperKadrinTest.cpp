@@ -4,9 +4,11 @@
 // and the host parameters are the plug-in's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -124,13 +126,17 @@ class HostBlock {
 /// pass and crossfade state, the blocks the host input and the pool hold, and the clock.
 struct GraphState {
   std::int32_t countdown, state;
+  /// The signal's recursions and the event's level, compared bit for bit.
+  double beep, noise, level;
   int crossfades;
   bool asking, passing;
   int heldInputs, listedBlocks;
   double time;
   bool operator==(const GraphState& o) const {
-    return countdown == o.countdown && state == o.state && crossfades == o.crossfades && asking == o.asking &&
-           passing == o.passing && heldInputs == o.heldInputs && listedBlocks == o.listedBlocks && time == o.time;
+    return countdown == o.countdown && state == o.state && std::memcmp(&beep, &o.beep, sizeof beep) == 0 &&
+           std::memcmp(&noise, &o.noise, sizeof noise) == 0 && std::memcmp(&level, &o.level, sizeof level) == 0 &&
+           crossfades == o.crossfades && asking == o.asking && passing == o.passing && heldInputs == o.heldInputs &&
+           listedBlocks == o.listedBlocks && time == o.time;
   }
 };
 
@@ -149,6 +155,9 @@ GraphState graphState(CTestWrapper* wrapper) {
   for (int c = 0; c < wrapper->hostInputPortData->channelCount; ++c) held += wrapper->hostInputPortData->channels[c].data != nullptr;
   return {module.countdown,
           module.state,
+          module.beepY1,
+          module.smoothY,
+          module.level,
           signal->getCrossfadeCount() + bypass->getCrossfadeCount(),
           signal->getIsAskingToPass(),
           bypass->getIsPassingInputs(),
@@ -163,8 +172,9 @@ struct Render {
   /// Every block's output channels, one after the other.
   std::vector<double> output;
   std::vector<GraphState> states;
-  /// Sub-blocks that passed the graph.
+  /// Sub-blocks that passed the graph, and those whose signal module ran on the host's samples.
   std::int64_t passed = 0;
+  std::int64_t direct = 0;
   /// The first sample output channel 0 carries an event at; -1 for none.
   long firstEvent = -1;
   /// Some block wrote into an output buffer past its frames.
@@ -202,7 +212,8 @@ class WrapperKadrin : public WrapperFixture {
     wrapper->updateChannelConfig();
     set(wrapper, "period", 1.0);
     set(wrapper, "duration", 0.1);
-    set(wrapper, "variation", 0.0);
+    set(wrapper, "variation", variation);
+    set(wrapper, "signal", signal);
     wrapper->startProcessing();
     HostBlock block(layout, 2048 + 1024);
     Render result;
@@ -221,6 +232,7 @@ class WrapperKadrin : public WrapperFixture {
       start += frames;
     }
     result.passed = wrapper->passedSubBlocks;
+    result.direct = wrapper->directSubBlocks;
     return result;
   }
 
@@ -231,11 +243,17 @@ class WrapperKadrin : public WrapperFixture {
     const Render run = render(layout, false, lengths, before);
     const Render passed = render(layout, true, lengths, before);
     EXPECT_EQ(run.passed, 0);
+    EXPECT_EQ(run.direct, 0);
     EXPECT_FALSE(run.writesBeyond);
     EXPECT_FALSE(passed.writesBeyond);
     EXPECT_GT(passed.passed, std::int64_t(lengths.size() / 4));
     EXPECT_EQ(passed.firstEvent, run.firstEvent);
-    EXPECT_GE(run.firstEvent, 0);
+    // A level drop over a silent channel leaves it silent: its event shows in the timeline.
+    if (signal != CModKadrinModule::Mute) {
+      EXPECT_GE(run.firstEvent, 0);
+    }
+    EXPECT_TRUE(std::any_of(run.states.begin(), run.states.end(),
+                            [](const GraphState& state) { return state.state == CModKadrinModule::Hold; }));
     EXPECT_EQ(passed.output.size(), run.output.size());
     for (std::size_t i = 0; i < std::min(passed.output.size(), run.output.size()); ++i)
       if (std::memcmp(&passed.output[i], &run.output[i], sizeof(double)) != 0) {
@@ -249,6 +267,10 @@ class WrapperKadrin : public WrapperFixture {
       }
     return passed;
   }
+
+  /// The signal (beep, noise or mute) and variation of the renders.
+  double signal = CModKadrinModule::Beep;
+  double variation = 0.0;
 };
 
 TEST_F(WrapperKadrin, InputPassesUnchangedBetweenEventsAndCarriesTheBeepDuringOne) {
@@ -354,36 +376,81 @@ TEST_F(WrapperKadrin, IdleBlocksPassTheGraphUpToTheBlockWhereTheEventStarts) {
     const Render passed = expectSameAsGraphRun(stereo, blocks(lead));
     EXPECT_EQ(passed.firstEvent, event);
     EXPECT_EQ((event - lead) % 32, offset);
+    // The event's blocks, its first one included, ran on the host's samples.
+    EXPECT_GT(passed.direct, 2 * 1323 / 32);
   }
 }
 
-TEST_F(WrapperKadrin, PassedStretchesLeaveWhatTheGraphRunLeavesForEveryHostLayout) {
-  startKadrin();
-  // Blocks of changing lengths, some longer than a sub-block, over two events.
+/// Blocks of changing lengths, some longer than a sub-block, over about 3.5 s: three events
+/// whose starts, fades and ends fall inside blocks and on their edges.
+std::vector<int> changingLengths() {
   const int pattern[] = {32, 32, 32, 32, 17, 32, 32, 32, 600, 32, 32, 32, 1, 32, 64, 1024};
   std::vector<int> lengths;
   for (long t = 0; t < long(3.5 * Rate);) {
     lengths.push_back(pattern[lengths.size() % 16]);
     t += lengths.back();
   }
-  // Host automation in a passed stretch (the gain, mid-block), a change from the interface,
-  // the host's bypass switched on and, mid-block, off again, a new sample rate.
-  auto script = [](CTestWrapper* wrapper, std::size_t b) {
-    if (b == 40) wrapper->addExtEventAutomation(5, 4, 0.3);
-    if (b == 200) set(wrapper, "freq", 880.0);
-    if (b == 300) wrapper->addExtEventAutomation(0, 0, 1.0);
-    if (b == 340) wrapper->addExtEventAutomation(9, 0, 0.0);
-    if (b == 500) {
-      wrapper->updateSampleRate(48000.0);
-      wrapper->updateChannelConfig();
-    }
+  return lengths;
+}
+
+/// Host automation in a passed stretch (the gain, mid-block), a change from the interface,
+/// the host's bypass switched on and, mid-block, off again, a new sample rate.
+void hostScript(CTestWrapper* wrapper, std::size_t b) {
+  if (b == 40) wrapper->addExtEventAutomation(5, 4, 0.3);
+  if (b == 200) wrapper->param("plugin.modMain.modKadrinModule.freq")->setSingleElement(880.0, nullptr, nullptr);
+  if (b == 300) wrapper->addExtEventAutomation(0, 0, 1.0);
+  if (b == 340) wrapper->addExtEventAutomation(9, 0, 0.0);
+  if (b == 500) {
+    wrapper->updateSampleRate(48000.0);
+    wrapper->updateChannelConfig();
+  }
+}
+
+/// 64- and 32-bit samples, in place and apart, more outputs than inputs.
+const HostLayout HostLayouts[] = {{2, 2, true, false}, {2, 2, true, true},  {2, 2, false, false},
+                                  {2, 2, false, true}, {1, 3, true, false}, {2, 4, false, true}};
+
+testing::Message describe(const HostLayout& layout) {
+  return testing::Message() << layout.inputs << " in, " << layout.outputs << " out, "
+                            << (layout.is64 ? "64" : "32") << "-bit, " << (layout.inPlace ? "in place" : "apart");
+}
+
+TEST_F(WrapperKadrin, PassedStretchesLeaveWhatTheGraphRunLeavesForEveryHostLayout) {
+  startKadrin();
+  const std::vector<int> lengths = changingLengths();
+  for (const HostLayout& layout : HostLayouts) {
+    SCOPED_TRACE(describe(layout));
+    expectSameAsGraphRun(layout, lengths, hostScript);
+  }
+}
+
+TEST_F(WrapperKadrin, EventBlocksOnTheHostSamplesLeaveWhatTheGraphRunLeavesForEverySignalAndHostLayout) {
+  startKadrin();
+  const std::vector<int> lengths = changingLengths();
+  struct Case {
+    double signal, variation;
   };
-  const HostLayout layouts[] = {{2, 2, true, false}, {2, 2, true, true},  {2, 2, false, false},
-                                {2, 2, false, true}, {1, 3, true, false}, {2, 4, false, true}};
-  for (const HostLayout& layout : layouts) {
-    SCOPED_TRACE(testing::Message() << layout.inputs << " in, " << layout.outputs << " out, "
-                                    << (layout.is64 ? "64" : "32") << "-bit, " << (layout.inPlace ? "in place" : "apart"));
-    expectSameAsGraphRun(layout, lengths, script);
+  const Case cases[] = {{CModKadrinModule::Beep, 0.0},
+                        {CModKadrinModule::Noise, 0.0},
+                        {CModKadrinModule::Mute, 0.0},
+                        {CModKadrinModule::Noise, 0.5}};
+  // Beyond the host layouts of the passed stretches, more channels than a sub-block takes
+  // straight on the host's samples: those run through the graph.
+  std::vector<HostLayout> layouts(std::begin(HostLayouts), std::end(HostLayouts));
+  layouts.push_back({CTestWrapper::MaxDirectChannels + 1, CTestWrapper::MaxDirectChannels + 1, true, false});
+  for (const Case& c : cases) {
+    signal = c.signal;
+    variation = c.variation;
+    for (const HostLayout& layout : layouts) {
+      SCOPED_TRACE(describe(layout) << ", signal " << c.signal << ", variation " << c.variation);
+      const Render direct = expectSameAsGraphRun(layout, lengths, hostScript);
+      // Most of the events' sub-blocks: those the host's changes leave alone.
+      if (layout.inputs <= CTestWrapper::MaxDirectChannels) {
+        EXPECT_GT(direct.direct, 100);
+      } else {
+        EXPECT_EQ(direct.direct, 0);
+      }
+    }
   }
 }
 

@@ -151,6 +151,7 @@ class CTestWrapper : public CAudioWrapper {
   using CAudioWrapper::graphPass;
   using CAudioWrapper::isGraphPassAllowed;
   using CAudioWrapper::passedSubBlocks;
+  using CAudioWrapper::directSubBlocks;
   using CAudioWrapper::hostInputPortData;
   using CAudioWrapper::inputChannelCount;
   using CAudioWrapper::oversamplingLevel;

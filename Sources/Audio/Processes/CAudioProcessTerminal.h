@@ -1,5 +1,7 @@
 #pragma once
 // The terminal process of one module type.
+#include <cstring>
+
 #include "Audio/CAudioProcessTerminalBase.h"
 
 namespace qen {
@@ -31,6 +33,30 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
     Module& module = askedModule();
     module.blockLength = length;
     module.skipForwardedBlock();
+  }
+
+  /// Runs the one module in service on the given samples (see the base).
+  void processDirect(const double* const* in, double* const* out, int length) noexcept override {  // audio thread
+    Module& module = askedModule();
+    module.blockLength = length;
+    for (int k = 0; k < module.inputCount; ++k) {
+      // The records are the port's own; only their samples come from outside the pool here.
+      CAudioBlock* record = const_cast<CAudioBlock*>(*module.inputs[k]);
+      record->data = const_cast<double*>(in[record->channelId]);
+    }
+    module.process();
+    for (int k = 0; k < module.outputCount; ++k) {
+      CAudioBlock& output = module.outputs[k];
+      double* target = out[output.channelId];
+      if (!output.data) {
+        std::memset(target, 0, std::size_t(length) * sizeof(double));
+        continue;
+      }
+      std::memcpy(target, output.data, std::size_t(length) * sizeof(double));
+      CDSPBlockManager::release(output.data);
+      output.data = nullptr;
+    }
+    for (int k = 0; k < module.inputCount; ++k) const_cast<CAudioBlock*>(*module.inputs[k])->data = nullptr;
   }
 
   /// One block of the graph. Allocates only pooled blocks.

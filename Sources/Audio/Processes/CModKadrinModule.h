@@ -31,8 +31,13 @@ class CModKadrinModule : public CAudioModule {
   static constexpr double Fallbacks[ParamCount] = {0.0, 20.0, 0.5, 440.0, 0.5, 0.05};
   /// Length of each fade.
   static constexpr double FadeSeconds = 0.03;
-  /// Its idle blocks are skipped by the terminal (skipForwardedBlock).
-  CModKadrinModule() noexcept { isAskedPerBlock = true; }
+
+  /// Its idle blocks are skipped by the terminal (skipForwardedBlock); its other blocks only
+  /// read the input samples into fresh output blocks.
+  CModKadrinModule() noexcept {
+    isAskedPerBlock = true;
+    isReadingInputsOnly = true;
+  }
   ~CModKadrinModule() override = default;
 
   /// Takes the definition's "use-clear", enters the fade-out state (the update that follows
