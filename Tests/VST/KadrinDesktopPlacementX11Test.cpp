@@ -92,8 +92,12 @@ TEST_P(KadrinPlacementOnX11, EveryOwnWindowOpensInsideTheWorkAreaBesideTheEditor
       EXPECT_TRUE(isInside(frame, area)) << at;
     } else {
       // Larger than the work area: at its top (left) edge.
-      if (frame.width > area.width) EXPECT_EQ(frame.x, area.x) << at;
-      if (frame.height > area.height) EXPECT_EQ(frame.y, area.y) << at;
+      if (frame.width > area.width) {
+        EXPECT_EQ(frame.x, area.x) << at;
+      }
+      if (frame.height > area.height) {
+        EXPECT_EQ(frame.y, area.y) << at;
+      }
     }
     if (frame.height <= area.bottom() - editorRect.bottom() && frame.width <= area.width) {
       EXPECT_FALSE(areOverlapping(frame, editorRect)) << "the editor stays visible: " << at;

@@ -131,7 +131,9 @@ TEST_P(KadrinWideLists, APopupListIsAsWideAsItsLongestNameWithinTheScreen) {
     const auto& characters = paragraph->lines[0].characters;
     const bool endsInEllipsis = characters[characters.getItemCount() - 1].image == ellipsis;
     EXPECT_EQ(endsInEllipsis, c.isCut);
-    if (!c.isCut) EXPECT_EQ(characters.getItemCount(), int(c.bank.size())) << "the whole name shows";
+    if (!c.isCut) {
+      EXPECT_EQ(characters.getItemCount(), int(c.bank.size())) << "the whole name shows";
+    }
   }
   EXPECT_EQ(found, 1);
   CRectangle screen;

@@ -44,10 +44,6 @@ bool inside(const CRectangle& inner, const CRectangle& outer, double slack = 0) 
          inner.y + inner.height <= outer.y + outer.height + slack;
 }
 
-bool overlap(const CRectangle& a, const CRectangle& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 std::string describe(const CRectangle& r) {
   return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
 }
@@ -173,8 +169,9 @@ TEST_P(KadrinLooksScale, TheTitleBarsTextsFitTheirButtonsAndTheButtonsTheBar) {
     bool hasHint = false;
     for (const CViewBasePlacement* v = button; v && !hasHint; v = v->getParentView()) hasHint = !v->getHint().isEmpty();
     EXPECT_TRUE(hasHint) << name << " has a hint";
-    if (auto* caption = dynamic_cast<CCaption*>(button->findObject(CString(".caption"))))
+    if (auto* caption = dynamic_cast<CCaption*>(button->findObject(CString(".caption")))) {
       EXPECT_LE(textWidthOf(caption), button->getLastTotalArea().width - 2) << name;
+    }
   });
   // The A/B button's letters: each within its half.
   for (const char* letter : {".title-bar.button-ab.labels.a", ".title-bar.button-ab.labels.b"}) {
