@@ -143,10 +143,10 @@ bool CMainLoop::waitForPendingWork() {
 }
 
 QEN_IDLE_TICK_PATH void CMainLoop::runPostedWork() {
-  // Only what was posted before the pump started, so work that posts again cannot keep the
-  // pump from returning.
   // Posted under the lock and the flag set with it: a post this misses woke the driver.
   if (!isWorkPosted.load(std::memory_order_acquire)) return;
+  // Only what was posted before the pump started, so work that posts again cannot keep the
+  // pump from returning.
   std::vector<Work> nestedBatch;
   const bool nested = runningWorkInUse;
   std::vector<Work>& batch = nested ? nestedBatch : runningWork;
