@@ -5,6 +5,7 @@
 #include "Core/CLifeToken.h"
 #include "Core/CObject.h"
 #include "Core/CObjectEventBridge.h"
+#include "Core/CTickWork.h"
 #include "Core/InitOrder.h"
 
 namespace qen {
@@ -61,6 +62,7 @@ void CNotifyServer::registerListener(CObject* listener, const CEventHandler& han
   }
   CSyncKeeper keeper(data->mutex);
   subscriptionGeneration.fetch_add(1, std::memory_order_acq_rel);
+  CTickWork::raise();
   CListenerData& record = data->senders[sender].listeners[cptr<CObject*>(listener)];
   record.handler = handler;
   record.handlerName = handlerName;
@@ -100,6 +102,7 @@ void CNotifyServer::unregisterListener(CObject* listener, const CString& sender,
   }
 
   subscriptionGeneration.fetch_add(1, std::memory_order_acq_rel);
+  CTickWork::raise();
   endSubscription(listenerEntry.value());
   listeners.erase(cptr<CObject*>(listener));
   // A delivery in progress reads the record's key as the sender's name: it erases the record.

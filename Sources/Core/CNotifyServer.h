@@ -106,7 +106,7 @@ class CNotifyServer : public CCheckedObject {
   /// The number of objects listening to the sender's event. Any thread.
   int countListeners(const CString& sender, const CString& event);
   /// A number that moves on with every subscription made or ended: an answer of hasListeners
-  /// holds while it stays the same. Never 0. Any thread.
+  /// holds while it stays the same. Never 0. Any thread. Every move raises CTickWork too.
   std::uint64_t getSubscriptionGeneration() const noexcept {
     return subscriptionGeneration.load(std::memory_order_acquire);
   }

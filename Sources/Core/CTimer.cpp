@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Core/CFPUState.h"
+#include "Platform/IdleTickPath.h"
 
 namespace qen {
 
@@ -83,10 +84,11 @@ void CTimer::deinitTimer() {
   loop = nullptr;
 }
 
-void CTimer::TimerProc(CMainLoop::TimerId, void* userData) {
-  const CFPUState guard;
+QEN_IDLE_TICK_PATH void CTimer::TimerProc(CMainLoop::TimerId, void* userData) {
   auto* self = static_cast<CTimer*>(userData);
-  if (self->tickFilter && self->tickFilter(self->tickFilterContext)) return;
+  // A passed tick only counts and copies; the guard is for the work of a sent one.
+  if (self->tickFilter && self->tickFilter(self->tickFilterContext, self->loop->now())) return;
+  const CFPUState guard;
   self->doTick();
 }
 

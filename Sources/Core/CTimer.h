@@ -46,9 +46,10 @@ class CTimer : public CObject {
   /// Sends "tick"; an error of the send is written to the log and dropped.
   void doTick();
 
-  /// Asked on the main thread before each tick: true when the listeners have nothing to do, and
-  /// the tick is then not sent (the filter has done whatever a passed tick still needs).
-  using TickFilter = bool (*)(void* context);
+  /// Asked on the main thread before each tick, with the time on the timer's loop: true when the
+  /// listeners have nothing to do, and the tick is then not sent (the filter has done whatever a
+  /// passed tick still needs).
+  using TickFilter = bool (*)(void* context, double now);
   /// Sets the filter (null: every tick is sent); context is handed to it.
   void setTickFilter(TickFilter filter, void* context) noexcept {
     tickFilter = filter;
@@ -61,18 +62,20 @@ class CTimer : public CObject {
   bool isInstalled() const noexcept { return installed; }
 
  private:
-  /// The main loop's callback, on the main thread: opens the floating-point guard and ticks.
+  /// The main loop's callback, on the main thread: asks the filter, then opens the
+  /// floating-point guard and ticks.
   static void TimerProc(CMainLoop::TimerId timer, void* userData);
   /// Takes a new interval unless it equals the current one within the double epsilon.
   CErrorCode changeInterval(double newInterval);
 
+  // What each tick reads first, together.
+  TickFilter tickFilter = nullptr;
+  void* tickFilterContext = nullptr;
   CMainLoop* loop = nullptr;  // the loop the installed timer runs on
   CMainLoop::TimerId timer = 0;
   double interval = 0.0;
   bool installed = false;
   CSendRoute tickRoute;  // to the listeners of "tick"
-  TickFilter tickFilter = nullptr;
-  void* tickFilterContext = nullptr;
 };
 
 }  // namespace qen

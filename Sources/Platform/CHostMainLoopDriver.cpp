@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Platform/CMainLoop.h"
+#include "Platform/IdleTickPath.h"
 
 namespace qen {
 
@@ -29,7 +30,7 @@ Steinberg::tresult queryOne(Interface* self, const Steinberg::TUID iid, void** o
 }  // namespace
 
 CHostMainLoopDriver::CHostMainLoopDriver(Steinberg::Linux::IRunLoop* runLoop)
-    : runLoop(runLoop), wantedDeadline(NoDeadline), wantedPeriod(NoDeadline) {
+    : wantedPeriod(NoDeadline), tickingPeriod(NoDeadline), wantedDeadline(NoDeadline), runLoop(runLoop) {
   if (runLoop) runLoop->addRef();
   eventDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -51,7 +52,7 @@ void CHostMainLoopDriver::attach(CMainLoop* newLoop) noexcept {
   [[maybe_unused]] const int status = applyDeadline();
 }
 
-double CHostMainLoopDriver::now() const noexcept {
+QEN_IDLE_TICK_PATH double CHostMainLoopDriver::now() const noexcept {
   timespec time{};
   clock_gettime(CLOCK_MONOTONIC, &time);
   return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
@@ -74,41 +75,56 @@ void CHostMainLoopDriver::writeWake() noexcept {
   [[maybe_unused]] const ssize_t written = write(eventDescriptor, &one, sizeof one);
 }
 
-int CHostMainLoopDriver::scheduleAt(double time) noexcept {
-  wantedDeadline = time;
+QEN_IDLE_TICK_PATH int CHostMainLoopDriver::scheduleAt(double time) noexcept {
+  // The loop tells the period first: while it ticks, the deadline does not matter.
+  if (std::isinf(wantedPeriod.load(std::memory_order_relaxed))) wantedDeadline = time;
   if (!loop) return 0;
   if (std::this_thread::get_id() != loopThread) {
+    isDeadlineStale.store(true, std::memory_order_release);
     wake();
     return 0;
   }
   return applyDeadline();
 }
 
-double CHostMainLoopDriver::getTimerSlack() const noexcept {
+QEN_IDLE_TICK_PATH double CHostMainLoopDriver::getTimerSlack() const noexcept {
   const double period = wantedPeriod;
   return std::isinf(period) ? 0.0 : period / 2;
 }
 
-int CHostMainLoopDriver::applyDeadline() noexcept {
+QEN_IDLE_TICK_PATH int CHostMainLoopDriver::applyDeadline() noexcept {
+  const int status = registerWantedTimer();
+  // A refused timer is asked for again at the next pump (a wake-up, as there is no timer).
+  if (status != 0) isDeadlineStale.store(true, std::memory_order_release);
+  return status;
+}
+
+QEN_IDLE_TICK_PATH int CHostMainLoopDriver::registerWantedTimer() noexcept {
   const double period = wantedPeriod;
   if (!std::isinf(period)) {
+    if (period == tickingPeriod) return 0;  // registered already
     // Whole milliseconds, never shorter than the period (1/40 s must stay 25 ms).
     const double rounded = std::ceil(period * 1000.0 - 1e-6);
     const auto interval = Steinberg::Linux::TimerInterval(rounded < 1 ? 1 : rounded);
-    if (isTimerRegistered && isTicking && interval == registeredInterval) return 0;
+    if (isTimerRegistered && !std::isinf(tickingPeriod) && interval == registeredInterval) {
+      tickingPeriod = period;
+      return 0;
+    }
     if (isTimerRegistered) runLoop->unregisterTimer(&timerHandler);
     isTimerRegistered = false;
+    tickingPeriod = NoDeadline;
     if (runLoop->registerTimer(&timerHandler, interval) != Steinberg::kResultOk) return 1;
     isTimerRegistered = true;
-    isTicking = true;
+    tickingPeriod = period;
     registeredInterval = interval;
     return 0;
   }
   const double deadline = wantedDeadline;
+  const bool isTicking = !std::isinf(tickingPeriod);
   if (isTimerRegistered && !isTicking && deadline == registeredDeadline) return 0;
   if (isTimerRegistered) runLoop->unregisterTimer(&timerHandler);
   isTimerRegistered = false;
-  isTicking = false;
+  tickingPeriod = NoDeadline;
   if (std::isinf(deadline)) return 0;
   const double delay = std::ceil((deadline - now()) * 1000.0);
   const auto milliseconds = Steinberg::Linux::TimerInterval(delay < 1 ? 1 : delay);
@@ -118,13 +134,15 @@ int CHostMainLoopDriver::applyDeadline() noexcept {
   return 0;
 }
 
-void CHostMainLoopDriver::pumpLoop() noexcept {
+QEN_IDLE_TICK_PATH void CHostMainLoopDriver::pumpLoop() noexcept {
   if (!loop) return;
   const bool outer = isPumping;
   isPumping = true;
   if (!outer) isWakeDeferred = false;
   // A deadline that another thread set is registered here; a refused timer waits for the next wake.
-  [[maybe_unused]] const int status = applyDeadline();
+  // Taken back before the wish is read: a wish made meanwhile sets it again.
+  if (isDeadlineStale.load(std::memory_order_relaxed) && isDeadlineStale.exchange(false, std::memory_order_acq_rel))
+    (void)applyDeadline();
   loop->pump();
   // Work the pump posted (a timer's event on its way through the event bridge) runs in one more
   // pump now rather than after another round of the host's loop, so a tick costs the host one
@@ -135,7 +153,7 @@ void CHostMainLoopDriver::pumpLoop() noexcept {
   // Wake-ups of work that has run are taken back; work left (posted by the second pump, or by
   // another thread after the counter was read) gets a wake-up of its own.
   bool mayHaveWork = isWakeDeferred;
-  if (isWakeWritten.exchange(false, std::memory_order_acq_rel)) {
+  if (isWakeWritten.load(std::memory_order_relaxed) && isWakeWritten.exchange(false, std::memory_order_acq_rel)) {
     drainWake();
     mayHaveWork = true;
   }
@@ -156,7 +174,7 @@ void CHostMainLoopDriver::unregisterAll() noexcept {
   if (loop)
     for (auto& entry : descriptorHandlers) runLoop->unregisterEventHandler(entry.second.get());
   isTimerRegistered = false;
-  isTicking = false;
+  tickingPeriod = NoDeadline;
   isEventHandlerRegistered = false;
 }
 
@@ -188,7 +206,7 @@ Steinberg::tresult PLUGIN_API CHostMainLoopDriver::CEventHandler::queryInterface
   return queryOne<Steinberg::Linux::IEventHandler>(this, iid, object);
 }
 
-void PLUGIN_API CHostMainLoopDriver::CTimerHandler::onTimer() { owner.pumpLoop(); }
+QEN_IDLE_TICK_PATH void PLUGIN_API CHostMainLoopDriver::CTimerHandler::onTimer() { owner.pumpLoop(); }
 
 Steinberg::tresult PLUGIN_API CHostMainLoopDriver::CTimerHandler::queryInterface(const Steinberg::TUID iid,
                                                                                  void** object) {

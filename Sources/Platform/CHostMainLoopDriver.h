@@ -16,7 +16,9 @@ namespace qen {
 /// Driver over a host's `Steinberg::Linux::IRunLoop` (held with a reference while the driver
 /// lives). Registers its event handler when a loop attaches and unregisters everything when it
 /// detaches. The run loop and its handlers belong to the thread that attached the loop.
-class CHostMainLoopDriver final : public CMainLoopDriver {
+// Aligned so that what a tick of the run-loop timer reads (the fields first in the object) lies
+// on as few cache lines as it can.
+class alignas(64) CHostMainLoopDriver final : public CMainLoopDriver {
  public:
   explicit CHostMainLoopDriver(Steinberg::Linux::IRunLoop* runLoop);
   /// Unregisters what is still registered, closes the eventfd and releases the run loop.
@@ -74,7 +76,9 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
 
   // Registers the timer for the wanted deadline when it differs from the registered one.
   // Attaching thread only.
+  // Sets isDeadlineStale while the run loop refuses it.
   int applyDeadline() noexcept;
+  int registerWantedTimer() noexcept;
   // Pumps the loop, and once more right away when that posted work.
   void pumpLoop() noexcept;
   // Empties the eventfd's wake-up counter.
@@ -83,27 +87,35 @@ class CHostMainLoopDriver final : public CMainLoopDriver {
   void writeWake() noexcept;
   void unregisterAll() noexcept;
 
-  Steinberg::Linux::IRunLoop* runLoop;
-  CEventHandler eventHandler{*this};
-  // The watched descriptors, each with its own handler, registered while a loop is attached.
-  std::map<int, std::unique_ptr<CEventHandler>> descriptorHandlers;
+  // What a tick of the run-loop timer reads comes first, on the object's first cache line.
   CTimerHandler timerHandler{*this};
-  int eventDescriptor = -1;
   CMainLoop* loop = nullptr;
   std::thread::id loopThread;
-  bool isEventHandlerRegistered = false;
-  bool isTimerRegistered = false;
-  double registeredDeadline = 0;
-  // The run-loop timer is the periodic tick (not a deadline's), of registeredInterval.
-  bool isTicking = false;
-  Steinberg::Linux::TimerInterval registeredInterval = 0;
+  std::atomic<double> wantedPeriod;
+  // The period of the registered periodic tick; infinity while no tick is registered (no timer,
+  // or one for a deadline).
+  double tickingPeriod;
   // Attaching thread only: a run-loop callback is pumping, and work it posted wants a pump.
   bool isPumping = false;
   bool isWakeDeferred = false;
   // Set before each write of the eventfd, so a pump reads it back only when it may hold a count.
   std::atomic<bool> isWakeWritten{false};
+  // Set when the wanted schedule is not registered yet (asked for from another thread, or
+  // refused by the run loop): the next pump registers it.
+  std::atomic<bool> isDeadlineStale{false};
+
+  // Kept only while no tick is wanted: a steady tick needs no deadline.
   std::atomic<double> wantedDeadline;
-  std::atomic<double> wantedPeriod;
+  bool isTimerRegistered = false;
+
+  Steinberg::Linux::IRunLoop* runLoop;
+  CEventHandler eventHandler{*this};
+  // The watched descriptors, each with its own handler, registered while a loop is attached.
+  std::map<int, std::unique_ptr<CEventHandler>> descriptorHandlers;
+  int eventDescriptor = -1;
+  bool isEventHandlerRegistered = false;
+  double registeredDeadline = 0;
+  Steinberg::Linux::TimerInterval registeredInterval = 0;  // of the periodic tick
 };
 
 }  // namespace qen

@@ -2,6 +2,7 @@
 
 #include "Core/InitOrder.h"
 #include "Platform/CManualMainLoopDriver.h"
+#include "Platform/IdleTickPath.h"
 
 #include <poll.h>
 
@@ -38,7 +39,8 @@ class CSmallList {
 
  private:
   static constexpr std::size_t Inline = 8;
-  Item inlineItems[Inline] = {};
+  // Left unset: an idle pump writes only the items it pushes.
+  Item inlineItems[Inline];
   std::vector<Item> more;
   std::size_t count = 0;
 };
@@ -69,9 +71,9 @@ int CMainLoop::installTimer(double firstDelay, double period, TimerProc proc, vo
   if (!proc || !isValidDelay(firstDelay) || !isValidDelay(period)) return ParamErr;
   std::lock_guard<std::mutex> lock(mutex);
   const TimerId id = ++lastTimer;
-  timers.emplace(id, CTimerEntry{driver->now() + firstDelay, period, proc, userData, true});
+  timers.push_back(CTimerEntry{id, driver->now() + firstDelay, period, proc, userData, true});
   if (const int status = scheduleLocked()) {
-    timers.erase(id);
+    timers.pop_back();
     (void)scheduleLocked();  // back to what the driver had before
     return status;
   }
@@ -81,13 +83,15 @@ int CMainLoop::installTimer(double firstDelay, double period, TimerProc proc, vo
 
 int CMainLoop::removeTimer(TimerId timer) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (timers.erase(timer) == 0) return ParamErr;
+  CTimerEntry* entry = findTimerLocked(timer);
+  if (!entry) return ParamErr;
+  timers.erase(timers.begin() + (entry - timers.data()));
   // Only a later deadline can result, which the driver needs no help to keep.
   (void)scheduleLocked();
   return 0;
 }
 
-void CMainLoop::pump() {
+QEN_IDLE_TICK_PATH void CMainLoop::pump() {
   mainThread.store(std::this_thread::get_id(), std::memory_order_release);
   // A nested pump would run later work before the callback that called it has finished.
   if (pumping) return;
@@ -99,15 +103,15 @@ void CMainLoop::pumpNested() {
   runPump();
 }
 
-void CMainLoop::runPump() {
+QEN_IDLE_TICK_PATH void CMainLoop::runPump() {
   const bool outer = pumping;
   pumping = true;
   runPostedWork();
   runDueTimers();
   runReadableDescriptors();
   pumping = outer;
-  std::lock_guard<std::mutex> lock(mutex);
-  (void)scheduleLocked();
+  // The driver knows the schedule already: every change of the timers told it (runDueTimers
+  // its firings, installTimer and removeTimer theirs).
 }
 
 void CMainLoop::runPostedWorkOnMainThread() {
@@ -138,14 +142,14 @@ bool CMainLoop::waitForPendingWork() {
   return true;
 }
 
-void CMainLoop::runPostedWork() {
+QEN_IDLE_TICK_PATH void CMainLoop::runPostedWork() {
+  // Posted under the lock and the flag set with it: a post this misses woke the driver.
+  if (!isWorkPosted.load(std::memory_order_acquire)) return;
   // Only what was posted before the pump started, so work that posts again cannot keep the
   // pump from returning.
   std::vector<Work> nestedBatch;
   const bool nested = runningWorkInUse;
   std::vector<Work>& batch = nested ? nestedBatch : runningWork;
-  // Posted under the lock and the flag set with it: a post this misses woke the driver.
-  if (!isWorkPosted.load(std::memory_order_acquire)) return;
   {
     std::lock_guard<std::mutex> lock(mutex);
     isWorkPosted.store(false, std::memory_order_relaxed);
@@ -160,33 +164,48 @@ void CMainLoop::runPostedWork() {
   runningWorkInUse = nested;
 }
 
-void CMainLoop::runDueTimers() {
+QEN_IDLE_TICK_PATH void CMainLoop::runDueTimers() {
   const double time = driver->now();
   const double latest = time + driver->getTimerSlack();
-  struct CDue {
-    double due;
-    TimerId id;
-    TimerProc proc;
-    void* userData;
-    bool operator<(const CDue& other) const noexcept { return due < other.due || (due == other.due && id < other.id); }
-  };
-  CSmallList<CDue> due;
+  if (dueTimersInUse) return runDueTimersNested(time, latest);
+  dueTimersInUse = true;
+  runDueTimers(time, latest, dueTimers);
+  dueTimers.clear();
+  dueTimersInUse = false;
+}
+
+__attribute__((noinline)) void CMainLoop::runDueTimersNested(double time, double latest) {
+  std::vector<CDue> due;
+  runDueTimers(time, latest, due);
+}
+
+QEN_IDLE_TICK_PATH void CMainLoop::runDueTimers(double time, double latest, std::vector<CDue>& due) {
   {
     // Each due timer's next firing is set here, before any callback runs: a callback that
     // removes a timer takes it out of this pump too (see below), one that is removed needs none.
+    // The same walk finds the schedule the driver is then told.
     std::lock_guard<std::mutex> lock(mutex);
-    for (auto& [id, entry] : timers) {
-      if (!entry.pending || entry.due > latest) continue;
-      due.push(CDue{entry.due, id, entry.proc, entry.userData});
-      if (entry.period > 0.0) {
-        entry.due += entry.period;
-        // Late, or so late that the next firing falls within this pump's slack too (a host's
-        // tick that drifts behind the timer's phase): no burst of firings, the phase follows.
-        if (entry.due <= latest) entry.due = time + entry.period;
-      } else {
-        entry.pending = false;
+    double period = std::numeric_limits<double>::infinity();
+    double deadline = std::numeric_limits<double>::infinity();
+    for (CTimerEntry& entry : timers) {
+      if (!entry.pending) continue;
+      if (entry.due <= latest) {
+        due.push_back(CDue{entry.due, entry.id, entry.proc, entry.userData});
+        if (entry.period > 0.0) {
+          entry.due += entry.period;
+          // Late, or so late that the next firing falls within this pump's slack too (a host's
+          // tick that drifts behind the timer's phase): no burst of firings, the phase follows.
+          if (entry.due <= latest) entry.due = time + entry.period;
+        } else {
+          entry.pending = false;
+          continue;
+        }
       }
+      if (entry.period > 0.0) period = std::min(period, entry.period);
+      deadline = std::min(deadline, entry.due);
     }
+    if (due.empty()) return;
+    (void)scheduleLocked(period, deadline);
   }
   if (due.size() > 1) std::sort(due.begin(), due.end());
 
@@ -195,7 +214,7 @@ void CMainLoop::runDueTimers() {
     if (called) {
       // Looked up again: an earlier callback of this pump may have removed it.
       std::lock_guard<std::mutex> lock(mutex);
-      if (timers.find(candidate.id) == timers.end()) continue;
+      if (!findTimerLocked(candidate.id)) continue;
     }
     called = true;
     candidate.proc(candidate.id, candidate.userData);
@@ -205,38 +224,50 @@ void CMainLoop::runDueTimers() {
 int CMainLoop::scheduleLocked() noexcept {
   double period = std::numeric_limits<double>::infinity();
   double deadline = std::numeric_limits<double>::infinity();
-  for (const auto& [id, entry] : timers) {
+  for (const CTimerEntry& entry : timers) {
     if (!entry.pending) continue;
     if (entry.period > 0.0) period = std::min(period, entry.period);
     deadline = std::min(deadline, entry.due);
   }
+  return scheduleLocked(period, deadline);
+}
+
+QEN_IDLE_TICK_PATH int CMainLoop::scheduleLocked(double period, double deadline) noexcept {
   driver->setTickPeriod(period);
   return driver->scheduleAt(deadline);
 }
 
 double CMainLoop::nextDeadlineLocked() const noexcept {
   double deadline = std::numeric_limits<double>::infinity();
-  for (const auto& [id, entry] : timers) {
+  for (const CTimerEntry& entry : timers) {
     if (entry.pending) deadline = std::min(deadline, entry.due);
   }
   return deadline;
+}
+
+CMainLoop::CTimerEntry* CMainLoop::findTimerLocked(TimerId timer) noexcept {
+  auto found = std::lower_bound(timers.begin(), timers.end(), timer,
+                                [](const CTimerEntry& entry, TimerId id) { return entry.id < id; });
+  return found != timers.end() && found->id == timer ? &*found : nullptr;
 }
 
 bool CMainLoop::isMainThread() const noexcept {
   return mainThread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
-double CMainLoop::now() const noexcept { return driver->now(); }
+QEN_IDLE_TICK_PATH double CMainLoop::now() const noexcept { return driver->now(); }
 
 CMainLoopDriver& CMainLoop::getDriver() const noexcept { return *driver; }
 
 void CMainLoop::watchDescriptor(int fd, Work onReadable, BufferedInput hasBufferedInput) {
   descriptors[fd] = CDescriptorWatch{std::move(onReadable), std::move(hasBufferedInput)};
+  hasDescriptors = true;
   driver->watchDescriptor(fd);
 }
 
 void CMainLoop::unwatchDescriptor(int fd) {
   if (descriptors.erase(fd) != 0) driver->unwatchDescriptor(fd);
+  hasDescriptors = !descriptors.empty();
 }
 
 namespace {
@@ -245,8 +276,8 @@ bool hasInput(const pollfd& entry) noexcept { return entry.revents & (POLLIN | P
 
 }  // namespace
 
-void CMainLoop::runReadableDescriptors() {
-  if (descriptors.empty()) return;
+QEN_IDLE_TICK_PATH void CMainLoop::runReadableDescriptors() {
+  if (!hasDescriptors) return;
   CSmallList<pollfd> entries;
   for (const auto& entry : descriptors) entries.push(pollfd{entry.first, POLLIN, 0});
   if (poll(entries.begin(), entries.size(), 0) < 0) return;
@@ -261,7 +292,7 @@ void CMainLoop::runReadableDescriptors() {
 }
 
 bool CMainLoop::hasDescriptorInput() const {
-  if (descriptors.empty()) return false;
+  if (!hasDescriptors) return false;
   CSmallList<pollfd> entries;
   for (const auto& entry : descriptors) {
     if (entry.second.hasBufferedInput && entry.second.hasBufferedInput()) return true;
@@ -280,7 +311,7 @@ std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopD
     std::lock_guard<std::mutex> lock(mutex);
     // The drivers' clocks differ: every timer keeps the time it still has to wait.
     const double shift = next->now() - driver->now();
-    for (auto& entry : timers) entry.second.due += shift;
+    for (CTimerEntry& entry : timers) entry.due += shift;
     previous = std::move(driver);
     driver = std::move(next);
   }

@@ -18,7 +18,9 @@ namespace qen {
 /// A main event loop over a driver that decides when it is pumped. Posted work and timers
 /// run only inside `pump`, on the thread that pumps (the main thread), never inside the call
 /// that posted or installed them. Work posted while pumping runs in the next pump.
-class CMainLoop {
+// Aligned so that what an idle pump reads (the fields first in the object) shares as few cache
+// lines as it can: after a host's loop sleeps, each line is a miss.
+class alignas(64) CMainLoop {
  public:
   /// Work posted to the main thread.
   using Work = std::function<void()>;
@@ -120,6 +122,7 @@ class CMainLoop {
 
  private:
   struct CTimerEntry {
+    TimerId id;
     double due;
     double period;
     TimerProc proc;
@@ -130,32 +133,54 @@ class CMainLoop {
   // The body of pump and pumpNested.
   void runPump();
   void runPostedWork();
+  struct CDue {
+    double due;
+    TimerId id;
+    TimerProc proc;
+    void* userData;
+    bool operator<(const CDue& other) const noexcept { return due < other.due || (due == other.due && id < other.id); }
+  };
   void runDueTimers();
+  // Collects the timers due by `latest` into `due` (empty), setting each one's next firing and
+  // telling the driver the schedule, then calls them earliest first.
+  void runDueTimers(double time, double latest, std::vector<CDue>& due);
+  // runDueTimers of a pump nested in a timer's callback, with a list of its own.
+  void runDueTimersNested(double time, double latest);
   void runReadableDescriptors();
   // True when a watched descriptor has input; main thread only.
   bool hasDescriptorInput() const;
   double nextDeadlineLocked() const noexcept;
   // Tells the driver the shortest timer period and the next deadline; the driver's status.
   int scheduleLocked() noexcept;
+  int scheduleLocked(double period, double deadline) noexcept;
+  // The timer of that handle, or null.
+  CTimerEntry* findTimerLocked(TimerId timer) noexcept;
 
+  // What every pump reads comes first, on the object's first lines.
   std::unique_ptr<CMainLoopDriver> driver;
   std::atomic<std::thread::id> mainThread;
-  bool pumping = false;  // main thread only
+  bool pumping = false;           // main thread only
+  bool runningWorkInUse = false;  // main thread only
+  bool dueTimersInUse = false;    // main thread only
+  bool hasDescriptors = false;    // main thread only: `descriptors` is not empty
+  // Set with every post, cleared when a pump takes the posts: a pump without posts takes no lock.
+  std::atomic<bool> isWorkPosted{false};
+  mutable std::mutex mutex;  // guards `timers`, `work` and `lastTimer`
+  // In ascending order of their handles, which are given out in ascending order.
+  std::vector<CTimerEntry> timers;
+  // The timers a pump calls; it keeps its memory, so the pumps of an idle loop take none.
+  std::vector<CDue> dueTimers;  // main thread only
+
   // The posts a pump is running, swapped with `work` so that both keep their memory and a
   // loop that is posted to at a steady rate takes none; a nested pump runs its own batch.
   std::vector<Work> runningWork;  // main thread only
-  bool runningWorkInUse = false;  // main thread only
   struct CDescriptorWatch {
     Work onReadable;
     BufferedInput hasBufferedInput;
   };
   std::map<int, CDescriptorWatch> descriptors;  // main thread only
 
-  // Set with every post, cleared when a pump takes the posts: a pump without posts takes no lock.
-  std::atomic<bool> isWorkPosted{false};
-  mutable std::mutex mutex;  // guards everything below
   std::vector<Work> work;
-  std::map<TimerId, CTimerEntry> timers;
   TimerId lastTimer = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Core/CConsole.h"
-#include "UI/CTickWork.h"
+#include "Core/CTickWork.h"
 
 namespace qen {
 

@@ -14,8 +14,8 @@ class CIdleTickListener {
   /// tick. Whatever turns the answer to true must raise CTickWork or change a subscription.
   virtual bool hasTickWork() = 0;
   /// What a tick without work still does (a frame counted, the shared clock advanced), for a
-  /// tick that the group let pass.
-  virtual void passTick() {}
+  /// tick that the group let pass at `now` on the main loop's clock.
+  virtual void passTick(double now) {}
 
  protected:
   ~CIdleTickListener() = default;

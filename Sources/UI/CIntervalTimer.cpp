@@ -3,6 +3,7 @@
 #include "Core/CNotifyServer.h"
 #include "Platform/CMainLoop.h"
 #include "UI/CUpdateTimer.h"
+#include "Platform/IdleTickPath.h"
 
 namespace qen {
 
@@ -61,9 +62,8 @@ bool CIntervalTimer::hasTickWork() {
   return !server || tickListeners.find(*server, getFullName(), Tick);
 }
 
-void CIntervalTimer::passTick() {
+QEN_IDLE_TICK_PATH void CIntervalTimer::passTick(double now) {
   // As a tick that finds no listener: the interval starts again once it is over.
-  const double now = CMainLoop::getMain().now();
   if (intervalSeconds < now - lastTickTime) lastTickTime = now;
 }
 

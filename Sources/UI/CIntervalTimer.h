@@ -34,7 +34,7 @@ class CIntervalTimer : public CObject, public CIdleTickListener {
   /// The update timer's idle check: a tick has work while anybody listens to "tick".
   bool hasTickWork() override;
   /// Keeps the clock of the last tick as onUpdateTimer does, sending nothing.
-  void passTick() override;
+  void passTick(double now) override;
 
   double getInterval() const noexcept { return intervalSeconds; }
   /// Seconds of the main loop's clock at the last tick (at initChilds before the first).

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "UI/CSector.h"
-#include "UI/CTickWork.h"
+#include "Core/CTickWork.h"
 #include "UI/CViewBasePlacement.h"
 
 namespace qen {

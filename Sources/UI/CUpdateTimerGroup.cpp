@@ -1,10 +1,11 @@
 #include "UI/CUpdateTimerGroup.h"
 
 #include "Core/CNotifyServer.h"
+#include "Core/CTickWork.h"
 #include "UI/CIdleTickListener.h"
-#include "UI/CTickWork.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CWindowSharedData.h"
+#include "Platform/IdleTickPath.h"
 
 namespace qen {
 
@@ -31,13 +32,13 @@ CErrorCode CUpdateTimerGroup::init() {
     return QEN_ERR(std::move(err), getFullName(), "");
   systemTimer.bind(this, ".system-timer", CString(), nullptr, CString());
   systemTimer.listen("tick", "system-timer-tick");
-  timer->setTickFilter([](void* group) { return static_cast<CUpdateTimerGroup*>(group)->mayPassTick(); }, this);
+  timer->setTickFilter(&CUpdateTimerGroup::MayPassTick, this);
   return {};
 }
 
 void CUpdateTimerGroup::releaseListeners() {
   if (CTimer* timer = systemTimer.get()) timer->setTickFilter(nullptr, nullptr);
-  isIdle = isIdleKnown = false;
+  forgetIdleState();
   systemTimer.reset();
   CObject::releaseListeners();
 }
@@ -57,7 +58,7 @@ CErrorCode CUpdateTimerGroup::onSystemTimerTick() {
   for (int i = 0; i < timers.getItemCount(); ++i) members.add(timers[i]);
   // Work made while the tick runs moves the word on past this, and the next tick is full too.
   const std::uint64_t work = CTickWork::read();
-  ++tickDepth;
+  ++idle.tickDepth;
   CErrorCode first;
   for (int i = 0; i < members.getItemCount(); ++i) {
     if (timers.find(members[i]) < 0) continue;
@@ -68,39 +69,43 @@ CErrorCode CUpdateTimerGroup::onSystemTimerTick() {
     else
       err->echoLines();
   }
-  --tickDepth;
-  if (tickDepth == 0) findWhetherIdle(work);
+  --idle.tickDepth;
+  if (idle.tickDepth == 0) findWhetherIdle(work);
   if (first) return QEN_ERR(std::move(first), getFullName(), "");
   return {};
 }
 
-bool CUpdateTimerGroup::mayPassTick() {
-  if (!isIdle || tickDepth > 0) return false;
-  const CNotifyServer* server = getNotifyServer();
-  if (!server || server->getSubscriptionGeneration() != idleGeneration) {
-    isIdle = isIdleKnown = false;
+QEN_IDLE_TICK_PATH bool CUpdateTimerGroup::MayPassTick(void* group, double now) {
+  return static_cast<CUpdateTimerGroup*>(group)->mayPassTick(now);
+}
+
+QEN_IDLE_TICK_PATH bool CUpdateTimerGroup::mayPassTick(double now) {
+  if (!idle.isIdle || idle.tickDepth > 0) return false;
+  if (CTickWork::read() != idle.work) {
+    idle.isIdle = false;
     return false;
   }
-  if (CTickWork::read() != idleWork) {
-    isIdle = false;
-    return false;
-  }
-  for (int i = 0; i < idleListeners.getItemCount(); ++i) idleListeners[i]->passTick();
-  ++passedTicks;
+  const int count = idle.listenerCount;
+  CIdleTickListener* const* listeners = count <= CIdleState::InlineListeners ? idle.listeners : &idleListeners[0];
+  for (int i = 0; i < count; ++i) listeners[i]->passTick(now);
+  ++idle.passedTicks;
   return true;
 }
 
 void CUpdateTimerGroup::findWhetherIdle(std::uint64_t workAtStart) {
-  isIdle = false;
-  if (!isIdleKnown) learnIdleListeners();
+  idle.isIdle = false;
+  const CNotifyServer* server = getNotifyServer();
+  if (!server) return;
+  if (!isIdleKnown || server->getSubscriptionGeneration() != idleGeneration) learnIdleListeners();
   if (!isIdleKnown) return;
   for (int i = 0; i < idleListeners.getItemCount(); ++i)
     if (idleListeners[i]->hasTickWork()) return;
-  idleWork = workAtStart;
-  isIdle = true;
+  idle.work = workAtStart;
+  idle.isIdle = true;
 }
 
 void CUpdateTimerGroup::learnIdleListeners() {
+  isIdleKnown = false;
   CNotifyServer* server = getNotifyServer();
   if (!server) return;
   // Read before the counts: a subscription made meanwhile moves it on, and the next tick is full.
@@ -112,6 +117,9 @@ void CUpdateTimerGroup::learnIdleListeners() {
     if (server->countListeners(timers[i]->getFullName(), Tick) != named.getItemCount()) return;
     for (int k = 0; k < named.getItemCount(); ++k) idleListeners.add(named[k]);
   }
+  const int count = idleListeners.getItemCount();
+  idle.listenerCount = count;
+  for (int i = 0; i < count && i < CIdleState::InlineListeners; ++i) idle.listeners[i] = idleListeners[i];
   idleGeneration = generation;
   isIdleKnown = true;
 }
@@ -121,7 +129,7 @@ CErrorCode CUpdateTimerGroup::addUpdateTimer(CUpdateTimer* timer) {
   while (index < timers.getItemCount() && timers[index]->getOrder() < timer->getOrder()) ++index;
   const int count = timers.getItemCount();
   timers.insert(index) = timer;
-  isIdle = isIdleKnown = false;
+  forgetIdleState();
   if (timers.getItemCount() == count)
     return QEN_ERR({}, getFullName(), "@qenstr_CUpdateTimerGroup_addUpdateTimer_OutOfMemory Out of memory while adding an update timer.");
   return {};
@@ -129,7 +137,7 @@ CErrorCode CUpdateTimerGroup::addUpdateTimer(CUpdateTimer* timer) {
 
 void CUpdateTimerGroup::removeUpdateTimer(CUpdateTimer* timer) {
   timers.remove(timer);
-  isIdle = isIdleKnown = false;
+  forgetIdleState();
 }
 
 }  // namespace qen

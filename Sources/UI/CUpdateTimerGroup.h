@@ -47,35 +47,46 @@ class CUpdateTimerGroup : public CObject {
   const CArray<CUpdateTimer*, 32>& getTimers() const noexcept { return timers; }
   int getTimerCount() const noexcept { return timers.getItemCount(); }
   /// True while onSystemTimerTick runs.
-  bool getIsTicking() const noexcept { return tickDepth > 0; }
+  bool getIsTicking() const noexcept { return idle.tickDepth > 0; }
 
   /// The system timer's filter: true, after letting each listener pass the tick, when at the
   /// end of the last full tick the named idle listeners were all the members' listeners and
-  /// none had work, and since that tick began no subscription of the tree changed and the
-  /// word of frame work (CTickWork) was not raised.
-  bool mayPassTick();
+  /// none had work, and since that tick began the word of frame work (CTickWork, which every
+  /// change of a subscription raises too) has not moved. now: the main loop's clock.
+  bool mayPassTick(double now);
   /// The listeners are looked at again after the next full tick (a member or a member's idle
   /// listener came or went).
-  void forgetIdleState() noexcept { isIdle = isIdleKnown = false; }
+  void forgetIdleState() noexcept { idle.isIdle = isIdleKnown = false; }
   /// Ticks let pass so far.
-  std::int64_t getPassedTicks() const noexcept { return passedTicks; }
+  std::int64_t getPassedTicks() const noexcept { return idle.passedTicks; }
 
  private:
+  // mayPassTick as the system timer's filter.
+  static bool MayPassTick(void* group, double now);
   // After a full tick that began when the word of frame work read workAtStart: whether the
   // next ticks may pass (learning the listeners first when needed).
   void findWhetherIdle(std::uint64_t workAtStart);
   // Finds whether every listener of every member is a named idle listener, and keeps them.
   void learnIdleListeners();
 
-  // What mayPassTick reads, together. isIdleKnown: idleListeners are all the members' listeners
-  // under the subscription generation idleGeneration; isIdle: none of them had work at the end
-  // of the last full tick, which began when the word of frame work read idleWork.
+  // What mayPassTick reads, together (one or two cache lines, as an idle tick comes to find
+  // nothing of it in the caches): isIdle, none of the idle listeners had work at the end of the
+  // last full tick, which began when the word of frame work read `work`; the listeners
+  // themselves when they are few, else they are read from idleListeners.
+  struct CIdleState {
+    static constexpr int InlineListeners = 4;
+    bool isIdle = false;
+    int tickDepth = 0;
+    int listenerCount = 0;
+    std::uint64_t work = 0;
+    std::int64_t passedTicks = 0;
+    CIdleTickListener* listeners[InlineListeners] = {};
+  };
+  CIdleState idle;
+  // idleListeners are all the members' listeners under the subscription generation
+  // idleGeneration.
   bool isIdleKnown = false;
-  bool isIdle = false;
-  int tickDepth = 0;
   std::uint64_t idleGeneration = 0;
-  std::uint64_t idleWork = 0;
-  std::int64_t passedTicks = 0;
   CArray<CIdleTickListener*, 8 * int(sizeof(void*))> idleListeners;
   CTarget<CTimer*> systemTimer;
   CArray<CUpdateTimer*, 32> timers;

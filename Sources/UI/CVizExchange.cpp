@@ -8,7 +8,7 @@
 #include "Audio/CAudioVizData.h"
 #include "Core/CAttribute.h"
 #include "Core/CNotifyServer.h"
-#include "UI/CTickWork.h"
+#include "Core/CTickWork.h"
 #include "UI/CUpdateTimer.h"
 
 namespace qen {

@@ -320,6 +320,7 @@ CErrorCode CWindowRenderer::createPopupPositionTimer() {
 
 CErrorCode CWindowRenderer::destroyWindow(bool unlistenTimers) {
   if (renderTimer) renderTimer->removeIdleTickListener(this);
+  frameClock = nullptr;
   if (!isWindowCreated) return {};
   // Looked up without a log line: the shared data may be gone on the release path.
   if (CWindowSharedData* shared = CWindowSharedData::findFrom(*this)) {
@@ -364,6 +365,7 @@ void CWindowRenderer::releasePlatformWindow() {
 void CWindowRenderer::releaseListeners() {
   if (renderTimer) renderTimer->removeIdleTickListener(this);
   renderTimer = nullptr;
+  frameClock = nullptr;
   CObject::releaseListeners();
 }
 

@@ -131,7 +131,7 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   /// raise CTickWork; a listener of "render" is a subscription.
   bool hasTickWork() override;
   /// A frame without drawing: counts the frame and advances the shared clock as render does.
-  void passTick() override;
+  void passTick(double now) override;
   virtual CErrorCode onResetAutoClick();
   virtual CErrorCode onUpdateWindowBounds(CEventParams& params);
   virtual CErrorCode onUpdateWindowOrigin();
@@ -375,6 +375,11 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   // screen; false without window or screen.
   static bool getViewAndDesktopRect(const CView& view, CRectangle& desktop, CRectangle& viewRect);
 
+  // First, right after the idle tick listener base that a passed tick reaches it through: what
+  // a passed tick advances. frameClock is the shared data the last frame advanced, for the
+  // ticks that pass after it: they pass only while its update timer group, a child of it, lives.
+  int frameCounter = 0;
+  CWindowSharedData* frameClock = nullptr;
   CSizeListener sizeListener = nullptr;
   void* sizeListenerContext = nullptr;
   // Set by every mouse move the window handles.
@@ -405,7 +410,6 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   bool isWindowClosed = false;
   bool isWindowPositionStored = false;
   bool isWindowPositionStoredGlobally = false;
-  int frameCounter = 0;
   CSendRoute renderRoute;  // to the listeners of "render"
   CListenerPresence renderListeners;  // of "render"
   cptr<CUpdateTimer*> renderTimer;

@@ -7,6 +7,7 @@
 
 #include "Core/CNotifyServer.h"
 #include "Core/CSystem.h"
+#include "Platform/CMainLoop.h"
 #include "Other/CColor.h"
 #include "Platform/CViewSurface.h"
 #include "UI/CExpressionSystem.h"
@@ -18,6 +19,7 @@
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/EventParams.h"
+#include "Platform/IdleTickPath.h"
 
 namespace qen {
 
@@ -88,11 +90,8 @@ CErrorCode CWindowRenderer::render() {
 }
 
 void CWindowRenderer::advanceFrameClock() {
-  if (CWindowSharedData* shared = getSharedData()) {
-    shared->updateTime();
-    CHIDInfo& input = shared->getHIDInfo();
-    input.lastEventPos = input.mousePos;
-  }
+  frameClock = getSharedData();
+  if (frameClock) frameClock->advanceFrame(CMainLoop::getMain().now());
 }
 
 bool CWindowRenderer::hasTickWork() {
@@ -106,9 +105,9 @@ bool CWindowRenderer::hasTickWork() {
   return system && system->hasPendingLists();
 }
 
-void CWindowRenderer::passTick() {
+QEN_IDLE_TICK_PATH void CWindowRenderer::passTick(double now) {
   ++frameCounter;
-  advanceFrameClock();
+  if (frameClock) frameClock->advanceFrame(now);
 }
 
 CErrorCode CWindowRenderer::renderFindDirtySectors() {

@@ -447,15 +447,7 @@ CUpdateTimerGroup* CWindowSharedData::getUpdateTimerGroup(int intervalMs) const 
 
 // --- frame clock and event pump ---------------------------------------------------------------------------
 
-double CWindowSharedData::updateTime() {
-  const double now = CMainLoop::getMain().now();
-  if (!isClockStarted) {
-    clockStart = now;
-    isClockStarted = true;
-  }
-  frameTime = now - clockStart;
-  return frameTime;
-}
+double CWindowSharedData::updateTime() { return updateTime(CMainLoop::getMain().now()); }
 
 bool CWindowSharedData::processApplicationEvents(bool wait, int count) {
   {

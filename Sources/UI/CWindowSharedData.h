@@ -175,6 +175,12 @@ class CWindowSharedData : public CObject {
   /// Advances the frame clock: 0 at the first call, then the seconds since it on the main
   /// loop's clock. Returns the frame time.
   double updateTime();
+  /// What every frame does first, drawn or not: advances the frame clock to `now` (seconds of
+  /// the main loop's clock) and takes the pointer's position as the last event's.
+  void advanceFrame(double now) {
+    updateTime(now);
+    hidInfo.lastEventPos = hidInfo.mousePos;
+  }
   /// Seconds of the frame clock at the last updateTime; 0 before the first.
   double getFrameTime() const noexcept { return frameTime; }
 
@@ -206,8 +212,23 @@ class CWindowSharedData : public CObject {
   // True when some registered window of this interface resolves and is open.
   bool hasOpenWindow() const;
 
-  CString clickedView;
+  // updateTime with the main loop's clock read.
+  double updateTime(double now) {
+    if (!isClockStarted) {
+      clockStart = now;
+      isClockStarted = true;
+    }
+    frameTime = now - clockStart;
+    return frameTime;
+  }
+
+  // What a frame advances, together (one or two cache lines) for the ticks that pass.
+  double frameTime = 0;
+  double clockStart = 0;
+  bool isClockStarted = false;
   CHIDInfo hidInfo;
+
+  CString clickedView;
   CString focusedView;
   CString focusedWindow;
   CMap<int, cptr<CUpdateTimerGroup*>> timerGroups;
@@ -218,14 +239,11 @@ class CWindowSharedData : public CObject {
   bool isHoverBusy = false;
   bool isHoverPending = false;
   bool isFocusBusy = false;
-  bool isClockStarted = false;
   CString mainAppWindow;
   CString popupOwner;
   CString popupWindow;
   CString pendingHoverView;
   CString realFocusedWindow;
-  double frameTime = 0;
-  double clockStart = 0;
   int popupCounter = 0;
   CStructArray<CString, 32> registeredWindows;
   /// Windows held by file choosers, once per chooser.

@@ -108,6 +108,30 @@ TEST(HostMainLoopDriver, TheEarliestTimerDeadlineBecomesTheRunLoopsTimer) {
   EXPECT_FALSE(runLoop.timer) << "no timer left";
 }
 
+/// A timer installed or removed on another thread reaches the run loop in the pump that its
+/// wake-up brings; a deadline told while the loop ticks steadily is kept for when the tick ends.
+TEST(HostMainLoopDriver, TimersChangedOnAnotherThreadAreRegisteredByTheNextPump) {
+  CFakeRunLoop runLoop;
+  CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
+  int fired = 0;
+  auto count = [](CMainLoop::TimerId, void* data) { ++*static_cast<int*>(data); };
+  CMainLoop::TimerId tick = 0, once = 0;
+  std::thread([&] { EXPECT_EQ(loop.installTimer(0.025, 0.025, count, &fired, &tick), 0); }).join();
+  EXPECT_FALSE(runLoop.timer) << "the run loop belongs to the attaching thread";
+  EXPECT_TRUE(runLoop.runEvents());
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_EQ(runLoop.interval, 25u) << "the steady tick";
+  ASSERT_EQ(loop.installTimer(100.0, 0, count, &fired, &once), 0);
+  EXPECT_EQ(runLoop.interval, 25u) << "still the steady tick";
+  std::thread([&] { EXPECT_EQ(loop.removeTimer(tick), 0); }).join();
+  EXPECT_EQ(runLoop.interval, 25u);
+  EXPECT_TRUE(runLoop.runEvents());
+  ASSERT_TRUE(runLoop.timer);
+  EXPECT_GT(runLoop.interval, 99000u) << "the deadline of the timer that is left";
+  EXPECT_LE(runLoop.interval, 100000u);
+  EXPECT_EQ(fired, 0);
+}
+
 TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) {
   CFakeRunLoop runLoop;
   CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));

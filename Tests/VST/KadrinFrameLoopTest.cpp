@@ -178,6 +178,46 @@ TEST_F(KadrinFrameLoop, AChangeMadeWhileTheTicksPassIsDrawnByTheNextTick) {
   EXPECT_TRUE(faultLines().empty());
 }
 
+/// A tick let pass advances what an empty frame did: the frame is counted, the shared clock moves
+/// on to the tick's time, and the pointer's position (moved without an event, as a query of the
+/// pointer finds it) becomes the last event's, which drags measure against.
+TEST_F(KadrinFrameLoop, ATickLetPassCountsItsFrameAndMovesTheClockAndThePointerOn) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  CWindowRenderer* window = editor->getMainWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(idleUntilTicksPass(window));
+  CWindowSharedData* shared = window->getSharedData();
+  CHIDInfo& input = shared->getHIDInfo();
+  double previousStart = 0, previousEnd = 0, previousTime = 0;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CPoint pointer(200.0 + 7 * i, 100.0 + 3 * i);
+    input.mousePos = pointer;
+    const int frames = window->getFrameCounter();
+    const std::int64_t passed = renderGroup(window)->getPassedTicks();
+    const double due = runLoop.timers.front().due;
+    while (CTestRunLoop::now() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double start = CMainLoop::getMain().now();
+    runLoop.pump(0);
+    const double end = CMainLoop::getMain().now();
+    ASSERT_EQ(renderGroup(window)->getPassedTicks(), passed + 1) << "the tick was let pass";
+    EXPECT_EQ(window->getFrameCounter(), frames + 1);
+    EXPECT_EQ(input.lastEventPos.x, pointer.x);
+    EXPECT_EQ(input.lastEventPos.y, pointer.y);
+    const double time = shared->getFrameTime();
+    if (i > 0) {
+      // The clock moved on by the time between the two ticks.
+      EXPECT_GE(time - previousTime, start - previousEnd);
+      EXPECT_LE(time - previousTime, end - previousStart);
+    }
+    previousStart = start;
+    previousEnd = end;
+    previousTime = time;
+  }
+  EXPECT_TRUE(faultLines().empty());
+}
+
 /// The fade of a knob's scale runs to its end through ticks that pass only once it is over: the
 /// window looks the same as when every tick draws.
 TEST_F(KadrinFrameLoop, AKnobScaleFadeRunsToItsEndBeforeTheTicksPass) {

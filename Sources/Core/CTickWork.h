@@ -1,9 +1,9 @@
 #pragma once
-// The word that the sources of a window's frame work outside the ticks' own listeners raise when
-// they make some: a sector marked dirty, an object queued for layout, update or redraw, a new
-// visualisation listener. An update timer group lets its ticks pass only while the word has not
-// moved since its last full tick began, so an idle tick looks at this one word instead of at
-// each source.
+// The word that moves whenever a window's frame may have work beyond the ticks' own listeners: a
+// sector marked dirty, an object queued for layout, update or redraw, a new visualisation
+// listener, and any subscription made or withdrawn in a notify server. An update timer group
+// lets its ticks pass only while the word has not moved since its last full tick began, so an
+// idle tick looks at this one word instead of at each source.
 #include <atomic>
 #include <cstdint>
 
