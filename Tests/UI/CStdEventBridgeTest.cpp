@@ -178,7 +178,9 @@ TEST_F(StdEventBridge, PostForAnObjectReleasedBeforeThePumpIsDropped) {
       else
         listener->runEventBridged("x", "on-plain", params);
     }
-    if (asCall) EXPECT_FALSE(sender->sendEvent("tick", true));
+    if (asCall) {
+      EXPECT_FALSE(sender->sendEvent("tick", true));
+    }
     gone->release();
     CProbe* again = probe(ui, (prefix + "gone").c_str());
     CConsoleCapture capture;
