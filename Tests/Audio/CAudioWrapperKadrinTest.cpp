@@ -347,10 +347,15 @@ TEST_F(WrapperKadrin, SteadyBlocksAllocateNothingIdleOrDuringAnEvent) {
   run(long(3 * Rate), events, idle);
   ASSERT_GT(events, 0);
   events = idle = 0;
+  const std::int64_t passedBefore = wrapper->passedSubBlocks, directBefore = wrapper->directSubBlocks;
   CAllocationCounter counter;
   run(long(3 * Rate), events, idle);
   EXPECT_GT(events, 2 * 2 * 1323 / 512);
   EXPECT_GT(idle, 0);
+  // Counted on both ways past the graph too: idle blocks copied, event blocks on the host's
+  // samples.
+  EXPECT_GT(wrapper->passedSubBlocks, passedBefore);
+  EXPECT_GT(wrapper->directSubBlocks, directBefore);
   EXPECT_EQ(counter.poolRequests(), 0);
   if (CAllocationCounter::systemHeapCounted()) {
     EXPECT_EQ(counter.systemHeapRequests(), 0);

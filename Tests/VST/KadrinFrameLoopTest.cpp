@@ -171,9 +171,14 @@ TEST_F(KadrinFrameLoop, AChangeMadeWhileTheTicksPassIsDrawnByTheNextTick) {
   // A frame let pass still counts, and the shared clock still moves on.
   ASSERT_TRUE(idleUntilTicksPass(window));
   const int frames = window->getFrameCounter();
+  const std::int64_t passed = renderGroup(window)->getPassedTicks();
   const double time = window->getSharedData()->getFrameTime();
   for (int i = 0; i < 3; ++i) oneTick();
-  EXPECT_EQ(window->getFrameCounter(), frames + 3);
+  // Counted against the ticks let pass: a pump that comes more than half a period late moves
+  // the timer's phase, and the host's next pump may then find it not due yet.
+  const std::int64_t letPass = renderGroup(window)->getPassedTicks() - passed;
+  EXPECT_GT(letPass, 0);
+  EXPECT_EQ(window->getFrameCounter(), frames + int(letPass));
   EXPECT_GT(window->getSharedData()->getFrameTime(), time);
   EXPECT_TRUE(faultLines().empty());
 }
