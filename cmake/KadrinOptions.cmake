@@ -23,6 +23,11 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Debug information is written compressed into the objects and the linked files: a build folder
+# then takes little more than half the disk (the bundle a third), and debuggers read it as before.
+add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+
 # Hidden visibility for every target, the static libraries and the SDK library included: a module
 # built from them exports only the entry points it marks, never binds to another module's copy of
 # the same classes, and unloads completely with dlclose.
