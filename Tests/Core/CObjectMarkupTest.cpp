@@ -8,6 +8,7 @@
 #include "Core/CObjectTemplateData.h"
 #include "Core/CResourceReader.h"
 #include "Core/MarkupLimits.h"
+#include "ScriptFolder.h"
 
 namespace qen::test {
 namespace {
@@ -24,8 +25,7 @@ class ObjectMarkup : public ObjectFixture {
   }
   /// Writes the bytes to a file of the test's own and returns its path.
   std::string file(const Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + "markup-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
+    const std::string path = scratch.path("markup.bin");
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
@@ -34,6 +34,7 @@ class ObjectMarkup : public ObjectFixture {
   CObject* child(CObject* o, const char* name) { return o->findObject(CString(".") + name); }
 
   std::vector<std::unique_ptr<Bytes>> embedded;
+  const ScriptFolder scratch{"kadrin-markup"};
 };
 
 MarkupNode sample() {

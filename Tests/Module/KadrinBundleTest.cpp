@@ -14,6 +14,7 @@
 
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
+#include "ScriptFolder.h"
 #include "ToolOutput.h"
 #include "VST/KadrinFactoryInfo.h"
 #include "kadrin-host/CHostModule.h"
@@ -142,8 +143,9 @@ TEST(KadrinBundle, GivesTheLoadersRoundingModeBackWhenUnloaded) {
 }
 
 TEST(KadrinBundle, InstallsIntoTheUsersVst3Folder) {
-  std::string home = std::string(KADRIN_TEST_HOME) + "/install-XXXXXX";
-  ASSERT_NE(mkdtemp(home.data()), nullptr);
+  const ScriptFolder scratch("install", KADRIN_TEST_HOME);  // the copies weigh as much as the bundle
+  const std::string& home = scratch.folder;
+  ASSERT_FALSE(home.empty());
   const std::string install = "HOME='" + home + "' '" + KADRIN_CMAKE_COMMAND + "' -DBUNDLE='" + Bundle + "' -P '" +
                               KADRIN_INSTALL_BUNDLE_SCRIPT + "' 2>&1";
   for (int round = 0; round < 2; ++round) {  // the second replaces the first copy

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "ScriptFolder.h"
 #include "ToolOutput.h"
 
 namespace qen::test {
@@ -132,8 +133,9 @@ TEST(KadrinLV2Form, AStateSavedByEitherFormLoadsInTheOther) {
 // The install script puts the LV2 bundle into ~/.lv2 (replacing an older copy), where the
 // host's search finds it and renders through it.
 TEST(KadrinLV2Bundle, InstallsIntoTheUsersLv2Folder) {
-  std::string home = scratch("install-XXXXXX");
-  ASSERT_NE(mkdtemp(home.data()), nullptr);
+  const ScriptFolder installed("install", KADRIN_TEST_HOME);  // the copies weigh as much as the bundle
+  const std::string& home = installed.folder;
+  ASSERT_FALSE(home.empty());
   const std::string install = "HOME='" + home + "' '" + KADRIN_CMAKE_COMMAND + "' -DBUNDLE='" + Lv2Bundle + "' -P '" +
                               KADRIN_INSTALL_BUNDLE_SCRIPT + "'";
   for (int round = 0; round < 2; ++round) {  // the second replaces the first copy

@@ -13,11 +13,11 @@
 
 namespace qen::test {
 
-/// A fresh folder below /tmp named after prefix; gone with the object.
+/// A fresh folder below parent (/tmp unless given) named after prefix; gone with the object.
 class ScriptFolder {
  public:
-  explicit ScriptFolder(const std::string& prefix = "kadrin-script") {
-    std::string name = "/tmp/" + prefix + "-XXXXXX";
+  explicit ScriptFolder(const std::string& prefix = "kadrin-script", const std::string& parent = "/tmp") {
+    std::string name = parent + "/" + prefix + "-XXXXXX";
     folder = mkdtemp(name.data()) ? name : "";
   }
   ~ScriptFolder() {

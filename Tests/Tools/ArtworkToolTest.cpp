@@ -1,7 +1,6 @@
 // The artwork tool: every run writes the same bytes (fonts, brush set and image sets), those the
 // build embeds; a wrong command line or a missing face fails with a message.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptFolder.h"
 #include "artwork/ArtworkTables.h"
 
 namespace {
@@ -29,19 +29,10 @@ Bytes readFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/// A folder of this test's own below the test temporary folder, emptied; the process id keeps
-/// runs of other build folders at the same time apart.
-std::string freshFolder(const std::string& suffix) {
-  const std::string folder = ::testing::TempDir() + "artwork-" + std::to_string(getpid()) + "-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + suffix;
-  std::filesystem::remove_all(folder);
-  return folder;
-}
-
 /// Runs the tool with the arguments (each quoted); returns its exit status and what it wrote
-/// to standard error.
-int runTool(const std::vector<std::string>& arguments, std::string& errors) {
-  const std::string errorFile = freshFolder("stderr.txt");
+/// to standard error, kept in a file of scratch.
+int runTool(const qen::test::ScriptFolder& scratch, const std::vector<std::string>& arguments, std::string& errors) {
+  const std::string errorFile = scratch.path("stderr.txt");
   std::string command = KADRIN_ARTWORK_TOOL;
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   const int status = std::system((command + " 2>'" + errorFile + "'").c_str());
@@ -51,10 +42,11 @@ int runTool(const std::vector<std::string>& arguments, std::string& errors) {
 }
 
 TEST(ArtworkTool, EveryRunWritesTheBytesTheBuildEmbeds) {
-  const std::string first = freshFolder("a"), second = freshFolder("b");
+  const qen::test::ScriptFolder scratch("kadrin-artwork");
+  const std::string first = scratch.path("a"), second = scratch.path("b");
   std::string errors;
-  ASSERT_EQ(runTool({KADRIN_DEJAVU_FONTS, first}, errors), 0) << errors;
-  ASSERT_EQ(runTool({KADRIN_DEJAVU_FONTS, second}, errors), 0) << errors;
+  ASSERT_EQ(runTool(scratch, {KADRIN_DEJAVU_FONTS, first}, errors), 0) << errors;
+  ASSERT_EQ(runTool(scratch, {KADRIN_DEJAVU_FONTS, second}, errors), 0) << errors;
   EXPECT_EQ(errors, "");
   for (const std::string& output : outputs()) {
     const Bytes made = readFile(first + "/" + output);
@@ -65,13 +57,14 @@ TEST(ArtworkTool, EveryRunWritesTheBytesTheBuildEmbeds) {
 }
 
 TEST(ArtworkTool, AWrongCommandLineOrAMissingFaceFails) {
+  const qen::test::ScriptFolder scratch("kadrin-artwork");
   std::string errors;
-  EXPECT_NE(runTool({}, errors), 0);
+  EXPECT_NE(runTool(scratch, {}, errors), 0);
   EXPECT_NE(errors.find("usage: kadrin-artwork"), std::string::npos) << errors;
-  EXPECT_NE(runTool({KADRIN_DEJAVU_FONTS, freshFolder("out"), "--preview"}, errors), 0);
+  EXPECT_NE(runTool(scratch, {KADRIN_DEJAVU_FONTS, scratch.path("out"), "--preview"}, errors), 0);
 
-  const std::string out = freshFolder("nofaces");
-  EXPECT_NE(runTool({freshFolder("faces"), out}, errors), 0);
+  const std::string out = scratch.path("nofaces");
+  EXPECT_NE(runTool(scratch, {scratch.path("faces"), out}, errors), 0);
   EXPECT_NE(errors.find("DejaVuSans.ttf"), std::string::npos) << errors;
   EXPECT_FALSE(std::filesystem::exists(out + "/Fonts/base.fnt"));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ScriptFolder.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -25,16 +27,17 @@ Bytes readBytes(const std::string& path) {
   return Bytes(text.begin(), text.end());
 }
 
-/// A folder of the running test's own (ctest runs the tests in parallel processes).
-std::string testFolder() {
-  return ::testing::TempDir() + "colorschemes-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+/// A folder of this process's own (ctest runs the tests in parallel processes), gone at its end.
+const std::string& testFolder() {
+  static const qen::test::ScriptFolder scratch("kadrin-colorschemes");
+  return scratch.folder;
 }
 
 /// Runs the tool on the table and interface texts; returns its exit status and what it wrote to
 /// standard error. The outputs go to testFolder() + "/out".
 int run(const std::string& table, const std::string& xml, std::string& errors) {
   const std::string folder = testFolder();
-  std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+  std::system(("rm -rf '" + folder + "/out'").c_str());
   std::ofstream(folder + "/table.txt", std::ios::binary) << table;
   std::ofstream(folder + "/ui.xml", std::ios::binary) << xml;
   const std::string command = std::string(KADRIN_COLORSCHEMES_TOOL) + " '" + folder + "/table.txt' '" + folder +

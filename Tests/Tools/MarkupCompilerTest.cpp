@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "ScriptFolder.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The input file of the running test: ctest runs the tests of this file in parallel processes,
-// so each test has its own files.
+// The input file of the running test, in a folder of the process's own (ctest runs the tests of
+// this file in parallel processes) that goes with the process.
 std::string inputPath() {
-  return ::testing::TempDir() + "markup-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
+  static const qen::test::ScriptFolder scratch("kadrin-markup");
+  return scratch.path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".xml";
 }
 
 // Runs the compiler on the given XML; returns its exit status and the bytes it wrote, and
