@@ -400,7 +400,9 @@ TEST(KadrinHostedInstance, StatesWhoseKeysNameNoParameterLeaveNothingBehind) {
       if (load == 0) first = residentBytes();
     }
     // Under AddressSanitizer freed memory waits in its quarantine: the size tells nothing there.
-    if (ResidentSizeTellsGrowth) EXPECT_LT(residentBytes() - first, 3 << 20) << "grown after the first state";
+    if (ResidentSizeTellsGrowth) {
+      EXPECT_LT(residentBytes() - first, 3 << 20) << "grown after the first state";
+    }
     EXPECT_NEAR(kadrin.controller->getParamNormalized(3), freq, 1e-9);
     EXPECT_EQ(stateOf(kadrin.component), saved) << "the unknown keys are not saved back";
   }

@@ -154,7 +154,9 @@ TEST(BrushSet, AWidthTooNarrowToStrokeIsRefusedByTheResourceReaderAndZeroIsKept)
     CErrorCode err = loaded.loadSet(CString("Gfx/Brushes/narrow.bs"));
     EXPECT_EQ(!err, c.loads) << c.nominal << lines(err);
     EXPECT_EQ(loaded.getBrushCount(), c.loads ? 1 : 0) << c.nominal;
-    if (err) EXPECT_NE(lines(err).find("Damaged brush: nominal width"), std::string::npos) << lines(err);
+    if (err) {
+      EXPECT_NE(lines(err).find("Damaged brush: nominal width"), std::string::npos) << lines(err);
+    }
   }
 }
 
