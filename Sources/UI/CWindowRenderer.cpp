@@ -730,9 +730,10 @@ bool CWindowRenderer::getViewAndDesktopRect(const CView& view, CRectangle& deskt
 }
 
 CErrorCode CWindowRenderer::placeInWorkArea() {
-  if (isEmbedded || isMainWindow || isPopupWindow || isPositionRestored || !rootView) return {};
+  if (isEmbedded || isMainWindow || isPopupWindow || !rootView) return {};
   double width = 0, height = 0;
   getWindowSize(width, height);
+  if (isPositionRestored) return keepRestoredPositionInWorkArea(width, height);
   CRectangle area;
   std::vector<CRectangle> keep;
   CPoint corner(originX, originY);
@@ -768,6 +769,22 @@ CErrorCode CWindowRenderer::placeInWorkArea() {
         !(keep.size() > 1 && CWindowPlacement::findBeside({editor}, area, width, height, corner)))
       corner = CWindowPlacement::coverLeast(editor, area, corner, width, height);
   }
+  originX = corner.x;
+  originY = corner.y;
+  if (auto err = publishOrigin()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CWindowRenderer::keepRestoredPositionInWorkArea(double width, double height) {
+  // A position stored on a larger screen, at another scale or under a window manager's frame
+  // may lie partly off this screen: the window stays as near to it as the work area of the
+  // screen it falls on allows, and one taller or wider than that area opens at its top or left
+  // edge, so that its title and close button are in reach.
+  CDesktopScreen screen;
+  if (!CDesktop::getScreenOf(CDesktopRect{originX, originY, width, height}, screen)) return {};
+  const CPoint corner =
+      CWindowPlacement::fitInto(toRectangle(screen.visibleFrame), CPoint(originX, originY), width, height);
+  if (corner.x == originX && corner.y == originY) return {};
   originX = corner.x;
   originY = corner.y;
   if (auto err = publishOrigin()) return QEN_ERR(std::move(err), getFullName(), "");

@@ -366,11 +366,13 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   CPoint getParentOrigin() const;
   // Sets "x" and "y" from the origin, without handlers.
   CErrorCode publishOrigin();
-  // Moves the origin of a window of its own that opens without a stored position inside the
-  // work area of the screen of what it must leave visible: a dialog beside the editor (and
-  // beside the window that opened it), an on-screen keyboard beside the dialog of its field,
-  // else off its field.
+  // Moves the origin of a window of its own that opens inside the work area of a screen: a
+  // restored position as little as it can; else into the work area of the screen of what it
+  // must leave visible: a dialog beside the editor (and beside the window that opened it), an
+  // on-screen keyboard beside the dialog of its field, else off its field.
   CErrorCode placeInWorkArea();
+  // Moves a restored position into the work area of the screen it falls on, as little as it can.
+  CErrorCode keepRestoredPositionInWorkArea(double width, double height);
   // The screen rectangle of a view in its window, and the visible area of that window's
   // screen; false without window or screen.
   static bool getViewAndDesktopRect(const CView& view, CRectangle& desktop, CRectangle& viewRect);

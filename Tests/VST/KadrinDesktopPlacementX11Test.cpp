@@ -4,10 +4,12 @@
 // a dialog that moves by a drag on its title text.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "Core/CAppData.h"
 #include "KadrinDesktopSupport.h"
 
 namespace qen::test {
@@ -66,6 +68,20 @@ std::string describe(const CRectangle& r) {
          std::to_string(int(r.height));
 }
 
+/// A frame that fits lies inside the work area; a larger one at its top (left) edge.
+void expectOpensInside(const CRectangle& frame, const CRectangle& area, const std::string& at) {
+  if (frame.width <= area.width && frame.height <= area.height) {
+    EXPECT_TRUE(isInside(frame, area)) << at;
+    return;
+  }
+  if (frame.width > area.width) {
+    EXPECT_EQ(frame.x, area.x) << at;
+  }
+  if (frame.height > area.height) {
+    EXPECT_EQ(frame.y, area.y) << at;
+  }
+}
+
 TEST_P(KadrinPlacementOnX11, EveryOwnWindowOpensInsideTheWorkAreaBesideTheEditorWhereThereIsRoom) {
   const struct {
     bool inSettings;
@@ -88,17 +104,7 @@ TEST_P(KadrinPlacementOnX11, EveryOwnWindowOpensInsideTheWorkAreaBesideTheEditor
     const CRectangle frame = frameOf(window);
     const std::string at = std::string(c.tag) + " at " + describe(frame) + " in " + describe(area) + ", editor " +
                            describe(editorRect);
-    if (frame.width <= area.width && frame.height <= area.height) {
-      EXPECT_TRUE(isInside(frame, area)) << at;
-    } else {
-      // Larger than the work area: at its top (left) edge.
-      if (frame.width > area.width) {
-        EXPECT_EQ(frame.x, area.x) << at;
-      }
-      if (frame.height > area.height) {
-        EXPECT_EQ(frame.y, area.y) << at;
-      }
-    }
+    expectOpensInside(frame, area, at);
     if (frame.height <= area.bottom() - editorRect.bottom() && frame.width <= area.width) {
       EXPECT_FALSE(areOverlapping(frame, editorRect)) << "the editor stays visible: " << at;
     }
@@ -107,6 +113,33 @@ TEST_P(KadrinPlacementOnX11, EveryOwnWindowOpensInsideTheWorkAreaBesideTheEditor
       settings = root;
       continue;
     }
+    sendDeleteWindow(window->getWindowId());
+    pumpRounds(10);
+  }
+}
+
+// A position stored on a larger screen, beside an editor that now stands elsewhere, or while a
+// window manager framed the window, may lie off this screen: the window opens inside the work
+// area all the same, its title bar in reach.
+TEST_P(KadrinPlacementOnX11, AWindowWhosePositionWasStoredOffThisScreenOpensInsideTheWorkArea) {
+  const CRectangle area = workArea();
+  const char* const storedOffsets[] = {"0 -2000", "-2000 0", "3000 3000", "600 400"};
+  for (size_t i = 0; i < std::size(storedOffsets); ++i) {
+    const char* stored = storedOffsets[i];
+    CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(settings->getWindow()->getIsWindowPositionStored());
+    // Read before the close, which ends the window.
+    CAppData& store = appDataStore(settings->getWindow()->getIsWindowPositionStoredGlobally());
+    sendDeleteWindow(x11Window(settings)->getWindowId());
+    pumpRounds(10);
+    ASSERT_FALSE(store.setString(CString("winpos-plugin-settings"), CString(stored), nullptr));
+    settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+    CX11Window* window = x11Window(settings);
+    ASSERT_TRUE(window) << stored;
+    const CRectangle frame = frameOf(window);
+    expectOpensInside(frame, area, std::string("stored ") + stored + ": at " + describe(frame) + " in " + describe(area));
+    writeDesktop(("-" + screenName() + "-stored-" + std::to_string(i)).c_str());
     sendDeleteWindow(window->getWindowId());
     pumpRounds(10);
   }
