@@ -126,7 +126,7 @@ TEST_P(KadrinPlacementOnX11, AWindowWhosePositionWasStoredOffThisScreenOpensInsi
   const char* const storedOffsets[] = {"0 -2000", "-2000 0", "3000 3000", "600 400"};
   for (size_t i = 0; i < std::size(storedOffsets); ++i) {
     const char* stored = storedOffsets[i];
-    CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+    CView* settings = openSettings();
     ASSERT_TRUE(settings);
     ASSERT_TRUE(settings->getWindow()->getIsWindowPositionStored());
     // Read before the close, which ends the window.
@@ -134,7 +134,7 @@ TEST_P(KadrinPlacementOnX11, AWindowWhosePositionWasStoredOffThisScreenOpensInsi
     sendDeleteWindow(x11Window(settings)->getWindowId());
     pumpRounds(10);
     ASSERT_FALSE(store.setString(CString("winpos-plugin-settings"), CString(stored), nullptr));
-    settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+    settings = openSettings();
     CX11Window* window = x11Window(settings);
     ASSERT_TRUE(window) << stored;
     const CRectangle frame = frameOf(window);
@@ -145,8 +145,38 @@ TEST_P(KadrinPlacementOnX11, AWindowWhosePositionWasStoredOffThisScreenOpensInsi
   }
 }
 
+// A dialog taller than the work area, dragged up until its title left the screen and closed,
+// opens again at the top edge, and moves by a drag as it did the first time.
+TEST_P(KadrinPlacementOnX11, ADialogClosedWithItsTitleOffTheScreenOpensAgainAtTheTopEdgeAndStillMoves) {
+  const CRectangle area = workArea();
+  // Up by a drag on an empty spot of the frame at its left edge near the screen's bottom; the
+  // window's top afterwards.
+  const auto dragUp = [&](CX11Window* window, int by) {
+    int left = 0, top = 0;
+    window->getScreenPosition(left, top);
+    drag(left + 4, int(area.bottom()) - 12, 0, -by);
+    window->getScreenPosition(left, top);
+    return top;
+  };
+  CView* settings = openSettings();
+  CX11Window* window = x11Window(settings);
+  ASSERT_TRUE(window);
+  if (frameOf(window).height <= area.height) GTEST_SKIP() << "the settings fit on this screen";
+  int left = 0, before = 0;
+  window->getScreenPosition(left, before);
+  ASSERT_LT(dragUp(window, 30), before) << "the first drag moves it up";
+  sendDeleteWindow(window->getWindowId());
+  pumpRounds(10);
+  window = x11Window(openSettings());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(frameOf(window).y, area.y) << "opens again at the top edge";
+  int reopenedTop = 0;
+  window->getScreenPosition(left, reopenedTop);
+  EXPECT_LT(dragUp(window, 30), reopenedTop) << "a drag moves it again";
+}
+
 TEST_P(KadrinPlacementOnX11, ADialogTallerThanTheWorkAreaShowsItsCloseButtonAfterADragUpAndCloses) {
-  CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+  CView* settings = openSettings();
   CX11Window* window = x11Window(settings);
   ASSERT_TRUE(window);
   const CRectangle area = workArea();
@@ -190,11 +220,24 @@ TEST_P(KadrinPlacementOnX11, ADragOnTheTitleTextMovesTheDialog) {
   const int dx = left + window->getWidth() + 30 <= screenSize().first ? 30 : -30;
   const int dy = top + window->getHeight() + 20 <= screenSize().second ? 20 : -20;
   drag(x, y, dx, dy);
-  int movedLeft = 0, movedTop = 0;
-  EXPECT_TRUE(waitFor([&] {
-    window->getScreenPosition(movedLeft, movedTop);
-    return movedLeft == left + dx && movedTop == top + dy;
-  })) << "from " << left << "," << top << " to " << movedLeft << "," << movedTop;
+  expectMovesTo(window, left + dx, top + dy, std::to_string(left) + "," + std::to_string(top));
+}
+
+// Pressed near its edge and dragged outwards, a dialog's frame has the pointer outside the
+// window from the first step on; the dialog follows the pointer all the same, as a window
+// follows a drag of its title bar.
+TEST_P(KadrinPlacementOnX11, ADialogFollowsADragThatLeavesItsFrame) {
+  CX11Window* window = x11Window(openSettings());
+  ASSERT_TRUE(window);
+  int left = 0, top = 0;
+  window->getScreenPosition(left, top);
+  // Out over the side with room, by much more than the press lies inside the frame.
+  const bool isLeftward = left >= 50;
+  const int x = isLeftward ? left + 4 : left + window->getWidth() - 5;
+  const int dx = isLeftward ? -50 : 50;
+  ASSERT_TRUE(isLeftward || left + window->getWidth() + 50 <= screenSize().first) << "no room on either side";
+  drag(x, top + 300, dx, 0);
+  expectMovesTo(window, left + dx, top, std::to_string(left) + "," + std::to_string(top));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, KadrinPlacementOnX11,

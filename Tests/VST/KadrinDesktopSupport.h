@@ -199,6 +199,19 @@ class KadrinDesktopFixture : public EditorFixture {
     display->pressButton(1, false);
     pumpRounds(10);
   }
+  /// Opens the settings with the main window's title-bar button; the window once shown.
+  CView* openSettings() { return openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings"); }
+  /// Whether window's top-left corner comes to (x, y) in time; a test failure, saying where it
+  /// went from where, when it does not.
+  bool expectMovesTo(CX11Window* window, int x, int y, const std::string& from) {
+    int left = 0, top = 0;
+    const bool isThere = waitFor([&] {
+      window->getScreenPosition(left, top);
+      return left == x && top == y;
+    });
+    EXPECT_TRUE(isThere) << "from " << from << " to " << left << "," << top << " instead of " << x << "," << y;
+    return isThere;
+  }
   /// Opens the preset manager with the main window's title-bar button; the window once shown.
   CView* openPresetManager() {
     return openFromMainWindow("ui.main-window.title-bar.button-preset-manager", "ui:win-preset-manager");

@@ -104,7 +104,7 @@ TEST_P(KadrinDesktopOnX11, TextTypedAfterAClickIntoTheRenameBoxRenamesTheNewBank
 
 TEST_P(KadrinDesktopOnX11, TheWindowManagersCloseRequestClosesAWindowAsItsCloseButtonDoes) {
   auto* opener = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-settings"));
-  CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+  CView* settings = openSettings();
   ASSERT_TRUE(settings);
   const Window id = x11Window(settings)->getWindowId();
   sendDeleteWindow(id);
@@ -114,11 +114,11 @@ TEST_P(KadrinDesktopOnX11, TheWindowManagersCloseRequestClosesAWindowAsItsCloseB
     EXPECT_TRUE(waitFor([&] { return !isListedByTheWindowManager(id); }));
   }
   // It opens again as before.
-  EXPECT_TRUE(openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings"));
+  EXPECT_TRUE(openSettings());
 }
 
 TEST_P(KadrinDesktopOnX11, ADialogMovesWithItsOwnDragFrame) {
-  CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+  CView* settings = openSettings();
   CX11Window* dialog = x11Window(settings);
   ASSERT_TRUE(dialog);
   int left = 0, top = 0;
@@ -138,11 +138,7 @@ TEST_P(KadrinDesktopOnX11, ADialogMovesWithItsOwnDragFrame) {
     pumpRounds(3);
   }
   display->pressButton(1, false);
-  int movedLeft = 0, movedTop = 0;
-  EXPECT_TRUE(waitFor([&] {
-    dialog->getScreenPosition(movedLeft, movedTop);
-    return movedLeft == left + 10 * dx && movedTop == top + 10 * dy;
-  })) << "from " << left << "," << top << " to " << movedLeft << "," << movedTop;
+  expectMovesTo(dialog, left + 10 * dx, top + 10 * dy, std::to_string(left) + "," + std::to_string(top));
 }
 
 TEST_P(KadrinDesktopOnX11, AFixedSizeEditorKeepsItsWindowsSizeWhateverSizeTheHostGives) {
@@ -272,7 +268,7 @@ TEST_P(KadrinDesktopOnX11, AMovedWindowComesBackWhereItWasWhenTheEditorOpensAgai
   };
   // The global settings' "Remember window positions", switched by a click on its check box.
   const auto setStoring = [&](bool isOn) {
-    CView* settings = openFromMainWindow("ui.main-window.title-bar.button-settings", "ui:win-settings");
+    CView* settings = openSettings();
     ASSERT_TRUE(settings);
     CView* global = openFrom(settings, ".global-settings", "ui:win-global-settings");
     ASSERT_TRUE(global);
