@@ -352,6 +352,8 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   void forgetPopupRecord();
   // Takes the window off the screen without a "close-window" from its content view.
   void releasePlatformWindow();
+  // Whether the view under the mouse lies in this window.
+  bool holdsHoverView(const CWindowSharedData& shared) const;
   // After a close that took the keys with it: the parent window has them when it takes keys.
   void handKeysToParent();
   // Subscribes or unsubscribes the handler event to the "tick" of timer, when there is one.

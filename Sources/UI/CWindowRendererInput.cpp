@@ -291,11 +291,22 @@ bool CWindowRenderer::handleMouseWheel(bool isDown) {
 
 CErrorCode CWindowRenderer::onMouseExit() {
   CWindowSharedData* shared = getSharedData();
-  if (!shared || !isHoverActive || getBoolAttribute("is-blocked") || shared->getInterceptingView()) return {};
+  if (!shared || getBoolAttribute("is-blocked") || shared->getInterceptingView()) return {};
+  // A release that moved the hint elsewhere clears isHoverActive while the hover view may stay
+  // on the view just clicked or dragged (a knob showing its scale): when the pointer leaves,
+  // that hover ends too, as it does after a plain move.
+  if (!isHoverActive && !holdsHoverView(*shared)) return {};
   isHoverActive = false;
   if (auto err = shared->setHoverView(nullptr)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = shared->setHintView(nullptr, this)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+bool CWindowRenderer::holdsHoverView(const CWindowSharedData& shared) const {
+  // The hover chain runs from the view under the mouse up to its window's root view.
+  const auto& chain = shared.getHoverChain();
+  const int count = chain.getItemCount();
+  return rootView && count > 0 && chain[count - 1] == rootView->getFullName();
 }
 
 // --- keys and the keyboard focus --------------------------------------------------------------------------

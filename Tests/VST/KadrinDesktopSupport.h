@@ -145,15 +145,24 @@ class KadrinDesktopFixture : public EditorFixture {
     return found;
   }
 
-  /// Clicks the middle of a view with the server's pointer, letting the editor take each step.
-  void clickView(CView* view) {
-    ASSERT_TRUE(view);
-    CX11Window* window = x11Window(view->getWindow());
-    ASSERT_TRUE(window);
+  /// The middle of a view in screen pixels; false, a test failure, without its window.
+  bool screenCentreOf(CView* view, int& x, int& y) {
+    CX11Window* window = view ? x11Window(view->getWindow()) : nullptr;
+    EXPECT_TRUE(window);
+    if (!window) return false;
     int left = 0, top = 0;
     window->getScreenPosition(left, top);
     const CRectangle area = view->getLastTotalArea();
-    display->movePointer(left + int(area.x + area.width / 2), top + int(area.y + area.height / 2));
+    x = left + int(area.x + area.width / 2);
+    y = top + int(area.y + area.height / 2);
+    return true;
+  }
+  /// Clicks the middle of a view with the server's pointer, letting the editor take each step.
+  void clickView(CView* view) {
+    ASSERT_TRUE(view);
+    int x = 0, y = 0;
+    ASSERT_TRUE(screenCentreOf(view, x, y));
+    display->movePointer(x, y);
     pumpRounds(5);
     display->pressButton(1, true);
     pumpRounds(5);

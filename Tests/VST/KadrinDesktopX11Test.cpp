@@ -399,6 +399,31 @@ TEST_P(KadrinDesktopOnX11, TheDesktopsChooserIsTitledByWhatItDoesAndEndsWithTheP
   EXPECT_TRUE(waitFor([&] { return !exists(chooser); })) << "the chooser went with its window";
 }
 
+// A knob shows its scale while the pointer is over it. After a drag of the knob the pointer
+// rests on it, then leaves the window: the scale goes as it does after a plain move.
+TEST_P(KadrinDesktopOnX11, AKnobsScaleGoesWhenThePointerLeavesTheWindowAfterADragOfTheKnob) {
+  auto* knob = dynamic_cast<CView*>(ui("ui.main-window.knob-freq.knob-base"));
+  ASSERT_TRUE(knob);
+  auto* scale = dynamic_cast<CView*>(knob->findObject(CString(".knob-labels")));
+  ASSERT_TRUE(scale);
+  int x = 0, y = 0;
+  ASSERT_TRUE(screenCentreOf(knob, x, y));
+  // Far from the editor and every other window.
+  const int awayX = CXvfbServer::get().getWidth() - 5, awayY = CXvfbServer::get().getHeight() - 5;
+  const auto isShown = [&] { return scale->isStateSet(CString("show")); };
+  display->movePointer(x, y);
+  ASSERT_TRUE(waitFor(isShown)) << "shown while hovered";
+  display->movePointer(awayX, awayY);
+  ASSERT_TRUE(waitFor([&] { return !isShown(); })) << "gone after a plain move out";
+
+  display->movePointer(x, y);
+  pumpRounds(5);
+  drag(x, y, 0, -30);
+  EXPECT_TRUE(isShown()) << "shown after the drag, the pointer on the knob";
+  display->movePointer(awayX, awayY);
+  EXPECT_TRUE(waitFor([&] { return !isShown(); })) << "gone once the pointer left the window after the drag";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, KadrinDesktopOnX11, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });
 
