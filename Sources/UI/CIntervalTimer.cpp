@@ -2,8 +2,8 @@
 
 #include "Core/CNotifyServer.h"
 #include "Platform/CMainLoop.h"
-#include "UI/CUpdateTimer.h"
 #include "Platform/IdleTickPath.h"
+#include "UI/CUpdateTimer.h"
 
 namespace qen {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "UI/CSector.h"
 #include "Core/CTickWork.h"
+#include "UI/CSector.h"
 #include "UI/CViewBasePlacement.h"
 
 namespace qen {

@@ -2,10 +2,10 @@
 
 #include "Core/CNotifyServer.h"
 #include "Core/CTickWork.h"
+#include "Platform/IdleTickPath.h"
 #include "UI/CIdleTickListener.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CWindowSharedData.h"
-#include "Platform/IdleTickPath.h"
 
 namespace qen {
 

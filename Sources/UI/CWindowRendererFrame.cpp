@@ -7,9 +7,10 @@
 
 #include "Core/CNotifyServer.h"
 #include "Core/CSystem.h"
-#include "Platform/CMainLoop.h"
 #include "Other/CColor.h"
+#include "Platform/CMainLoop.h"
 #include "Platform/CViewSurface.h"
+#include "Platform/IdleTickPath.h"
 #include "UI/CExpressionSystem.h"
 #include "UI/CSector.h"
 #include "UI/CSectorMap.h"
@@ -19,7 +20,6 @@
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 #include "UI/EventParams.h"
-#include "Platform/IdleTickPath.h"
 
 namespace qen {
 

@@ -276,20 +276,16 @@ bool CModKadrinModule::isChannelReady(int c) const noexcept {
 template <bool Fading, class ChannelMix>
 void CModKadrinModule::mixChannels(const ChannelMix* mixes, int mixCount, bool hasOwnFades, CDSPModXFade& fade,
                                    int count) noexcept {  // audio thread
-  const double l = level;
-  if (!hasOwnFades && mixCount == 2) {
-    CMixInLoop<Fading, 2> mix(mixes, mixCount, l, fade);
+  const auto run = [&](auto mix) __attribute__((always_inline)) {
     generate(count, mix);
     fade = mix.fade;
-  } else if (!hasOwnFades && mixCount == 1) {
-    CMixInLoop<Fading, 1> mix(mixes, mixCount, l, fade);
-    generate(count, mix);
-    fade = mix.fade;
-  } else {
-    CMixInLoop<Fading, 0> mix(mixes, mixCount, l, fade);
-    generate(count, mix);
-    fade = mix.fade;
-  }
+  };
+  if (!hasOwnFades && mixCount == 2)
+    run(CMixInLoop<Fading, 2>(mixes, mixCount, level, fade));
+  else if (!hasOwnFades && mixCount == 1)
+    run(CMixInLoop<Fading, 1>(mixes, mixCount, level, fade));
+  else
+    run(CMixInLoop<Fading, 0>(mixes, mixCount, level, fade));
 }
 
 void CModKadrinModule::mixHold(int at, int count) noexcept {  // audio thread
