@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kadrin-host/CHostCLAPPlugin.h"
 #include "kadrin-host/CHostLV2Plugin.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostText.h"
@@ -135,7 +136,7 @@ struct CHostToolInput {
 }  // namespace
 
 CErrorCode CHostTool::declareArguments(CArguments& args) {
-  if (auto err = args.addRequired("bundle", ArgTypeFolderName, "<bundle>: the VST3 bundle folder (X.vst3) or LV2 bundle folder (X.lv2) to load."))
+  if (auto err = args.addRequired("bundle", ArgTypeFolderName, "<bundle>: the VST3 bundle folder (X.vst3), LV2 bundle folder (X.lv2) or CLAP file (X.clap) to load."))
     return QEN_ERR(std::move(err), getFullName(), "");
   for (const COptionDeclaration& declared : Options) {
     if (auto err = args.addOption(declared.name, declared.type, declared.description, declared.start))
@@ -246,7 +247,7 @@ CErrorCode CHostTool::parseArguments(CArguments& args, CHostToolSettings& settin
 }
 
 int CHostTool::run(int argc, const char* const* argv) {
-  CArguments args("Loads a VST3 or LV2 bundle, makes one instance of an audio effect, sets its parameters, lists it, renders a "
+  CArguments args("Loads a VST3 or LV2 bundle or a CLAP file, makes one instance of an audio effect, sets its parameters, lists it, renders a "
                   "wave file through it from a wave file or a generated input with timed automation, and saves its "
                   "state.",
                   "v1.0.0, 2026");
@@ -433,6 +434,7 @@ CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CHostTool_execute_NothingToDo Nothing to do: ask for --list, --output or --save-state.");
   if (CHostLV2Plugin::isBundle(settings.bundle)) return executeLV2(settings);
+  if (CHostCLAPPlugin::isClapFile(settings.bundle)) return executeCLAP(settings);
   CHostModule module;
   if (auto err = module.load(settings.bundle)) return QEN_ERR(std::move(err), getFullName(), "");
   {
@@ -528,6 +530,76 @@ CErrorCode CHostTool::executeLV2(const CHostToolSettings& settings) {
     if (auto err = plugin.render(render, *source, length, points, sink)) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = sink.finish()) return QEN_ERR(std::move(err), getFullName(), "");
     printRendered(sink, render, sampleRate, unsigned(plugin.getLatency()), 0, settings.outputFile);
+  }
+  if (!settings.saveState.isEmpty()) {
+    if (auto err = plugin.saveState(settings.saveState)) return QEN_ERR(std::move(err), getFullName(), "");
+    std::fprintf(out, "Saved the state into %s\n", utf8(settings.saveState).c_str());
+  }
+  return {};
+}
+
+CErrorCode CHostTool::prepareCLAPInstance(const CHostToolSettings& settings, CHostCLAPPlugin& plugin, double sampleRate,
+                                          std::vector<CHostAutomationPoint>& points) {
+  if (!settings.restoreState.isEmpty())
+    if (auto err = plugin.loadState(settings.restoreState)) return QEN_ERR(std::move(err), getFullName(), "");
+  for (const CHostToolValue& value : settings.values) {
+    int control = 0;
+    if (auto err = plugin.findControl(value.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
+    plugin.setValue(control, plugin.plainOf(control, value.normalised));
+  }
+  for (const CHostToolValue& value : settings.texts) {
+    int control = 0;
+    double plain = 0.0;
+    if (auto err = plugin.findControl(value.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = plugin.plainOfText(control, value.text, plain)) return QEN_ERR(std::move(err), getFullName(), "");
+    plugin.setValue(control, plain);
+  }
+  points.clear();
+  for (const CHostToolPoint& named : settings.automation) {
+    int control = 0;
+    if (auto err = plugin.findControl(named.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
+    CHostAutomationPoint point;
+    point.id = ParamID(plugin.getControls()[std::size_t(control)].id);
+    point.value = plugin.plainOf(control, named.normalised);
+    point.position = named.inSeconds ? std::llround(named.time * sampleRate) : static_cast<long long>(named.time);
+    points.push_back(point);
+  }
+  return {};
+}
+
+void CHostTool::printCLAPList(const CHostCLAPPlugin& plugin) {
+  const clap_plugin_descriptor_t* descriptor = plugin.getPlugin()->desc;
+  std::fprintf(out, "CLAP plug-in <%s> \"%s\" %s by %s\n", descriptor->id, descriptor->name, descriptor->version,
+               descriptor->vendor);
+  std::fprintf(out, "Parameters\n");
+  for (const CHostCLAPPlugin::CControl& control : plugin.getControls())
+    std::fprintf(out, "  %u \"%s\" %g to %g, default %g%s%s\n", unsigned(control.id), control.name.c_str(),
+                 control.minimum, control.maximum, control.defaultValue,
+                 (control.flags & CLAP_PARAM_IS_STEPPED) ? ", stepped" : "",
+                 (control.flags & CLAP_PARAM_IS_BYPASS) ? ", bypass" : "");
+}
+
+CErrorCode CHostTool::executeCLAP(const CHostToolSettings& settings) {
+  CHostToolInput input(settings);
+  if (auto err = input.open(settings)) return QEN_ERR(std::move(err), getFullName(), "");
+  CHostAudioSource* source = input.source;
+  const double sampleRate = input.sampleRate;
+  const long long length = input.length;
+  CHostCLAPPlugin plugin;
+  if (auto err = plugin.open(settings.bundle, settings.className)) return QEN_ERR(std::move(err), getFullName(), "");
+  std::vector<CHostAutomationPoint> points;
+  if (auto err = prepareCLAPInstance(settings, plugin, sampleRate, points)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (settings.list) printCLAPList(plugin);
+  if (!settings.outputFile.isEmpty()) {
+    CHostRenderSettings render = settings.render;
+    render.sampleRate = sampleRate;
+    render.outputChannels = source->getChannelCount();
+    CHostWaveSink sink;
+    if (auto err = sink.open(settings.outputFile, render.outputChannels, sampleRate, settings.format))
+      return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = plugin.render(render, *source, length, points, sink)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = sink.finish()) return QEN_ERR(std::move(err), getFullName(), "");
+    printRendered(sink, render, sampleRate, plugin.getLatency(), 0, settings.outputFile);
   }
   if (!settings.saveState.isEmpty()) {
     if (auto err = plugin.saveState(settings.saveState)) return QEN_ERR(std::move(err), getFullName(), "");

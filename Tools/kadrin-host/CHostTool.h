@@ -14,6 +14,7 @@
 
 namespace qen {
 
+class CHostCLAPPlugin;
 class CHostLV2Plugin;
 class CHostModule;
 class CHostedPlugin;
@@ -98,6 +99,11 @@ class CHostTool {
   CErrorCode prepareLV2Instance(const CHostToolSettings& settings, CHostLV2Plugin& plugin, double sampleRate,
                                 std::vector<CHostAutomationPoint>& points);
   void printLV2List(const CHostLV2Plugin& plugin);
+  /// Does what settings ask with the CLAP file settings.bundle.
+  CErrorCode executeCLAP(const CHostToolSettings& settings);
+  CErrorCode prepareCLAPInstance(const CHostToolSettings& settings, CHostCLAPPlugin& plugin, double sampleRate,
+                                 std::vector<CHostAutomationPoint>& points);
+  void printCLAPList(const CHostCLAPPlugin& plugin);
   /// Writes the line that tells what a render made.
   void printRendered(const CHostWaveSink& sink, const CHostRenderSettings& render, double sampleRate,
                      unsigned latency, long long tail, const CString& file);
