@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "Core/CReplaceFileWriter.h"
+#include "kadrin-host/CHostFloatBlocks.h"
 
 namespace qen {
 
@@ -250,7 +251,7 @@ double CHostCLAPPlugin::plainOf(int control, double normalised) const {
   return (c.flags & CLAP_PARAM_IS_STEPPED) ? std::round(value) : value;
 }
 
-CErrorCode CHostCLAPPlugin::plainOfText(int control, const CString& text, double& value) const {
+CErrorCode CHostCLAPPlugin::plainOfText(int control, const CString& name, const CString& text, double& value) const {
   const CControl& c = controls[std::size_t(control)];
   const std::string given = lowered(utf8Of(text.trim()));
   if ((c.flags & CLAP_PARAM_IS_BYPASS) && (given == "on" || given == "off")) {
@@ -260,7 +261,7 @@ CErrorCode CHostCLAPPlugin::plainOfText(int control, const CString& text, double
   const auto* params = extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
   if (!params || !params->text_to_value(plugin, c.id, utf8Of(text).c_str(), &value))
     return QEN_ERR({}, getFullName(), "@qenstr_CHostCLAPPlugin_plainOfText_Unreadable The text '%1' of '%2' is no value.",
-                   text, CString(c.name.c_str()));
+                   text, name);
   return {};
 }
 
@@ -330,16 +331,10 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
                                    const std::vector<CHostAutomationPoint>& points, CHostAudioSink& sink) {
   if (settings.sampleSize != Steinberg::Vst::kSample32)
     return QEN_ERR({}, getFullName(), "@qenstr_CHostCLAPPlugin_render_SampleSize The CLAP host renders 32-bit samples only.");
-  const int channels = source.getChannelCount();
   const int block = settings.blockSize;
-  std::vector<double> sourceSamples(std::size_t(channels) * block);
-  std::vector<double*> sourceChannels;
-  for (int c = 0; c < channels; ++c) sourceChannels.push_back(sourceSamples.data() + std::size_t(c) * block);
-  std::vector<std::vector<float>> ins(2, std::vector<float>(std::size_t(block)));
-  std::vector<std::vector<float>> outs(2, std::vector<float>(std::size_t(block)));
-  std::vector<double> sinkSamples(std::size_t(channels) * block);
-  std::vector<const double*> sinkChannels;
-  for (int c = 0; c < channels; ++c) sinkChannels.push_back(sinkSamples.data() + std::size_t(c) * block);
+  CHostFloatBlocks buffers(source.getChannelCount(), block, 2, 2);
+  std::vector<std::vector<float>>& ins = buffers.inputs();
+  std::vector<std::vector<float>>& outs = buffers.outputs();
   std::vector<CHostAutomationPoint> timeline = points;
   std::stable_sort(timeline.begin(), timeline.end(),
                    [](const CHostAutomationPoint& a, const CHostAutomationPoint& b) { return a.position < b.position; });
@@ -358,12 +353,8 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
   events.events.reserve(256);
   for (long long start = 0; start < length && !err; start += block) {
     const int count = int(std::min<long long>(block, length - start));
-    err = source.read(sourceChannels.data(), count);
+    err = buffers.read(source, count);
     if (err) break;
-    for (std::size_t port = 0; port < ins.size(); ++port) {
-      const double* from = sourceChannels[std::min<std::size_t>(port, std::size_t(channels) - 1)];
-      std::transform(from, from + count, ins[port].begin(), [](double x) { return float(x); });
-    }
     events.events.clear();
     for (const auto& [id, value] : pending) events.add(0, id, value);
     pending.clear();
@@ -381,11 +372,7 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
     process.out_events = &outputEvents;
     if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
       err = QEN_ERR({}, getFullName(), "@qenstr_CHostCLAPPlugin_render_Process The plug-in failed to process a block.");
-    for (int c = 0; c < channels && !err; ++c) {
-      const std::vector<float>& from = outs[std::min<std::size_t>(std::size_t(c), outs.size() - 1)];
-      std::copy(from.begin(), from.begin() + count, sinkSamples.begin() + std::ptrdiff_t(c) * block);
-    }
-    if (!err) err = sink.write(sinkChannels.data(), count);
+    if (!err) err = buffers.write(sink, count);
   }
   plugin->stop_processing(plugin);
   plugin->deactivate(plugin);

@@ -81,8 +81,11 @@ class CHostCLAPPlugin {
   /// The value of a normalised value of control, as a host's generic slider maps it (a stepped
   /// one to the nearest step).
   double plainOf(int control, double normalised) const;
-  /// The value the plug-in reads from text (for "Bypass", also "On" and "Off").
-  CErrorCode plainOfText(int control, const CString& text, double& value) const;
+  /// The value the plug-in reads from text (for "Bypass", also "On" and "Off"); name is what
+  /// the control was called by, for the error.
+  CErrorCode plainOfText(int control, const CString& name, const CString& text, double& value) const;
+  /// The id of control in automation points.
+  Steinberg::Vst::ParamID automationIdOf(int control) const { return controls[std::size_t(control)].id; }
   /// Sets control to value: handed to the plug-in with the next flush or block.
   void setValue(int control, double value);
   /// The value the plug-in reports for control.
