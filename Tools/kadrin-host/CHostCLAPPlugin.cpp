@@ -12,28 +12,21 @@
 
 #include "Core/CReplaceFileWriter.h"
 #include "kadrin-host/CHostFloatBlocks.h"
+#include "kadrin-host/CHostText.h"
 
 namespace qen {
 
 namespace {
 
-std::string utf8Of(const CString& text) {
-  CByteBuffer bytes;
-  text.convertToUTF8(bytes);
-  const char* data = reinterpret_cast<const char*>(bytes.getData());
-  return data ? std::string(data) : std::string();
-}
+std::string utf8Of(const CString& text) { return CHostText::utf8(text); }
+
+std::string lowered(const std::string& text) { return CHostText::lowered(text); }
 
 // The path of a file; the command line's folder arguments come with a slash appended.
 std::string filePathOf(const CString& path) {
   std::string file = utf8Of(path);
   while (file.size() > 1 && file.back() == '/') file.pop_back();
   return file;
-}
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
 }
 
 struct COutStream {

@@ -43,10 +43,7 @@ CString fromUtf8(const std::string& text) {
   return converted;
 }
 
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
-}
+std::string lowered(const std::string& text) { return CHostText::lowered(text); }
 
 // The symbol hosts show for an LV2 unit, from the fragment of its URI.
 std::string unitSymbol(const std::string& uri) {
