@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <iomanip>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -217,6 +219,81 @@ TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
   wrapper->run(100);
   EXPECT_TRUE(wrapper->events.empty()) << "a NaN does nothing";
   EXPECT_NEAR(20.0 * std::log10(wrapper->value(GainName)), -6.0, 1e-9);
+  wrapper->deactivate();
+}
+
+// Every port value reaches its parameter as a number, whatever a host or its automation lane
+// writes: beyond the range (infinities too) the nearer end, between the values of a list the
+// nearest one, on the enable switch anything above 0 processes; a NaN changes nothing. Each
+// value comes after the port's default, so every case is a change the run takes.
+TEST_F(AudioWrapperLV2, APortValueReachesItsParameterAsANumber) {
+  wrapper->activate();
+  wrapper->run(64);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto decibels = [](double db) { return std::pow(10.0, db / 20.0); };
+  constexpr int Duratn = 2, Freq = 3, Variatn = 5;
+  const std::string module = "plugin.modMain.modKadrinModule.";
+  struct Case {
+    int index;
+    std::string param;
+    float port;
+    double real;
+  };
+  const Case cases[] = {
+      {Bypass, "plugin.modMain.bypass-enable", 0.0f, 1.0},
+      {Bypass, "plugin.modMain.bypass-enable", 0.5f, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", 1e-7f, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", 2.0f, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", -1.0f, 1.0},
+      {Bypass, "plugin.modMain.bypass-enable", inf, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", -inf, 1.0},
+      {Bypass, "plugin.modMain.bypass-enable", nan, 0.0},
+      {Period, module + "period", 7.5f, 7.5},
+      {Period, module + "period", 0.25f, 1.0},
+      {Period, module + "period", 1000.0f, 90.0},
+      {Period, module + "period", inf, 90.0},
+      {Period, module + "period", -inf, 1.0},
+      {Period, module + "period", nan, 30.0},
+      {Duratn, module + "duration", 2.0f, 1.5},
+      {Duratn, module + "duration", -inf, 0.1},
+      {Freq, module + "freq", 1000.0f, 1000.0},
+      {Freq, module + "freq", 1e9f, 2000.0},
+      {Freq, module + "freq", -5.0f, 60.0},
+      {Freq, module + "freq", inf, 2000.0},
+      {Freq, module + "freq", -inf, 60.0},
+      {Gain, module + "gain", -6.0f, decibels(-6.0)},
+      {Gain, module + "gain", 6.0f, 1.0},
+      {Gain, module + "gain", -100.0f, decibels(-36.0)},
+      {Gain, module + "gain", inf, 1.0},
+      {Gain, module + "gain", -inf, decibels(-36.0)},
+      {Gain, module + "gain", nan, decibels(-12.0)},
+      {Variatn, module + "variation", 12.5f, 0.125},
+      {Variatn, module + "variation", 80.0f, 0.5},
+      {Variatn, module + "variation", -3.0f, 0.0},
+      {Variatn, module + "variation", inf, 0.5},
+      {Signal, module + "signal", 0.5f, 1.0},
+      {Signal, module + "signal", 1.4f, 1.0},
+      {Signal, module + "signal", 1.5f, 2.0},
+      {Signal, module + "signal", 0.99999994f, 1.0},
+      {Signal, module + "signal", 2.4f, 2.0},
+      {Signal, module + "signal", 7.0f, 2.0},
+      {Signal, module + "signal", -0.4f, 0.0},
+      {Signal, module + "signal", inf, 2.0},
+      {Signal, module + "signal", -inf, 0.0},
+      {Signal, module + "signal", nan, 0.0},
+  };
+  CAudioExtParamList& list = *wrapper->getExtParamList();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.param << " at " << std::setprecision(9) << c.port);
+    control(c.index) = float(CAudioWrapperLV2Ports::describe(*list[c.index]).defaultValue);
+    wrapper->run(64);
+    wrapper->events.clear();
+    control(c.index) = c.port;
+    wrapper->run(64);
+    EXPECT_EQ(wrapper->events.size(), std::isnan(c.port) ? 0u : 1u);
+    EXPECT_NEAR(wrapper->value(c.param.c_str()), c.real, 1e-9 * std::fabs(c.real) + 1e-12);
+  }
   wrapper->deactivate();
 }
 

@@ -1,7 +1,7 @@
 #include "Audio/LV2/CAudioWrapperLV2Ports.h"
 
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioParam.h"
@@ -93,12 +93,18 @@ CAudioWrapperLV2Ports::CControlInfo CAudioWrapperLV2Ports::describe(CAudioExtPar
 }
 
 double CAudioWrapperLV2Ports::automationValueOf(CAudioExtParam& param, bool isEnable, float portValue) noexcept {
-  if (isEnable) return portValue > 0.5f ? 0.0 : 1.0;
-  // The shortest text that reads back as the port's float, parsed by the converter as a typed
-  // value: a short text lives in the string's own buffer, so nothing comes from the heap.
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", double(portValue));
-  return param.getAutomationValueFromString(CString(text));
+  if (std::isnan(portValue)) return std::numeric_limits<double>::quiet_NaN();
+  // An LV2 host enables a plug-in with any value above 0.
+  if (isEnable) return portValue > 0.0f ? 0.0 : 1.0;
+  const CAudioParamConverter* converter = converterOf(param);
+  if (!converter) return 0.5;
+  CAudioParamSync sync(param.getParam(), nullptr);
+  const CAudioParamInfo& info = *param.getParam()->getInfo();
+  double real = CAudioParamConverter::clampToRange(info, 0, converter->convertDisplayToReal(info, 0, double(portValue)));
+  if (converter->getIsDiscrete())
+    real = CAudioParamConverter::clampToRange(info, 0, double(CAudioParamConverter::nearest(real)));
+  const double automation = converter->convertRealToAutomation(info, 0, real);
+  return CAudioParamConverter::clamp(automation, 0.0, 1.0);
 }
 
 }  // namespace qen
