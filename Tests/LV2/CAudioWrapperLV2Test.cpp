@@ -404,6 +404,7 @@ TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
     void onAutomationValue(int index, double value) override { calls.push_back("value " + std::to_string(index) + " " + std::to_string(value)); }
     void onParamEdit(int index, bool begin) override { calls.push_back((begin ? "begin " : "end ") + std::to_string(index)); }
     void onProgramChange() override { calls.push_back("program"); }
+    void onInstanceFreed() override { calls.push_back("freed"); }
     std::vector<std::string> calls;
   } link;
   CMainLoop::getMain().pump();  // this thread is the main thread
@@ -419,6 +420,44 @@ TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
   link.calls.clear();
   gain->setSingleElement(1.0, nullptr, nullptr);
   EXPECT_TRUE(link.calls.empty());
+}
+
+// The editors attached to an instance: the one attached last hears the edits, the one before it
+// again once that one is detached, and every one still attached hears of the instance being
+// freed, while it is still whole; a freed instance is no live one any more.
+TEST_F(AudioWrapperLV2, AttachedEditorsHearOfTheInstanceBeingFreed) {
+  struct CLink : CAudioWrapperLV2::CEditorLink {
+    void onAutomationValue(int, double) override {}
+    void onParamEdit(int, bool) override {}
+    void onProgramChange() override {}
+    void onInstanceFreed() override {
+      ++freed;
+      wholeWhenFreed = of && of->getExtParamList() && CAudioWrapperLV2::isLiveInstance(of) == false;
+    }
+    CAudioWrapperLV2* of = nullptr;
+    int freed = 0;
+    bool wholeWhenFreed = false;
+  } first, second, third;
+  CRecordingWrapperLV2* other = makeInstance();
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(CAudioWrapperLV2::isLiveInstance(other));
+  EXPECT_FALSE(CAudioWrapperLV2::isLiveInstance(&first)) << "no instance at all";
+  for (CLink* link : {&first, &second, &third}) {
+    link->of = other;
+    other->attachEditor(*link);
+  }
+  EXPECT_EQ(other->setEditorLink(&third), &third) << "the one attached last hears the edits";
+  other->detachEditor(third);
+  EXPECT_EQ(other->setEditorLink(&second), &second) << "then the one before it";
+  other->detachEditor(first);
+  EXPECT_EQ(other->setEditorLink(&second), &second) << "an earlier one's going changes nothing";
+  for (auto& instance : instances)
+    if (instance->wrapper.get() == other) instance->wrapper.reset();
+  EXPECT_FALSE(CAudioWrapperLV2::isLiveInstance(other));
+  EXPECT_EQ(first.freed + third.freed, 0) << "detached before";
+  EXPECT_EQ(second.freed, 1);
+  EXPECT_TRUE(second.wholeWhenFreed);
+  EXPECT_TRUE(CAudioWrapperLV2::isLiveInstance(wrapper)) << "another instance lives on";
 }
 
 }  // namespace
