@@ -223,8 +223,9 @@ TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
 }
 
 // Every port value reaches its parameter as a number, whatever a host or its automation lane
-// writes: beyond the range (infinities too) the nearer end, between the values of a list the
-// nearest one, on the enable switch anything above 0 processes; a NaN changes nothing. Each
+// writes: the decimal the port's float stands for, beyond the range (infinities too) the nearer
+// end, between the values of a list the nearest one, on the enable switch anything above 0
+// processes; a NaN changes nothing. Each
 // value comes after the port's default, so every case is a change the run takes.
 TEST_F(AudioWrapperLV2, APortValueReachesItsParameterAsANumber) {
   wrapper->activate();
@@ -255,6 +256,7 @@ TEST_F(AudioWrapperLV2, APortValueReachesItsParameterAsANumber) {
       {Period, module + "period", inf, 90.0},
       {Period, module + "period", -inf, 1.0},
       {Period, module + "period", nan, 30.0},
+      {Duratn, module + "duration", 1.2f, 1.2},
       {Duratn, module + "duration", 2.0f, 1.5},
       {Duratn, module + "duration", -inf, 0.1},
       {Freq, module + "freq", 1000.0f, 1000.0},
@@ -292,7 +294,7 @@ TEST_F(AudioWrapperLV2, APortValueReachesItsParameterAsANumber) {
     control(c.index) = c.port;
     wrapper->run(64);
     EXPECT_EQ(wrapper->events.size(), std::isnan(c.port) ? 0u : 1u);
-    EXPECT_NEAR(wrapper->value(c.param.c_str()), c.real, 1e-9 * std::fabs(c.real) + 1e-12);
+    EXPECT_NEAR(wrapper->value(c.param.c_str()), c.real, 1e-12 * std::fabs(c.real) + 1e-15);
   }
   wrapper->deactivate();
 }

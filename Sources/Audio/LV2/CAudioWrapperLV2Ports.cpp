@@ -31,6 +31,27 @@ CString symbolOf(const CString& name) {
   return symbol.isEmpty() ? CString("param") : symbol;
 }
 
+// The number with the fewest significant digits that is still this float, as the float's
+// shortest text reads back: a port carrying 1.2 sets 1.2, as a typed "1.2" does in the VST3
+// form, not 1.20000005. Worked out in doubles: a whole number divided or multiplied by an exact
+// power of ten is rounded once, to the double nearest the decimal.
+double decimalValueOf(float value) noexcept {
+  const double exact = value;
+  if (!std::isfinite(exact) || exact == 0.0) return exact;
+  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int MaxShift = int(sizeof Powers / sizeof Powers[0]) - 1;
+  const int exponent = int(std::floor(std::log10(std::fabs(exact))));
+  for (int digits = 1; digits <= 9; ++digits) {
+    const int shift = digits - 1 - exponent;  // the decimal places kept
+    if (shift > MaxShift || shift < -MaxShift) break;
+    const double decimal = shift >= 0 ? std::round(exact * Powers[shift]) / Powers[shift]
+                                      : std::round(exact / Powers[-shift]) * Powers[-shift];
+    if (float(decimal) == value) return decimal;
+  }
+  return exact;
+}
+
 }  // namespace
 
 bool CAudioWrapperLV2Ports::isBypass(const CAudioExtParam& param) { return param.getExtName() == BypassName; }
@@ -100,7 +121,7 @@ double CAudioWrapperLV2Ports::automationValueOf(CAudioExtParam& param, bool isEn
   if (!converter) return 0.5;
   CAudioParamSync sync(param.getParam(), nullptr);
   const CAudioParamInfo& info = *param.getParam()->getInfo();
-  double real = CAudioParamConverter::clampToRange(info, 0, converter->convertDisplayToReal(info, 0, double(portValue)));
+  double real = CAudioParamConverter::clampToRange(info, 0, converter->convertDisplayToReal(info, 0, decimalValueOf(portValue)));
   if (converter->getIsDiscrete())
     real = CAudioParamConverter::clampToRange(info, 0, double(CAudioParamConverter::nearest(real)));
   const double automation = converter->convertRealToAutomation(info, 0, real);

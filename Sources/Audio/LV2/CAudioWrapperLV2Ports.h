@@ -62,7 +62,8 @@ class CAudioWrapperLV2Ports {
   static double currentPortValue(CAudioExtParam& param);
   /// The port value of automation value automation of param.
   static double portValueOf(CAudioExtParam& param, double automation);
-  /// The automation value (0..1) of a port value, converted as a number: a value outside the
+  /// The automation value (0..1) of a port value, converted as a number (the decimal with the
+  /// fewest digits that is the port's float, as in the host's text): a value outside the
   /// port's range (infinities too) counts as its nearer end, a discrete parameter (a value list)
   /// takes the nearest of its values. The enable switch processes above 0 and bypasses at 0 and
   /// below. A NaN gives NaN, which callers take as no change. Takes the parameter's lock and
