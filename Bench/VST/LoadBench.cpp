@@ -5,6 +5,7 @@
 // the same run.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,8 +168,32 @@ void BM_KadrinResidentPerInstance(benchmark::State& state) {
   state.counters["resident_bytes_per_instance"] = perInstance;
 }
 
-/// The peak resident size a process adds by loading the module and getting its factory, measured
-/// in a child process beside the same child that loads nothing.
+/// Set in the environment of a child that only loads the module (see BM_KadrinLoadPeakResident):
+/// the descriptor its figure goes to, and whether it loads at all.
+constexpr const char* PeakChildVariable = "KADRIN_LOAD_PEAK_CHILD";
+
+/// In such a child, before anything else of the benchmark runs: the growth of the peak resident
+/// size over loading the module and getting its factory (or over nothing), written to the
+/// descriptor; the child ends there.
+const bool PeakChildDone = [] {
+  const char* value = std::getenv(PeakChildVariable);
+  if (!value) return false;
+  const int descriptor = std::atoi(value);
+  const bool load = std::strchr(value, 'L') != nullptr;
+  const double before = peakResidentBytes();
+  if (load) {
+    void* module = dlopen(KADRIN_BUNDLE "/Contents/x86_64-linux/Kadrin.so", RTLD_NOW | RTLD_LOCAL);
+    auto* entry = module ? reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")) : nullptr;
+    auto* factory = module ? reinterpret_cast<void* (*)()>(dlsym(module, "GetPluginFactory")) : nullptr;
+    if (!entry || !factory || !entry(module) || !factory()) _exit(1);
+  }
+  const double growth = peakResidentBytes() - before;
+  if (write(descriptor, &growth, sizeof growth) != sizeof growth) _exit(1);
+  _exit(0);  // the module stays loaded: its teardown is not measured
+}();
+
+/// The peak resident size a process adds by loading the module and getting its factory: a child
+/// of this program that loads it, beside the same child that loads nothing.
 void BM_KadrinLoadPeakResident(benchmark::State& state) {
   privateHome();
   const auto childPeakGrowth = [](bool load) {
@@ -176,12 +201,10 @@ void BM_KadrinLoadPeakResident(benchmark::State& state) {
     if (pipe(pipeEnds) != 0) return -1.0;
     const pid_t child = fork();
     if (child == 0) {
-      const double before = peakResidentBytes();
-      CHostModule module;
-      if (load && qen::isError(module.load(KADRIN_BUNDLE))) _exit(1);
-      const double growth = peakResidentBytes() - before;
-      if (write(pipeEnds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-      _exit(0);  // leaves the module loaded: its teardown is not measured
+      const std::string value = std::to_string(pipeEnds[1]) + (load ? "L" : "");
+      setenv(PeakChildVariable, value.c_str(), 1);
+      execl("/proc/self/exe", "VSTBench", static_cast<char*>(nullptr));
+      _exit(1);
     }
     close(pipeEnds[1]);
     double growth = -1.0;
