@@ -26,8 +26,8 @@
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CDSPBlockManager.h"
-#include "Audio/LV2/CAudioWrapperLV2.h"
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/StreamTestSupport.h"
 #include "Platform/CMainLoop.h"
 

@@ -1,7 +1,7 @@
 #include "plugins/Kadrin/CStaticInit.h"
 
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 #include "Core/Application.h"
 #include "Core/CFPUState.h"
 #include "Core/CHostHeldCount.h"

@@ -2,10 +2,10 @@
 // entry and exit calls of Linux and macOS hosts, to LV2 hosts the plug-in's descriptor. The one
 // module serves both forms: the LV2 bundle holds a copy of it. The application has started
 // before any of them is called (CStaticInit); none of them opens a floating-point guard.
-#include "Audio/LV2/CAudioWrapperLV2.h"
-#include "Audio/LV2/CAudioWrapperLV2Editor.h"
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Audio/VST/CPluginFactory.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CPluginFactory.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 namespace {
