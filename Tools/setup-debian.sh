@@ -13,8 +13,9 @@ packages=(cmake ninja-build ccache g++ clang pkg-config zlib1g-dev libexpat1-dev
           dpkg-dev file lintian strace
           # pluginval, which CI runs on the bundle
           xauth libasound2 libfreetype6 libfontconfig1)
-# Only the VST3 SDK sources are wanted from this one, not the rest of JUCE.
-sdk_packages=(juce-modules-source-data)
+# Only the VST3 SDK sources are wanted from the first, not the rest of JUCE; only the CLAP
+# headers from the second (/usr/share/dpf/distrho/src/clap), not the rest of its framework.
+sdk_packages=(juce-modules-source-data dpf-source)
 
 missing() {
   local p out=()
