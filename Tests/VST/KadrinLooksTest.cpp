@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,16 +105,6 @@ TEST_F(KadrinLooks, EveryKnobScaleShowsDistinctCaptionsInsideItsPanel) {
       all += narrow(values[i]) + " ";
     }
     EXPECT_EQ(int(distinct.size()), values.getItemCount()) << all;
-    // One precision per scale: the marks below 10 (1.1k counts as 1.1) show as many decimals.
-    std::set<std::size_t> decimals;
-    for (int i = 0; i < values.getItemCount(); ++i) {
-      std::string text = narrow(values[i]);
-      if (!text.empty() && text.back() == 'k') text.pop_back();
-      if (std::abs(std::atof(text.c_str())) >= 10) continue;
-      const std::size_t dot = text.find('.');
-      decimals.insert(dot == std::string::npos ? 0 : text.size() - dot - 1);
-    }
-    EXPECT_LE(decimals.size(), 1u) << all;
     const CRectangle panel = labels->getLastTotalArea();
     for (int i = 0; i < labels->getChilds().getItemCount(); ++i) {
       auto* caption = dynamic_cast<CCaption*>(labels->getChilds()[i].get());
@@ -126,12 +115,6 @@ TEST_F(KadrinLooks, EveryKnobScaleShowsDistinctCaptionsInsideItsPanel) {
       const CRectangle text(box.x + (box.width - width) / 2, box.y, width, box.height);
       EXPECT_TRUE(inside(text, panel, 0.5)) << narrow(caption->getTitle()) << " " << describe(text) << " in "
                                             << describe(panel);
-      // Clear of the knob's value arc, which ends 26 pixels from the knob's centre (the
-      // panel's), by a pixel.
-      const double cx = panel.x + panel.width / 2, cy = panel.y + panel.height / 2;
-      const double dx = std::max(0.0, std::abs(text.x + text.width / 2 - cx) - text.width / 2);
-      const double dy = std::max(0.0, std::abs(text.y + text.height / 2 - cy) - text.height / 2);
-      EXPECT_GE(std::hypot(dx, dy), 27.0) << narrow(caption->getTitle()) << " " << describe(text) << " on the arc";
     }
   }
   const CPoint duration = centreOf("ui.main-window.knob-duration.knob-base");

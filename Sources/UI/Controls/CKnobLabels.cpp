@@ -92,9 +92,9 @@ CErrorCode C::handleViewAreaUpdate(const CRectangle& total, const CRectangle& cl
     if (!label || !label->getViewArea()) continue;
     const double c = isSingle || n == 1 ? 0.5 : double(i) / (n - 1);
     const double a = (c * 0.7 + 0.15) * M_PI * 2 - M_PI / 2;
-    // A text that would cross the panel's edge is moved in along the circle's axis, only as far
-    // as its own width asks, so that it stays on the panel and off the knob's value arc.
-    const double halfText = label->getDoubleAttribute("compact-width") * LocalSettings * 0.5;
+    // A caption wider than its place is moved in along the circle's axis, so that its text
+    // stays on the panel.
+    const double halfText = std::max(labelWidth, label->getDoubleAttribute("compact-width") * LocalSettings) * 0.5;
     const double centreX = std::clamp(w * 0.5 - std::cos(a) * labelRadius, halfText, std::max(halfText, w - halfText));
     const double centreY = std::clamp(h * 0.5 - std::sin(a) * labelRadius, labelHeight * 0.5,
                                       std::max(labelHeight * 0.5, h - labelHeight * 0.5));
