@@ -5,9 +5,12 @@
 
 #include <zlib.h>
 
+#include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamSync.h"
+#include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioWrapper.h"
+#include "Audio/CAudioWrapperHostRecords.h"
 #include "Core/CInputStream.h"
 #include "Core/CMemoryReader.h"
 #include "Core/COutputStream.h"
@@ -91,7 +94,13 @@ CErrorCode CAudioWrapper::loadHostState(CInputStream& in) {
                    "@qenstr_CAudioWrapper_loadHostState_Trailing The state holds unknown data after its preset block.");
   }
   // else a state written before the bypass was stored: bypass off.
+  // A state the host loads before the user changed anything here (a session opening, a new
+  // instance) is where the user starts: nothing to undo before it. A later one (a host preset
+  // the user chose) stays an undoable step.
+  CAudioParamUndo* history = interfaceObject;
+  const bool isStart = history && isHistoryUntouchedByUser(*history);
   if (auto err = activateRegistryData(payload, true)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (isStart) restartHistory(*history);
   if (bypassEnableParam) {
     CAudioParamSync sync(bypassEnableParam, nullptr);
     bypassEnableParam->setSingleElement(bypass ? 1.0 : 0.0, nullptr, &sync);

@@ -14,6 +14,7 @@
 #include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioParamUndoData.h"
 #include "Audio/CAudioWrapper.h"
+#include "Audio/CAudioWrapperHostRecords.h"
 #include "Core/CBuffer.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/CSyncObject.h"
@@ -227,7 +228,7 @@ void CAudioWrapper::importChannelLabels() {
   CAudioParamUndo* history = interfaceObject;
   CPtrKeeper<CAudioParamUndoData*> record(history ? new CAudioParamUndoData : nullptr);
   if (record) {
-    record->name = "Channel label import";
+    record->name = ChannelLabelImportName;
     record->isCombinable = false;
     record->combineId = -1;
   }

@@ -13,16 +13,23 @@ CHeldEditGestures::CHeldEditGestures(const CAudioBlockCounter& blocks, GestureCa
 CHeldEditGestures::~CHeldEditGestures() { stopTimer(); }
 
 void CHeldEditGestures::change(int id) {
+  if (holdFromNow(id)) begin(id);
+}
+
+void CHeldEditGestures::hold(int id) { (void)holdFromNow(id); }
+
+bool CHeldEditGestures::holdFromNow(int id) {
   closeDue();
-  const CHold hold{id, blocks.mark(), CMainLoop::getMain().now() + MaxHoldSeconds};
+  const double now = CMainLoop::getMain().now();
+  const CHold hold{id, blocks.mark(), now + MinHoldSeconds, now + MaxHoldSeconds};
   for (CHold& held : holds)
     if (held.id == id) {
       held = hold;
-      return;
+      return false;
     }
   holds.push_back(hold);
   startTimer();
-  begin(id);
+  return true;
 }
 
 bool CHeldEditGestures::isHeld(int id) const noexcept {
@@ -46,7 +53,7 @@ void CHeldEditGestures::releaseAll() {
 void CHeldEditGestures::closeDue() {
   const double now = CMainLoop::getMain().now();
   for (std::size_t i = 0; i < holds.size();) {
-    if (blocks.processedSince(holds[i].mark) || now >= holds[i].deadline)
+    if ((now >= holds[i].earliest && blocks.processedSince(holds[i].mark)) || now >= holds[i].deadline)
       close(i);
     else
       ++i;

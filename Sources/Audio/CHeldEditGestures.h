@@ -12,10 +12,12 @@ namespace qen {
 class CAudioBlockCounter;
 
 /// The host's edit gestures of parameters that changed in one step (a reset, A/B, undo, redo,
-/// a preset) rather than by a drag. A gesture opened by change stays open until the audio side
+/// a preset, a wheel step, a choice from a list) rather than by a drag. A gesture opened by
+/// change (or handed over by hold) stays open at least MinHoldSeconds and until the audio side
 /// has finished a block that began after the change, and at most MaxHoldSeconds when no block
 /// comes (a host that is not processing); a further change of the parameter meanwhile holds it
-/// from then on. The host's calls are the two callbacks; the holds end on a timer of the main
+/// from then on. Hosts that write touch automation on a tick of their own (Ardour: about every
+/// 32 ms) see a gesture only when it is open across such a tick. The host's calls are the two callbacks; the holds end on a timer of the main
 /// loop, which must be driven (inside a host: by its run loop). Main thread only.
 class CHeldEditGestures {
  public:
@@ -24,6 +26,8 @@ class CHeldEditGestures {
 
   /// The longest a gesture is held while no block is processed.
   static constexpr double MaxHoldSeconds = 0.25;
+  /// The shortest a gesture is held, blocks or not.
+  static constexpr double MinHoldSeconds = 0.1;
   /// How often the held gestures are looked at.
   static constexpr double CheckSeconds = 0.01;
 
@@ -40,6 +44,9 @@ class CHeldEditGestures {
   /// the holds that are over, opens the gesture of id (begin) unless it is held already, and
   /// holds it from now. The caller then tells the host the value (inside the gesture).
   void change(int id);
+  /// The gesture of id, opened by the caller (begin already told), ends now after its change:
+  /// it is held from now as if change had opened it, and end is called when the hold is over.
+  void hold(int id);
   /// True while the gesture of id is held.
   bool isHeld(int id) const noexcept;
   /// Closes the held gesture of id now (end), if there is one: a gesture of the interface's own
@@ -54,7 +61,8 @@ class CHeldEditGestures {
   struct CHold {
     int id;
     std::uint64_t mark;  // the block count when it last changed
-    double deadline;     // on the main loop's clock
+    double earliest;     // on the main loop's clock: no end before
+    double deadline;     // on the main loop's clock: the end at the latest
   };
 
   static void onTimer(CMainLoop::TimerId timer, void* self);
@@ -62,6 +70,8 @@ class CHeldEditGestures {
   void stopTimer();
   // Removes hold i and calls end for it.
   void close(std::size_t i);
+  // Holds id from now; true when it was not held before.
+  bool holdFromNow(int id);
 
   const CAudioBlockCounter& blocks;
   GestureCall begin;

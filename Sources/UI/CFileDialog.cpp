@@ -99,6 +99,10 @@ CString CFileDialog::chosenFile(CEventParams& params) {
   return getTextParam(params, "path") + name;
 }
 
+CString CFileDialog::titleFor(bool isSave, const CString& what) {
+  return CString(isSave ? "Save " : "Load ") + (what.isEmpty() ? CString("Preset") : what);
+}
+
 CErrorCode CFileDialog::createDialog(CObject* view, const CCreateDialogParams& request) {
   if (auto err = FileDialog.addDialog(view, request)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};

@@ -84,6 +84,9 @@ class CFileDialog {
   /// The file a result event names ("path", which ends with "/", then "filename"); empty when
   /// no file name was chosen.
   static CString chosenFile(CEventParams& params);
+  /// The title of a chooser that saves or loads what (a view's attribute, "Preset" when it is
+  /// empty): "Save Preset", "Load Color Scheme Bank" ...
+  static CString titleFor(bool isSave, const CString& what);
   /// Registers the request of view under a new id (written to id when given) and posts the
   /// open step to the main loop. A save name loses the characters | \ / * " > < ? (each
   /// becomes a blank); an empty default extension becomes the first filter's; the folder

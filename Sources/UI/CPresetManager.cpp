@@ -123,6 +123,7 @@ CErrorCode C::initChilds() {
   const CString p = CString(".") + getStringAttribute("preset-buttons-path") + ".";
   for (int i = 0; i < 4; ++i) buttons[BankAdd + i] = dynamic_cast<CView*>(findObjectInternal(b + bankButtons[i]));
   for (int i = 0; i < 7; ++i) buttons[PresetAdd + i] = dynamic_cast<CView*>(findObjectInternal(p + presetButtons[i]));
+  if (buttons[BankSave]) bankSaveHint = buttons[BankSave]->getStringAttribute("hint");
 
   const CString& registry = getStringAttribute("param-registry");
   // A client that does not resolve is never called through: nothing is sent and the id stays -1.
@@ -133,6 +134,7 @@ CErrorCode C::initChilds() {
   if (!storeName.isEmpty()) storeListener.setUpdateNotifier(&appDataStore(isGlobalData), &storeName);
 
   if (auto err = loadSharedBanks(true)) err->echoLines();
+  loadFactoryStore();
   if (auto err = onPresetUpdate()) return QEN_ERR(std::move(err), getFullName(), "");
   if (bankList) {
     if (auto err = restoreSelectedBankAndPreset()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -192,6 +194,20 @@ CErrorCode C::storeSharedBanks() {
     if (auto rebuilt = onPresetUpdate()) rebuilt->echoLines();
   }
   return {};
+}
+
+void C::loadFactoryStore() {
+  const CString& storeName = getStringAttribute("factory-store-name");
+  hasFactoryStore = !storeName.isEmpty();
+  if (!hasFactoryStore) return;
+  CStructArray<CAudioPresetBank, 32> banks;
+  bool isRead = false;
+  if (auto err = loadSharedBankList(appDataStore(isGlobalData), storeName, false, banks, isRead)) err->echoLines();
+  // Every bank of the item, in order, is the one Factory ROM.
+  factoryStoreBank.presets.clear();
+  factoryStoreBank.setName(CString("Factory ROM"));
+  for (int b = 0; b < banks.getItemCount(); ++b)
+    for (int i = 0; i < banks[b].getItemCount(); ++i) factoryStoreBank.presets.add() = banks[b][i];
 }
 
 CErrorCode C::loadSharedBanks(bool reread) {
@@ -254,6 +270,9 @@ CErrorCode C::onPresetUpdate() {
     const int o = selectedParagraph(bankList);
     if (o >= 2) {
       getSharedBankPresetValues(o - 2, presets);
+    } else if (o == 1 && hasFactoryStore) {
+      for (int i = 0; i < factoryStoreBank.getItemCount(); ++i)
+        presets.add(CTextWrapper::escapeMarkup(extractPresetName(factoryStoreBank[i].name)));
     } else if (registryListenerId != -1) {
       const CStructArray<CString, 32>& names = o == 1 ? factoryPresetNames : sessionPresetNames;
       for (int i = 0; i < names.getItemCount(); ++i) presets.add(CTextWrapper::escapeMarkup(extractPresetName(names[i])));
@@ -291,7 +310,9 @@ void C::updateButtons() {
   disabled[BankAdd] = false;
   disabled[BankDelete] = !isShared;
   disabled[BankLoad] = false;
-  disabled[BankSave] = false;
+  // A registry without a session bank has nothing to save there.
+  const bool isSessionAbsent = bankList && s == 0 && getBoolAttribute("is-session-bank-absent");
+  disabled[BankSave] = isSessionAbsent;
   disabled[PresetAdd] = !isShared;
   disabled[PresetDelete] = !(isShared && hasPreset);
   disabled[PresetReplace] = !(isShared && hasPreset);
@@ -303,6 +324,10 @@ void C::updateButtons() {
     if (buttons[i]) {
       if (auto err = buttons[i]->setIsDisabled(disabled[i])) err->echoLines();
     }
+  if (buttons[BankSave]) {
+    const CString& hint = isSessionAbsent ? getStringAttribute("session-bank-hint") : bankSaveHint;
+    if (auto err = buttons[BankSave]->setAttribute("hint", hint, false)) err->echoLines();
+  }
 }
 
 // --- remembered selection ---------------------------------------------------------------------------------

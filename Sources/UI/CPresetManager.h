@@ -3,7 +3,10 @@
 // Bank", "Factory ROM", then the user banks) and the presets of the selected bank, each with a
 // row of buttons. It follows the master registry's preset names through the interface client,
 // keeps the user banks in a shared settings item that every manager on the same key sees, and
-// remembers the selection between openings.
+// remembers the selection between openings. A registry without factory bank or programs on
+// the audio side (the colour schemes) takes its "Factory ROM" from a settings item of built-in
+// presets ("factory-store-name"), and one without a session bank ("is-session-bank-absent")
+// shows an empty "Session Bank" whose Save is disabled with "session-bank-hint" as its hint.
 #include "Audio/CAudioPresetBank.h"
 #include "Core/CMap.h"
 #include "Core/CStructArray.h"
@@ -169,6 +172,11 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   int selectedBankParagraph() const;
   // User bank index, or null when the index names none.
   CAudioPresetBank* userBank(int index);
+  // The bank of bank index (-1 the Factory ROM) this window holds itself: a user bank, or the
+  // built-in presets standing for the Factory ROM; null for a bank of the audio side.
+  CAudioPresetBank* localBank(int index);
+  // Reads the built-in presets of "factory-store-name" into factoryStoreBank.
+  void loadFactoryStore();
   // The preset list's selected paragraph.
   int selectedPreset() const;
   // The text of a list's paragraph as shown (edited text included); empty for none.
@@ -202,6 +210,11 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   int registryListenerId = -1;
   int currentProgram = -1;
   CStructArray<CString, 32> factoryPresetNames;
+  // The Factory ROM's presets when they come from a settings item ("factory-store-name").
+  CAudioPresetBank factoryStoreBank;
+  bool hasFactoryStore = false;
+  // The Save hint of the bank buttons as the mark-up gives it.
+  CString bankSaveHint;
   CTarget<CAudioInterfaceClient*> interfaceClient;
   bool isCheckRoutingCompatibility = false;
   bool isGlobalData = false;

@@ -28,6 +28,11 @@ CAudioPresetBank* C::userBank(int index) {
   return &sharedBanks[index];
 }
 
+CAudioPresetBank* C::localBank(int index) {
+  if (index == -1 && hasFactoryStore) return &factoryStoreBank;
+  return userBank(index);
+}
+
 int C::selectedPreset() const { return selectedParagraph(presetList); }
 
 CString C::paragraphText(const CTextView* view, int paragraph) {
@@ -125,9 +130,9 @@ CErrorCode C::onPresetActivate() {
   if (!target || p < 0) return {};
   if (s == 0) {
     if (p < sessionPresetNames.getItemCount()) target->setCurrentProgram(registryListenerId, p);
-  } else if (s == 1) {
+  } else if (s == 1 && !hasFactoryStore) {
     if (p < factoryPresetNames.getItemCount()) target->activateFactoryPreset(registryListenerId, p);
-  } else if (CAudioPresetBank* bank = userBank(s - 2)) {
+  } else if (CAudioPresetBank* bank = localBank(s - 2)) {
     if (p < bank->getItemCount()) (void)target->activatePreset(registryListenerId, (*bank)[p], selectedGroup());
   }
   return {};
@@ -199,7 +204,7 @@ CErrorCode C::onPresetSetDefault() {
   const int s = selectedBankParagraph();
   const int p = selectedPreset();
   if (p < 0) return {};
-  if (s == 0 || s == 1) {
+  if (s == 0 || (s == 1 && !hasFactoryStore)) {
     const CStructArray<CString, 32>& names = s == 1 ? factoryPresetNames : sessionPresetNames;
     if (registryListenerId == -1 || p >= names.getItemCount()) return {};
     CAudioInterfaceClient* target = client();
@@ -209,7 +214,7 @@ CErrorCode C::onPresetSetDefault() {
     target->requestPreset(registryListenerId, addPendingAction(action), s == 1, p, -1);
     return {};
   }
-  CAudioPresetBank* bank = userBank(s - 2);
+  CAudioPresetBank* bank = localBank(s - 2);
   if (!bank || p >= bank->getItemCount()) return {};
   CByteBuffer record;
   exportRecord((*bank)[p], record);

@@ -31,14 +31,18 @@ CErrorCode runErrorCommand(CPresetManager* manager, const char* name) {
 CErrorCode C::openFileDialog(bool isSave, bool isBank, const CString& proposedName) {
   CFileDialog::CCreateDialogParams request;
   request.mode = isSave ? CFileDialog::Save : CFileDialog::Open;
+  // The extensions stay those of the files already stored; what they hold is in the
+  // description and the title ("bank-file-descr", "bank-file-title" and their preset forms).
+  const CString& description = getStringAttribute(isBank ? "bank-file-descr" : "preset-file-descr");
   if (isBank)
-    request.filters[CString("cbf")] = CString("Compressed bank files");
+    request.filters[CString("cbf")] = description.isEmpty() ? CString("Compressed bank files") : description;
   else
-    request.filters[CString("cpf")] = CString("Compressed preset files");
+    request.filters[CString("cpf")] = description.isEmpty() ? CString("Compressed preset files") : description;
   if (isSave) request.fileName = getStringAttribute("filename-prefix") + proposedName;
   request.eventName = CString(isBank ? (isSave ? "on-bank-save" : "on-bank-load") : (isSave ? "on-preset-save" : "on-preset-load"));
   request.folderKey = CString(isBank ? "defpath-bank" : "defpath-preset");
-  request.title = CString(isBank ? (isSave ? "Save Bank" : "Load Bank") : (isSave ? "Save Preset" : "Load Preset"));
+  const CString& what = getStringAttribute(isBank ? "bank-file-title" : "preset-file-title");
+  request.title = CFileDialog::titleFor(isSave, isBank && what.isEmpty() ? CString("Bank") : what);
   if (auto err = CFileDialog::createDialog(this, request)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -111,7 +115,7 @@ CErrorCode C::onPerformPresetSave(CEventParams& params) {
   const int p = selectedPreset();
   if (file.isEmpty() || p < 0) return {};
   const int k = selectedBankParagraph() - 2;
-  if (CAudioPresetBank* bank = userBank(k)) {
+  if (CAudioPresetBank* bank = localBank(k)) {
     if (p >= bank->getItemCount()) return {};
     CByteBuffer record;
     exportRecord((*bank)[p], record);
@@ -126,7 +130,7 @@ CErrorCode C::onPerformBankSave(CEventParams& params) {
   const CString file = CFileDialog::chosenFile(params);
   if (file.isEmpty()) return {};
   const int k = selectedBankParagraph() - 2;
-  if (CAudioPresetBank* bank = userBank(k)) {
+  if (CAudioPresetBank* bank = localBank(k)) {
     CByteBuffer record;
     exportRecord(*bank, record);
     if (auto err = saveBank(file, record)) return QEN_ERR(std::move(err), getFullName(), "");

@@ -241,11 +241,14 @@ void CWindowContentView::platformKeyPress(const CPlatformKeyInput& input) {
   runQenEvent("key-press", params);
 }
 
+// Escape is asked for only while the window answers it (a popup is open): else it stays the
+// host's.
 void CWindowContentView::grabAnsweredShortcuts() {
   const auto* renderer = dynamic_cast<const CWindowRenderer*>(window);
   if (!renderer || !platformWindow) return;
-  constexpr std::uint32_t KeysymY = 0x79, KeysymZ = 0x7A;
+  constexpr std::uint32_t KeysymY = 0x79, KeysymZ = 0x7A, KeysymEscape = 0xFF1B;
   std::vector<CPlatformKeyInput> keys;
+  if (renderer->answersKey(KeyCode::Escape)) keys.push_back(CPlatformKeyInput{KeysymEscape, 0, 0, 0});
   if (renderer->answersKey(KeyCode::Undo)) keys.push_back(CPlatformKeyInput{KeysymZ, 0, PlatformControlMask, 0});
   if (renderer->answersKey(KeyCode::Redo)) {
     keys.push_back(CPlatformKeyInput{KeysymY, 0, PlatformControlMask, 0});

@@ -351,6 +351,29 @@ int CWindowRenderer::translateKeyCode(int keycode, bool isCtrl, bool isShift) no
   return code;
 }
 
+namespace {
+
+// The window of a root view opened below view (a sub-list of a popup's list), the newest
+// first; null when none is open.
+CWindowRenderer* openWindowBelow(CObject* view) {
+  if (!view) return nullptr;
+  const auto& childs = view->getChilds();
+  for (int i = childs.getItemCount() - 1; i >= 0; --i) {
+    CObject* child = childs[i].get();
+    auto* childView = dynamic_cast<CView*>(child);
+    if (childView && childView->getBoolAttribute("is-root-view")) {
+      const CString& name = childView->getStringAttribute("window");
+      auto* window = name.isEmpty() ? nullptr : dynamic_cast<CWindowRenderer*>(childView->findObjectInternal(name));
+      if (window && !window->getIsWindowClosed()) return window;
+      continue;
+    }
+    if (CWindowRenderer* window = openWindowBelow(child)) return window;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
   const bool isAlt = getBoolParam(params, "is-alt", false);
   const bool isCtrl = getBoolParam(params, "is-ctrl", false);
@@ -358,6 +381,14 @@ CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
   const int code = translateKeyCode(getIntParam(params, "keycode", 0), isCtrl, isShift);
   if (code == 0 || code == KeyDropped1 || code == KeyDropped2) return {};
   CWindowSharedData* shared = getSharedData();
+  // Escape closes the innermost thing open: a popup's sub-list, the popup, then the window.
+  if (isPress && code == KeyCode::Escape && shared) {
+    if (CWindowRenderer* popup = shared->getPopupWindow()) {
+      while (CWindowRenderer* inner = openWindowBelow(popup->getRootView())) popup = inner;
+      if (auto err = popup->runEvent("close-window")) return QEN_ERR(std::move(err), getFullName(), "");
+      return {};
+    }
+  }
   CView* focused = shared ? shared->getFocusedView() : nullptr;
   if (!focused || focused->getWindow() != this) {
     if (!isPress || !answersKey(code)) return {};
@@ -376,15 +407,27 @@ CErrorCode CWindowRenderer::translateKey(CEventParams& params, bool isPress) {
   return {};
 }
 
-bool CWindowRenderer::answersKey(int code) const {
+// True when the root view has commands bound to the key's window event.
+static bool rootAnswersKey(const CView* rootView, int code) {
   const char* event = KeyCode::windowKeyEvent(code);
   return event && rootView && rootView->hasCommand(CString(event));
 }
 
+// Escape is answered also while a popup of the interface is open: it closes the popup first.
+bool CWindowRenderer::answersKey(int code) const {
+  if (code == KeyCode::Escape) {
+    // Only looked at: the shared data is not changed.
+    CWindowSharedData* shared = const_cast<CWindowRenderer*>(this)->getSharedData();
+    if (shared && shared->getPopupWindow()) return true;
+  }
+  return rootAnswersKey(rootView, code);
+}
+
 bool CWindowRenderer::getTakesKeys() const {
   if (isMainWindow || isEmbedded || isPopupWindow || isHelperWindow) return false;
-  return answersKey(KeyCode::Escape) || answersKey(KeyCode::Return);
+  return rootAnswersKey(rootView, KeyCode::Escape) || rootAnswersKey(rootView, KeyCode::Return);
 }
+
 
 CErrorCode CWindowRenderer::onChangeKeyFocus(CEventParams& params) {
   CWindowSharedData* shared = getSharedData();

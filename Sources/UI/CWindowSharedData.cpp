@@ -13,6 +13,7 @@
 #include "UI/CView.h"
 #include "UI/CViewArea.h"
 #include "UI/CWindowCloser.h"
+#include "UI/CWindowContentView.h"
 #include "UI/CWindowOpener.h"
 #include "UI/CWindowRenderer.h"
 
@@ -343,6 +344,10 @@ CWindowRenderer* CWindowSharedData::getMainAppWindow() const { return findWindow
 void CWindowSharedData::setPopupWindow(CObject* owner, CWindowRenderer* window) {
   popupOwner = nameOf(owner);
   popupWindow = nameOf(window);
+  // While a popup is open, Escape inside the host's window closes it: the main window asks
+  // for the key then, and gives it back to the host after.
+  CWindowRenderer* main = getMainAppWindow();
+  if (CWindowContentView* content = main ? main->getContentView() : nullptr) content->grabAnsweredShortcuts();
 }
 
 CWindowRenderer* CWindowSharedData::getPopupWindow() const { return findWindowRenderer(popupWindow); }

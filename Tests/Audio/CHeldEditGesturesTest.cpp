@@ -57,9 +57,32 @@ TEST_F(HeldEditGestures, EndsAfterABlockThatBeganAfterTheLastChange) {
   EXPECT_EQ(calls, "begin 3;") << "one gesture, and the block that ran over the change does not count";
   EXPECT_TRUE(gestures.isHeld(3));
   processBlock();
-  wait(CHeldEditGestures::CheckSeconds);
+  wait(CHeldEditGestures::MinHoldSeconds);
   EXPECT_EQ(calls, "begin 3;end 3;");
   EXPECT_FALSE(gestures.isHeld(3));
+}
+
+// A host writing touch automation on its own tick misses a gesture shorter than the tick.
+TEST_F(HeldEditGestures, ABlockAtOnceEndsNoHoldBeforeTheShortestHold) {
+  gestures.change(3);
+  processBlock();
+  wait(CHeldEditGestures::MinHoldSeconds - 2 * CHeldEditGestures::CheckSeconds);
+  EXPECT_EQ(calls, "begin 3;");
+  wait(3 * CHeldEditGestures::CheckSeconds);
+  EXPECT_EQ(calls, "begin 3;end 3;");
+}
+
+// A gesture the caller opened itself (a wheel step: begin, change and end at once) is held the
+// same way, and only its end is called.
+TEST_F(HeldEditGestures, AHandedOverGestureEndsOnlyWhenItsHoldIsOver) {
+  gestures.hold(6);
+  EXPECT_EQ(calls, "");
+  EXPECT_TRUE(gestures.isHeld(6));
+  processBlock();
+  wait(CHeldEditGestures::MinHoldSeconds / 2);
+  EXPECT_EQ(calls, "");
+  wait(CHeldEditGestures::MinHoldSeconds);
+  EXPECT_EQ(calls, "end 6;");
 }
 
 TEST_F(HeldEditGestures, WithoutBlocksEndsAtTheLimitCountedFromTheLastChange) {

@@ -355,6 +355,73 @@ TEST_F(KadrinColorSchemeSelector, AChosenUserSchemesNameShowsAsWrittenOnTheSelec
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+// The colour editor's "Factory ROM" is the seven built-in schemes, saved as a bank a user can
+// load back; colour schemes belong to no session, so the "Session Bank" has no Save. Each
+// chooser says it is about colour schemes.
+TEST_F(KadrinColorSchemeSelector, TheColourEditorsFactoryROMListsTheSevenSchemesAndItsBankFileLoadsBack) {
+  const CScriptedChooserScope chooser;
+  ASSERT_TRUE(open());
+  CQuickPresetSelector* selector = openSelector();
+  ASSERT_TRUE(selector);
+  click(settings->findObject(CString(".color-scheme-save")));
+  EXPECT_EQ(CScriptedChooser::LastRequest.title, "Save Color Scheme");
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Cancelled));
+  click(settings->findObject(CString(".color-scheme-load")));
+  EXPECT_EQ(CScriptedChooser::LastRequest.title, "Load Color Scheme");
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Cancelled));
+  settle();
+
+  auto* opener = dynamic_cast<CView*>(settings->findObject(CString(".color-editor")));
+  click(opener);
+  CView* editor = childWindow(opener, "ui:uicolor-editor");
+  ASSERT_TRUE(editor);
+  auto* manager = dynamic_cast<CPresetManager*>(editor->findObject(CString(".presets")));
+  ASSERT_TRUE(manager);
+  CTextView* banks = manager->getBankList();
+  auto selectBank = [&](int paragraph) {
+    banks->getEditor()->selectParagraph(paragraph);
+    ASSERT_FALSE(banks->sendEvent(CString("selected-paragraph-changed"), false));
+    settle();
+  };
+  auto* bankSave = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save")));
+  ASSERT_TRUE(bankSave);
+
+  selectBank(0);
+  EXPECT_TRUE(bankSave->getIsDisabled()) << "the Session Bank holds no schemes to save";
+  EXPECT_FALSE(bankSave->getStringAttribute("hint").isEmpty()) << "and says why";
+
+  selectBank(1);
+  EXPECT_EQ(paragraphTexts(manager->getPresetList()), BuiltInSchemes);
+  EXPECT_FALSE(bankSave->getIsDisabled());
+  EXPECT_EQ(narrow(bankSave->getStringAttribute("hint")), "Saves the selected bank to a file.");
+  draw(editor, "-factory-schemes");
+
+  std::filesystem::create_directories(folder());
+  click(bankSave);
+  EXPECT_TRUE(CScriptedChooser::LastRequest.isSave);
+  EXPECT_EQ(CScriptedChooser::LastRequest.title, "Save Color Scheme Bank");
+  EXPECT_EQ(CScriptedChooser::LastRequest.extensions, std::vector<std::string>{"cbf"}) << "as stored files have it";
+  EXPECT_EQ(CScriptedChooser::LastRequest.descriptions, std::vector<std::string>{"Compressed color scheme bank files"});
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Chosen, folder() + "Schemes.cbf"));
+  settle();
+  ASSERT_TRUE(std::filesystem::exists(folder() + "Schemes.cbf"));
+
+  click(manager->findObject(CString(".c.presets.buttons.save")));
+  EXPECT_EQ(CScriptedChooser::LastRequest.title, "Save Color Scheme");
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Cancelled));
+  settle();
+
+  click(manager->findObject(CString(".c.banks.buttons.load")));
+  EXPECT_FALSE(CScriptedChooser::LastRequest.isSave);
+  EXPECT_EQ(CScriptedChooser::LastRequest.title, "Load Color Scheme Bank");
+  ASSERT_TRUE(CScriptedChooser::answer(CFileChooser::COutcome::Chosen, folder() + "Schemes.cbf"));
+  settle();
+  ASSERT_EQ(paragraphTexts(banks).size(), 3u) << "the loaded bank";
+  selectBank(2);
+  EXPECT_EQ(paragraphTexts(manager->getPresetList()), BuiltInSchemes);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 TEST_F(KadrinColorSchemeSelector, ASchemeAddedInTheColourEditorsManagerAppearsBelowTheSeparator) {
   ASSERT_TRUE(open());
   CQuickPresetSelector* selector = openSelector();

@@ -79,6 +79,8 @@ TEST_F(KadrinHostEdits, AKnobDragIsOneGestureAndItsDoubleClickResetAGestureOfIts
   const std::vector<ParamValue> start = hostValues();
   dragUp(x, y);
   runLoop.pumpAll();
+  // The drag's end is held as a change made in one step.
+  endHeldGestures();
   std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
   std::map<ParamID, std::vector<int>> gestures;
   ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, std::this_thread::get_id(), &gestures));
@@ -133,6 +135,7 @@ TEST_F(KadrinHostEdits, UndoAndRedoGiveAGestureEach) {
   dragUp(int(centre.x), int(centre.y));
   pointerTime += 2000;
   runLoop.pumpAll();
+  endHeldGestures();
   const std::vector<ParamValue> dragged = hostValues();
   ASSERT_NE(dragged[GainId], start[GainId]);
   handler.take();
@@ -221,6 +224,16 @@ class KadrinHeldGestures : public KadrinHostEdits {
     calls();
     recorded.clear();
   }
+  /// Runs before (when given) and lets every gesture it opened end while blocks are processed;
+  /// the record starts empty and the host's values are returned.
+  std::vector<ParamValue> prepareCase(const std::function<void()>& before) {
+    if (before) before();
+    pointerTime += 2000;
+    runLoop.pumpAll();
+    processUntilClosed();
+    forget();
+    return hostValues();
+  }
   /// Chooses factory preset index from the preset button's lists.
   void chooseFactoryPreset(int index) {
     auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-presets"));
@@ -269,12 +282,7 @@ TEST_F(KadrinHeldGestures, AChangeInOneStepEndsItsGestureOnlyAfterABlockProcesse
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.before) c.before();
-    pointerTime += 2000;
-    runLoop.pumpAll();
-    processUntilClosed();
-    forget();
-    const std::vector<ParamValue> before = hostValues();
+    const std::vector<ParamValue> before = prepareCase(c.before);
 
     c.change();
     runLoop.pumpAll();
@@ -310,6 +318,76 @@ TEST_F(KadrinHeldGestures, AChangeInOneStepEndsItsGestureOnlyAfterABlockProcesse
     EXPECT_GT(changed, 0) << "nothing changed";
   }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// A host that writes touch automation on a tick of its own (Ardour, about every 32 ms) sees a
+// gesture only when it is open across such a tick: every change made in one step holds its
+// gesture at least the shortest hold, however fast blocks come.
+TEST_F(KadrinHeldGestures, EveryChangeInOneStepHoldsItsGestureAtLeastTheShortestHold) {
+  ASSERT_FALSE(AppDataGlobal.setString(CString("is-mouse-wheel-on-lists"), CString("true"), nullptr));
+  ASSERT_TRUE(openProcessing());
+  handler.setClock(&CTestRunLoop::now);
+  const CPoint freq = centreOf("ui.main-window.knob-freq.knob-base");
+  const CPoint gain = centreOf("ui.main-window.knob-gain.knob-base");
+  const CPoint signal = centreOf("ui.main-window.title-bar.param-value-selector.object0.button");
+  auto wheel = [&](const CPoint& at, unsigned button) {
+    pointerAt(int(at.x), int(at.y), 0, false);
+    pointerAt(int(at.x), int(at.y), button, true);
+    pointerAt(int(at.x), int(at.y), button, false);
+  };
+  auto chooseSignal = [&](int index) {
+    auto* button = dynamic_cast<CView*>(ui("ui.main-window.title-bar.param-value-selector.object0.button"));
+    ASSERT_TRUE(button);
+    CEventParams none;
+    ASSERT_FALSE(button->runCommand(CString("mouse-press"), &none));
+    settle();
+    CView* popup = childWindow(button, "ui:window-app-popup-list");
+    ASSERT_TRUE(popup);
+    choosePopupItem(dynamic_cast<CTextView*>(popup->findObject(CString(".list"))), index);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> before, change;
+  } cases[] = {
+      {"double-click reset", [&] { dragUp(int(freq.x), int(freq.y)); }, [&] { doubleClick(int(freq.x), int(freq.y)); }},
+      {"undo", [&] { dragUp(int(gain.x), int(gain.y)); },
+       [&] { clickOn("ui.main-window.title-bar.history.button-undo"); }},
+      {"A/B", [&] { clickOn("ui.main-window.title-bar.ab-copy"); ASSERT_EQ(controller->setParamNormalized(PeriodId, 0.75), kResultOk); },
+       [&] { clickOn("ui.main-window.title-bar.button-ab"); }},
+      {"a factory preset", nullptr, [&] { chooseFactoryPreset(3); }},
+      {"a choice from the Signal popup", nullptr, [&] { chooseSignal(2); }},
+      {"a wheel notch on a knob", nullptr, [&] { wheel(gain, 4); }},
+      {"a wheel step on Signal", nullptr, [&] { wheel(signal, 5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ParamValue> before = prepareCase(c.before);
+
+    c.change();
+    runLoop.pumpAll();
+    // Blocks come every 5 ms, far more often than the host's tick.
+    processUntilClosed();
+    ASSERT_TRUE(CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr));
+    const std::vector<ParamValue> after = hostValues();
+    int changed = 0;
+    for (ParamID id = 0; id < ParamID(HostParameterCount); ++id) {
+      if (after[id] == before[id]) continue;
+      ++changed;
+      double begun = -1.0, ended = -1.0;
+      for (const auto& call : calls()) {
+        if (call.id != id) continue;
+        if (call.kind == CRecordingComponentHandler::Begin && begun < 0.0) begun = call.time;
+        if (call.kind == CRecordingComponentHandler::End) ended = call.time;
+      }
+      ASSERT_GE(begun, 0.0) << "parameter " << id;
+      EXPECT_GE(ended - begun, CHeldEditGestures::MinHoldSeconds - 1e-9)
+          << "parameter " << id << ":\n" << CRecordingComponentHandler::describe(calls());
+      EXPECT_LE(ended - begun, CHeldEditGestures::MaxHoldSeconds + 0.05) << "parameter " << id;
+    }
+    EXPECT_GT(changed, 0) << "nothing changed";
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+  EXPECT_FALSE(AppDataGlobal.setString(CString("is-mouse-wheel-on-lists"), CString("false"), nullptr));
 }
 
 // A host that processes nothing (stopped, or its engine off) still gets the end, within the limit.

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../UI/SurfacePictureSupport.h"
+#include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioInterfaceClient.h"
+#include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Core/CAppData.h"
@@ -56,6 +58,7 @@
 #include "UI/CControlArray.h"
 #include "Core/CAttrDoubler.h"
 #include "UI/Controls/CSpotlightBase.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "UI/Controls/CStatusLineController.h"
 
 
@@ -458,6 +461,67 @@ TEST_F(KadrinInterface, UndoInTheHistoryRestoresAKnob) {
   EXPECT_DOUBLE_EQ(audioValue(gain), start);
   clickOn("ui.main-window.title-bar.history.button-redo");
   EXPECT_DOUBLE_EQ(audioValue(gain), dragged);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// A session opening: the host loads the stored state before the user touched anything, and a
+// musician's first Ctrl+Z must not take the session's sound away. A host preset the user
+// chooses later is one undoable step.
+TEST_F(KadrinInterface, AStateTheHostLoadsBeforeAnyUserChangeStartsTheUndoHistory) {
+  CAudioWrapperVST3Editor* editor = openEditor();
+  ASSERT_TRUE(editor);
+  const char* gain = "plugin.modMain.modKadrinModule.gain";
+  const char* period = "plugin.modMain.modKadrinModule.period";
+  auto stateWithGain = [&](double value) {
+    EXPECT_EQ(controller->setParamNormalized(4, value), kResultOk);
+    runLoop.pumpAll();
+    Steinberg::IPtr<Steinberg::MemoryStream> state = Steinberg::owned(new Steinberg::MemoryStream);
+    EXPECT_EQ(controller->getState(state), kResultOk);
+    Steinberg::int64 position = 0;
+    state->seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    return state;
+  };
+  auto load = [&](Steinberg::IPtr<Steinberg::MemoryStream> state) {
+    Steinberg::int64 position = 0;
+    state->seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    EXPECT_EQ(controller->setState(state), kResultOk);
+    runLoop.pumpAll();
+  };
+  auto historyNames = [&] {
+    auto* history = dynamic_cast<CAudioParamUndo*>(controller->getInterfaceObject());
+    EXPECT_TRUE(history);
+    CStructArray<CString, 32> names;
+    int position = -1;
+    if (history) history->getUndoHistory(names, position);
+    std::vector<std::string> shown;
+    for (int i = 0; i < names.getItemCount(); ++i) shown.push_back(narrow(names[i]));
+    return shown;
+  };
+  Steinberg::IPtr<Steinberg::MemoryStream> session = stateWithGain(0.3);
+  const double sessionGain = audioValue(gain);
+  Steinberg::IPtr<Steinberg::MemoryStream> hostPreset = stateWithGain(0.6);
+  const double presetGain = audioValue(gain);
+  stateWithGain(0.9);
+
+  // Twice, as some hosts load a session's state.
+  load(session);
+  load(session);
+  ASSERT_DOUBLE_EQ(audioValue(gain), sessionGain);
+  EXPECT_EQ(historyNames(), std::vector<std::string>{CAudioParamUndo::HistoryStartName});
+  clickOn("ui.main-window.title-bar.history.button-undo");
+  EXPECT_DOUBLE_EQ(audioValue(gain), sessionGain) << "nothing to undo before the session's state";
+
+  const CPoint centre = centreOf("ui.main-window.knob-period.knob-base");
+  dragUp(int(centre.x), int(centre.y));
+  pointerTime += 2000;
+  runLoop.pumpAll();
+  const double dragged = audioValue(period);
+  load(hostPreset);
+  ASSERT_DOUBLE_EQ(audioValue(gain), presetGain);
+  EXPECT_EQ(historyNames().size(), 3u) << "the drag and the host's preset";
+  clickOn("ui.main-window.title-bar.history.button-undo");
+  EXPECT_DOUBLE_EQ(audioValue(gain), sessionGain) << "the host's preset is undone";
+  EXPECT_DOUBLE_EQ(audioValue(period), dragged);
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

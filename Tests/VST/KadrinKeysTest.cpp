@@ -69,6 +69,65 @@ TEST_F(KadrinKeys, EscapeClosesTheMessageWhatsNewAndSettingsWindows) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+TEST_F(KadrinKeys, EscapeClosesThePresetManager) {
+  ASSERT_TRUE(open());
+  CView* manager = openWindow("ui:win-preset-manager");
+  ASSERT_TRUE(manager);
+  EXPECT_TRUE(holdsKeys(manager));
+  keyOn(manager, KeysymEscape);
+  EXPECT_FALSE(childWindow(mainRoot(), "ui:win-preset-manager"));
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// Escape closes the innermost thing open: an open list first, then its window.
+TEST_F(KadrinKeys, EscapeClosesAnOpenListBeforeTheWindowItBelongsTo) {
+  ASSERT_TRUE(open());
+  constexpr const char* List = "ui:window-app-popup-list";
+  auto grabsEscape = [&] {
+    for (const CPlatformKeyInput& key : platformOf(mainRoot())->getGrabbedKeys())
+      if (key.keysym == KeysymEscape && key.state == 0) return true;
+    return false;
+  };
+
+  // The settings' colour-scheme list.
+  CView* settings = openWindow("ui:win-settings");
+  ASSERT_TRUE(settings);
+  auto* scheme = dynamic_cast<CView*>(settings->findObject(CString(".color-scheme")));
+  buttonOn(scheme);
+  ASSERT_TRUE(childWindow(scheme, List)) << "the scheme list is open";
+  keyOn(settings, KeysymEscape);
+  EXPECT_FALSE(childWindow(scheme, List)) << "Escape closes the list";
+  EXPECT_TRUE(childWindow(mainRoot(), "ui:win-settings")) << "and leaves the settings open";
+  keyOn(settings, KeysymEscape);
+  EXPECT_FALSE(childWindow(mainRoot(), "ui:win-settings")) << "the next Escape closes them";
+
+  // The main window's Signal list, while the host keeps the keyboard.
+  EXPECT_FALSE(grabsEscape()) << "Escape is the host's while nothing of ours is open";
+  auto* signal = dynamic_cast<CView*>(ui("ui.main-window.title-bar.param-value-selector.object0.button"));
+  buttonOn(signal);
+  ASSERT_TRUE(childWindow(signal, List));
+  EXPECT_TRUE(grabsEscape()) << "an open list asks for Escape";
+  keyOn(mainRoot(), KeysymEscape);
+  EXPECT_FALSE(childWindow(signal, List)) << "Escape closes the Signal list";
+  EXPECT_FALSE(grabsEscape()) << "and gives Escape back to the host";
+
+  // The Presets list with a bank's sub-list open: the sub-list first.
+  auto* presets = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-presets"));
+  buttonOn(presets);
+  CView* banks = childWindow(presets, List);
+  ASSERT_TRUE(banks);
+  auto* bankList = dynamic_cast<CTextView*>(banks->findObject(CString(".list")));
+  choosePopupItem(bankList, 1);
+  settle();
+  ASSERT_TRUE(childWindow(bankList, List)) << "the bank's presets are open";
+  keyOn(mainRoot(), KeysymEscape);
+  EXPECT_FALSE(childWindow(bankList, List)) << "Escape closes the sub-list";
+  EXPECT_TRUE(childWindow(presets, List)) << "and leaves the banks open";
+  keyOn(mainRoot(), KeysymEscape);
+  EXPECT_FALSE(childWindow(presets, List)) << "the next Escape closes the banks";
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 TEST_F(KadrinKeys, TheKeysGoBackToTheSettingsWindowWhenWhatsNewOpenedFromItCloses) {
   ASSERT_TRUE(open());
   CView* settings = openWindow("ui:win-settings");

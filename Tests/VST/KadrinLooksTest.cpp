@@ -5,6 +5,7 @@
 // KADRIN_INTERFACE_PICTURE set to a file name prefix the windows are written there (binary PPM).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -120,6 +121,10 @@ TEST_F(KadrinLooks, EveryKnobScaleShowsDistinctCaptionsInsideItsPanel) {
   pointerAt(int(duration.x), int(duration.y), 0, false);
   for (int i = 0; i < 20; ++i) runLoop.pump(30);
   draw(mainRoot(), "-knob-scale-duration");
+  const CPoint freq = centreOf("ui.main-window.knob-freq.knob-base");
+  pointerAt(int(freq.x), int(freq.y), 0, false);
+  for (int i = 0; i < 20; ++i) runLoop.pump(30);
+  draw(mainRoot(), "-knob-scale-freq");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
@@ -148,6 +153,46 @@ TEST_F(KadrinLooks, CheckBoxLabelsStandLevelWithTheirBoxes) {
     EXPECT_NEAR(capitalsMiddle, boxMiddle, 1.5) << narrow(box->getFullName());
   });
   EXPECT_GE(boxes, 4);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// The settings say when a chosen interface scale applies, beside the choice and clear of it.
+TEST_F(KadrinLooks, TheInterfaceScaleSaysItAppliesOnReopeningBesideTheChoice) {
+  ASSERT_TRUE(open());
+  CView* settings = openWindow("ui:win-settings");
+  ASSERT_TRUE(settings);
+  auto* note = dynamic_cast<CCaption*>(view(settings, ".scale-note"));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(narrow(note->getTitle()), "Applies on reopening");
+  const CRectangle buttons = view(settings, ".ui-scale")->getLastTotalArea();
+  const CRectangle window = settings->getLastTotalArea();
+  const CRectangle box = note->getLastTotalArea();
+  EXPECT_GE(box.width + 0.5, textWidthOf(note)) << "the whole text";
+  EXPECT_TRUE(inside(box, window)) << describe(box);
+  double lastButton = buttons.x;
+  forEachViewOf(view(settings, ".ui-scale"), [&](CView* v) {
+    if (dynamic_cast<CButton*>(v)) lastButton = std::max(lastButton, v->getLastTotalArea().x + v->getLastTotalArea().width);
+  });
+  EXPECT_GE(box.x, lastButton) << "right of the scale buttons";
+  draw(settings, "-settings-scale-note");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// What's New tells of this year's changes first: the keyboard, the content scale, the LV2 form.
+TEST_F(KadrinLooks, WhatsNewTellsOfTheKeyboardTheContentScaleAndTheLV2Form) {
+  ASSERT_TRUE(open());
+  CView* whatsNew = openWindow("ui:win-whatsnew");
+  ASSERT_TRUE(whatsNew);
+  auto* text = dynamic_cast<CTextView*>(view(whatsNew, ".frame.text"));
+  ASSERT_TRUE(text);
+  std::string newest;
+  for (const std::string& paragraph : paragraphTexts(text)) {
+    if (!newest.empty() && paragraph.find("Version") != std::string::npos) break;
+    newest += paragraph + "\n";
+  }
+  for (const char* word : {"LV2", "Keyboard", "content scale"})
+    EXPECT_NE(newest.find(word), std::string::npos) << word << " in\n" << newest;
+  draw(whatsNew, "-whats-new");
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
@@ -192,7 +237,7 @@ TEST_P(KadrinLooksScale, TheTitleBarsTextsFitTheirButtonsAndTheButtonsTheBar) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, KadrinLooksScale, ::testing::Values(0.8, 1.0, 1.25),
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinLooksScale, ::testing::Values(0.8, 1.0, 1.25, 1.5, 2.0, 2.5),
                          [](const ::testing::TestParamInfo<double>& info) {
                            return "Scale" + std::to_string(int(info.param * 100));
                          });

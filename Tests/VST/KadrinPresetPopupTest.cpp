@@ -74,6 +74,21 @@ TEST_F(KadrinPresetPopup, ThePresetButtonsListServesTheMasterRegistrysPresetsByB
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+// An empty bank's sub-list says so, as the Preset Manager does, instead of a blank bar.
+TEST_F(KadrinPresetPopup, AnEmptyBanksSubListSaysNoPresets) {
+  storeSharedBanks({{"Mine", {"50d3:Soft"}}, {"Empty", {}}});
+  ASSERT_TRUE(open());
+  CTextView* banks = openBanks();
+  ASSERT_TRUE(banks);
+  ASSERT_EQ(paragraphTexts(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine", "Empty"}));
+  CTextView* empty = openBank(banks, 3);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(paragraphTexts(empty), std::vector<std::string>{"No presets"});
+  EXPECT_TRUE(empty->getIsNoItemsTitleShown());
+  draw(presetsPopup, "-preset-popup-empty-bank");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 TEST_F(KadrinPresetPopup, ListsTheBanksAndTheirPresetsWithTheCurrentProgramMarked) {
   ASSERT_TRUE(open());
   CTextView* banks = openBanks();

@@ -24,6 +24,7 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
     Steinberg::Vst::ParamID id;
     Steinberg::Vst::ParamValue value;
     std::thread::id thread;
+    double time;  // on the clock the test set; 0 without one
   };
 
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override { return record(Begin, id, 0.0); }
@@ -43,6 +44,9 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
   }
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  /// The clock each call is noted with (the test's main-loop clock, say); none by default.
+  void setClock(double (*now)()) { clock = now; }
 
   /// Notes a process call of the host, in order with the handler's calls.
   void noteProcess() { record(Process, 0, 0.0); }
@@ -100,12 +104,13 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
  private:
   Steinberg::tresult record(Kind kind, Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) {
     std::lock_guard<std::mutex> lock(mutex);
-    calls.push_back(CCall{kind, id, value, std::this_thread::get_id()});
+    calls.push_back(CCall{kind, id, value, std::this_thread::get_id(), clock ? clock() : 0.0});
     return Steinberg::kResultOk;
   }
 
   std::mutex mutex;
   std::vector<CCall> calls;
+  double (*clock)() = nullptr;
 };
 
 }  // namespace qen::test

@@ -201,8 +201,10 @@ void CAudioWrapperLV2Editor::onParamEdit(int index, bool begin) {
   if (begin) {
     heldGestures.release(index);
     ++openGestures[index];
-  } else if (openGestures[index] > 0) {
-    --openGestures[index];
+  } else if (openGestures[index] > 0 && --openGestures[index] == 0) {
+    // Held as a change made in one step, so a host writing touch automation sees it.
+    heldGestures.hold(index);
+    return;
   }
   touchPort(index, begin);
 }

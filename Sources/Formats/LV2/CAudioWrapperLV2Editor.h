@@ -55,7 +55,7 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   /// the instance has processed a block with the value (at most 250 ms), as the VST3 form does.
   void onAutomationValue(int index, double value) override;
   /// A gesture of the parameter's port opens (closing a held one first) or closes (touch, when
-  /// the host offers it).
+  /// the host offers it); its last close is held as a change made in one step.
   void onParamEdit(int index, bool begin) override;
   /// Nothing: LV2 hosts have no program list of the plug-in's.
   void onProgramChange() override {}

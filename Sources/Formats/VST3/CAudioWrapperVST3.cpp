@@ -440,8 +440,17 @@ void CAudioWrapperVST3::performBeginParamEdit(int index) {
 
 void CAudioWrapperVST3::performEndParamEdit(int index) {
   interfaceThread.call([this, index] {
-    if (index >= 0 && index < openGestures.getItemCount() && openGestures[index] > 0) --openGestures[index];
-    endEdit(static_cast<ParamID>(index));
+    if (index < 0 || index >= openGestures.getItemCount() || openGestures[index] == 0) {
+      endEdit(static_cast<ParamID>(index));
+      return;
+    }
+    // A gesture the interface opens and closes in one instant (a wheel step, a choice from a
+    // list) is held like any other change made in one step, so a host writing touch automation
+    // sees it; a drag's end is held the same way, so its last value reaches the host's lane.
+    if (--openGestures[index] == 0 && CHostRunLoopLease::getCount() > 0)
+      heldGestures.hold(index);
+    else
+      endEdit(static_cast<ParamID>(index));
   });
 }
 

@@ -138,7 +138,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// Opens the host's edit gesture of host parameter index for the interface (a gesture still
   /// held for an earlier change of it is closed first).
   void performBeginParamEdit(int index) override;
-  /// Closes it.
+  /// Closes it; the last close of an interface's gesture is held first (see CHeldEditGestures)
+  /// while a host's run loop drives the main loop.
   void performEndParamEdit(int index) override;
   /// The host parameter of the event's index takes its value, applied through its changed.
   void handleExtEventAutomation(const CExtEvent& event) override;  // audio thread

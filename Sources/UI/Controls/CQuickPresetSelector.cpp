@@ -266,7 +266,7 @@ CErrorCode C::openFileDialog(bool isSave, const char* resultEvent) {
   request.filters[getStringAttribute("preset-file-ext")] = getStringAttribute("preset-file-descr");
   request.eventName = resultEvent;
   request.folderKey = getStringAttribute("preset-file-defpath");
-  request.title = CString(isSave ? "Save Preset" : "Load Preset");
+  request.title = CFileDialog::titleFor(isSave, getStringAttribute("preset-file-title"));
   if (isSave) request.fileName = titleText();
   if (auto err = CFileDialog::createDialog(this, request)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
