@@ -1,9 +1,9 @@
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Core/CFPUState.h"
 #include "Platform/CHostRunLoopLease.h"
 #include "Platform/CPlatformWindow.h"
