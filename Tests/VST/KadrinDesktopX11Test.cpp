@@ -28,6 +28,18 @@ namespace {
 class KadrinDesktopOnX11 : public KadrinDesktopFixture, public ::testing::WithParamInterface<bool> {
  protected:
   bool hasWindowManager() const override { return GetParam(); }
+
+  /// Opens the settings window with no place of it remembered (the store it remembers places
+  /// in goes to store); the window once shown, null (a test failure) without one.
+  CView* openSettingsWithNoRememberedPlace(CAppData*& store) {
+    CView* settings = openSettings();
+    if (!settings) return nullptr;
+    store = &appDataStore(settings->getWindow()->getIsWindowPositionStoredGlobally());
+    sendDeleteWindow(x11Window(settings)->getWindowId());
+    pumpRounds(10);
+    EXPECT_FALSE(store->setString(CString("winpos-plugin-settings"), CString(), nullptr));
+    return openSettings();
+  }
 };
 
 TEST_P(KadrinDesktopOnX11, ThePresetManagerAndTheSettingsAreListedDialogsOfTheHostsWindow) {
@@ -586,15 +598,11 @@ TEST_P(KadrinDesktopOnX11, TheKeysGoBackToThePresetManagerWhenItsQuestionOrMessa
 // The pointer moving over the settings window and clicks in it do not move it: closed, it
 // leaves the remembered place alone and opens again where it opened first.
 TEST_P(KadrinDesktopOnX11, AWindowThatWasNotMovedRemembersNoPosition) {
-  CView* settings = openSettings();
-  ASSERT_TRUE(settings);
-  CAppData& store = appDataStore(settings->getWindow()->getIsWindowPositionStoredGlobally());
   const CString key("winpos-plugin-settings");
-  sendDeleteWindow(x11Window(settings)->getWindowId());
-  pumpRounds(10);
-  ASSERT_FALSE(store.setString(key, CString(), nullptr));
-  settings = openSettings();
+  CAppData* storeOf = nullptr;
+  CView* settings = openSettingsWithNoRememberedPlace(storeOf);
   ASSERT_TRUE(settings);
+  CAppData& store = *storeOf;
   const CRectangle first = screenRectOf(x11Window(settings));
   // Over the window from corner to corner, then a click on its title.
   for (int step = 0; step <= 10; ++step) {
@@ -616,15 +624,11 @@ TEST_P(KadrinDesktopOnX11, AWindowThatWasNotMovedRemembersNoPosition) {
 // that stood elsewhere, or dragged there) gives way to the place beside the editor that a first
 // opening takes; one beside the editor is kept.
 TEST_P(KadrinDesktopOnX11, ARememberedPositionOverTheEditorGivesWayToThePlaceBesideIt) {
-  CView* settings = openSettings();
-  ASSERT_TRUE(settings);
-  CAppData& store = appDataStore(settings->getWindow()->getIsWindowPositionStoredGlobally());
   const CString key("winpos-plugin-settings");
-  sendDeleteWindow(x11Window(settings)->getWindowId());
-  pumpRounds(10);
-  ASSERT_FALSE(store.setString(key, CString(), nullptr));
-  settings = openSettings();
+  CAppData* storeOf = nullptr;
+  CView* settings = openSettingsWithNoRememberedPlace(storeOf);
   ASSERT_TRUE(settings);
+  CAppData& store = *storeOf;
   const CRectangle first = screenRectOf(x11Window(settings));
   const CRectangle editorRect = screenRectOf(x11Window(editor->getMainWindow()));
   ASSERT_FALSE(areOverlapping(first, editorRect)) << "a first opening leaves the editor visible";
