@@ -4,6 +4,7 @@
 // All positions are pixels in global top-down coordinates: origin at the top-left corner of the
 // main display, y downward. Which backend answers is installed here: the headless one
 // (`CHeadlessDesktop`) until a real one is installed.
+#include <string>
 #include <vector>
 
 namespace qen {
@@ -71,6 +72,19 @@ class CDesktopBackend {
   /// The application's own top-level windows, front to back. Child windows (inside a window
   /// of another application, as the editor in the host's window) are not listed.
   virtual std::vector<const CPlatformWindow*> getOrderedWindows() = 0;
+  /// Ties the top-level window that another program (the process processId, a file chooser)
+  /// shows for an own window to that window, once it appears: heldWindow is the desktop's id of
+  /// the window (CPlatformWindow::getDesktopWindowId), which waits for the program's window:
+  /// that one is kept above it, modal for it, and raised and given the keyboard when the user
+  /// clicks the held window. The program's window is known by its process, else by its title
+  /// (UTF-8). By default nothing.
+  virtual void tieProgramWindow(unsigned long heldWindow, long processId, const std::string& title) {
+    (void)heldWindow;
+    (void)processId;
+    (void)title;
+  }
+  /// The program of processId ended: its tie goes. By default nothing.
+  virtual void untieProgramWindow(long processId) { (void)processId; }
 };
 
 class CHeadlessDesktop;
@@ -94,6 +108,10 @@ class CDesktop {
   static void showCursor() { getBackend().showCursor(); }
   static std::vector<CDesktopScreen> getScreens() { return getBackend().getScreens(); }
   static std::vector<const CPlatformWindow*> getOrderedWindows() { return getBackend().getOrderedWindows(); }
+  static void tieProgramWindow(unsigned long heldWindow, long processId, const std::string& title) {
+    getBackend().tieProgramWindow(heldWindow, processId, title);
+  }
+  static void untieProgramWindow(long processId) { getBackend().untieProgramWindow(processId); }
 
   /// The first screen whose frame contains the point; false (screen untouched) when none does.
   static bool getScreenAt(double x, double y, CDesktopScreen& screen);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "Platform/CDesktop.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/ProgramPath.h"
 
@@ -96,7 +97,10 @@ std::vector<std::string> CDesktopFileChooser::makeCommandLine(const std::string&
 
 CDesktopFileChooser::~CDesktopFileChooser() {
   closePipe();
-  if (child > 0) killAndReap(child);
+  if (child > 0) {
+    CDesktop::untieProgramWindow(child);
+    killAndReap(child);
+  }
 }
 
 void CDesktopFileChooser::choose(const CRequest& request, CDone whenDone) {
@@ -106,6 +110,8 @@ void CDesktopFileChooser::choose(const CRequest& request, CDone whenDone) {
     if (file.empty() || !start(file, program, request)) continue;
     loop = &CMainLoop::getMain();
     loop->watchDescriptor(pipeFd, [this] { readOutput(); });
+    // Not every chooser keeps its window above the window it was started for.
+    if (request.attachTo != 0) CDesktop::tieProgramWindow(request.attachTo, child, request.title);
     return;
   }
   CDone call = std::move(done);
@@ -189,6 +195,7 @@ void CDesktopFileChooser::finish(bool readFailed) {
   } else if (reaped == 0) {
     killAndReap(child);
   }
+  CDesktop::untieProgramWindow(child);
   child = -1;
   std::string path = std::move(output);
   output.clear();

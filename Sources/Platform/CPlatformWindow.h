@@ -58,6 +58,9 @@ struct CPlatformDialogInfo {
   std::string title;
   /// The program's name, UTF-8: the class its windows are listed under.
   std::string programName;
+  /// The desktop's id of the window that opened this one (CPlatformWindow::getDesktopWindowId);
+  /// 0 for none. It gets the keyboard back when this one closes holding it.
+  unsigned long openerId = 0;
 };
 
 /// The owner of a platform window: what the window asks of it. Called on the main thread, from

@@ -286,8 +286,10 @@ CErrorCode CWindowRenderer::createPlatformWindow(double width, double height) {
   }
   // Popups and virtual keyboards stay plain windows that follow their opener; the other own
   // windows are dialogs the desktop knows.
-  if (topLevelWindow && !isPopupWindow && !isHelperWindow && !rootView->getBoolAttribute("is-local-popup"))
-    topLevelWindow->makeDialogQenWindow(*rootView);
+  if (topLevelWindow && !isPopupWindow && !isHelperWindow && !rootView->getBoolAttribute("is-local-popup")) {
+    const CWindowRenderer* parent = getParentWindow();
+    topLevelWindow->makeDialogQenWindow(*rootView, parent ? parent->getPlatformWindow() : nullptr);
+  }
   // A popup closes on a press anywhere else, also outside the interface's windows.
   if (topLevelWindow && isPopupWindow) platformWindow->watchPressesOutside();
   if (!isPopupWindow && !isHelperWindow) return {};
@@ -706,7 +708,7 @@ CErrorCode CWindowRenderer::restoreWindowPosition() {
 }
 
 void CWindowRenderer::storeWindowPosition() {
-  if (!isWindowPositionStored || !hasMouseMoved || !rootView) return;
+  if (!isWindowPositionStored || !hasMouseMoved || !isMovedByUser || !rootView) return;
   CString key;
   bool isKnown = false;
   if (auto err = getWindowPositionKey(false, key, isKnown)) err->echoLines();
@@ -733,7 +735,10 @@ CErrorCode CWindowRenderer::placeInWorkArea() {
   if (isEmbedded || isMainWindow || isPopupWindow || !rootView) return {};
   double width = 0, height = 0;
   getWindowSize(width, height);
-  if (isPositionRestored) return keepRestoredPositionInWorkArea(width, height);
+  if (isPositionRestored) {
+    if (auto err = keepRestoredPositionInWorkArea(width, height)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (isHelperWindow) return {};
+  }
   CRectangle area;
   std::vector<CRectangle> keep;
   CPoint corner(originX, originY);
@@ -761,13 +766,20 @@ CErrorCode CWindowRenderer::placeInWorkArea() {
     CWindowRenderer* main = getMainWindow();
     CRectangle editor;
     if (main == this || !main->getWindowAndDesktopRect(area, editor)) return {};
+    // A remembered place stays unless it covers the editor (stored beside an editor that now
+    // stands elsewhere, or at another scale).
+    if (isPositionRestored && !CWindowPlacement::overlaps(CRectangle(originX, originY, width, height), editor))
+      return {};
     keep.push_back(editor);
     CRectangle openerRect, ignored;
     CWindowRenderer* parent = getParentWindow();
     if (parent && parent != main && parent->getWindowAndDesktopRect(ignored, openerRect)) keep.push_back(openerRect);
     if (!CWindowPlacement::findBeside(keep, area, width, height, corner) &&
-        !(keep.size() > 1 && CWindowPlacement::findBeside({editor}, area, width, height, corner)))
+        !(keep.size() > 1 && CWindowPlacement::findBeside({editor}, area, width, height, corner))) {
+      // Without room beside the editor the remembered place is as good as any.
+      if (isPositionRestored) return {};
       corner = CWindowPlacement::coverLeast(editor, area, corner, width, height);
+    }
   }
   originX = corner.x;
   originY = corner.y;
@@ -797,6 +809,8 @@ CErrorCode CWindowRenderer::onContentReady() {
   if (auto err = render()) return QEN_ERR(std::move(err), getFullName(), "");
   if (platformWindow && !isEmbedded) platformWindow->raise();
   if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
+  isMovedByUser = false;
+  shownOrigin = getWindowActualOrigin();
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
   CEventParams params;
@@ -830,6 +844,9 @@ CErrorCode CWindowRenderer::onUpdateWindowOrigin() {
 
 CErrorCode CWindowRenderer::onConstrainWindow() {
   if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
+  // A drag of the window ended: it moved when it stands elsewhere now.
+  const CPoint now = getWindowActualOrigin();
+  if (now.x != shownOrigin.x || now.y != shownOrigin.y) isMovedByUser = true;
   return {};
 }
 

@@ -371,9 +371,10 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   // Sets "x" and "y" from the origin, without handlers.
   CErrorCode publishOrigin();
   // Moves the origin of a window of its own that opens inside the work area of a screen: a
-  // restored position as little as it can; else into the work area of the screen of what it
-  // must leave visible: a dialog beside the editor (and beside the window that opened it), an
-  // on-screen keyboard beside the dialog of its field, else off its field.
+  // restored position as little as it can, and where it covers the editor beside the editor
+  // where there is room; else into the work area of the screen of what it must leave visible:
+  // a dialog beside the editor (and beside the window that opened it), an on-screen keyboard
+  // beside the dialog of its field, else off its field.
   CErrorCode placeInWorkArea();
   // Moves a restored position into the work area of the screen it falls on, as little as it can.
   CErrorCode keepRestoredPositionInWorkArea(double width, double height);
@@ -390,6 +391,11 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   void* sizeListenerContext = nullptr;
   // Set by every mouse move the window handles.
   bool hasMouseMoved = false;
+  // The user moved the window (a drag ended elsewhere than the window stood when it was shown):
+  // only then is its position worth storing.
+  bool isMovedByUser = false;
+  // Where the window stood when it was shown.
+  CPoint shownOrigin;
   bool isBoundsUpdatePending = false;
   // The last createWindow took a stored position.
   bool isPositionRestored = false;

@@ -29,7 +29,7 @@ void CWindowTopLevel::makeModalQenWindow() {
   if (CPlatformWindow* platform = getPlatformWindow()) platform->setStaysOnTop();
 }
 
-void CWindowTopLevel::makeDialogQenWindow(const CObject& rootView) {
+void CWindowTopLevel::makeDialogQenWindow(const CObject& rootView, const CPlatformWindow* opener) {
   CPlatformWindow* platform = getPlatformWindow();
   if (!platform) return;
   CPlatformDialogInfo info;
@@ -39,6 +39,7 @@ void CWindowTopLevel::makeDialogQenWindow(const CObject& rootView) {
   CString title = caption ? caption->getStringAttribute("title").trim() : CString();
   if (title.isEmpty()) title = rootView.getStringAttribute("title").trim();
   info.title = title.isEmpty() ? info.programName : utf8Of(title);
+  if (opener) info.openerId = opener->getDesktopWindowId();
   platform->makeDialog(info);
 }
 

@@ -28,8 +28,9 @@ class CWindowTopLevel {
   void makeModalQenWindow();
   /// Makes the window a dialog of the program's on the desktop (CPlatformWindow::makeDialog),
   /// titled by the text of the root view's caption "title" (the root view's own "title" when it
-  /// has no such caption, the program's name when both are empty).
-  void makeDialogQenWindow(const CObject& rootView);
+  /// has no such caption, the program's name when both are empty); opener (may be null) is the
+  /// window that opened it, which gets the keyboard back when it closes.
+  void makeDialogQenWindow(const CObject& rootView, const CPlatformWindow* opener);
   /// Takes the window off the screen; its content view ends as CWindowContentView::destroy says.
   static void destroyQenWindow(std::unique_ptr<CWindowTopLevel> window);
 

@@ -15,13 +15,17 @@
 #include <string>
 #include <vector>
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
+#include "Core/Application.h"
 #include "Core/CConsoleCapture.h"
 #include "Formats/LV2/CAudioWrapperLV2.h"
 #include "Formats/LV2/CAudioWrapperLV2Editor.h"
@@ -84,6 +88,24 @@ class CLV2TestUIHost {
     host->calls.push_back({CHostCall::Write, port, *static_cast<const float*>(buffer), false});
   }
 
+  /// Offers the host's ui:scaleFactor among its options (with the URID map they need).
+  void offerScaleFactor(float factor) {
+    scaleFactor = factor;
+    map.handle = &uris;
+    map.map = [](LV2_URID_Map_Handle handle, const char* uri) {
+      auto& known = *static_cast<std::vector<std::string>*>(handle);
+      for (std::size_t i = 0; i < known.size(); ++i)
+        if (known[i] == uri) return LV2_URID(i + 1);
+      known.emplace_back(uri);
+      return LV2_URID(known.size());
+    };
+    options[0] = {LV2_OPTIONS_INSTANCE, 0, map.map(&uris, LV2_UI__scaleFactor), sizeof(float),
+                  map.map(&uris, LV2_ATOM__Float), &scaleFactor};
+    options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+    mapFeature = {LV2_URID__map, &map};
+    optionsFeature = {LV2_OPTIONS__options, options};
+    features.insert(features.end() - 1, {&mapFeature, &optionsFeature});
+  }
   /// Opens the UI through the descriptor; null when it refused.
   LV2UI_Handle open(const LV2UI_Descriptor* descriptor, const char* pluginUri) {
     widget = nullptr;
@@ -98,6 +120,11 @@ class CLV2TestUIHost {
   LV2UI_Widget widget = nullptr;
   std::vector<CHostCall> calls;
   std::vector<std::pair<int, int>> sizes;
+  std::vector<std::string> uris;
+  LV2_URID_Map map{};
+  float scaleFactor = 0;
+  LV2_Options_Option options[2]{};
+  LV2_Feature mapFeature{}, optionsFeature{};
 };
 
 class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
@@ -263,6 +290,21 @@ TEST_F(AudioWrapperLV2EditorOnX11, DrawsEveryPixelOfItsFixedSizeWindowInsideTheH
   EXPECT_EQ(lastIdle, 0) << "open";
   writeServerPicture(display, display.getParent(), 446, 163, "-lv2");
   EXPECT_TRUE(host->calls.empty()) << "opening writes no port";
+}
+
+// A host on a screen at 200 % offers ui:scaleFactor 2: the UI opens at twice its size, tells the
+// host that size, and fills its window.
+TEST_F(AudioWrapperLV2EditorOnX11, TheHostsScaleFactorOptionOpensTheEditorAtThatScale) {
+  host->offerScaleFactor(2.0f);
+  openUI();
+  ASSERT_TRUE(window());
+  EXPECT_EQ(editor()->getInterface().getAppliedContentScale(), 2.0);
+  EXPECT_EQ(host->sizes, (std::vector<std::pair<int, int>>{{892, 326}})) << "the doubled size, told through ui:resize";
+  EXPECT_EQ(window()->getWidth(), 892);
+  EXPECT_EQ(window()->getHeight(), 326);
+  descriptor->cleanup(ui);
+  ui = nullptr;
+  EXPECT_EQ(LocalSettings, 1.0) << "the user's scale is back once the UI went";
 }
 
 TEST_F(AudioWrapperLV2EditorOnX11, AKnobDragWritesItsPortInsideATouchGesture) {

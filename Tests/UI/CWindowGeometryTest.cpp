@@ -195,6 +195,15 @@ TEST_F(WindowGeometry, ARefusedWidthIsAskedForOnceMoreOnePixelNarrower) {
 
 // A parent window "plugin" at (100, 100) with the position id parentId, holding the window
 // "settings" at (x, y) with the id childId, whose position is stored.
+/// The user drags the window of the renderer to (x, y): it follows the pointer, and the drag's
+/// end holds it on the screen, as the window-drag control does.
+void dragTo(CWindowRenderer* renderer, double x, double y) {
+  renderer->markMouseMoved();
+  ASSERT_FALSE(renderer->setAttribute("x", x, false));
+  ASSERT_FALSE(renderer->setAttribute("y", y, true));
+  ASSERT_FALSE(renderer->runEvent("constrain-window"));
+}
+
 std::vector<markup::Node> parentAndChild(int x, int y, Attributes childMore = {}, const char* childId = "settings",
                                          const char* parentId = "plugin") {
   Attributes child = {{"window-position-id", childId}, {"is-window-position-stored", "true"}};
@@ -213,8 +222,8 @@ TEST_F(WindowGeometry, TheOffsetFromTheParentIsStoredInInterfaceUnits) {
   } cases[] = {{false, &AppDataLocal}, {true, &AppDataGlobal}};
   for (const Case& c : cases) {
     ASSERT_FALSE(c.store->setString("winpos-plugin-settings", "-", nullptr));
-    buildWindows(parentAndChild(130, 115, {{"is-window-position-stored-globally", c.global ? "true" : "false"}}));
-    rendererOf("ui.plugin.settings")->markMouseMoved();
+    buildWindows(parentAndChild(120, 105, {{"is-window-position-stored-globally", c.global ? "true" : "false"}}));
+    dragTo(rendererOf("ui.plugin.settings"), 130, 115);
     LocalSettings = 1.5;
     view("ui.plugin.settings")->release();
     LocalSettings = 1.0;
@@ -252,7 +261,22 @@ TEST_F(WindowGeometry, AWindowThePointerNeverMovedOverKeepsTheStoredValue) {
   move["y"] = 120;
   ASSERT_FALSE(rendererOf("ui.plugin.settings")->runEvent("mouse-move", move));
   view("ui.plugin.settings")->release();
-  EXPECT_EQ(str(AppDataLocal.getString("winpos-plugin-settings", "")), "50 7") << "stored once the pointer moved";
+  EXPECT_EQ(str(AppDataLocal.getString("winpos-plugin-settings", "")), "7 7")
+      << "a pointer that moved over the window, and a move the user made not, store nothing";
+  buildWindows(parentAndChild(130, 115));
+  dragTo(rendererOf("ui.plugin.settings"), 150, 107);
+  view("ui.plugin.settings")->release();
+  EXPECT_EQ(str(AppDataLocal.getString("winpos-plugin-settings", "")), "50 7") << "stored once the user moved it";
+}
+
+TEST_F(WindowGeometry, ADragThatEndsWhereTheWindowStoodStoresNothing) {
+  ASSERT_FALSE(AppDataLocal.setString("winpos-plugin-settings", "7 7", nullptr));
+  buildWindows(parentAndChild(130, 115));
+  const std::vector<int> shown = placeOf("ui.plugin.settings");
+  ASSERT_EQ(shown.size(), 2u);
+  dragTo(rendererOf("ui.plugin.settings"), shown[0], shown[1]);
+  view("ui.plugin.settings")->release();
+  EXPECT_EQ(str(AppDataLocal.getString("winpos-plugin-settings", "")), "7 7");
 }
 
 TEST_F(WindowGeometry, RestoringIsSkippedWhileStoringIsSwitchedOff) {
@@ -281,9 +305,7 @@ TEST_F(WindowGeometry, AWindowWithoutParentMeasuresFromTheMainDisplaysCorner) {
   ASSERT_FALSE(AppDataLocal.setString("winpos-geometry-solo", "40 30", nullptr));
   buildWindows({windowNode("solo", 500, 500, 50, 50, stored)});
   EXPECT_EQ(placeOf("ui.solo"), (std::vector<int>{40, 30}));
-  ASSERT_FALSE(rendererOf("ui.solo")->setAttribute("x", 55, true));
-  ASSERT_FALSE(rendererOf("ui.solo")->setAttribute("y", 66, true));
-  rendererOf("ui.solo")->markMouseMoved();
+  dragTo(rendererOf("ui.solo"), 55, 66);
   view("ui.solo")->release();
   EXPECT_EQ(str(AppDataLocal.getString("winpos-geometry-solo", "")), "55 66");
 }

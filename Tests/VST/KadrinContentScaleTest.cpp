@@ -78,7 +78,9 @@ TEST_F(KadrinContentScale, AFactorOfTwoBeforeAttachedOpensTheEditorAtTwiceItsSiz
   ASSERT_TRUE(doubled);
   EXPECT_EQ(doubled->getAppliedContentScale(), 2.0);
   EXPECT_EQ(viewSize(doubled), std::make_pair(892, 326));
-  EXPECT_EQ(frame.lastRequest.getWidth(), 892) << "the host is asked for the doubled size";
+  // The host sized its window by the doubled size the view reported before it was attached,
+  // and is asked for no other.
+  EXPECT_TRUE(frame.lastRequest.getWidth() == 0 || frame.lastRequest.getWidth() == 892) << frame.lastRequest.getWidth();
   const CMemorySurface& surface = draw(doubled->getMainWindow(), "-content-scale-2x");
   EXPECT_EQ(surface.getWidth(), 892);
   EXPECT_EQ(surface.getHeight(), 326);
@@ -93,7 +95,34 @@ TEST_F(KadrinContentScale, AFactorOfTwoBeforeAttachedOpensTheEditorAtTwiceItsSiz
   EXPECT_EQ(capitalHeight(), plainCapital);
 }
 
-TEST_F(KadrinContentScale, AFactorGivenWhileOpenAppliesAtTheNextOpening) {
+// The host sizes its window by getSize before it attaches the view: once the view accepted the
+// factor, it reports the scaled size.
+TEST_F(KadrinContentScale, AFactorAcceptedBeforeAttachedScalesTheSizeTheViewReports) {
+  LocalSettings = 1.0;
+  startKadrin();
+  controller = makeController();
+  const struct {
+    float factor;
+    std::pair<int, int> size;
+  } cases[] = {{2.0f, {892, 326}}, {1.5f, {669, 245}}, {1.0f, {446, 163}}};
+  for (const auto& c : cases) {
+    CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+    ASSERT_TRUE(editor);
+    FUnknownPtr<IPlugViewContentScaleSupport> scaling(static_cast<IPlugView*>(editor));
+    ASSERT_TRUE(scaling);
+    ASSERT_EQ(scaling->setContentScaleFactor(c.factor), kResultTrue) << c.factor;
+    EXPECT_EQ(viewSize(editor), c.size) << c.factor;
+    ASSERT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
+    runLoop.pumpAll();
+    const std::pair<int, int> opened = viewSize(editor);
+    EXPECT_NEAR(opened.first, c.size.first, 1) << c.factor;
+    EXPECT_NEAR(opened.second, c.size.second, 1) << c.factor;
+    releaseEditor(editor);
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+TEST_F(KadrinContentScale, AFactorGivenWhileOpenIsRefusedAndAppliesAtTheNextOpening) {
   LocalSettings = 1.25;
   startKadrin();
   controller = makeController();
@@ -102,7 +131,7 @@ TEST_F(KadrinContentScale, AFactorGivenWhileOpenAppliesAtTheNextOpening) {
   const std::pair<int, int> user = viewSize(editor);
   FUnknownPtr<IPlugViewContentScaleSupport> scaling(static_cast<IPlugView*>(editor));
   ASSERT_TRUE(scaling);
-  EXPECT_EQ(scaling->setContentScaleFactor(2.0f), kResultTrue);
+  EXPECT_EQ(scaling->setContentScaleFactor(2.0f), kResultFalse) << "refused while open, kept for the next opening";
   runLoop.pumpAll();
   EXPECT_EQ(viewSize(editor), user) << "an open interface keeps its scale";
   EXPECT_EQ(scaling->setContentScaleFactor(0.0f), kResultFalse);
@@ -118,6 +147,14 @@ TEST_F(KadrinContentScale, AFactorGivenWhileOpenAppliesAtTheNextOpening) {
   EXPECT_NEAR(doubled.second, 2 * user.second, 1);
   ASSERT_EQ(editor->removed(), kResultOk);
   EXPECT_EQ(LocalSettings, 1.25);
+  releaseEditor(editor);
+
+  // A new view of the instance, as a host makes at the next opening, opens at the factor too.
+  CAudioWrapperVST3Editor* next = attachWithFactor(0);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->getAppliedContentScale(), 2.0);
+  EXPECT_EQ(viewSize(next), doubled);
+  releaseEditor(next);
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

@@ -12,8 +12,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../Support/ScriptFolder.h"
+#include "Core/CAppData.h"
 #include "KadrinDesktopSupport.h"
 #include "Platform/ProgramPath.h"
 
@@ -26,6 +28,18 @@ namespace {
 class KadrinDesktopOnX11 : public KadrinDesktopFixture, public ::testing::WithParamInterface<bool> {
  protected:
   bool hasWindowManager() const override { return GetParam(); }
+
+  /// Opens the settings window with no place of it remembered (the store it remembers places
+  /// in goes to store); the window once shown, null (a test failure) without one.
+  CView* openSettingsWithNoRememberedPlace(CAppData*& store) {
+    CView* settings = openSettings();
+    if (!settings) return nullptr;
+    store = &appDataStore(settings->getWindow()->getIsWindowPositionStoredGlobally());
+    sendDeleteWindow(x11Window(settings)->getWindowId());
+    pumpRounds(10);
+    EXPECT_FALSE(store->setString(CString("winpos-plugin-settings"), CString(), nullptr));
+    return openSettings();
+  }
 };
 
 TEST_P(KadrinDesktopOnX11, ThePresetManagerAndTheSettingsAreListedDialogsOfTheHostsWindow) {
@@ -399,6 +413,111 @@ TEST_P(KadrinDesktopOnX11, TheDesktopsChooserIsTitledByWhatItDoesAndEndsWithTheP
   EXPECT_TRUE(waitFor([&] { return !exists(chooser); })) << "the chooser went with its window";
 }
 
+// The desktop's chooser holds the preset manager: it is tied to it as its modal window, and a
+// click on the manager or on the host's window leaves it above them both; the click on the
+// manager brings it up with the keys, as the manager waits for it.
+TEST_P(KadrinDesktopOnX11, TheDesktopsChooserStaysAboveThePresetManagerItHoldsAfterAClickThere) {
+  if (findProgramOnPath("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  Display* host = display->getHost();
+  CView* manager = openPresetManager();
+  ASSERT_TRUE(manager);
+  const Window held = x11Window(manager)->getWindowId();
+  clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
+  const auto findChooser = [&](Window under, const auto& self) -> Window {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(host, under, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      if (property(children[i], "_NET_WM_NAME") == "Save Bank" && isViewable(children[i]))
+        found = children[i];
+      else
+        found = self(children[i], self);
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  Window chooser = 0;
+  ASSERT_TRUE(waitFor([&] { return (chooser = findChooser(display->getRoot(), findChooser)) != 0; }))
+      << "zenity shows its window";
+  // The top-level window that stands for a window in the stacking: the window manager's frame
+  // around it, else the window itself.
+  const auto topLevelOf = [&](Window window) {
+    for (;;) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(host, window, &root, &parent, &children, &count)) return window;
+      if (children) XFree(children);
+      if (parent == root) return window;
+      window = parent;
+    }
+  };
+  // Whether upper stands above lower: in the window manager's stacking list, else in the
+  // root's children, bottom to top.
+  const auto isAbove = [&](Window upper, Window lower) {
+    std::vector<unsigned long> order = items(display->getRoot(), "_NET_CLIENT_LIST_STACKING");
+    if (!GetParam()) {
+      upper = topLevelOf(upper);
+      lower = topLevelOf(lower);
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      order.clear();
+      if (XQueryTree(host, display->getRoot(), &root, &parent, &children, &count) && children)
+        order.assign(children, children + count);
+      if (children) XFree(children);
+    }
+    const auto upperAt = std::find(order.begin(), order.end(), upper);
+    const auto lowerAt = std::find(order.begin(), order.end(), lower);
+    return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
+  };
+  const auto hasModalState = [&] {
+    const Atom modal = XInternAtom(host, "_NET_WM_STATE_MODAL", False);
+    const std::vector<unsigned long> states = items(chooser, "_NET_WM_STATE");
+    return std::find(states.begin(), states.end(), modal) != states.end();
+  };
+  Window owner = 0;
+  EXPECT_TRUE(waitFor([&] { return XGetTransientForHint(host, chooser, &owner) && owner == held; }))
+      << "transient for 0x" << std::hex << owner << " instead of the manager 0x" << held;
+  EXPECT_TRUE(waitFor(hasModalState)) << "modal";
+  const auto focusIsTheChoosers = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host, &focus, &revert);
+    for (Window at = focus; at && at != display->getRoot(); at = [&] {
+           Window root = 0, parent = 0;
+           Window* children = nullptr;
+           unsigned int count = 0;
+           if (!XQueryTree(host, at, &root, &parent, &children, &count)) return Window(0);
+           if (children) XFree(children);
+           return parent;
+         }())
+      if (at == chooser) return true;
+    return false;
+  };
+
+  // The user clicks the manager's title, then the host's window beside the editor.
+  clickView(dynamic_cast<CView*>(manager->findObject(CString(".title"))));
+  pumpRounds(20);
+  EXPECT_TRUE(waitFor([&] { return isAbove(chooser, held); })) << "above the manager after a click on it";
+  EXPECT_TRUE(waitFor(focusIsTheChoosers)) << "the click on the manager brings the chooser up with the keys";
+  EXPECT_TRUE(manager->getBoolAttribute("is-blocked"));
+  writeDesktop("-chooser-after-click-on-manager");
+  display->movePointer(CXvfbDisplay::ParentWidth - 20, CXvfbDisplay::ParentHeight - 20);
+  pumpRounds(5);
+  display->click(CXvfbDisplay::ParentWidth - 20, CXvfbDisplay::ParentHeight - 20);
+  pumpRounds(20);
+  EXPECT_TRUE(waitFor([&] { return isAbove(chooser, held) && isAbove(chooser, display->getParent()); }))
+      << "above the manager and the host's window after a click on the host's window";
+  writeDesktop("-chooser-after-click-on-host");
+  // Closing the preset manager ends the chooser.
+  sendDeleteWindow(held);
+  ASSERT_TRUE(waitFor([&] { return !exists(held); }));
+  EXPECT_TRUE(waitFor([&] { return !exists(chooser); }));
+}
+
 // A knob shows its scale while the pointer is over it. After a drag of the knob the pointer
 // rests on it, then leaves the window: the scale goes as it does after a plain move.
 TEST_P(KadrinDesktopOnX11, AKnobsScaleGoesWhenThePointerLeavesTheWindowAfterADragOfTheKnob) {
@@ -422,6 +541,121 @@ TEST_P(KadrinDesktopOnX11, AKnobsScaleGoesWhenThePointerLeavesTheWindowAfterADra
   EXPECT_TRUE(isShown()) << "shown after the drag, the pointer on the knob";
   display->movePointer(awayX, awayY);
   EXPECT_TRUE(waitFor([&] { return !isShown(); })) << "gone once the pointer left the window after the drag";
+}
+
+// A question or a message opened from the preset manager takes the keys while it is open; once
+// answered, the keys go back to the preset manager, not to the host's window.
+TEST_P(KadrinDesktopOnX11, TheKeysGoBackToThePresetManagerWhenItsQuestionOrMessageCloses) {
+  ScriptFolder noChooser{"kadrin-no-chooser"};
+  storeSharedBanks({{"Mine", {"50d3:Soft"}}});
+  CView* manager = openPresetManager();
+  ASSERT_TRUE(manager);
+  CTextView* banks = bankListOf(manager);
+  ASSERT_TRUE(banks);
+  // The user's bank, whose bank and preset may be deleted and replaced.
+  banks->getEditor()->selectParagraph(2);
+  ASSERT_FALSE(banks->sendEvent(CString("selected-paragraph-changed"), false));
+  pumpRounds(10);
+  const Window managerId = x11Window(manager)->getWindowId();
+  const auto focus = [&] {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display->getHost(), &focused, &revert);
+    return focused;
+  };
+  const struct {
+    const char* button;
+    const char* tag;
+    bool withoutChooser;  // no file chooser on PATH: the manager says so in a message
+  } cases[] = {{".c.banks.buttons.delete", "ui:win-confirm", false},
+               {".c.presets.buttons.replace", "ui:win-confirm", false},
+               {".c.banks.buttons.save", "ui:win-message", true}};
+  for (const auto& c : cases) {
+    std::optional<ScopedPath> path;
+    if (c.withoutChooser) path.emplace(noChooser.folder);
+    // The user works in the preset manager: a click on its title gives it the keys.
+    clickView(dynamic_cast<CView*>(manager->findObject(CString(".title"))));
+    ASSERT_TRUE(waitFor([&] { return focus() == managerId; })) << c.button;
+    clickView(dynamic_cast<CView*>(manager->findObject(CString(c.button))));
+    // The question is a window of the preset manager's.
+    Window questionId = 0;
+    ASSERT_TRUE(waitFor([&] {
+      CX11Window* question = x11Window(openedWindow(manager, c.tag));
+      questionId = question ? question->getWindowId() : 0;
+      return questionId && isViewable(questionId);
+    })) << c.button;
+    ASSERT_TRUE(waitFor([&] { return focus() == questionId; })) << c.button << ": the question takes the keys";
+    display->typeKey(XK_Escape);
+    ASSERT_TRUE(waitFor([&] { return !exists(questionId); })) << c.button << ": Escape closes it";
+    pumpRounds(10);
+    EXPECT_TRUE(waitFor([&] { return focus() == managerId; }))
+        << c.button << ": focus on 0x" << std::hex << focus() << " instead of the manager 0x" << managerId;
+  }
+  EXPECT_EQ(paragraphsOf(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine"}))
+      << "Escape answered each question with Cancel";
+}
+
+// The pointer moving over the settings window and clicks in it do not move it: closed, it
+// leaves the remembered place alone and opens again where it opened first.
+TEST_P(KadrinDesktopOnX11, AWindowThatWasNotMovedRemembersNoPosition) {
+  const CString key("winpos-plugin-settings");
+  CAppData* storeOf = nullptr;
+  CView* settings = openSettingsWithNoRememberedPlace(storeOf);
+  ASSERT_TRUE(settings);
+  CAppData& store = *storeOf;
+  const CRectangle first = screenRectOf(x11Window(settings));
+  // Over the window from corner to corner, then a click on its title.
+  for (int step = 0; step <= 10; ++step) {
+    display->movePointer(int(first.x + first.width * step / 10), int(first.y + first.height * step / 10));
+    pumpRounds(2);
+  }
+  clickView(dynamic_cast<CView*>(settings->findObject(CString(".title"))));
+  sendDeleteWindow(x11Window(settings)->getWindowId());
+  pumpRounds(10);
+  EXPECT_EQ(narrow(store.getString(key, CString("unread"))), "") << "nothing remembered";
+  settings = openSettings();
+  ASSERT_TRUE(settings);
+  const CRectangle again = screenRectOf(x11Window(settings));
+  EXPECT_EQ(again.x, first.x);
+  EXPECT_EQ(again.y, first.y);
+}
+
+// A remembered position that puts the settings window over the editor (stored beside an editor
+// that stood elsewhere, or dragged there) gives way to the place beside the editor that a first
+// opening takes; one beside the editor is kept.
+TEST_P(KadrinDesktopOnX11, ARememberedPositionOverTheEditorGivesWayToThePlaceBesideIt) {
+  const CString key("winpos-plugin-settings");
+  CAppData* storeOf = nullptr;
+  CView* settings = openSettingsWithNoRememberedPlace(storeOf);
+  ASSERT_TRUE(settings);
+  CAppData& store = *storeOf;
+  const CRectangle first = screenRectOf(x11Window(settings));
+  const CRectangle editorRect = screenRectOf(x11Window(editor->getMainWindow()));
+  ASSERT_FALSE(areOverlapping(first, editorRect)) << "a first opening leaves the editor visible";
+  sendDeleteWindow(x11Window(settings)->getWindowId());
+  pumpRounds(10);
+  const int right = int(editorRect.width) + 20;
+  const struct {
+    std::string stored;  // offset from the editor's corner
+    bool isKept;
+  } cases[] = {{"0 0", false}, {"100 40", false}, {"-30 -10", false}, {std::to_string(right) + " 0", true}};
+  for (const auto& c : cases) {
+    ASSERT_FALSE(store.setString(key, CString(c.stored.c_str()), nullptr));
+    settings = openSettings();
+    ASSERT_TRUE(settings) << c.stored;
+    const CRectangle opened = screenRectOf(x11Window(settings));
+    if (c.isKept) {
+      EXPECT_EQ(opened.x, editorRect.x + right) << c.stored;
+      EXPECT_EQ(opened.y, editorRect.y) << c.stored;
+    } else {
+      EXPECT_EQ(opened.x, first.x) << c.stored;
+      EXPECT_EQ(opened.y, first.y) << c.stored;
+    }
+    EXPECT_FALSE(areOverlapping(opened, editorRect)) << c.stored;
+    writeDesktop(("-remembered-" + std::to_string(&c - cases)).c_str());
+    sendDeleteWindow(x11Window(settings)->getWindowId());
+    pumpRounds(10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, KadrinDesktopOnX11, ::testing::Values(true, false),

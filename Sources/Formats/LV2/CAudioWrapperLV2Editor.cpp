@@ -5,7 +5,10 @@
 #include <limits>
 #include <memory>
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
@@ -27,6 +30,19 @@ LV2UI_Descriptor Descriptor{};
 bool DescriptorMade = false;
 
 CAudioWrapperLV2Editor* editorOf(LV2UI_Handle handle) { return static_cast<CAudioWrapperLV2Editor*>(handle); }
+
+// The host's ui:scaleFactor among its options (a float); 0 without one.
+double hostScaleFactor(const LV2_Feature* const* features) {
+  const auto* options = static_cast<const LV2_Options_Option*>(CAudioWrapperLV2::featureData(features, LV2_OPTIONS__options));
+  auto* map = static_cast<LV2_URID_Map*>(CAudioWrapperLV2::featureData(features, LV2_URID__map));
+  if (!options || !map || !map->map) return 0.0;
+  const LV2_URID scaleFactor = map->map(map->handle, LV2_UI__scaleFactor);
+  const LV2_URID atomFloat = map->map(map->handle, LV2_ATOM__Float);
+  for (const LV2_Options_Option* option = options; option->key || option->value; ++option)
+    if (option->key == scaleFactor && option->type == atomFloat && option->size == sizeof(float) && option->value)
+      return *static_cast<const float*>(option->value);
+  return 0.0;
+}
 
 LV2UI_Handle uiInstantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                            LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -52,6 +68,10 @@ LV2UI_Handle uiInstantiate(const LV2UI_Descriptor*, const char*, const char*, LV
       *instance, write, controller,
       static_cast<const LV2UI_Touch*>(CAudioWrapperLV2::featureData(features, LV2_UI__touch)),
       static_cast<const LV2UI_Resize*>(CAudioWrapperLV2::featureData(features, LV2_UI__resize)));
+  // The host's content scale, as a VST3 host gives it before the view is attached; a factor
+  // that is not a finite positive number leaves the desktop's.
+  const double factor = hostScaleFactor(features);
+  if (factor != 0.0) (void)editor->setHostScale(factor);
   if (!editor->open(parent)) return nullptr;
   *widget = reinterpret_cast<LV2UI_Widget>(editor->getWindowId());
   return editor.release();

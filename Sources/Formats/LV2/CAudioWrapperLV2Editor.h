@@ -39,6 +39,10 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   /// listens to the instance's edits; false, nothing kept, when it cannot (see
   /// CPluginEditorInterface::open).
   bool open(void* parent);
+  /// The host's content scale factor (ui:scaleFactor), before open: the interface opens at the
+  /// user's interface scale times it. False, nothing kept, for one that is not a finite positive
+  /// number.
+  bool setHostScale(double factor) noexcept { return editor.setHostScale(factor); }
   /// The X window of the interface's main window, the UI's widget; 0 while closed.
   std::uintptr_t getWindowId() const noexcept;
 

@@ -58,6 +58,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// Installs the factory of later editor views (null: none) and returns the one installed
   /// before. Any thread.
   static EditorFactory setEditorFactory(EditorFactory factory) noexcept;
+  /// The host's content scale factor last given to an editor view of this instance (0: none):
+  /// the views made later open with it. Main thread.
+  double getHostContentScale() const noexcept { return hostContentScale; }
+  void setHostContentScale(double factor) noexcept { hostContentScale = factor; }
 
   // --- IComponent ---
   /// Loads the host's state block (preset and bypass switch; the controller's bypass parameter
@@ -194,6 +198,7 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   };
 
   bool offlineMode = false;
+  double hostContentScale = 0.0;
   CBusLayout busLayout;
   bool wrapperInitialised = false;
   Steinberg::int32 selectedUnit = 0;

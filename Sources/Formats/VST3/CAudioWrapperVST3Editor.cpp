@@ -1,5 +1,6 @@
 #include "Formats/VST3/CAudioWrapperVST3Editor.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Formats/VST3/CAudioWrapperVST3.h"
@@ -17,8 +18,15 @@ IPlugView* CAudioWrapperVST3Editor::create(CAudioWrapperVST3& controller, const 
 }
 
 CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3& controller, const ViewRect& rect, CObject* audioRoot)
-    : EditorView(&controller), wrapper(controller), editor(audioRoot) {
+    : EditorView(&controller),
+      wrapper(controller),
+      unscaledWidth(rect.getWidth()),
+      unscaledHeight(rect.getHeight()),
+      editor(audioRoot) {
   setRect(rect);
+  // A factor given to an earlier view of the instance holds for this one too.
+  const double factor = controller.getHostContentScale();
+  if (factor > 0.0 && editor.setHostScale(factor)) scaleRect(factor);
 }
 
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
@@ -28,7 +36,18 @@ CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor) {
   CFPUState guard;
-  return editor.setHostScale(factor) ? kResultTrue : kResultFalse;
+  if (!editor.setHostScale(factor)) return kResultFalse;
+  wrapper.setHostContentScale(factor);
+  // An open interface keeps its scale (its windows, choosers and shared artwork with it): the
+  // host keeps the size it has, and the factor waits for the next opening.
+  if (getInterfaceRoot()) return kResultFalse;
+  scaleRect(factor);
+  return kResultTrue;
+}
+
+void CAudioWrapperVST3Editor::scaleRect(double factor) {
+  setRect(ViewRect(rect.left, rect.top, rect.left + int(std::lround(unscaledWidth * factor)),
+                   rect.top + int(std::lround(unscaledHeight * factor))));
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type) {
@@ -81,6 +100,9 @@ tresult CAudioWrapperVST3Editor::refuseAttachment() {
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed() {
   CFPUState guard;
   editor.close();
+  // A factor refused while open is the size of the next opening.
+  const double factor = wrapper.getHostContentScale();
+  if (factor > 0.0) scaleRect(factor);
   return EditorView::removed();
 }
 

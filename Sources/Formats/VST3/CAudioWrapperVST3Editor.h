@@ -44,8 +44,10 @@ class CAudioWrapperVST3Editor : private CHostHeldCount,
 
   /// The host's content scale factor (2 on a screen at 200 %): the interface opens at the
   /// user's interface scale times this factor, so that it keeps its size on the screen. Given
-  /// before attached it applies to that opening; given while attached, to the next one (an
-  /// open interface keeps its scale). Not a finite positive number: false (1), nothing kept.
+  /// while detached it applies to the next opening and the view's rectangle (getSize) is
+  /// scaled by it at once: true (0). An open interface keeps its scale: given while attached
+  /// the factor is refused, false (1), and kept for the next opening of this view or of a new
+  /// view of the instance. Not a finite positive number: false, nothing kept.
   Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
   /// True (0) for exactly "X11EmbedWindowID", false (1) for any other type.
@@ -57,7 +59,7 @@ class CAudioWrapperVST3Editor : private CHostHeldCount,
   /// CSystem::echoErrorCodeInfo) or has no main window (a log line).
   Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
   /// Releases the interface tree, with every window of it, then its display, and forgets the
-  /// parent.
+  /// parent; the rectangle becomes the size of the next opening where a factor waits for it.
   Steinberg::tresult PLUGIN_API removed() override;
   /// One wheel step of the main window, downward for a negative distance; false (1) while
   /// detached.
@@ -95,8 +97,13 @@ class CAudioWrapperVST3Editor : private CHostHeldCount,
   // host's frame for it (resizeView).
   void followWindowSize(int width, int height);
   static void onMainWindowSized(void* editor, int width, int height);
+  // The rectangle at the host's factor: the size the view was made with times factor.
+  void scaleRect(double factor);
 
   CAudioWrapperVST3& wrapper;
+  // The size the view was made with, before any factor of the host's.
+  int unscaledWidth;
+  int unscaledHeight;
   // The interface over the instance's root object.
   CPluginEditorInterface editor;
 };

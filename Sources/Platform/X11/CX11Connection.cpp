@@ -15,6 +15,7 @@
 #include "Platform/X11/CX11Clipboard.h"
 #include "Platform/X11/CX11Desktop.h"
 #include "Platform/X11/CX11ErrorTrap.h"
+#include "Platform/X11/CX11ProgramWindows.h"
 #include "Platform/X11/CX11Window.h"
 
 // Last: for the display's flags only; its min and max macros would break later headers.
@@ -85,7 +86,8 @@ CErrorCode CX11Connection::initialise(const char* displayName) {
                                   "_XEMBED",           "WM_PROTOCOLS",        "WM_DELETE_WINDOW",
                                   "WM_TAKE_FOCUS",     "WM_STATE",            "_MOTIF_WM_HINTS",
                                   "_NET_WM_NAME",      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-                                  "_NET_WM_PID",       "UTF8_STRING"};
+                                  "_NET_WM_PID",       "UTF8_STRING",         "_NET_CLIENT_LIST",
+                                  "_NET_WM_STATE",     "_NET_WM_STATE_MODAL", "_NET_ACTIVE_WINDOW"};
   XInternAtoms(display, const_cast<char**>(names), AtomCount, False, atoms);
   int major = 0, minor = 0;
   Bool pixmaps = False;
@@ -132,6 +134,7 @@ CX11Connection::~CX11Connection() {
     connections.erase(found);
     CX11Desktop::connectionClosed(*this);
     CX11Clipboard::connectionClosed(*this);
+    CX11ProgramWindows::connectionClosed(*this);
   }
   if (descriptor >= 0) watchingLoop->unwatchDescriptor(descriptor);
   // Windows still open are destroyed with the connection; they must not touch it afterwards.
@@ -184,6 +187,10 @@ void CX11Connection::processEvents() {
     if (CX11Clipboard::handleEvent(*this, event)) continue;
     if (hostTopLevel && event.xany.window == hostTopLevel) {
       handleHostTopLevelEvent(event);
+      continue;
+    }
+    if (event.xany.window == root) {
+      CX11ProgramWindows::handleRootEvent(*this, event);
       continue;
     }
     // Looked up for each event: handling one may destroy a window.

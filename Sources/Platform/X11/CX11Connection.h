@@ -38,6 +38,10 @@ class CX11Connection final : public CPlatformDisplay {
     NetWMWindowTypeDialog,
     NetWMPid,
     UTF8String,
+    NetClientList,
+    NetWMState,
+    NetWMStateModal,
+    NetActiveWindow,
     AtomCount
   };
 

@@ -8,6 +8,7 @@
 
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11ErrorTrap.h"
+#include "Platform/X11/CX11ProgramWindows.h"
 #include "Platform/X11/CX11Window.h"
 
 namespace qen {
@@ -186,5 +187,12 @@ std::vector<const CPlatformWindow*> CX11Desktop::getOrderedWindows() {
   if (children) XFree(children);
   return ordered;
 }
+
+void CX11Desktop::tieProgramWindow(unsigned long heldWindow, long processId, const std::string& title) {
+  if (CX11Connection* connection = answering())
+    CX11ProgramWindows::tie(*connection, Window(heldWindow), processId, title);
+}
+
+void CX11Desktop::untieProgramWindow(long processId) { CX11ProgramWindows::untie(processId); }
 
 }  // namespace qen

@@ -40,6 +40,9 @@ class CX11Desktop final : public CDesktopBackend {
   std::vector<CDesktopScreen> getScreens() override;
   /// Our top-level windows, front to back, as the root's children are stacked.
   std::vector<const CPlatformWindow*> getOrderedWindows() override;
+  /// Through CX11ProgramWindows, on the answering connection.
+  void tieProgramWindow(unsigned long heldWindow, long processId, const std::string& title) override;
+  void untieProgramWindow(long processId) override;
 
  private:
   CX11Desktop() = default;

@@ -15,6 +15,7 @@
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11DialogHints.h"
 #include "Platform/X11/CX11ErrorTrap.h"
+#include "Platform/X11/CX11ProgramWindows.h"
 
 namespace qen {
 
@@ -201,6 +202,7 @@ void CX11Window::makeDialog(const CPlatformDialogInfo& info) {
   Display* display = connection->getDisplay();
   CX11ErrorTrap trap;
   owner = findHostTopLevel();
+  opener = Window(info.openerId);
   // A window manager takes a window only when it is mapped without override-redirect: the
   // window leaves the screen for the change, before anything was painted on it.
   XUnmapWindow(display, window);
@@ -362,6 +364,10 @@ void CX11Window::handleEvent(const XEvent& event) {
       if (event.xdestroywindow.window == window && !isDestroying) handleWindowLost();
       break;
     case ButtonPress:
+      // A window that another program's window holds (a file chooser) waits for it: a press
+      // brings that window up, with the keys, and does nothing else.
+      if (canSend() && CX11ProgramWindows::bringUpWindowHolding(Window(getDesktopWindowId()), event.xbutton.time))
+        break;
       // A press asks for the keys again, also after the host took them away; a dialog takes
       // them at once, as any window the user clicks into.
       isFocusDeclined = false;
@@ -488,14 +494,25 @@ void CX11Window::giveKeyboardFocusBack() {
   // Someone who took the focus meanwhile keeps it.
   if (focus == window) {
     const bool hadWindow = focusBefore != None && focusBefore != PointerRoot && focusBefore != window;
-    // A dialog the window manager gave the focus to hands it to the host's window.
-    const Window target = hadWindow ? focusBefore : owner;
-    const unsigned long errorsBefore = connection->getErrorCount();
-    if (target) XSetInputFocus(display, target, hadWindow ? focusRevertBefore : RevertToParent, CurrentTime);
-    XSync(display, False);
-    // The window that had it may be gone: the focus then goes to the root's pointer rule.
-    if (!target || connection->getErrorCount() != errorsBefore)
-      XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    // A dialog the window manager gave the focus to hands it to the window that opened it (the
+    // user goes on where the dialog interrupted), else to the host's window; one of them may be
+    // gone or hidden meanwhile, and the focus then goes on to the next.
+    const struct {
+      Window target;
+      int revert;
+    } targets[] = {{hadWindow ? focusBefore : Window(0), focusRevertBefore},
+                   {opener, RevertToParent},
+                   {owner, RevertToParent}};
+    bool isGiven = false;
+    for (const auto& candidate : targets) {
+      if (!candidate.target || candidate.target == window || isGiven) continue;
+      const unsigned long errorsBefore = connection->getErrorCount();
+      XSetInputFocus(display, candidate.target, candidate.revert, CurrentTime);
+      XSync(display, False);
+      isGiven = connection->getErrorCount() == errorsBefore;
+    }
+    // Without any: the root's pointer rule.
+    if (!isGiven) XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
   }
   XFlush(display);
 }

@@ -193,6 +193,9 @@ class CX11Window final : public CPlatformWindow {
   int serverWidth = 0;
   int serverHeight = 0;
   Window owner = 0;
+  // The window that opened the dialog: the keyboard goes back there when the window manager
+  // gave the dialog its focus; 0 for none.
+  Window opener = 0;
   int x;
   int y;
 };
