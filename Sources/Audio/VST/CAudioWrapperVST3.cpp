@@ -237,9 +237,10 @@ tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
 
 tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
   CFPUState guard;
-  if (state)
+  if (state) {
+    expectBusLayout();
     startProcessing();
-  else
+  } else
     finishProcessing();
   return kResultOk;
 }
@@ -277,6 +278,7 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
   CFPUState guard;
+  noteProcessingThread();
   const bool isOffline = data.processMode == kOffline;
   if (isOffline != offlineMode) {
     offlineMode = isOffline;
@@ -304,15 +306,7 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thr
     const uint64 allSilent = (uint64(1) << sideChannels) - 1;
     if (buffers && (side.silenceFlags & allSilent) != allSilent) sidechainChannels = sideChannels;
   }
-  const CBusLayout layout{inChannels, outChannels, sidechainChannels, is64};
-  if (!(layout == busLayout)) {
-    busLayout = layout;
-    if (sidechainChannels > 0)
-      setInputFormat(inChannels, is64, false, sidechainChannels, is64, false);
-    else
-      setInputFormat(inChannels, is64, false, 0, false, false);
-    setOutputFormat(outChannels, is64, false);
-  }
+  applyBusLayout(CBusLayout{inChannels, outChannels, sidechainChannels, is64});
   mainOut.silenceFlags = 0;
   updateChannelConfig();
 
@@ -335,6 +329,25 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thr
       is64 ? reinterpret_cast<void**>(mainOut.channelBuffers64) : reinterpret_cast<void**>(mainOut.channelBuffers32);
   performProcess(inputs, outputs, data.numSamples);
   return kResultOk;
+}
+
+void CAudioWrapperVST3::applyBusLayout(const CBusLayout& layout) noexcept {
+  if (layout == busLayout) return;
+  busLayout = layout;
+  if (layout.sidechainChannels > 0)
+    setInputFormat(layout.inChannels, layout.is64, false, layout.sidechainChannels, layout.is64, false);
+  else
+    setInputFormat(layout.inChannels, layout.is64, false, 0, false, false);
+  setOutputFormat(layout.outChannels, layout.is64, false);
+}
+
+void CAudioWrapperVST3::expectBusLayout() {
+  SpeakerArrangement in = 0, out = 0;
+  if (getBusArrangement(kInput, 0, in) != kResultOk || getBusArrangement(kOutput, 0, out) != kResultOk) return;
+  const int most = getInternalChannelCount();
+  applyBusLayout(CBusLayout{std::clamp(channelCountOf(in), 0, most),
+                            std::clamp(channelCountOf(out), 0, std::min(most, int(MaxOutputChannels))), 0,
+                            processSetup.symbolicSampleSize == kSample64});
 }
 
 uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples() {
