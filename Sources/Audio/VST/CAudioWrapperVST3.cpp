@@ -237,10 +237,9 @@ tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
 
 tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
   CFPUState guard;
-  if (state) {
-    expectBusLayout();
+  if (state)
     startProcessing();
-  } else
+  else
     finishProcessing();
   return kResultOk;
 }
@@ -339,15 +338,6 @@ void CAudioWrapperVST3::applyBusLayout(const CBusLayout& layout) noexcept {
   else
     setInputFormat(layout.inChannels, layout.is64, false, 0, false, false);
   setOutputFormat(layout.outChannels, layout.is64, false);
-}
-
-void CAudioWrapperVST3::expectBusLayout() {
-  SpeakerArrangement in = 0, out = 0;
-  if (getBusArrangement(kInput, 0, in) != kResultOk || getBusArrangement(kOutput, 0, out) != kResultOk) return;
-  const int most = getInternalChannelCount();
-  applyBusLayout(CBusLayout{std::clamp(channelCountOf(in), 0, most),
-                            std::clamp(channelCountOf(out), 0, std::min(most, int(MaxOutputChannels))), 0,
-                            processSetup.symbolicSampleSize == kSample64});
 }
 
 uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples() {

@@ -194,10 +194,6 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
 
   // Sets the formats for layout unless they were last set for it.
   void applyBusLayout(const CBusLayout& layout) noexcept;
-  // Sets the formats for the layout the host's blocks will bring (the main buses as arranged,
-  // no side-chain signal, the set-up's sample size), so that the channels are configured before
-  // the first block instead of on the processing thread (main thread).
-  void expectBusLayout();
 
   bool offlineMode = false;
   CBusLayout busLayout;
