@@ -69,6 +69,8 @@ double CAudioParamConverter::convertAutomationToDisplay(const CAudioParamInfo& i
   return convertAutomationToReal(info, i, v);
 }
 
+double CAudioParamConverter::convertDisplayToReal(const CAudioParamInfo&, int, double d) const { return d; }
+
 CErrorCode CAudioParamConverterLog::init() {
   if (auto err = CAudioParamConverter::init()) return QEN_ERR(std::move(err), getFullName(), "");
   const CString& power = getStringAttribute("scale-power");

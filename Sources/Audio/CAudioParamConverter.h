@@ -45,6 +45,9 @@ class CAudioParamConverter : public CObject {
   virtual double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const;
   /// Automation value v to the display value; here the real value.
   virtual double convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const;
+  /// Display value d (a number in the unit texts show, as a host's port carries it) to a real
+  /// value, unclamped: the inverse of convertAutomationToDisplay's last step; here d itself.
+  virtual double convertDisplayToReal(const CAudioParamInfo& info, int i, double d) const;
 
   /// The unit text shown beside values ("label"); empty when absent.
   const CString& getLabel() const noexcept { return label; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Core/CFPUState.h"
+#include "Core/CTickWork.h"
 #include "Platform/IdleTickPath.h"
 
 namespace qen {
@@ -77,12 +78,19 @@ CErrorCode CTimer::initTimer() {
 
 void CTimer::deinitTimer() {
   if (!installed) return;
+  CTickWork::forgetSleeper(*loop, timer);
   // The status only says whether the handle was known; either way it is gone now.
   (void)loop->removeTimer(timer);
   installed = false;
   timer = 0;
   loop = nullptr;
 }
+
+bool CTimer::sleepUntilTickWork(std::uint64_t word) {
+  return installed && CTickWork::sleepUntilRaised(*loop, timer, word);
+}
+
+bool CTimer::isAsleep() const noexcept { return installed && CTickWork::isSleeping(*loop, timer); }
 
 QEN_IDLE_TICK_PATH void CTimer::TimerProc(CMainLoop::TimerId, void* userData) {
   auto* self = static_cast<CTimer*>(userData);

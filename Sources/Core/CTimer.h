@@ -56,6 +56,13 @@ class CTimer : public CObject {
     tickFilterContext = context;
   }
 
+  /// Stops the ticks until the word of frame work (CTickWork) moves on from `word`; the first
+  /// tick after that comes one interval after the raise. False, ticking on, when the word has
+  /// moved already or no system timer is installed. Main thread.
+  bool sleepUntilTickWork(std::uint64_t word);
+  /// True while the ticks sleep until the word of frame work moves.
+  bool isAsleep() const noexcept;
+
   /// Seconds between ticks; 0 until a rate is set.
   double getInterval() const noexcept { return interval; }
   /// True while a system timer is installed.

@@ -53,6 +53,7 @@ void CHostMainLoopDriver::attach(CMainLoop* newLoop) noexcept {
 }
 
 QEN_IDLE_TICK_PATH double CHostMainLoopDriver::now() const noexcept {
+  if (Clock clock = TestClock.load(std::memory_order_relaxed)) return clock();
   timespec time{};
   clock_gettime(CLOCK_MONOTONIC, &time);
   return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;

@@ -27,8 +27,12 @@ class alignas(64) CHostMainLoopDriver final : public CMainLoopDriver {
   CHostMainLoopDriver& operator=(const CHostMainLoopDriver&) = delete;
 
   void attach(CMainLoop* loop) noexcept override;
-  /// The monotonic clock in seconds.
+  /// The monotonic clock in seconds, or the clock set with setClock.
   double now() const noexcept override;
+  /// A clock in seconds that every such driver reads instead of the monotonic one (null: that
+  /// one again): tests whose host's run loop runs on a clock of its own set it.
+  using Clock = double (*)();
+  static void setClock(Clock clock) noexcept { TestClock.store(clock, std::memory_order_release); }
   /// Makes the eventfd readable; the run loop then calls the handler, which pumps. Work posted on
   /// the attaching thread while a run-loop callback pumps needs no wake-up of the host: the
   /// callback pumps once more before it returns, and writes the eventfd only for work still left.
@@ -116,6 +120,8 @@ class alignas(64) CHostMainLoopDriver final : public CMainLoopDriver {
   bool isEventHandlerRegistered = false;
   double registeredDeadline = 0;
   Steinberg::Linux::TimerInterval registeredInterval = 0;  // of the periodic tick
+
+  static inline std::atomic<Clock> TestClock{nullptr};
 };
 
 }  // namespace qen

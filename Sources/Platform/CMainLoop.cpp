@@ -91,6 +91,33 @@ int CMainLoop::removeTimer(TimerId timer) {
   return 0;
 }
 
+int CMainLoop::suspendTimer(TimerId timer) {
+  std::lock_guard<std::mutex> lock(mutex);
+  CTimerEntry* entry = findTimerLocked(timer);
+  if (!entry) return ParamErr;
+  if (!entry->pending) return 0;
+  entry->pending = false;
+  // Only a later deadline or a longer tick can result: the driver may drop its timer.
+  (void)scheduleLocked();
+  return 0;
+}
+
+int CMainLoop::resumeTimer(TimerId timer) {
+  std::lock_guard<std::mutex> lock(mutex);
+  CTimerEntry* entry = findTimerLocked(timer);
+  if (!entry) return ParamErr;
+  if (entry->pending) return 0;
+  entry->pending = true;
+  entry->due = driver->now() + entry->period;
+  return scheduleLocked();
+}
+
+bool CMainLoop::isTimerSuspended(TimerId timer) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  const CTimerEntry* entry = findTimerLocked(timer);
+  return entry && !entry->pending;
+}
+
 QEN_IDLE_TICK_PATH void CMainLoop::pump() {
   mainThread.store(std::this_thread::get_id(), std::memory_order_release);
   // A nested pump would run later work before the callback that called it has finished.
@@ -249,6 +276,10 @@ CMainLoop::CTimerEntry* CMainLoop::findTimerLocked(TimerId timer) noexcept {
   auto found = std::lower_bound(timers.begin(), timers.end(), timer,
                                 [](const CTimerEntry& entry, TimerId id) { return entry.id < id; });
   return found != timers.end() && found->id == timer ? &*found : nullptr;
+}
+
+const CMainLoop::CTimerEntry* CMainLoop::findTimerLocked(TimerId timer) const noexcept {
+  return const_cast<CMainLoop*>(this)->findTimerLocked(timer);
 }
 
 bool CMainLoop::isMainThread() const noexcept {

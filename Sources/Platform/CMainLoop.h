@@ -57,6 +57,16 @@ class alignas(64) CMainLoop {
   /// another thread, a callback already being started may still run once. Returns 0, or
   /// `ParamErr` for an unknown handle.
   int removeTimer(TimerId timer);
+  /// Stops a repeating timer without removing it: it no longer fires, and the driver is told a
+  /// schedule without it (a host's loop then needs no timer of ours at all). Main thread.
+  /// Returns 0, or `ParamErr` for an unknown handle.
+  int suspendTimer(TimerId timer);
+  /// Lets a suspended timer fire again, first one period from now. Any thread. Returns 0 (also
+  /// for a timer that was not suspended, which keeps its schedule), or `ParamErr` for an unknown
+  /// handle.
+  int resumeTimer(TimerId timer);
+  /// True while the timer is suspended (or a one-shot timer has fired). Any thread.
+  bool isTimerSuspended(TimerId timer) const;
 
   /// Runs the work posted before this call, in posting order, then each timer due at the
   /// driver's current time (or within the driver's timer slack of it) once, earliest first; a
@@ -127,7 +137,7 @@ class alignas(64) CMainLoop {
     double period;
     TimerProc proc;
     void* userData;
-    bool pending;  // false once a one-shot timer has fired
+    bool pending;  // false once a one-shot timer has fired, and while a timer is suspended
   };
 
   // The body of pump and pumpNested.
@@ -155,6 +165,7 @@ class alignas(64) CMainLoop {
   int scheduleLocked(double period, double deadline) noexcept;
   // The timer of that handle, or null.
   CTimerEntry* findTimerLocked(TimerId timer) noexcept;
+  const CTimerEntry* findTimerLocked(TimerId timer) const noexcept;
 
   // What every pump reads comes first, on the object's first lines.
   std::unique_ptr<CMainLoopDriver> driver;

@@ -4,7 +4,7 @@
 // end of a full tick, the group lets the system timer's next ticks pass without sending them
 // until the word of frame work (CTickWork) is raised or a subscription of the tree changes: an
 // idle editor's tick then costs a look at those two words instead of a trip through the event
-// bridge.
+// bridge. After a few such ticks the group's system timer sleeps until the word moves.
 
 namespace qen {
 
@@ -16,6 +16,9 @@ class CIdleTickListener {
   /// What a tick without work still does (a frame counted, the shared clock advanced), for a
   /// tick that the group let pass at `now` on the main loop's clock.
   virtual void passTick(double now) {}
+  /// The ticks stop until the word of frame work moves: what a passed tick keeps current must
+  /// stay current without them (read from the clock when asked, say).
+  virtual void fallAsleep() {}
 
  protected:
   ~CIdleTickListener() = default;

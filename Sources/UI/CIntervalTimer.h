@@ -35,14 +35,23 @@ class CIntervalTimer : public CObject, public CIdleTickListener {
   bool hasTickWork() override;
   /// Keeps the clock of the last tick as onUpdateTimer does, sending nothing.
   void passTick(double now) override;
+  /// The update ticks stop: the next tick, sent or passed, first brings the clock to where the
+  /// ticks that did not come would have brought it.
+  void fallAsleep() override;
 
   double getInterval() const noexcept { return intervalSeconds; }
   /// Seconds of the main loop's clock at the last tick (at initChilds before the first).
   double getLastTickTime() const noexcept { return lastTickTime; }
 
  private:
+  // After a sleep of the update ticks, moves the clock of the last tick on as the update ticks
+  // of one period each, from the last one before the sleep to the last one before now, would have.
+  void catchUpAfterSleep(double now);
+
   double intervalSeconds = 0;
   double lastTickTime = 0;
+  double lastUpdateTickTime = 0;  // of the last update tick, sent or passed
+  bool isAsleep = false;
   CTarget<CUpdateTimer*> updateTimer;
   CSendRoute tickRoute;  // to the listeners of "tick"
   CListenerPresence tickListeners;  // of "tick"

@@ -89,11 +89,26 @@ QEN_IDLE_TICK_PATH bool CUpdateTimerGroup::mayPassTick(double now) {
   CIdleTickListener* const* listeners = count <= CIdleState::InlineListeners ? idle.listeners : &idleListeners[0];
   for (int i = 0; i < count; ++i) listeners[i]->passTick(now);
   ++idle.passedTicks;
+  if (++idle.passedInRow >= TicksBeforeSleep) fallAsleep();
   return true;
+}
+
+void CUpdateTimerGroup::fallAsleep() {
+  CTimer* timer = systemTimer.get();
+  if (!timer) return;
+  const int count = idle.listenerCount;
+  CIdleTickListener* const* listeners = count <= CIdleState::InlineListeners ? idle.listeners : &idleListeners[0];
+  // Told first: a listener's answer may not raise the word, but if the sleep is refused the
+  // next frame makes them current again anyway.
+  for (int i = 0; i < count; ++i) listeners[i]->fallAsleep();
+  if (timer->sleepUntilTickWork(idle.work)) ++sleeps;
+  // Awake or woken, the next tick is full: the word has moved by then.
+  idle.passedInRow = 0;
 }
 
 void CUpdateTimerGroup::findWhetherIdle(std::uint64_t workAtStart) {
   idle.isIdle = false;
+  idle.passedInRow = 0;
   const CNotifyServer* server = getNotifyServer();
   if (!server) return;
   if (!isIdleKnown || server->getSubscriptionGeneration() != idleGeneration) learnIdleListeners();

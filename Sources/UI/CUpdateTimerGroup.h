@@ -59,6 +59,12 @@ class CUpdateTimerGroup : public CObject {
   void forgetIdleState() noexcept { idle.isIdle = isIdleKnown = false; }
   /// Ticks let pass so far.
   std::int64_t getPassedTicks() const noexcept { return idle.passedTicks; }
+  /// Ticks let pass in a row after which the system timer sleeps until the word of frame work
+  /// moves: a few, so that a change right after an animation ends wakes no timer, yet an idle
+  /// editor costs its host no timer call after a fraction of a second.
+  static constexpr int TicksBeforeSleep = 8;
+  /// Times the system timer fell asleep so far.
+  std::int64_t getSleeps() const noexcept { return sleeps; }
 
  private:
   // mayPassTick as the system timer's filter.
@@ -68,6 +74,8 @@ class CUpdateTimerGroup : public CObject {
   void findWhetherIdle(std::uint64_t workAtStart);
   // Finds whether every listener of every member is a named idle listener, and keeps them.
   void learnIdleListeners();
+  // Puts the system timer to sleep until the word of frame work moves, telling the listeners.
+  void fallAsleep();
 
   // What mayPassTick reads, together (one or two cache lines, as an idle tick comes to find
   // nothing of it in the caches): isIdle, none of the idle listeners had work at the end of the
@@ -80,9 +88,11 @@ class CUpdateTimerGroup : public CObject {
     int listenerCount = 0;
     std::uint64_t work = 0;
     std::int64_t passedTicks = 0;
+    int passedInRow = 0;
     CIdleTickListener* listeners[InlineListeners] = {};
   };
   CIdleState idle;
+  std::int64_t sleeps = 0;
   // idleListeners are all the members' listeners under the subscription generation
   // idleGeneration.
   bool isIdleKnown = false;

@@ -132,6 +132,8 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   bool hasTickWork() override;
   /// A frame without drawing: counts the frame and advances the shared clock as render does.
   void passTick(double now) override;
+  /// The frame clock follows the main loop's clock until the next frame.
+  void fallAsleep() override;
   virtual CErrorCode onResetAutoClick();
   virtual CErrorCode onUpdateWindowBounds(CEventParams& params);
   virtual CErrorCode onUpdateWindowOrigin();

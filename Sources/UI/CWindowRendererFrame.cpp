@@ -110,6 +110,10 @@ QEN_IDLE_TICK_PATH void CWindowRenderer::passTick(double now) {
   if (frameClock) frameClock->advanceFrame(now);
 }
 
+void CWindowRenderer::fallAsleep() {
+  if (frameClock) frameClock->sleepFrameClock();
+}
+
 CErrorCode CWindowRenderer::renderFindDirtySectors() {
   if (auto err = renderCalcUpdates()) return QEN_ERR(std::move(err), getFullName(), "");
   CArray<CPointInt, 32>& dirty = sectorMap->getDirtySectors();

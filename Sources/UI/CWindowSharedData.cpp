@@ -449,6 +449,12 @@ CUpdateTimerGroup* CWindowSharedData::getUpdateTimerGroup(int intervalMs) const 
 
 double CWindowSharedData::updateTime() { return updateTime(CMainLoop::getMain().now()); }
 
+double CWindowSharedData::getSleepingFrameTime() const noexcept {
+  const double now = CMainLoop::getMain().now() - clockStart;
+  // Never behind the last frame, whatever the clocks of a changed driver say.
+  return now > frameTime ? now : frameTime;
+}
+
 bool CWindowSharedData::processApplicationEvents(bool wait, int count) {
   {
     CSyncKeeper lock(WinSharedDatasSync);

@@ -178,11 +178,16 @@ class CWindowSharedData : public CObject {
   /// What every frame does first, drawn or not: advances the frame clock to `now` (seconds of
   /// the main loop's clock) and takes the pointer's position as the last event's.
   void advanceFrame(double now) {
+    isFrameClockAsleep = false;
     updateTime(now);
     hidInfo.lastEventPos = hidInfo.mousePos;
   }
-  /// Seconds of the frame clock at the last updateTime; 0 before the first.
-  double getFrameTime() const noexcept { return frameTime; }
+  /// Seconds of the frame clock at the last updateTime; 0 before the first. While the frames
+  /// sleep, the main loop's clock read now, so that what an input starts between frames (a
+  /// transition, a deadline) starts at the time it came, as when frames passed at their rate.
+  double getFrameTime() const noexcept { return isFrameClockAsleep ? getSleepingFrameTime() : frameTime; }
+  /// The frames stop until the next advanceFrame: getFrameTime follows the main loop's clock.
+  void sleepFrameClock() noexcept { isFrameClockAsleep = isClockStarted; }
 
   /// The nested event pump of long operations on the main thread: runs up to count events of
   /// the main loop (one pump each), the first waited for when wait is set and the loop can
@@ -222,7 +227,11 @@ class CWindowSharedData : public CObject {
     return frameTime;
   }
 
+  // getFrameTime while the frames sleep.
+  double getSleepingFrameTime() const noexcept;
+
   // What a frame advances, together (one or two cache lines) for the ticks that pass.
+  bool isFrameClockAsleep = false;
   double frameTime = 0;
   double clockStart = 0;
   bool isClockStarted = false;

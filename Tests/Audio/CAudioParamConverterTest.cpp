@@ -176,6 +176,41 @@ TEST_F(CAudioParamConverterTest, TimeScalesAndTexts) {
   EXPECT_NEAR(log->convertRealToAutomation(decade.info, 0, 10.0), 0.5, 1e-12);
 }
 
+// A display value (what a host's port carries) reads back as the real value it shows, in every
+// converter's unit; the decibels of minus infinity are silence.
+TEST_F(CAudioParamConverterTest, DisplayValuesReadBackAsTheirRealValues) {
+  CAudioParamInfo decibels;
+  decibels.converterNames.add(CString("shared::gain"));
+  auto* gain = create<CAudioParamConverterGain>("audio:cvt-gain", "gain", {{"label", "dB"}});
+  ASSERT_FALSE(decibels.parseConverterNames());
+  ASSERT_FALSE(decibels.parseMinMaxValues("-36", "0"));
+  const Range fraction(0, 0.5), period(1, 90), meter(0, 5), hertz(60, 2000), states(0, 2, {"Beep", "Noise", "Mute"});
+  struct Case {
+    const char* name;
+    const CAudioParamConverter* converter;
+    const CAudioParamInfo* info;
+  };
+  const Case cases[] = {
+      {"gain", gain, &decibels},
+      {"percent", create<CAudioParamConverterPercent>("audio:cvt-percent", "percent", {}), &fraction.info},
+      {"seconds", create<CAudioParamConverterTime>("audio:cvt-time", "seconds", {{"scale", "1.0"}}), &period.info},
+      {"milliseconds", create<CAudioParamConverterTime>("audio:cvt-time", "millis", {{"scale", "0.001"}}), &meter.info},
+      {"frequency", create<CAudioParamConverterFreq>("audio:cvt-freq", "freq", {}), &hertz.info},
+      {"real", create<CAudioParamConverterReal>("audio:cvt-real", "real", {}), &period.info},
+      {"enumeration", create<CAudioParamConverterEnum>("audio:cvt-enum", "enum", {}), &states.info},
+  };
+  for (const Case& c : cases) {
+    for (const double v : {0.0, 0.25, 0.5, 0.9, 1.0}) {
+      const double real = c.converter->convertAutomationToReal(*c.info, 0, v);
+      const double display = c.converter->convertAutomationToDisplay(*c.info, 0, v);
+      EXPECT_NEAR(c.converter->convertDisplayToReal(*c.info, 0, display), real, 1e-12 * std::max(1.0, std::fabs(real)))
+          << c.name << " at " << v;
+    }
+  }
+  EXPECT_EQ(gain->convertDisplayToReal(decibels, 0, -HUGE_VAL), 0.0);
+  EXPECT_EQ(gain->convertDisplayToReal(decibels, 0, HUGE_VAL), HUGE_VAL);
+}
+
 TEST_F(CAudioParamConverterTest, TextShowsTheItemsOfTheTable) {
   auto* text = create<CAudioParamConverterText>("audio:cvt-text", "text", {{"is-discrete", "true"}});
   Range range(0, 8388608.0);

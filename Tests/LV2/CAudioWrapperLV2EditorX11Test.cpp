@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,10 +24,11 @@
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
-#include "Audio/LV2/CAudioWrapperLV2.h"
-#include "Audio/LV2/CAudioWrapperLV2Editor.h"
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
 #include "AllocationCounter.h"
+#include "Core/CConsoleCapture.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2Editor.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "UI/CUIParam.h"
 #include "EmbeddedApplication.h"
 #include "Platform/CIdleMainLoopDriver.h"
@@ -217,6 +220,14 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
   double freqValue() const {
     CAudioParamSync sync(instance->getCollector()->getParam(FreqName), nullptr);
     return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+  /// Runs steps in a death test's child process, which ends with status 0 when no expectation
+  /// failed: a UI that reaches into freed memory brings down the child, not the test process.
+  static void inChild(const std::function<void()>& steps) {
+    steps();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   std::vector<Window> childrenOfParent() {
     Window root = 0, parent = 0, *children = nullptr;
@@ -423,6 +434,70 @@ TEST_F(AudioWrapperLV2EditorOnX11, RefusesAHostWithoutParentOrInstanceAccess) {
     EXPECT_TRUE(CX11Connection::getConnections().empty());
     EXPECT_EQ(CMainLoopLease::getCount(), 0);
   }
+}
+
+// A host that frees the instance before cleaning up its UI (a hasty close, a crash of its own):
+// the instance's going closes the UI's interface at once and releases the touch it held, idle
+// then tells the host that the UI closed, a port event reaches nothing and writes nothing, and
+// cleanup frees the UI alone.
+TEST_F(AudioWrapperLV2EditorOnX11, AnInstanceFreedBeforeItsUIClosesTheUIAndCleanupFreesItAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(inChild([&] {
+                openUI();
+                ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+                dragFreqKnob();
+                // Undo takes the drag back in one step: its port stays touched for a while.
+                const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
+                host->calls.clear();
+                clickOn("ui.main-window.title-bar.history.button-undo");
+                ASSERT_TRUE(idleUntil([&] {
+                  return !host->calls.empty() && host->calls.back().kind == CHostCall::Write &&
+                         host->calls.back().port == port;
+                }));
+                instance.reset();
+                ASSERT_FALSE(host->calls.empty());
+                EXPECT_EQ(host->calls.back().kind, CHostCall::Touch);
+                EXPECT_EQ(host->calls.back().port, port);
+                EXPECT_FALSE(host->calls.back().grabbed) << "no touch is left open";
+                EXPECT_TRUE(CX11Connection::getConnections().empty()) << "the UI's X connection is closed";
+                EXPECT_EQ(CMainLoopLease::getCount(), 0);
+                EXPECT_EQ(&loop.getDriver(), manual) << "the main loop is handed back";
+                XSync(display.getHost(), False);
+                EXPECT_TRUE(childrenOfParent().empty()) << "no window is left in the host's window";
+                EXPECT_NE(idle->idle(ui), 0) << "idle tells the host the UI is closed";
+                host->calls.clear();
+                const float hertz = 1000.0f;
+                descriptor->port_event(ui, port, sizeof hertz, 0, &hertz);
+                EXPECT_NE(idle->idle(ui), 0);
+                descriptor->cleanup(ui);
+                ui = nullptr;
+                EXPECT_TRUE(host->calls.empty()) << "nothing is written or touched any more";
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// The instance a host hands over must be a live one of this module: one it freed already, or a
+// handle of something else, opens no editor and the log says why.
+TEST_F(AudioWrapperLV2EditorOnX11, RefusesAHandleThatIsNoLiveInstanceOfThisModule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(inChild([&] {
+                int notAnInstance[64] = {};
+                const std::pair<const char*, void*> handles[] = {{"a freed instance", instance.get()},
+                                                                 {"something else", notAnInstance}};
+                instance.reset();
+                for (const auto& [what, handle] : handles) {
+                  CConsoleCapture log;
+                  host->instanceFeature.data = handle;
+                  EXPECT_EQ(host->open(descriptor, "https://www.quenvar.com/lv2/kadrin"), nullptr) << what;
+                  EXPECT_TRUE(CX11Connection::getConnections().empty()) << what;
+                  EXPECT_EQ(CMainLoopLease::getCount(), 0) << what;
+                  bool told = false;
+                  for (int i = 0; i < log.getLineCount(); ++i)
+                    told = told || narrow(log.getLine(i)).find("no open instance of this plug-in") != std::string::npos;
+                  EXPECT_TRUE(told) << what;
+                }
+              }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <iomanip>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,8 +29,8 @@
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CDSPBlockManager.h"
-#include "Audio/LV2/CAudioWrapperLV2.h"
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/StreamTestSupport.h"
 #include "Platform/CMainLoop.h"
 
@@ -221,6 +223,83 @@ TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
   wrapper->deactivate();
 }
 
+// Every port value reaches its parameter as a number, whatever a host or its automation lane
+// writes: the decimal the port's float stands for, beyond the range (infinities too) the nearer
+// end, between the values of a list the nearest one, on the enable switch anything above 0
+// processes; a NaN changes nothing. Each
+// value comes after the port's default, so every case is a change the run takes.
+TEST_F(AudioWrapperLV2, APortValueReachesItsParameterAsANumber) {
+  wrapper->activate();
+  wrapper->run(64);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto decibels = [](double db) { return std::pow(10.0, db / 20.0); };
+  constexpr int Duratn = 2, Freq = 3, Variatn = 5;
+  const std::string module = "plugin.modMain.modKadrinModule.";
+  struct Case {
+    int index;
+    std::string param;
+    float port;
+    double real;
+  };
+  const Case cases[] = {
+      {Bypass, "plugin.modMain.bypass-enable", 0.0f, 1.0},
+      {Bypass, "plugin.modMain.bypass-enable", 0.5f, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", 1e-7f, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", 2.0f, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", -1.0f, 1.0},
+      {Bypass, "plugin.modMain.bypass-enable", inf, 0.0},
+      {Bypass, "plugin.modMain.bypass-enable", -inf, 1.0},
+      {Bypass, "plugin.modMain.bypass-enable", nan, 0.0},
+      {Period, module + "period", 7.5f, 7.5},
+      {Period, module + "period", 0.25f, 1.0},
+      {Period, module + "period", 1000.0f, 90.0},
+      {Period, module + "period", inf, 90.0},
+      {Period, module + "period", -inf, 1.0},
+      {Period, module + "period", nan, 30.0},
+      {Duratn, module + "duration", 1.2f, 1.2},
+      {Duratn, module + "duration", 2.0f, 1.5},
+      {Duratn, module + "duration", -inf, 0.1},
+      {Freq, module + "freq", 1000.0f, 1000.0},
+      {Freq, module + "freq", 1e9f, 2000.0},
+      {Freq, module + "freq", -5.0f, 60.0},
+      {Freq, module + "freq", inf, 2000.0},
+      {Freq, module + "freq", -inf, 60.0},
+      {Gain, module + "gain", -6.0f, decibels(-6.0)},
+      {Gain, module + "gain", 6.0f, 1.0},
+      {Gain, module + "gain", -100.0f, decibels(-36.0)},
+      {Gain, module + "gain", inf, 1.0},
+      {Gain, module + "gain", -inf, decibels(-36.0)},
+      {Gain, module + "gain", nan, decibels(-12.0)},
+      {Variatn, module + "variation", 12.5f, 0.125},
+      {Variatn, module + "variation", 80.0f, 0.5},
+      {Variatn, module + "variation", -3.0f, 0.0},
+      {Variatn, module + "variation", inf, 0.5},
+      {Signal, module + "signal", 0.5f, 1.0},
+      {Signal, module + "signal", 1.4f, 1.0},
+      {Signal, module + "signal", 1.5f, 2.0},
+      {Signal, module + "signal", 0.99999994f, 1.0},
+      {Signal, module + "signal", 2.4f, 2.0},
+      {Signal, module + "signal", 7.0f, 2.0},
+      {Signal, module + "signal", -0.4f, 0.0},
+      {Signal, module + "signal", inf, 2.0},
+      {Signal, module + "signal", -inf, 0.0},
+      {Signal, module + "signal", nan, 0.0},
+  };
+  CAudioExtParamList& list = *wrapper->getExtParamList();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.param << " at " << std::setprecision(9) << c.port);
+    control(c.index) = float(CAudioWrapperLV2Ports::describe(*list[c.index]).defaultValue);
+    wrapper->run(64);
+    wrapper->events.clear();
+    control(c.index) = c.port;
+    wrapper->run(64);
+    EXPECT_EQ(wrapper->events.size(), std::isnan(c.port) ? 0u : 1u);
+    EXPECT_NEAR(wrapper->value(c.param.c_str()), c.real, 1e-12 * std::fabs(c.real) + 1e-15);
+  }
+  wrapper->deactivate();
+}
+
 // Every length up to the largest the options promise, with control changes in every run: the
 // activation made room for all of it, so nothing reaches the heap and the block pool is not
 // refilled.
@@ -357,6 +436,7 @@ TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
     void onAutomationValue(int index, double value) override { calls.push_back("value " + std::to_string(index) + " " + std::to_string(value)); }
     void onParamEdit(int index, bool begin) override { calls.push_back((begin ? "begin " : "end ") + std::to_string(index)); }
     void onProgramChange() override { calls.push_back("program"); }
+    void onInstanceFreed() override { calls.push_back("freed"); }
     std::vector<std::string> calls;
   } link;
   CMainLoop::getMain().pump();  // this thread is the main thread
@@ -372,6 +452,44 @@ TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
   link.calls.clear();
   gain->setSingleElement(1.0, nullptr, nullptr);
   EXPECT_TRUE(link.calls.empty());
+}
+
+// The editors attached to an instance: the one attached last hears the edits, the one before it
+// again once that one is detached, and every one still attached hears of the instance being
+// freed, while it is still whole; a freed instance is no live one any more.
+TEST_F(AudioWrapperLV2, AttachedEditorsHearOfTheInstanceBeingFreed) {
+  struct CLink : CAudioWrapperLV2::CEditorLink {
+    void onAutomationValue(int, double) override {}
+    void onParamEdit(int, bool) override {}
+    void onProgramChange() override {}
+    void onInstanceFreed() override {
+      ++freed;
+      wholeWhenFreed = of && of->getExtParamList() && CAudioWrapperLV2::isLiveInstance(of) == false;
+    }
+    CAudioWrapperLV2* of = nullptr;
+    int freed = 0;
+    bool wholeWhenFreed = false;
+  } first, second, third;
+  CRecordingWrapperLV2* other = makeInstance();
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(CAudioWrapperLV2::isLiveInstance(other));
+  EXPECT_FALSE(CAudioWrapperLV2::isLiveInstance(&first)) << "no instance at all";
+  for (CLink* link : {&first, &second, &third}) {
+    link->of = other;
+    other->attachEditor(*link);
+  }
+  EXPECT_EQ(other->setEditorLink(&third), &third) << "the one attached last hears the edits";
+  other->detachEditor(third);
+  EXPECT_EQ(other->setEditorLink(&second), &second) << "then the one before it";
+  other->detachEditor(first);
+  EXPECT_EQ(other->setEditorLink(&second), &second) << "an earlier one's going changes nothing";
+  for (auto& instance : instances)
+    if (instance->wrapper.get() == other) instance->wrapper.reset();
+  EXPECT_FALSE(CAudioWrapperLV2::isLiveInstance(other));
+  EXPECT_EQ(first.freed + third.freed, 0) << "detached before";
+  EXPECT_EQ(second.freed, 1);
+  EXPECT_TRUE(second.wholeWhenFreed);
+  EXPECT_TRUE(CAudioWrapperLV2::isLiveInstance(wrapper)) << "another instance lives on";
 }
 
 }  // namespace

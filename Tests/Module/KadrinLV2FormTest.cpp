@@ -1,16 +1,21 @@
 // The LV2 form, build/Kadrin.lv2, checked by the LV2 tools of Debian and driven by the
 // command-line host beside the VST3 form: the schema check and lv2info see what the bundle
-// says, and both forms render the same input with the same values, automation and state into
-// the same samples, with a state saved by either form loading in the other.
+// says (with the project's version and licence, and the newer of two copies kept), and both
+// forms render the same input with the same values, automation and state into the same samples,
+// with a state saved by either form loading in the other.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "Core/CObject.h"
+#include "EmbeddedApplication.h"
 #include "ScriptFolder.h"
 #include "ToolOutput.h"
 
@@ -65,6 +70,64 @@ TEST(KadrinLV2Bundle, Lv2infoListsThePortsAndPresets) {
                                "Mute - 0.5 s @ 15 s", "Noise - 1 s @ 35 s", "https://www.quenvar.com/lv2/kadrin#ui",
                                "Class:  http://lv2plug.in/ns/extensions/ui#X11UI"})
     EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+}
+
+// The plug-in's description names the project's licence and carries the project's version as
+// LV2 reads a release: no major version, an even minor version (not 0) and an even micro version,
+// 1000 x major + 10 x minor and 2 x revision.
+TEST(KadrinLV2Bundle, TheDescriptionCarriesTheProjectsVersionAndLicence) {
+  CEmbeddedApplication application;
+  ASSERT_EQ(application.start("lv2-bundle"), "<success>");
+  const CObject* project = CObject::SharedObject->findObject("shared::project");
+  ASSERT_TRUE(project);
+  const std::string version = narrow(project->getStringAttribute("app-version"));
+  const std::string licence = narrow(project->getStringAttribute("app-license-url"));
+  int major = -1, minor = -1, revision = 0;
+  ASSERT_GE(std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &revision), 2) << version;
+  ASSERT_FALSE(licence.empty());
+  bool listed = false;
+  const std::vector<std::string> triples = commandLines("sordi '" + Lv2Bundle + "/plugin.ttl'", listed);
+  ASSERT_TRUE(listed);
+  const auto stated = [&](const std::string& property, const std::string& value) {
+    const std::string triple = "<" + PluginUri + "> <" + property + "> " + value + " .";
+    return std::count(triples.begin(), triples.end(), triple) == 1;
+  };
+  const auto integer = [](int n) { return "\"" + std::to_string(n) + "\"^^<http://www.w3.org/2001/XMLSchema#integer>"; };
+  const int lv2Minor = 1000 * major + 10 * minor, lv2Micro = 2 * revision;
+  EXPECT_TRUE(stated("http://lv2plug.in/ns/lv2core#minorVersion", integer(lv2Minor))) << version;
+  EXPECT_TRUE(stated("http://lv2plug.in/ns/lv2core#microVersion", integer(lv2Micro))) << version;
+  EXPECT_TRUE(lv2Minor > 0 && lv2Minor % 2 == 0 && lv2Micro % 2 == 0) << "a release to hosts";
+  EXPECT_TRUE(stated("http://usefulinc.com/ns/doap#license", "<" + licence + ">"));
+}
+
+// Installed twice (a user's folder and the system's, or an old copy left behind), the bundle
+// with the newer version is the one hosts load, whichever folder they search first.
+TEST(KadrinLV2Bundle, HostsKeepTheNewerOfTwoInstalledCopies) {
+  const ScriptFolder folders("two-copies", KADRIN_TEST_HOME);
+  ASSERT_FALSE(folders.folder.empty());
+  // The older copy: the same files with a smaller minor version.
+  const std::string older = folders.path("older"), newer = folders.path("newer");
+  std::filesystem::create_directories(older + "/Kadrin.lv2");
+  std::filesystem::create_directories(newer);
+  std::filesystem::create_directory_symlink(Lv2Bundle, newer + "/Kadrin.lv2");
+  for (const char* file : {"Kadrin.so", "manifest.ttl", "presets.ttl"})
+    std::filesystem::create_symlink(Lv2Bundle + "/" + file, older + "/Kadrin.lv2/" + file);
+  std::string description = contentOf(Lv2Bundle + "/plugin.ttl");
+  const std::string key = "lv2:minorVersion ";
+  const std::size_t at = description.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = description.find(' ', at + key.size());
+  const int minor = std::stoi(description.substr(at + key.size(), end - at - key.size()));
+  description.replace(at + key.size(), end - at - key.size(), std::to_string(minor - 10));
+  std::ofstream(older + "/Kadrin.lv2/plugin.ttl") << description;
+  for (const std::string& path : {older + ":" + newer, newer + ":" + older}) {
+    SCOPED_TRACE(path);
+    const CToolRun run = runCommand("LV2_PATH='" + path + "' lv2info '" + PluginUri + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Bundle:            file://" + newer + "/Kadrin.lv2/"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Binary:            file://" + newer + "/Kadrin.lv2/Kadrin.so"), std::string::npos)
+        << run.output;
+  }
 }
 
 TEST(KadrinLV2Bundle, TheHostSeesEveryControlWithItsRangeAndUnit) {

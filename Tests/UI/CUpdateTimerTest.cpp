@@ -299,7 +299,8 @@ TEST_F(IntervalTimers, WithoutListenersItsUpdateTicksPassYetItsClockRunsAsWhenTh
   ASSERT_TRUE(group);
   EXPECT_TRUE(runFrames(1, 19, 0).empty());
   const std::int64_t passed = group->getPassedTicks();
-  EXPECT_GE(passed, 17) << "nobody hears the interval timer: its update ticks pass";
+  EXPECT_EQ(passed, CUpdateTimerGroup::TicksBeforeSleep) << "nobody hears the interval timer: its update ticks pass";
+  EXPECT_EQ(group->getSleeps(), 1) << "then they sleep";
   // A listener from frame 20 on hears the tick the clock was due for at frame 36, as when every
   // update tick went to the interval timer (its clock started again at frame 18).
   EXPECT_EQ(runFrames(20, 40, 20), (std::vector<int>{36}));

@@ -16,8 +16,8 @@
 
 #include "../Audio/WrapperTestSupport.h"
 #include "../Other/ResourceSetTestSupport.h"
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 #include "Core/CConsoleCapture.h"
 #include "Other/CColor.h"
 #include "Platform/CMainLoop.h"
@@ -131,6 +131,7 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
     const std::uint64_t dueAt = timerGeneration;
     for (Steinberg::Linux::ITimerHandler* handler : due) {
       if (timerGeneration != dueAt && !hasTimer(handler)) continue;
+      ++timerCalls;
       handler->onTimer();
       ran = true;
     }
@@ -143,18 +144,24 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
     }
   }
 
+  /// The monotonic clock, plus the time advanceClock added.
   static double now() {
     timespec time{};
     clock_gettime(CLOCK_MONOTONIC, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9 + clockAdvance;
   }
+  /// Moves the clock on at once, as if the host had slept that long; the plug-in's driver reads
+  /// it too after CHostMainLoopDriver::setClock(&CTestRunLoop::now).
+  static void advanceClock(double seconds) { clockAdvance += seconds; }
 
   std::vector<CWatch> watches;
   std::vector<CTimer> timers;
   int timerRegistrations = 0;  // every registerTimer call
+  int timerCalls = 0;          // every call of a timer's handler
   Steinberg::uint32 references = 1;
 
  private:
+  static inline double clockAdvance = 0;
   // The poll list of the registrations as of polledGeneration, and those registrations.
   std::vector<pollfd> pollEntries;
   std::vector<CWatch> polledWatches;

@@ -12,6 +12,7 @@
 
 #include "../UI/SurfacePictureSupport.h"
 #include "AllocationCounter.h"
+#include "Core/CTickWork.h"
 #include "EditorTestSupport.h"
 #include "KadrinInterfaceSupport.h"
 #include "UI/CSectorMap.h"
@@ -56,7 +57,7 @@ class KadrinFrameLoop : public KadrinInterfaceFixture {
   }
 };
 
-TEST_F(KadrinFrameLoop, AnOpenViewHoldsOneTimerOnTheHostsRunLoopForItsLife) {
+TEST_F(KadrinFrameLoop, AnOpenViewHoldsOneTimerOnTheHostsRunLoopAtMostRegisteredOncePerWaking) {
   CAudioWrapperVST3Editor* editor = openEditor();
   ASSERT_TRUE(editor);
   CWindowRenderer* window = editor->getMainWindow();
@@ -65,8 +66,10 @@ TEST_F(KadrinFrameLoop, AnOpenViewHoldsOneTimerOnTheHostsRunLoopForItsLife) {
   const double end = CTestRunLoop::now() + 0.5;
   while (CTestRunLoop::now() < end) runLoop.pump(30);
   EXPECT_GE(window->getFrameCounter() - framesBefore, 10) << "the frame loop runs";
-  EXPECT_EQ(runLoop.timers.size(), 1u);
-  EXPECT_EQ(runLoop.timerRegistrations, 1) << "no registration per tick";
+  EXPECT_LE(runLoop.timers.size(), 1u);
+  // Registered when the view opened and again only after each sleep of the idle frame loop.
+  const auto registrationsAllowed = [&] { return 1 + int(renderGroup(window)->getSleeps()); };
+  EXPECT_LE(runLoop.timerRegistrations, registrationsAllowed()) << "no registration per tick";
 
   // A host's change of a parameter is drawn by the ticks of the same timer.
   const CMemorySurface& surface = headlessSurface(window);
@@ -75,21 +78,25 @@ TEST_F(KadrinFrameLoop, AnOpenViewHoldsOneTimerOnTheHostsRunLoopForItsLife) {
   const Steinberg::Vst::ParamID freq = frequencyParam();
   ASSERT_NE(freq, Steinberg::Vst::ParamID(-1));
   controller->setParamNormalized(freq, 0.9);
+  EXPECT_EQ(runLoop.timers.size(), 1u) << "the change has the timer";
   for (const double stop = CTestRunLoop::now() + 0.2; CTestRunLoop::now() < stop;) runLoop.pump(30);
   writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", "-frame-loop-change");
   EXPECT_NE(std::memcmp(before.data(), surface.getPixels(), bytes), 0) << "the change is drawn";
-  EXPECT_EQ(runLoop.timerRegistrations, 1);
+  EXPECT_LE(runLoop.timers.size(), 1u);
+  EXPECT_LE(runLoop.timerRegistrations, registrationsAllowed());
+  const int registrations = runLoop.timerRegistrations;
   EXPECT_EQ(editor->removed(), Steinberg::kResultOk);
   EXPECT_TRUE(runLoop.timers.empty()) << "the closed view leaves no timer behind";
-  EXPECT_EQ(runLoop.timerRegistrations, 1);
+  EXPECT_EQ(runLoop.timerRegistrations, registrations);
   EXPECT_TRUE(faultLines().empty());
 }
 
 TEST_F(KadrinFrameLoop, AnIdleTickTakesNothingFromTheHeap) {
   CAudioWrapperVST3Editor* editor = openEditor();
   ASSERT_TRUE(editor);
-  for (int i = 0; i < 20; ++i) runLoop.pump(30);  // the opening's animations end
-  ASSERT_EQ(runLoop.timers.size(), 1u);
+  // The opening's animations end, and the idle frame loop sleeps.
+  for (int i = 0; i < 60 && !runLoop.timers.empty(); ++i) runLoop.pump(30);
+  ASSERT_TRUE(runLoop.timers.empty());
   // One tick as the host runs it: the timer's call when it is due, then the handlers of the
   // descriptors that became readable (the work the tick posted). Only the plug-in's calls are
   // counted, not the test host's own lists.
@@ -109,10 +116,27 @@ TEST_F(KadrinFrameLoop, AnIdleTickTakesNothingFromTheHeap) {
     }
     return counter.total();
   };
-  for (int i = 0; i < 4; ++i) tick();
+  // A wake-up with nothing to draw, then the ticks until the loop sleeps again: one full tick
+  // and those let pass.
+  int ticks = 0;
+  const auto wakeAndIdle = [&] {
+    std::int64_t calls = 0;
+    {
+      CAllocationCounter counter;
+      CTickWork::raise();
+      calls += counter.total();
+    }
+    EXPECT_EQ(runLoop.timers.size(), 1u);
+    for (int i = 0; i < 40 && !runLoop.timers.empty(); ++i, ++ticks) calls += tick();
+    EXPECT_TRUE(runLoop.timers.empty());
+    return calls;
+  };
+  wakeAndIdle();
+  ticks = 0;
   std::int64_t heapCalls = 0;
-  for (int i = 0; i < 20; ++i) heapCalls += tick();
-  EXPECT_EQ(heapCalls, 0) << "heap calls in 20 idle ticks";
+  for (int i = 0; i < 3; ++i) heapCalls += wakeAndIdle();
+  EXPECT_GE(ticks, 3 * CUpdateTimerGroup::TicksBeforeSleep);
+  EXPECT_EQ(heapCalls, 0) << "heap calls in " << ticks << " idle ticks and their wake-ups";
   EXPECT_EQ(runLoop.watches.size(), watches.size());
   EXPECT_TRUE(faultLines().empty());
 }

@@ -5,11 +5,21 @@
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamRegistry.h"
-#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
 #include "Core/CBuffer.h"
 #include "Core/CObject.h"
 
 namespace qen::lv2bundle {
+
+bool lv2VersionOf(int major, int minor, int revision, int& lv2Minor, int& lv2Micro) noexcept {
+  constexpr int MaxMajor = 1000000;
+  constexpr int MaxRevision = 1000000;
+  if (major < 0 || major > MaxMajor || minor < 0 || minor > 99 || revision < 0 || revision > MaxRevision) return false;
+  if (major == 0 && minor == 0) return false;
+  lv2Minor = 1000 * major + 10 * minor;
+  lv2Micro = 2 * revision;
+  return true;
+}
 
 std::string utf8Of(const CString& text) {
   CByteBuffer bytes;
@@ -28,9 +38,15 @@ CErrorCode readBundleDescription(CBundleDescription& description) {
   description.vendor = utf8Of(project->getStringAttribute("app-vendor"));
   description.vendorUrl = utf8Of(project->getStringAttribute("app-vendor-url"));
   description.vendorEmail = utf8Of(project->getStringAttribute("app-vendor-email"));
+  description.licenseUrl = utf8Of(project->getStringAttribute("app-license-url"));
 
   std::unique_ptr<CAudioWrapperLV2> instance(new CAudioWrapperLV2(48000.0, nullptr));
   if (CErrorCode err = instance->initialise()) return QEN_ERR(std::move(err), getFullName(), "");
+  // The instance read the project's version when it started.
+  if (!lv2VersionOf(instance->getVersionMajor(), instance->getVersionMinor(), instance->getVersionRevision(),
+                    description.minorVersion, description.microVersion))
+    return QEN_ERR({}, getFullName(), "The project's \"app-version\" %1 has no LV2 version that hosts read as a release.",
+                   project->getStringAttribute("app-version"));
   CAudioExtParamList* list = instance->getExtParamList();
   const int count = list ? list->getCount() : 0;
   for (int i = 0; i < count; ++i) description.controls.push_back(CAudioWrapperLV2Ports::describe(*(*list)[i]));

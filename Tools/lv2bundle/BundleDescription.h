@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CErrorCode.h"
 
 namespace qen::lv2bundle {
@@ -23,6 +23,9 @@ struct CBundleDescription {
   std::string vendor;
   std::string vendorUrl;
   std::string vendorEmail;
+  std::string licenseUrl;  ///< the address of the licence, may be empty
+  int minorVersion = 0;    ///< the LV2 version of the project's version (see lv2VersionOf)
+  int microVersion = 0;
   std::vector<CAudioWrapperLV2Ports::CControlInfo> controls;
   std::vector<CPresetDescription> presets;
 };
@@ -31,6 +34,13 @@ struct CBundleDescription {
 /// tree (the factory bank's programs are activated one by one on it). Fails when the instance
 /// cannot be made or the project names no LV2 URI.
 CErrorCode readBundleDescription(CBundleDescription& description);
+
+/// The LV2 version of the project's version major.minor.revision: the minor version
+/// 1000 x major + 10 x minor, the micro version 2 x revision. Both are even, which hosts read as a
+/// release, and they grow with every later version while minor stays below 100. False, outputs
+/// untouched, for a version outside that (a negative part, minor above 99, or 0.0, which LV2
+/// keeps for unstable plug-ins).
+bool lv2VersionOf(int major, int minor, int revision, int& lv2Minor, int& lv2Micro) noexcept;
 
 /// The text of a CString as UTF-8.
 std::string utf8Of(const CString& text);

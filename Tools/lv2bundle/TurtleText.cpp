@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
 
 namespace qen::lv2bundle {
 
@@ -126,6 +126,9 @@ std::string pluginText(const CBundleDescription& description) {
   text += plugin + "\n    a lv2:Plugin, doap:Project";
   if (!description.category.empty()) text += ", lv2:" + description.category;
   text += " ;\n    doap:name " + stringLiteral(description.name) + " ;\n";
+  if (!description.licenseUrl.empty()) text += "    doap:license " + uriRef(description.licenseUrl) + " ;\n";
+  text += "    lv2:minorVersion " + std::to_string(description.minorVersion) + " ;\n";
+  text += "    lv2:microVersion " + std::to_string(description.microVersion) + " ;\n";
   text += "    doap:maintainer [\n        foaf:name " + stringLiteral(description.vendor);
   if (!description.vendorUrl.empty()) text += " ;\n        foaf:homepage " + uriRef(description.vendorUrl);
   if (!description.vendorEmail.empty()) text += " ;\n        foaf:mbox <mailto:" + description.vendorEmail + ">";

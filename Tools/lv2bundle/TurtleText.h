@@ -13,7 +13,8 @@ constexpr const char* PresetsFile = "presets.ttl";
 
 /// manifest.ttl: the plug-in with its binary binaryName and description, and each preset.
 std::string manifestText(const CBundleDescription& description, const std::string& binaryName);
-/// The plug-in's description: its class, maker, features, options, state and ports.
+/// The plug-in's description: its class, name, licence, version, maker, features, options,
+/// state and ports.
 std::string pluginText(const CBundleDescription& description);
 /// The factory presets with their port values.
 std::string presetsText(const CBundleDescription& description);

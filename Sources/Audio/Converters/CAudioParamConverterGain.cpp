@@ -44,4 +44,8 @@ double CAudioParamConverterGain::convertAutomationToDisplay(const CAudioParamInf
   return DecibelsPerNeper * std::log(convertAutomationToReal(info, i, v));
 }
 
+double CAudioParamConverterGain::convertDisplayToReal(const CAudioParamInfo&, int, double d) const {
+  return std::exp(d / DecibelsPerNeper);
+}
+
 }  // namespace qen

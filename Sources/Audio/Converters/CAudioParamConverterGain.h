@@ -25,6 +25,8 @@ class CAudioParamConverterGain : public CAudioParamConverterLog {
                               int mode) const override;
   /// The decibels of the real value.
   double convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const override;
+  /// The factor of d decibels (0 for minus infinity).
+  double convertDisplayToReal(const CAudioParamInfo& info, int i, double d) const override;
 
   /// Digits after the point of read-outs ("decimals").
   int getDecimals() const noexcept { return decimals; }

@@ -24,4 +24,6 @@ double CAudioParamConverterPercent::convertAutomationToDisplay(const CAudioParam
   return convertAutomationToReal(info, i, v) * 100.0;
 }
 
+double CAudioParamConverterPercent::convertDisplayToReal(const CAudioParamInfo&, int, double d) const { return d * 0.01; }
+
 }  // namespace qen

@@ -20,6 +20,8 @@ class CAudioParamConverterPercent : public CAudioParamConverter {
                               int mode) const override;
   /// The real value times 100.
   double convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const override;
+  /// Percent d as a fraction.
+  double convertDisplayToReal(const CAudioParamInfo& info, int i, double d) const override;
 };
 
 }  // namespace qen

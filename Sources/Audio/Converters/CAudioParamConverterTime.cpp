@@ -37,6 +37,8 @@ double CAudioParamConverterTime::convertAutomationToDisplay(const CAudioParamInf
   return convertAutomationToReal(info, i, v) / scale;
 }
 
+double CAudioParamConverterTime::convertDisplayToReal(const CAudioParamInfo&, int, double d) const { return d * scale; }
+
 double CAudioParamConverterTime::convertStringToReal(const CAudioParamInfo& info, int i, const CString& text,
                                                      bool* ok) const {
   return clampToRange(info, i, parseReal(text, getMin(info, i) / scale, ok) * scale);

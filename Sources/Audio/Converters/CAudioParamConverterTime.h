@@ -28,6 +28,8 @@ class CAudioParamConverterTime : public CAudioParamConverter {
   double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const override;
   /// The real value in display units.
   double convertAutomationToDisplay(const CAudioParamInfo& info, int i, double v) const override;
+  /// d display units in seconds.
+  double convertDisplayToReal(const CAudioParamInfo& info, int i, double d) const override;
 
   /// The display unit in seconds ("scale").
   double getScale() const noexcept { return scale; }

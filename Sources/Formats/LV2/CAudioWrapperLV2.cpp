@@ -1,8 +1,11 @@
-#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -11,7 +14,7 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CBuffer.h"
 #include "Core/CConsole.h"
 #include "Core/CFPUState.h"
@@ -30,6 +33,11 @@ LV2_Descriptor Descriptor{};
 bool DescriptorMade = false;
 
 CAudioWrapperLV2* instanceOf(LV2_Handle handle) { return static_cast<CAudioWrapperLV2*>(handle); }
+
+// Every instance of this module not freed yet, so that a handle a host passes on (to the editor)
+// can be checked before it is used.
+std::mutex LiveInstancesMutex;
+std::vector<const CAudioWrapperLV2*> LiveInstances;
 
 LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
   CFPUState guard;
@@ -105,14 +113,33 @@ CString CAudioWrapperLV2::stateKeyOf(const CString& pluginUri) { return pluginUr
 
 CString CAudioWrapperLV2::uiUriOf(const CString& pluginUri) { return pluginUri + "#ui"; }
 
+bool CAudioWrapperLV2::isLiveInstance(const void* handle) noexcept {
+  if (!handle) return false;
+  const std::lock_guard<std::mutex> lock(LiveInstancesMutex);
+  return std::find(LiveInstances.begin(), LiveInstances.end(), handle) != LiveInstances.end();
+}
+
 CAudioWrapperLV2::CAudioWrapperLV2(double rate, const LV2_Feature* const* features) : initialRate(rate) {
   if (const LV2_Descriptor* descriptor = getDescriptor(0)) pluginUri = descriptor->URI;
   readFeatures(features);
+  const std::lock_guard<std::mutex> lock(LiveInstancesMutex);
+  LiveInstances.push_back(this);
 }
 
 CAudioWrapperLV2::~CAudioWrapperLV2() {
+  {
+    const std::lock_guard<std::mutex> lock(LiveInstancesMutex);
+    LiveInstances.erase(std::remove(LiveInstances.begin(), LiveInstances.end(), this), LiveInstances.end());
+  }
   // Nothing of the editor's may be called from here on.
   editorLink.store(nullptr, std::memory_order_release);
+  // A host that frees the instance before cleaning up its UI: the UI's interface stands on this
+  // instance's tree, so it closes now, while the tree is whole.
+  while (attachedEditors.getItemCount() > 0) {
+    CEditorLink* link = attachedEditors[attachedEditors.getItemCount() - 1];
+    attachedEditors.erase(attachedEditors.getItemCount() - 1);
+    link->onInstanceFreed();
+  }
 }
 
 void CAudioWrapperLV2::readFeatures(const LV2_Feature* const* features) {
@@ -307,6 +334,18 @@ void CAudioWrapperLV2::logMessage(bool isErrorMessage, const CString& text) {
 
 CAudioWrapperLV2::CEditorLink* CAudioWrapperLV2::setEditorLink(CEditorLink* link) noexcept {
   return editorLink.exchange(link, std::memory_order_acq_rel);
+}
+
+void CAudioWrapperLV2::attachEditor(CEditorLink& link) {
+  attachedEditors.addUnique(&link);
+  setEditorLink(&link);
+}
+
+void CAudioWrapperLV2::detachEditor(CEditorLink& link) {
+  attachedEditors.remove(&link);
+  CEditorLink* expected = &link;
+  CEditorLink* next = attachedEditors.getItemCount() > 0 ? attachedEditors[attachedEditors.getItemCount() - 1] : nullptr;
+  editorLink.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
 }
 
 float CAudioWrapperLV2::getSeenPortValue(int index) const noexcept {

@@ -13,7 +13,8 @@ class CAudioExtParamList;
 
 /// Port indices: the stereo audio input, the stereo audio output, one control input per
 /// host-automation parameter in list order, then the latency output. The parameter named
-/// "Bypass" (as the VST3 form marks it) is the host's enable switch: 1 is processing, 0 bypass.
+/// "Bypass" (as the VST3 form marks it) is the host's enable switch: 1 (any value above 0) is
+/// processing, 0 bypass.
 class CAudioWrapperLV2Ports {
  public:
   static constexpr std::uint32_t AudioInLeft = 0;
@@ -61,9 +62,12 @@ class CAudioWrapperLV2Ports {
   static double currentPortValue(CAudioExtParam& param);
   /// The port value of automation value automation of param.
   static double portValueOf(CAudioExtParam& param, double automation);
-  /// The automation value (0..1) of a port value, read as the VST3 form reads a typed value,
-  /// so both forms reach the same value; the enable switch inverted. Takes the parameter's
-  /// lock and nothing from the heap. // audio thread
+  /// The automation value (0..1) of a port value, converted as a number (the decimal with the
+  /// fewest digits that is the port's float, as in the host's text): a value outside the
+  /// port's range (infinities too) counts as its nearer end, a discrete parameter (a value list)
+  /// takes the nearest of its values. The enable switch processes above 0 and bypasses at 0 and
+  /// below. A NaN gives NaN, which callers take as no change. Takes the parameter's lock and
+  /// nothing from the heap. // audio thread
   static double automationValueOf(CAudioExtParam& param, bool isEnable, float portValue) noexcept;
 };
 

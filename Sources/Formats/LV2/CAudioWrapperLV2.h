@@ -49,6 +49,9 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
     virtual void onParamEdit(int index, bool begin) = 0;
     /// The registry's current program changed.
     virtual void onProgramChange() = 0;
+    /// The host frees the instance while this editor is attached: the editor lets go of
+    /// everything of the instance's before this returns (the instance is still whole here).
+    virtual void onInstanceFreed() = 0;
   };
 
   /// The descriptor of the plug-in, made on the first call from the shared tree's "project"
@@ -61,10 +64,13 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   static CString stateKeyOf(const CString& pluginUri);
   /// The URI of the plug-in's editor, its LV2 UI.
   static CString uiUriOf(const CString& pluginUri);
+  /// True when handle is an instance of this module that has not been freed. Any thread.
+  static bool isLiveInstance(const void* handle) noexcept;
 
   /// An instance at rate, with the host's features (urid:map, options and log are used when
   /// given; null features are none). Not initialised.
   CAudioWrapperLV2(double rate, const LV2_Feature* const* features);
+  /// Detaches every editor still attached (see attachEditor), then goes.
   ~CAudioWrapperLV2() override;
 
   /// Initialises the wrapper and runs its post-initialisation; the error of a failed init.
@@ -88,6 +94,12 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
 
   /// Installs the editor's link (null: none) and returns the one installed before. Main thread.
   CEditorLink* setEditorLink(CEditorLink* link) noexcept;
+  /// An open editor of this instance: it hears the edits meant for the host from now on (its
+  /// link is installed), and hears of it when the host frees the instance first. Main thread.
+  void attachEditor(CEditorLink& link);
+  /// The editor closes: it hears nothing more; the edits go to the editor attached last of those
+  /// still attached, if any. Main thread.
+  void detachEditor(CEditorLink& link);
   /// The port values this instance saw last, as the host set them (NaN before the first run).
   float getSeenPortValue(int index) const noexcept;
   /// The block length the host's options promise as the largest (0 when it gave none).
@@ -137,6 +149,8 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   CArray<bool, 32> enablePorts;
 
   std::atomic<CEditorLink*> editorLink{nullptr};
+  // The open editors, in the order attached (main thread).
+  CArray<CEditorLink*, 32> attachedEditors;
   CInterfaceThreadCaller interfaceThread;
 };
 

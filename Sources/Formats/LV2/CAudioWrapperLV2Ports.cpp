@@ -1,7 +1,7 @@
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioParam.h"
@@ -29,6 +29,27 @@ CString symbolOf(const CString& name) {
     symbol += plain ? char(c) : '_';
   }
   return symbol.isEmpty() ? CString("param") : symbol;
+}
+
+// The number with the fewest significant digits that is still this float, as the float's
+// shortest text reads back: a port carrying 1.2 sets 1.2, as a typed "1.2" does in the VST3
+// form, not 1.20000005. Worked out in doubles: a whole number divided or multiplied by an exact
+// power of ten is rounded once, to the double nearest the decimal.
+double decimalValueOf(float value) noexcept {
+  const double exact = value;
+  if (!std::isfinite(exact) || exact == 0.0) return exact;
+  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int MaxShift = int(sizeof Powers / sizeof Powers[0]) - 1;
+  const int exponent = int(std::floor(std::log10(std::fabs(exact))));
+  for (int digits = 1; digits <= 9; ++digits) {
+    const int shift = digits - 1 - exponent;  // the decimal places kept
+    if (shift > MaxShift || shift < -MaxShift) break;
+    const double decimal = shift >= 0 ? std::round(exact * Powers[shift]) / Powers[shift]
+                                      : std::round(exact / Powers[-shift]) * Powers[-shift];
+    if (float(decimal) == value) return decimal;
+  }
+  return exact;
 }
 
 }  // namespace
@@ -93,12 +114,18 @@ CAudioWrapperLV2Ports::CControlInfo CAudioWrapperLV2Ports::describe(CAudioExtPar
 }
 
 double CAudioWrapperLV2Ports::automationValueOf(CAudioExtParam& param, bool isEnable, float portValue) noexcept {
-  if (isEnable) return portValue > 0.5f ? 0.0 : 1.0;
-  // The shortest text that reads back as the port's float, parsed by the converter as a typed
-  // value: a short text lives in the string's own buffer, so nothing comes from the heap.
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", double(portValue));
-  return param.getAutomationValueFromString(CString(text));
+  if (std::isnan(portValue)) return std::numeric_limits<double>::quiet_NaN();
+  // An LV2 host enables a plug-in with any value above 0.
+  if (isEnable) return portValue > 0.0f ? 0.0 : 1.0;
+  const CAudioParamConverter* converter = converterOf(param);
+  if (!converter) return 0.5;
+  CAudioParamSync sync(param.getParam(), nullptr);
+  const CAudioParamInfo& info = *param.getParam()->getInfo();
+  double real = CAudioParamConverter::clampToRange(info, 0, converter->convertDisplayToReal(info, 0, decimalValueOf(portValue)));
+  if (converter->getIsDiscrete())
+    real = CAudioParamConverter::clampToRange(info, 0, double(CAudioParamConverter::nearest(real)));
+  const double automation = converter->convertRealToAutomation(info, 0, real);
+  return CAudioParamConverter::clamp(automation, 0.0, 1.0);
 }
 
 }  // namespace qen

@@ -9,7 +9,7 @@
 #include <lv2/ui/ui.h>
 
 #include "Audio/CHeldEditGestures.h"
-#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
 #include "Core/CArray.h"
 #include "Core/CHostHeldCount.h"
 #include "UI/Editor/CPluginEditorInterface.h"
@@ -17,7 +17,9 @@
 namespace qen {
 
 /// One LV2 UI of one plug-in instance. The host calls every function of it on its UI thread,
-/// which becomes the interface's main thread; the instance outlives the UI (LV2 instance access).
+/// which becomes the interface's main thread. The instance should outlive the UI (LV2 instance
+/// access); when the host frees it first, the UI is detached: its interface closes, idle tells
+/// the host so, port events and writes are dropped, and cleanup only frees the UI.
 class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrapperLV2::CEditorLink {
  public:
   /// The UI's descriptor (its URI: CAudioWrapperLV2::uiUriOf the plug-in's); null for another
@@ -28,7 +30,7 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   /// are the host's features (null when not offered).
   CAudioWrapperLV2Editor(CAudioWrapperLV2& instance, LV2UI_Write_Function write, LV2UI_Controller controller,
                          const LV2UI_Touch* touch, const LV2UI_Resize* resize);
-  /// Closes the interface and leaves the instance.
+  /// Closes the interface and leaves the instance (when it still has one).
   ~CAudioWrapperLV2Editor() override;
   CAudioWrapperLV2Editor(const CAudioWrapperLV2Editor&) = delete;
   CAudioWrapperLV2Editor& operator=(const CAudioWrapperLV2Editor&) = delete;
@@ -57,6 +59,9 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   void onParamEdit(int index, bool begin) override;
   /// Nothing: LV2 hosts have no program list of the plug-in's.
   void onProgramChange() override {}
+  /// Releases the held touches and closes the interface while the instance is still whole;
+  /// from then on this UI has no instance.
+  void onInstanceFreed() override;
 
   /// The interface this UI shows.
   const CPluginEditorInterface& getInterface() const noexcept { return editor; }
@@ -70,14 +75,15 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   void reportSize(int width, int height);
   static void onMainWindowSized(void* editor, int width, int height);
 
-  CAudioWrapperLV2& instance;
+  // Null once the host freed the instance.
+  CAudioWrapperLV2* instance;
   LV2UI_Write_Function write;
   LV2UI_Controller controller;
   const LV2UI_Touch* touch;
   const LV2UI_Resize* resize;
   CPluginEditorInterface editor;
   CHeldEditGestures heldGestures;
-  bool isLinked = false;
+  bool isAttached = false;
   // Per host-automation parameter: the gestures open, and the port value written or told last.
   CArray<int, 32> openGestures;
   CArray<float, 32> portValues;

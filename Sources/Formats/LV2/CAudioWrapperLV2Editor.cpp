@@ -1,4 +1,4 @@
-#include "Audio/LV2/CAudioWrapperLV2Editor.h"
+#include "Formats/LV2/CAudioWrapperLV2Editor.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CBuffer.h"
 #include "Core/CFPUState.h"
 #include "Platform/CIdleMainLoopDriver.h"
@@ -37,6 +37,14 @@ LV2UI_Handle uiInstantiate(const LV2UI_Descriptor*, const char*, const char*, LV
     QEN_ERR({}, getFullName(),
             "@qenstr_CAudioWrapperLV2Editor_instantiate_NoFeature The host gave no parent window, no instance access "
             "or no write function: the editor cannot open.")
+        ->echoLines();
+    return nullptr;
+  }
+  // A host that passes on an instance it freed already, or a handle of another plug-in.
+  if (!CAudioWrapperLV2::isLiveInstance(instance)) {
+    QEN_ERR({}, getFullName(),
+            "@qenstr_CAudioWrapperLV2Editor_instantiate_NoInstance The host's instance is no open instance of this "
+            "plug-in: the editor cannot open.")
         ->echoLines();
     return nullptr;
   }
@@ -92,7 +100,7 @@ const LV2UI_Descriptor* CAudioWrapperLV2Editor::getDescriptor(std::uint32_t inde
 CAudioWrapperLV2Editor::CAudioWrapperLV2Editor(CAudioWrapperLV2& instance, LV2UI_Write_Function write,
                                                LV2UI_Controller controller, const LV2UI_Touch* touch,
                                                const LV2UI_Resize* resize)
-    : instance(instance),
+    : instance(&instance),
       write(write),
       controller(controller),
       touch(touch && touch->touch ? touch : nullptr),
@@ -102,19 +110,25 @@ CAudioWrapperLV2Editor::CAudioWrapperLV2Editor(CAudioWrapperLV2& instance, LV2UI
                    [this](int index) { touchPort(index, false); }) {}
 
 CAudioWrapperLV2Editor::~CAudioWrapperLV2Editor() {
-  if (isLinked) {
-    // Another UI of the instance that came later keeps its link.
-    CAudioWrapperLV2::CEditorLink* current = instance.setEditorLink(nullptr);
-    if (current != this) instance.setEditorLink(current);
-  }
+  if (instance && isAttached) instance->detachEditor(*this);
   // The host still hears this UI until cleanup returns: no touch is left open.
   heldGestures.releaseAll();
   // The interface goes with every window of it, then its display, then the idle main loop.
   editor.close();
 }
 
+void CAudioWrapperLV2Editor::onInstanceFreed() {
+  // The host frees the instance before this UI (a hasty close or a crash of its own): the
+  // interface tree stands on the instance's, so it goes now; the host learns of it at the next
+  // idle call and cleans up a UI that touches nothing of the instance's any more.
+  isAttached = false;
+  heldGestures.releaseAll();
+  editor.close();
+  instance = nullptr;
+}
+
 bool CAudioWrapperLV2Editor::open(void* parent) {
-  const CAudioExtParamList* list = instance.getExtParamList();
+  const CAudioExtParamList* list = instance->getExtParamList();
   const int count = list ? list->getCount() : 0;
   openGestures.setItemCount(count);
   portValues.setItemCount(count);
@@ -124,8 +138,8 @@ bool CAudioWrapperLV2Editor::open(void* parent) {
   }
   auto lease = std::make_unique<CMainLoopLease>([] { return std::make_unique<CIdleMainLoopDriver>(); });
   if (!editor.open(parent, {false, "LV2"}, std::move(lease))) return false;
-  instance.setEditorLink(this);
-  isLinked = true;
+  instance->attachEditor(*this);
+  isAttached = true;
   editor.setSizeListener(&onMainWindowSized, this);
   int width = 0, height = 0;
   if (editor.getWindowSize(width, height)) reportSize(width, height);
@@ -148,16 +162,17 @@ void CAudioWrapperLV2Editor::reportSize(int width, int height) {
 
 void CAudioWrapperLV2Editor::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format,
                                        const void* buffer) {
-  if (format != 0 || size != sizeof(float) || !buffer || port < CAudioWrapperLV2Ports::FirstControl) return;
+  if (!instance || format != 0 || size != sizeof(float) || !buffer || port < CAudioWrapperLV2Ports::FirstControl)
+    return;
   const int index = int(port - CAudioWrapperLV2Ports::FirstControl);
-  CAudioExtParamList* list = instance.getExtParamList();
+  CAudioExtParamList* list = instance->getExtParamList();
   if (!list || index >= list->getCount() || index >= portValues.getItemCount()) return;
   float value;
   std::memcpy(&value, buffer, sizeof value);
   // The control is touched: the host hears this UI until the gesture ends.
   if (std::isnan(value) || openGestures[index] > 0 || heldGestures.isHeld(index)) return;
   // What this UI wrote coming back, or a value the instance took from its port already.
-  if (value == portValues[index] || value == instance.getSeenPortValue(index)) return;
+  if (value == portValues[index] || value == instance->getSeenPortValue(index)) return;
   portValues[index] = value;
   CAudioExtParam& param = *(*list)[index];
   param.setAutomationValueFromHost(
@@ -173,7 +188,7 @@ int CAudioWrapperLV2Editor::idle() {
 }
 
 void CAudioWrapperLV2Editor::onAutomationValue(int index, double value) {
-  if (index < 0 || index >= openGestures.getItemCount()) return;
+  if (!instance || index < 0 || index >= openGestures.getItemCount()) return;
   // Hosts record automation by gestures: a change the interface made outside one (a reset, A/B,
   // undo, a preset) gets a gesture of its own, held until a block has processed it, so a host
   // that writes touch automation block by block sees the control touched.
@@ -182,7 +197,7 @@ void CAudioWrapperLV2Editor::onAutomationValue(int index, double value) {
 }
 
 void CAudioWrapperLV2Editor::onParamEdit(int index, bool begin) {
-  if (index < 0 || index >= openGestures.getItemCount()) return;
+  if (!instance || index < 0 || index >= openGestures.getItemCount()) return;
   if (begin) {
     heldGestures.release(index);
     ++openGestures[index];
@@ -197,7 +212,7 @@ void CAudioWrapperLV2Editor::touchPort(int index, bool grabbed) {
 }
 
 void CAudioWrapperLV2Editor::writePort(int index, double value) {
-  CAudioExtParamList* list = instance.getExtParamList();
+  CAudioExtParamList* list = instance ? instance->getExtParamList() : nullptr;
   if (!list || index >= list->getCount()) return;
   const float portValue = float(CAudioWrapperLV2Ports::portValueOf(*(*list)[index], value));
   portValues[index] = portValue;

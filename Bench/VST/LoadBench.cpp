@@ -1,0 +1,232 @@
+// What a host pays before the first sound: loading the built bundle Kadrin.vst3 (dlopen and the
+// factory) up to its first processed block, opening an instance (create, initialise, set up
+// processing, activate), and the resident memory of the loaded module and of 8 and 64 open
+// instances; beside the reference gain processor made, set up and run for its first block in
+// the same run.
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CReferenceGainProcessor.h"
+#include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostProcessData.h"
+#include "kadrin-host/CHostedPlugin.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using qen::CHostedPlugin;
+using qen::CHostModule;
+using qen::CHostProcessData;
+using qen::CReferenceGainProcessor;
+
+constexpr int32 Frames = 512;
+
+/// Settings folders of the run's own, so that no user's settings are read or written.
+struct CPrivateHome {
+  CPrivateHome() {
+    folder = std::filesystem::temp_directory_path() / ("kadrin-load-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  }
+  ~CPrivateHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::filesystem::path folder;
+};
+
+CPrivateHome& privateHome() {
+  static CPrivateHome home;
+  return home;
+}
+
+/// Stereo 64-bit buffers of Frames samples at 48 kHz.
+bool prepareBlock(CHostProcessData& block) {
+  ProcessSetup setup{kRealtime, kSample64, Frames, 48000.0};
+  return !qen::isError(block.prepare(setup, {2}, {2}));
+}
+
+/// Opens an instance of the loaded module and starts it processing stereo blocks; true on success.
+bool openInstance(const CHostModule& module, CHostedPlugin& plugin, CHostProcessData& block) {
+  if (qen::isError(plugin.open(module, ""))) return false;
+  if (qen::isError(plugin.arrangeBuses(2, 2))) return false;
+  return !qen::isError(plugin.startProcessing(block.getSetup()));
+}
+
+/// Resident bytes of this process now.
+double residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(file);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+/// The peak resident size of this process in bytes (VmHWM).
+double peakResidentBytes() {
+  double peak = 0;
+  if (FILE* file = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, file))
+      if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atof(line + 6) * 1024.0;
+    std::fclose(file);
+  }
+  return peak;
+}
+
+void BM_KadrinLoadToFirstBlock(benchmark::State& state) {
+  privateHome();
+  CHostProcessData block;
+  if (!prepareBlock(block)) return state.SkipWithError("buffers");
+  for (auto _ : state) {
+    CHostModule module;
+    if (qen::isError(module.load(KADRIN_BUNDLE))) return state.SkipWithError("Kadrin.vst3 could not be loaded");
+    {
+      CHostedPlugin plugin;
+      if (!openInstance(module, plugin, block)) return state.SkipWithError("the instance could not be opened");
+      plugin.getProcessor()->process(block.getData());
+      benchmark::ClobberMemory();
+    }
+    (void)module.unload();
+  }
+}
+
+void BM_ReferenceGainToFirstBlock(benchmark::State& state) {
+  CHostProcessData block;
+  if (!prepareBlock(block)) return state.SkipWithError("buffers");
+  SpeakerArrangement stereo = SpeakerArr::kStereo;
+  for (auto _ : state) {
+    auto reference = std::make_unique<CReferenceGainProcessor>();
+    reference->setBusArrangements(&stereo, 1, &stereo, 1);
+    reference->setupProcessing(block.getSetup());
+    reference->setProcessing(true);
+    reference->process(block.getData());
+    benchmark::DoNotOptimize(reference.get());
+    benchmark::ClobberMemory();
+  }
+}
+
+/// The module loaded once for the benchmarks of instances.
+CHostModule& loadedModule() {
+  privateHome();
+  static CHostModule module;
+  if (!module.isLoaded()) (void)module.load(KADRIN_BUNDLE);
+  return module;
+}
+
+void BM_KadrinOpenInstance(benchmark::State& state) {
+  CHostModule& module = loadedModule();
+  if (!module.isLoaded()) return state.SkipWithError("Kadrin.vst3 could not be loaded");
+  CHostProcessData block;
+  if (!prepareBlock(block)) return state.SkipWithError("buffers");
+  for (auto _ : state) {
+    CHostedPlugin plugin;
+    if (!openInstance(module, plugin, block)) return state.SkipWithError("the instance could not be opened");
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    plugin.close();
+    state.ResumeTiming();
+  }
+}
+
+/// Resident bytes each of range(0) open instances adds, beyond the first one.
+void BM_KadrinResidentPerInstance(benchmark::State& state) {
+  CHostModule& module = loadedModule();
+  if (!module.isLoaded()) return state.SkipWithError("Kadrin.vst3 could not be loaded");
+  const int count = int(state.range(0));
+  CHostProcessData block;
+  if (!prepareBlock(block)) return state.SkipWithError("buffers");
+  double perInstance = 0;
+  for (auto _ : state) {
+    // The first instance builds what instances share; the others show what each one owns.
+    CHostedPlugin first;
+    if (!openInstance(module, first, block)) return state.SkipWithError("the instance could not be opened");
+    first.getProcessor()->process(block.getData());
+    const double before = residentBytes();
+    std::vector<std::unique_ptr<CHostedPlugin>> instances;
+    for (int i = 0; i < count; ++i) {
+      instances.push_back(std::make_unique<CHostedPlugin>());
+      if (!openInstance(module, *instances.back(), block)) return state.SkipWithError("an instance could not be opened");
+      instances.back()->getProcessor()->process(block.getData());
+    }
+    perInstance = (residentBytes() - before) / count;
+  }
+  state.counters["resident_bytes_per_instance"] = perInstance;
+}
+
+/// Set in the environment of a child that only loads the module (see BM_KadrinLoadPeakResident):
+/// the descriptor its figure goes to, and whether it loads at all.
+constexpr const char* PeakChildVariable = "KADRIN_LOAD_PEAK_CHILD";
+
+/// In such a child, before anything else of the benchmark runs: the growth of the peak resident
+/// size over loading the module and getting its factory (or over nothing), written to the
+/// descriptor; the child ends there.
+const bool PeakChildDone = [] {
+  const char* value = std::getenv(PeakChildVariable);
+  if (!value) return false;
+  const int descriptor = std::atoi(value);
+  const bool load = std::strchr(value, 'L') != nullptr;
+  const double before = peakResidentBytes();
+  if (load) {
+    void* module = dlopen(KADRIN_BUNDLE "/Contents/x86_64-linux/Kadrin.so", RTLD_NOW | RTLD_LOCAL);
+    auto* entry = module ? reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")) : nullptr;
+    auto* factory = module ? reinterpret_cast<void* (*)()>(dlsym(module, "GetPluginFactory")) : nullptr;
+    if (!entry || !factory || !entry(module) || !factory()) _exit(1);
+  }
+  const double growth = peakResidentBytes() - before;
+  if (write(descriptor, &growth, sizeof growth) != sizeof growth) _exit(1);
+  _exit(0);  // the module stays loaded: its teardown is not measured
+}();
+
+/// The peak resident size a process adds by loading the module and getting its factory: a child
+/// of this program that loads it, beside the same child that loads nothing.
+void BM_KadrinLoadPeakResident(benchmark::State& state) {
+  privateHome();
+  const auto childPeakGrowth = [](bool load) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1.0;
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string value = std::to_string(pipeEnds[1]) + (load ? "L" : "");
+      setenv(PeakChildVariable, value.c_str(), 1);
+      execl("/proc/self/exe", "VSTBench", static_cast<char*>(nullptr));
+      _exit(1);
+    }
+    close(pipeEnds[1]);
+    double growth = -1.0;
+    if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth) growth = -1.0;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return growth;
+  };
+  double with = 0, without = 0;
+  for (auto _ : state) {
+    with = childPeakGrowth(true);
+    without = childPeakGrowth(false);
+    if (with < 0 || without < 0) return state.SkipWithError("the child process failed");
+  }
+  state.counters["peak_resident_bytes_added"] = with - without;
+}
+
+}  // namespace
+
+BENCHMARK(BM_KadrinLoadToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReferenceGainToFirstBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KadrinOpenInstance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KadrinResidentPerInstance)->Arg(8)->Arg(64)->Iterations(1);
+BENCHMARK(BM_KadrinLoadPeakResident)->Iterations(3);
