@@ -1,8 +1,8 @@
 // One host block through the VST3 component's process (automation taken, formats set, the
 // plug-in's own graph run), with and without one automation queue per block, beside a plain
 // copy of the same stereo buffers in the same run. Then small blocks that each carry a change
-// of a test-signal parameter (each brings a fresh signal module into service), timed one by
-// one for their 99th percentile.
+// of a test-signal parameter (each brings a fresh signal module into service), or of the gain,
+// timed one by one for their 99th percentile.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -24,6 +24,8 @@ using qen::CVST3Instance;
 
 /// Host parameter 2 ("Duratn"): its queue moves the event length the graph works with.
 constexpr ParamID AutomatedParameter = 2;
+/// Host parameter 4 ("Gain"): it changes only what an event sounds like.
+constexpr ParamID GainParameter = 4;
 
 double threadSeconds() {
   timespec time{};
@@ -78,7 +80,7 @@ void BM_PlainCopyOfTheBlock(benchmark::State& state) {
 /// The most a block carrying a change may take at the 99th percentile.
 constexpr double ChangeBlockGoalSeconds = 10e-6;
 
-void BM_VST3BlockCarryingAChange(benchmark::State& state) {
+void blockCarryingAChange(benchmark::State& state, ParamID parameter) {
   const int32 frames = int32(state.range(0));
   CVST3Instance instance(frames);
   if (!instance.ready) {
@@ -92,7 +94,7 @@ void BM_VST3BlockCarryingAChange(benchmark::State& state) {
   int block = 0;
   for (auto _ : state) {
     instance.changes.clear();
-    instance.changes.addPoint(AutomatedParameter, 0, 0.3 + 0.1 * double(block++ % 4));
+    instance.changes.addPoint(parameter, 0, 0.3 + 0.1 * double(block++ % 4));
     instance.block.setParameterChanges(&instance.changes, nullptr);
     const double cpuStart = threadSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -119,7 +121,11 @@ void BM_VST3BlockCarryingAChange(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * frames);
 }
 
+void BM_VST3BlockCarryingAChange(benchmark::State& state) { blockCarryingAChange(state, AutomatedParameter); }
+void BM_VST3BlockCarryingAGainChange(benchmark::State& state) { blockCarryingAChange(state, GainParameter); }
+
 BENCHMARK(BM_VST3BlockCarryingAChange)->Arg(32)->UseManualTime();
+BENCHMARK(BM_VST3BlockCarryingAGainChange)->Arg(32)->Arg(256)->UseManualTime();
 BENCHMARK(BM_VST3ProcessWithoutAutomation)->RangeMultiplier(2)->Range(32, 1024)->Arg(1000);
 BENCHMARK(BM_VST3ProcessWithOneAutomationQueue)->Arg(256)->Arg(512)->Arg(1000);
 BENCHMARK(BM_PlainCopyOfTheBlock)->RangeMultiplier(2)->Range(32, 1024)->Arg(1000);

@@ -7,7 +7,8 @@
 // samples shares one gain, the least such an effect can do), the ramped gain (a gain per
 // sample along the queue's line, as a sample-accurate effect follows automation) and the
 // sliced gain (that line followed in slices of 8 samples, as the SDK's sample-accurate gain
-// sample does).
+// sample does). Last, every block carries a new gain for each processor, while Kadrin idles
+// between its events: what a change of a parameter costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,20 +69,41 @@ bool referenceIsSampleAccurate(CReferenceGainProcessor& reference, CReferenceGai
   return reference.getGain() == 0.25;
 }
 
+/// The gain a block carries when the gain changes in every block: a new value each block.
+double gainOfBlock(long block) noexcept { return 0.25 + 0.5 * double(block % 7) / 6.0; }
+
+/// A host's changes of one parameter of one processor: a point at the block's start with a new
+/// value in every block (none without a parameter).
+struct CGainChanges {
+  CHostParameterChanges* changes = nullptr;
+  ParamID parameter = 0;
+  long block = 0;
+  void next(ProcessData& data) noexcept {
+    if (!changes) return;
+    changes->clear();
+    changes->addPoint(parameter, 0, gainOfBlock(block++));
+    data.inputParameterChanges = changes;
+  }
+};
+
 /// Runs blocks through a processor as one timed batch; the seconds it took.
 template <class Processor>
 double timeBatch(Processor& processor, ProcessData& data, const double* out, int32 frames, int32 blocks,
-                 bool duringEvent, bool& inState) {
+                 bool duringEvent, bool& inState, CGainChanges gain = {}) {
   inState = true;
   const auto start = std::chrono::steady_clock::now();
   for (int32 b = 0; b < blocks; ++b) {
+    gain.next(data);
     processor.process(data);
     inState &= outputHasEvent(out, frames) == duringEvent;
   }
   return secondsSince(start);
 }
 
-void processBesideReference(benchmark::State& state, CKadrinState wanted) {
+/// Kadrin's host id of "Gain".
+constexpr ParamID KadrinGainParameter = 4;
+
+void processBesideReference(benchmark::State& state, CKadrinState wanted, bool gainChanging = false) {
   const int32 frames = int32(state.range(0));
   CVST3Instance instance(frames);
   CReferenceGainProcessor stepped(CReferenceGainProcessor::CForm::Stepped);
@@ -112,6 +134,14 @@ void processBesideReference(benchmark::State& state, CKadrinState wanted) {
   ProcessData& data = instance.block.getData();
   const double* out = instance.block.getChannel64(kOutput, 0, 0);
   const int32 blocks = batchBlocks(frames);
+  // With changing gain, each processor gets its own changes (their ids differ) and the host's
+  // record points at them while the processor runs.
+  CHostParameterChanges kadrinChanges(1, 1), referenceChanges(1, 1);
+  CGainChanges kadrinGain, referenceGain;
+  if (gainChanging) {
+    kadrinGain = CGainChanges{&kadrinChanges, KadrinGainParameter, 0};
+    referenceGain = CGainChanges{&referenceChanges, CReferenceGainProcessor::GainParameter, 0};
+  }
   // Twenty seconds of audio without a batch in the wanted state means it never comes.
   const long mostBatches = 1 + 20L * 44100 / (long(blocks) * frames);
   double kadrinSeconds = 0.0, steppedSeconds = 0.0, rampedSeconds = 0.0, slicedSeconds = 0.0;
@@ -122,16 +152,18 @@ void processBesideReference(benchmark::State& state, CKadrinState wanted) {
         state.SkipWithError("Kadrin never reached the wanted state");
         return;
       }
-      const double elapsed = timeBatch(*instance.wrapper, data, out, frames, blocks, duringEvent, inState);
+      const double elapsed = timeBatch(*instance.wrapper, data, out, frames, blocks, duringEvent, inState, kadrinGain);
+      kadrinGain.block += blocks;
       if (!inState) continue;
       state.SetIterationTime(elapsed);
       kadrinSeconds += elapsed;
       break;
     }
     // The references pay the same check after each block.
-    steppedSeconds += timeBatch(stepped, data, out, frames, blocks, false, inState);
-    rampedSeconds += timeBatch(ramped, data, out, frames, blocks, false, inState);
-    slicedSeconds += timeBatch(sliced, data, out, frames, blocks, false, inState);
+    steppedSeconds += timeBatch(stepped, data, out, frames, blocks, false, inState, referenceGain);
+    rampedSeconds += timeBatch(ramped, data, out, frames, blocks, false, inState, referenceGain);
+    slicedSeconds += timeBatch(sliced, data, out, frames, blocks, false, inState, referenceGain);
+    referenceGain.block += 3 * blocks;
     benchmark::DoNotOptimize(inState);
   }
   const double counted = double(state.iterations()) * blocks;
@@ -148,9 +180,13 @@ void processBesideReference(benchmark::State& state, CKadrinState wanted) {
 void BM_KadrinIdleBesideReference(benchmark::State& state) { processBesideReference(state, CKadrinState::Idle); }
 void BM_KadrinNoiseBesideReference(benchmark::State& state) { processBesideReference(state, CKadrinState::Noise); }
 void BM_KadrinBeepBesideReference(benchmark::State& state) { processBesideReference(state, CKadrinState::Beep); }
+void BM_KadrinGainChangingBesideReference(benchmark::State& state) {
+  processBesideReference(state, CKadrinState::Idle, true);
+}
 
 BENCHMARK(BM_KadrinIdleBesideReference)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
 BENCHMARK(BM_KadrinNoiseBesideReference)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
 BENCHMARK(BM_KadrinBeepBesideReference)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
+BENCHMARK(BM_KadrinGainChangingBesideReference)->RangeMultiplier(2)->Range(32, 1024)->UseManualTime();
 
 }  // namespace

@@ -2,6 +2,8 @@
 // The audio environment ("audio:audio-env"), one per plug-in instance: the values the host's
 // audio thread, its main thread and the interface side share, and the spin lock under which
 // they and the parameter collector's pending events change hands.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -56,6 +58,9 @@ class CAudioEnv : public CObject {
   /// holding lock (noteLockedChange); a block that finds the count it saw last leaves the lock
   /// alone.
   std::atomic<std::uint32_t> lockedChanges{0};
+  /// The thread that processed the latest host block (none before the first); written by that
+  /// thread as each block starts. Who must not make that thread wait asks for it.
+  std::atomic<pthread_t> processingThread{pthread_t()};
   /// Visualisation frame rate in force for the current host block; locked.
   double vizRate = DefaultVizRate;
   /// Frame rate of the interface's latest visualisation request; locked.

@@ -21,6 +21,7 @@
 #include "Core/CAppData.h"
 #include "Core/CApplication.h"
 #include "Core/CConsole.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CSystem.h"
 #include "Other/CColorSchemeRecord.h"
 
@@ -46,6 +47,7 @@ CAudioWrapper::CAudioWrapper() : localStore(&AppDataLocal), globalStore(&AppData
 }
 
 CAudioWrapper::~CAudioWrapper() {
+  CMemoryBlockPoolAllocator::dropThreadBlocks(processingBlocks.exchange(nullptr));
   releaseInstance();
   closeConsole();
 }

@@ -221,6 +221,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// outputs hold one buffer per channel, or the interleaved buffer in element 0; a null
   /// buffer reads as silence and is not written. Allocates only while the event buffer grows.
   void performProcess(void** inputs, void** outputs, int frames) noexcept;  // audio thread
+  /// Notes the calling thread as the one that processes the host's blocks: changes it makes are
+  /// handed to an open interface without a lock or a heap call. First thing of every block.
+  void noteProcessingThread() noexcept;  // audio thread
   /// Appends an automation event of the coming block; a negative time counts as 0.
   void addExtEventAutomation(int time, int index, double value) noexcept;  // audio thread
   /// Orders the events by time (equal times keep their order) and starts the block.
@@ -484,6 +487,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// The environment's count of changes under lock that the last block took (audio thread);
   /// none seen yet, so the first block looks.
   std::uint32_t lockedChangesSeen = ~std::uint32_t(0);
+  /// The block-pool cache the start of processing set aside for the processing thread, until
+  /// that thread's first block takes it over.
+  std::atomic<void*> processingBlocks{nullptr};
   /// What lets a sub-block's host input past the graph (audio thread): renewed after every
   /// block in which the graph's state changed (processEnv.stateChanges moved).
   struct CGraphPass {

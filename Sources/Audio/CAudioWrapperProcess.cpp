@@ -20,6 +20,7 @@
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CDSPBlockManager.h"
 #include "Audio/Processes/CModOutput.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
 
 namespace qen {
 
@@ -193,6 +194,12 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   // Events at or after the block's end are dropped unapplied.
   extEventCount = 0;
   blockCounter.blockFinished();
+}
+
+void CAudioWrapper::noteProcessingThread() noexcept {  // audio thread
+  if (audioEnv) audioEnv->processingThread.store(pthread_self(), std::memory_order_relaxed);
+  if (processingBlocks.load(std::memory_order_relaxed))
+    CMemoryBlockPoolAllocator::adoptThreadBlocks(processingBlocks.exchange(nullptr, std::memory_order_acquire));
 }
 
 void CAudioWrapper::addExtEventAutomation(int time, int index, double value) noexcept {  // audio thread
@@ -512,6 +519,10 @@ void CAudioWrapper::startProcessing() {
   processSingleSample();
   reserveSampleBlocks();
   reserveProcessingMemory();
+  // What the reservations took sits in this thread's cache of the block pool: set aside for the
+  // thread that processes (seldom this one), which takes it over at its first block, before
+  // another thread of the host can draw it from the shared lists.
+  CMemoryBlockPoolAllocator::dropThreadBlocks(processingBlocks.exchange(CMemoryBlockPoolAllocator::setThreadBlocksAside()));
 }
 
 void CAudioWrapper::reserveProcessingMemory() noexcept {
@@ -555,6 +566,7 @@ void CAudioWrapper::finishProcessing() {
     audioEnv->isProcessing = false;
   }
   processSingleSample();
+  CMemoryBlockPoolAllocator::dropThreadBlocks(processingBlocks.exchange(nullptr));
   if (mainProcess) mainProcess->clear();
   if (outputProcess) outputProcess->clear();
   ++processEnv.stateChanges;

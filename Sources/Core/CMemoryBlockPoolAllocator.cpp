@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,16 +80,20 @@ struct CThreadClassCache {
   std::int32_t count;
 };
 
-// What a thread keeps. Zero-initialised and trivially destructible, so the thread-local
-// variable registers no destructor: such a destructor would pin the module while the thread
-// lives. A pthread key, deleted when the module unloads, gives the blocks back instead.
+// What a thread keeps. Zero-initialised and trivially destructible: the caches are static
+// slots, not thread-local variables, because the first touch of a plug-in module's thread-local
+// storage on a thread takes that storage from the heap, and a host's audio thread must meet no
+// heap call even in its first block. A pthread key, deleted when the module unloads, finds a
+// thread's slot and gives the blocks back when the thread ends.
 struct CThreadCache {
   CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
-  bool registered;  // the key's value is set, so the thread's end gives the blocks back
-  bool ended;       // the thread's end has passed: blocks go straight to the shared lists
+  std::atomic<bool> taken;
 };
 
-thread_local CThreadCache ThreadCache;
+// Enough for the threads of a host that allocate at once; a thread beyond them works straight
+// on the shared lists.
+constexpr int ThreadCacheSlots = 64;
+CThreadCache ThreadCaches[ThreadCacheSlots];
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
 
@@ -113,44 +118,52 @@ void giveBatch(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
   OSAtomicEnqueue(&pool.batchList, batch, BatchLinkOffset);
 }
 
-void giveAll(CThreadCache& cache) noexcept {
-  for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) {
-    CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[k];
-    CThreadClassCache& kept = cache.classes[k];
-    // Order no longer matters: whole batches from the front, the rest as single blocks.
-    while (kept.count >= pool.batchSize) {
-      void* const batch = kept.head;
-      void* last = batch;
-      for (int i = 1; i < pool.batchSize; ++i) last = linkOf(last);
-      kept.head = linkOf(last);
-      kept.count -= pool.batchSize;
-      setLink(last, nullptr);
-      OSAtomicEnqueue(&pool.batchList, batch, BatchLinkOffset);
-    }
-    while (kept.head) {
-      void* const block = kept.head;
-      kept.head = linkOf(block);
-      OSAtomicEnqueue(&pool.freeList, block, 0);
-    }
-    kept.count = 0;
+// Gives every block kept of pool's class to the shared lists.
+void giveClass(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
+  // Order no longer matters: whole batches from the front, the rest as single blocks.
+  while (kept.count >= pool.batchSize) {
+    void* const batch = kept.head;
+    void* last = batch;
+    for (int i = 1; i < pool.batchSize; ++i) last = linkOf(last);
+    kept.head = linkOf(last);
+    kept.count -= pool.batchSize;
+    setLink(last, nullptr);
+    OSAtomicEnqueue(&pool.batchList, batch, BatchLinkOffset);
   }
+  while (kept.head) {
+    void* const block = kept.head;
+    kept.head = linkOf(block);
+    OSAtomicEnqueue(&pool.freeList, block, 0);
+  }
+  kept.count = 0;
+}
+
+void giveAll(CThreadCache& cache) noexcept {
+  for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k)
+    giveClass(CMemoryBlockPoolAllocator::Pools[k], cache.classes[k]);
 }
 
 // Runs when a thread that kept blocks ends (never after the module unloaded: the key is gone).
+// A destructor of the thread that allocates afterwards takes a slot again, and the key brings
+// it back here in pthread's next round.
 void onThreadEnd(void* value) noexcept {
   auto* cache = static_cast<CThreadCache*>(value);
-  cache->ended = true;
   giveAll(*cache);
+  cache->taken.store(false, std::memory_order_release);
 }
 
-// The calling thread's cache, or null once its end has passed or the key could not be made.
+// The calling thread's cache: its slot, or a free slot it takes now (no heap call while the
+// key's first-level table holds it). Null when every slot is taken or the key could not be made.
 inline CThreadCache* threadCache() noexcept {
-  CThreadCache* const cache = &ThreadCache;
-  if (cache->registered) return cache;
-  if (cache->ended || !ThreadEndKeyMade) return nullptr;
-  if (pthread_setspecific(ThreadEndKey, cache) != 0) return nullptr;
-  cache->registered = true;
-  return cache;
+  if (!ThreadEndKeyMade) return nullptr;
+  if (void* const kept = pthread_getspecific(ThreadEndKey)) return static_cast<CThreadCache*>(kept);
+  for (CThreadCache& slot : ThreadCaches) {
+    if (slot.taken.load(std::memory_order_relaxed) || slot.taken.exchange(true, std::memory_order_acquire)) continue;
+    if (pthread_setspecific(ThreadEndKey, &slot) == 0) return &slot;
+    slot.taken.store(false, std::memory_order_release);
+    return nullptr;
+  }
+  return nullptr;
 }
 
 // Built before any other static object of the program and destroyed after all of them but the
@@ -230,7 +243,52 @@ void CMemoryBlockPoolAllocator::init() {
 }
 
 void CMemoryBlockPoolAllocator::releaseThreadBlocks() noexcept {
-  if (!kPassthrough) giveAll(ThreadCache);
+  if (kPassthrough || !ThreadEndKeyMade) return;
+  if (void* const kept = pthread_getspecific(ThreadEndKey)) giveAll(*static_cast<CThreadCache*>(kept));
+}
+
+void* CMemoryBlockPoolAllocator::setThreadBlocksAside() noexcept {
+  if (kPassthrough || !ThreadEndKeyMade) return nullptr;
+  auto* const kept = static_cast<CThreadCache*>(pthread_getspecific(ThreadEndKey));
+  if (!kept || pthread_setspecific(ThreadEndKey, nullptr) != 0) return nullptr;
+  return kept;
+}
+
+void CMemoryBlockPoolAllocator::adoptThreadBlocks(void* aside) noexcept {
+  if (!aside) return;
+  auto* const reserve = static_cast<CThreadCache*>(aside);
+  auto* const own = static_cast<CThreadCache*>(pthread_getspecific(ThreadEndKey));
+  if (!own) {
+    if (pthread_setspecific(ThreadEndKey, reserve) != 0) dropThreadBlocks(reserve);
+    return;
+  }
+  for (int k = 0; k < PoolCount; ++k) {
+    CMemoryBlockPool& pool = Pools[k];
+    CThreadClassCache& from = reserve->classes[k];
+    CThreadClassCache& into = own->classes[k];
+    if (!from.head) continue;
+    // A cache holds less than two batches of a class (the frees count on it): what would make
+    // more goes to the shared lists.
+    if (into.count + from.count >= 2 * pool.batchSize) {
+      giveClass(pool, from);
+      continue;
+    }
+    void* last = from.head;
+    while (linkOf(last)) last = linkOf(last);
+    setLink(last, into.head);
+    into.head = from.head;
+    into.count += from.count;
+    from.head = nullptr;
+    from.count = 0;
+  }
+  reserve->taken.store(false, std::memory_order_release);
+}
+
+void CMemoryBlockPoolAllocator::dropThreadBlocks(void* aside) noexcept {
+  if (!aside) return;
+  auto* const reserve = static_cast<CThreadCache*>(aside);
+  giveAll(*reserve);
+  reserve->taken.store(false, std::memory_order_release);
 }
 
 int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {

@@ -69,6 +69,15 @@ class CMemoryBlockPoolAllocator {
   /// Gives every block the calling thread keeps back to the shared lists; the thread's later
   /// requests start keeping blocks again. Threads do this by themselves when they end.
   static void releaseThreadBlocks() noexcept;
+  /// Sets the blocks the calling thread keeps aside, as the cache of a thread to come (the
+  /// thread that will process what the calling thread prepared); the calling thread starts
+  /// keeping afresh. Null when the thread keeps nothing.
+  static void* setThreadBlocksAside() noexcept;
+  /// Takes blocks set aside into the calling thread's cache: the set-aside cache becomes the
+  /// thread's own when it has none yet, else its blocks join the thread's. No heap call.
+  static void adoptThreadBlocks(void* aside) noexcept;
+  /// Gives blocks set aside and never adopted to the shared lists; null is ignored.
+  static void dropThreadBlocks(void* aside) noexcept;
 
   static CMemoryBlockPool Pools[PoolCount];
 

@@ -2,8 +2,11 @@
 // registry requests, the undo records clients open and the undo history reports.
 #include "Other/CParamInterfaceBase.h"
 
+#include <pthread.h>
+
 #include <utility>
 
+#include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamChangeData.h"
 #include "Audio/CAudioParamCollector.h"
@@ -48,6 +51,30 @@ CAudioParamChangeData groupChange(const CAudioParamStorage& values, int g, void*
     change.values = values.getGroupValues(g);
   }
   return change;
+}
+
+// A subscription's hand-off mark: 0 for no change, the group + 1 in the upper and the element
+// in the lower half for one element, all bits for the whole parameter (several elements, a
+// new layout, or two elements changed before the interface thread looked).
+constexpr std::uint64_t WholeParamMark = ~std::uint64_t(0);
+
+std::uint64_t markOf(const CAudioParamChangeData& change) noexcept {
+  if (change.group < 0 || change.group == CAudioParamStorage::NewLayoutGroup || change.first < 0 ||
+      change.count != 1 || change.isTruncating)
+    return WholeParamMark;
+  return (std::uint64_t(std::uint32_t(change.group) + 1) << 32) | std::uint32_t(change.first);
+}
+
+int markGroup(std::uint64_t mark) noexcept { return int(mark >> 32) - 1; }
+int markElement(std::uint64_t mark) noexcept { return int(mark & 0xFFFFFFFFu); }
+
+// Adds a change to a mark without a lock: the same element stays itself, anything else widens
+// the mark to the whole parameter.
+void mergeMark(std::atomic<std::uint64_t>& mark, std::uint64_t change) noexcept {
+  std::uint64_t seen = mark.load(std::memory_order_relaxed);
+  while (!mark.compare_exchange_weak(seen, seen == 0 || seen == change ? change : WholeParamMark,
+                                     std::memory_order_acq_rel, std::memory_order_relaxed)) {
+  }
 }
 
 }  // namespace
@@ -102,6 +129,7 @@ CErrorCode B::_onUpdateShadowPreset(CObject* o) { return callEvent<&B::onUpdateS
 // --- set-up and release ---
 
 B::~CParamInterfaceBase() {
+  handOffWaker.stop();
   registryListeners.clear();
   paramListeners.clear();
 }
@@ -116,6 +144,7 @@ CErrorCode B::init() {
   if (auto err = findObjectByAttr(foundCollector, "param-collector", true))
     return QEN_ERR(std::move(err), getFullName(), "");
   setCollector(foundCollector);
+  env = foundCollector->getEnv();
   return {};
 }
 
@@ -124,6 +153,7 @@ void B::releaseListeners() {
     it.value().setUpdateNotifier(nullptr, nullptr);
   for (auto it = registryListeners.begin(); it != registryListeners.end(); ++it)
     it.value().setUpdateNotifier(nullptr, nullptr);
+  handOffWaker.stop();
   if (connector) connector->setBaseObject(nullptr);
   CAudioParamUndo::releaseListeners();
 }
@@ -160,9 +190,20 @@ void B::sendParamChange(int listenerId, const CAudioParamChangeData& change) {
 
 B::CParamListener::~CParamListener() { setUpdateNotifier(nullptr, nullptr); }
 
+bool B::isProcessingThread() const noexcept {
+  return env && pthread_equal(env->processingThread.load(std::memory_order_relaxed), pthread_self());
+}
+
 void B::CParamListener::onUpdate(const CUpdateData* data) {
   const auto* update = static_cast<const CAudioParamUpdateData*>(data);
   if (!update || !update->change || !owner) return;
+  if (owner->isProcessingThread()) {
+    // The message and its delivery take the heap and the interface's locks: the interface
+    // thread sends the values instead, as they are when it looks.
+    mergeMark(handOffMark, markOf(*update->change));
+    owner->handOffWaker.wake();
+    return;
+  }
   if (update->change->group == CAudioParamStorage::NewLayoutGroup)
     owner->sendParamInfoChange(listenerId, param->getInfo(), update->change);
   else
@@ -184,17 +225,59 @@ CErrorCode B::onListenParam() {
   CParamListener& listener = paramListeners[id];
   CAudioParam* const param = collector->getParam(name);
   listener.bind(this, param, id);
+  if (!handOffWaker.isStarted()) handOffWaker.start([this] { sendHandedOffChanges(); });
   CAudioParamSync sync(param, nullptr);
   listener.setUpdateNotifier(collector, param);
   if (!param->getInfo()) {
     sendParamInfoChange(id, nullptr, nullptr);
     return {};
   }
+  sendParamState(id, param, sync);
+  return {};
+}
+
+void B::sendParamState(int listenerId, CAudioParam* param, CAudioParamSync& sync) {
   const CAudioParamStorage& values = sync.getStorage();
   const CAudioParamChangeData defaults = groupChange(values, CAudioParamStorage::NewLayoutGroup, this);
-  sendParamInfoChange(id, param->getInfo(), &defaults);
-  for (int g = 0; g < values.getGroupCount(); ++g) sendParamChange(id, groupChange(values, g, this));
-  return {};
+  sendParamInfoChange(listenerId, param->getInfo(), &defaults);
+  for (int g = 0; g < values.getGroupCount(); ++g) sendParamChange(listenerId, groupChange(values, g, this));
+}
+
+void B::sendHandedOffChanges() {
+  struct CMarked {
+    int id;
+    CAudioParam* param;
+    std::uint64_t mark;
+  };
+  CStructArray<CMarked, 32> marked;
+  {
+    CSyncKeeper keeper(getUndoSync());
+    for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it)
+      if (const std::uint64_t mark = it.value().takeHandOffMark())
+        marked.add(CMarked{it.key(), it.value().getParam(), mark});
+  }
+  // Sent as any other change is, under the parameter's lock alone.
+  for (int i = 0; i < marked.getItemCount(); ++i) {
+    const CMarked& item = marked[i];
+    CAudioParamSync sync(item.param, nullptr);
+    if (!item.param->getInfo()) continue;
+    const CAudioParamStorage& values = sync.getStorage();
+    const int g = markGroup(item.mark), e = markElement(item.mark);
+    if (item.mark == WholeParamMark || g >= values.getGroupCount() || e >= values.getElementCount(g)) {
+      sendParamState(item.id, item.param, sync);
+      continue;
+    }
+    CAudioParamChangeData change;
+    change.group = g;
+    change.first = e;
+    change.count = 1;
+    change.isTruncating = false;
+    change.source = this;
+    change.storageInfo = values.getInfo();
+    change.values = values.getGroupValues(g) + std::int64_t(e) * values.getInfo().esize;
+    change.data = &values.getData();
+    sendParamChange(item.id, change);
+  }
 }
 
 template <class L>

@@ -3,6 +3,7 @@
 // parameters, registries and undo history of a plug-in instance, keeps their subscriptions and
 // sends every subscribed client the changes that follow, whoever made them. It is the
 // instance's undo history too.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioParamUndo.h"
@@ -14,12 +15,15 @@
 #include "Core/COwnedUpdateListener.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/CSyncObject.h"
+#include "Platform/CMainLoopWaker.h"
 
 namespace qen {
 
+class CAudioEnv;
 class CAudioParam;
 class CAudioParamInfo;
 class CAudioParamRegistry;
+class CAudioParamSync;
 class CParamInterfaceBaseConnector;
 class CParamInterfaceMessage;
 struct CAudioParamChangeData;
@@ -39,7 +43,8 @@ class CParamInterfaceBase : public CAudioParamUndo {
     /// Detaches from the notifier.
     ~CParamListener() override;
     /// Sends the change to the subscribed client: "update-param-info" for a new layout (group
-    /// 9999), else "update-param". Takes no lock of the owner.
+    /// 9999), else "update-param". Takes no lock of the owner. On the processing thread it only
+    /// marks what changed and wakes the interface thread, which sends the values then.
     void onUpdate(const CUpdateData* data) override;
 
     /// Binds the listener to its owner, parameter and id (before it is attached).
@@ -52,10 +57,14 @@ class CParamInterfaceBase : public CAudioParamUndo {
     CAudioParam* getParam() const noexcept { return param; }
     /// The client's listener id.
     int getListenerId() const noexcept { return listenerId; }
+    /// Takes what the processing thread marked as changed since the last take: 0 for nothing,
+    /// else one element of a group or the whole parameter (encoded by CParamInterfaceBase.cpp).
+    std::uint64_t takeHandOffMark() noexcept { return handOffMark.exchange(0, std::memory_order_acq_rel); }
 
    private:
     CAudioParam* param = nullptr;
     int listenerId = 0;
+    std::atomic<std::uint64_t> handOffMark{0};
   };
 
   /// One client's subscription to one registry (null when no registry had the subscribed
@@ -165,6 +174,10 @@ class CParamInterfaceBase : public CAudioParamUndo {
   void sendRegistryChange(int listenerId, bool factory);
   /// "update-undo-history" to one client, or to every client with -1.
   void updateUndoHistory(int clientId);
+  /// Sends each subscription the current values of what the processing thread marked as
+  /// changed since the last call. Interface thread; run by the wake-up the processing thread
+  /// gave.
+  void sendHandedOffChanges();
 
   /// The registry of a subscribed registry listener. Fails with NoParamRegistry for an id not
   /// subscribed and with ParamRegistryNULL (registry set to null) for a subscription without
@@ -195,6 +208,13 @@ class CParamInterfaceBase : public CAudioParamUndo {
   static int clientOf(int id) noexcept { return id >> 16; }
   /// Hands a finished message to the connector for clientId; dropped without a connector.
   void sendToClient(int clientId, CParamInterfaceMessage& message);
+  /// "update-param-info" with the description and defaults of a defined parameter, then
+  /// "update-param" of each of its groups, to the client of listenerId; the caller holds the
+  /// parameter's lock in sync.
+  void sendParamState(int listenerId, CAudioParam* param, CAudioParamSync& sync);
+  /// True on the thread that processes the host's blocks, where a change may not wait for the
+  /// interface side: it is handed off instead of sent.
+  bool isProcessingThread() const noexcept;
   /// "update-registry" of registry for listenerId (see sendRegistryChange).
   void sendRegistryChange(CAudioParamRegistry* registry, int listenerId, bool factory);
   /// Reads a listener id and ends that subscription of table, if any, under the undo mutex.
@@ -217,6 +237,9 @@ class CParamInterfaceBase : public CAudioParamUndo {
   CMemoryReader messageReader;
   CMap<int, CParamListener> paramListeners;
   CMap<int, CRegistryListener> registryListeners;
+  CAudioEnv* env = nullptr;
+  /// Calls sendHandedOffChanges on the interface thread; started with the first subscription.
+  CMainLoopWaker handOffWaker;
 };
 
 }  // namespace qen

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <lv2/atom/atom.h>
@@ -25,11 +27,13 @@
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
+#include "AllocationCounter.h"
 #include "Core/Application.h"
 #include "Core/CConsoleCapture.h"
 #include "Formats/LV2/CAudioWrapperLV2.h"
 #include "Formats/LV2/CAudioWrapperLV2Editor.h"
 #include "Formats/LV2/CAudioWrapperLV2Ports.h"
+#include "UI/CUIParam.h"
 #include "EmbeddedApplication.h"
 #include "Platform/CIdleMainLoopDriver.h"
 #include "Platform/CMainLoop.h"
@@ -379,6 +383,57 @@ TEST_F(AudioWrapperLV2EditorOnX11, AChangeInOneStepKeepsItsPortTouchedUntilTheIn
   EXPECT_TRUE(idleUntil([&] { return host->calls.back().kind == CHostCall::Touch && !host->calls.back().grabbed; }))
       << "released once a block has processed the value";
   EXPECT_EQ(host->calls.back().port, port);
+  instance->deactivate();
+}
+
+// With the UI open, a host moves every control port before every run, 10,000 runs on an audio
+// thread of its own while its UI thread keeps calling idle: the runs hand the changes to the UI
+// without a heap call, and the UI shows the last values.
+TEST_F(AudioWrapperLV2EditorOnX11, RunsThatMoveEveryControlWithTheUIOpenTakeNothingFromTheHeap) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParamList& list = *instance->getExtParamList();
+  std::vector<float> controls(std::size_t(list.getCount()));
+  std::vector<CAudioWrapperLV2Ports::CControlInfo> ports;
+  for (int i = 0; i < list.getCount(); ++i) {
+    ports.push_back(CAudioWrapperLV2Ports::describe(*list[i]));
+    controls[std::size_t(i)] = float(ports.back().defaultValue);
+    instance->connectPort(CAudioWrapperLV2Ports::controlPort(i), &controls[std::size_t(i)]);
+  }
+  std::vector<float> audio[4];
+  for (std::uint32_t port = 0; port < 4; ++port) {
+    audio[port].assign(64, port < 2 ? 0.25f : 0.0f);
+    instance->connectPort(port, audio[port].data());
+  }
+  instance->activate();
+  std::atomic<bool> done{false};
+  std::int64_t heap = 0, firstHeapRun = -1;
+  std::thread runs([&] {
+    CAllocationCounter counter;
+    for (int r = 0; r < 10000; ++r) {
+      for (int i = 0; i < list.getCount(); ++i) {
+        const CAudioWrapperLV2Ports::CControlInfo& port = ports[std::size_t(i)];
+        const double share = double((r * 7 + i * 13) % 64) / 63.0;
+        controls[std::size_t(i)] = float(port.minimum + share * (port.maximum - port.minimum));
+      }
+      counter.reset();
+      instance->run(64);
+      const std::int64_t calls = counter.systemHeapRequests() + counter.systemHeapCalls();
+      if (calls > 0 && firstHeapRun < 0) firstHeapRun = r;
+      heap += calls;
+    }
+    done = true;
+  });
+  (void)idleUntil([&] { return done.load(); });
+  runs.join();
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(heap, 0) << "first in run " << firstHeapRun;
+  }
+  auto* shown = dynamic_cast<CUIParam*>(
+      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(idleUntil([&] { return double(shown->getRealValue(0)) == freqValue(); }))
+      << "the UI shows the last run's frequency";
   instance->deactivate();
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <lv2/atom/atom.h>
@@ -327,6 +328,35 @@ TEST_F(AudioWrapperLV2, RunTakesNothingFromTheHeapAtAnyBlockLength) {
       EXPECT_EQ(counter.systemHeapCalls(), 0) << "runs " << half * 200 << " on";
     }
     EXPECT_EQ(listed(), listedAfterActivation) << "the block pool was refilled";
+  }
+  wrapper->deactivate();
+}
+
+// A host activates on its main thread and runs on its audio thread: from the very first run on
+// that thread, nothing reaches the heap.
+TEST_F(AudioWrapperLV2, TheFirstRunsOnAThreadOtherThanTheActivatingOneTakeNothingFromTheHeap) {
+  wrapper->activate();
+  wrapper->events.reserve(64);
+  std::int64_t first = -1, later = -1;
+  std::thread audio([&] {
+    CAllocationCounter counter;
+    control(Gain) = -7.0f;
+    wrapper->run(256);
+    first = counter.systemHeapRequests() + counter.systemHeapCalls();
+    counter.reset();
+    for (int i = 0; i < 100; ++i) {
+      control(Period) = float(1 + i % 90);
+      control(Gain) = float(-(i % 37));
+      control(Signal) = float(i % 3);
+      wrapper->events.clear();
+      wrapper->run(256);
+    }
+    later = counter.systemHeapRequests() + counter.systemHeapCalls();
+  });
+  audio.join();
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(first, 0) << "the first run";
+    EXPECT_EQ(later, 0) << "the runs after it";
   }
   wrapper->deactivate();
 }

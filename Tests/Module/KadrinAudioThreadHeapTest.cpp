@@ -223,5 +223,22 @@ TEST(KadrinAudioThread, BypassSwitchedFromTheProcessingThreadAfterWarmUpTakesNot
   }
 }
 
+// Every host starts processing on its main thread and processes on its audio thread: already the
+// first block of that thread, which carries automation, takes nothing from the system heap.
+TEST(KadrinAudioThread, TheFirstBlocksOnAThreadOtherThanTheStartingOneTakeNothingFromTheSystemHeap) {
+  CKadrinBlocks kadrin;
+  ASSERT_TRUE(kadrin.ready);
+  CProcessingThread audio;
+  std::int64_t first = -1, later = -1;
+  audio.run([&] {
+    first = kadrin.runBlocks(1, 0.0);
+    later = kadrin.runBlocks(BlocksPerSecond, 0.5);
+  });
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(first, 0) << "the first block";
+    EXPECT_EQ(later, 0) << "the blocks after it";
+  }
+}
+
 }  // namespace
 }  // namespace qen::test

@@ -339,6 +339,7 @@ void CAudioWrapperCLAP::takeParamEvents(const clap_input_events_t* in) noexcept 
 
 clap_process_status CAudioWrapperCLAP::process(const clap_process_t& data) noexcept {  // audio thread
   CFPUState guard;
+  noteProcessingThread();
   takeParamEvents(data.in_events);
   sendOutEvents(data.out_events);
   const bool hasAudio = data.audio_inputs_count > 0 && data.audio_outputs_count > 0 && data.audio_inputs &&

@@ -220,7 +220,14 @@ void CAudioWrapperLV2::activate() {
     seenValues[i] = *port;
     (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(*(*list)[i], enablePorts[i], *port));
   }
+  // The channels are configured for the runs before the first one, on this thread.
+  setRunFormats();
   startProcessing();
+}
+
+void CAudioWrapperLV2::setRunFormats() noexcept {
+  setInputFormat(2, false, false, 0, false, false);
+  setOutputFormat(2, false, false);
 }
 
 void CAudioWrapperLV2::deactivate() {
@@ -245,14 +252,14 @@ void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
 
 void CAudioWrapperLV2::run(std::uint32_t frames) noexcept {  // audio thread
   CFPUState guard;
+  noteProcessingThread();
   takeControlChanges();
   CAudioEnv* env = getAudioEnv();
   if (latencyOut) {
     const int32_t latency = env ? env->latency.load(std::memory_order_relaxed) : 0;
     *latencyOut = float(latency > 0 ? latency : 0);
   }
-  setInputFormat(2, false, false, 0, false, false);
-  setOutputFormat(2, false, false);
+  setRunFormats();
   updateChannelConfig();
   if (frames == 0) {
     // No audio: the changes are taken all the same.

@@ -124,6 +124,8 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   void tellEditor(std::function<void(CEditorLink&)> call);
   // Hands changed control port values to the wrapper as automation. // audio thread
   void takeControlChanges() noexcept;
+  // Sets the formats of every run: two channels in and out, 32-bit samples, not interleaved.
+  void setRunFormats() noexcept;
 
   double initialRate;
   CString pluginUri;

@@ -277,6 +277,7 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
   CFPUState guard;
+  noteProcessingThread();
   const bool isOffline = data.processMode == kOffline;
   if (isOffline != offlineMode) {
     offlineMode = isOffline;
@@ -304,15 +305,7 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thr
     const uint64 allSilent = (uint64(1) << sideChannels) - 1;
     if (buffers && (side.silenceFlags & allSilent) != allSilent) sidechainChannels = sideChannels;
   }
-  const CBusLayout layout{inChannels, outChannels, sidechainChannels, is64};
-  if (!(layout == busLayout)) {
-    busLayout = layout;
-    if (sidechainChannels > 0)
-      setInputFormat(inChannels, is64, false, sidechainChannels, is64, false);
-    else
-      setInputFormat(inChannels, is64, false, 0, false, false);
-    setOutputFormat(outChannels, is64, false);
-  }
+  applyBusLayout(CBusLayout{inChannels, outChannels, sidechainChannels, is64});
   mainOut.silenceFlags = 0;
   updateChannelConfig();
 
@@ -335,6 +328,16 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thr
       is64 ? reinterpret_cast<void**>(mainOut.channelBuffers64) : reinterpret_cast<void**>(mainOut.channelBuffers32);
   performProcess(inputs, outputs, data.numSamples);
   return kResultOk;
+}
+
+void CAudioWrapperVST3::applyBusLayout(const CBusLayout& layout) noexcept {
+  if (layout == busLayout) return;
+  busLayout = layout;
+  if (layout.sidechainChannels > 0)
+    setInputFormat(layout.inChannels, layout.is64, false, layout.sidechainChannels, layout.is64, false);
+  else
+    setInputFormat(layout.inChannels, layout.is64, false, 0, false, false);
+  setOutputFormat(layout.outChannels, layout.is64, false);
 }
 
 uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples() {

@@ -197,6 +197,9 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
     }
   };
 
+  // Sets the formats for layout unless they were last set for it.
+  void applyBusLayout(const CBusLayout& layout) noexcept;
+
   bool offlineMode = false;
   double hostContentScale = 0.0;
   CBusLayout busLayout;

@@ -1,0 +1,115 @@
+// Kadrin's own interface open (the real "UserInterface.xml", headless) while the host automates
+// every parameter in every block on a processing thread of its own: handing the changes to the
+// open interface takes nothing from the heap on that thread, and the interface shows the
+// host's last values once its own thread has run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
+#include "KadrinInterfaceSupport.h"
+#include "UI/CUIParam.h"
+#include "kadrin-host/CHostParameterChanges.h"
+#include "kadrin-host/CHostProcessData.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen::test {
+namespace {
+
+constexpr int32 BlockFrames = 64;
+constexpr int Blocks = 10000;
+
+class KadrinAudioThreadInterface : public KadrinInterfaceFixture {
+ protected:
+  /// The ids of every parameter the host may automate, the program list's excepted.
+  std::vector<ParamID> automatedIds() {
+    std::vector<ParamID> ids;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+      ParameterInfo info{};
+      if (controller->getParameterInfo(i, info) != kResultOk) continue;
+      if ((info.flags & ParameterInfo::kCanAutomate) && !(info.flags & ParameterInfo::kIsProgramChange))
+        ids.push_back(info.id);
+    }
+    return ids;
+  }
+  /// The audio side's value of a parameter of the module.
+  double audioValue(const char* name) {
+    CAudioParamSync sync(controller->getCollector()->getParam(CString(name)), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+  /// The value the open interface holds for a knob.
+  double shownValue(const char* knob) {
+    auto* param = dynamic_cast<CUIParam*>(
+        mainEditor->getInterfaceRoot()->findObject(CString((std::string("ui.main-window.knob-") + knob + ".knob-base.ui-param").c_str())));
+    EXPECT_TRUE(param) << knob;
+    return param ? double(param->getRealValue(0)) : -2.0;
+  }
+};
+
+TEST_F(KadrinAudioThreadInterface, HostAutomationOfEveryParameterInEveryBlockTakesNothingFromTheHeap) {
+  ASSERT_TRUE(openEditor());
+  settle();
+  const std::vector<ParamID> ids = automatedIds();
+  ASSERT_GE(ids.size(), 7u) << "bypass and the six controls of the module";
+  CHostProcessData data;
+  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
+  for (int32 t = 0; t < BlockFrames; ++t) {
+    data.getChannel32(kInput, 0, 0)[t] = float(t % 50) / 100.0f;
+    data.getChannel32(kInput, 0, 1)[t] = -float(t % 70) / 140.0f;
+  }
+  CHostParameterChanges changes(int32(ids.size()), 2);
+  data.setParameterChanges(&changes, nullptr);
+  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
+  ASSERT_EQ(controller->setActive(true), kResultOk);
+  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+
+  // The interface's thread keeps running its loop while the blocks run, as a host's does.
+  std::atomic<bool> done{false};
+  std::int64_t heap = 0, firstHeapBlock = -1;
+  std::thread audio([&] {
+    CAllocationCounter counter;
+    for (int b = 0; b < Blocks; ++b) {
+      changes.clear();
+      for (std::size_t p = 0; p < ids.size(); ++p)
+        changes.addPoint(ids[p], int32((b + 11 * p) % BlockFrames), double((b * 7 + int(p) * 13) % 64) / 63.0);
+      counter.reset();
+      controller->process(data.getData());
+      const std::int64_t calls = counter.systemHeapRequests() + counter.systemHeapCalls();
+      if (calls > 0 && firstHeapBlock < 0) firstHeapBlock = b;
+      heap += calls;
+      data.advance();
+    }
+    done = true;
+  });
+  while (!done) runLoop.pump(2);
+  audio.join();
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(heap, 0) << "first in block " << firstHeapBlock;
+  }
+
+  // The interface shows the values of the last block.
+  settle();
+  const struct {
+    const char* knob;
+    const char* param;
+  } knobs[] = {{"period", "plugin.modMain.modKadrinModule.period"},
+               {"duration", "plugin.modMain.modKadrinModule.duration"},
+               {"freq", "plugin.modMain.modKadrinModule.freq"},
+               {"gain", "plugin.modMain.modKadrinModule.gain"},
+               {"variation", "plugin.modMain.modKadrinModule.variation"}};
+  for (const auto& k : knobs) EXPECT_DOUBLE_EQ(shownValue(k.knob), audioValue(k.param)) << k.knob;
+  EXPECT_EQ(controller->setProcessing(false), kResultOk);
+  EXPECT_EQ(controller->setActive(false), kResultOk);
+  EXPECT_TRUE(faultLines().empty());
+}
+
+}  // namespace
+}  // namespace qen::test
