@@ -8,10 +8,14 @@ packages=(cmake ninja-build ccache g++ clang pkg-config zlib1g-dev libexpat1-dev
           libfreetype-dev fonts-dejavu-core libpixman-1-dev libfftw3-dev
           libx11-dev libxext-dev libxrandr-dev libxkbcommon-dev xvfb libxtst-dev xclip openbox
           lv2-dev liblilv-dev lilv-utils sordi
+          # the Debian package (CPack's DEB generator with dpkg-shlibdeps, lintian) and the
+          # tests of the installed forms, which trace what a host opens
+          dpkg-dev file lintian strace
           # pluginval, which CI runs on the bundle
           xauth libasound2 libfreetype6 libfontconfig1)
-# Only the VST3 SDK sources are wanted from this one, not the rest of JUCE.
-sdk_packages=(juce-modules-source-data)
+# Only the VST3 SDK sources are wanted from the first, not the rest of JUCE; only the CLAP
+# headers from the second (/usr/share/dpf/distrho/src/clap), not the rest of its framework.
+sdk_packages=(juce-modules-source-data dpf-source)
 
 missing() {
   local p out=()

@@ -53,3 +53,12 @@ pkg_check_modules(LV2 QUIET IMPORTED_TARGET lv2)
 kadrin_require(LV2_FOUND lv2-dev "The LV2 headers")
 pkg_check_modules(LILV QUIET IMPORTED_TARGET lilv-0)
 kadrin_require(LILV_FOUND liblilv-dev "lilv")
+
+# The CLAP form: the CLAP 1.1 headers Debian's dpf-source installs, those headers only.
+find_path(KADRIN_CLAP_INCLUDE_DIR clap/entry.h PATHS /usr/share/dpf/distrho/src NO_DEFAULT_PATH)
+if(KADRIN_CLAP_INCLUDE_DIR)
+  set(CLAP_FOUND TRUE)
+endif()
+kadrin_require(CLAP_FOUND dpf-source "The CLAP headers")
+add_library(clap_headers INTERFACE)
+target_include_directories(clap_headers SYSTEM INTERFACE ${KADRIN_CLAP_INCLUDE_DIR})

@@ -2,7 +2,7 @@
 // The application and one processing Kadrin VST3 component, for the binding's benchmarks.
 #include <memory>
 
-#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Core/CAppData.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"

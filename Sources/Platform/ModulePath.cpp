@@ -22,12 +22,27 @@ bool keepModuleLoaded(const void* address) {
   return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
+namespace {
+
+bool endsWith(const std::string& text, const char* end) {
+  const std::string tail(end);
+  return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
 std::string getBundlePathOfModule(const std::string& moduleFile) {
+  const std::size_t slash = moduleFile.rfind('/');
+  if (slash == std::string::npos) return {};
+  // A CLAP plug-in is a single file; an LV2 bundle is the folder that holds the module.
+  if (endsWith(moduleFile, ".clap")) return moduleFile;
+  const std::string folder = moduleFile.substr(0, slash);
+  if (endsWith(folder, ".lv2") && folder.rfind('/') != std::string::npos) return folder;
   std::string path = moduleFile;
   for (int level = 0; level < 3; ++level) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return {};
-    path.resize(slash);
+    const std::size_t up = path.rfind('/');
+    if (up == std::string::npos || up == 0) return {};
+    path.resize(up);
   }
   return path;
 }

@@ -37,12 +37,12 @@ bool isInProcess(const std::string& file) {
   return true;
 }
 
-TEST(KadrinBundle, ExportsOnlyItsEntryPointsOfBothForms) {
+TEST(KadrinBundle, ExportsOnlyItsEntryPointsOfEveryForm) {
   bool listed = false;
   const std::set<std::string> exported = exportedSymbols(KADRIN_NM, moduleFile(Bundle), listed);
   ASSERT_TRUE(listed);
   EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit",
-                                               "lv2_descriptor", "lv2ui_descriptor"}));
+                                               "lv2_descriptor", "lv2ui_descriptor", "clap_entry"}));
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {

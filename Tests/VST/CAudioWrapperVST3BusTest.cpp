@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../Audio/WrapperTestSupport.h"
-#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Core/CSyncObject.h"
 
 using namespace Steinberg;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
 
 using namespace Steinberg;
 

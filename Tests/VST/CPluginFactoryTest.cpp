@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "Audio/VST/CPluginFactory.h"
-#include "Audio/VST/CPluginProjectInfo.h"
+#include "Formats/VST3/CPluginFactory.h"
+#include "Formats/VST3/CPluginProjectInfo.h"
 #include "CTestEffect.h"
 #include "Core/CApplication.h"
 #include "Core/CSystem.h"

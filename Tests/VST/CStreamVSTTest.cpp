@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Audio/VST/CInputStreamVST.h"
-#include "Audio/VST/COutputStreamVST.h"
+#include "Formats/VST3/CInputStreamVST.h"
+#include "Formats/VST3/COutputStreamVST.h"
 #include "Core/CompressedDataBlock.h"
 #include "Core/ZipTestStreams.h"
 #include "kadrin-host/CHostOwnedInterface.h"

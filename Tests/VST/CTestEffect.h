@@ -2,7 +2,7 @@
 // The tests' own single-component effect: stereo "Audio In" and "Audio Out", a one-channel
 // event input "MIDI In" and an inactive auxiliary "Sidechain"; one automatable parameter
 // "Gain" (id 0, default 1) by which process multiplies the main input.
-#include "Audio/VST/CSingleComponentEffect.h"
+#include "Formats/VST3/CSingleComponentEffect.h"
 
 namespace qen::test {
 

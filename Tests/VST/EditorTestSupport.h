@@ -14,8 +14,8 @@
 
 #include "../Audio/WrapperTestSupport.h"
 #include "../Other/ResourceSetTestSupport.h"
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 #include "Core/CConsoleCapture.h"
 #include "Other/CColor.h"
 #include "Platform/CMainLoop.h"

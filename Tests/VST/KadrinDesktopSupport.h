@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 #include "Core/Application.h"
 #include "EditorTestSupport.h"
 #include "KadrinWindowsSupport.h"

@@ -12,7 +12,7 @@
 
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 #include "EditorTestSupport.h"
 #include "KadrinWindowsSupport.h"
 #include "Other/CColor.h"

@@ -21,6 +21,7 @@
 #include <lv2/units/units.h>
 
 #include "Core/CReplaceFileWriter.h"
+#include "kadrin-host/CHostFloatBlocks.h"
 #include "kadrin-host/CHostText.h"
 
 namespace qen {
@@ -42,10 +43,7 @@ CString fromUtf8(const std::string& text) {
   return converted;
 }
 
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
-}
+std::string lowered(const std::string& text) { return CHostText::lowered(text); }
 
 // The symbol hosts show for an LV2 unit, from the fragment of its URI.
 std::string unitSymbol(const std::string& uri) {
@@ -383,16 +381,10 @@ CErrorCode CHostLV2Plugin::render(const CHostRenderSettings& settings, CHostAudi
                                   const std::vector<CHostAutomationPoint>& points, CHostAudioSink& sink) {
   if (settings.sampleSize != Steinberg::Vst::kSample32)
     return QEN_ERR({}, getFullName(), "@qenstr_CHostLV2Plugin_render_SampleSize An LV2 plug-in takes 32-bit samples only.");
-  const int channels = source.getChannelCount();
   const int block = settings.blockSize;
-  std::vector<double> sourceSamples(std::size_t(channels) * block);
-  std::vector<double*> sourceChannels;
-  for (int c = 0; c < channels; ++c) sourceChannels.push_back(sourceSamples.data() + std::size_t(c) * block);
-  std::vector<std::vector<float>> ins(audioInputs.size(), std::vector<float>(std::size_t(block)));
-  std::vector<std::vector<float>> outs(audioOutputs.size(), std::vector<float>(std::size_t(block)));
-  std::vector<double> sinkSamples(std::size_t(channels) * block);
-  std::vector<const double*> sinkChannels;
-  for (int c = 0; c < channels; ++c) sinkChannels.push_back(sinkSamples.data() + std::size_t(c) * block);
+  CHostFloatBlocks buffers(source.getChannelCount(), block, audioInputs.size(), audioOutputs.size());
+  std::vector<std::vector<float>>& ins = buffers.inputs();
+  std::vector<std::vector<float>>& outs = buffers.outputs();
   std::vector<CHostAutomationPoint> timeline = points;
   std::stable_sort(timeline.begin(), timeline.end(),
                    [](const CHostAutomationPoint& a, const CHostAutomationPoint& b) { return a.position < b.position; });
@@ -402,12 +394,8 @@ CErrorCode CHostLV2Plugin::render(const CHostRenderSettings& settings, CHostAudi
   std::size_t nextPoint = 0;
   for (long long start = 0; start < length && !err; start += block) {
     const int count = int(std::min<long long>(block, length - start));
-    err = source.read(sourceChannels.data(), count);
+    err = buffers.read(source, count);
     if (err) break;
-    for (std::size_t port = 0; port < ins.size(); ++port) {
-      const double* from = sourceChannels[std::min<std::size_t>(port, std::size_t(channels) - 1)];
-      std::transform(from, from + count, ins[port].begin(), [](double x) { return float(x); });
-    }
     // The block runs in pieces that end where the next point lies; values change between them.
     for (int done = 0; done < count;) {
       for (; nextPoint < timeline.size() && timeline[nextPoint].position <= start + done; ++nextPoint)
@@ -421,11 +409,7 @@ CErrorCode CHostLV2Plugin::render(const CHostRenderSettings& settings, CHostAudi
       lilv_instance_run(instance, uint32_t(piece));
       done += piece;
     }
-    for (int c = 0; c < channels; ++c) {
-      const std::vector<float>& from = outs[std::min<std::size_t>(std::size_t(c), outs.size() - 1)];
-      std::copy(from.begin(), from.begin() + count, sinkSamples.begin() + std::ptrdiff_t(c) * block);
-    }
-    err = sink.write(sinkChannels.data(), count);
+    err = buffers.write(sink, count);
   }
   lilv_instance_deactivate(instance);
   return err;

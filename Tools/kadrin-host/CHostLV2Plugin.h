@@ -72,6 +72,8 @@ class CHostLV2Plugin {
   /// unit); for the enable switch named "Bypass", "On"/"Off" or a number, inverted. Fails for
   /// text that is neither.
   CErrorCode plainOfText(int control, const CString& name, const CString& text, float& value) const;
+  /// The id of control in automation points: its place in the list of controls.
+  Steinberg::Vst::ParamID automationIdOf(int control) const { return Steinberg::Vst::ParamID(control); }
   /// Sets control to value for the next run.
   void setValue(int control, float value);
   /// The value control holds.

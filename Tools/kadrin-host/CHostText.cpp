@@ -1,5 +1,8 @@
 #include "kadrin-host/CHostText.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Core/CBuffer.h"
 
 namespace qen {
@@ -54,6 +57,11 @@ CString CHostText::fromUTF8(const std::string& text) {
   CString result;
   result.assignUTF8(reinterpret_cast<const unsigned char*>(text.c_str()));
   return result;
+}
+
+std::string CHostText::lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
 }
 
 }  // namespace qen

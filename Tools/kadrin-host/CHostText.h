@@ -20,6 +20,8 @@ class CHostText {
   static std::string utf8(const CString& text);
   /// The text of UTF-8 bytes.
   static CString fromUTF8(const std::string& text);
+  /// text with its ASCII letters in lower case, for names matched in any case.
+  static std::string lowered(std::string text);
 };
 
 }  // namespace qen

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kadrin-host/CHostCLAPPlugin.h"
 #include "kadrin-host/CHostLV2Plugin.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostText.h"
@@ -109,6 +110,8 @@ bool parseNormalised(const CString& text, double& value) {
   return ok && value >= 0.0 && value <= 1.0;
 }
 
+}  // namespace
+
 // The input a command line asks for: a wave file, else the generated signal, with the rate and
 // the length of the render.
 struct CHostToolInput {
@@ -132,10 +135,8 @@ struct CHostToolInput {
   long long length;
 };
 
-}  // namespace
-
 CErrorCode CHostTool::declareArguments(CArguments& args) {
-  if (auto err = args.addRequired("bundle", ArgTypeFolderName, "<bundle>: the VST3 bundle folder (X.vst3) or LV2 bundle folder (X.lv2) to load."))
+  if (auto err = args.addRequired("bundle", ArgTypeFolderName, "<bundle>: the VST3 bundle folder (X.vst3), LV2 bundle folder (X.lv2) or CLAP file (X.clap) to load."))
     return QEN_ERR(std::move(err), getFullName(), "");
   for (const COptionDeclaration& declared : Options) {
     if (auto err = args.addOption(declared.name, declared.type, declared.description, declared.start))
@@ -246,7 +247,7 @@ CErrorCode CHostTool::parseArguments(CArguments& args, CHostToolSettings& settin
 }
 
 int CHostTool::run(int argc, const char* const* argv) {
-  CArguments args("Loads a VST3 or LV2 bundle, makes one instance of an audio effect, sets its parameters, lists it, renders a "
+  CArguments args("Loads a VST3 or LV2 bundle or a CLAP file, makes one instance of an audio effect, sets its parameters, lists it, renders a "
                   "wave file through it from a wave file or a generated input with timed automation, and saves its "
                   "state.",
                   "v1.0.0, 2026");
@@ -433,6 +434,7 @@ CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CHostTool_execute_NothingToDo Nothing to do: ask for --list, --output or --save-state.");
   if (CHostLV2Plugin::isBundle(settings.bundle)) return executeLV2(settings);
+  if (CHostCLAPPlugin::isClapFile(settings.bundle)) return executeCLAP(settings);
   CHostModule module;
   if (auto err = module.load(settings.bundle)) return QEN_ERR(std::move(err), getFullName(), "");
   {
@@ -462,8 +464,9 @@ CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
   return {};
 }
 
-CErrorCode CHostTool::prepareLV2Instance(const CHostToolSettings& settings, CHostLV2Plugin& plugin, double sampleRate,
-                                         std::vector<CHostAutomationPoint>& points) {
+template <typename Plugin>
+CErrorCode CHostTool::preparePlugin(const CHostToolSettings& settings, Plugin& plugin, double sampleRate,
+                                    std::vector<CHostAutomationPoint>& points) {
   if (!settings.restoreState.isEmpty())
     if (auto err = plugin.loadState(settings.restoreState)) return QEN_ERR(std::move(err), getFullName(), "");
   for (const CHostToolValue& value : settings.values) {
@@ -473,7 +476,7 @@ CErrorCode CHostTool::prepareLV2Instance(const CHostToolSettings& settings, CHos
   }
   for (const CHostToolValue& value : settings.texts) {
     int control = 0;
-    float plain = 0.0f;
+    decltype(plugin.getValue(0)) plain = 0;
     if (auto err = plugin.findControl(value.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = plugin.plainOfText(control, value.name, value.text, plain)) return QEN_ERR(std::move(err), getFullName(), "");
     plugin.setValue(control, plain);
@@ -483,12 +486,54 @@ CErrorCode CHostTool::prepareLV2Instance(const CHostToolSettings& settings, CHos
     int control = 0;
     if (auto err = plugin.findControl(named.name, control)) return QEN_ERR(std::move(err), getFullName(), "");
     CHostAutomationPoint point;
-    point.id = ParamID(control);
+    point.id = plugin.automationIdOf(control);
     point.value = plugin.plainOf(control, named.normalised);
     point.position = named.inSeconds ? std::llround(named.time * sampleRate) : static_cast<long long>(named.time);
     points.push_back(point);
   }
   return {};
+}
+
+template <typename Plugin>
+CErrorCode CHostTool::runPlugin(const CHostToolSettings& settings, CHostToolInput& input, Plugin& plugin,
+                                void (CHostTool::*printList)(const Plugin&)) {
+  std::vector<CHostAutomationPoint> points;
+  if (auto err = preparePlugin(settings, plugin, input.sampleRate, points)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (settings.list) (this->*printList)(plugin);
+  if (!settings.outputFile.isEmpty()) {
+    CHostRenderSettings render = settings.render;
+    render.sampleRate = input.sampleRate;
+    render.outputChannels = input.source->getChannelCount();
+    CHostWaveSink sink;
+    if (auto err = sink.open(settings.outputFile, render.outputChannels, input.sampleRate, settings.format))
+      return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = plugin.render(render, *input.source, input.length, points, sink))
+      return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = sink.finish()) return QEN_ERR(std::move(err), getFullName(), "");
+    printRendered(sink, render, input.sampleRate, unsigned(plugin.getLatency()), 0, settings.outputFile);
+  }
+  if (!settings.saveState.isEmpty()) {
+    if (auto err = plugin.saveState(settings.saveState)) return QEN_ERR(std::move(err), getFullName(), "");
+    std::fprintf(out, "Saved the state into %s\n", utf8(settings.saveState).c_str());
+  }
+  return {};
+}
+
+CErrorCode CHostTool::executeLV2(const CHostToolSettings& settings) {
+  CHostToolInput input(settings);
+  if (auto err = input.open(settings)) return QEN_ERR(std::move(err), getFullName(), "");
+  CHostLV2Plugin plugin;
+  if (auto err = plugin.open(settings.bundle, settings.className, input.sampleRate, settings.render.blockSize))
+    return QEN_ERR(std::move(err), getFullName(), "");
+  return runPlugin(settings, input, plugin, &CHostTool::printLV2List);
+}
+
+CErrorCode CHostTool::executeCLAP(const CHostToolSettings& settings) {
+  CHostToolInput input(settings);
+  if (auto err = input.open(settings)) return QEN_ERR(std::move(err), getFullName(), "");
+  CHostCLAPPlugin plugin;
+  if (auto err = plugin.open(settings.bundle, settings.className)) return QEN_ERR(std::move(err), getFullName(), "");
+  return runPlugin(settings, input, plugin, &CHostTool::printCLAPList);
 }
 
 void CHostTool::printLV2List(const CHostLV2Plugin& plugin) {
@@ -506,34 +551,16 @@ void CHostTool::printLV2List(const CHostLV2Plugin& plugin) {
   for (const std::string& name : plugin.getPresetNames()) std::fprintf(out, "  \"%s\"\n", name.c_str());
 }
 
-CErrorCode CHostTool::executeLV2(const CHostToolSettings& settings) {
-  CHostToolInput input(settings);
-  if (auto err = input.open(settings)) return QEN_ERR(std::move(err), getFullName(), "");
-  CHostAudioSource* source = input.source;
-  const double sampleRate = input.sampleRate;
-  const long long length = input.length;
-  CHostLV2Plugin plugin;
-  if (auto err = plugin.open(settings.bundle, settings.className, sampleRate, settings.render.blockSize))
-    return QEN_ERR(std::move(err), getFullName(), "");
-  std::vector<CHostAutomationPoint> points;
-  if (auto err = prepareLV2Instance(settings, plugin, sampleRate, points)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (settings.list) printLV2List(plugin);
-  if (!settings.outputFile.isEmpty()) {
-    CHostRenderSettings render = settings.render;
-    render.sampleRate = sampleRate;
-    render.outputChannels = source->getChannelCount();
-    CHostWaveSink sink;
-    if (auto err = sink.open(settings.outputFile, render.outputChannels, sampleRate, settings.format))
-      return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = plugin.render(render, *source, length, points, sink)) return QEN_ERR(std::move(err), getFullName(), "");
-    if (auto err = sink.finish()) return QEN_ERR(std::move(err), getFullName(), "");
-    printRendered(sink, render, sampleRate, unsigned(plugin.getLatency()), 0, settings.outputFile);
-  }
-  if (!settings.saveState.isEmpty()) {
-    if (auto err = plugin.saveState(settings.saveState)) return QEN_ERR(std::move(err), getFullName(), "");
-    std::fprintf(out, "Saved the state into %s\n", utf8(settings.saveState).c_str());
-  }
-  return {};
+void CHostTool::printCLAPList(const CHostCLAPPlugin& plugin) {
+  const clap_plugin_descriptor_t* descriptor = plugin.getPlugin()->desc;
+  std::fprintf(out, "CLAP plug-in <%s> \"%s\" %s by %s\n", descriptor->id, descriptor->name, descriptor->version,
+               descriptor->vendor);
+  std::fprintf(out, "Parameters\n");
+  for (const CHostCLAPPlugin::CControl& control : plugin.getControls())
+    std::fprintf(out, "  %u \"%s\" %g to %g, default %g%s%s\n", unsigned(control.id), control.name.c_str(),
+                 control.minimum, control.maximum, control.defaultValue,
+                 (control.flags & CLAP_PARAM_IS_STEPPED) ? ", stepped" : "",
+                 (control.flags & CLAP_PARAM_IS_BYPASS) ? ", bypass" : "");
 }
 
 void CHostTool::report(CErrorCode err) {

@@ -14,6 +14,8 @@
 
 namespace qen {
 
+class CHostCLAPPlugin;
+struct CHostToolInput;
 class CHostLV2Plugin;
 class CHostModule;
 class CHostedPlugin;
@@ -95,9 +97,19 @@ class CHostTool {
   CErrorCode prepareInstance(const CHostToolSettings& settings, CHostedPlugin& plugin);
   /// Does what settings ask with the LV2 bundle settings.bundle.
   CErrorCode executeLV2(const CHostToolSettings& settings);
-  CErrorCode prepareLV2Instance(const CHostToolSettings& settings, CHostLV2Plugin& plugin, double sampleRate,
-                                std::vector<CHostAutomationPoint>& points);
   void printLV2List(const CHostLV2Plugin& plugin);
+  /// Does what settings ask with the CLAP file settings.bundle.
+  CErrorCode executeCLAP(const CHostToolSettings& settings);
+  void printCLAPList(const CHostCLAPPlugin& plugin);
+  /// What an open LV2 or CLAP instance goes through, both rendering in blocks of their own: the
+  /// state, values and automation points of settings (preparePlugin), the list, the render of
+  /// input and the saved state.
+  template <typename Plugin>
+  CErrorCode runPlugin(const CHostToolSettings& settings, CHostToolInput& input, Plugin& plugin,
+                       void (CHostTool::*printList)(const Plugin&));
+  template <typename Plugin>
+  CErrorCode preparePlugin(const CHostToolSettings& settings, Plugin& plugin, double sampleRate,
+                           std::vector<CHostAutomationPoint>& points);
   /// Writes the line that tells what a render made.
   void printRendered(const CHostWaveSink& sink, const CHostRenderSettings& render, double sampleRate,
                      unsigned latency, long long tail, const CString& file);

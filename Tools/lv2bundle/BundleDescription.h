@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CErrorCode.h"
 
 namespace qen::lv2bundle {

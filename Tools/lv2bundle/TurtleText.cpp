@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
 
 namespace qen::lv2bundle {
 

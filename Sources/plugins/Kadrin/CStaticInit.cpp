@@ -1,7 +1,9 @@
 #include "plugins/Kadrin/CStaticInit.h"
 
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/CLAP/CAudioWrapperCLAP.h"
+#include "Formats/CLAP/CAudioWrapperCLAPEditor.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 #include "Core/Application.h"
 #include "Core/CFPUState.h"
 #include "Core/CHostHeldCount.h"
@@ -26,6 +28,7 @@ CStaticInit::CStaticInit() {
   CFPUState guard;
   if (auto err = AppInit(ModuleStartup)) CSystem::echoErrorCodeInfo(std::move(err));
   CAudioWrapperVST3::setEditorFactory(&CAudioWrapperVST3Editor::create);
+  CAudioWrapperCLAP::setEditorFactory(&CAudioWrapperCLAPEditor::create);
 }
 
 CStaticInit::~CStaticInit() {
@@ -36,6 +39,7 @@ CStaticInit::~CStaticInit() {
     return;
   }
   CAudioWrapperVST3::setEditorFactory(nullptr);
+  CAudioWrapperCLAP::setEditorFactory(nullptr);
   AppDeinit();
 }
 

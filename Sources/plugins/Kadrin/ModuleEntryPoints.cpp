@@ -1,17 +1,23 @@
 // The functions the module exports, and nothing else: to VST3 hosts the plug-in factory and the
-// entry and exit calls of Linux and macOS hosts, to LV2 hosts the plug-in's descriptor. The one
-// module serves both forms: the LV2 bundle holds a copy of it. The application has started
+// entry and exit calls of Linux and macOS hosts, to LV2 hosts the plug-in's descriptor, to CLAP
+// hosts the entry. The one module serves every form: the LV2 bundle and Kadrin.clap hold copies
+// of it. The application has started
 // before any of them is called (CStaticInit); none of them opens a floating-point guard.
-#include "Audio/LV2/CAudioWrapperLV2.h"
-#include "Audio/LV2/CAudioWrapperLV2Editor.h"
-#include "Audio/VST/CAudioWrapperVST3.h"
-#include "Audio/VST/CPluginFactory.h"
+#include "Formats/CLAP/CAudioWrapperCLAP.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CPluginFactory.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
 namespace {
 
 // The function the factory makes the plug-in's instances with.
 constexpr qen::CPluginFactory::CreateFunction CreatePlugin = &qen::CAudioWrapperVST3::createInstance;
+
+// The application has started at load (CStaticInit) and stays until unload: nothing to do.
+bool clapInit(const char*) { return true; }
+void clapDeinit() {}
 
 }  // namespace
 
@@ -48,5 +54,10 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
   return qen::CAudioWrapperLV2Editor::getDescriptor(index);
 }
+
+/// What CLAP hosts read after loading the module (declared exported by the CLAP headers): its
+/// plug-in factory serves the one plug-in (its id the project's "bundle-id").
+const clap_plugin_entry_t clap_entry{CLAP_VERSION_INIT, &clapInit, &clapDeinit,
+                                     &qen::CAudioWrapperCLAP::getFactory};
 
 }  // extern "C"

@@ -1,6 +1,6 @@
-#include "Audio/VST/CSingleComponentEffect.h"
+#include "Formats/VST3/CSingleComponentEffect.h"
 
-#include "Audio/VST/CControllerEntry.h"
+#include "Formats/VST3/CControllerEntry.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "Audio/LV2/CAudioWrapperLV2Editor.h"
+#include "Formats/LV2/CAudioWrapperLV2Editor.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CBuffer.h"
 #include "Core/CFPUState.h"
 #include "Platform/CIdleMainLoopDriver.h"

@@ -6,7 +6,7 @@
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CHeldEditGestures.h"
 #include "Audio/CInterfaceThreadCaller.h"
-#include "Audio/VST/CSingleComponentEffect.h"
+#include "Formats/VST3/CSingleComponentEffect.h"
 #include "Core/CArray.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"

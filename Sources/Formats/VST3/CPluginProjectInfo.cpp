@@ -1,4 +1,4 @@
-#include "Audio/VST/CPluginProjectInfo.h"
+#include "Formats/VST3/CPluginProjectInfo.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CBuffer.h"
 #include "Core/CConsole.h"
 #include "Core/CFPUState.h"

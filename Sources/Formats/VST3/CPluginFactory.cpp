@@ -1,8 +1,8 @@
-#include "Audio/VST/CPluginFactory.h"
+#include "Formats/VST3/CPluginFactory.h"
 
 #include <cstring>
 
-#include "Audio/VST/CPluginProjectInfo.h"
+#include "Formats/VST3/CPluginProjectInfo.h"
 
 using namespace Steinberg;
 

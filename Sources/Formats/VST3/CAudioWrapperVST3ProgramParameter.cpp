@@ -1,10 +1,10 @@
-#include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Audio/CAudioParamRegistry.h"
-#include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Formats/VST3/CAudioWrapperVST3Parameter.h"
 #include "Core/CFPUState.h"
 
 using namespace Steinberg;

@@ -1,4 +1,4 @@
-#include "Audio/VST/COutputStreamVST.h"
+#include "Formats/VST3/COutputStreamVST.h"
 
 #include "pluginterfaces/base/ibstream.h"
 

@@ -1,8 +1,8 @@
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Formats/VST3/CAudioWrapperVST3Editor.h"
 
 #include <cstring>
 
-#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Core/CFPUState.h"
 #include "Platform/CHostRunLoopLease.h"
 #include "Platform/CPlatformWindow.h"

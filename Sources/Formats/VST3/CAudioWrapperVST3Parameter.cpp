@@ -1,4 +1,4 @@
-#include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Formats/VST3/CAudioWrapperVST3Parameter.h"
 
 #include "Audio/CAudioExtParam.h"
 #include "Core/CFPUState.h"

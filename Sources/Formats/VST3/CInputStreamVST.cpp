@@ -1,4 +1,4 @@
-#include "Audio/VST/CInputStreamVST.h"
+#include "Formats/VST3/CInputStreamVST.h"
 
 #include "pluginterfaces/base/ibstream.h"
 

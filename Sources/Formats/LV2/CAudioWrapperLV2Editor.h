@@ -9,7 +9,7 @@
 #include <lv2/ui/ui.h>
 
 #include "Audio/CHeldEditGestures.h"
-#include "Audio/LV2/CAudioWrapperLV2.h"
+#include "Formats/LV2/CAudioWrapperLV2.h"
 #include "Core/CArray.h"
 #include "Core/CHostHeldCount.h"
 #include "UI/Editor/CPluginEditorInterface.h"

@@ -1,4 +1,4 @@
-#include "Audio/LV2/CAudioWrapperLV2Ports.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 
 #include <cmath>
 #include <cstdio>

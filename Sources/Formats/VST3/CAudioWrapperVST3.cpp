@@ -1,4 +1,4 @@
-#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,11 +9,11 @@
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamRegistry.h"
-#include "Audio/VST/CAudioWrapperVST3Parameter.h"
-#include "Audio/VST/CControllerEntry.h"
-#include "Audio/VST/CInputStreamVST.h"
-#include "Audio/VST/COutputStreamVST.h"
-#include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "Formats/VST3/CAudioWrapperVST3Parameter.h"
+#include "Formats/VST3/CControllerEntry.h"
+#include "Formats/VST3/CInputStreamVST.h"
+#include "Formats/VST3/COutputStreamVST.h"
+#include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
 #include "Core/CFPUState.h"
 #include "Core/CSyncObject.h"
 #include "Core/CSystem.h"
