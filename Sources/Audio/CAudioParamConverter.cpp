@@ -33,6 +33,12 @@ double CAudioParamConverter::clampToRange(const CAudioParamInfo& info, int i, do
   return clamp(x, getMin(info, i), getMax(info, i));
 }
 
+double CAudioParamConverter::keptInRange(const CAudioParamInfo& info, int i, double v, double x) noexcept {
+  if (v <= 0.0) return getMin(info, i);
+  if (v >= 1.0) return getMax(info, i);
+  return clampToRange(info, i, x);
+}
+
 long long CAudioParamConverter::nearest(double y) noexcept {
   if (std::isnan(y)) return 0;
   // 2^63 as a double; anything at or beyond it saturates.
@@ -57,7 +63,7 @@ double CAudioParamConverter::parseReal(const CString& text, double fallback, boo
 
 double CAudioParamConverter::convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
   const double lo = getMin(info, i);
-  return lo + (getMax(info, i) - lo) * v;
+  return keptInRange(info, i, v, lo + (getMax(info, i) - lo) * v);
 }
 
 double CAudioParamConverter::convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const {
@@ -93,6 +99,10 @@ bool CAudioParamConverterLog::isPowerApplied() const noexcept {
 }
 
 double CAudioParamConverterLog::convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
+  return keptInRange(info, i, v, mapAutomationToReal(info, i, v));
+}
+
+double CAudioParamConverterLog::mapAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
   const double lo = getMin(info, i), hi = getMax(info, i), t = scaleThreshold;
   if (t <= 0.0) {
     const double w = isPowerApplied() ? std::pow(v, 1.0 / scalePower) : v;

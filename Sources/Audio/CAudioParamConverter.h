@@ -39,7 +39,8 @@ class CAudioParamConverter : public CObject {
   /// text converter reads it; it may be null).
   virtual CString convertRealToString(const CAudioParamInfo& info, int i, double x, const CAudioParamData* data,
                                       int mode) const = 0;
-  /// Automation value v to a real value; here lo + (hi - lo) x v.
+  /// Automation value v to a real value within the range, its ends exactly at 0 and 1; here
+  /// lo + (hi - lo) x v.
   virtual double convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const;
   /// Real value x to an automation value, not clamped to 0..1; here (x - lo) / (hi - lo).
   virtual double convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const;
@@ -75,6 +76,11 @@ class CAudioParamConverter : public CObject {
   static double parseReal(const CString& text, double fallback, bool* ok) noexcept;
 
  protected:
+  /// The real value x that automation value v maps to, kept to the range of position i: the
+  /// range's own ends at 0 and 1 (where a mapping's rounding may land just beside them, and a
+  /// saved end would then not come back the same), x clamped into the range elsewhere.
+  static double keptInRange(const CAudioParamInfo& info, int i, double v, double x) noexcept;
+
   CString label;
   bool isDiscrete = false;
 };
@@ -101,6 +107,8 @@ class CAudioParamConverterLog : public CAudioParamConverter {
  protected:
   // True when the power differs from 1 by more than the double's precision.
   bool isPowerApplied() const noexcept;
+  // The mapping itself, before it is kept to the range.
+  double mapAutomationToReal(const CAudioParamInfo& info, int i, double v) const;
 
   double scalePower = 1.0;
   double scaleThreshold = -1.0;

@@ -59,23 +59,27 @@ CAudioParamUndoData* CAudioParamRegistry::makeUndoRecord(const CString& name) co
 CErrorCode CAudioParamRegistry::resolveItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults,
                                              bool withPersistent, const CAudioParamDist& dist, int group,
                                              CArray<CResolvedItem, 48>& resolved) {
+  // A key that names neither a parameter nor a definition (another plug-in's, a newer version's,
+  // a damaged file's) would only make a parameter that nothing ever uses or removes: it is
+  // passed over, and a preset made mostly of such keys is refused. The keys are counted before
+  // any parameter is made, so that a refused preset leaves none behind.
+  auto namesNothing = [&](const CString& key) {
+    if (!collector || paramMap.findNode(key)) return false;
+    const CString fullName = hierarchyPrefix + key;
+    return !collector->findParam(fullName) && !findParamDefinition(nameRemaps, fullName);
+  };
   int unknown = 0;
+  for (auto it = items.begin(); it != items.end(); ++it)
+    if (namesNothing(it.key()) && ++unknown > MaxUnknownItems)
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CAudioParamRegistry_resolveItems_TooManyUnknownItems The preset holds more than %1 "
+                     "items that name no parameter.",
+                     CString::itos(MaxUnknownItems, 0, 10));
   for (auto it = items.begin(); it != items.end(); ++it) {
     auto* node = paramMap.findNode(it.key());
     if (!node && collector) {
-      // A key that names neither a parameter nor a definition (another plug-in's, a newer
-      // version's, a damaged file's) would only make a parameter that nothing ever uses or
-      // removes: it is passed over, and a preset made mostly of such keys is refused.
-      const CString fullName = hierarchyPrefix + it.key();
-      if (!collector->findParam(fullName) && !findParamDefinition(nameRemaps, fullName)) {
-        if (++unknown > MaxUnknownItems)
-          return QEN_ERR({}, getFullName(),
-                         "@qenstr_CAudioParamRegistry_resolveItems_TooManyUnknownItems The preset holds more than %1 "
-                         "items that name no parameter.",
-                         CString::itos(MaxUnknownItems, 0, 10));
-        continue;
-      }
-      collector->getParam(fullName);
+      if (namesNothing(it.key())) continue;
+      collector->getParam(hierarchyPrefix + it.key());
       processParamMap();
       node = paramMap.findNode(it.key());
     }

@@ -13,7 +13,9 @@ CAudioParamDef* findParamDefinition(const CStructArray<CPair<CString, CString>, 
     const CString definitionName = prefixes[i].second + fullName.substr(length);
     CObject* shared = CObject::SharedObject.get();
     auto* definition = shared ? dynamic_cast<CAudioParamDef*>(shared->findObject(definitionName)) : nullptr;
-    if (definition) return definition;
+    // The look-up reads the name as a path, so countless spellings reach a definition; a
+    // parameter belongs to it only under the definition's own name.
+    if (definition && definition->getFullName() == definitionName) return definition;
   }
   return nullptr;
 }

@@ -31,8 +31,30 @@ class CHostHeldCount {
 
  private:
   // Constant-initialised and trivially destructible: valid through the whole static teardown.
-  static std::atomic<int> Count;
-  static std::atomic<bool> KeepingReleasedBlocks;
+  // Defined here, so that the platform layer below the core can ask too.
+  inline static std::atomic<int> Count{0};
+  inline static std::atomic<bool> KeepingReleasedBlocks{false};
+};
+
+/// Owns a process-wide object that a host-held object's release may reach (the platform
+/// layer's tables, the main loop): makes it into slot when built, and deletes it (slot then
+/// null) when it ends, unless host-held objects are alive then: the object then stays valid for
+/// the rest of the process, as the pools, the application and the shared tree do. slot is a
+/// pointer of static storage, trivially destructible and so valid through the whole teardown.
+template <typename T>
+class CKeptWhileHostHeld {
+ public:
+  explicit CKeptWhileHostHeld(T*& slot) : slot(slot) { slot = new T; }
+  ~CKeptWhileHostHeld() {
+    if (CHostHeldCount::anyAlive()) return;
+    delete slot;
+    slot = nullptr;
+  }
+  CKeptWhileHostHeld(const CKeptWhileHostHeld&) = delete;
+  CKeptWhileHostHeld& operator=(const CKeptWhileHostHeld&) = delete;
+
+ private:
+  T*& slot;
 };
 
 }  // namespace qen

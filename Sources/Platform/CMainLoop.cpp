@@ -1,5 +1,6 @@
 #include "Platform/CMainLoop.h"
 
+#include "Core/CHostHeldCount.h"
 #include "Core/InitOrder.h"
 #include "Platform/CManualMainLoopDriver.h"
 #include "Platform/IdleTickPath.h"
@@ -359,14 +360,16 @@ std::unique_ptr<CMainLoopDriver> CMainLoop::setDriver(std::unique_ptr<CMainLoopD
 namespace {
 
 // Built at load, before the objects that watch descriptors or post work through it (the file
-// dialogs), so that at unload it is still there while they end.
-__attribute__((init_priority(InitOrder::System))) CMainLoop FallbackMain;
+// dialogs), so that at unload it is still there while they end; and kept while host-held
+// objects live, for an editor released after the module's static objects.
+CMainLoop* FallbackMain = nullptr;
+__attribute__((init_priority(InitOrder::System))) const CKeptWhileHostHeld<CMainLoop> FallbackMainOwner(FallbackMain);
 
 }  // namespace
 
 CMainLoop& CMainLoop::getMain() {
   if (CMainLoop* installed = InstalledMain.load(std::memory_order_acquire)) return *installed;
-  return FallbackMain;
+  return *FallbackMain;
 }
 
 CMainLoop* CMainLoop::setMain(CMainLoop* loop) noexcept {

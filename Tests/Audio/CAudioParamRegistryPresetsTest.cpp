@@ -280,6 +280,31 @@ TEST_F(CAudioParamRegistryPresetsTest, APresetOrBankWithTooManyItemsNamingNothin
     EXPECT_EQ(collector->findParam(CString("plugin.modMain.modKadrinModule.") + key), nullptr) << key;
 }
 
+TEST_F(CAudioParamRegistryPresetsTest, AKeySpellingADefinitionsPathAnotherWayNamesNothing) {
+  // The look-up reads names as paths: an empty segment is passed over, "/" starts again at the
+  // root. Only the definition's own name makes its parameter.
+  CAudioParamRegistry* reg = master();
+  definition("extra", 1);
+  const std::string spellings[] = {".extra", "x/audio.modMain.modKadrinModule.extra", "extra."};
+  ModuleValues values;
+  for (const std::string& spelling : spellings) values[spelling] = 42;
+  ASSERT_EQ(messageOf(activate(reg, exported(modulePreset("50d3:Spelled", values)))), "<success>");
+  for (const std::string& spelling : spellings)
+    EXPECT_EQ(collector->findParam(CString(("plugin.modMain.modKadrinModule." + spelling).c_str())), nullptr)
+        << spelling;
+  EXPECT_EQ(collector->findParam("plugin.modMain.modKadrinModule.extra"), nullptr);
+
+  // Counted with the keys that name nothing: a preset made mostly of them is refused, and a
+  // refused preset makes no parameter, not even of a key that names a definition.
+  const Snapshot before = snapshot(reg);
+  values = {{"extra", 42}};
+  for (int i = 0; i < 1025; ++i) values["k" + std::to_string(i) + "/audio.modMain.modKadrinModule.period"] = i;
+  EXPECT_EQ(messageOf(activate(reg, exported(modulePreset("50d3:Many", values)))),
+            "The preset holds more than 1024 items that name no parameter.");
+  EXPECT_EQ(collector->findParam("plugin.modMain.modKadrinModule.extra"), nullptr);
+  EXPECT_TRUE(snapshot(reg) == before);
+}
+
 TEST_F(CAudioParamRegistryPresetsTest, AnItemCutInsideItsValueRecordChangesNothing) {
   CAudioParamRegistry* reg = master();
   edit("gain", 0.5, nullptr);

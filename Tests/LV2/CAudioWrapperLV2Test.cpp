@@ -32,6 +32,7 @@
 #include "Formats/LV2/CAudioWrapperLV2.h"
 #include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/StreamTestSupport.h"
+#include "Module/PresetBlock.h"
 #include "Platform/CMainLoop.h"
 
 namespace qen::test {
@@ -426,6 +427,61 @@ TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
   EXPECT_EQ(features.logged, "");
   EXPECT_EQ(saved(other), before);
   other->deactivate();
+  wrapper->deactivate();
+}
+
+// Every control at an end of its range (the lowest and the highest value the bundle declares)
+// gives its parameter the very end of the range, so that a state saved there, restored and
+// saved again, is the same state.
+TEST_F(AudioWrapperLV2, AStateWithEveryControlAtAnEndOfItsRangeComesBackTheSame) {
+  CAudioExtParamList& list = *wrapper->getExtParamList();
+  for (const bool isTop : {false, true}) {
+    SCOPED_TRACE(isTop);
+    CRecordingWrapperLV2* instance = makeInstance();
+    ASSERT_NE(instance, nullptr);
+    for (int i = 0; i < list.getCount(); ++i) {
+      const CAudioWrapperLV2Ports::CControlInfo port = CAudioWrapperLV2Ports::describe(*list[i]);
+      control(i, instance) = float(isTop ? port.maximum : port.minimum);
+    }
+    instance->activate();
+    instance->run(64);
+    const std::string first = saved(instance);
+    ASSERT_EQ(restore(instance, first, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+    EXPECT_TRUE(saved(instance) == first) << "the state changed on its way back";
+    instance->deactivate();
+  }
+}
+
+// Keys that reach the Gain definition by another path ("k<n>/audio..." restarts at the root)
+// name no parameter: a few are passed over, a state made mostly of them is refused with a word
+// in the host's log. Either way they make no parameter and nothing of them is saved back.
+TEST_F(AudioWrapperLV2, StateKeysSpellingAParameterAnotherWayMakeNoParameter) {
+  control(Gain) = -20.0f;
+  wrapper->activate();
+  wrapper->run(64);
+  const std::string before = saved(wrapper);
+  const struct {
+    int keys;
+    bool isRestored;
+  } rows[] = {{1024, true}, {20000, false}};
+  int first = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys);
+    for (int load = 0; load < 3; ++load) {
+      features.logged.clear();
+      const std::string state = withGainSpelledOtherWays(before, row.keys, first);
+      EXPECT_EQ(restore(wrapper, state, stateKey(), chunk()) == LV2_STATE_SUCCESS, row.isRestored) << features.logged;
+      EXPECT_EQ(features.logged.find("1024 items that name no parameter") != std::string::npos, !row.isRestored)
+          << features.logged;
+      for (const int n : {first, first + row.keys - 1}) {
+        const std::string spelled = "plugin.modMain.k" + std::to_string(n) + "/audio.modMain.modKadrinModule.gain";
+        EXPECT_EQ(wrapper->getCollector()->findParam(CString(spelled.c_str())), nullptr) << spelled;
+      }
+      first += row.keys;
+    }
+    wrapper->run(64);
+    EXPECT_TRUE(saved(wrapper) == before) << "no other spelling is saved back";
+  }
   wrapper->deactivate();
 }
 

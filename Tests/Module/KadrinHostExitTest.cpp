@@ -1,11 +1,14 @@
-// Kadrin.vst3 in hosts that exit while they still hold it, as many hosts and scanners do: the
+// Kadrin in hosts that exit while they still hold it, as many hosts and scanners do: the
 // process ends with status 0 and nothing reads freed memory, whether the host's audio thread
-// still calls process through the exit, a static object of the host releases the effect after
-// the module's own static objects have ended, or the host simply exits holding everything.
+// still calls process through the exit, a static object of the host releases the effect (or an
+// open editor: the VST3 view, the LV2 UI) after the module's own static objects have ended, or
+// the host simply exits holding everything.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,10 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
+#include "VST/TestRunLoop.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostProcessData.h"
+#include "pluginterfaces/gui/iplugview.h"
+// After gtest: Xlib defines None, Bool and Status as macros.
+#include "XvfbDisplay.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -30,10 +41,18 @@ struct CHeldAtExit {
   ~CHeldAtExit() {
     if (!releaseAtExit) return;
     reuseTheHeap();
-    // As a host's own static object would: the effect terminated and released, then the
-    // factory released, the module's exit called and the module closed.
+    // As a host's own static object would: the editor removed and released, the effect
+    // terminated and released, then the factory released, the module's exit called and the
+    // module closed.
+    if (view) {
+      view->removed();
+      view->release();
+    }
     delete kadrin;
     delete module;
+    if (ui) uiDescriptor->cleanup(ui);
+    if (instance) lv2Descriptor->cleanup(instance);
+    if (lv2Module) dlclose(lv2Module);
   }
   // What the host's own exit does before (freeing and allocating) takes whatever the system
   // heap got back meanwhile: blocks of many sizes, written over and freed again.
@@ -49,11 +68,75 @@ struct CHeldAtExit {
   CHostModule* module = nullptr;
   CHostedKadrin* kadrin = nullptr;
   CHostProcessData* block = nullptr;
+  Steinberg::IPlugView* view = nullptr;
+  void* lv2Module = nullptr;
+  const LV2_Descriptor* lv2Descriptor = nullptr;
+  LV2_Handle instance = nullptr;
+  const LV2UI_Descriptor* uiDescriptor = nullptr;
+  LV2UI_Handle ui = nullptr;
   bool releaseAtExit = false;
 };
 CHeldAtExit Held;
 
-enum class CExitWay { HoldingEverything, ReleasingAfterTheModule, WhileProcessing };
+enum class CExitWay {
+  HoldingEverything,
+  ReleasingAfterTheModule,
+  WhileProcessing,
+  ReleasingAnOpenViewAfterTheModule,
+  CleaningUpAnOpenLV2UIAfterTheModule
+};
+
+// The host's window that an editor opens in: mapped on the test's X server, on a connection the
+// host keeps to its end.
+void* openHostWindow() {
+  Display* host = XOpenDisplay(nullptr);
+  if (!host) std::_Exit(7);
+  const Window window = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 640, 480, 0, 0, 0);
+  XMapWindow(host, window);
+  XSync(host, False);
+  return reinterpret_cast<void*>(std::uintptr_t(window));
+}
+
+// Opens Kadrin.vst3's editor view in a host window, as a host with a run loop does, and lets it
+// draw.
+void openView() {
+  static CTestRunLoop runLoop;
+  static CTestPlugFrame frame(&runLoop);
+  Held.view = Held.kadrin->controller->createView(Vst::ViewType::kEditor);
+  if (!Held.view || Held.view->setFrame(&frame) != kResultOk ||
+      Held.view->attached(openHostWindow(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+    std::_Exit(8);
+  for (int i = 0; i < 20; ++i) runLoop.pump(5);
+}
+
+// Loads Kadrin.lv2's module, makes an instance and opens its UI in a host window, as an LV2
+// host does, and lets it draw.
+void openLV2UI() {
+  const std::string file = std::string(KADRIN_LV2_BUNDLE) + "/Kadrin.so";
+  Held.lv2Module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!Held.lv2Module) std::_Exit(9);
+  using PluginEntry = const LV2_Descriptor* (*)(std::uint32_t);
+  using UIEntry = const LV2UI_Descriptor* (*)(std::uint32_t);
+  const auto pluginEntry = reinterpret_cast<PluginEntry>(dlsym(Held.lv2Module, "lv2_descriptor"));
+  const auto uiEntry = reinterpret_cast<UIEntry>(dlsym(Held.lv2Module, "lv2ui_descriptor"));
+  Held.lv2Descriptor = pluginEntry ? pluginEntry(0) : nullptr;
+  Held.uiDescriptor = uiEntry ? uiEntry(0) : nullptr;
+  if (!Held.lv2Descriptor || !Held.uiDescriptor) std::_Exit(10);
+  const LV2_Feature* const noFeatures[] = {nullptr};
+  Held.instance = Held.lv2Descriptor->instantiate(Held.lv2Descriptor, 48000.0, KADRIN_LV2_BUNDLE, noFeatures);
+  if (!Held.instance) std::_Exit(11);
+  static LV2_Feature parent{LV2_UI__parent, openHostWindow()};
+  static LV2_Feature instanceAccess{LV2_INSTANCE_ACCESS_URI, Held.instance};
+  const LV2_Feature* const features[] = {&parent, &instanceAccess, nullptr};
+  const LV2UI_Write_Function write = [](LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {};
+  LV2UI_Widget widget = nullptr;
+  Held.ui = Held.uiDescriptor->instantiate(Held.uiDescriptor, Held.lv2Descriptor->URI, KADRIN_LV2_BUNDLE, write,
+                                           nullptr, &widget, features);
+  if (!Held.ui) std::_Exit(12);
+  const auto* idle = static_cast<const LV2UI_Idle_Interface*>(Held.uiDescriptor->extension_data(LV2_UI__idleInterface));
+  if (!idle) std::_Exit(13);
+  for (int i = 0; i < 20; ++i) idle->idle(Held.ui);
+}
 
 // Loads the bundle, makes an effect, initialises, sets up and activates it and processes a few
 // blocks, then exits the process the given way with status 0.
@@ -69,7 +152,9 @@ enum class CExitWay { HoldingEverything, ReleasingAfterTheModule, WhileProcessin
       kadrin.component->setActive(true) != kResultOk || kadrin.processor->setProcessing(true) != kResultOk)
     std::_Exit(6);
   for (int i = 0; i < 8; ++i) kadrin.processor->process(Held.block->getData());
-  Held.releaseAtExit = way == CExitWay::ReleasingAfterTheModule;
+  if (way == CExitWay::ReleasingAnOpenViewAfterTheModule) openView();
+  if (way == CExitWay::CleaningUpAnOpenLV2UIAfterTheModule) openLV2UI();
+  Held.releaseAtExit = way != CExitWay::HoldingEverything && way != CExitWay::WhileProcessing;
   if (way == CExitWay::WhileProcessing) {
     static std::atomic<int> blocks{0};
     // The host's audio thread goes on calling process until the process is gone.
@@ -86,12 +171,21 @@ enum class CExitWay { HoldingEverything, ReleasingAfterTheModule, WhileProcessin
 
 TEST(KadrinHostExit, AHostThatExitsHoldingTheEffectEndsWithStatusZeroAndNoSanitizerReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The editors open on the test's X server, started here; the process that exits (this test
+  // run again) finds it through DISPLAY.
+  if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+    ASSERT_TRUE(CXvfbServer::get().isRunning()) << CXvfbServer::get().getError();
+  }
   const struct {
     const char* name;
     CExitWay way;
   } rows[] = {{"holding everything", CExitWay::HoldingEverything},
               {"a static object releasing the effect after the module's", CExitWay::ReleasingAfterTheModule},
-              {"an audio thread calling process through the exit", CExitWay::WhileProcessing}};
+              {"an audio thread calling process through the exit", CExitWay::WhileProcessing},
+              {"a static object releasing an open editor view after the module's",
+               CExitWay::ReleasingAnOpenViewAfterTheModule},
+              {"a static object cleaning up an open LV2 UI after the module's",
+               CExitWay::CleaningUpAnOpenLV2UIAfterTheModule}};
   const auto clean = testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
                                     testing::Not(testing::HasSubstr("runtime error")));
   for (const auto& row : rows) {

@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioPreset.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CompressedDataBlock.h"
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
 #include "PresetBlock.h"
@@ -71,20 +68,17 @@ tresult setStateOf(IComponent* component, const std::string& bytes) {
 // The preset block of state with count more items, whose keys of 200 characters (made distinct
 // by tag) name no parameter; what followed the block (the bypass record) is left out.
 std::string withUnknownKeys(const std::string& state, int count, int tag) {
-  CMemoryReader reader(reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
-  CByteBuffer payload;
-  EXPECT_FALSE(reader.readCompressedData(payload, CompressedDataTag::Preset));
-  CMemoryReader items(payload);
-  CAudioPreset preset;
-  EXPECT_FALSE(preset.importData(items));
   const std::string filler(180, 'x');
-  for (int i = 0; i < count; ++i) {
-    char key[24];
-    std::snprintf(key, sizeof key, "%06d.%08d.", tag, i);
-    CAudioPresetItem& item = preset.items[CString((std::string(key) + filler).c_str())];
-    item.allocinit(8);
-  }
-  return presetBlockOf(preset);
+  CAudioPresetItem item;
+  item.allocinit(8);
+  return withMoreItems(
+      state, count,
+      [&](int i) {
+        char key[24];
+        std::snprintf(key, sizeof key, "%06d.%08d.", tag, i);
+        return std::string(key) + filler;
+      },
+      item);
 }
 
 #ifdef KADRIN_ALLOCATOR_PASSTHROUGH
@@ -250,6 +244,43 @@ TEST(KadrinHostedInstance, ProcessesAudioWithAutomationInTwoInstances) {
   }
 }
 
+TEST(KadrinHostedInstance, AStateWithEveryParameterAtAnEndOfItsRangeComesBackTheSame) {
+  // Host automation at 0 or 1 gives each parameter the very end of its range, so that a state
+  // saved there, loaded and saved again, is the same state.
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  for (const double end : {0.0, 1.0}) {
+    SCOPED_TRACE(end);
+    CHostedKadrin kadrin(module);
+    ASSERT_TRUE(kadrin.processor);
+    ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+    CHostProcessData block;
+    ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 64, 44100.0}, {2}, {2})), "<success>");
+    ASSERT_EQ(kadrin.processor->setupProcessing(block.getSetup()), kResultOk);
+    ASSERT_EQ(kadrin.component->setActive(true), kResultOk);
+    ASSERT_EQ(kadrin.processor->setProcessing(true), kResultOk);
+    const int32 count = kadrin.controller->getParameterCount() - 1;  // the Program last
+    CHostParameterChanges changes(count, 4);
+    for (int32 i = 0; i < count; ++i) {
+      ParameterInfo info{};
+      ASSERT_EQ(kadrin.controller->getParameterInfo(i, info), kResultOk);
+      ASSERT_TRUE(changes.addPoint(info.id, 0, end));
+    }
+    block.setParameterChanges(&changes, nullptr);
+    for (int round = 0; round < 4; ++round) {
+      EXPECT_EQ(kadrin.processor->process(block.getData()), kResultOk);
+      block.setParameterChanges(nullptr, nullptr);
+      block.advance();
+    }
+    for (int32 i = 0; i < count; ++i) EXPECT_DOUBLE_EQ(kadrin.controller->getParamNormalized(ParamID(i)), end) << i;
+    const std::string first = stateOf(kadrin.component);
+    ASSERT_EQ(setStateOf(kadrin.component, first), kResultOk);
+    EXPECT_TRUE(stateOf(kadrin.component) == first) << "the state changed on its way back";
+    EXPECT_EQ(kadrin.processor->setProcessing(false), kResultOk);
+    EXPECT_EQ(kadrin.component->setActive(false), kResultOk);
+  }
+}
+
 TEST(KadrinHostedInstance, KeepsTheValueWhenTheHostTypesTextItCannotRead) {
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
@@ -405,6 +436,44 @@ TEST(KadrinHostedInstance, StatesWhoseKeysNameNoParameterLeaveNothingBehind) {
     }
     EXPECT_NEAR(kadrin.controller->getParamNormalized(3), freq, 1e-9);
     EXPECT_EQ(stateOf(kadrin.component), saved) << "the unknown keys are not saved back";
+  }
+}
+
+TEST(KadrinHostedInstance, StatesWhoseKeysSpellAParameterAnotherWayLeaveNothingBehind) {
+  // Keys that reach the Gain definition by another path ("k<n>/audio..." restarts at the root)
+  // name no parameter: a few are passed over, a state made mostly of them is refused. Either
+  // way nothing grows and nothing of them is saved back.
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.component && kadrin.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  ASSERT_EQ(kadrin.controller->setParamNormalized(4, 0.25), kResultOk);
+  const ParamValue gain = kadrin.controller->getParamNormalized(4);
+  const std::string saved = stateOf(kadrin.component);
+
+  const struct {
+    int keys;
+    tresult result;
+  } rows[] = {{1024, kResultOk}, {20000, kResultFalse}};
+  int first = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys);
+    // Made first, so that the resident size tells only what the instance keeps.
+    std::vector<std::string> states;
+    for (int load = 0; load < 5; ++load, first += row.keys)
+      states.push_back(withGainSpelledOtherWays(saved, row.keys, first));
+    long long resident = 0;
+    for (int load = 0; load < 5; ++load) {
+      ASSERT_EQ(setStateOf(kadrin.component, states[std::size_t(load)]), row.result) << "load " << load;
+      // The heap settles over the first two loads of a size; what grows after them stays.
+      if (load == 1) resident = residentBytes();
+    }
+    if (ResidentSizeTellsGrowth) {
+      EXPECT_LT(residentBytes() - resident, 3 << 20) << "grown after the second state";
+    }
+    EXPECT_NEAR(kadrin.controller->getParamNormalized(4), gain, 1e-9);
+    EXPECT_TRUE(stateOf(kadrin.component) == saved) << "no other spelling is saved back";
   }
 }
 

@@ -21,9 +21,9 @@ CErrorCode CAudioParamConverterTime::init() {
 
 double CAudioParamConverterTime::convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
   const double lo = getMin(info, i), hi = getMax(info, i);
-  if (isLog) return std::exp(std::log(lo) + std::log(hi / lo) * v);
-  if (isExact) return lo + (hi - lo) * v;
-  return lo + v * ((hi - lo) * v);
+  if (isLog) return keptInRange(info, i, v, std::exp(std::log(lo) + std::log(hi / lo) * v));
+  if (isExact) return keptInRange(info, i, v, lo + (hi - lo) * v);
+  return keptInRange(info, i, v, lo + v * ((hi - lo) * v));
 }
 
 double CAudioParamConverterTime::convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const {

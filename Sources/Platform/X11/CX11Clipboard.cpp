@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/CClipboard.h"
+#include "Core/CHostHeldCount.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11ErrorTrap.h"
@@ -10,8 +11,10 @@
 namespace qen {
 
 CX11Clipboard& CX11Clipboard::get() noexcept {
-  static CX11Clipboard clipboard;
-  return clipboard;
+  // Kept while host-held objects live, for an editor released after the module's static objects.
+  static CX11Clipboard* clipboard;
+  static const CKeptWhileHostHeld<CX11Clipboard> owner(clipboard);
+  return *clipboard;
 }
 
 void CX11Clipboard::connectionOpened(CX11Connection& connection) {

@@ -13,6 +13,9 @@
 
 namespace qen {
 
+template <typename T>
+class CKeptWhileHostHeld;
+
 class CX11Connection;
 
 /// The X11 clipboard: one per process, over the selections of the open connections. Installed
@@ -45,6 +48,7 @@ class CX11Clipboard final : public CPasteboardSystemSide, private CX11Selection:
   CX11Selection* findSelection(const CX11Connection& connection) const noexcept;
 
  private:
+  friend class CKeptWhileHostHeld<CX11Clipboard>;
   CX11Clipboard() = default;
   bool selectionText(std::vector<unsigned char>& utf8) override;
   void selectionLost(CX11Selection& selection) override;

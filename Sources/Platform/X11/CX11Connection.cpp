@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Core/CConsole.h"
+#include "Core/CHostHeldCount.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/DesktopScale.h"
 #include "Platform/X11/CX11Clipboard.h"
@@ -27,9 +28,12 @@ namespace qen {
 
 namespace {
 
+// An editor released after the module's static objects ended still closes its connection:
+// the list stays while host-held objects live.
 std::vector<CX11Connection*>& openConnections() {
-  static std::vector<CX11Connection*> connections;
-  return connections;
+  static std::vector<CX11Connection*>* connections;
+  static const CKeptWhileHostHeld<std::vector<CX11Connection*>> owner(connections);
+  return *connections;
 }
 
 // The masks of the visual whose pixels, stored as 32-bit little-endian words, are the bytes

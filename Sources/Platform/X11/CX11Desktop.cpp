@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/CHostHeldCount.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11ErrorTrap.h"
 #include "Platform/X11/CX11ProgramWindows.h"
@@ -57,8 +58,10 @@ std::vector<CDesktopRect> readMonitors(Display* display, Window root) {
 }  // namespace
 
 CX11Desktop& CX11Desktop::get() noexcept {
-  static CX11Desktop desktop;
-  return desktop;
+  // Kept while host-held objects live, for an editor released after the module's static objects.
+  static CX11Desktop* desktop;
+  static const CKeptWhileHostHeld<CX11Desktop> owner(desktop);
+  return *desktop;
 }
 
 void CX11Desktop::connectionOpened(CX11Connection&) {

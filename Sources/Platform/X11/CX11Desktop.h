@@ -10,6 +10,9 @@
 
 namespace qen {
 
+template <typename T>
+class CKeptWhileHostHeld;
+
 class CX11Connection;
 
 /// The X11 desktop: one per process, over the open connections (the oldest answers the
@@ -45,6 +48,7 @@ class CX11Desktop final : public CDesktopBackend {
   void untieProgramWindow(long processId) override;
 
  private:
+  friend class CKeptWhileHostHeld<CX11Desktop>;
   CX11Desktop() = default;
   // The connection that answers; null when none is open.
   static CX11Connection* answering() noexcept;

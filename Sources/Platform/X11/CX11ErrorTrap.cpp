@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "Core/CHostHeldCount.h"
 #include "Platform/X11/CX11Connection.h"
 
 namespace qen {
@@ -15,11 +16,14 @@ XErrorHandler PreviousHandler = nullptr;
 XIOErrorHandler PreviousBrokenHandler = nullptr;
 
 // Our connections by display. The handler may be called on another thread for a foreign display
-// while our trap is installed, so the table has a lock.
+// while our trap is installed, so the table has a lock. An editor released after the module's
+// static objects ended still traps its calls: the table stays while host-held objects live.
 std::mutex ConnectionsMutex;
+using CConnectionTable = std::map<Display*, CX11Connection*>;
 std::map<Display*, CX11Connection*>& connections() {
-  static std::map<Display*, CX11Connection*> table;
-  return table;
+  static CConnectionTable* table;
+  static const CKeptWhileHostHeld<CConnectionTable> owner(table);
+  return *table;
 }
 
 }  // namespace
