@@ -118,6 +118,12 @@ void A::updateGroupCount(int clientId) {
 }
 
 void A::updateIOChannelCounts(int clientId) {
+  if (clientId == -1) {
+    // The message and its delivery take the heap and the interface's locks.
+    ioChannelCountsHandedOff.store(true, std::memory_order_release);
+    if (handOffToInterfaceThread()) return;
+    ioChannelCountsHandedOff.store(false, std::memory_order_relaxed);
+  }
   if (!dataProvider) {
     sendInts(clientId, "update-io-channel-counts", {0, 0, 0});
     return;
@@ -125,6 +131,10 @@ void A::updateIOChannelCounts(int clientId) {
   sendInts(clientId, "update-io-channel-counts",
            {dataProvider->getInputChannelCount(), dataProvider->getOutputChannelCount(),
             dataProvider->getSidechainChannelCount()});
+}
+
+void A::sendHandedOffExtras() {
+  if (ioChannelCountsHandedOff.exchange(false, std::memory_order_acq_rel)) updateIOChannelCounts(-1);
 }
 
 void A::updateSampleRate(int clientId) {

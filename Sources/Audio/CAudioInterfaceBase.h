@@ -2,6 +2,7 @@
 // The audio-side audio interface object of a plug-in instance ("audio:interface-base"): the
 // parameter interface plus the visualisation subscriptions and polls, the export slot names,
 // the channel counts and the sample rate, the edit gestures and the channel-label import.
+#include <atomic>
 #include <initializer_list>
 
 #include "Audio/CAudioInterfaceDataProvider.h"
@@ -113,6 +114,9 @@ class CAudioInterfaceBase : public CParamInterfaceBase {
   /// "export-slot-names" as the collector writes them.
   void updateExportSlotNames(int clientId);
 
+  /// The channel counts the processing thread handed off.
+  void sendHandedOffExtras() override;
+
  private:
   /// Sends a message holding only the event name.
   void sendEmpty(int clientId, const char* eventName);
@@ -125,6 +129,8 @@ class CAudioInterfaceBase : public CParamInterfaceBase {
 
   CAudioInterfaceDataProvider* dataProvider = nullptr;
   CAudioVizCollector* vizCollector = nullptr;
+  // Set by the processing thread when it leaves "update-io-channel-counts" to the interface's.
+  std::atomic<bool> ioChannelCountsHandedOff{false};
   CMap<int, CVizListener> vizListeners;
   CPtrKeeper<CExportSlotNameListener*> exportSlotNameListener;
 };

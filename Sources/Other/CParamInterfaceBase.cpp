@@ -194,6 +194,12 @@ bool B::isProcessingThread() const noexcept {
   return env && pthread_equal(env->processingThread.load(std::memory_order_relaxed), pthread_self());
 }
 
+bool B::handOffToInterfaceThread() noexcept {
+  if (!isProcessingThread() || !handOffWaker.isStarted()) return false;
+  handOffWaker.wake();
+  return true;
+}
+
 void B::CParamListener::onUpdate(const CUpdateData* data) {
   const auto* update = static_cast<const CAudioParamUpdateData*>(data);
   if (!update || !update->change || !owner) return;
@@ -278,6 +284,7 @@ void B::sendHandedOffChanges() {
     change.data = &values.getData();
     sendParamChange(item.id, change);
   }
+  sendHandedOffExtras();
 }
 
 template <class L>

@@ -204,6 +204,12 @@ class CParamInterfaceBase : public CAudioParamUndo {
   const CMap<int, CPtrKeeper<CAudioParamUndoData*>>& getOpenRecords() const noexcept { return openRecords; }
 
  protected:
+  /// On the processing thread while an interface listens: wakes the interface thread, which then
+  /// calls sendHandedOffExtras, and returns true; elsewhere false, and the caller sends itself.
+  bool handOffToInterfaceThread() noexcept;
+  /// Sends on the interface thread what the processing thread handed off besides parameter
+  /// values.
+  virtual void sendHandedOffExtras() {}
   /// The client a listener or undo id belongs to: its upper 16 bits (-1 stays -1).
   static int clientOf(int id) noexcept { return id >> 16; }
   /// Hands a finished message to the connector for clientId; dropped without a connector.

@@ -147,7 +147,6 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   // The step counts of the parameters, read at init (main thread), read on the audio thread.
   CArray<int, 32> paramSteps;
   int paramCount = 0;
-  std::uint32_t reportedLatency = 0;
 
   // The edits for the host: written by the main thread, read by the processing side.
   COutEvent outQueue[OutQueueSize];
