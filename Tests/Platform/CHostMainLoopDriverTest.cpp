@@ -132,7 +132,17 @@ TEST(HostMainLoopDriver, TimersChangedOnAnotherThreadAreRegisteredByTheNextPump)
   EXPECT_EQ(fired, 0);
 }
 
+// The host driver's clock set by a test while it lives, so that ticks land at the times a test
+// chooses however busy the machine is.
+struct CSteppedClock {
+  static inline double Time = 1000.0;
+  static double now() { return Time; }
+  CSteppedClock() { CHostMainLoopDriver::setClock(&now); }
+  ~CSteppedClock() { CHostMainLoopDriver::setClock(nullptr); }
+};
+
 TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) {
+  CSteppedClock clock;
   CFakeRunLoop runLoop;
   CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
   int fast = 0, slow = 0;
@@ -147,7 +157,7 @@ TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) 
   const double start = loop.now();
   for (int tick = 1; tick <= 20; ++tick) {
     const double due = start + tick * 0.025 + (tick % 2 ? -0.004 : 0.004);
-    while (loop.now() < due) std::this_thread::yield();
+    CSteppedClock::Time = due;
     runLoop.timer->onTimer();
     EXPECT_EQ(fast, tick);
   }
@@ -160,6 +170,7 @@ TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) 
 }
 
 TEST(HostMainLoopDriver, ATickThatDriftsBehindTheTimersPhaseStillRunsTheTimerOncePerTick) {
+  CSteppedClock clock;
   CFakeRunLoop runLoop;
   CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
   // Like a frame timer, each firing posts its work through the loop, which a second pump of the
@@ -181,7 +192,7 @@ TEST(HostMainLoopDriver, ATickThatDriftsBehindTheTimersPhaseStillRunsTheTimerOnc
   double due = loop.now();
   for (int tick = 1; tick <= 24; ++tick) {
     due += 0.025 + 0.0015;
-    while (loop.now() < due) std::this_thread::yield();
+    CSteppedClock::Time = due;
     runLoop.timer->onTimer();
     ASSERT_EQ(frames.fired, tick) << "one frame per tick, never two in one";
     ASSERT_EQ(frames.drawn, tick) << "its work ran in the same callback";
