@@ -299,8 +299,8 @@ TEST_F(KadrinCLAPEditor, AKnobDragReachesTheHostAsAGestureWithValues) {
 }
 
 // Blocks on a thread other than the one that activated the plug-in, with parameter events at a
-// new offset in every block, and with the editor open and its timer ticking: once warmed up,
-// nothing comes from the system heap.
+// new offset in every block, and with the editor open and its timer ticking: from the first
+// block on, nothing comes from the system heap.
 struct CHeapCase {
   const char* name;
   bool isEditorOpen;
@@ -309,7 +309,7 @@ struct CHeapCase {
 
 class KadrinCLAPProcessing : public KadrinCLAPEditor, public ::testing::WithParamInterface<CHeapCase> {};
 
-TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapAfterWarmUp) {
+TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapFromTheFirstBlock) {
   if (GetParam().isEditorOpen) {
     openEditor();
     ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
@@ -343,10 +343,8 @@ TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapAfterWarmUp) {
       process.out_events = plugin.getOutputEvents();
       p->process(p, &process);
     };
-    int n = 0;
-    for (; n < 200; ++n) block(n);  // one second of warm-up
     CAllocationCounter counter;
-    for (; n < 600; ++n) block(n);
+    for (int n = 0; n < 600; ++n) block(n);
     heapCalls = counter.systemHeapCalls() + counter.systemHeapRequests();
     p->stop_processing(p);
     done = true;
@@ -361,7 +359,8 @@ TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapAfterWarmUp) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, KadrinCLAPProcessing,
                          ::testing::Values(CHeapCase{"ParameterEventsAtOffsets", false, true},
-                                           CHeapCase{"EditorOpen", true, false}),
+                                           CHeapCase{"EditorOpen", true, false},
+                                           CHeapCase{"EditorOpenWithParameterEvents", true, true}),
                          [](const ::testing::TestParamInfo<CHeapCase>& info) { return info.param.name; });
 
 }  // namespace

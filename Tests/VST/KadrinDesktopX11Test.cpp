@@ -40,6 +40,20 @@ class KadrinDesktopOnX11 : public KadrinDesktopFixture, public ::testing::WithPa
     EXPECT_FALSE(store->setString(CString("winpos-plugin-settings"), CString(), nullptr));
     return openSettings();
   }
+  /// The first viewable window below under (depth first) whose _NET_WM_NAME is title; 0 if none.
+  Window findShownWindowTitled(Window under, const char* title) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display->getHost(), under, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+      found = property(children[i], "_NET_WM_NAME") == title && isViewable(children[i])
+                  ? children[i]
+                  : findShownWindowTitled(children[i], title);
+    if (children) XFree(children);
+    return found;
+  }
 };
 
 TEST_P(KadrinDesktopOnX11, ThePresetManagerAndTheSettingsAreListedDialogsOfTheHostsWindow) {
@@ -386,22 +400,7 @@ TEST_P(KadrinDesktopOnX11, TheDesktopsChooserIsTitledByWhatItDoesAndEndsWithTheP
   clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
   // The chooser's window: a top-level window of another client named by what it does.
   Window chooser = 0;
-  const auto findChooser = [&](Window under, const auto& self) -> Window {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (!XQueryTree(display->getHost(), under, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      if (property(children[i], "_NET_WM_NAME") == "Save Bank" && isViewable(children[i]))
-        found = children[i];
-      else
-        found = self(children[i], self);
-    }
-    if (children) XFree(children);
-    return found;
-  };
-  ASSERT_TRUE(waitFor([&] { return (chooser = findChooser(display->getRoot(), findChooser)) != 0; }))
+  ASSERT_TRUE(waitFor([&] { return (chooser = findShownWindowTitled(display->getRoot(), "Save Bank")) != 0; }))
       << "zenity shows its window";
   pumpRounds(20);
   // The manager takes no input meanwhile.
@@ -423,23 +422,8 @@ TEST_P(KadrinDesktopOnX11, TheDesktopsChooserStaysAboveThePresetManagerItHoldsAf
   ASSERT_TRUE(manager);
   const Window held = x11Window(manager)->getWindowId();
   clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
-  const auto findChooser = [&](Window under, const auto& self) -> Window {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (!XQueryTree(host, under, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      if (property(children[i], "_NET_WM_NAME") == "Save Bank" && isViewable(children[i]))
-        found = children[i];
-      else
-        found = self(children[i], self);
-    }
-    if (children) XFree(children);
-    return found;
-  };
   Window chooser = 0;
-  ASSERT_TRUE(waitFor([&] { return (chooser = findChooser(display->getRoot(), findChooser)) != 0; }))
+  ASSERT_TRUE(waitFor([&] { return (chooser = findShownWindowTitled(display->getRoot(), "Save Bank")) != 0; }))
       << "zenity shows its window";
   // The top-level window that stands for a window in the stacking: the window manager's frame
   // around it, else the window itself.
