@@ -1,8 +1,8 @@
 // What a host pays before the first sound: loading the built bundle Kadrin.vst3 (dlopen and the
 // factory) up to its first processed block, opening an instance (create, initialise, set up
 // processing, activate), and the resident memory of the loaded module and of 8 and 64 open
-// instances; beside the reference gain processor made, set up and run for its first block in
-// the same run.
+// instances; beside the reference gain processor in a module of its own (ReferenceGain.vst3,
+// the stand-in for the SDK's gain sample), loaded and run for its first block in the same run.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "CReferenceGainProcessor.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "kadrin-host/CHostedPlugin.h"
@@ -29,7 +28,6 @@ using namespace Steinberg::Vst;
 using qen::CHostedPlugin;
 using qen::CHostModule;
 using qen::CHostProcessData;
-using qen::CReferenceGainProcessor;
 
 constexpr int32 Frames = 512;
 
@@ -88,37 +86,32 @@ double peakResidentBytes() {
   return peak;
 }
 
-void BM_KadrinLoadToFirstBlock(benchmark::State& state) {
+/// Loads the bundle (dlopen and the factory), opens an instance and processes its first block,
+/// per iteration; the unloading after it is not timed.
+void loadToFirstBlock(benchmark::State& state, const char* bundle) {
   privateHome();
   CHostProcessData block;
   if (!prepareBlock(block)) return state.SkipWithError("buffers");
   for (auto _ : state) {
     CHostModule module;
-    if (qen::isError(module.load(KADRIN_BUNDLE))) return state.SkipWithError("Kadrin.vst3 could not be loaded");
+    if (qen::isError(module.load(bundle))) return state.SkipWithError("the module could not be loaded");
     {
       CHostedPlugin plugin;
       if (!openInstance(module, plugin, block)) return state.SkipWithError("the instance could not be opened");
       plugin.getProcessor()->process(block.getData());
       benchmark::ClobberMemory();
+      state.PauseTiming();
     }
     (void)module.unload();
+    state.ResumeTiming();
   }
 }
 
-void BM_ReferenceGainToFirstBlock(benchmark::State& state) {
-  CHostProcessData block;
-  if (!prepareBlock(block)) return state.SkipWithError("buffers");
-  SpeakerArrangement stereo = SpeakerArr::kStereo;
-  for (auto _ : state) {
-    auto reference = std::make_unique<CReferenceGainProcessor>();
-    reference->setBusArrangements(&stereo, 1, &stereo, 1);
-    reference->setupProcessing(block.getSetup());
-    reference->setProcessing(true);
-    reference->process(block.getData());
-    benchmark::DoNotOptimize(reference.get());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_KadrinLoadToFirstBlock(benchmark::State& state) { loadToFirstBlock(state, KADRIN_BUNDLE); }
+
+/// The reference: the reference gain processor in a module of its own, built as the SDK's gain
+/// sample is, through the same steps.
+void BM_ReferenceGainLoadToFirstBlock(benchmark::State& state) { loadToFirstBlock(state, REFERENCE_GAIN_BUNDLE); }
 
 /// The module loaded once for the benchmarks of instances.
 CHostModule& loadedModule() {
@@ -168,8 +161,9 @@ void BM_KadrinResidentPerInstance(benchmark::State& state) {
   state.counters["resident_bytes_per_instance"] = perInstance;
 }
 
-/// Set in the environment of a child that only loads the module (see BM_KadrinLoadPeakResident):
-/// the descriptor its figure goes to, and whether it loads at all.
+/// Set in the environment of a child that only loads a module (see BM_KadrinLoadPeakResident):
+/// the descriptor its figure goes to, and which module it loads: "K" Kadrin, "R" the reference
+/// gain module, neither none.
 constexpr const char* PeakChildVariable = "KADRIN_LOAD_PEAK_CHILD";
 
 /// In such a child, before anything else of the benchmark runs: the growth of the peak resident
@@ -179,10 +173,12 @@ const bool PeakChildDone = [] {
   const char* value = std::getenv(PeakChildVariable);
   if (!value) return false;
   const int descriptor = std::atoi(value);
-  const bool load = std::strchr(value, 'L') != nullptr;
+  const char* library = std::strchr(value, 'K')   ? KADRIN_BUNDLE "/Contents/x86_64-linux/Kadrin.so"
+                        : std::strchr(value, 'R') ? REFERENCE_GAIN_BUNDLE "/Contents/x86_64-linux/ReferenceGain.so"
+                                                  : nullptr;
   const double before = peakResidentBytes();
-  if (load) {
-    void* module = dlopen(KADRIN_BUNDLE "/Contents/x86_64-linux/Kadrin.so", RTLD_NOW | RTLD_LOCAL);
+  if (library) {
+    void* module = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     auto* entry = module ? reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")) : nullptr;
     auto* factory = module ? reinterpret_cast<void* (*)()>(dlsym(module, "GetPluginFactory")) : nullptr;
     if (!entry || !factory || !entry(module) || !factory()) _exit(1);
@@ -192,41 +188,47 @@ const bool PeakChildDone = [] {
   _exit(0);  // the module stays loaded: its teardown is not measured
 }();
 
-/// The peak resident size a process adds by loading the module and getting its factory: a child
-/// of this program that loads it, beside the same child that loads nothing.
+/// The peak resident size a process adds by loading a module and getting its factory: a child
+/// of this program that loads it (which "K" or "R", see PeakChildVariable, or none).
+double childPeakGrowth(const char* which) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1.0;
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string value = std::to_string(pipeEnds[1]) + which;
+    setenv(PeakChildVariable, value.c_str(), 1);
+    execl("/proc/self/exe", "VSTBench", static_cast<char*>(nullptr));
+    _exit(1);
+  }
+  close(pipeEnds[1]);
+  double growth = -1.0;
+  if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth) growth = -1.0;
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return growth;
+}
+
+/// The peak resident size a process adds by loading Kadrin's module and getting its factory, and
+/// by loading the reference gain module the same way: children of this program that load it,
+/// each beside the same child that loads nothing.
 void BM_KadrinLoadPeakResident(benchmark::State& state) {
   privateHome();
-  const auto childPeakGrowth = [](bool load) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1.0;
-    const pid_t child = fork();
-    if (child == 0) {
-      const std::string value = std::to_string(pipeEnds[1]) + (load ? "L" : "");
-      setenv(PeakChildVariable, value.c_str(), 1);
-      execl("/proc/self/exe", "VSTBench", static_cast<char*>(nullptr));
-      _exit(1);
-    }
-    close(pipeEnds[1]);
-    double growth = -1.0;
-    if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth) growth = -1.0;
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return growth;
-  };
-  double with = 0, without = 0;
+  double kadrin = 0, reference = 0, without = 0;
   for (auto _ : state) {
-    with = childPeakGrowth(true);
-    without = childPeakGrowth(false);
-    if (with < 0 || without < 0) return state.SkipWithError("the child process failed");
+    kadrin = childPeakGrowth("K");
+    reference = childPeakGrowth("R");
+    without = childPeakGrowth("");
+    if (kadrin < 0 || reference < 0 || without < 0) return state.SkipWithError("a child process failed");
   }
-  state.counters["peak_resident_bytes_added"] = with - without;
+  state.counters["peak_resident_bytes_added"] = kadrin - without;
+  state.counters["reference_peak_resident_bytes_added"] = reference - without;
 }
 
 }  // namespace
 
-BENCHMARK(BM_KadrinLoadToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ReferenceGainToFirstBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KadrinLoadToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReferenceGainLoadToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_KadrinOpenInstance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KadrinResidentPerInstance)->Arg(8)->Arg(64)->Iterations(1);
 BENCHMARK(BM_KadrinLoadPeakResident)->Iterations(3);

@@ -10,7 +10,7 @@
 namespace qen {
 
 CApplication* Application = nullptr;
-__attribute__((init_priority(InitOrder::ObjectModel))) CStructArray<CObjectHandlers, 32> CApplication::ObjectHandlers;
+__attribute__((init_priority(InitOrder::ObjectModel))) CStructArray<CHandlersOnFirstUse, 32> CApplication::ObjectHandlers;
 
 CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* resources) {
   CConsole::writeToLog("Initializing application...");
@@ -19,14 +19,14 @@ CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* r
 
   for (const CCreatorRow* row = creators; row->create; ++row) {
     const CString tag(row->tag);
-    CObjectHandlers& handlers = ObjectHandlers.add();
-    row->registerHandlers(handlers);
+    CHandlersOnFirstUse& handlers = ObjectHandlers.add();
+    handlers.registerHandlers = row->registerHandlers;
     if (CObject::Creators.find(tag) != CObject::Creators.end()) {
       CErrorCode err = QEN_ERR({}, getFullName(),
                                "@qenstr_CObject_registerCreator Creator for '%1' has already been registered.", tag);
       return QEN_ERR(std::move(err), getFullName(), "");
     }
-    CObject::Creators[tag] = CObjectCreator{row->create, &handlers};
+    CObject::Creators[tag] = CObjectCreator{row->create, &handlers.handlers, &handlers};
   }
 
   for (const CResourceRow* row = resources; row->data; ++row)

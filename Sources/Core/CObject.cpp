@@ -134,7 +134,7 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
       return QEN_ERR({}, getFullName(),
                      "@qenstr_CObject_addChild_CreateFailed Creating object '%1' of tag '%2' failed.", name,
                      lookupTag);
-    created->setHandlers(creator.value().handlers);
+    created->setHandlers(creator.value().getHandlers());
   } else {
     created = new CObject;
     created->setHandlers(&DefHandlers);

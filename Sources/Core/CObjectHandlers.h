@@ -3,6 +3,7 @@
 // object of its tag, and the creators registry row that pairs a tag's create function with them.
 #include "Core/CAttribute.h"
 #include "Core/CErrorCode.h"
+#include "Core/CFirstUseLoad.h"
 #include "Core/CMap.h"
 #include "Core/CString.h"
 
@@ -55,10 +56,31 @@ class CObjectHandlers : public CCheckedObject {
   CMap<CString, CEventHandler> events;
 };
 
-/// A row of the creators registry.
+/// The handler tables of a creatable tag that its class's registration fills when the first
+/// object of the tag is made: a module whose editor never opens never runs the registrations of
+/// the interface classes (nor pages in their code). Lives as long as the registry points at it.
+struct CHandlersOnFirstUse {
+  CObjectHandlers handlers;
+  void (*registerHandlers)(CObjectHandlers& handlers) = nullptr;
+  CFirstUseLoad registration;
+};
+
+/// A row of the creators registry: the create function and the handler tables, either filled
+/// already (handlers) or filled at their first use (deferred, whose tables handlers then names).
 struct CObjectCreator {
   CObject* (*create)() = nullptr;
   CObjectHandlers* handlers = nullptr;
+  CHandlersOnFirstUse* deferred = nullptr;
+
+  /// The tables for a new object of the tag, filled first when this is the first. Any thread.
+  CObjectHandlers* getHandlers() const {
+    if (deferred)
+      deferred->registration.ensure([this] {
+        if (deferred->registerHandlers) deferred->registerHandlers(deferred->handlers);
+        return CErrorCode();
+      });
+    return handlers;
+  }
 };
 
 }  // namespace qen

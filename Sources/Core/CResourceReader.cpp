@@ -18,9 +18,17 @@ void CResourceReader::registerResource(const CString& name, const unsigned char*
 }
 
 void CResourceReader::registerResourceBlock(const CString& name, const unsigned char* block) {
-  const int size = static_cast<int>(std::uint32_t(block[0]) | (std::uint32_t(block[1]) << 8) |
-                                    (std::uint32_t(block[2]) << 16) | (std::uint32_t(block[3]) << 24));
-  registerResource(name, block + 4, size);
+  CResourceInfo& info = MemoryResList[name];
+  info.data = block + 4;
+  info.size = CResourceInfo::SizeStoredBefore;
+}
+
+std::int32_t CResourceReader::CResourceInfo::getSize() const noexcept {
+  if (size != SizeStoredBefore) return size;
+  const unsigned char* count = data - 4;
+  const auto stored = static_cast<std::int32_t>(std::uint32_t(count[0]) | (std::uint32_t(count[1]) << 8) |
+                                                (std::uint32_t(count[2]) << 16) | (std::uint32_t(count[3]) << 24));
+  return stored < 0 ? 0 : stored;
 }
 
 CErrorCode CResourceReader::notOpen() {
@@ -30,7 +38,7 @@ CErrorCode CResourceReader::notOpen() {
 CErrorCode CResourceReader::open(const CString& name) {
   inner.reset();
   if (auto* node = MemoryResList.findNode(name)) {
-    inner = new CMemoryReaderStatic(node->value.data, node->value.size);
+    inner = new CMemoryReaderStatic(node->value.data, node->value.getSize());
     return {};
   }
   auto* file = new CFileReader();

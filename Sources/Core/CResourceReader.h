@@ -17,8 +17,15 @@ class CResourceReader : public CPosInputStream {
  public:
   /// One embedded resource: constant bytes that live as long as the program.
   struct CResourceInfo {
+    /// size when the byte count is the 32-bit little-endian value stored in the four bytes
+    /// before data (registerResourceBlock), read only when the resource is opened.
+    static constexpr std::int32_t SizeStoredBefore = -1;
+
     const unsigned char* data = nullptr;
     std::int32_t size = 0;
+
+    /// The byte count (a stored count above the largest int gives 0).
+    std::int32_t getSize() const noexcept;
   };
 
   /// The embedded resources by name. Filled once during start-up (registerResource,
@@ -28,6 +35,8 @@ class CResourceReader : public CPosInputStream {
   /// Registers size bytes at data under name (an earlier entry of that name is replaced).
   static void registerResource(const CString& name, const unsigned char* data, int size);
   /// Registers a block laid out as a 32-bit little-endian size followed by that many bytes.
+  /// Touches none of its bytes: a module registers all its resources at start-up, and pages of
+  /// one that is never opened are never read.
   static void registerResourceBlock(const CString& name, const unsigned char* block);
 
   CResourceReader() noexcept = default;

@@ -49,7 +49,7 @@ constexpr double Pi = 3.14159265358979323846;
 // The set of the resource object that the view's attribute names (none for an empty attribute),
 // after which the view is redrawn. The set held before stays when the name finds no such object.
 template <class TObject, class TSet>
-CErrorCode takeSetNamedBy(CView& view, const char* attribute, TSet* (TObject::*getSet)() const noexcept,
+CErrorCode takeSetNamedBy(CView& view, const char* attribute, TSet* (TObject::*getSet)() const,
                           const TSet*& set) {
   cptr<TObject*> object;
   if (auto err = view.findObjectByAttr(object, attribute, false)) return QEN_ERR(std::move(err), view.getFullName(), "");

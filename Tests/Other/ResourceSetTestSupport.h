@@ -84,7 +84,7 @@ class CScopedResource {
     auto* c = static_cast<const unsigned char*>(p);
     return c >= bytes && c + size <= bytes + length();
   }
-  int length() const { return CResourceReader::MemoryResList[name].size; }
+  int length() const { return CResourceReader::MemoryResList[name].getSize(); }
   /// Keeps earlier (an older resource, usually of the same name) and whatever it keeps alive while
   /// this one lives; its bytes stay valid, though a newer registration of the name wins.
   void keepAlive(std::unique_ptr<CScopedResource> earlier) { kept = std::move(earlier); }

@@ -1,7 +1,7 @@
-// The artwork the build makes and embeds: the shared tree loads it at every interface scale
-// without a word in the log; the six fonts hold the glyph list with their metrics and keep
-// printable ASCII within the line; the brush set holds its widths, stamp sizes and round
-// footprints.
+// The artwork the build makes and embeds: start-up reads none of it, and the shared tree's
+// objects load it at their first use at every interface scale without a word in the log; the
+// six fonts hold the glyph list with their metrics and keep printable ASCII within the line;
+// the brush set holds its widths, stamp sizes and round footprints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +60,41 @@ TEST_F(EmbeddedArtwork, TheModuleEmbedsTheFontsAndTheBrushSet) {
   EXPECT_FALSE(embedded(BrushResource).empty());
 }
 
-TEST_F(EmbeddedArtwork, StartUpLoadsEverySetAtEveryScaleWithoutALogLine) {
+/// The lines start-up writes to the log when all goes well.
+bool isStartUpLine(const std::string& line) {
+  return line == "Initializing application..." || line.rfind("loadXMLData \"SharedData.xml\" init time: ", 0) == 0;
+}
+
+TEST_F(EmbeddedArtwork, StartUpReadsNoArtwork) {
+  // Every set of the artwork broken (a version and nothing more): a start-up that read any of
+  // them would fail and say so.
+  const std::uint8_t broken[] = {4, 0, 0, 0, 1, 0, 0, 0};
+  std::vector<CApplication::CResourceRow> resources;
+  for (const auto* row = CApplication::Resources; row->data; ++row)
+    resources.push_back({std::string(row->name).rfind("../../../Gfx/", 0) == 0 ? broken : row->data, row->name});
+  resources.push_back({nullptr, nullptr});
+  clean();
+  CConsoleCapture log;
+  auto* app = new CApplication;
+  CErrorCode err = app->init(CApplication::Creators, resources.data());
+  ASSERT_FALSE(err) << lines(err);
+  for (int i = 0; i < log.getLineCount(); ++i) EXPECT_TRUE(isStartUpLine(text(log.getLine(i)))) << text(log.getLine(i));
+  const int startUpLines = log.getLineCount();
+
+  // The first use finds the fault and says which object it belongs to.
+  auto* knob = shared<CImageSetObject>("shared::is.knob");
+  ASSERT_TRUE(knob);
+  EXPECT_EQ(knob->getImageSet(), nullptr);
+  ASSERT_TRUE(knob->getLoadError());
+  EXPECT_GT(log.getLineCount(), startUpLines);
+  std::string logged;
+  for (int i = startUpLines; i < log.getLineCount(); ++i) logged += text(log.getLine(i)) + "\n";
+  EXPECT_NE(logged.find(" // is.knob"), std::string::npos) << logged;
+  app->release();
+  registerResources();
+}
+
+TEST_F(EmbeddedArtwork, EverySetLoadsAtEveryScaleWithoutALogLine) {
   for (double scale : TestedScales) {
     SCOPED_TRACE(scale);
     clean();
@@ -69,11 +103,6 @@ TEST_F(EmbeddedArtwork, StartUpLoadsEverySetAtEveryScaleWithoutALogLine) {
     auto* app = new CApplication;
     CErrorCode err = app->init();
     ASSERT_FALSE(err) << lines(err);
-    for (int i = 0; i < log.getLineCount(); ++i) {
-      const std::string line = text(log.getLine(i));
-      EXPECT_TRUE(line == "Initializing application..." || line.rfind("loadXMLData \"SharedData.xml\" init time: ", 0) == 0)
-          << line;
-    }
 
     auto* brushes = shared<CBrushSetObject>("shared::bs.brushes");
     ASSERT_TRUE(brushes && brushes->getBrushSet());
@@ -101,6 +130,7 @@ TEST_F(EmbeddedArtwork, StartUpLoadsEverySetAtEveryScaleWithoutALogLine) {
       }
       EXPECT_GT(present, 0) << name;
     }
+    for (int i = 0; i < log.getLineCount(); ++i) EXPECT_TRUE(isStartUpLine(text(log.getLine(i)))) << text(log.getLine(i));
     app->release();
   }
 }

@@ -1,15 +1,24 @@
 // The mark-up objects that load the resource sets: "file" on brush-set, image-set and palette
-// objects, font objects and their style children, image look-up through the shared tree.
+// objects, font objects and their style children, image look-up through the shared tree. The
+// brush-set, image-set and font objects read their sets at the first use, not while the tree
+// is built, and keep what that use gave.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../Core/CObjectTestSupport.h"
 #include "../Other/ResourceSetTestSupport.h"
 #include "Core/CApplication.h"
 #include "Core/CConsoleCapture.h"
+#include "Core/CResourceReader.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/CPaletteObject.h"
+#include "UI/Resources/ReloadResources.h"
 #include "markup/MarkupWriter.h"
 
 namespace qen::test {
@@ -113,16 +122,23 @@ class ResourceObjects : public ObjectFixture {
   std::unique_ptr<CScopedResource> document;
 };
 
-TEST_F(ResourceObjects, TheSharedTreeLoadsEverySetOnce) {
+TEST_F(ResourceObjects, TheSharedTreeLoadsEverySetOnceAtItsFirstUse) {
+  // The tree names resources that do not exist yet: building it must read none of them.
   CErrorCode err = loadShared({
-      node("core:object", "bs", {}, {node("brushset", "brushes", {{"file", "Gfx/Brushes/brushes.bs"}})}),
-      node("core:object", "is", {}, {node("imageset", "knob", {{"file", "Gfx/Imagesets/knob.is"}})}),
+      node("core:object", "bs", {}, {node("brushset", "brushes", {{"file", "Gfx/Brushes/later.bs"}})}),
+      node("core:object", "is", {}, {node("imageset", "knob", {{"file", "Gfx/Imagesets/later.is"}})}),
       node("core:object", "font", {},
            {node("font", "base", {},
-                 {style("regular", "Gfx/Fonts/base.fnt"), style("bold", "Gfx/Fonts/base_b.fnt"),
-                  style("superscript", "Gfx/Fonts/small.fnt")})}),
+                 {style("regular", "Gfx/Fonts/later.fnt"), style("bold", "Gfx/Fonts/later_b.fnt"),
+                  style("superscript", "Gfx/Fonts/later_s.fnt")})}),
   });
   ASSERT_FALSE(err) << lines(err);
+  CScopedResource laterBrushes{"Gfx/Brushes/later.bs", brushSet()};
+  CScopedResource laterKnob{"Gfx/Imagesets/later.is", imageSet({0, 1, 2, 7})};
+  CScopedResource laterRegular{"Gfx/Fonts/later.fnt", font('a', 14)};
+  CScopedResource laterBold{"Gfx/Fonts/later_b.fnt", font('b', 15)};
+  CScopedResource laterSmall{"Gfx/Fonts/later_s.fnt", font('c', 10)};
+  CConsoleCapture log;
 
   auto* brushObject = shared<CBrushSetObject>("shared::bs.brushes");
   ASSERT_TRUE(brushObject && brushObject->getBrushSet());
@@ -141,15 +157,61 @@ TEST_F(ResourceObjects, TheSharedTreeLoadsEverySetOnce) {
   EXPECT_EQ(fontObject->getFont(CFontObject::StyleItalic), nullptr);
   EXPECT_EQ(fontObject->getFont(CFontObject::StyleBoldItalic), nullptr);
   EXPECT_TRUE(fontObject->getFont(CFontObject::StyleRegular)->getImage('a'));
+  EXPECT_EQ(log.getLineCount(), 0);
+
+  // Each set is read once: later uses give the same set, also with its resource gone.
+  const CBrushSet* brushes = brushObject->getBrushSet();
+  const CImageSet* knob = imageObject->getImageSet();
+  const CFont* regular = fontObject->getFont(CFontObject::StyleRegular);
+  CResourceReader::MemoryResList.erase("Gfx/Imagesets/later.is");
+  CResourceReader::MemoryResList.erase("Gfx/Fonts/later.fnt");
+  EXPECT_EQ(brushObject->getBrushSet(), brushes);
+  EXPECT_EQ(imageObject->getImageSet(), knob);
+  EXPECT_EQ(fontObject->getFont(CFontObject::StyleRegular), regular);
+  EXPECT_EQ(log.getLineCount(), 0);
 }
 
-TEST_F(ResourceObjects, AnUnreadableResourceFailsTheLoadWithTheObjectsName) {
-  CErrorCode err =
-      loadShared({node("core:object", "is", {}, {node("imageset", "knob", {{"file", "Gfx/Imagesets/gone.is"}})})});
-  ASSERT_TRUE(err);
-  EXPECT_NE(lines(err).find("Sources/UI/Resources/CImageSetObject( "), std::string::npos) << lines(err);
-  EXPECT_NE(lines(err).find(" // is.knob"), std::string::npos) << lines(err);
-  EXPECT_EQ(shared<CImageSetObject>("is.knob"), nullptr) << "the mark-up reader releases an object that failed";
+TEST_F(ResourceObjects, AnUnreadableResourceFailsItsFirstUseWithTheObjectsNameOnce) {
+  ASSERT_FALSE(loadShared({node("core:object", "is", {},
+                                {node("imageset", "knob", {{"file", "Gfx/Imagesets/gone.is"}}),
+                                 node("brushset", "brushes", {{"file", "Gfx/Brushes/gone.bs"}})}),
+                           node("font", "base", {}, {style("regular", "Gfx/Fonts/gone.fnt")})}))
+      << "building the tree reads no resource";
+  struct Case {
+    const char* object;
+    const char* location;
+    std::function<bool()> use;  // true when the use gave something
+    std::function<const CErrorCodeInfo*()> error;
+  };
+  auto* images = shared<CImageSetObject>("is.knob");
+  auto* brushes = shared<CBrushSetObject>("is.brushes");
+  auto* fonts = shared<CFontObject>("base");
+  ASSERT_TRUE(images && brushes && fonts);
+  const Case cases[] = {
+      {" // is.knob", "Sources/UI/Resources/CImageSetObject( ", [&] { return images->getImageSet() != nullptr; },
+       [&] { return images->getLoadError(); }},
+      {" // is.brushes", "Sources/UI/Resources/CBrushSetObject( ", [&] { return brushes->getBrushSet() != nullptr; },
+       [&] { return brushes->getLoadError(); }},
+      {" // base", "Sources/UI/Resources/CFontObject( ",
+       [&] { return fonts->getFont(CFontObject::StyleRegular)->getImageCount() > 0; },
+       [&] { return fonts->getLoadError(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    EXPECT_EQ(c.error(), nullptr) << "nothing read yet";
+    CConsoleCapture log;
+    EXPECT_FALSE(c.use());
+    ASSERT_TRUE(c.error());
+    const std::string record = text(c.error()->getLines());
+    EXPECT_NE(record.find(c.location), std::string::npos) << record;
+    EXPECT_NE(record.find(c.object), std::string::npos) << record;
+    // The record is written to the log at that first use, and only then.
+    std::string logged;
+    for (int i = 0; i < log.getLineCount(); ++i) logged += text(log.getLine(i)) + "\n";
+    EXPECT_EQ(logged, record);
+    EXPECT_FALSE(c.use());
+    EXPECT_EQ(log.getLineCount(), int(c.error()->lines.getItemCount())) << "the failure is kept, not tried again";
+  }
 }
 
 TEST_F(ResourceObjects, AFailedLoadKeepsTheSetHeldBefore) {
@@ -158,14 +220,59 @@ TEST_F(ResourceObjects, AFailedLoadKeepsTheSetHeldBefore) {
   CImageSet* before = imageObject->getImageSet();
   ASSERT_TRUE(before);
 
-  CErrorCode err = imageObject->setAttribute("file", "Gfx/Imagesets/gone.is", true);
-  EXPECT_TRUE(err);
+  EXPECT_FALSE(imageObject->setAttribute("file", "Gfx/Imagesets/gone.is", true)) << "naming reads nothing";
   EXPECT_EQ(imageObject->getImageSet(), before);
+  ASSERT_TRUE(imageObject->getLoadError()) << "the load at that use failed";
+  EXPECT_NE(text(imageObject->getLoadError()->getLines()).find(" // knob"), std::string::npos);
   EXPECT_FALSE(imageObject->setAttribute("file", "", true)) << "an empty name loads nothing";
   EXPECT_EQ(imageObject->getImageSet(), before);
   EXPECT_FALSE(imageObject->setAttribute("file", "Gfx/Imagesets/nozero.is", true));
   EXPECT_NE(imageObject->getImageSet(), before);
   EXPECT_EQ(imageObject->getImageSet()->getImageCount(), 3);
+  EXPECT_EQ(imageObject->getLoadError(), nullptr);
+}
+
+TEST_F(ResourceObjects, FirstUsesOnSeveralThreadsShareOneLoad) {
+  ASSERT_FALSE(loadShared({node("imageset", "knob", {{"file", "Gfx/Imagesets/knob.is"}}),
+                           node("font", "base", {}, {style("regular", "Gfx/Fonts/base.fnt")})}));
+  auto* imageObject = shared<CImageSetObject>("knob");
+  auto* fontObject = shared<CFontObject>("base");
+  constexpr int Threads = 8;
+  std::vector<const CImageSet*> sets(Threads);
+  std::vector<const CFont*> fonts(Threads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Threads; ++i)
+    threads.emplace_back([&, i] {
+      sets[i] = imageObject->getImageSet();
+      fonts[i] = fontObject->getFont(CFontObject::StyleRegular);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < Threads; ++i) {
+    EXPECT_TRUE(sets[i] && sets[i] == imageObject->getImageSet()) << i;
+    EXPECT_TRUE(fonts[i] && fonts[i] == fontObject->getFont(CFontObject::StyleRegular)) << i;
+  }
+}
+
+TEST_F(ResourceObjects, AReloadReadsTheSetsAgainAtTheNextUseAtTheScaleSetThen) {
+  ASSERT_FALSE(loadShared({node("imageset", "knob", {{"file", "Gfx/Imagesets/knob.is"}}),
+                           node("brushset", "brushes", {{"file", "Gfx/Brushes/brushes.bs"}}),
+                           node("font", "base", {}, {style("regular", "Gfx/Fonts/base.fnt")})}));
+  auto* imageObject = shared<CImageSetObject>("knob");
+  auto* brushObject = shared<CBrushSetObject>("brushes");
+  auto* fontObject = shared<CFontObject>("base");
+  const CImageSet* images = imageObject->getImageSet();
+  const CBrushSet* brushes = brushObject->getBrushSet();
+  ASSERT_TRUE(images && brushes && fontObject->getFont(CFontObject::StyleRegular));
+  const int widthAtOne = images->getImage(1)->getFirstLayer()->getData().width;
+
+  CScopedInterfaceScale doubled{2.0};
+  reloadResourcesOnNextUse(*CObject::SharedObject);
+  const CImageSet* reloaded = imageObject->getImageSet();
+  ASSERT_TRUE(reloaded);
+  EXPECT_NE(reloaded, images);
+  EXPECT_NE(brushObject->getBrushSet(), brushes);
+  EXPECT_GT(reloaded->getImage(1)->getFirstLayer()->getData().width, widthAtOne) << "the variant for scale 2";
+  EXPECT_EQ(fontObject->getFont(CFontObject::StyleRegular)->ascent, 14);
 }
 
 TEST_F(ResourceObjects, AnEmptyFileCreatesNoSet) {
@@ -229,10 +336,12 @@ TEST_F(ResourceObjects, AnUnknownStyleFailsAndKeepsTheFontsBefore) {
 
 TEST_F(ResourceObjects, AFontThatFailsStopsTheChildren) {
   CFontObject* fontObject = makeFont("small", {{"bold", "Gfx/Fonts/none.fnt"}, {"regular", "Gfx/Fonts/base.fnt"}});
-  CErrorCode err = fontObject->initChilds();
-  ASSERT_TRUE(err);
-  EXPECT_NE(lines(err).find(" // small"), std::string::npos) << lines(err);
+  ASSERT_FALSE(fontObject->initChilds()) << "the styles are noted, no font is read";
+  CConsoleCapture log;
   ASSERT_TRUE(fontObject->getFont(CFontObject::StyleBold)) << "the slot keeps the partly loaded font";
+  ASSERT_TRUE(fontObject->getLoadError());
+  EXPECT_NE(text(fontObject->getLoadError()->getLines()).find(" // small"), std::string::npos);
+  EXPECT_GT(log.getLineCount(), 0) << "the failure is written to the log";
   EXPECT_EQ(fontObject->getFont(CFontObject::StyleBold)->getImageCount(), 0);
   EXPECT_EQ(fontObject->getFont(CFontObject::StyleRegular), nullptr);
 }

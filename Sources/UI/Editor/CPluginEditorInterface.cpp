@@ -36,11 +36,9 @@ double UserScale = 1.0;
 
 bool isUsableFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
 
-CErrorCode reloadSharedResources() {
-  CObject* shared = CObject::SharedObject.get();
-  if (!shared) return {};
-  if (auto err = reloadResourcesAtInterfaceScale(*shared)) return QEN_ERR(std::move(err), getFullName(), "");
-  return {};
+// The shared sets are read at their next use, at the scale set now.
+void reloadSharedResources() noexcept {
+  if (CObject* shared = CObject::SharedObject.get()) reloadResourcesOnNextUse(*shared);
 }
 
 }  // namespace
@@ -127,7 +125,7 @@ CErrorCode CPluginEditorInterface::applyContentScale() {
   appliedScale = factor;
   if (factor == 1.0) return {};
   LocalSettings = UserScale * factor;
-  if (auto err = reloadSharedResources()) return QEN_ERR(std::move(err), getFullName(), "");
+  reloadSharedResources();
   return {};
 }
 
@@ -138,7 +136,7 @@ void CPluginEditorInterface::restoreContentScale() {
   if (--OpenInterfaces > 0 || OpenContentScale == 1.0) return;
   OpenContentScale = 1.0;
   LocalSettings = UserScale;
-  if (auto err = reloadSharedResources()) err->echoLines();
+  reloadSharedResources();
 }
 
 CWindowRenderer* CPluginEditorInterface::getMainWindow() const {

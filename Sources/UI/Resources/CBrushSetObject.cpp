@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "UI/Resources/ResourceSetFile.h"
-
 namespace qen {
 
 CObject* CBrushSetObject::create() { return new CBrushSetObject; }
@@ -20,8 +18,12 @@ CErrorCode CBrushSetObject::_attrFile(CObject* object, CAttribute& attribute) {
 }
 
 CErrorCode CBrushSetObject::attrFile(CAttribute& attribute) {
-  if (auto err = replaceSetFromFile(*this, attribute, brushSet)) return QEN_ERR(std::move(err), getFullName(), "");
+  brushSet.setFile(*this, attribute);
   return {};
+}
+
+CBrushSet* CBrushSetObject::getBrushSet() const {
+  return brushSet.get(*this, [this](CErrorCode err) { return QEN_ERR(std::move(err), getFullName(), ""); });
 }
 
 }  // namespace qen

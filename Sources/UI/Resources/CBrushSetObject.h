@@ -1,15 +1,16 @@
 #pragma once
 // The mark-up object (tag "brushset") that owns one brush set, loaded from the resource named
-// by its attribute "file" while the shared tree is built.
+// by its attribute "file" when the set is first asked for.
 #include "Core/CAttribute.h"
 #include "Core/CErrorCode.h"
 #include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
 #include "Other/CBrushSet.h"
+#include "UI/Resources/ResourceSetFile.h"
 
 namespace qen {
 
-/// Holds one brush set or none; read-only, with its set, once the shared tree is built.
+/// Holds one brush set or none. Building the object reads nothing; the set is read and checked
+/// at its first use, from any thread, and then only read.
 class CBrushSetObject : public CObject {
  public:
   /// A new object without a set; null when memory runs out.
@@ -22,15 +23,20 @@ class CBrushSetObject : public CObject {
   /// Frees the set.
   ~CBrushSetObject() override = default;
 
-  /// Loads a new set from the resource the attribute names (see replaceSetFromFile); on failure
-  /// the set held before stays and the error carries the object's full name.
+  /// Names the resource the set's next use loads (see CSetOnFirstUse::setFile); reads nothing.
   virtual CErrorCode attrFile(CAttribute& attribute);
 
-  /// The set held, or null.
-  CBrushSet* getBrushSet() const noexcept { return brushSet.get(); }
+  /// The set, loaded from the named resource at the first use since it was named; null when
+  /// there is none. A load that fails keeps the set held before; its error, carrying the
+  /// object's full name, is written to the log once and kept (getLoadError).
+  CBrushSet* getBrushSet() const;
+  /// The kept failure of the set's last load, or null.
+  const CErrorCodeInfo* getLoadError() const noexcept { return brushSet.getLoadError(); }
+  /// Has the set's next use load it again, at the interface scale set then.
+  void reloadOnNextUse() noexcept { brushSet.reloadOnNextUse(); }
 
  private:
-  CPtrKeeper<CBrushSet*> brushSet;
+  CSetOnFirstUse<CBrushSet> brushSet;
 };
 
 }  // namespace qen

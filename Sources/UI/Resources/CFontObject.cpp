@@ -15,12 +15,8 @@ int CFontObject::getStyleIndex(const CString& style) noexcept {
 
 CErrorCode CFontObject::initChilds() {
   if (auto err = CObject::initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
-  return reloadFonts();
-}
-
-CErrorCode CFontObject::reloadFonts() {
-  fonts.clear();
-  fonts.setItemCount(StyleCount);
+  styleFiles.clear();
+  firstUse.forget();
   for (int i = 0; i < getChilds().getItemCount(); ++i) {
     const CObject* child = getChilds()[i];
     if (!child->getBoolAttribute("is-font-style")) continue;
@@ -30,12 +26,31 @@ CErrorCode CFontObject::reloadFonts() {
     if (slot < 0)
       return QEN_ERR({}, getFullName(), "@qenstr_CFontObject_initChilds_UnknownFontStyle Unknown font style '%1'.",
                      style);
-    fonts[slot] = new CFont;
-    if (!fonts[slot])
+    CStyleFile& noted = styleFiles.add();
+    noted.style = style;
+    noted.slot = slot;
+    noted.file = child->getStringAttribute("file");
+  }
+  return {};
+}
+
+CFont* CFontObject::getFont(int style) const {
+  if (style < 0 || style >= StyleCount) return nullptr;
+  firstUse.ensure([this] { return loadFonts(); });
+  return style < fonts.getItemCount() ? fonts[style].get() : nullptr;
+}
+
+CErrorCode CFontObject::loadFonts() const {
+  fonts.clear();
+  fonts.setItemCount(StyleCount);
+  for (int i = 0; i < styleFiles.getItemCount(); ++i) {
+    const CStyleFile& noted = styleFiles[i];
+    CPtrKeeper<CFont*>& slot = fonts[noted.slot];
+    slot = new CFont;
+    if (!slot)
       return QEN_ERR({}, getFullName(), "@qenstr_CFontObject_initChilds_OutOfMemory Unable to allocate the font '%1'.",
-                     style);
-    if (auto err = fonts[slot]->loadSet(child->getStringAttribute("file")))
-      return QEN_ERR(std::move(err), getFullName(), "");
+                     noted.style);
+    if (auto err = slot->loadSet(noted.file)) return QEN_ERR(std::move(err), getFullName(), "");
   }
   return {};
 }

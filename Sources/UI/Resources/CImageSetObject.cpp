@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "UI/Resources/ResourceSetFile.h"
-
 namespace qen {
 
 CObject* CImageSetObject::create() { return new CImageSetObject; }
@@ -20,16 +18,21 @@ CErrorCode CImageSetObject::_attrFile(CObject* object, CAttribute& attribute) {
 }
 
 CErrorCode CImageSetObject::attrFile(CAttribute& attribute) {
-  if (auto err = replaceSetFromFile(*this, attribute, imageSet)) return QEN_ERR(std::move(err), getFullName(), "");
+  imageSet.setFile(*this, attribute);
   return {};
+}
+
+CImageSet* CImageSetObject::getImageSet() const {
+  return imageSet.get(*this, [this](CErrorCode err) { return QEN_ERR(std::move(err), getFullName(), ""); });
 }
 
 CImage* CImageSetObject::findImage(const CString& setName, const CString& rangeName, bool fallBack) {
   CObject* shared = SharedObject.get();
   if (!shared) return nullptr;
   auto* object = dynamic_cast<CImageSetObject*>(shared->findObjectInternal(setName));
-  if (!object || !object->imageSet) return nullptr;
-  const CImageSet& set = *object->imageSet;
+  const CImageSet* found = object ? object->getImageSet() : nullptr;
+  if (!found) return nullptr;
+  const CImageSet& set = *found;
   if (CImage* image = set.getImage(set.getRangeStartIndex(rangeName))) return image;
   return fallBack ? set.getImage(0) : nullptr;
 }

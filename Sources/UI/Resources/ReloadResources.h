@@ -1,16 +1,14 @@
 #pragma once
-// Loads the resource objects of a tree (image sets, brush sets, fonts) again from their files,
-// so that each keeps the variant nearest the interface scale set now: what an editor needs
-// before it opens at another scale than the one the shared tree was built at.
-#include "Core/CErrorCode.h"
-
+// Has the resource objects of a tree (image sets, brush sets, fonts) load their sets again at
+// their next use, so that each then takes the variant nearest the interface scale set now:
+// what an editor needs before it opens at another scale than the one the sets were read at.
 namespace qen {
 
 class CObject;
 
-/// Reloads every image-set, brush-set and font object at or below tree at LocalSettings.
-/// Only while no interface draws with them: the old images and fonts are freed. The first
-/// failure is returned; the objects reloaded before it keep their new variant.
-CErrorCode reloadResourcesAtInterfaceScale(CObject& tree);
+/// Marks every image-set, brush-set and font object at or below tree to be loaded again at its
+/// next use, at LocalSettings; what they hold stays until then. Only while no interface draws
+/// with them. Reads nothing, so nothing fails here: a failed reload is kept by its object.
+void reloadResourcesOnNextUse(CObject& tree) noexcept;
 
 }  // namespace qen
