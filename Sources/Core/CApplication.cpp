@@ -1,6 +1,7 @@
 #include "Core/CApplication.h"
 
 #include "Core/CConsole.h"
+#include "Core/CHostHeldCount.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectKeeper.h"
 #include "Core/CResourceReader.h"
@@ -10,7 +11,11 @@
 namespace qen {
 
 CApplication* Application = nullptr;
-__attribute__((init_priority(InitOrder::ObjectModel))) CStructArray<CHandlersOnFirstUse, 32> CApplication::ObjectHandlers;
+CStructArray<CHandlersOnFirstUse, 32>* CApplication::ObjectHandlers = nullptr;
+namespace {
+__attribute__((init_priority(InitOrder::ObjectModel))) const CKeptWhileHostHeld<CStructArray<CHandlersOnFirstUse, 32>>
+    ObjectHandlersOwner(CApplication::ObjectHandlers);
+}  // namespace
 
 CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* resources) {
   CConsole::writeToLog("Initializing application...");
@@ -19,7 +24,7 @@ CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* r
 
   for (const CCreatorRow* row = creators; row->create; ++row) {
     const CString tag(row->tag);
-    CHandlersOnFirstUse& handlers = ObjectHandlers.add();
+    CHandlersOnFirstUse& handlers = ObjectHandlers->add();
     handlers.registerHandlers = row->registerHandlers;
     if (CObject::Creators.find(tag) != CObject::Creators.end()) {
       CErrorCode err = QEN_ERR({}, getFullName(),

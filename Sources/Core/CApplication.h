@@ -35,8 +35,10 @@ class CApplication : public CCheckedObject {
   static const CResourceRow Resources[];
   /// The handler tables made for the creators rows, in row order, each filled when the first
   /// object of its tag is made; they live as long as the module, since the creators registry
-  /// points at them.
-  static CStructArray<CHandlersOnFirstUse, 32> ObjectHandlers;
+  /// and every object of a tag point at them, and stay while a host holds an effect or an
+  /// editor past the module's static teardown (closing an editor then still makes objects and
+  /// runs their events).
+  static CStructArray<CHandlersOnFirstUse, 32>* ObjectHandlers;
 
   CApplication() noexcept = default;
   CApplication(const CApplication&) = delete;
