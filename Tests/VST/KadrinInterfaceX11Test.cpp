@@ -223,9 +223,13 @@ TEST_F(KadrinInterfaceOnX11, CtrlZRightAfterTheHostLoadedTheSessionKeepsTheSessi
   const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
   display.movePointer(x, y);
   pumpRounds(5);
-  display.typeKey(XK_z, {XK_Control_L});
-  pumpRounds(30);
-  EXPECT_DOUBLE_EQ(audioValue(controller, gain), sessionGain) << "nothing to undo before the session's state";
+  // However often the musician tries.
+  for (int press = 1; press <= 3; ++press) {
+    display.typeKey(XK_z, {XK_Control_L});
+    pumpRounds(30);
+    EXPECT_DOUBLE_EQ(audioValue(controller, gain), sessionGain)
+        << "nothing to undo before the session's state, Ctrl+Z " << press;
+  }
 
   dragUp(x, y);
   const double dragged = audioValue(controller, period);
