@@ -502,6 +502,51 @@ TEST_P(KadrinDesktopOnX11, TheDesktopsChooserStaysAboveThePresetManagerItHoldsAf
   EXPECT_TRUE(waitFor([&] { return !exists(chooser); }));
 }
 
+// The host hides its plug-in window (as its close button does): the desktop's chooser hides
+// with the Preset Manager it holds, as Kadrin's own windows do, its program still running, and
+// comes back with it, tied to it again, when the host shows the window.
+TEST_P(KadrinDesktopOnX11, TheDesktopsChooserHidesAndShowsWithTheHostsWindow) {
+  if (findProgramOnPath("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  Display* host = display->getHost();
+  CView* manager = openPresetManager();
+  ASSERT_TRUE(manager);
+  const Window held = x11Window(manager)->getWindowId();
+  clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
+  Window chooser = 0;
+  ASSERT_TRUE(waitFor([&] { return (chooser = findShownWindowTitled(display->getRoot(), "Save Bank")) != 0; }))
+      << "zenity shows its window";
+  const auto isTied = [&] {
+    Window owner = 0;
+    const Atom modal = XInternAtom(host, "_NET_WM_STATE_MODAL", False);
+    const std::vector<unsigned long> states = items(chooser, "_NET_WM_STATE");
+    return XGetTransientForHint(host, chooser, &owner) && owner == held &&
+           std::find(states.begin(), states.end(), modal) != states.end();
+  };
+  ASSERT_TRUE(waitFor(isTied)) << "tied to the manager";
+  pumpRounds(10);
+  writeDesktop("-chooser-before-hiding");
+
+  XWithdrawWindow(host, display->getParent(), DefaultScreen(host));
+  XSync(host, False);
+  EXPECT_TRUE(waitFor([&] { return !isViewable(held) && !isViewable(chooser); }))
+      << "the chooser hides with the manager";
+  pumpRounds(10);
+  EXPECT_TRUE(exists(chooser)) << "its program still runs";
+  EXPECT_TRUE(manager->getBoolAttribute("is-blocked")) << "the manager still waits for it";
+  writeDesktop("-chooser-hidden");
+
+  XMapWindow(host, display->getParent());
+  XSync(host, False);
+  EXPECT_TRUE(waitFor([&] { return isViewable(held) && isViewable(chooser); })) << "both show again";
+  EXPECT_TRUE(waitFor(isTied)) << "tied to the manager again";
+  pumpRounds(20);
+  writeDesktop("-chooser-shown-again");
+  // Closing the preset manager still ends the chooser.
+  sendDeleteWindow(held);
+  ASSERT_TRUE(waitFor([&] { return !exists(held); }));
+  EXPECT_TRUE(waitFor([&] { return !exists(chooser); }));
+}
+
 // A knob shows its scale while the pointer is over it. After a drag of the knob the pointer
 // rests on it, then leaves the window: the scale goes as it does after a plain move.
 TEST_P(KadrinDesktopOnX11, AKnobsScaleGoesWhenThePointerLeavesTheWindowAfterADragOfTheKnob) {
