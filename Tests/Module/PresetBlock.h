@@ -100,7 +100,12 @@ inline std::vector<std::pair<std::string, std::string>> refusedStatesOf(const st
       {"an item cut inside its value record",
        with([&](CAudioPreset& p) { p.items[CString("modKadrinModule.period")] = cut(p.items[CString("modKadrinModule.period")]); })},
       {"an item without even its name",
-       with([](CAudioPreset& p) { p.items[CString("modKadrinModule.variation")].allocinit(1); })},
+       with([](CAudioPreset& p) {
+         CAudioPresetItem oneByte;
+         oneByte.allocinit(1);
+         oneByte[0] = 0;
+         p.items[CString("modKadrinModule.variation")] = oneByte;
+       })},
       {"too many keys that name nothing",
        with([](CAudioPreset& p) {
          for (int i = 0; i < 1025; ++i) p.items[CString(("unknown." + std::to_string(i)).c_str())].allocinit(8);
