@@ -205,7 +205,10 @@ void CAudioParamRegistry::processParamMap() {
 }
 
 bool CAudioParamRegistry::isParamStorable(CAudioParamSync& sync, bool withPersistent) const {
-  const CAudioParamInfo* info = sync.getParam() ? sync.getParam()->getInfo() : nullptr;
+  return isDescriptionStorable(sync.getParam() ? sync.getParam()->getInfo() : nullptr, withPersistent);
+}
+
+bool CAudioParamRegistry::isDescriptionStorable(const CAudioParamInfo* info, bool withPersistent) const {
   if (!info) return false;
   return info->isStorable || (withPersistent && info->isPersistent) || (isGlobalParamStorable && info->isGlobal);
 }

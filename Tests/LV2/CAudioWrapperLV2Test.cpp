@@ -430,6 +430,33 @@ TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
   wrapper->deactivate();
 }
 
+// Whatever refuses a state, nothing of it stays: no parameter is made (not even of an item
+// that reads), no value changes, and the next saved state is the one before. An item of a
+// definition the state does not store makes no parameter in a state that applies either.
+TEST_F(AudioWrapperLV2, ARefusedStateLeavesTheInstanceAsItWas) {
+  control(Gain) = -20.0f;
+  wrapper->activate();
+  wrapper->run(64);
+  const std::string before = saved(wrapper);
+  const CString unmade = CString("plugin.modMain.") + UnmadeParameterKey;
+  for (const auto& [reason, state] : refusedStatesOf(before)) {
+    SCOPED_TRACE(reason);
+    features.logged.clear();
+    EXPECT_NE(restore(wrapper, state, stateKey(), chunk()), LV2_STATE_SUCCESS);
+    EXPECT_NE(features.logged.find("nothing was changed"), std::string::npos) << features.logged;
+    EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
+    wrapper->run(64);
+    EXPECT_TRUE(saved(wrapper) == before) << "the saved state changed";
+  }
+  const CAudioPresetItem gain = presetOfState(before).items.findNode(CString("modKadrinModule.gain"))->value;
+  const std::string applied = withMoreItems(before, 1, [](int) { return std::string(UnmadeParameterKey); }, gain);
+  EXPECT_EQ(restore(wrapper, applied, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+  EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
+  wrapper->run(64);
+  EXPECT_TRUE(saved(wrapper) == before) << "the saved state changed";
+  wrapper->deactivate();
+}
+
 // Every control at an end of its range (the lowest and the highest value the bundle declares)
 // gives its parameter the very end of the range, so that a state saved there, restored and
 // saved again, is the same state.
