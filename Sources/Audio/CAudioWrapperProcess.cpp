@@ -155,6 +155,8 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
     return;
   }
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
+  // Host values that found their parameters busy come before this block's own.
+  if (extParamList) extParamList->applyHandedOffValues();
   prepareExtEvents();
   const int mainChannels = inputChannelCount - sidechainChannelCount;
   bool first = true;

@@ -191,11 +191,11 @@ CErrorCode CAudioWrapperLV2::initialise() {
   controlCount = list ? list->getCount() : 0;
   controlPorts.setItemCount(controlCount);
   seenValues.setItemCount(controlCount);
-  enablePorts.setItemCount(controlCount);
+  portConversions.setItemCount(controlCount);
   for (int i = 0; i < controlCount; ++i) {
     controlPorts[i] = nullptr;
     seenValues[i] = std::numeric_limits<float>::quiet_NaN();
-    enablePorts[i] = CAudioWrapperLV2Ports::isBypass(*(*list)[i]);
+    portConversions[i] = CAudioWrapperLV2Ports::conversionOf(*(*list)[i]);
   }
   wrapperInitialised = true;
   return {};
@@ -227,7 +227,7 @@ void CAudioWrapperLV2::activate() {
     const float* port = controlPorts[i];
     if (!port || std::isnan(*port) || *port == seenValues[i]) continue;
     seenValues[i] = *port;
-    (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(*(*list)[i], enablePorts[i], *port));
+    (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(portConversions[i], *port));
   }
   // The channels are configured for the runs before the first one, on this thread.
   setRunFormats();
@@ -255,7 +255,7 @@ void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
     if (std::isnan(value) || value == seenValues[i]) continue;
     seenValues[i] = value;
     if (!list) continue;
-    addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(*(*list)[i], enablePorts[i], value));
+    addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(portConversions[i], value));
   }
 }
 
