@@ -5,6 +5,7 @@
 // per program; every registry can keep an A/B shadow preset. An enumerated registry applies the
 // preset of its bank that an enumeration parameter selects.
 #include <atomic>
+#include <memory>
 
 #include "Audio/CAudioParamDist.h"
 #include "Audio/CAudioParamUndoState.h"
@@ -249,7 +250,7 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   /// The undo object, or null.
   CAudioParamUndo* getUndo() const noexcept { return undo; }
   /// Master: the factory bank (fixed after init), else null.
-  const CAudioPresetBank* getFactoryBank() const noexcept { return factoryBank; }
+  const CAudioPresetBank* getFactoryBank() const noexcept { return factoryBank.get(); }
   /// Master: the session bank, else null; read under the registry lock.
   const CAudioPresetBank* getSessionBank() const noexcept { return sessionBank; }
   /// Enumerated registries: the bank the enumeration parameter selects from, or null.
@@ -277,7 +278,8 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   CAudioParamCollector* collector = nullptr;
   CString presetNaming;
   CAudioParamUndo* undo = nullptr;
-  CPtrKeeper<CAudioPresetBank*> factoryBank;
+  /// Shared with the other instances' master registries (CAudioSharedBanks); never changed.
+  std::shared_ptr<const CAudioPresetBank> factoryBank;
   CSyncObject registrySync;
   CPtrKeeper<CAudioPresetBank*> sessionBank;
   CPtrKeeper<CAudioPreset*> shadowPreset;
