@@ -16,6 +16,9 @@ packages=(cmake ninja-build ccache g++ clang pkg-config zlib1g-dev libexpat1-dev
 # Only the VST3 SDK sources are wanted from the first, not the rest of JUCE; only the CLAP
 # headers from the second (/usr/share/dpf/distrho/src/clap), not the rest of its framework.
 sdk_packages=(juce-modules-source-data dpf-source)
+# The desktop's file chooser, for the tests that open it under Xvfb (with openbox and without a
+# window manager, and with no D-Bus session). Kadrin itself only finds it on PATH at run time.
+test_packages=(zenity)
 
 missing() {
   local p out=()
@@ -27,13 +30,14 @@ missing() {
 
 need=$(missing "${packages[@]}")
 need_sdk=$(missing "${sdk_packages[@]}")
-[ -z "$need$need_sdk" ] && exit 0
+need_test=$(missing "${test_packages[@]}")
+[ -z "$need$need_sdk$need_test" ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-echo "Installing: $need $need_sdk"
+echo "Installing: $need $need_sdk $need_test"
 $SUDO apt-get update -qq
 [ -n "$need" ] && $SUDO apt-get install -y -qq $need >/dev/null
-[ -n "$need_sdk" ] && $SUDO apt-get install -y -qq --no-install-recommends $need_sdk >/dev/null
+[ -n "$need_sdk$need_test" ] && $SUDO apt-get install -y -qq --no-install-recommends $need_sdk $need_test >/dev/null
 exit 0

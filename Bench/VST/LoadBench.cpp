@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CReferenceGainProcessor.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "kadrin-host/CHostedPlugin.h"
@@ -161,6 +162,32 @@ void BM_KadrinResidentPerInstance(benchmark::State& state) {
   state.counters["resident_bytes_per_instance"] = perInstance;
 }
 
+/// The same figure for the reference gain processor: range(0) of them made, set up and run for
+/// a first block, beyond a first one.
+void BM_ReferenceGainResidentPerInstance(benchmark::State& state) {
+  const int count = int(state.range(0));
+  CHostProcessData block;
+  if (!prepareBlock(block)) return state.SkipWithError("buffers");
+  SpeakerArrangement stereo = SpeakerArr::kStereo;
+  const auto openReference = [&block, &stereo] {
+    auto reference = std::make_unique<CReferenceGainProcessor>();
+    reference->setBusArrangements(&stereo, 1, &stereo, 1);
+    reference->setupProcessing(block.getSetup());
+    reference->setProcessing(true);
+    reference->process(block.getData());
+    return reference;
+  };
+  double perInstance = 0;
+  for (auto _ : state) {
+    const auto first = openReference();
+    const double before = residentBytes();
+    std::vector<std::unique_ptr<CReferenceGainProcessor>> instances;
+    for (int i = 0; i < count; ++i) instances.push_back(openReference());
+    perInstance = (residentBytes() - before) / count;
+  }
+  state.counters["resident_bytes_per_instance"] = perInstance;
+}
+
 /// Set in the environment of a child that only loads a module (see BM_KadrinLoadPeakResident):
 /// the descriptor its figure goes to, and which module it loads: "K" Kadrin, "R" the reference
 /// gain module, neither none.
@@ -231,4 +258,5 @@ BENCHMARK(BM_KadrinLoadToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_ReferenceGainLoadToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_KadrinOpenInstance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KadrinResidentPerInstance)->Arg(8)->Arg(64)->Iterations(1);
+BENCHMARK(BM_ReferenceGainResidentPerInstance)->Arg(8)->Arg(64)->Iterations(1);
 BENCHMARK(BM_KadrinLoadPeakResident)->Iterations(3);

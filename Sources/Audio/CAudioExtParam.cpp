@@ -1,8 +1,11 @@
 // Host-automation parameters: host values in, reports of every other change out.
 #include "Audio/CAudioExtParam.h"
 
+#include <pthread.h>
+
 #include <cmath>
 
+#include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamChangeData.h"
@@ -54,11 +57,40 @@ void CAudioExtParam::releaseListeners() {
   CObject::releaseListeners();
 }
 
-void CAudioExtParam::setAutomationValueFromHost(double value) {  // audio thread
+bool CAudioExtParam::isProcessingThread() const noexcept {
+  const CAudioEnv* env = collector ? collector->getEnv() : nullptr;
+  return env && pthread_equal(env->processingThread.load(std::memory_order_relaxed), pthread_self());
+}
+
+void CAudioExtParam::setAutomationValueFromHost(double value) {  // main thread or audio thread
   if (!param || std::isnan(value)) return;
   // The host is outside input: a value beyond 0..1 would leave the parameter's range.
   value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+  if (isProcessingThread()) {
+    // Waiting here for an interface edit or a delivery to the interface is a dropout.
+    handedOffValue.store(value, std::memory_order_relaxed);
+    applyHandedOffValue();
+    return;
+  }
   CAudioParamSync sync(param, nullptr);
+  // A value the audio thread could not apply yet came before this one.
+  handedOffValue.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+  applyHostValue(value, sync);
+}
+
+bool CAudioExtParam::applyHandedOffValue() {  // audio thread
+  if (std::isnan(handedOffValue.load(std::memory_order_relaxed))) return true;
+  CAudioParamSync sync;
+  // The change is announced through the collector while the parameter is held, so both are
+  // taken before the value leaves its slot.
+  if (!sync.tryAssign(param) || !collector->tryHoldDeliveries()) return false;
+  const double value = handedOffValue.exchange(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+  if (!std::isnan(value)) applyHostValue(value, sync);
+  collector->releaseDeliveries();
+  return true;
+}
+
+void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
   if (value == lastAutomationValue) return;
   lastAutomationValue = value;
   const CAudioParamConverter* converter = converterOf(param);

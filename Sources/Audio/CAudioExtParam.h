@@ -2,6 +2,9 @@
 // A host-automation parameter ("audio:ext-param"): one element of one audio parameter, exposed
 // to the host as a normalised value with a short name, a label, a default, a read-out and text
 // entry.
+#include <atomic>
+#include <limits>
+
 #include "Core/CErrorCode.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
@@ -44,8 +47,15 @@ class CAudioExtParam : public CObject, public CUpdateListener {
 
   /// Applies a value the host set (main thread or audio thread): clamped into 0..1, a NaN
   /// ignored; the element takes the real value (elements missing before it take their
-  /// defaults, in the same change), and the host is not told back.
+  /// defaults, in the same change), and the host is not told back. On the audio thread it
+  /// waits for no other thread: while another one holds the parameter or delivers the
+  /// collector's updates, the value waits in a slot (a later one replaces it) for
+  /// applyHandedOffValue.
   void setAutomationValueFromHost(double value);
+  /// Applies the value waiting in the slot, when there is one and neither the parameter nor
+  /// the collector's deliveries are held by another thread; true when none waits any more.
+  /// // audio thread
+  bool applyHandedOffValue();
   /// The default element as an automation value; 0.5 without a description.
   double getDefAutomationValue();
   /// The label of the converter; empty without a description.
@@ -86,6 +96,10 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   double getLastAutomationValue() const noexcept { return lastAutomationValue; }
 
  private:
+  // Whether the calling thread is the one processing audio.
+  bool isProcessingThread() const noexcept;
+  // Takes the host value value under sync (a root scope on the parameter).
+  void applyHostValue(double value, CAudioParamSync& sync);
   // The default element's value (position 0) of the values held by sync; 0 when there is none.
   double defaultRealValue(CAudioParamSync& sync) const;
 
@@ -97,6 +111,8 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   int hostIndex = 0;
   CAudioExtParamHostBridge* hostBridge = nullptr;
   double lastAutomationValue = 0.0;
+  // A host value the audio thread could not apply yet; NaN when none waits.
+  std::atomic<double> handedOffValue{std::numeric_limits<double>::quiet_NaN()};
 };
 
 }  // namespace qen

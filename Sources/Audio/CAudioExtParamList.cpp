@@ -23,4 +23,8 @@ void CAudioExtParamList::removeChild(CObject* child) {
   CObject::removeChild(child);
 }
 
+void CAudioExtParamList::applyHandedOffValues() {  // audio thread
+  for (int i = 0; i < entries.getItemCount(); ++i) entries[i]->applyHandedOffValue();
+}
+
 }  // namespace qen

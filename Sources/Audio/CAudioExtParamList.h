@@ -28,6 +28,9 @@ class CAudioExtParamList : public CObject {
   int getCount() const noexcept { return entries.getItemCount(); }
   /// Entry i, 0 <= i < getCount() (not checked).
   CAudioExtParam* operator[](int i) const noexcept { return entries[i]; }
+  /// Applies the host values that wait for their parameters (see
+  /// CAudioExtParam::applyHandedOffValue). // audio thread
+  void applyHandedOffValues();
 
  private:
   CArray<CAudioExtParam*, 32> entries;

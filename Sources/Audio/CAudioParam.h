@@ -106,13 +106,19 @@ class CAudioParam {
   CErrorCode importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, const CAudioParamDist& dist,
                            int group, int element, bool truncate);
   /// Reads in as importStorage with the same toDefaults and group would, and fails where it
-  /// would fail; changes nothing. A locked parameter succeeds.
-  CErrorCode checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group);
+  /// would fail; changes nothing. An undefined parameter reads it as it would once description
+  /// (when given) defined it, and stays undefined. A locked parameter succeeds.
+  CErrorCode checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group,
+                         const CAudioParamInfo* description = nullptr);
   /// Checks the bytes of one raw-data value; an error refuses them.
   using RawDataCheck = CErrorCode (*)(const CByteBuffer& bytes);
   /// From now on importStorage and checkImport of a raw-data parameter fail, changing nothing,
   /// when check (null: none) refuses one of the values read.
   void setRawDataCheck(RawDataCheck check, CAudioParamSync* sync);
+  /// Reads in as importStorage with the same toDefaults and group would for a parameter of
+  /// that name not made yet, once description defined it, and fails where it would fail.
+  static CErrorCode checkNewImport(const CString& name, const CAudioParamInfo& description, const CByteBuffer& in,
+                                   bool toDefaults, int group);
 
   // --- subscribers, filters and the preset-name mark ---
   /// Subscribes a process: events (its list) at once gets the audio-side values of the groups
@@ -185,14 +191,14 @@ class CAudioParam {
   // data); nothing when that layout's element differs from the values' in size or kind.
   void extendDefaultElements(int e, const double* last, const CAudioParamStorageInfo& lastLayout,
                              const CAudioParamData& lastTable, CAudioParamSync& sync, const CAudioParamDist& dist);
-  // Loads a stored form of the values from stream into temp, which takes like's layout and
-  // default elements first, and clamps it to the description's ranges.
-  CErrorCode loadClamped(CInputStream& stream, const CAudioParamStorage& like, CAudioParamStorage& temp) const;
   // Reads an exported form for importStorage into loaded: the values' layout for group -1, the
   // group defaults' with toDefaults, else the description's.
   CErrorCode readImport(const CByteBuffer& in, bool toDefaults, int group, CAudioParamStorage& loaded) const;
-  // The raw-data check of every value of loaded; none without a check or for other data.
-  CErrorCode checkRawData(const CAudioParamStorage& loaded) const;
+  // readImport of a parameter named name whose values (or group defaults, with toDefaults)
+  // are like, with description (null: undefined) and check (null: none).
+  static CErrorCode readExported(const CByteBuffer& in, bool toDefaults, int group, const CAudioParamStorage& like,
+                                 const CAudioParamInfo* description, RawDataCheck check, const CString& name,
+                                 CAudioParamStorage& loaded);
   // The all-groups case of importStorage with the loaded values.
   void importAllGroups(CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist);
   // The one-group case of importStorage with the loaded values.

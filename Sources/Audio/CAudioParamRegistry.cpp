@@ -12,6 +12,7 @@
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioParamUpdateData.h"
+#include "Audio/CAudioSharedBanks.h"
 #include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CompressedDataBlock.h"
@@ -76,7 +77,15 @@ CErrorCode CAudioParamRegistry::init() {
 }
 
 void CAudioParamRegistry::loadMasterBanks() {
-  factoryBank = new CAudioPresetBank;
+  const CString factoryName("Factory ROM");
+  const CString& file = getStringAttribute("file");
+  // A bank that cannot be loaded is no error: the registry starts with one empty program.
+  if (!file.isEmpty() && isError(CAudioSharedBanks::acquire(file, factoryName, factoryBank))) factoryBank.reset();
+  if (!factoryBank) {
+    CPtrKeeper<CAudioPresetBank*> empty(new CAudioPresetBank);
+    if (empty) empty->setName(factoryName);
+    factoryBank = std::shared_ptr<const CAudioPresetBank>(empty.detach());
+  }
   sessionBank = new CAudioPresetBank;
   if (!factoryBank || !sessionBank) {
     // Without its banks the registry acts as no master: every program operation checks them.
@@ -84,10 +93,7 @@ void CAudioParamRegistry::loadMasterBanks() {
     sessionBank.reset();
     return;
   }
-  const CString& file = getStringAttribute("file");
-  // A bank that cannot be loaded is no error: the registry starts with one empty program.
-  if (!file.isEmpty() && !isError(factoryBank->load(file))) *sessionBank = *factoryBank;
-  factoryBank->setName("Factory ROM");
+  *sessionBank = *factoryBank;
   sessionBank->setName("Session Bank");
   if (sessionBank->getItemCount() == 0) sessionBank->presets.add().name = id + ":Default";
   programUndo.setItemCount(sessionBank->getItemCount());
@@ -199,7 +205,10 @@ void CAudioParamRegistry::processParamMap() {
 }
 
 bool CAudioParamRegistry::isParamStorable(CAudioParamSync& sync, bool withPersistent) const {
-  const CAudioParamInfo* info = sync.getParam() ? sync.getParam()->getInfo() : nullptr;
+  return isDescriptionStorable(sync.getParam() ? sync.getParam()->getInfo() : nullptr, withPersistent);
+}
+
+bool CAudioParamRegistry::isDescriptionStorable(const CAudioParamInfo* info, bool withPersistent) const {
   if (!info) return false;
   return info->isStorable || (withPersistent && info->isPersistent) || (isGlobalParamStorable && info->isGlobal);
 }

@@ -5,6 +5,7 @@
 // per program; every registry can keep an A/B shadow preset. An enumerated registry applies the
 // preset of its bank that an enumeration parameter selects.
 #include <atomic>
+#include <memory>
 
 #include "Audio/CAudioParamDist.h"
 #include "Audio/CAudioParamUndoState.h"
@@ -133,6 +134,8 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   /// True when the registry stores the parameter held by sync: its description is storable,
   /// or persistent with withPersistent, or global on a registry that stores global parameters.
   bool isParamStorable(CAudioParamSync& sync, bool withPersistent) const;
+  /// isParamStorable of a parameter described by info (null: undefined, never stored).
+  bool isDescriptionStorable(const CAudioParamInfo* info, bool withPersistent) const;
   /// Master registries: applies the first session preset as values and as group defaults, and
   /// without a stored default preset resets the instance name. Called once by the collector's
   /// enableRegistries after every existing parameter was offered; errors are logged.
@@ -249,7 +252,7 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   /// The undo object, or null.
   CAudioParamUndo* getUndo() const noexcept { return undo; }
   /// Master: the factory bank (fixed after init), else null.
-  const CAudioPresetBank* getFactoryBank() const noexcept { return factoryBank; }
+  const CAudioPresetBank* getFactoryBank() const noexcept { return factoryBank.get(); }
   /// Master: the session bank, else null; read under the registry lock.
   const CAudioPresetBank* getSessionBank() const noexcept { return sessionBank; }
   /// Enumerated registries: the bank the enumeration parameter selects from, or null.
@@ -277,7 +280,8 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   CAudioParamCollector* collector = nullptr;
   CString presetNaming;
   CAudioParamUndo* undo = nullptr;
-  CPtrKeeper<CAudioPresetBank*> factoryBank;
+  /// Shared with the other instances' master registries (CAudioSharedBanks); never changed.
+  std::shared_ptr<const CAudioPresetBank> factoryBank;
   CSyncObject registrySync;
   CPtrKeeper<CAudioPresetBank*> sessionBank;
   CPtrKeeper<CAudioPreset*> shadowPreset;
@@ -301,6 +305,14 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
     CAudioParam* param;
     const CAudioPresetItem* item;
   };
+  // What an item of a preset names before anything is made or defined: the parameter (null
+  // while none exists), the description its value is read by (null: nothing of it is stored),
+  // or nothing at all.
+  struct CItemTarget {
+    CAudioParam* param;
+    const CAudioParamInfo* description;
+    bool namesNothing;
+  };
 
   // Reads the attributes of the banks: the master's factory, session and default presets. A
   // stored default preset that cannot be read or belongs to another registry is logged and
@@ -308,12 +320,20 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   void loadMasterBanks();
   // Reads the enumeration bank from the "alst" item named by "store-name".
   CErrorCode loadEnumBank();
-  // Step one of every activation, under the parameter-map lock: finds (or makes) and defines
-  // the parameter of each item and checks that each stored one reads; fills resolved.
-  CErrorCode resolveItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults, bool withPersistent,
-                          const CAudioParamDist& dist, int group, CArray<CResolvedItem, 48>& resolved);
+  // The target of the item under key; makes and defines nothing. The caller holds the
+  // parameter-map lock.
+  CItemTarget findItemTarget(const CString& key, bool withPersistent);
+  // Step one of every activation, under the parameter-map lock: finds the target of each item
+  // (in the order of items) and checks that each stored one reads as the activation would
+  // read it; makes, defines and changes nothing, so that a refused preset leaves nothing behind.
+  CErrorCode checkItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults, bool withPersistent,
+                        int group, CArray<CItemTarget, 48>& targets);
+  // Step two, after checkItems passed: makes the parameters of stored items that have none yet,
+  // defines every named parameter, and fills resolved.
+  void resolveItems(const CMap<CString, CAudioPresetItem>& items, const CArray<CItemTarget, 48>& targets,
+                    bool withPersistent, const CAudioParamDist& dist, CArray<CResolvedItem, 48>& resolved);
   // Checks that every item of a preset would apply, as its activation for all groups would
-  // read it; definitions made meanwhile reach the audio thread.
+  // read it; makes and changes nothing.
   CErrorCode checkPresetData(const CMap<CString, CAudioPresetItem>& items, bool withPersistent);
   // activatePreset of a preset object, returning the error instead of logging it.
   CErrorCode applyPreset(const CAudioPreset& preset, CAudioParamUndoData* record, bool withPersistent, int group);

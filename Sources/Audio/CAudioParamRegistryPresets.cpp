@@ -7,6 +7,7 @@
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamChangeData.h"
 #include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamStorage.h"
@@ -56,43 +57,81 @@ CAudioParamUndoData* CAudioParamRegistry::makeUndoRecord(const CString& name) co
   return record;
 }
 
-CErrorCode CAudioParamRegistry::resolveItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults,
-                                             bool withPersistent, const CAudioParamDist& dist, int group,
-                                             CArray<CResolvedItem, 48>& resolved) {
-  // A key that names neither a parameter nor a definition (another plug-in's, a newer version's,
-  // a damaged file's) would only make a parameter that nothing ever uses or removes: it is
-  // passed over, and a preset made mostly of such keys is refused. The keys are counted before
-  // any parameter is made, so that a refused preset leaves none behind.
-  auto namesNothing = [&](const CString& key) {
-    if (!collector || paramMap.findNode(key)) return false;
-    const CString fullName = hierarchyPrefix + key;
-    return !collector->findParam(fullName) && !findParamDefinition(nameRemaps, fullName);
-  };
+CAudioParamRegistry::CItemTarget CAudioParamRegistry::findItemTarget(const CString& key, bool withPersistent) {
+  CItemTarget target{nullptr, nullptr, false};
+  if (auto* node = paramMap.findNode(key)) {
+    target.param = node->value;
+    CAudioParamSync sync(target.param, nullptr);
+    const CAudioParamInfo* info = target.param->getInfo();
+    if (!info)
+      if (CAudioParamDef* definition = findParamDefinition(nameRemaps, target.param->getName()))
+        info = &definition->getParamInfo();
+    if (isDescriptionStorable(info, withPersistent)) target.description = info;
+    return target;
+  }
+  // A parameter of another registry is passed over.
+  const CString fullName = hierarchyPrefix + key;
+  if (!collector || collector->findParam(fullName)) return target;
+  // A key that names neither a parameter nor a definition (another plug-in's, a newer
+  // version's, a damaged file's) would only make a parameter that nothing ever uses or removes.
+  CAudioParamDef* definition = findParamDefinition(nameRemaps, fullName);
+  if (!definition) {
+    target.namesNothing = true;
+    return target;
+  }
+  // A parameter is made only for a value to store: one of a definition the registry does not
+  // store would be left at its defaults for the instance's life.
+  if (isDescriptionStorable(&definition->getParamInfo(), withPersistent)) target.description = &definition->getParamInfo();
+  return target;
+}
+
+CErrorCode CAudioParamRegistry::checkItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults,
+                                           bool withPersistent, int group, CArray<CItemTarget, 48>& targets) {
+  // Keys that name nothing are passed over, and a preset made mostly of them is refused: they
+  // are counted before any item is read.
   int unknown = 0;
-  for (auto it = items.begin(); it != items.end(); ++it)
-    if (namesNothing(it.key()) && ++unknown > MaxUnknownItems)
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    targets.add(findItemTarget(it.key(), withPersistent));
+    if (targets[targets.getItemCount() - 1].namesNothing && ++unknown > MaxUnknownItems)
       return QEN_ERR({}, getFullName(),
                      "@qenstr_CAudioParamRegistry_resolveItems_TooManyUnknownItems The preset holds more than %1 "
                      "items that name no parameter.",
                      CString::itos(MaxUnknownItems, 0, 10));
-  for (auto it = items.begin(); it != items.end(); ++it) {
-    auto* node = paramMap.findNode(it.key());
-    if (!node && collector) {
-      if (namesNothing(it.key())) continue;
-      collector->getParam(hierarchyPrefix + it.key());
-      processParamMap();
-      node = paramMap.findNode(it.key());
-    }
-    if (!node) continue;
-    CAudioParam* param = node->value;
-    CAudioParamSync sync(param, nullptr);
-    const bool stored = param->forceDefined(nameRemaps, sync, dist) && isParamStorable(sync, withPersistent);
-    if (stored)
-      if (auto err = param->checkImport(it.value(), &sync, setDefaults, group))
+  }
+  int i = 0;
+  for (auto it = items.begin(); it != items.end(); ++it, ++i) {
+    const CItemTarget& target = targets[i];
+    if (!target.description) continue;
+    if (target.param) {
+      CAudioParamSync sync(target.param, nullptr);
+      if (auto err = target.param->checkImport(it.value(), &sync, setDefaults, group, target.description))
         return QEN_ERR(std::move(err), getFullName(), "");
-    resolved.add(CResolvedItem{param, stored ? &it.value() : nullptr});
+    } else if (auto err = CAudioParam::checkNewImport(hierarchyPrefix + it.key(), *target.description, it.value(),
+                                                       setDefaults, group)) {
+      return QEN_ERR(std::move(err), getFullName(), "");
+    }
   }
   return {};
+}
+
+void CAudioParamRegistry::resolveItems(const CMap<CString, CAudioPresetItem>& items,
+                                       const CArray<CItemTarget, 48>& targets, bool withPersistent,
+                                       const CAudioParamDist& dist, CArray<CResolvedItem, 48>& resolved) {
+  int i = 0;
+  for (auto it = items.begin(); it != items.end(); ++it, ++i) {
+    CAudioParam* param = targets[i].param;
+    if (!param) {
+      if (!targets[i].description) continue;
+      collector->getParam(hierarchyPrefix + it.key());
+      processParamMap();
+      auto* node = paramMap.findNode(it.key());
+      if (!node) continue;
+      param = node->value;
+    }
+    CAudioParamSync sync(param, nullptr);
+    const bool stored = param->forceDefined(nameRemaps, sync, dist) && isParamStorable(sync, withPersistent);
+    resolved.add(CResolvedItem{param, stored ? &it.value() : nullptr});
+  }
 }
 
 CErrorCode CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPresetItem>& items, bool setDefaults,
@@ -103,9 +142,11 @@ CErrorCode CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPre
   CAudioParamDist used = dist;
   CPtrKeeper<CAudioEventList*> local;
   if (!used.eventList && !used.isImmediate) used.eventList = local = new CAudioEventList;
-  CArray<CResolvedItem, 48> resolved;
-  CErrorCode err = resolveItems(items, setDefaults, withPersistent, used, group, resolved);
+  CArray<CItemTarget, 48> targets;
+  CErrorCode err = checkItems(items, setDefaults, withPersistent, group, targets);
   if (!err) {
+    CArray<CResolvedItem, 48> resolved;
+    resolveItems(items, targets, withPersistent, used, resolved);
     CMap<CAudioParam*, int> named;
     for (int i = 0; i < resolved.getItemCount(); ++i) {
       named[resolved[i].param] = i;
@@ -128,7 +169,7 @@ CErrorCode CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPre
       if (routingInfoProvider) routingInfoProvider->acquireRoutingInfo(used.undoData, used.eventList);
     }
   }
-  // After a failed check the list holds only the definitions made while resolving.
+  // After a failed check the list is empty: nothing was made or changed.
   handOver(local);
   processParamMap();
   if (err) return QEN_ERR(std::move(err), getFullName(), "");
@@ -138,11 +179,8 @@ CErrorCode CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPre
 CErrorCode CAudioParamRegistry::checkPresetData(const CMap<CString, CAudioPresetItem>& items, bool withPersistent) {
   CSyncKeeper mapLock(paramMapSync);
   processParamMap();
-  CPtrKeeper<CAudioEventList*> local(new CAudioEventList);
-  CArray<CResolvedItem, 48> resolved;
-  CErrorCode err = resolveItems(items, false, withPersistent, CAudioParamDist(nullptr, local, false), -1, resolved);
-  handOver(local);
-  if (err) return QEN_ERR(std::move(err), getFullName(), "");
+  CArray<CItemTarget, 48> targets;
+  if (auto err = checkItems(items, false, withPersistent, -1, targets)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

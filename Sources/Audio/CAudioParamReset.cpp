@@ -164,44 +164,56 @@ void CAudioParam::exportStorage(CByteBuffer& out, CAudioParamSync* sync, int row
   }
 }
 
-CErrorCode CAudioParam::loadClamped(CInputStream& stream, const CAudioParamStorage& like,
-                                    CAudioParamStorage& temp) const {
+namespace {
+
+// Loads a stored form of the values from stream into temp, which takes like's layout and
+// default elements first, and clamps it to the ranges of description (when given).
+CErrorCode loadClamped(CInputStream& stream, const CAudioParamStorage& like, const CAudioParamInfo* description,
+                       CAudioParamStorage& temp) {
   if (like.getIsDefined()) {
     temp.setInfo(like.getInfo());
     temp.setDefElements(like.getDefElements(), like.getDefElementCount() * like.getInfo().esize, &like.getData());
   }
   if (auto err = temp.load(stream)) return err;
-  if (info) temp.clampValues(*info);
+  if (description) temp.clampValues(*description);
+  return {};
+}
+
+// check (when given) of every value of loaded; none for other data than raw data.
+CErrorCode checkRawData(const CAudioParamStorage& loaded, CAudioParam::RawDataCheck check, const CString& name) {
+  if (!check || loaded.getInfo().dtype != CAudioParamStorageInfo::Raw) return {};
+  const int esize = loaded.getInfo().esize;
+  for (int g = 0; g < loaded.getGroupCount(); ++g) {
+    const double* elements = loaded.getGroupValues(g);
+    for (int e = 0; e < loaded.getElementCount(g); ++e)
+      if (auto err = check(loaded.getData().getRawData(CAudioParamData::toId(elements[e * esize]))))
+        return QEN_ERR(std::move(err), name, "");
+  }
+  return {};
+}
+
+}  // namespace
+
+CErrorCode CAudioParam::readExported(const CByteBuffer& in, bool toDefaults, int group, const CAudioParamStorage& like,
+                                     const CAudioParamInfo* description, RawDataCheck check, const CString& name,
+                                     CAudioParamStorage& loaded) {
+  CMemoryReader reader(in);
+  CString storedName;
+  if (auto err = reader.readString(storedName)) return QEN_ERR(std::move(err), name, "");
+  if (toDefaults || group == -1) {
+    if (auto err = loadClamped(reader, like, description, loaded)) return QEN_ERR(std::move(err), name, "");
+  } else {
+    CAudioParamStorage layout;
+    if (description) layout.setInfo(description->storageInfo);
+    if (auto err = loadClamped(reader, layout, description, loaded)) return QEN_ERR(std::move(err), name, "");
+  }
+  if (auto err = checkRawData(loaded, check, name)) return QEN_ERR(std::move(err), name, "");
   return {};
 }
 
 CErrorCode CAudioParam::readImport(const CByteBuffer& in, bool toDefaults, int group,
                                    CAudioParamStorage& loaded) const {
-  CMemoryReader reader(in);
-  CString storedName;
-  if (auto err = reader.readString(storedName)) return QEN_ERR(std::move(err), getName(), "");
-  if (toDefaults || group == -1) {
-    if (auto err = loadClamped(reader, toDefaults ? groupDefaults : values, loaded))
-      return QEN_ERR(std::move(err), getName(), "");
-  } else {
-    CAudioParamStorage layout;
-    if (info) layout.setInfo(info->storageInfo);
-    if (auto err = loadClamped(reader, layout, loaded)) return QEN_ERR(std::move(err), getName(), "");
-  }
-  if (auto err = checkRawData(loaded)) return QEN_ERR(std::move(err), getName(), "");
-  return {};
-}
-
-CErrorCode CAudioParam::checkRawData(const CAudioParamStorage& loaded) const {
-  if (!rawDataCheck || loaded.getInfo().dtype != CAudioParamStorageInfo::Raw) return {};
-  const int esize = loaded.getInfo().esize;
-  for (int g = 0; g < loaded.getGroupCount(); ++g) {
-    const double* elements = loaded.getGroupValues(g);
-    for (int e = 0; e < loaded.getElementCount(g); ++e)
-      if (auto err = rawDataCheck(loaded.getData().getRawData(CAudioParamData::toId(elements[e * esize]))))
-        return QEN_ERR(std::move(err), getName(), "");
-  }
-  return {};
+  return readExported(in, toDefaults, group, toDefaults ? groupDefaults : values, info, rawDataCheck, getName(), loaded);
 }
 
 void CAudioParam::setRawDataCheck(RawDataCheck check, CAudioParamSync* sync) {
@@ -226,11 +238,29 @@ CErrorCode CAudioParam::importStorage(const CByteBuffer& in, CAudioParamSync* sy
   return {};
 }
 
-CErrorCode CAudioParam::checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group) {
+CErrorCode CAudioParam::checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group,
+                                    const CAudioParamInfo* description) {
   CAudioParamSync local(this, sync);
   if (isLocked) return {};
   CAudioParamStorage loaded;
+  if (!info && description) {
+    // The values and the group defaults a definition gives, as assignParamInfo sets them.
+    CAudioParamStorage described;
+    described.copyParamInfo(*description, -1, -1);
+    if (auto err = readExported(in, toDefaults, group, described, description, rawDataCheck, getName(), loaded))
+      return QEN_ERR(std::move(err), getName(), "");
+    return {};
+  }
   if (auto err = readImport(in, toDefaults, group, loaded)) return QEN_ERR(std::move(err), getName(), "");
+  return {};
+}
+
+CErrorCode CAudioParam::checkNewImport(const CString& name, const CAudioParamInfo& description, const CByteBuffer& in,
+                                       bool toDefaults, int group) {
+  CAudioParamStorage described, loaded;
+  described.copyParamInfo(description, -1, -1);
+  if (auto err = readExported(in, toDefaults, group, described, &description, nullptr, name, loaded))
+    return QEN_ERR(std::move(err), name, "");
   return {};
 }
 

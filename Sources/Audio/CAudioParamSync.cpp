@@ -19,6 +19,14 @@ void CAudioParamSync::assign(CAudioParam* bound, CAudioParamSync* outerSync) noe
   }
 }
 
+bool CAudioParamSync::tryAssign(CAudioParam* bound) noexcept {
+  if (!bound || !bound->mutex.tryAcquire()) return false;
+  param = bound;
+  outer = nullptr;
+  locked = true;
+  return true;
+}
+
 CAudioParamSync::~CAudioParamSync() {
   if (outer) return;  // a joined scope queues nothing of its own
   if (locked) param->mutex.release();

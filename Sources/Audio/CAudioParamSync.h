@@ -35,6 +35,9 @@ class CAudioParamSync {
   /// Binds an unbound scope to param. With outerSync, joins that scope's chain and locks
   /// nothing; without, locks param's mutex (when param is given) and is a root.
   void assign(CAudioParam* param, CAudioParamSync* outerSync) noexcept;
+  /// Binds an unbound scope to param as a root when param's mutex can be had without waiting;
+  /// false leaves the scope unbound. For a thread that must not wait for another.
+  bool tryAssign(CAudioParam* param) noexcept;
 
   /// The bound parameter's current values; only for a bound scope.
   CAudioParamStorage& getStorage() const noexcept;

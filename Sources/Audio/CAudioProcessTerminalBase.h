@@ -76,6 +76,10 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
     std::int32_t crossfadeLeft = 0;
     /// One oscillator per output channel.
     std::int32_t oscillatorCount = 0;
+    /// Samples of the mix the oscillators have not stepped over yet: blocks in which both
+    /// modules hand on the same blocks need no mix, and the oscillators catch up only when a
+    /// mix follows in the same crossfade.
+    std::int32_t oscillatorLag = 0;
     CBuffer<CDSPModXFade, 32> oscillators;
   };
 
@@ -186,8 +190,16 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
  protected:
   /// Mixes one crossfading entry's outputs for the current block: the old output for the
   /// hold, then (0.5 - x)·new + (0.5 + x)·old, then the new output; the results replace the
-  /// new module's output blocks. Both modules ran this block.
+  /// new module's output blocks. Both modules ran this block. Where both handed on the same
+  /// block on every output (both only forward their inputs), the mix of a block with itself
+  /// is that block: it is handed on as it is, and the crossfade only counts the samples.
   void processCrossfade(CModule& entry) noexcept;  // audio thread
+  /// True when the count outputs of both modules, all they have, hold one and the same block each.
+  static bool isSameOutputs(const CAudioModule& fresh, const CAudioModule& old, int count) noexcept;  // audio thread
+  /// processCrossfade's block of length samples where isSameOutputs: the hold and the
+  /// crossfade count the samples, the oscillators fall behind by the mixed ones, the new
+  /// module's blocks are handed on and the old module's released.
+  void passSameOutputs(CModule& entry, int length) noexcept;  // audio thread
   /// processCrossfade for every entry of the crossfade list, in list order. Inline, like
   /// sendModuleOutputs: every terminal calls both in every block, mostly with nothing to mix.
   void processCrossfades() noexcept {  // audio thread

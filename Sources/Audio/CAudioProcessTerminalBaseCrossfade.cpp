@@ -64,6 +64,7 @@ bool CAudioProcessTerminalBase::startCrossfade(CModule& entry) noexcept {  // au
     largestLatency = std::max(largestLatency, fresh.outputs[k].latency);
   }
   entry.oscillatorCount = fresh.outputCount;
+  entry.oscillatorLag = 0;
   // A new module with less latency than the input has no hold: the mix starts at once.
   entry.holdLeft = std::max(0, largestLatency - inputLatency);
   entry.crossfadeLeft = crossfadeSamples;
@@ -99,6 +100,12 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& entry) noexcept {  // 
   if (!fresh || !old) return;
   const int length = blockLength;
   const int count = std::min({fresh->outputCount, old->outputCount, entry.oscillatorCount});
+  if (isSameOutputs(*fresh, *old, count)) {
+    passSameOutputs(entry, length);
+    return;
+  }
+  for (; entry.oscillatorLag > 0; --entry.oscillatorLag)
+    for (int k = 0; k < count; ++k) entry.oscillators[k].next();
   dspblk results[MaxOutputs];
   bool mixed[MaxOutputs];
   for (int k = 0; k < count; ++k) {
@@ -152,6 +159,28 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& entry) noexcept {  // 
     if (!old->outputs[k].data) continue;
     CDSPBlockManager::release(old->outputs[k].data);
     old->outputs[k].data = nullptr;
+  }
+}
+
+bool CAudioProcessTerminalBase::isSameOutputs(const CAudioModule& fresh, const CAudioModule& old,
+                                              int count) noexcept {  // audio thread
+  if (count <= 0 || count != fresh.outputCount || count != old.outputCount) return false;
+  for (int k = 0; k < count; ++k)
+    if (!fresh.outputs[k].data || fresh.outputs[k].data != old.outputs[k].data) return false;
+  return true;
+}
+
+void CAudioProcessTerminalBase::passSameOutputs(CModule& entry, int length) noexcept {  // audio thread
+  const int held = std::min(length, entry.holdLeft);
+  entry.holdLeft -= held;
+  const int faded = std::min(length - held, entry.crossfadeLeft);
+  entry.crossfadeLeft -= faded;
+  entry.oscillatorLag += faded;
+  // The new module's records keep their references; the old module's go.
+  CAudioModule& old = *entry.outgoing;
+  for (int k = 0; k < old.outputCount; ++k) {
+    CDSPBlockManager::release(old.outputs[k].data);
+    old.outputs[k].data = nullptr;
   }
 }
 

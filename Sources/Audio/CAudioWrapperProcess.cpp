@@ -155,6 +155,8 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
     return;
   }
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
+  // Host values that found their parameters busy come before this block's own.
+  if (extParamList) extParamList->applyHandedOffValues();
   prepareExtEvents();
   const int mainChannels = inputChannelCount - sidechainChannelCount;
   bool first = true;
@@ -545,16 +547,13 @@ void CAudioWrapper::reserveSampleBlocks() noexcept {
   // The host input keeps one block per channel and takes the next before it lets it go.
   int count = 2 * inputChannelCount + mainProcess->countPeakBlocks();
   if (outputProcess) count += outputProcess->countPeakBlocks();
-  // Sub-blocks of any length up to MaxSubBlockLength: one size class per 512 bytes.
-  constexpr int ClassSamples = CDSPBlockManager::ClassBytes / int(sizeof(double));
-  for (int samples = ClassSamples; samples < MaxSubBlockLength + ClassSamples; samples += ClassSamples) {
-    if (!blockManager->reserve(std::min(samples, MaxSubBlockLength) * int(sizeof(double)), count)) {
-      // Processing still runs; it then takes the missing blocks from the heap.
-      CErrorCode err = QEN_ERR({}, getFullName(),
-                               "@qenstr_CAudioWrapper_reserveSampleBlocks_OutOfMemory Unable to fill the block pool.");
-      err->echoLines();
-      return;
-    }
+  // Sub-blocks of any length up to MaxSubBlockLength: blocks of the longest also serve the
+  // shorter ones, so one class is filled rather than each of the eight below it.
+  if (!blockManager->reserveCovering(MaxSubBlockLength * int(sizeof(double)), count)) {
+    // Processing still runs; it then takes the missing blocks from the heap.
+    CErrorCode err = QEN_ERR({}, getFullName(),
+                             "@qenstr_CAudioWrapper_reserveSampleBlocks_OutOfMemory Unable to fill the block pool.");
+    err->echoLines();
   }
 }
 

@@ -12,6 +12,7 @@ dspblk CDSPBlockManager::allocUnlisted(int bytes) noexcept {  // audio thread
   const int sizeClass = (bytes - 1) >> 9;
   if (sizeClass < SizeClassCount) {
     if (freeHeads[sizeClass]) return popFree(sizeClass);
+    if (sizeClass < coveringClass && freeHeads[coveringClass]) return popFree(coveringClass);
     return allocNewBlock((sizeClass + 1) * ClassBytes, sizeClass);
   }
   if (freeHeads[OverflowClass]) {
@@ -40,6 +41,12 @@ bool CDSPBlockManager::reserve(int bytes, int count) noexcept {
     if (!block) return false;
     pushFree(block, sizeClass);
   }
+  return true;
+}
+
+bool CDSPBlockManager::reserveCovering(int bytes, int count) noexcept {
+  if (!reserve(bytes, count)) return false;
+  coveringClass = bytes < 1 ? 0 : (bytes - 1) >> 9;
   return true;
 }
 

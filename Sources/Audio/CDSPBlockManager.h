@@ -51,14 +51,18 @@ class CDSPBlockManager : public CCheckedObject {
   /// undefined. A request below 1 byte is served as a 1-byte request. Null only when the
   /// system heap is exhausted. Constant time once the lists are warm.
   dspblk alloc(int bytes) noexcept {  // audio thread
-    // Inline for the warm case, a listed block of a size class: the graph takes blocks in
-    // every block of every process.
+    // Inline for the warm case, a listed block of a size class or of the covering class: the
+    // graph takes blocks in every block of every process.
     const int sizeClass = bytes < 1 ? 0 : (bytes - 1) >> 9;
-    if (sizeClass < SizeClassCount && freeHeads[sizeClass]) return popFree(sizeClass);
+    if (sizeClass < SizeClassCount) {
+      if (freeHeads[sizeClass]) return popFree(sizeClass);
+      if (sizeClass < coveringClass && freeHeads[coveringClass]) return popFree(coveringClass);
+    }
     return allocUnlisted(bytes);
   }
-  /// alloc when the class of `bytes` has no listed block, or `bytes` is above the size classes:
-  /// the overflow list or the pool allocator serves it.
+  /// alloc when neither the class of `bytes` nor the covering class (see reserveCovering) has a
+  /// listed block for it, or `bytes` is above the size classes: the overflow list or the pool
+  /// allocator serves it.
   dspblk allocUnlisted(int bytes) noexcept;
   /// A new block of exactly `capacity` bytes in class `sizeClass`, made from the pool
   /// allocator with its header written; null when the system heap is exhausted.
@@ -69,6 +73,12 @@ class CDSPBlockManager : public CCheckedObject {
   /// the missing blocks. False when `bytes` is outside the size classes or the heap refused a
   /// block (the blocks made so far stay listed).
   bool reserve(int bytes, int count) noexcept;
+  /// reserve, and the class of `bytes` becomes the covering class: a request of a smaller
+  /// class whose own list is empty takes a block of it (which goes back to its list when
+  /// released), so `count` blocks serve that many requests of any size up to `bytes` instead
+  /// of a reservation in every class below. One covering class at a time; classes above it and
+  /// the overflow list never lend theirs.
+  bool reserveCovering(int bytes, int count) noexcept;
   /// The number of blocks on the free list of a class (0 to 63, or OverflowClass); walks it.
   int countFree(int sizeClass) const noexcept;
 
@@ -109,6 +119,9 @@ class CDSPBlockManager : public CCheckedObject {
   }
 
   dspblk freeHeads[SizeClassCount + 1] = {};
+  // The class whose blocks serve smaller requests when their own lists are empty; 0 (lends
+  // to no class) until reserveCovering.
+  std::int32_t coveringClass = 0;
 };
 
 }  // namespace qen

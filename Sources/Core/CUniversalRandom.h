@@ -28,6 +28,15 @@ struct CUniversalRandom {
   /// Seeds the generator with ij = seed mod 31329 and kl = (seed div 31329) mod 30082, both
   /// truncating; a negative seed gives the pair FallbackIJ, FallbackKL.
   void init(std::int32_t seed) noexcept;
+  /// The seeding of init, with the table's values made when a draw first reads them (or at
+  /// seedAll), each one alone: a generator that draws a few values after its seeding, as a
+  /// signal module's main generator does, pays for those only. Its draws are init's; until
+  /// seedAll, u holds only the values drawn so far.
+  void initOnDemand(std::int32_t seed) noexcept;
+  /// Makes every table value initOnDemand still owes; nothing when none is owed.
+  void seedAll() noexcept {
+    if (owed[0] | owed[1]) seedOwed(owed[0], owed[1]);
+  }
   /// The next draw, in [0, 1). Unlike the published form, a table difference of exactly 0
   /// also wraps to 1.
   double next() noexcept;
@@ -37,6 +46,23 @@ struct CUniversalRandom {
   void run(int count, Use use) noexcept;
 
   class CDraws;
+
+ private:
+  // The seeding's sequences at the first table value, for the values initOnDemand owes.
+  struct COwedSeed {
+    std::int32_t exponents[3] = {};
+    std::int32_t lPosition = 0;
+  };
+  // The sequence's start after a seeding: c, cd, cm and the table's two indices.
+  void startDraws() noexcept;
+  // Makes table value n (1 to 97) from the owed seed.
+  void seedValue(int n) noexcept;
+  // Makes the owed values among those of the masks (bit n - 1 of the pair for value n).
+  void seedOwed(std::uint64_t low, std::uint64_t high) noexcept;
+
+  // Table values initOnDemand still owes: bit n - 1 of the pair for value n.
+  std::uint64_t owed[2] = {};
+  COwedSeed owedSeed;
 };
 
 /// Draws of one generator for a caller that loops itself: the position is held in the object,
@@ -45,7 +71,7 @@ struct CUniversalRandom {
 class CUniversalRandom::CDraws {
  public:
   explicit CDraws(CUniversalRandom& generator) noexcept
-      : u(generator.u), generator(&generator), i(generator.i97), j(generator.j97), c(generator.c),
+      : u((generator.seedAll(), generator.u)), generator(&generator), i(generator.i97), j(generator.j97), c(generator.c),
         cd(generator.cd), cm(generator.cm),
         hasDoubleSteps(0.0 <= c && c < cm && 0.0 <= cd && cd <= cm / 2 && cm < Bound && areWhole()) {}
 

@@ -40,6 +40,12 @@ class CUpdateNotifier : public CCheckedObject {
   /// delivered one at a time. Listeners attached or detached meanwhile are respected: a
   /// detached listener is not called any more, and none is called twice.
   void sendUpdate(CUpdateData const* data);
+  /// Takes the delivery lock that sendUpdate holds when no other thread is delivering, without
+  /// waiting; true when taken. A sender that must not wait (the audio thread) sends only while
+  /// it holds it, then calls releaseDeliveries.
+  bool tryHoldDeliveries() noexcept { return sync.tryAcquire(); }
+  /// Ends a hold taken by tryHoldDeliveries.
+  void releaseDeliveries() noexcept { sync.release(); }
 
   /// Number of listeners attached under filter (0 when the filter has no set).
   int getListenerCount(long filter) const;

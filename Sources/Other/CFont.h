@@ -23,6 +23,9 @@ class CFont : public CImageSet {
   CErrorCode loadSetFromStream(CInputStream* stream) override;
   /// Writes version 1, the image set and the metrics.
   CErrorCode storeSetToStream(COutputStream* stream) const override;
+  /// Glyphs keep the variant read: redrawn they would blur, and their advances are whole pixels
+  /// of that variant.
+  bool isKeepingStoredScale() const noexcept override { return true; }
 
   /// Height above the baseline.
   std::int32_t ascent = 0;

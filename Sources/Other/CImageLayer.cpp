@@ -71,7 +71,8 @@ CErrorCode CImageLayer::readFromStream(CInputStream& stream) {
     if (auto e = stream.readInt16(colorNumber)) return QEN_ERR(std::move(e), getFullName(), "");
     if (auto e = stream.readInt16(count)) return QEN_ERR(std::move(e), getFullName(), "");
     int chosen = -1;
-    if (auto e = CSetStream::readScaleChoice(stream, count, chosen)) return QEN_ERR(std::move(e), getFullName(), "");
+    if (auto e = CSetStream::readScaleChoice(stream, count, chosen, &dataScale))
+      return QEN_ERR(std::move(e), getFullName(), "");
     if (chosen < 0)
       return QEN_ERR({}, getFullName(),
                      "@qenstr_CImageLayer_readFromStream_NoSuitableScale No suitable image scale available.");
@@ -79,10 +80,13 @@ CErrorCode CImageLayer::readFromStream(CInputStream& stream) {
       if (auto e = i == chosen ? data.readFromStream(stream) : CImageLayerData::skipStreamData(stream))
         return QEN_ERR(std::move(e), getFullName(), "");
     }
+    // A layer stored at one scale only is drawn at its own size whatever the interface scale.
+    if (count < 2) dataScale = 0.0;
     return {};
   }();
   if (err) {
     data.reset();
+    dataScale = 0.0;
     return QEN_ERR(std::move(err), getFullName(), "");
   }
   return {};
@@ -102,6 +106,7 @@ CErrorCode CImageLayer::compile(int newColorNumber, const unsigned char* pixels,
                                 int x, int y, int boxMarginX, int boxMarginY, double advance, int bytesPerPixel,
                                 double scale) {
   colorNumber = newColorNumber;
+  if (scale == 0.0) dataScale = 0.0;
   CImageLayerData& target = scale != 0.0 ? variants[scale] : data;
   target.reset();
   target.width = width;

@@ -34,6 +34,15 @@ class CImageLayer : public CCheckedObject {
   /// the raw pixels are kept instead. Fails only when memory runs out (the target is then reset).
   CErrorCode compile(int colorNumber, const unsigned char* pixels, int width, int height, int sourceBits, int x, int y,
                      int boxMarginX, int boxMarginY, double advance, int bytesPerPixel, double scale);
+  /// Redraws the current data, read from the variant of another scale, for scale: a picture
+  /// keeps the size of the variant it was drawn for, so one shown at a scale no variant was
+  /// made for would be smaller or larger than the view laid out for it. Texture layers, layers
+  /// stored at one scale only, data made by compile and data of that scale stay as they are.
+  /// Fails only when memory runs out (the data is then reset).
+  CErrorCode fitToScale(double scale);
+  /// The scale of the stored variant the current data was read from; 0 for data made by compile
+  /// and for a layer stored at one scale only, which keeps its size.
+  double getDataScale() const noexcept { return dataScale; }
   /// The colour number as "[n]", or the empty string for colour number 0.
   CString getColor() const;
 
@@ -48,6 +57,7 @@ class CImageLayer : public CCheckedObject {
 
  private:
   CImageLayerData data;
+  double dataScale = 0.0;
   bool textureMode = false;
   int colorNumber = 0;
   CMap<double, CImageLayerData> variants;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "Core/Application.h"
 #include "Core/CConsole.h"
 
 namespace qen {
@@ -79,6 +80,9 @@ CErrorCode CImageSet::loadSetFromStream(CInputStream* stream) {
       return QEN_ERR({}, getFullName(), "@qenstr_CImageSet_loadSetFromStream_OutOfMemory Unable to allocate an image.");
     if (auto err = image->readFromStream(*stream)) return QEN_ERR(std::move(err), getFullName(), "");
     if (textureArray) image->enableTextureMode();
+    if (!isKeepingStoredScale())
+      for (int layer = 0; layer < image->getLayerCount(); ++layer)
+        if (auto err = image->getLayer(layer)->fitToScale(LocalSettings)) return QEN_ERR(std::move(err), getFullName(), "");
     prepareSlot(index);
     images[index] = image.detach();
   }

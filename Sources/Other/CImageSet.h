@@ -38,7 +38,9 @@ class CImageSet : public CDataSet {
   std::int32_t getDataSetId() const override { return Id; }
   /// Resets, then reads version 1 (another version: empty set, success), the ranges and the
   /// images. An index below 0 or above MaxImageIndex fails; an image that fails to read is
-  /// dropped, those before it stay.
+  /// dropped, those before it stay. Pictures read from the variant of another scale than the
+  /// interface scale are redrawn for it (CImageLayer::fitToScale) unless the set keeps its
+  /// variants' sizes (isKeepingStoredScale).
   CErrorCode loadSetFromStream(CInputStream* stream) override;
   /// Writes version 1, the ranges in ascending name order and the present images in ascending index.
   CErrorCode storeSetToStream(COutputStream* stream) const override;
@@ -60,6 +62,8 @@ class CImageSet : public CDataSet {
   CImage* createImage(int index);
   /// Sets the named range.
   void setRange(const CString& name, int first, int last);
+  /// True for sets whose images are drawn at the size of the variant read, whatever the scale.
+  virtual bool isKeepingStoredScale() const noexcept { return false; }
   const CMap<CString, CRange>& getRanges() const noexcept { return ranges; }
   CImageSetTextureArray* getTextureArray() const noexcept { return textureArray.get(); }
 

@@ -32,8 +32,9 @@ CErrorCode CSetStream::writeDouble(COutputStream& stream, double value) {
   return {};
 }
 
-CErrorCode CSetStream::readScaleChoice(CInputStream& stream, int count, int& chosen) {
+CErrorCode CSetStream::readScaleChoice(CInputStream& stream, int count, int& chosen, double* chosenScale) {
   chosen = -1;
+  if (chosenScale) *chosenScale = 0.0;
   double bestDistance = 99999.0;
   for (int i = 0; i < count; ++i) {
     double scale = 0.0;
@@ -42,6 +43,7 @@ CErrorCode CSetStream::readScaleChoice(CInputStream& stream, int count, int& cho
     if (distance < bestDistance) {
       bestDistance = distance;
       chosen = i;
+      if (chosenScale) *chosenScale = scale;
     }
   }
   return {};

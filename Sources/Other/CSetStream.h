@@ -19,8 +19,8 @@ class CSetStream {
 
   /// Reads count stored scales (64-bit floats) and sets chosen to the index of the one
   /// nearest the interface scale (LocalSettings), the first of equals; -1 when there is none
-  /// (count below 1, or no scale is a number).
-  static CErrorCode readScaleChoice(CInputStream& stream, int count, int& chosen);
+  /// (count below 1, or no scale is a number). chosenScale, when given, gets that scale (0 for none).
+  static CErrorCode readScaleChoice(CInputStream& stream, int count, int& chosen, double* chosenScale = nullptr);
   /// Fails when the stream can tell how many bytes it still holds and count is more than that;
   /// confirmed is set when it told and count fits.
   static CErrorCode checkAvailable(CInputStream& stream, int count, bool& confirmed);

@@ -174,7 +174,8 @@ CErrorCode C::init() {
   isTextWrapped = getBoolAttribute("is-text-wrapped");
   wrapper.setIsWrapped(isTextWrapped);
   // A list whose names may be wider than it can be ends them in "…" ("is-text-ellipsized").
-  wrapper.setIsEllipsized(getBoolAttribute("is-text-ellipsized"));
+  isTextEllipsized = getBoolAttribute("is-text-ellipsized");
+  wrapper.setIsEllipsized(isTextEllipsized);
   wrapper.setMaxParagraphLength(maxParagraphLength);
   selectionRects = &editor->getSelectionArea(0);
 

@@ -165,6 +165,9 @@ class CTextView : public CView, public CTextEditorOwner {
   CErrorCode handleViewAreaUpdate(const CRectangle& total, const CRectangle& clip) override;
   /// For a scrollable view: "ratio-x" and "ratio-y" from the text size, the offsets kept inside.
   CErrorCode updateRatio();
+  /// The width the text asks room for: its whole lines' width, or none in a scrollable view that
+  /// ends its lines in "…", which is never scrolled sideways but cut at the width it shows.
+  double textWidthAskedFor(double textWidth) const;
   /// Centres the scroll target paragraph (or scrolls to the end when it lies beyond the text).
   CErrorCode doScrollToParagraph();
   /// Puts the hover, selected-paragraph, selection and cursor regions on the text's layout.
@@ -280,6 +283,7 @@ class CTextView : public CView, public CTextEditorOwner {
   bool isMousePressed = false;
   bool isSelectAllOnFocus = false;
   bool isTextWrapped = false;
+  bool isTextEllipsized = false;
   bool isVirtualKeyboardAllowed = false;
   double lastTextHeight = 0;
   int maxParagraphLength = 0;

@@ -79,6 +79,7 @@ CErrorCode C::updateCompactSize() {
   if (!editor) return {};
   double width = 0, height = 0;
   editor->getWrapper().getTextSize(width, height);
+  width = textWidthAskedFor(width);
   if (!isTextWrapped) {
     if (!editor->getIsReadOnly()) width += 2;
     if (auto err = setAttribute("compact-width", width / LocalSettings, true))
@@ -102,6 +103,7 @@ CErrorCode C::updateRatio() {
   CTextWrapper& wrapper = editor->getWrapper();
   double width = 0, height = 0;
   wrapper.getTextSize(width, height);
+  width = textWidthAskedFor(width);
   double left = 0, top = 0, right = 0, bottom = 0;
   area->getInnerBorder(left, top, right, bottom);
   const double w = std::round(left + width + right), h = std::round(top + height + bottom);
@@ -116,6 +118,12 @@ CErrorCode C::updateRatio() {
   if (auto err = setAttribute("ratio-y", ry, true)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = redrawScrollers()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+double C::textWidthAskedFor(double textWidth) const {
+  // Asking for the whole width would make the scrolled content as wide as the longest line, and
+  // the lines would be cut against that instead of the visible column.
+  return isTextEllipsized && !isTextWrapped && getIsScrollable() ? 0 : textWidth;
 }
 
 CErrorCode C::doScrollToParagraph() {

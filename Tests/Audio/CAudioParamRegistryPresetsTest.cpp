@@ -321,6 +321,64 @@ TEST_F(CAudioParamRegistryPresetsTest, AnItemCutInsideItsValueRecordChangesNothi
   EXPECT_EQ(pendingCount(), 0);
 }
 
+TEST_F(CAudioParamRegistryPresetsTest, ARefusedPresetMakesNoParameterAndDefinesNone) {
+  // Beside a reason to refuse it, the preset names a definition that has no parameter yet
+  // ("extra") and a parameter that exists undefined ("later"), both with items that read: a
+  // refused preset, alone or in a bank, makes neither parameter and leaves "later" undefined.
+  CAudioParamRegistry* reg = master();
+  definition("extra", 1);
+  definition("later", 2);
+  CAudioParam* later = moduleParam("later");
+  settle();
+  const Snapshot before = snapshot(reg);
+  const auto cut = [](CAudioPreset preset, const char* key) {
+    auto* node = preset.items.findNode(CString((std::string("modKadrinModule.") + key).c_str()));
+    node->value = cutItem(node->value, 3);
+    return preset;
+  };
+  const ModuleValues named = {{"period", 7}, {"extra", 42}, {"later", 43}, {"freq", 1000}};
+  ModuleValues manyUnknown = named;
+  for (int i = 0; i < 1025; ++i) manyUnknown["unknown" + std::to_string(i)] = i;
+  CAudioPreset nameless = modulePreset("50d3:R", named);
+  nameless.items[CString("modKadrinModule.gain")] = itemOf(Bytes{1});
+  const struct {
+    const char* reason;
+    CAudioPreset preset;
+  } rows[] = {
+      {"an item after them cut inside its value record", cut(modulePreset("50d3:R", named), "freq")},
+      {"the new parameter's own item cut", cut(modulePreset("50d3:R", named), "extra")},
+      {"the undefined parameter's own item cut", cut(modulePreset("50d3:R", named), "later")},
+      {"an item without even its name", nameless},
+      {"too many keys that name nothing", modulePreset("50d3:R", manyUnknown)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    EXPECT_NE(messageOf(activate(reg, exported(row.preset))), "<success>");
+    EXPECT_NE(messageOf(activateBank(reg, bankPayload({modulePreset("50d3:Fine", named), row.preset}), true)),
+              "<success>");
+    EXPECT_EQ(collector->findParam("plugin.modMain.modKadrinModule.extra"), nullptr);
+    CAudioParamSync sync(later, nullptr);
+    EXPECT_EQ(later->getInfo(), nullptr);
+    EXPECT_TRUE(snapshot(reg) == before);
+    EXPECT_EQ(pendingCount(), 0);
+  }
+
+  // The same preset without the reason applies: then both parameters have their values.
+  ASSERT_EQ(messageOf(activate(reg, exported(modulePreset("50d3:Fine", named)))), "<success>");
+  CAudioParam* extra = collector->findParam("plugin.modMain.modKadrinModule.extra");
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(current(extra, 0), (Values{42}));
+  EXPECT_EQ(current(later, 0), (Values{43}));
+}
+
+TEST_F(CAudioParamRegistryPresetsTest, AnItemOfADefinitionTheRegistryDoesNotStoreMakesNoParameter) {
+  CAudioParamRegistry* reg = master();
+  definition("meter", 3, false);
+  ASSERT_EQ(messageOf(activate(reg, exported(modulePreset("50d3:M", {{"period", 6}, {"meter", 9}})))), "<success>");
+  EXPECT_EQ(value("period"), 6);
+  EXPECT_EQ(collector->findParam("plugin.modMain.modKadrinModule.meter"), nullptr);
+}
+
 TEST_F(CAudioParamRegistryPresetsTest, EveryCutOfAValidPayloadFailsAndChangesNothing) {
   CAudioParamRegistry* reg = master();
   const Snapshot before = snapshot(reg);

@@ -31,6 +31,33 @@ TEST_F(CAudioParamRegistryTest, WithoutFactoryBankTheMasterHasOneDefaultProgram)
   EXPECT_EQ(presetNames(reg, true), (History{{}, -1}));
 }
 
+TEST_F(CAudioParamRegistryTest, MasterRegistriesShareOneFactoryBankAndKeepTheirOwnSessionBanks) {
+  CAudioParamRegistry* first = registry("param-registry", masterAttrs(factoryFile()));
+  CAudioParamRegistry* second = registry("param-registry-2", masterAttrs(factoryFile()));
+  ASSERT_NE(first->getFactoryBank(), nullptr);
+  EXPECT_EQ(first->getFactoryBank(), second->getFactoryBank()) << "read once, for both";
+  EXPECT_EQ(first->getFactoryBank()->getItemCount(), 7);
+  EXPECT_EQ(narrow(first->getFactoryBank()->getName()), "Factory ROM");
+  ASSERT_NE(first->getSessionBank(), second->getSessionBank());
+  first->setPresetName(1, "Renamed", nullptr);
+  EXPECT_EQ(narrow(first->getProgramName(1)), "50d3:Renamed");
+  EXPECT_EQ(narrow(second->getProgramName(1)), "50d3:Beep - 1 s 220 Hz @ 30 s");
+  EXPECT_EQ(narrow((*first->getFactoryBank())[1].name), "50d3:Beep - 1 s 220 Hz @ 30 s");
+
+  // Once no registry holds it the bank goes, and the next master reads it again.
+  first->release();
+  second->release();
+  CAudioParamRegistry* later = registry("param-registry-3", masterAttrs(factoryFile()));
+  ASSERT_NE(later->getFactoryBank(), nullptr);
+  EXPECT_EQ(later->getFactoryBank()->getItemCount(), 7);
+  EXPECT_EQ(narrow(later->getProgramName(1)), "50d3:Beep - 1 s 220 Hz @ 30 s");
+  // A bank that could not be read is nobody's to share: each master has an empty one.
+  CAudioParamRegistry* missing = registry("param-registry-4", masterAttrs("/nonexistent/FactoryROM.cbf"));
+  CAudioParamRegistry* missingToo = registry("param-registry-5", masterAttrs("/nonexistent/FactoryROM.cbf"));
+  EXPECT_EQ(missing->getFactoryBank()->getItemCount(), 0);
+  EXPECT_NE(missing->getFactoryBank(), missingToo->getFactoryBank());
+}
+
 TEST_F(CAudioParamRegistryTest, AFactoryBankThatCannotBeLoadedLeavesOneProgram) {
   CAudioParamRegistry* reg = registry("param-registry", masterAttrs("/nonexistent/FactoryROM.cbf"));
   EXPECT_EQ(reg->getFactoryBank()->getItemCount(), 0);

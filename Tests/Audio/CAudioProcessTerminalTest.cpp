@@ -293,6 +293,35 @@ TEST_F(CAudioProcessTerminalTest, SmoothChangeDuringACrossfadeRebuildsFromTheMod
   expectCrossfade(r, 0, restart, r.now() - restart, restart, 0, 100, 3.0, 5.0);
 }
 
+// While both modules hand on the same input blocks, the mix of a block with itself is that
+// block: it goes on as it is. When the old module's output departs from it in the middle of the
+// crossfade, the mix takes up the raised cosine where the crossfade has got to.
+TEST_F(CAudioProcessTerminalTest, ACrossfadeBetweenTheSameBlocksHandsThemOnAndMixesOnceTheyDiffer) {
+  struct CForwarding {
+    CForwarding() { CStubModule::forwardingAtUnity = true; }
+    ~CForwarding() { CStubModule::forwardingAtUnity = false; }
+  } forwarding;
+  CRig& r = rig(define("same", {{"is-terminal-whole", "true"}, {"xfade-length", "0.01"}}, smoothGain()),
+                {channel(0), channel(1)}, 10000.0);
+  Terminal& t = *r.terminal;
+  ASSERT_EQ(t.getCrossfadeSamples(), 100);
+  const int start = r.now();
+  change(r, "gain", 1.0);  // the fresh module forwards as well
+  r.feed->write(BlockLength, input);
+  t.process();
+  ASSERT_EQ(t.getCrossfadeCount(), 1);
+  for (int c = 0; c < 2; ++c)
+    EXPECT_EQ(r.sink->getPort0()->portData[0].byId[c]->data, r.feed->written[std::size_t(c)]) << "channel " << c;
+  r.sink->process();
+  t.outgoing(0)->gain = 2.0;
+  run(r, 3);
+  EXPECT_EQ(t.getCrossfadeCount(), 0);
+  for (int id : {0, 1}) {
+    for (int i = 0; i < BlockLength; ++i) EXPECT_EQ(r.received(id)[std::size_t(start + i)], input(id, start + i));
+    expectCrossfade(r, id, start + BlockLength, r.now() - start - BlockLength, start, 0, 100, 2.0, 1.0);
+  }
+}
+
 TEST_F(CAudioProcessTerminalTest, LayoutChangeReplacesTheModuleAtOnce) {
   std::vector<MarkupNode> children = {paramNode("shift", "0"), slotNode(2, "shift", {{"is-smooth-update", "true"}})};
   CRig& r = rig(define("layout", {{"xfade-length", "0.01"}}, children), {channel(0), channel(1)}, 10000.0);

@@ -112,6 +112,46 @@ TEST(CDSPBlockManager, ReserveTopsUpTheFreeListOfARequestSize) {
   CDSPBlockManager::release(out);
 }
 
+TEST(CDSPBlockManager, ACoveringReservationServesEverySmallerRequest) {
+  CDSPBlockManager manager;
+  CDSPBlockManager::release(manager.alloc(1000));  // class 1 keeps a block of its own
+  CDSPBlockManager::release(manager.alloc(9000));  // class 17 never lends
+  ASSERT_TRUE(manager.reserveCovering(4096, 3));
+  EXPECT_EQ(manager.countFree(7), 3);
+
+  CAllocationCounter counter;
+  const dspblk own = manager.alloc(600);
+  EXPECT_EQ(CDSPBlockManager::getSizeClass(own), 1) << "a class with a listed block uses its own";
+  dspblk covered[3];
+  const int sizes[3] = {8, 1800, 4096};
+  for (int i = 0; i < 3; ++i) {
+    covered[i] = manager.alloc(sizes[i]);
+    ASSERT_NE(covered[i], nullptr);
+    EXPECT_EQ(CDSPBlockManager::getSizeClass(covered[i]), 7) << sizes[i];
+    EXPECT_EQ(CDSPBlockManager::getCapacity(covered[i]), 4096);
+  }
+  EXPECT_EQ(counter.poolRequests(), 0) << "the covering blocks come without the allocator";
+  EXPECT_EQ(manager.countFree(7), 0);
+  EXPECT_EQ(manager.countFree(17), 1);
+
+  // With the covering class empty, a smaller request is made anew in its own class.
+  const dspblk made = manager.alloc(100);
+  EXPECT_EQ(CDSPBlockManager::getSizeClass(made), 0);
+  EXPECT_EQ(counter.poolRequests(), 1);
+  CDSPBlockManager::release(made);
+  CDSPBlockManager::release(own);
+  for (dspblk block : covered) CDSPBlockManager::release(block);
+  EXPECT_EQ(manager.countFree(7), 3) << "borrowed blocks go back to the covering list";
+  EXPECT_EQ(manager.countFree(0), 1);
+  EXPECT_EQ(manager.countFree(1), 1);
+
+  // A request above the covering class never takes its blocks.
+  const dspblk above = manager.alloc(4097);
+  EXPECT_EQ(CDSPBlockManager::getSizeClass(above), 8);
+  EXPECT_EQ(manager.countFree(7), 3);
+  CDSPBlockManager::release(above);
+}
+
 TEST(CDSPBlockManager, ReusesTheOverflowHeadOnlyWhenItIsLargeEnough) {
   CDSPBlockManager manager;
   const dspblk big = manager.alloc(40000);

@@ -484,6 +484,7 @@ TEST(CModKadrinModule, FullGainAtFiftyPercentVariationReachesOnePointTwoFiveUncl
     });
     Module& m = rig.module;
     // A table of zeros and ones with no carry step draws the largest value every time.
+    m.mainGenerator.seedAll();
     for (double& u : m.mainGenerator.u) u = 0.0;
     m.mainGenerator.cd = 0.0;
     m.mainGenerator.c = TwoPowMinus24;

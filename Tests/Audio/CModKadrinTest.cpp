@@ -159,7 +159,8 @@ TEST_F(CModKadrinTest, AnIdleBlockIsHandedOnUnrunOnlyWhileTheCountdownOutlastsIt
   // the terminal, the input blocks themselves, and counts down by its own length; the block
   // whose last sample ends the countdown runs the module, which starts the event at the first
   // sample of the block after it. A clear's period starts with the first block after it, a
-  // smooth change runs both modules until its crossfade ends.
+  // smooth change runs both modules until its crossfade ends (between events the two hand on
+  // the same blocks, which then go on unmixed).
   CSignalRig& r = rig(kadrin("kadrin", Defaults), {channel(0), channel(1)}, 44100.0);
   run(r, music);
   Module& m = moduleOf<Module>(r);
@@ -200,8 +201,11 @@ TEST_F(CModKadrinTest, AnIdleBlockIsHandedOnUnrunOnlyWhileTheCountdownOutlastsIt
   EXPECT_FALSE(m.isAwaitingStart);
   EXPECT_EQ(m.countdown, period - 64);
 
+  // Both modules run while the crossfade lasts; as both forward the same blocks, those go on.
   change(r, "gain", 0.5);
-  EXPECT_FALSE(block(64));
+  EXPECT_TRUE(block(64));
+  EXPECT_EQ(r.terminal->getCrossfadeCount(), 1);
+  EXPECT_EQ(r.terminal->getProcessSeqLength(), 2);
   EXPECT_FALSE(r.terminal->getIsAskingToPass());
   while (r.terminal->getCrossfadeCount() > 0) block(64);
   EXPECT_TRUE(r.terminal->getIsAskingToPass());

@@ -111,6 +111,10 @@ class CStubModule : public CAudioModule {
 
   void process() noexcept {  // audio thread
     for (int k = 0; k < outputCount && k < inputCount; ++k) {
+      if (forwardingAtUnity && gain == 1.0) {
+        forwardBlock(k, *inputs[k]);
+        continue;
+      }
       const double* in = (*inputs[k])->data;
       dspblk out = blockManager->alloc(blockLength * int(sizeof(double)));
       for (int t = 0; t < blockLength; ++t) out[t] = in[t] * gain;
@@ -132,6 +136,9 @@ class CStubModule : public CAudioModule {
   bool seen[SlotCount] = {};
   CAudioParamStorageP* storages[SlotCount] = {};
   double gain = 1.0;
+  /// While set, every stub module at gain 1 hands its input blocks on by reference, as a
+  /// signal module does between its events.
+  static inline bool forwardingAtUnity = false;
   int extraLatency = 0;
   int idShift = 0;
   int inits = 0;

@@ -43,6 +43,31 @@ TEST(CUniversalRandom, InitGivesTheStateOfTheStepByStepSeeding) {
   }
 }
 
+TEST(CUniversalRandom, SeedingOnDemandDrawsAndEndsAsTheWholeSeeding) {
+  // Over the seeds of the step-by-step check: the draws made one by one while values are still
+  // owed, then a run of draws, which makes the rest; or the rest made at once at any point.
+  std::vector<std::int32_t> seeds = {0, 1, 177, 31329, seedOf(31328, 30081), -1, INT32_MIN, INT32_MAX, 12345};
+  for (std::int64_t seed = 0; seed <= INT32_MAX; seed += 1047291) seeds.push_back(std::int32_t(seed));
+  for (std::int32_t seed : seeds) {
+    for (int drawn : {0, 1, 2, 33, 34, 64, 96, 97, 98, 200}) {
+      CUniversalRandom g, expected;
+      g.initOnDemand(seed);
+      expected.init(seed);
+      for (int i = 0; i < drawn; ++i) ASSERT_EQ(g.next(), expected.next()) << "seed " << seed << ", draw " << i;
+      CUniversalRandom whole = g;
+      whole.seedAll();
+      expectSameState(whole, expected, seed);
+      double ran[16], expectedRun[16];
+      CUniversalRandom::CDraws draws(g);
+      draws.run(16, [&ran](int n, double x) { ran[n] = x; });
+      draws.finish();
+      for (double& x : expectedRun) x = expected.next();
+      for (int i = 0; i < 16; ++i) ASSERT_EQ(ran[i], expectedRun[i]) << "seed " << seed << " after " << drawn;
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(CUniversalRandom, FallbackPairGivesThePublishedCheckValues) {
   CUniversalRandom g;
   g.init(seedOf(CUniversalRandom::FallbackIJ, CUniversalRandom::FallbackKL));

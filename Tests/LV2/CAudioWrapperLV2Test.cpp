@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <iomanip>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,6 +303,45 @@ TEST_F(AudioWrapperLV2, APortValueReachesItsParameterAsANumber) {
   wrapper->deactivate();
 }
 
+// The audio thread converts port values with what it took from the parameters at start-up:
+// while another thread holds the lock of every exposed parameter (as the interface does while
+// it edits one), each port's value still converts, to what it converted to before.
+TEST_F(AudioWrapperLV2, APortValueConvertsWithoutTheParametersLock) {
+  CAudioExtParamList& list = *wrapper->getExtParamList();
+  std::vector<CAudioWrapperLV2Ports::CPortConversion> conversions;
+  std::vector<double> expected;
+  const float ports[] = {-6.0f, 0.5f, 7.5f, 1000.0f};
+  for (int i = 0; i < list.getCount(); ++i) {
+    conversions.push_back(CAudioWrapperLV2Ports::conversionOf(*list[i]));
+    for (float port : ports) expected.push_back(CAudioWrapperLV2Ports::automationValueOf(conversions.back(), port));
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool locked = false, converted = false;
+  std::thread holder([&] {
+    std::vector<std::unique_ptr<CAudioParamSync>> syncs;
+    for (int i = 0; i < list.getCount(); ++i) syncs.push_back(std::make_unique<CAudioParamSync>(list[i]->getParam(), nullptr));
+    std::unique_lock<std::mutex> lock(mutex);
+    locked = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return converted; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return locked; });
+  }
+  std::vector<double> values;
+  for (const auto& conversion : conversions)
+    for (float port : ports) values.push_back(CAudioWrapperLV2Ports::automationValueOf(conversion, port));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    converted = true;
+  }
+  changed.notify_all();
+  holder.join();
+  EXPECT_EQ(values, expected);
+}
+
 // Every length up to the largest the options promise, with control changes in every run: the
 // activation made room for all of it, so nothing reaches the heap and the block pool is not
 // refilled.
@@ -427,6 +468,33 @@ TEST_F(AudioWrapperLV2, ARefusedStateChangesNothingAndSaysWhy) {
   EXPECT_EQ(features.logged, "");
   EXPECT_EQ(saved(other), before);
   other->deactivate();
+  wrapper->deactivate();
+}
+
+// Whatever refuses a state, nothing of it stays: no parameter is made (not even of an item
+// that reads), no value changes, and the next saved state is the one before. An item of a
+// definition the state does not store makes no parameter in a state that applies either.
+TEST_F(AudioWrapperLV2, ARefusedStateLeavesTheInstanceAsItWas) {
+  control(Gain) = -20.0f;
+  wrapper->activate();
+  wrapper->run(64);
+  const std::string before = saved(wrapper);
+  const CString unmade = CString("plugin.modMain.") + UnmadeParameterKey;
+  for (const auto& [reason, state] : refusedStatesOf(before)) {
+    SCOPED_TRACE(reason);
+    features.logged.clear();
+    EXPECT_NE(restore(wrapper, state, stateKey(), chunk()), LV2_STATE_SUCCESS);
+    EXPECT_NE(features.logged.find("nothing was changed"), std::string::npos) << features.logged;
+    EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
+    wrapper->run(64);
+    EXPECT_TRUE(saved(wrapper) == before) << "the saved state changed";
+  }
+  const CAudioPresetItem gain = presetOfState(before).items.findNode(CString("modKadrinModule.gain"))->value;
+  const std::string applied = withMoreItems(before, 1, [](int) { return std::string(UnmadeParameterKey); }, gain);
+  EXPECT_EQ(restore(wrapper, applied, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+  EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
+  wrapper->run(64);
+  EXPECT_TRUE(saved(wrapper) == before) << "the saved state changed";
   wrapper->deactivate();
 }
 

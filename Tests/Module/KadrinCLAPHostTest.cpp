@@ -284,9 +284,12 @@ TEST_F(KadrinCLAPEditor, AKnobDragReachesTheHostAsAGestureWithValues) {
   display.pressButton(1, false);
   tickRounds(5);
   EXPECT_GT(plugin.flushRequests, 0) << "the host, not processing, is asked for a flush";
-  // The host's flush takes the edits out.
+  // The host's flushes take the edits out; the drag's end comes once its hold is over.
   CHostCLAPPlugin::CInputEvents none;
-  params->flush(plugin.getPlugin(), &none.list, plugin.getOutputEvents());
+  EXPECT_TRUE(tickUntil([&] {
+    params->flush(plugin.getPlugin(), &none.list, plugin.getOutputEvents());
+    return !plugin.outEvents.empty() && plugin.outEvents.back().type == CLAP_EVENT_PARAM_GESTURE_END;
+  }));
   const std::vector<CHostCLAPPlugin::COutEvent>& events = plugin.outEvents;
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
@@ -296,6 +299,93 @@ TEST_F(KadrinCLAPEditor, AKnobDragReachesTheHostAsAGestureWithValues) {
     EXPECT_EQ(events[i].type, CLAP_EVENT_PARAM_VALUE) << "event " << i << " lies inside the gesture";
   EXPECT_GT(valueOf(Freq), before) << "the drag moved the frequency up";
   EXPECT_DOUBLE_EQ(events[events.size() - 2].value, valueOf(Freq)) << "the last value is the parameter's";
+}
+
+// A host that writes touch automation on a tick of its own (Ardour, about every 32 ms) sees a
+// gesture only when it is open across such a tick: a change made in one step (a wheel notch, a
+// double-click reset) keeps its gesture open at least 100 ms, however often blocks come, and
+// ends it once a block has passed, within 250 ms.
+TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
+  openEditor();
+  ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
+  constexpr uint32_t Frames = 256;
+  const clap_plugin_t* p = plugin.getPlugin();
+  ASSERT_TRUE(p->activate(p, 44100.0, 1, Frames));
+  ASSERT_TRUE(p->start_processing(p));
+  std::vector<float> left(Frames), right(Frames);
+  float* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+  CHostCLAPPlugin::CInputEvents none;
+  int64_t steadyTime = 0;
+  // The gesture events of Freq as the blocks hand them out, with the time each came.
+  struct CGestureEvent {
+    std::uint16_t type;
+    double time;
+  };
+  std::vector<CGestureEvent> gestures;
+  const auto start = std::chrono::steady_clock::now();
+  // A block between two of the host's timer calls, about every 16 ms.
+  const auto processBlock = [&] {
+    clap_process_t process{};
+    process.steady_time = steadyTime;
+    steadyTime += Frames;
+    process.frames_count = Frames;
+    process.audio_inputs = &buffer;
+    process.audio_outputs = &buffer;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = &none.list;
+    process.out_events = plugin.getOutputEvents();
+    plugin.outEvents.clear();
+    p->process(p, &process);
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const auto& event : plugin.outEvents)
+      if (event.id == Freq && event.type != CLAP_EVENT_PARAM_VALUE) gestures.push_back({event.type, now});
+  };
+  const auto isClosed = [&] {
+    int open = 0;
+    for (const CGestureEvent& event : gestures) open += event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 1 : -1;
+    return !gestures.empty() && open == 0;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a wheel notch on the knob",
+       [&] {
+         display.pressButton(4, true);
+         display.pressButton(4, false);
+       }},
+      {"a double-click reset",
+       [&] {
+         for (int i = 0; i < 2; ++i) {
+           display.pressButton(1, true);
+           display.pressButton(1, false);
+         }
+       }},
+  };
+  display.movePointer(FreqKnobX, FreqKnobY);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double before = valueOf(Freq);
+    (void)tickUntil([&] {
+      processBlock();
+      return true;
+    });
+    gestures.clear();
+    c.change();
+    ASSERT_TRUE(tickUntil([&] {
+      processBlock();
+      return isClosed();
+    }));
+    EXPECT_NE(valueOf(Freq), before) << "the change reached the parameter";
+    ASSERT_EQ(gestures.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    const double held = gestures.back().time - gestures.front().time;
+    EXPECT_GE(held, 0.1) << "held for " << held << " s";
+    EXPECT_LE(held, 0.25 + 0.1) << "held for " << held << " s";
+  }
+  p->stop_processing(p);
+  p->deactivate(p);
 }
 
 // Blocks on a thread other than the one that activated the plug-in, with parameter events at a

@@ -65,6 +65,10 @@ struct CHeldAtExit {
       }
     }
   }
+  // The run loop and the frame the view is attached to: the host keeps them until it released
+  // the view (members end after the destructor's body).
+  CTestRunLoop runLoop;
+  CTestPlugFrame frame{&runLoop};
   CHostModule* module = nullptr;
   CHostedKadrin* kadrin = nullptr;
   CHostProcessData* block = nullptr;
@@ -86,11 +90,20 @@ enum class CExitWay {
   CleaningUpAnOpenLV2UIAfterTheModule
 };
 
+// The host's own connections to the X server, kept to its end (plain storage, never destroyed,
+// so that the leak check at the exit sees them held).
+Display* HostConnections[4] = {};
+
 // The host's window that an editor opens in: mapped on the test's X server, on a connection the
 // host keeps to its end.
 void* openHostWindow() {
   Display* host = XOpenDisplay(nullptr);
   if (!host) std::_Exit(7);
+  for (Display*& kept : HostConnections)
+    if (!kept) {
+      kept = host;
+      break;
+    }
   const Window window = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 640, 480, 0, 0, 0);
   XMapWindow(host, window);
   XSync(host, False);
@@ -100,13 +113,11 @@ void* openHostWindow() {
 // Opens Kadrin.vst3's editor view in a host window, as a host with a run loop does, and lets it
 // draw.
 void openView() {
-  static CTestRunLoop runLoop;
-  static CTestPlugFrame frame(&runLoop);
   Held.view = Held.kadrin->controller->createView(Vst::ViewType::kEditor);
-  if (!Held.view || Held.view->setFrame(&frame) != kResultOk ||
+  if (!Held.view || Held.view->setFrame(&Held.frame) != kResultOk ||
       Held.view->attached(openHostWindow(), kPlatformTypeX11EmbedWindowID) != kResultOk)
     std::_Exit(8);
-  for (int i = 0; i < 20; ++i) runLoop.pump(5);
+  for (int i = 0; i < 20; ++i) Held.runLoop.pump(5);
 }
 
 // Loads Kadrin.lv2's module, makes an instance and opens its UI in a host window, as an LV2

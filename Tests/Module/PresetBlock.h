@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Audio/CAudioPreset.h"
 #include "Core/CMemoryReader.h"
@@ -61,6 +63,58 @@ inline std::string withGainSpelledOtherWays(const std::string& state, int count,
   return withMoreItems(
       state, count, [first](int i) { return "k" + std::to_string(first + i) + "/audio.modMain.modKadrinModule.gain"; },
       gain->value);
+}
+
+/// The key of an item that names a real definition the instance makes no parameter of: the
+/// signal module's own Gain, whose name stands for the Gain parameter.
+inline const char* const UnmadeParameterKey = "modKadrinModule.modKadrin.gain";
+
+/// States made from a host state of the instance that it must refuse whole, each named by
+/// what refuses it. Each gives Period the data of the Freq item (read as its top, 90 s) and
+/// brings an item under UnmadeParameterKey with the data of the Gain item, beside that.
+inline std::vector<std::pair<std::string, std::string>> refusedStatesOf(const std::string& state) {
+  const CAudioPreset own = presetOfState(state);
+  const auto itemOf = [&](const char* key) {
+    const auto* node = own.items.findNode(CString(key));
+    if (!node) ADD_FAILURE() << "the state holds no item " << key;
+    return node ? node->value : CAudioPresetItem();
+  };
+  CAudioPreset changed = own;
+  changed.items[CString("modKadrinModule.period")] = itemOf("modKadrinModule.freq");
+  changed.items[CString(UnmadeParameterKey)] = itemOf("modKadrinModule.gain");
+  const auto cut = [](const CAudioPresetItem& item) {
+    CAudioPresetItem shorter;
+    shorter.allocinit(item.getCapacity() - 3);
+    for (int i = 0; i < shorter.getCapacity(); ++i) shorter[i] = item[i];
+    return shorter;
+  };
+  const auto with = [&](const std::function<void(CAudioPreset&)>& change) {
+    CAudioPreset preset = changed;
+    change(preset);
+    return presetBlockOf(preset);
+  };
+  const std::string good = presetBlockOf(changed);
+  std::string damaged = good;
+  damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+  return {
+      {"an item cut inside its value record",
+       with([&](CAudioPreset& p) { p.items[CString("modKadrinModule.period")] = cut(p.items[CString("modKadrinModule.period")]); })},
+      {"an item without even its name",
+       with([](CAudioPreset& p) {
+         CAudioPresetItem oneByte;
+         oneByte.allocinit(1);
+         oneByte[0] = 0;
+         p.items[CString("modKadrinModule.variation")] = oneByte;
+       })},
+      {"too many keys that name nothing",
+       with([](CAudioPreset& p) {
+         for (int i = 0; i < 1025; ++i) p.items[CString(("unknown." + std::to_string(i)).c_str())].allocinit(8);
+       })},
+      {"a preset of another plug-in", with([](CAudioPreset& p) { p.name = "QNIO:Routing"; })},
+      {"a damaged block", damaged},
+      {"a block cut short", good.substr(0, good.size() / 2)},
+      {"data after the block", good + "tail"},
+  };
 }
 
 }  // namespace qen::test

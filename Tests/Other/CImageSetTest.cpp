@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Core/CConsoleCapture.h"
 #include "Other/CFont.h"
 #include "Other/CImageSet.h"
@@ -46,13 +49,48 @@ TEST(ImageSet, StoredAtThreeScalesLoadsTheChosenVariantByteForByte) {
   struct Case {
     double interfaceScale, variant;
   };
-  for (const Case& c : {Case{0.8, 0.8}, Case{1.0, 1.0}, Case{1.25, 1.25}, Case{1.1, 1.0}, Case{2.0, 1.25}}) {
+  for (const Case& c : {Case{0.8, 0.8}, Case{1.0, 1.0}, Case{1.25, 1.25}}) {
     CScopedInterfaceScale scale(c.interfaceScale);
     CImageSet loaded;
     CErrorCode err = loadFromBytes(loaded, bytes);
     ASSERT_FALSE(err) << lines(err);
     expectVariantsOf(built, loaded, c.variant);
     EXPECT_FALSE(loaded.getImage(1)->getFirstLayer()->getData().isPixelBlockReferenced());
+  }
+}
+
+// At a scale no variant was stored for, the nearest variant is redrawn at the scale's size.
+TEST(ImageSet, AtAScaleWithoutAVariantTheNearestIsRedrawnForIt) {
+  CImageSet built;
+  buildSampleImageSet(built);
+  const Bytes bytes = stored(built);
+  struct Case {
+    double interfaceScale, variant;
+  };
+  for (const Case& c : {Case{1.1, 1.0}, Case{2.0, 1.25}}) {
+    SCOPED_TRACE(c.interfaceScale);
+    CScopedInterfaceScale scale(c.interfaceScale);
+    CImageSet loaded;
+    CErrorCode err = loadFromBytes(loaded, bytes);
+    ASSERT_FALSE(err) << lines(err);
+    const double factor = c.interfaceScale / c.variant;
+    for (int i = 0; i < built.getImageCount(); ++i) {
+      const CImage* source = built.getImage(i);
+      if (!source) continue;
+      for (int k = 0; k < source->getLayerCount(); ++k) {
+        const CImageLayerData& expected = source->getLayer(k)->getVariants().findNode(c.variant)->value;
+        const CImageLayer* layer = loaded.getImage(i)->getLayer(k);
+        EXPECT_EQ(layer->getDataScale(), c.interfaceScale);
+        EXPECT_EQ(layer->getData().width, expected.width > 0 ? std::max(1L, std::lround(expected.width * factor)) : 0);
+        EXPECT_EQ(layer->getData().height, expected.height > 0 ? std::max(1L, std::lround(expected.height * factor)) : 0);
+        EXPECT_EQ(layer->getData().bytesPerPixel, expected.bytesPerPixel);
+        if (expected.width > 0 && expected.height > 0) {
+          EXPECT_TRUE(CImageLayerData::isValidPixelBlock(layer->getData().getPixelBlock(), layer->getData().getPixelBlockSize(),
+                                                         layer->getData().width, layer->getData().height,
+                                                         layer->getData().bytesPerPixel));
+        }
+      }
+    }
   }
 }
 

@@ -60,6 +60,11 @@ TEST_F(EmbeddedArtwork, TheModuleEmbedsTheFontsAndTheBrushSet) {
   EXPECT_FALSE(embedded(BrushResource).empty());
 }
 
+bool isVariantScale(double scale) {
+  return std::any_of(std::begin(artwork::VariantScales), std::end(artwork::VariantScales),
+                     [&](double stored) { return std::fabs(stored - scale) < 1e-3; });
+}
+
 /// The lines start-up writes to the log when all goes well.
 bool isStartUpLine(const std::string& line) {
   return line == "Initializing application..." || line.rfind("loadXMLData \"SharedData.xml\" init time: ", 0) == 0;
@@ -125,8 +130,16 @@ TEST_F(EmbeddedArtwork, EverySetLoadsAtEveryScaleWithoutALogLine) {
         const CImage* image = set.getImage(index);
         if (!image) continue;
         ++present;
-        for (int layer = 0; layer < image->getLayerCount(); ++layer)
-          EXPECT_TRUE(image->getLayer(layer)->getData().isPixelBlockReferenced()) << name << " " << index;
+        // A layer of the scale, or stored at one scale only, is used where it lies; one made
+        // for several other scales is redrawn for this one.
+        for (int layer = 0; layer < image->getLayerCount(); ++layer) {
+          const CImageLayer* data = image->getLayer(layer);
+          EXPECT_EQ(data->getData().isPixelBlockReferenced(), data->getDataScale() == 0 || isVariantScale(scale))
+              << name << " " << index << " read for " << data->getDataScale();
+          if (data->getDataScale() != 0) {
+            EXPECT_NEAR(data->getDataScale(), scale, 1e-3) << name << " " << index;
+          }
+        }
       }
       EXPECT_GT(present, 0) << name;
     }

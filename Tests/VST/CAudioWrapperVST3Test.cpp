@@ -31,6 +31,8 @@
 #include "Core/StreamTestSupport.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
+#include "Module/PresetBlock.h"
+#include "public.sdk/source/common/memorystream.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -214,6 +216,43 @@ TEST_F(AudioWrapperVST3, KeepsTheHostsValueForTextItCannotParse) {
   period->toString(period->getNormalized(), text);
   EXPECT_TRUE(period->fromString(text, value));
   EXPECT_NEAR(value, period->getNormalized(), 1e-6);
+}
+
+// The instance's state as the host keeps it.
+std::string stateOf(IComponent* component) {
+  IPtr<MemoryStream> stream = owned(new MemoryStream);
+  EXPECT_EQ(component->getState(stream), kResultOk);
+  return std::string(stream->getData(), std::size_t(stream->getSize()));
+}
+
+tresult setStateOf(IComponent* component, const std::string& bytes) {
+  IPtr<MemoryStream> stream = owned(new MemoryStream);
+  stream->write(const_cast<char*>(bytes.data()), int32(bytes.size()), nullptr);
+  stream->seek(0, IBStream::kIBSeekSet, nullptr);
+  return component->setState(stream);
+}
+
+// Whatever refuses a state, nothing of it stays: no parameter is made (not even of an item
+// that reads), no value changes, and the next saved state is the one before. An item of a
+// definition the state does not store makes no parameter in a state that applies either.
+TEST_F(AudioWrapperVST3, ARefusedStateLeavesTheInstanceAsItWas) {
+  ASSERT_EQ(wrapper->setParamNormalized(4, 0.25), kResultOk);
+  const std::string before = stateOf(wrapper);
+  std::vector<ParamValue> values;
+  for (int32 i = 0; i < 7; ++i) values.push_back(wrapper->getParamNormalized(ParamID(i)));
+  const CString unmade = CString("plugin.modMain.") + UnmadeParameterKey;
+  for (const auto& [reason, state] : refusedStatesOf(before)) {
+    SCOPED_TRACE(reason);
+    EXPECT_EQ(setStateOf(wrapper, state), kResultFalse);
+    EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
+    for (int32 i = 0; i < 7; ++i) EXPECT_EQ(wrapper->getParamNormalized(ParamID(i)), values[std::size_t(i)]) << i;
+    EXPECT_TRUE(stateOf(wrapper) == before) << "the saved state changed";
+  }
+  const CAudioPresetItem gain = presetOfState(before).items.findNode(CString("modKadrinModule.gain"))->value;
+  const std::string applied = withMoreItems(before, 1, [](int) { return std::string(UnmadeParameterKey); }, gain);
+  EXPECT_EQ(setStateOf(wrapper, applied), kResultOk);
+  EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
+  EXPECT_TRUE(stateOf(wrapper) == before) << "the saved state changed";
 }
 
 TEST_F(AudioWrapperVST3, ProgramParameterNamesProgramsAndParsesNone) {

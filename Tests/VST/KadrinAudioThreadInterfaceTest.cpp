@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
 #include "KadrinInterfaceSupport.h"
@@ -26,6 +34,49 @@ namespace {
 
 constexpr int32 BlockFrames = 64;
 constexpr int Blocks = 10000;
+constexpr ParamID PeriodId = 1, GainId = 4;
+
+// Holds whatever a case takes on a thread of its own until it is set free, as an interface
+// thread in the middle of its work holds it.
+class CHolder {
+ public:
+  explicit CHolder(std::function<void(CHolder&)> hold) : thread([this, hold] { hold(*this); }) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return holding; });
+  }
+  ~CHolder() {
+    release();
+    thread.join();
+  }
+  /// Called by the hold once it holds: returns when the holder is set free.
+  void holdUntilReleased() {
+    std::unique_lock<std::mutex> lock(mutex);
+    holding = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false, released = false;
+  std::thread thread;
+};
+
+// A listener of one parameter's changes that keeps its delivery running until the holder it
+// is given is set free.
+class CHoldingListener : public CUpdateListener {
+ public:
+  CHolder* holder = nullptr;
+  void onUpdate(const CUpdateData*) override {
+    if (holder) holder->holdUntilReleased();
+  }
+};
 
 class KadrinAudioThreadInterface : public KadrinInterfaceFixture {
  protected:
@@ -44,6 +95,17 @@ class KadrinAudioThreadInterface : public KadrinInterfaceFixture {
   double audioValue(const char* name) {
     CAudioParamSync sync(controller->getCollector()->getParam(CString(name)), nullptr);
     return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
+  /// Runs one block on a thread of its own; false when it does not end within a generous
+  /// time (it is then left to end once the holder lets go).
+  bool blockEnds(CHostProcessData& data, std::thread& audio) {
+    std::packaged_task<void()> block([this, &data] {
+      controller->process(data.getData());
+      data.advance();
+    });
+    std::future<void> ended = block.get_future();
+    audio = std::thread(std::move(block));
+    return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   }
   /// The value the open interface holds for a knob.
   double shownValue(const char* knob) {
@@ -106,6 +168,68 @@ TEST_F(KadrinAudioThreadInterface, HostAutomationOfEveryParameterInEveryBlockTak
                {"gain", "plugin.modMain.modKadrinModule.gain"},
                {"variation", "plugin.modMain.modKadrinModule.variation"}};
   for (const auto& k : knobs) EXPECT_DOUBLE_EQ(shownValue(k.knob), audioValue(k.param)) << k.knob;
+  EXPECT_EQ(controller->setProcessing(false), kResultOk);
+  EXPECT_EQ(controller->setActive(false), kResultOk);
+  EXPECT_TRUE(faultLines().empty());
+}
+
+// A host change in a block on the processing thread waits for no other thread: not for one
+// that holds the parameter (an interface edit), not for one in the middle of delivering the
+// collector's updates (the interface told of another change). The value waits for its
+// parameter and is taken by the first block after that thread has let go.
+TEST_F(KadrinAudioThreadInterface, AHostChangeInABlockWaitsForNoOtherThread) {
+  ASSERT_TRUE(openEditor());
+  settle();
+  CHostProcessData data;
+  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
+  CHostParameterChanges changes(2, 2);
+  data.setParameterChanges(&changes, nullptr);
+  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
+  ASSERT_EQ(controller->setActive(true), kResultOk);
+  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  CAudioParamCollector* const collector = controller->getCollector();
+  CAudioExtParam* const gain = (*controller->getExtParamList())[int(GainId)];
+  CAudioExtParam* const period = (*controller->getExtParamList())[int(PeriodId)];
+  CHoldingListener periodListener;
+  periodListener.setUpdateNotifier(collector, period->getParam());
+
+  const struct {
+    const char* held;
+    std::function<void(CHolder&)> hold;
+  } cases[] = {
+      {"the gain parameter's lock",
+       [&](CHolder& holder) {
+         CAudioParamSync sync(gain->getParam(), nullptr);
+         holder.holdUntilReleased();
+       }},
+      {"a delivery of the collector's updates",
+       [&](CHolder& holder) {
+         periodListener.holder = &holder;
+         period->setAutomationValueFromHost(period->getLastAutomationValue() < 0.5 ? 0.75 : 0.25);
+         periodListener.holder = nullptr;
+       }},
+  };
+  double value = 0.125;
+  for (const auto& c : cases) {
+    value += 0.25;
+    const double before = gain->getLastAutomationValue();
+    std::thread audio;
+    {
+      CHolder holder(c.hold);
+      changes.clear();
+      changes.addPoint(GainId, 5, value);
+      const bool ended = blockEnds(data, audio);
+      EXPECT_TRUE(ended) << "the block waited for " << c.held;
+      if (ended) EXPECT_EQ(gain->getLastAutomationValue(), before) << "the value waits while " << c.held << " is held";
+    }
+    audio.join();
+    changes.clear();
+    ASSERT_TRUE(blockEnds(data, audio)) << c.held;
+    audio.join();
+    EXPECT_EQ(gain->getLastAutomationValue(), value) << "taken by the next block after " << c.held;
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(GainId), value) << c.held;
+  }
+  periodListener.setUpdateNotifier(nullptr, nullptr);
   EXPECT_EQ(controller->setProcessing(false), kResultOk);
   EXPECT_EQ(controller->setActive(false), kResultOk);
   EXPECT_TRUE(faultLines().empty());

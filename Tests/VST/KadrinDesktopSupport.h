@@ -73,7 +73,8 @@ class KadrinDesktopFixture : public EditorFixture {
   }
   /// Opens an editor in the host's window, once shown.
   void openKadrinEditor() {
-    editor = makeEditor(makeController(), &frame);
+    controller = makeController();
+    editor = makeEditor(controller, &frame);
     ASSERT_TRUE(editor);
     ASSERT_TRUE(attachTo(editor, display->getParentHandle()));
     ASSERT_TRUE(waitFor([&] { return isViewable(x11Window(editor->getMainWindow())->getWindowId()); }));
@@ -91,7 +92,7 @@ class KadrinDesktopFixture : public EditorFixture {
   void pumpRounds(int rounds) {
     for (int i = 0; i < rounds; ++i) {
       XSync(display->getHost(), False);
-      for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
+      syncEditorConnections();
       runLoop.pump(10);
     }
   }
@@ -195,6 +196,25 @@ class KadrinDesktopFixture : public EditorFixture {
     pumpRounds(10);
     return window;
   }
+  /// Clicks paragraph index of a list with the server's pointer, as a user picks an item.
+  void clickParagraph(CTextView* list, int index) {
+    ASSERT_TRUE(list);
+    CTextWrapper* wrapper = list->getWrapper();
+    ASSERT_LT(index, wrapper->getParagraphCount());
+    CX11Window* window = x11Window(list->getWindow());
+    ASSERT_TRUE(window);
+    int left = 0, top = 0;
+    window->getScreenPosition(left, top);
+    const CRectangle area = list->getLastTotalArea();
+    const int x = left + int(area.x) + 10;
+    const int y = top + int(area.y + wrapper->getParagraph(index)->lines[0].top) + 4;
+    display->movePointer(x, y);
+    pumpRounds(5);
+    display->pressButton(1, true);
+    pumpRounds(5);
+    display->pressButton(1, false);
+    pumpRounds(5);
+  }
   /// Drags with the left button from (x, y) of the screen by (dx, dy), in steps.
   void drag(int x, int y, int dx, int dy) {
     display->movePointer(x, y);
@@ -265,6 +285,8 @@ class KadrinDesktopFixture : public EditorFixture {
 
   std::unique_ptr<CWindowManager> windowManager;
   std::unique_ptr<CXvfbDisplay> display;
+  /// The controller of the editor openKadrinEditor opened last.
+  CAudioWrapperVST3* controller = nullptr;
   CAudioWrapperVST3Editor* editor = nullptr;
 };
 

@@ -502,6 +502,51 @@ TEST_P(KadrinDesktopOnX11, TheDesktopsChooserStaysAboveThePresetManagerItHoldsAf
   EXPECT_TRUE(waitFor([&] { return !exists(chooser); }));
 }
 
+// The host hides its plug-in window (as its close button does): the desktop's chooser hides
+// with the Preset Manager it holds, as Kadrin's own windows do, its program still running, and
+// comes back with it, tied to it again, when the host shows the window.
+TEST_P(KadrinDesktopOnX11, TheDesktopsChooserHidesAndShowsWithTheHostsWindow) {
+  if (findProgramOnPath("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  Display* host = display->getHost();
+  CView* manager = openPresetManager();
+  ASSERT_TRUE(manager);
+  const Window held = x11Window(manager)->getWindowId();
+  clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
+  Window chooser = 0;
+  ASSERT_TRUE(waitFor([&] { return (chooser = findShownWindowTitled(display->getRoot(), "Save Bank")) != 0; }))
+      << "zenity shows its window";
+  const auto isTied = [&] {
+    Window owner = 0;
+    const Atom modal = XInternAtom(host, "_NET_WM_STATE_MODAL", False);
+    const std::vector<unsigned long> states = items(chooser, "_NET_WM_STATE");
+    return XGetTransientForHint(host, chooser, &owner) && owner == held &&
+           std::find(states.begin(), states.end(), modal) != states.end();
+  };
+  ASSERT_TRUE(waitFor(isTied)) << "tied to the manager";
+  pumpRounds(10);
+  writeDesktop("-chooser-before-hiding");
+
+  XWithdrawWindow(host, display->getParent(), DefaultScreen(host));
+  XSync(host, False);
+  EXPECT_TRUE(waitFor([&] { return !isViewable(held) && !isViewable(chooser); }))
+      << "the chooser hides with the manager";
+  pumpRounds(10);
+  EXPECT_TRUE(exists(chooser)) << "its program still runs";
+  EXPECT_TRUE(manager->getBoolAttribute("is-blocked")) << "the manager still waits for it";
+  writeDesktop("-chooser-hidden");
+
+  XMapWindow(host, display->getParent());
+  XSync(host, False);
+  EXPECT_TRUE(waitFor([&] { return isViewable(held) && isViewable(chooser); })) << "both show again";
+  EXPECT_TRUE(waitFor(isTied)) << "tied to the manager again";
+  pumpRounds(20);
+  writeDesktop("-chooser-shown-again");
+  // Closing the preset manager still ends the chooser.
+  sendDeleteWindow(held);
+  ASSERT_TRUE(waitFor([&] { return !exists(held); }));
+  EXPECT_TRUE(waitFor([&] { return !exists(chooser); }));
+}
+
 // A knob shows its scale while the pointer is over it. After a drag of the knob the pointer
 // rests on it, then leaves the window: the scale goes as it does after a plain move.
 TEST_P(KadrinDesktopOnX11, AKnobsScaleGoesWhenThePointerLeavesTheWindowAfterADragOfTheKnob) {
@@ -577,6 +622,130 @@ TEST_P(KadrinDesktopOnX11, TheKeysGoBackToThePresetManagerWhenItsQuestionOrMessa
   }
   EXPECT_EQ(paragraphsOf(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine"}))
       << "Escape answered each question with Cancel";
+}
+
+// Escape typed on the server closes the innermost thing open: the settings' colour-scheme list
+// before the settings, the main window's Signal list while the host keeps the keyboard, a bank's
+// presets before the banks, and the Preset Manager as the other windows with a Close button.
+TEST_P(KadrinDesktopOnX11, EscapeClosesTheInnermostThingOpenThenItsWindow) {
+  constexpr const char* List = "ui:window-app-popup-list";
+  auto* settingsButton = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-settings"));
+  CView* settings = openSettings();
+  ASSERT_TRUE(settings);
+  clickView(dynamic_cast<CView*>(settings->findObject(CString(".title"))));
+  auto* scheme = dynamic_cast<CView*>(settings->findObject(CString(".color-scheme")));
+  clickView(scheme);
+  ASSERT_TRUE(waitFor([&] { return openedWindow(scheme, List) != nullptr; })) << "the scheme list opens";
+  pumpRounds(10);
+  writeDesktop("-escape-scheme-list");
+  display->typeKey(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !openedWindow(scheme, List); })) << "Escape closes the scheme list";
+  pumpRounds(10);
+  EXPECT_TRUE(openedWindow(settingsButton, "ui:win-settings")) << "and leaves the settings open";
+  display->typeKey(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !openedWindow(settingsButton, "ui:win-settings"); }))
+      << "the next Escape closes the settings";
+
+  auto* signal = dynamic_cast<CView*>(ui("ui.main-window.title-bar.param-value-selector.object0.button"));
+  clickView(signal);
+  ASSERT_TRUE(waitFor([&] { return openedWindow(signal, List) != nullptr; })) << "the Signal list opens";
+  pumpRounds(10);
+  display->typeKey(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !openedWindow(signal, List); })) << "Escape closes the Signal list";
+
+  auto* presets = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-presets"));
+  clickView(presets);
+  CView* banks = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (banks = openedWindow(presets, List)) != nullptr; })) << "the banks open";
+  pumpRounds(10);
+  auto* bankList = dynamic_cast<CTextView*>(banks->findObject(CString(".list")));
+  clickParagraph(bankList, 1);
+  ASSERT_TRUE(waitFor([&] { return openedWindow(bankList, List) != nullptr; })) << "the bank's presets open";
+  pumpRounds(10);
+  display->typeKey(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !openedWindow(bankList, List); })) << "Escape closes the bank's presets";
+  pumpRounds(10);
+  EXPECT_TRUE(openedWindow(presets, List)) << "and leaves the banks open";
+  display->typeKey(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !openedWindow(presets, List); })) << "the next Escape closes the banks";
+
+  auto* managerButton = dynamic_cast<CView*>(ui("ui.main-window.title-bar.button-preset-manager"));
+  CView* manager = openPresetManager();
+  ASSERT_TRUE(manager);
+  clickView(dynamic_cast<CView*>(manager->findObject(CString(".title"))));
+  display->typeKey(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !openedWindow(managerButton, "ui:win-preset-manager"); }))
+      << "Escape closes the Preset Manager";
+}
+
+// The colour schemes' choosers say they are about colour schemes, and the colour editor's
+// Factory ROM lists the seven built-in schemes and saves them to a bank file that loads back.
+TEST_P(KadrinDesktopOnX11, TheColourEditorsFactoryROMSavesItsSchemesToAColourSchemeBankThatLoadsBack) {
+  ScriptFolder folder{"kadrin-scheme-chooser"};
+  // Stands in for zenity: notes its arguments, one a line, then answers with the path in
+  // "answer" as a user who chose that file, or ends as cancelled without one.
+  const std::string answer = folder.path("answer");
+  folder.script("zenity", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + folder.path("args") +
+                              "'\nif [ -f '" + answer + "' ]; then /bin/cat '" + answer + "'; exit 0; fi\nexit 1\n");
+  const ScopedPath path(folder.folder);
+  // No colour-scheme banks of the user's, before and after.
+  const auto clearUserSchemes = [] {
+    EXPECT_FALSE(AppDataGlobal.setData(CString("uicolor-presets-user"), CByteBuffer(), nullptr,
+                                       CompressedDataTag::AppDataList));
+  };
+  clearUserSchemes();
+  // The arguments of the chooser a click on button below root started, once it ended.
+  const auto chooserOf = [&](CView* root, const char* button) {
+    std::filesystem::remove(folder.path("args"));
+    clickView(dynamic_cast<CView*>(root->findObject(CString(button))));
+    std::vector<std::string> arguments;
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(folder.path("args")); })) << button;
+    EXPECT_TRUE(waitFor([&] { return !root->getBoolAttribute("is-blocked"); })) << button;
+    pumpRounds(10);
+    std::ifstream lines(folder.path("args"));
+    for (std::string line; std::getline(lines, line);) arguments.push_back(line);
+    return arguments;
+  };
+  const auto has = [](const std::vector<std::string>& arguments, const std::string& expected) {
+    return std::find(arguments.begin(), arguments.end(), expected) != arguments.end();
+  };
+  CView* settings = openSettings();
+  ASSERT_TRUE(settings);
+  for (const auto& [button, title] : std::vector<std::pair<const char*, std::string>>{
+           {".color-scheme-save", "Save Color Scheme"}, {".color-scheme-load", "Load Color Scheme"}}) {
+    const std::vector<std::string> arguments = chooserOf(settings, button);
+    EXPECT_TRUE(has(arguments, "--title=" + title)) << ::testing::PrintToString(arguments);
+  }
+  CView* colourEditor = openFrom(settings, ".color-editor", "ui:uicolor-editor");
+  ASSERT_TRUE(colourEditor);
+  auto* manager = dynamic_cast<CView*>(colourEditor->findObject(CString(".presets")));
+  CTextView* banks = bankListOf(manager);
+  ASSERT_TRUE(banks);
+  auto* presets = dynamic_cast<CTextView*>(manager->findObject(CString(".c.presets.frame.list")));
+  ASSERT_TRUE(presets);
+  clickParagraph(banks, 1);
+  const std::vector<std::string> schemes = {"Gray", "Blue", "Beige", "Red", "Green", "Brown", "White"};
+  EXPECT_TRUE(waitFor([&] { return paragraphsOf(presets) == schemes; }))
+      << "the Factory ROM lists " << ::testing::PrintToString(paragraphsOf(presets));
+  writeDesktop("-colour-factory-rom");
+
+  std::ofstream(answer) << folder.path("Schemes.cbf") << "\n";
+  std::vector<std::string> arguments = chooserOf(manager, ".c.banks.buttons.save");
+  EXPECT_TRUE(has(arguments, "--title=Save Color Scheme Bank")) << ::testing::PrintToString(arguments);
+  EXPECT_TRUE(has(arguments, "--file-filter=Compressed color scheme bank files | *.cbf"))
+      << ::testing::PrintToString(arguments);
+  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(folder.path("Schemes.cbf")); })) << "the bank is saved";
+
+  arguments = chooserOf(manager, ".c.banks.buttons.load");
+  EXPECT_TRUE(has(arguments, "--title=Load Color Scheme Bank")) << ::testing::PrintToString(arguments);
+  EXPECT_TRUE(waitFor([&] { return paragraphsOf(banks).size() == 3; }))
+      << "the loaded bank: " << ::testing::PrintToString(paragraphsOf(banks));
+  pumpRounds(10);
+  clickParagraph(banks, 2);
+  EXPECT_TRUE(waitFor([&] { return paragraphsOf(presets) == schemes; }))
+      << "the loaded bank lists " << ::testing::PrintToString(paragraphsOf(presets));
+  writeDesktop("-colour-bank-loaded");
+  clearUserSchemes();
 }
 
 // The pointer moving over the settings window and clicks in it do not move it: closed, it

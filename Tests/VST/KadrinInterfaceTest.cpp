@@ -689,7 +689,7 @@ TEST_P(KadrinInterfaceScale, EveryVisibleViewLiesInsideTheWindowAndEveryImageFit
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, KadrinInterfaceScale, ::testing::Values(0.8, 1.0, 1.25));
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinInterfaceScale, ::testing::Values(0.8, 1.0, 1.25, 1.5, 2.5));
 
 }  // namespace
 }  // namespace qen::test

@@ -10,6 +10,7 @@
 #include "Audio/CAudioParamSync.h"
 #include "EditorTestSupport.h"
 #include "UI/CView.h"
+#include "public.sdk/source/common/memorystream.h"
 // After gtest: Xlib defines None, Bool and Status as macros.
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11Window.h"
@@ -36,7 +37,7 @@ class KadrinInterfaceOnX11 : public EditorFixture {
   void pumpRounds(int rounds) {
     for (int i = 0; i < rounds; ++i) {
       XSync(display.getHost(), False);
-      for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
+      syncEditorConnections();
       runLoop.pump(10);
     }
   }
@@ -175,6 +176,70 @@ TEST_F(KadrinInterfaceOnX11, CtrlZAndCtrlYOverTheEditorUndoAndRedoWhileTheHostKe
   EXPECT_TRUE(waitFor([&] { return audioValue(controller, gain) == start; }));
   display.typeKey(XK_z, {XK_Control_L, XK_Shift_L});
   EXPECT_TRUE(waitFor([&] { return audioValue(controller, gain) == dragged; })) << "Ctrl+Shift+Z redoes";
+  EXPECT_EQ(editor->removed(), kResultOk);
+}
+
+// A session opening: the host loads the stored state before the user touched anything; the
+// musician's first Ctrl+Z over the editor must not take the session's sound away. A host preset
+// loaded after a change of the user's is one step that Ctrl+Z undoes.
+TEST_F(KadrinInterfaceOnX11, CtrlZRightAfterTheHostLoadedTheSessionKeepsTheSessionsSound) {
+  CAudioWrapperVST3* controller = makeController();
+  const char* gain = "plugin.modMain.modKadrinModule.gain";
+  const char* period = "plugin.modMain.modKadrinModule.period";
+  // The host's state of the instance with the gain at value.
+  const auto stateWithGain = [&](double value) {
+    EXPECT_EQ(controller->setParamNormalized(4, value), kResultOk);
+    runLoop.pumpAll();
+    IPtr<MemoryStream> state = owned(new MemoryStream);
+    EXPECT_EQ(controller->getState(state), kResultOk);
+    return state;
+  };
+  const auto load = [&](IPtr<MemoryStream> state) {
+    int64 position = 0;
+    state->seek(0, IBStream::kIBSeekSet, &position);
+    EXPECT_EQ(controller->setState(state), kResultOk);
+    pumpRounds(5);
+  };
+  IPtr<MemoryStream> session = stateWithGain(0.3);
+  const double sessionGain = audioValue(controller, gain);
+  IPtr<MemoryStream> hostPreset = stateWithGain(0.6);
+  const double presetGain = audioValue(controller, gain);
+  stateWithGain(0.9);
+
+  CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(attachTo(editor, display.getParentHandle()));
+  ASSERT_TRUE(waitFor([&] {
+    const std::vector<unsigned char> pixel = display.readBack(display.getParent(), 223, 81, 1, 1);
+    return pixel.size() == 4 && (pixel[0] | pixel[1] | pixel[2]) != 0;
+  }));
+  // The session opens: the host loads its state (twice, as some hosts do).
+  load(session);
+  load(session);
+  ASSERT_DOUBLE_EQ(audioValue(controller, gain), sessionGain);
+  auto* knob = dynamic_cast<CView*>(editor->getInterfaceRoot()->findObject(CString("ui.main-window.knob-period.knob-base")));
+  ASSERT_TRUE(knob);
+  const CRectangle area = knob->getLastTotalArea();
+  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+  display.movePointer(x, y);
+  pumpRounds(5);
+  // However often the musician tries.
+  for (int press = 1; press <= 3; ++press) {
+    display.typeKey(XK_z, {XK_Control_L});
+    pumpRounds(30);
+    EXPECT_DOUBLE_EQ(audioValue(controller, gain), sessionGain)
+        << "nothing to undo before the session's state, Ctrl+Z " << press;
+  }
+
+  dragUp(x, y);
+  const double dragged = audioValue(controller, period);
+  load(hostPreset);
+  ASSERT_DOUBLE_EQ(audioValue(controller, gain), presetGain);
+  display.movePointer(x, y);
+  pumpRounds(5);
+  display.typeKey(XK_z, {XK_Control_L});
+  EXPECT_TRUE(waitFor([&] { return audioValue(controller, gain) == sessionGain; })) << "the host's preset is undone";
+  EXPECT_DOUBLE_EQ(audioValue(controller, period), dragged) << "and only it";
   EXPECT_EQ(editor->removed(), kResultOk);
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/CHeadlessWindow.h"
 #include "UI/CControlArray.h"
 #include "UI/CGlobalSettings.h"
+#include "UI/CPresetManager.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
 #include "UI/CView.h"
@@ -101,6 +102,8 @@ TEST_F(KadrinLists, TheSignalListIsAsHighAsItsItemsAndNoNarrowerThanItsButton) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+class KadrinListsScale : public KadrinLists, public ::testing::WithParamInterface<double> {};
+
 /// The bank names of the user's banks, and what the preset list shows of the last one.
 struct WideListCase {
   const char* name;
@@ -153,6 +156,56 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == '-') ch = '_';
       return name;
     });
+
+// A preset name wider than the Preset Manager's list ends in "…" inside the column the user sees,
+// at the interface scales; a name that fits shows whole.
+TEST_P(KadrinListsScale, APresetNameWiderThanThePresetManagersListEndsInAnEllipsis) {
+  // As long as a preset name may be (64 characters), and wide letters.
+  const std::string longName = "Wide Warm Beep: Mellow Waves, Wobbling Mid Whistles and More Wow";
+  // More presets than the list shows, so that its scroll bar takes room beside the names too.
+  std::vector<std::string> presetsOfBank = {"50d3:" + longName, "50d3:Soft"};
+  for (int i = 1; i <= 20; ++i) presetsOfBank.push_back("50d3:Preset " + std::to_string(i));
+  storeSharedBanks({{"Mine", presetsOfBank}});
+  ASSERT_TRUE(open(GetParam()));
+  auto* manager = dynamic_cast<CPresetManager*>(openWindow("ui:win-preset-manager"));
+  ASSERT_TRUE(manager);
+  CTextView* banks = manager->getBankList();
+  banks->getEditor()->selectParagraph(2);
+  ASSERT_FALSE(banks->sendEvent(CString("selected-paragraph-changed"), false));
+  settle();
+  CTextView* presets = manager->getPresetList();
+  ASSERT_TRUE(presets);
+  draw(manager, ("-preset-manager-long-name-" + std::to_string(int(GetParam() * 100))).c_str());
+  CTextWrapper* wrapper = presets->getWrapper();
+  const CImage* ellipsis = wrapper->getFont(CFontObject::StyleRegular)->getImage(CTextWrapper::EllipsisCodePoint);
+  const CRectangle column = presets->getViewArea()->getClipArea();
+  CView* scroller = view(presets, ".scroller-v");
+  ASSERT_TRUE(scroller);
+  const CRectangle bar = scroller->getLastTotalArea();
+  EXPECT_GT(bar.width, 1) << "the scroll bar shows";
+  int found = 0;
+  for (int p = 0; p < wrapper->getParagraphCount(); ++p) {
+    const CTextWrapper::CParagraph* paragraph = wrapper->getParagraph(p);
+    const std::string name = narrow(CTextWrapper::unescapeMarkup(paragraph->text));
+    if (name.find(longName) == std::string::npos && name.find("Soft") == std::string::npos) continue;
+    ++found;
+    SCOPED_TRACE(name);
+    ASSERT_EQ(paragraph->lines.getItemCount(), 1) << "one line per name";
+    const CTextWrapper::CLine& line = paragraph->lines[0];
+    const bool endsInEllipsis = line.characters[line.characters.getItemCount() - 1].image == ellipsis;
+    EXPECT_EQ(endsInEllipsis, name.find(longName) != std::string::npos);
+    const double right = presets->getDrawOriginX() + line.left + line.width;
+    EXPECT_LE(right, column.x + column.width + 0.5) << "the line ends inside the list's visible column";
+    EXPECT_LE(right, bar.x + 0.5) << "and before the scroll bar, which lies over the list";
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KadrinListsScale, ::testing::Values(1.0, 1.25, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "Scale" + std::to_string(int(info.param * 100));
+                         });
 
 }  // namespace
 }  // namespace qen::test

@@ -15,6 +15,7 @@
 #include "Other/CFont.h"
 #include "Other/CImage.h"
 #include "Other/CImageLayer.h"
+#include "Other/CImageLayerData.h"
 #include "KadrinWindowsSupport.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -218,6 +219,15 @@ TEST_P(KadrinLooksScale, TheTitleBarsTextsFitTheirButtonsAndTheButtonsTheBar) {
       EXPECT_LE(textWidthOf(caption), button->getLastTotalArea().width - 2) << name;
     }
   });
+  // The A/B button's pill is drawn as large as the button at every scale, also where no artwork
+  // was made for the scale, so that its letters stand inside it.
+  CView* ab = view(mainRoot(), ".title-bar.button-ab");
+  ASSERT_TRUE(ab);
+  const CImage* pill = ab->getImageNoContext(0, true);
+  ASSERT_TRUE(pill);
+  const CImageLayerData& drawn = pill->getFirstLayer()->getData();
+  EXPECT_NEAR(drawn.boxWidth, ab->getLastTotalArea().width, 1.0) << "the pill across the button";
+  EXPECT_NEAR(drawn.boxHeight, ab->getLastTotalArea().height, 1.0) << "the pill down the button";
   // The A/B button's letters: each within its half.
   for (const char* letter : {".title-bar.button-ab.labels.a", ".title-bar.button-ab.labels.b"}) {
     auto* text = dynamic_cast<CTextView*>(view(mainRoot(), letter));
@@ -233,6 +243,7 @@ TEST_P(KadrinLooksScale, TheTitleBarsTextsFitTheirButtonsAndTheButtonsTheBar) {
     EXPECT_LE(left + line.width, area.x + area.width) << letter;
     const CRectangle button = view(mainRoot(), ".title-bar.button-ab")->getLastTotalArea();
     EXPECT_LE(left + line.width, button.x + button.width - 2 * GetParam()) << letter << " clear of the button's edge";
+    EXPECT_LE(left + line.width, button.x + drawn.x + drawn.width - 2 * GetParam()) << letter << " inside the pill";
   }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }

@@ -34,7 +34,9 @@ void CModKadrinModule::init() {  // audio thread
   const auto* def = terminal ? dynamic_cast<const CModKadrinDef*>(terminal->def) : nullptr;
   useClear = def && def->getUseClear();
   state = FadeOut;
-  mainGenerator.init(CAudioEnv::takeSeed());
+  // A fresh module draws a period and little more before it is replaced or its event comes:
+  // the table values are made as the draws reach them.
+  mainGenerator.initOnDemand(CAudioEnv::takeSeed());
 }
 
 void CModKadrinModule::clear() {  // audio thread

@@ -238,7 +238,10 @@ const clap_plugin_descriptor_t* CAudioWrapperCLAP::getDescriptor() {
   return &Descriptor;
 }
 
-CAudioWrapperCLAP::CAudioWrapperCLAP(const clap_host_t* host) : host(host) {
+CAudioWrapperCLAP::CAudioWrapperCLAP(const clap_host_t* host)
+    : host(host),
+      heldGestures(getBlockCounter(), [this](int index) { queueOutEvent(CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0); },
+                   [this](int index) { queueOutEvent(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0); }) {
   plugin.desc = getDescriptor();
   plugin.plugin_data = this;
   plugin.init = &clapInit;
@@ -423,11 +426,10 @@ void CAudioWrapperCLAP::setAutomationValue(int index, double value) {
   interfaceThread.call([this, index, value] {
     if (index < 0 || index >= paramCount) return;
     // Hosts record automation by gestures: an edit outside one (a reset, A/B, undo, a preset)
-    // comes inside one of its own.
-    const bool isOwnGesture = openGestures[index] == 0;
-    if (isOwnGesture) queueOutEvent(CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0);
+    // comes inside one of its own, held open long enough for a host that writes touch
+    // automation on a tick of its own to see it.
+    if (openGestures[index] == 0) heldGestures.change(index);
     queueOutEvent(CLAP_EVENT_PARAM_VALUE, index, value);
-    if (isOwnGesture) queueOutEvent(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0);
   });
 }
 
@@ -435,6 +437,7 @@ void CAudioWrapperCLAP::performBeginParamEdit(int index) {
   if (!isEditorOpen.load(std::memory_order_acquire)) return;
   interfaceThread.call([this, index] {
     if (index < 0 || index >= paramCount) return;
+    heldGestures.release(index);
     ++openGestures[index];
     queueOutEvent(CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0);
   });
@@ -444,8 +447,12 @@ void CAudioWrapperCLAP::performEndParamEdit(int index) {
   if (!isEditorOpen.load(std::memory_order_acquire)) return;
   interfaceThread.call([this, index] {
     if (index < 0 || index >= paramCount || openGestures[index] == 0) return;
-    --openGestures[index];
-    queueOutEvent(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0);
+    // A gesture the interface opens and closes in one instant (a wheel step, a choice from a
+    // list) is held like any other change made in one step; a drag's end the same way.
+    if (--openGestures[index] == 0)
+      heldGestures.hold(index);
+    else
+      queueOutEvent(CLAP_EVENT_PARAM_GESTURE_END, index, 0.0);
   });
 }
 
@@ -574,7 +581,8 @@ void CAudioWrapperCLAP::destroyEditor() {
     hostTimers->unregister_timer(host, editorTimer);
   editorTimer = CLAP_INVALID_ID;
   isEditorOpen.store(false, std::memory_order_release);
-  // Gestures the editor leaves open are closed for the host.
+  // Gestures the editor leaves open or held are closed for the host.
+  heldGestures.releaseAll();
   for (int i = 0; i < paramCount; ++i)
     for (; openGestures[i] > 0; --openGestures[i]) queueOutEvent(CLAP_EVENT_PARAM_GESTURE_END, i, 0.0);
   editor.reset();

@@ -19,6 +19,7 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 #include "Audio/CAudioWrapper.h"
+#include "Audio/CHeldEditGestures.h"
 #include "Audio/CInterfaceThreadCaller.h"
 #include "Core/CArray.h"
 #include "Core/CHostHeldCount.h"
@@ -154,6 +155,9 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   std::atomic<std::uint32_t> outRead{0};
   // Per parameter: gestures the editor holds open (main thread).
   CArray<int, 32> openGestures;
+  // The gestures of changes made in one step, held for hosts that write touch automation on a
+  // tick of their own (main thread; the timer runs on the editor's main loop).
+  CHeldEditGestures heldGestures;
 
   std::unique_ptr<CEditorFace> editor;
   std::atomic<bool> isEditorOpen{false};

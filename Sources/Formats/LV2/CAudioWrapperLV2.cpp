@@ -18,6 +18,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CConsole.h"
 #include "Core/CFPUState.h"
+#include "Core/CHostHeldCount.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CObject.h"
 #include "Core/CSystem.h"
@@ -35,9 +36,15 @@ bool DescriptorMade = false;
 CAudioWrapperLV2* instanceOf(LV2_Handle handle) { return static_cast<CAudioWrapperLV2*>(handle); }
 
 // Every instance of this module not freed yet, so that a handle a host passes on (to the editor)
-// can be checked before it is used.
+// can be checked before it is used. A host that frees an instance after the module's static
+// objects ended still removes it: the list stays while host-held objects live.
 std::mutex LiveInstancesMutex;
-std::vector<const CAudioWrapperLV2*> LiveInstances;
+using CInstanceList = std::vector<const CAudioWrapperLV2*>;
+CInstanceList& liveInstances() {
+  static CInstanceList* list;
+  static const CKeptWhileHostHeld<CInstanceList> owner(list);
+  return *list;
+}
 
 LV2_Handle lv2Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
   CFPUState guard;
@@ -116,20 +123,22 @@ CString CAudioWrapperLV2::uiUriOf(const CString& pluginUri) { return pluginUri +
 bool CAudioWrapperLV2::isLiveInstance(const void* handle) noexcept {
   if (!handle) return false;
   const std::lock_guard<std::mutex> lock(LiveInstancesMutex);
-  return std::find(LiveInstances.begin(), LiveInstances.end(), handle) != LiveInstances.end();
+  const CInstanceList& live = liveInstances();
+  return std::find(live.begin(), live.end(), handle) != live.end();
 }
 
 CAudioWrapperLV2::CAudioWrapperLV2(double rate, const LV2_Feature* const* features) : initialRate(rate) {
   if (const LV2_Descriptor* descriptor = getDescriptor(0)) pluginUri = descriptor->URI;
   readFeatures(features);
   const std::lock_guard<std::mutex> lock(LiveInstancesMutex);
-  LiveInstances.push_back(this);
+  liveInstances().push_back(this);
 }
 
 CAudioWrapperLV2::~CAudioWrapperLV2() {
   {
     const std::lock_guard<std::mutex> lock(LiveInstancesMutex);
-    LiveInstances.erase(std::remove(LiveInstances.begin(), LiveInstances.end(), this), LiveInstances.end());
+    CInstanceList& live = liveInstances();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
   }
   // Nothing of the editor's may be called from here on.
   editorLink.store(nullptr, std::memory_order_release);
@@ -182,11 +191,11 @@ CErrorCode CAudioWrapperLV2::initialise() {
   controlCount = list ? list->getCount() : 0;
   controlPorts.setItemCount(controlCount);
   seenValues.setItemCount(controlCount);
-  enablePorts.setItemCount(controlCount);
+  portConversions.setItemCount(controlCount);
   for (int i = 0; i < controlCount; ++i) {
     controlPorts[i] = nullptr;
     seenValues[i] = std::numeric_limits<float>::quiet_NaN();
-    enablePorts[i] = CAudioWrapperLV2Ports::isBypass(*(*list)[i]);
+    portConversions[i] = CAudioWrapperLV2Ports::conversionOf(*(*list)[i]);
   }
   wrapperInitialised = true;
   return {};
@@ -218,7 +227,7 @@ void CAudioWrapperLV2::activate() {
     const float* port = controlPorts[i];
     if (!port || std::isnan(*port) || *port == seenValues[i]) continue;
     seenValues[i] = *port;
-    (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(*(*list)[i], enablePorts[i], *port));
+    (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(portConversions[i], *port));
   }
   // The channels are configured for the runs before the first one, on this thread.
   setRunFormats();
@@ -246,7 +255,7 @@ void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
     if (std::isnan(value) || value == seenValues[i]) continue;
     seenValues[i] = value;
     if (!list) continue;
-    addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(*(*list)[i], enablePorts[i], value));
+    addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(portConversions[i], value));
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CInterfaceThreadCaller.h"
+#include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CArray.h"
 #include "Core/CHostHeldCount.h"
 
@@ -146,7 +147,7 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   int controlCount = 0;
   CArray<const float*, 32> controlPorts;
   CArray<float, 32> seenValues;
-  CArray<bool, 32> enablePorts;
+  CArray<CAudioWrapperLV2Ports::CPortConversion, 32> portConversions;
 
   std::atomic<CEditorLink*> editorLink{nullptr};
   // The open editors, in the order attached (main thread).

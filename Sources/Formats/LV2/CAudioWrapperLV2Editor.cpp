@@ -195,8 +195,7 @@ void CAudioWrapperLV2Editor::portEvent(std::uint32_t port, std::uint32_t size, s
   if (value == portValues[index] || value == instance->getSeenPortValue(index)) return;
   portValues[index] = value;
   CAudioExtParam& param = *(*list)[index];
-  param.setAutomationValueFromHost(
-      CAudioWrapperLV2Ports::automationValueOf(param, CAudioWrapperLV2Ports::isBypass(param), value));
+  param.setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), value));
 }
 
 int CAudioWrapperLV2Editor::idle() {

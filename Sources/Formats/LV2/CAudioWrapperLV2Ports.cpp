@@ -113,14 +113,24 @@ CAudioWrapperLV2Ports::CControlInfo CAudioWrapperLV2Ports::describe(CAudioExtPar
   return info;
 }
 
-double CAudioWrapperLV2Ports::automationValueOf(CAudioExtParam& param, bool isEnable, float portValue) noexcept {
+CAudioWrapperLV2Ports::CPortConversion CAudioWrapperLV2Ports::conversionOf(CAudioExtParam& param) {
+  CPortConversion conversion;
+  conversion.isEnable = isBypass(param);
+  if (!param.getParam()) return conversion;
+  CAudioParamSync sync(param.getParam(), nullptr);
+  conversion.info = param.getParam()->getInfo();
+  conversion.converter = conversion.info ? conversion.info->getConverter(0) : nullptr;
+  return conversion;
+}
+
+double CAudioWrapperLV2Ports::automationValueOf(const CPortConversion& conversion,
+                                                float portValue) noexcept {  // audio thread
   if (std::isnan(portValue)) return std::numeric_limits<double>::quiet_NaN();
   // An LV2 host enables a plug-in with any value above 0.
-  if (isEnable) return portValue > 0.0f ? 0.0 : 1.0;
-  const CAudioParamConverter* converter = converterOf(param);
-  if (!converter) return 0.5;
-  CAudioParamSync sync(param.getParam(), nullptr);
-  const CAudioParamInfo& info = *param.getParam()->getInfo();
+  if (conversion.isEnable) return portValue > 0.0f ? 0.0 : 1.0;
+  const CAudioParamConverter* converter = conversion.converter;
+  if (!converter || !conversion.info) return 0.5;
+  const CAudioParamInfo& info = *conversion.info;
   double real = CAudioParamConverter::clampToRange(info, 0, converter->convertDisplayToReal(info, 0, decimalValueOf(portValue)));
   if (converter->getIsDiscrete())
     real = CAudioParamConverter::clampToRange(info, 0, double(CAudioParamConverter::nearest(real)));

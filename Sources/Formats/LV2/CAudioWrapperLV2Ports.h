@@ -10,6 +10,8 @@ namespace qen {
 
 class CAudioExtParam;
 class CAudioExtParamList;
+class CAudioParamConverter;
+class CAudioParamInfo;
 
 /// Port indices: the stereo audio input, the stereo audio output, one control input per
 /// host-automation parameter in list order, then the latency output. The parameter named
@@ -62,13 +64,23 @@ class CAudioWrapperLV2Ports {
   static double currentPortValue(CAudioExtParam& param);
   /// The port value of automation value automation of param.
   static double portValueOf(CAudioExtParam& param, double automation);
+  /// What a control port's values are converted with, taken from its parameter once, so that
+  /// the audio thread converts them without the parameter's lock: the description of an
+  /// exposed parameter is set before the instance exists and stays with it.
+  struct CPortConversion {
+    const CAudioParamInfo* info = nullptr;            ///< null without a description
+    const CAudioParamConverter* converter = nullptr;  ///< the converter of position 0, or null
+    bool isEnable = false;                            ///< the enable switch
+  };
+  /// The conversion of param's port (main thread; the parameter's lock is taken).
+  static CPortConversion conversionOf(CAudioExtParam& param);
   /// The automation value (0..1) of a port value, converted as a number (the decimal with the
   /// fewest digits that is the port's float, as in the host's text): a value outside the
   /// port's range (infinities too) counts as its nearer end, a discrete parameter (a value list)
-  /// takes the nearest of its values. The enable switch processes above 0 and bypasses at 0 and
-  /// below. A NaN gives NaN, which callers take as no change. Takes the parameter's lock and
-  /// nothing from the heap. // audio thread
-  static double automationValueOf(CAudioExtParam& param, bool isEnable, float portValue) noexcept;
+  /// takes the nearest of its values; 0.5 without a converter. The enable switch processes
+  /// above 0 and bypasses at 0 and below. A NaN gives NaN, which callers take as no change.
+  /// Takes no lock and nothing from the heap. // audio thread
+  static double automationValueOf(const CPortConversion& conversion, float portValue) noexcept;
 };
 
 }  // namespace qen

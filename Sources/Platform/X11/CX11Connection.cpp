@@ -303,6 +303,11 @@ void CX11Connection::handleHostTopLevelEvent(const XEvent& event) {
     else
       entry.second->showWithHost();
   }
+  // A chooser of another program that holds one of them goes and comes with them.
+  if (event.type == UnmapNotify)
+    CX11ProgramWindows::hideWithHost(*this);
+  else
+    CX11ProgramWindows::showWithHost(*this);
 }
 
 Cursor CX11Connection::getEmptyCursor() {

@@ -27,6 +27,8 @@ struct CTie {
   // The program's window once found, and whether a window manager manages it.
   Window found = 0;
   bool isManaged = false;
+  // The program's window while it is hidden with the host's window.
+  Window hidden = 0;
 };
 
 std::vector<CTie>& ties() {
@@ -152,13 +154,18 @@ void holdWith(const CTie& tie) {
   CX11Connection& connection = *tie.connection;
   Display* display = connection.getDisplay();
   XSetTransientForHint(display, tie.found, tie.held);
+  const Atom state = connection.getAtom(CX11Connection::NetWMState);
   const Atom modal = connection.getAtom(CX11Connection::NetWMStateModal);
-  // A managed window's state is the window manager's to change, on request.
-  if (tie.isManaged)
-    sendToRoot(connection, tie.found, connection.getAtom(CX11Connection::NetWMState), NetWMStateAdd, long(modal), 0);
-  else
-    XChangeProperty(display, tie.found, connection.getAtom(CX11Connection::NetWMState), XA_ATOM, 32, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&modal), 1);
+  // A managed window's state is the window manager's to change, on request; an unmanaged one
+  // keeps it from an earlier showing.
+  if (tie.isManaged) {
+    sendToRoot(connection, tie.found, state, NetWMStateAdd, long(modal), 0);
+  } else {
+    const std::vector<unsigned long> states = readItems(display, tie.found, state, XA_ATOM);
+    if (std::find(states.begin(), states.end(), modal) == states.end())
+      XChangeProperty(display, tie.found, state, XA_ATOM, 32, PropModeAppend,
+                      reinterpret_cast<const unsigned char*>(&modal), 1);
+  }
   bringUp(tie, CurrentTime);
 }
 
@@ -166,7 +173,7 @@ void lookForWindows(CX11Connection& connection) {
   if (connection.isBroken()) return;
   CX11ErrorTrap trap;
   for (CTie& tie : ties())
-    if (tie.connection == &connection && !tie.found && findWindow(tie)) holdWith(tie);
+    if (tie.connection == &connection && !tie.found && !tie.hidden && findWindow(tie)) holdWith(tie);
 }
 
 }  // namespace
@@ -207,6 +214,35 @@ bool CX11ProgramWindows::bringUpWindowHolding(Window held, Time time) {
     return true;
   }
   return false;
+}
+
+void CX11ProgramWindows::hideWithHost(CX11Connection& connection) {
+  // The tie may live on another connection to the same display (of another editor).
+  for (CTie& tie : ties()) {
+    if (!tie.found || !connection.getWindows().count(tie.held) || tie.connection->isBroken()) continue;
+    CX11Connection& own = *tie.connection;
+    CX11ErrorTrap trap;
+    // Withdrawn, so that a window manager forgets it until it shows again.
+    if (tie.isManaged)
+      XWithdrawWindow(own.getDisplay(), tie.found, own.getScreenNumber());
+    else
+      XUnmapWindow(own.getDisplay(), tie.found);
+    XFlush(own.getDisplay());
+    tie.hidden = tie.found;
+    tie.found = 0;
+  }
+}
+
+void CX11ProgramWindows::showWithHost(CX11Connection& connection) {
+  // Mapped again, the window is found anew once shown (a window manager forgot its state) and
+  // tied again to the window it holds.
+  for (CTie& tie : ties()) {
+    if (!tie.hidden || !connection.getWindows().count(tie.held) || tie.connection->isBroken()) continue;
+    CX11ErrorTrap trap;
+    XMapWindow(tie.connection->getDisplay(), tie.hidden);
+    XFlush(tie.connection->getDisplay());
+    tie.hidden = 0;
+  }
 }
 
 void CX11ProgramWindows::connectionClosed(CX11Connection& connection) {

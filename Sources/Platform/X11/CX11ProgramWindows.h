@@ -4,7 +4,7 @@
 // on its command line, and a window manager then lets the waiting window come over the chooser,
 // which looks like a dead window. Once the program's window maps it is made transient for and
 // modal to the waiting window, brought to the front, and brought up again by a click on the
-// waiting window.
+// waiting window. It hides and shows with the host's window, as the waiting window does.
 #include <X11/Xlib.h>
 
 #include <string>
@@ -27,6 +27,12 @@ class CX11ProgramWindows {
   /// The user pressed a button in held (an X window of any connection) at time: the program window that holds it comes to the
   /// front with the keyboard. True when there is one (the click then only brings it up).
   static bool bringUpWindowHolding(Window held, Time time);
+  /// The host's top-level window of connection hides: the program windows that hold its windows
+  /// hide with them, as the connection's own windows do, the program still running.
+  static void hideWithHost(CX11Connection& connection);
+  /// The host's top-level window is back: the program windows hidden with it show again, tied
+  /// anew once shown.
+  static void showWithHost(CX11Connection& connection);
   /// The connection closes: its ties go.
   static void connectionClosed(CX11Connection& connection);
 };

@@ -120,6 +120,7 @@ CX11Window::~CX11Window() {
   if (isPointerGrabbed && !connection->isBroken()) {
     CX11ErrorTrap trap;
     XUngrabPointer(connection->getDisplay(), CurrentTime);
+    if (isKeyboardGrabbed) XUngrabKeyboard(connection->getDisplay(), CurrentTime);
     // The list a sub-list came from watches again.
     for (const auto& entry : connection->getWindows())
       if (entry.second->watchesPressesOutside && entry.second->isViewable() && entry.second->grabPointer()) break;
@@ -258,6 +259,11 @@ bool CX11Window::grabPointer() {
   const int status = XGrabPointer(connection->getDisplay(), window, True, ButtonPressMask | ButtonReleaseMask,
                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   isPointerGrabbed = status == GrabSuccess;
+  // The keys too, as a menu has them while it is open: with the pointer over the list, where
+  // the host's window does not contain it, Escape would go to the host instead of closing the
+  // list. Keys meant for a window of ours (a dialog with the focus) still go there.
+  isKeyboardGrabbed = isPointerGrabbed && XGrabKeyboard(connection->getDisplay(), window, True, GrabModeAsync,
+                                                        GrabModeAsync, CurrentTime) == GrabSuccess;
   XFlush(connection->getDisplay());
   return isPointerGrabbed;
 }

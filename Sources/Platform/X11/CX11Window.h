@@ -138,7 +138,8 @@ class CX11Window final : public CPlatformWindow {
   void runPaint();
   void raiseStayingOnTop();
   bool canSend() const noexcept;
-  // Takes the pointer grab for presses outside; false when another program holds a grab.
+  // Takes the pointer grab for presses outside, and the keyboard's; false when another program
+  // holds a pointer grab.
   bool grabPointer();
   void takeKeyboardFocus(Time time);
   void giveKeyboardFocusBack();
@@ -185,6 +186,8 @@ class CX11Window final : public CPlatformWindow {
   bool isDialogWindow = false;
   bool watchesPressesOutside = false;
   bool isPointerGrabbed = false;
+  // The keyboard grab taken with the pointer grab.
+  bool isKeyboardGrabbed = false;
   bool hiddenWithHost = false;
   int hiddenX = 0;
   int hiddenY = 0;

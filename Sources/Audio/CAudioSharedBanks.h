@@ -1,0 +1,24 @@
+#pragma once
+// Factory banks read once per module and shared by the instances that name them.
+#include <memory>
+
+#include "Audio/CAudioPresetBank.h"
+#include "Core/CErrorCode.h"
+#include "Core/CString.h"
+
+namespace qen {
+
+/// The module's loaded factory banks: every master registry names the same bank, and the
+/// banks are never changed after loading, so one copy serves all open instances. A bank stays
+/// while a holder keeps it and is read again when a holder asks after the last one let go.
+/// Any thread; the banks handed out are read-only and safe to read on several threads.
+class CAudioSharedBanks {
+ public:
+  /// The bank of the "abnk" block at the start of the embedded resource or file name, renamed
+  /// bankName: the one already loaded so when a holder still keeps it, else read now. On
+  /// failure bank is left empty (null) and the load's error is returned.
+  static CErrorCode acquire(const CString& name, const CString& bankName,
+                            std::shared_ptr<const CAudioPresetBank>& bank);
+};
+
+}  // namespace qen
