@@ -28,6 +28,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using qen::CHostedPlugin;
 using qen::CHostModule;
+using qen::CReferenceGainProcessor;
 using qen::CHostProcessData;
 
 constexpr int32 Frames = 512;
