@@ -180,16 +180,11 @@ TEST_F(KadrinHostEditsOnX11, EveryChangeInOneStepHoldsItsGestureAtLeastTheShorte
     for (ParamID id = 0; id < ParamID(HostParameterCount); ++id) {
       if (after[id] == before[id]) continue;
       ++changed;
-      double begun = -1.0, ended = -1.0;
-      for (const auto& call : calls()) {
-        if (call.id != id) continue;
-        if (call.kind == CRecordingComponentHandler::Begin && begun < 0.0) begun = call.time;
-        if (call.kind == CRecordingComponentHandler::End) ended = call.time;
-      }
-      ASSERT_GE(begun, 0.0) << "parameter " << id;
-      EXPECT_GE(ended - begun, CHeldEditGestures::MinHoldSeconds - 1e-9)
+      const double held = CRecordingComponentHandler::heldFor(calls(), id);
+      ASSERT_GE(held, 0.0) << "parameter " << id;
+      EXPECT_GE(held, CHeldEditGestures::MinHoldSeconds - 1e-9)
           << "parameter " << id << ":\n" << CRecordingComponentHandler::describe(calls());
-      EXPECT_LE(ended - begun, CHeldEditGestures::MaxHoldSeconds + 0.1) << "parameter " << id;
+      EXPECT_LE(held, CHeldEditGestures::MaxHoldSeconds + 0.1) << "parameter " << id;
     }
     EXPECT_GT(changed, 0) << "nothing changed";
   }

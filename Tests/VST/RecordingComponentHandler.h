@@ -72,6 +72,18 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
     return text.str();
   }
 
+  /// From the first beginEdit of id to its last endEdit, in the clock's seconds; negative when
+  /// no gesture of id began.
+  static double heldFor(const std::vector<CCall>& calls, Steinberg::Vst::ParamID id) {
+    double begun = -1.0, ended = -1.0;
+    for (const CCall& call : calls) {
+      if (call.id != id) continue;
+      if (call.kind == Begin && begun < 0.0) begun = call.time;
+      if (call.kind == End) ended = call.time;
+    }
+    return begun < 0.0 ? -1.0 : ended - begun;
+  }
+
   /// Every performEdit lies inside a beginEdit and endEdit of its parameter, every gesture is
   /// closed, every call came on thread; gives per parameter its gestures and its performEdit
   /// calls in each of them.
