@@ -6,6 +6,7 @@
 // operations that reach the host.
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "Audio/CAudioBlockCounter.h"
 #include "Audio/CAudioExtParamHostBridge.h"
@@ -318,6 +319,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// switches bypass off. Any other data after the preset block fails; a block that fails
   /// changes nothing.
   CErrorCode loadHostState(CInputStream& in);
+  /// False while this thread applies a state the host gave (loadHostState): the host reads
+  /// the values it restored itself, so the forms report those changes to it as no edit.
+  bool isChangeForHost() const noexcept;
   /// out receives 16 zero bytes when header is not 0, then the compressed block of the current
   /// program ("aprs", preset true) or of the session bank ("abnk", preset false). On failure
   /// out is unchanged.
@@ -531,6 +535,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   std::int32_t versionRevision = 0;
 
  private:
+  // The thread applying a state the host gave; none outside loadHostState.
+  std::atomic<std::thread::id> hostStateThread{};
   // The inner-map key of an element of a group: element in the high half, so no two elements
   // or groups share a key.
   static std::int64_t elementGroupKey(int element, int group) noexcept;

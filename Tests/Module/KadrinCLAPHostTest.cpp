@@ -388,6 +388,73 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   p->deactivate(p);
 }
 
+// A host that restores a session gives every instance its state; Qtractor marks the session
+// modified on any report of a change that follows (a rescan of the values among them). After a
+// restore, with the editor closed or open, blocks and timer calls bring no such report and no
+// value handed out, and the restored values are the plug-in's.
+TEST_F(KadrinCLAPEditor, ARestoredStateReportsNoChangeToTheHost) {
+  std::string saved, defaults;
+  {
+    CHostCLAPPlugin other;
+    ASSERT_FALSE(other.open(CString(ClapFile.c_str()), CString()));
+    ASSERT_TRUE(other.saveState(defaults));
+    other.setValue(int(Signal), 2);
+    other.setValue(int(Freq), 0.25);
+    ASSERT_TRUE(other.saveState(saved));
+  }
+  constexpr uint32_t Frames = 256;
+  const clap_plugin_t* p = plugin.getPlugin();
+  std::vector<float> left(Frames), right(Frames);
+  float* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+  CHostCLAPPlugin::CInputEvents none;
+  int64_t steadyTime = 0;
+  const auto processBlock = [&] {
+    clap_process_t process{};
+    process.steady_time = steadyTime;
+    steadyTime += Frames;
+    process.frames_count = Frames;
+    process.audio_inputs = &buffer;
+    process.audio_outputs = &buffer;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = &none.list;
+    process.out_events = plugin.getOutputEvents();
+    p->process(p, &process);
+  };
+  for (const bool isEditorOpen : {false, true}) {
+    SCOPED_TRACE(isEditorOpen ? "editor open" : "editor closed");
+    if (isEditorOpen) {
+      openEditor();
+      ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
+    }
+    // As Qtractor opens a session: the instance is activated and processing, then restored.
+    ASSERT_TRUE(plugin.loadState(defaults));
+    ASSERT_TRUE(p->activate(p, 48000.0, 1, Frames));
+    ASSERT_TRUE(p->start_processing(p));
+    tickRounds(5);
+    ASSERT_NE(valueOf(Signal), 2);
+    plugin.changeReports = {};
+    plugin.flushRequests = 0;
+    plugin.outEvents.clear();
+    ASSERT_TRUE(plugin.loadState(saved));
+    int rounds = 0;
+    (void)tickUntil([&] {
+      processBlock();
+      return ++rounds >= 40;
+    });
+    EXPECT_EQ(plugin.changeReports.rescans, 0);
+    EXPECT_EQ(plugin.changeReports.total(), 0) << "rescans, clears, latency changes, dirty marks, restarts";
+    EXPECT_EQ(plugin.flushRequests, 0);
+    for (const auto& event : plugin.outEvents)
+      ADD_FAILURE() << "handed out: type " << event.type << " of parameter " << event.id << " value " << event.value;
+    EXPECT_EQ(valueOf(Signal), 2) << "the restored values are the plug-in's";
+    EXPECT_DOUBLE_EQ(valueOf(Freq), 0.25);
+    p->stop_processing(p);
+    p->deactivate(p);
+  }
+}
+
 // Blocks on a thread other than the one that activated the plug-in, with parameter events at a
 // new offset in every block, and with the editor open and its timer ticking: from the first
 // block on, nothing comes from the system heap.
