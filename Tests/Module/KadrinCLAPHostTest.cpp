@@ -244,6 +244,33 @@ class KadrinCLAPEditor : public KadrinCLAPHost {
     return varied;
   }
 
+  /// Stereo blocks handed to the plug-in one after another with the host's output list, as a
+  /// host's processing does; without input events unless a block brings its own.
+  struct CHostBlocks {
+    static constexpr uint32_t Frames = 256;
+    CHostBlocks() = default;
+    CHostBlocks(const CHostBlocks&) = delete;
+    CHostBlocks& operator=(const CHostBlocks&) = delete;
+    void process(CHostCLAPPlugin& host, const clap_input_events_t* in = nullptr) {
+      clap_process_t process{};
+      process.steady_time = steadyTime;
+      steadyTime += Frames;
+      process.frames_count = Frames;
+      process.audio_inputs = &buffer;
+      process.audio_outputs = &buffer;
+      process.audio_inputs_count = 1;
+      process.audio_outputs_count = 1;
+      process.in_events = in ? in : &none.list;
+      process.out_events = host.getOutputEvents();
+      host.getPlugin()->process(host.getPlugin(), &process);
+    }
+    std::vector<float> left = std::vector<float>(Frames), right = std::vector<float>(Frames);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+    CHostCLAPPlugin::CInputEvents none;
+    int64_t steadyTime = 0;
+  };
+
   CXvfbDisplay display;
   const clap_plugin_gui_t* gui = nullptr;
   bool isOpen = false;
@@ -308,15 +335,10 @@ TEST_F(KadrinCLAPEditor, AKnobDragReachesTheHostAsAGestureWithValues) {
 TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   openEditor();
   ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
-  constexpr uint32_t Frames = 256;
+  CHostBlocks blocks;
   const clap_plugin_t* p = plugin.getPlugin();
-  ASSERT_TRUE(p->activate(p, 44100.0, 1, Frames));
+  ASSERT_TRUE(p->activate(p, 44100.0, 1, CHostBlocks::Frames));
   ASSERT_TRUE(p->start_processing(p));
-  std::vector<float> left(Frames), right(Frames);
-  float* channels[2] = {left.data(), right.data()};
-  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
-  CHostCLAPPlugin::CInputEvents none;
-  int64_t steadyTime = 0;
   // The gesture events of Freq as the blocks hand them out, with the time each came.
   struct CGestureEvent {
     std::uint16_t type;
@@ -326,18 +348,8 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   const auto start = std::chrono::steady_clock::now();
   // A block between two of the host's timer calls, about every 16 ms.
   const auto processBlock = [&] {
-    clap_process_t process{};
-    process.steady_time = steadyTime;
-    steadyTime += Frames;
-    process.frames_count = Frames;
-    process.audio_inputs = &buffer;
-    process.audio_outputs = &buffer;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = &none.list;
-    process.out_events = plugin.getOutputEvents();
     plugin.outEvents.clear();
-    p->process(p, &process);
+    blocks.process(plugin);
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& event : plugin.outEvents)
       if (event.id == Freq && event.type != CLAP_EVENT_PARAM_VALUE) gestures.push_back({event.type, now});
@@ -402,26 +414,8 @@ TEST_F(KadrinCLAPEditor, ARestoredStateReportsNoChangeToTheHost) {
     other.setValue(int(Freq), 0.25);
     ASSERT_TRUE(other.saveState(saved));
   }
-  constexpr uint32_t Frames = 256;
+  CHostBlocks blocks;
   const clap_plugin_t* p = plugin.getPlugin();
-  std::vector<float> left(Frames), right(Frames);
-  float* channels[2] = {left.data(), right.data()};
-  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
-  CHostCLAPPlugin::CInputEvents none;
-  int64_t steadyTime = 0;
-  const auto processBlock = [&] {
-    clap_process_t process{};
-    process.steady_time = steadyTime;
-    steadyTime += Frames;
-    process.frames_count = Frames;
-    process.audio_inputs = &buffer;
-    process.audio_outputs = &buffer;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = &none.list;
-    process.out_events = plugin.getOutputEvents();
-    p->process(p, &process);
-  };
   for (const bool isEditorOpen : {false, true}) {
     SCOPED_TRACE(isEditorOpen ? "editor open" : "editor closed");
     if (isEditorOpen) {
@@ -430,7 +424,7 @@ TEST_F(KadrinCLAPEditor, ARestoredStateReportsNoChangeToTheHost) {
     }
     // As Qtractor opens a session: the instance is activated and processing, then restored.
     ASSERT_TRUE(plugin.loadState(defaults));
-    ASSERT_TRUE(p->activate(p, 48000.0, 1, Frames));
+    ASSERT_TRUE(p->activate(p, 48000.0, 1, CHostBlocks::Frames));
     ASSERT_TRUE(p->start_processing(p));
     tickRounds(5);
     ASSERT_NE(valueOf(Signal), 2);
@@ -440,7 +434,7 @@ TEST_F(KadrinCLAPEditor, ARestoredStateReportsNoChangeToTheHost) {
     ASSERT_TRUE(plugin.loadState(saved));
     int rounds = 0;
     (void)tickUntil([&] {
-      processBlock();
+      blocks.process(plugin);
       return ++rounds >= 40;
     });
     EXPECT_EQ(plugin.changeReports.rescans, 0);
@@ -471,12 +465,10 @@ TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapFromTheFirstBlock) {
     openEditor();
     ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
   }
-  constexpr uint32_t Frames = 256;
+  constexpr uint32_t Frames = CHostBlocks::Frames;
+  CHostBlocks blocks;
   const clap_plugin_t* p = plugin.getPlugin();
   ASSERT_TRUE(p->activate(p, 44100.0, 1, Frames));
-  std::vector<float> left(Frames), right(Frames);
-  float* channels[2] = {left.data(), right.data()};
-  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
   CHostCLAPPlugin::CInputEvents events;
   events.events.reserve(4);
   std::atomic<bool> done{false};
@@ -489,16 +481,7 @@ TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapFromTheFirstBlock) {
         events.add(uint32_t(n * 37) % Frames, Signal, double(n % 3));
         events.add(uint32_t(n * 91) % Frames, Freq, (n % 100) / 100.0);
       }
-      clap_process_t process{};
-      process.steady_time = int64_t(n) * Frames;
-      process.frames_count = Frames;
-      process.audio_inputs = &buffer;
-      process.audio_outputs = &buffer;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = &events.list;
-      process.out_events = plugin.getOutputEvents();
-      p->process(p, &process);
+      blocks.process(plugin, &events.list);
     };
     CAllocationCounter counter;
     for (int n = 0; n < 600; ++n) block(n);
