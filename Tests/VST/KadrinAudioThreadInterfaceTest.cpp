@@ -220,7 +220,9 @@ TEST_F(KadrinAudioThreadInterface, AHostChangeInABlockWaitsForNoOtherThread) {
       changes.addPoint(GainId, 5, value);
       const bool ended = blockEnds(data, audio);
       EXPECT_TRUE(ended) << "the block waited for " << c.held;
-      if (ended) EXPECT_EQ(gain->getLastAutomationValue(), before) << "the value waits while " << c.held << " is held";
+      if (ended) {
+        EXPECT_EQ(gain->getLastAutomationValue(), before) << "the value waits while " << c.held << " is held";
+      }
     }
     audio.join();
     changes.clear();
