@@ -10,6 +10,7 @@
 #include "Audio/CAudioBlockCounter.h"
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
+#include "Audio/CAudioParamHandOff.h"
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessEnv.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
@@ -442,6 +443,16 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioParam* bypassEnableParam = nullptr;
   CAudioParam* hostBpmParam = nullptr;
   CAudioParam* hostRecParam = nullptr;
+  /// The hand-off slot of one of the host parameters the wrapper itself sets.
+  struct CStatusHandOff {
+    /// The wrapper's member that holds the parameter.
+    CAudioParam* const* param;
+    CAudioParamHandOff slot;
+  };
+  /// One slot for each host parameter the wrapper sets while it processes.
+  CStatusHandOff statusHandOffs[5] = {{&hostOversamplingModeParam, {}}, {&hostOfflineParam, {}},
+                                      {&hostLatencyChangeParam, {}},    {&hostBpmParam, {}},
+                                      {&hostRecParam, {}}};
   CAudioParam* sidechainParam = nullptr;
   CAudioParam* sidechainMuteParam = nullptr;
   CAudioParam* inChannelNamesParam = nullptr;
@@ -611,8 +622,15 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioBlock* hostInputChannel(int channel) const noexcept;  // audio thread
   // Advances the environment's clock by length samples.
   void advanceTime(int length) noexcept;  // audio thread
-  // Sets a host parameter to value (element 0 of group 0); nothing without one.
-  static void setHostParam(CAudioParam* param, double value);
+  // Sets a host parameter to value (element 0 of group 0); nothing without one. On the
+  // processing thread it waits for no other thread: the value waits in the parameter's slot of
+  // statusHandOffs for applyHandedOffStatus while the parameter or the collector's deliveries
+  // are held elsewhere.
+  void setHostParam(CAudioParam* param, double value);
+  // Applies the host parameter values that waited for their parameters. // audio thread
+  void applyHandedOffStatus() noexcept;
+  // setSingleElement of the parameter, for the hand-off.
+  static void applyStatusValue(void* param, double value, CAudioParamSync& sync);
 };
 
 }  // namespace qen

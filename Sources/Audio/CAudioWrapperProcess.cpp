@@ -1,6 +1,8 @@
 // The plug-in wrapper's audio road: host blocks cut into sub-blocks at the host's event times,
 // the parameter changes handed to the processes, the host input fed into the graph and its
 // output copied back, and the host notifications that change how blocks are processed.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -156,6 +158,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
   // Host values that found their parameters busy come before this block's own.
   if (extParamList) extParamList->applyHandedOffValues();
+  applyHandedOffStatus();
   prepareExtEvents();
   const int mainChannels = inputChannelCount - sidechainChannelCount;
   bool first = true;
@@ -663,7 +666,29 @@ void CAudioWrapper::markLatencyChange() {
 }
 
 void CAudioWrapper::setHostParam(CAudioParam* param, double value) {
-  if (param) param->setSingleElement(value, nullptr, nullptr);
+  if (!param) return;
+  CStatusHandOff* handOff = nullptr;
+  for (CStatusHandOff& entry : statusHandOffs)
+    if (*entry.param == param) handOff = &entry;
+  const bool processing =
+      audioEnv && pthread_equal(audioEnv->processingThread.load(std::memory_order_relaxed), pthread_self());
+  if (handOff && processing) {
+    // Waiting here for an interface edit or a delivery to the interface is a dropout.
+    handOff->slot.hand(value, param, collector, applyStatusValue, param);
+    return;
+  }
+  // A value the processing thread could not apply yet came before this one.
+  if (handOff) handOff->slot.drop();
+  param->setSingleElement(value, nullptr, nullptr);
+}
+
+void CAudioWrapper::applyStatusValue(void* param, double value, CAudioParamSync& sync) {  // audio thread
+  static_cast<CAudioParam*>(param)->setSingleElement(value, nullptr, &sync);
+}
+
+void CAudioWrapper::applyHandedOffStatus() noexcept {  // audio thread
+  for (CStatusHandOff& entry : statusHandOffs)
+    if (entry.slot.isWaiting()) entry.slot.apply(*entry.param, collector, applyStatusValue, *entry.param);
 }
 
 }  // namespace qen
