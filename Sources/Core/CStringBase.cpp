@@ -276,6 +276,21 @@ void CStringBase<A, S, D>::assignUTF8Range(unsigned char const* text, unsigned c
   wide = false;
   narrowData()[0] = 0;
   if (!text) return;
+  // Plain ASCII, what mark-up and settings mostly hold, is copied whole instead of decoded and
+  // grown character by character.
+  const unsigned char* plain = text;
+  while ((!end || plain < end) && *plain != 0 && *plain < 0x80) ++plain;
+  if ((end && plain == end) || *plain == 0) {
+    const int plainLength = int(plain - text);
+    if (plainLength == 0) return;
+    // The same block the loop below would reserve for this many characters, in one step.
+    int reserved = UTF8Reservation;
+    while (reserved < plainLength) reserved += std::max(UTF8Reservation, reserved);
+    setLength(reserved, false);
+    std::memcpy(narrowData(), text, std::size_t(plainLength));
+    setLength(plainLength, true);
+    return;
+  }
   int count = 0;
   std::uint32_t cp = 0;
   while (decodeUTF8(text, end, cp) == EDecode::Decoded) {

@@ -245,6 +245,28 @@ TEST(CString, AssignUTF8OfCountedTextNeverReadsPastIt) {
   EXPECT_TRUE(s.isEmpty());
 }
 
+TEST(CString, AssignUTF8OfPlainTextKeepsItWholeAndNarrow) {
+  // Exact-size heap array, so a read past the end shows under AddressSanitizer.
+  std::unique_ptr<unsigned char[]> plain(new unsigned char[3]{0x41, 0x42, 0x43});
+  CString s;
+  s.assignUTF8(reinterpret_cast<const unsigned char*>("\xE2\x82\xAC"));
+  ASSERT_TRUE(s.isWideChar());
+  s.assignUTF8(plain.get(), 3);
+  EXPECT_EQ(codes(s), U"ABC");
+  EXPECT_FALSE(s.isWideChar());
+
+  const unsigned char stopped[] = {0x41, 0x00, 0x42};
+  s.assignUTF8(stopped, 3);
+  EXPECT_EQ(codes(s), U"A");
+
+  const std::string longer(100, 'x');
+  s.assignUTF8(reinterpret_cast<const unsigned char*>(longer.c_str()));
+  EXPECT_EQ(s.getLength(), 100);
+  EXPECT_EQ(codes(s), std::u32string(100, U'x'));
+  s.assignUTF8(reinterpret_cast<const unsigned char*>(longer.c_str()), 5);
+  EXPECT_EQ(codes(s), U"xxxxx");
+}
+
 TEST(CString, ReadCharUTF8CountedStopsBeforeACutSequence) {
   const unsigned char bytes[] = {0x41, 0xE2, 0x82, 0xAC};
   unsigned char const* cursor = bytes;
