@@ -69,10 +69,13 @@ CErrorCode CObject::afterAttributeSet(const CString& name, CAttribute& attribute
 
 CErrorCode CObject::setAttribute(const CString& name, const CString& value, bool now) {
   if (readOnly || name.isEmpty()) return {};
+  // A value without references, nearly every one the mark-up holds, is stored without a copy.
+  const bool referring = hasCompleteReference(value);
   CString text;
-  if (auto err = substitute(name, value, text)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (referring)
+    if (auto err = substitute(name, value, text)) return QEN_ERR(std::move(err), getFullName(), "");
   CAttribute& attribute = attributes[name];
-  attribute.assignOptimal(text);
+  attribute.assignOptimal(referring ? text : value);
   if (auto err = afterAttributeSet(name, attribute, now)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
