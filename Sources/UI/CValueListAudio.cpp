@@ -409,15 +409,12 @@ void C::distinguishNeighbours(CStructArray<CString, 32>& values) {
   CParamBridge* bridge = param ? param->getBridge() : nullptr;
   const int n = values.getItemCount();
   if (!bridge || formatMode <= 0 || n < 2) return;
-  // Two marks of a scale that read alike (0.05 and 0.1 both "0.1") get the full format's
-  // digits, which tell them apart; the others keep their short text.
-  CArray<bool, 32> alike;
-  alike.setItemCount(n);
-  for (int j = 0; j < n; ++j) alike[j] = false;
-  for (int j = 1; j < n; ++j)
-    if (values[j] == values[j - 1]) alike[j] = alike[j - 1] = true;
-  for (int j = 0; j < n; ++j)
-    if (alike[j]) values[j] = bridge->convertAutomationToStringValue(double(j) / double(n - 1), 0, 0);
+  // When two marks of a scale read alike (0.1 and 0.14 both "0.1"), every mark gets the full
+  // format's digits, which tell them apart: one scale shows one precision.
+  bool isAlike = false;
+  for (int j = 1; j < n && !isAlike; ++j) isAlike = values[j] == values[j - 1];
+  if (!isAlike) return;
+  for (int j = 0; j < n; ++j) values[j] = bridge->convertAutomationToStringValue(double(j) / double(n - 1), 0, 0);
 }
 
 void C::listEnumValues(CStructArray<CString, 32>& values) {

@@ -137,7 +137,7 @@ class CValueListAudio : public CValueList, public CUIParamUpdateHandler {
   /// The text in parentheses.
   static CString enclosed(const CString& text);
   void listMinMax(CStructArray<CString, 32>& values);
-  // Gives the marks of a min-max scale that read like a neighbour the full format's digits.
+  // Gives every mark of a min-max scale the full format's digits when two neighbours read alike.
   void distinguishNeighbours(CStructArray<CString, 32>& values);
   void listEnumValues(CStructArray<CString, 32>& values);
 

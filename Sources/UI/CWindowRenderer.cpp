@@ -810,7 +810,6 @@ CErrorCode CWindowRenderer::onContentReady() {
   if (platformWindow && !isEmbedded) platformWindow->raise();
   if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
   isMovedByUser = false;
-  shownOrigin = getWindowActualOrigin();
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
   CEventParams params;
@@ -844,9 +843,6 @@ CErrorCode CWindowRenderer::onUpdateWindowOrigin() {
 
 CErrorCode CWindowRenderer::onConstrainWindow() {
   if (auto err = constrainWindowToScreen(false)) return QEN_ERR(std::move(err), getFullName(), "");
-  // A drag of the window ended: it moved when it stands elsewhere now.
-  const CPoint now = getWindowActualOrigin();
-  if (now.x != shownOrigin.x || now.y != shownOrigin.y) isMovedByUser = true;
   return {};
 }
 

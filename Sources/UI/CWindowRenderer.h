@@ -105,6 +105,9 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   virtual CErrorCode onCloseApp();
   virtual CErrorCode onCloseWindow();
   virtual CErrorCode onConstrainWindow();
+  /// A drag of the window's own ended away from where it started: its position is worth storing.
+  void noteMovedByUser() noexcept { isMovedByUser = true; }
+  bool getIsMovedByUser() const noexcept { return isMovedByUser; }
   virtual CErrorCode onContentReady();
   virtual CErrorCode onDeactivateTimer();
   virtual CErrorCode onDeactivateWindow();
@@ -391,11 +394,9 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   void* sizeListenerContext = nullptr;
   // Set by every mouse move the window handles.
   bool hasMouseMoved = false;
-  // The user moved the window (a drag ended elsewhere than the window stood when it was shown):
-  // only then is its position worth storing.
+  // The user moved the window (a drag ended away from where it started): only then is its
+  // position worth storing.
   bool isMovedByUser = false;
-  // Where the window stood when it was shown.
-  CPoint shownOrigin;
   bool isBoundsUpdatePending = false;
   // The last createWindow took a stored position.
   bool isPositionRestored = false;

@@ -97,6 +97,40 @@ TEST_F(WinDrag, ADragMovesTheWindowByTheAccumulatedMotionOncePerMove) {
   EXPECT_EQ(pings("mouse-move"), 3u);
 }
 
+// Only a drag that ends away from its press counts as the user moving the window (its place is
+// then worth storing). A click without motion leaves the window where it stands, also when the
+// window manager placed it elsewhere between the press and the release.
+TEST_F(WinDrag, OnlyADragThatEndsAwayFromItsPressMovesTheWindowForTheUser) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> moves;
+    bool isPlacedBetween;
+    std::vector<int> place;
+    bool isMovedByUser;
+  } cases[] = {{"a click", {}, false, {100, 100}, false},
+               {"a click while the window manager places the window", {}, true, {120, 130}, false},
+               {"a drag back to its press", {{170, 160}, {150, 150}}, false, {100, 100}, false},
+               {"a drag", {{170, 160}}, false, {120, 110}, true}};
+  for (const Case& c : cases) {
+    buildDrag(100, 100, 200, 100, true);
+    ok(press(150, 150));
+    if (c.isPlacedBetween) {
+      // Still under the resting pointer.
+      ok(mainWindow()->setAttribute("x", 120, false));
+      ok(mainWindow()->setAttribute("y", 130, true));
+    }
+    int last[2] = {150, 150};
+    for (const std::vector<int>& at : c.moves) {
+      ok(move(at[0], at[1]));
+      last[0] = at[0];
+      last[1] = at[1];
+    }
+    ok(release(last[0], last[1]));
+    EXPECT_EQ(place(), c.place) << c.what;
+    EXPECT_EQ(mainWindow()->getIsMovedByUser(), c.isMovedByUser) << c.what;
+  }
+}
+
 TEST_F(WinDrag, AWindowDraggedOffTheScreenIsPulledBackAtTheRelease) {
   buildDrag(1600, 900, 200, 100, true);
   ok(press(1650, 950));

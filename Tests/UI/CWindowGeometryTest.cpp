@@ -199,6 +199,7 @@ TEST_F(WindowGeometry, ARefusedWidthIsAskedForOnceMoreOnePixelNarrower) {
 /// end holds it on the screen, as the window-drag control does.
 void dragTo(CWindowRenderer* renderer, double x, double y) {
   renderer->markMouseMoved();
+  if (x != renderer->getDoubleAttribute("x") || y != renderer->getDoubleAttribute("y")) renderer->noteMovedByUser();
   ASSERT_FALSE(renderer->setAttribute("x", x, false));
   ASSERT_FALSE(renderer->setAttribute("y", y, true));
   ASSERT_FALSE(renderer->runEvent("constrain-window"));

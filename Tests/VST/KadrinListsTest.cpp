@@ -1,11 +1,16 @@
 // Kadrin's list buttons and popup lists as a user meets them through the windows' own pointer
 // input on the real interface mark-up: the wheel steps the signal and the colour scheme when
 // "Mouse wheel on lists" is ticked, and a popup list is as high as its items and as wide as its
-// longest one, a name wider than the screen ending in "…". With KADRIN_INTERFACE_PICTURE set to
-// a file name prefix the popups are written there (binary PPM).
+// longest one, a name wider than the screen ending in "…", as does a name wider than a preset
+// manager's list. With KADRIN_INTERFACE_PICTURE set to a file name prefix the popups and windows
+// are written there (binary PPM).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "KadrinWindowInputSupport.h"
@@ -102,8 +107,6 @@ TEST_F(KadrinLists, TheSignalListIsAsHighAsItsItemsAndNoNarrowerThanItsButton) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-class KadrinListsScale : public KadrinLists, public ::testing::WithParamInterface<double> {};
-
 /// The bank names of the user's banks, and what the preset list shows of the last one.
 struct WideListCase {
   const char* name;
@@ -157,29 +160,72 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// A preset name wider than the Preset Manager's list ends in "…" inside the column the user sees,
-// at the interface scales; a name that fits shows whole.
-TEST_P(KadrinListsScale, APresetNameWiderThanThePresetManagersListEndsInAnEllipsis) {
-  // As long as a preset name may be (64 characters), and wide letters.
+/// A list of a preset manager made from the managers' template: the plug-in's Preset Manager and
+/// the colour editor's scheme manager, each with its banks and its presets.
+struct ManagerListCase {
+  const char* what;
+  const char* windowTag;
+  const char* managerPath;  // below the window; empty: the window itself
+  bool isGlobalStore;       // the user's banks in the global store (else the local one)
+  const char* storeKey;
+  const char* presetPrefix;  // how a stored preset's name begins
+  bool isPresetList;         // the preset list (else the bank list)
+};
+const ManagerListCase ManagerLists[] = {
+    {"preset-manager-presets", "ui:win-preset-manager", "", false, "shared-banks", "50d3:", true},
+    {"preset-manager-banks", "ui:win-preset-manager", "", false, "shared-banks", "50d3:", false},
+    {"scheme-manager-schemes", "ui:uicolor-editor", ".presets", true, "uicolor-presets-user", "QNUS:", true},
+    {"scheme-manager-banks", "ui:uicolor-editor", ".presets", true, "uicolor-presets-user", "QNUS:", false},
+};
+
+void PrintTo(const ManagerListCase& c, std::ostream* out) { *out << c.what; }
+
+class KadrinManagerLists : public KadrinLists,
+                           public ::testing::WithParamInterface<std::tuple<ManagerListCase, double>> {};
+
+// A name wider than a preset manager's list ends in "…" inside the column the user sees, in every
+// list made from the managers' template and at the interface scales; a name that fits shows whole.
+TEST_P(KadrinManagerLists, ANameWiderThanTheListEndsInAnEllipsisBeforeTheScrollBar) {
+  const auto& [c, scale] = GetParam();
+  // As long as a name may be (64 characters), and wide letters.
   const std::string longName = "Wide Warm Beep: Mellow Waves, Wobbling Mid Whistles and More Wow";
-  // More presets than the list shows, so that its scroll bar takes room beside the names too.
-  std::vector<std::string> presetsOfBank = {"50d3:" + longName, "50d3:Soft"};
-  for (int i = 1; i <= 20; ++i) presetsOfBank.push_back("50d3:Preset " + std::to_string(i));
-  storeSharedBanks({{"Mine", presetsOfBank}});
-  ASSERT_TRUE(open(GetParam()));
-  auto* manager = dynamic_cast<CPresetManager*>(openWindow("ui:win-preset-manager"));
+  // More names than the list shows, so that its scroll bar takes room beside the names too.
+  std::vector<std::pair<std::string, std::vector<std::string>>> banks;
+  if (c.isPresetList) {
+    std::vector<std::string> presetsOfBank = {c.presetPrefix + longName, std::string(c.presetPrefix) + "Soft"};
+    for (int i = 1; i <= 20; ++i) presetsOfBank.push_back(c.presetPrefix + std::string("Preset ") + std::to_string(i));
+    banks.push_back({"Mine", presetsOfBank});
+  } else {
+    const std::vector<std::string> one = {std::string(c.presetPrefix) + "Soft"};
+    banks = {{longName, one}, {"Soft", one}};
+    for (int i = 1; i <= 20; ++i) banks.push_back({"Bank " + std::to_string(i), one});
+  }
+  if (c.isGlobalStore)
+    storeSharedBanks(banks, AppDataGlobal, c.storeKey);
+  else
+    storeSharedBanks(banks, AppDataLocal, c.storeKey);
+  ASSERT_TRUE(open(scale));
+  CView* window = openWindow(c.windowTag);
+  ASSERT_TRUE(window);
+  auto* manager = dynamic_cast<CPresetManager*>(*c.managerPath ? window->findObject(CString(c.managerPath)) : window);
   ASSERT_TRUE(manager);
-  CTextView* banks = manager->getBankList();
-  banks->getEditor()->selectParagraph(2);
-  ASSERT_FALSE(banks->sendEvent(CString("selected-paragraph-changed"), false));
-  settle();
-  CTextView* presets = manager->getPresetList();
-  ASSERT_TRUE(presets);
-  draw(manager, ("-preset-manager-long-name-" + std::to_string(int(GetParam() * 100))).c_str());
-  CTextWrapper* wrapper = presets->getWrapper();
+  if (c.isPresetList) {
+    CTextView* bankList = manager->getBankList();
+    const std::vector<std::string> bankNames = paragraphTexts(bankList);
+    const auto mine = std::find(bankNames.begin(), bankNames.end(), "Mine");
+    ASSERT_NE(mine, bankNames.end());
+    bankList->getEditor()->selectParagraph(int(mine - bankNames.begin()));
+    ASSERT_FALSE(bankList->sendEvent(CString("selected-paragraph-changed"), false));
+    settle();
+  }
+  CTextView* list = c.isPresetList ? manager->getPresetList() : manager->getBankList();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->getBoolAttribute("is-text-ellipsized"));
+  draw(window, ("-" + std::string(c.what) + "-long-name-" + std::to_string(int(scale * 100))).c_str());
+  CTextWrapper* wrapper = list->getWrapper();
   const CImage* ellipsis = wrapper->getFont(CFontObject::StyleRegular)->getImage(CTextWrapper::EllipsisCodePoint);
-  const CRectangle column = presets->getViewArea()->getClipArea();
-  CView* scroller = view(presets, ".scroller-v");
+  const CRectangle column = list->getViewArea()->getClipArea();
+  CView* scroller = view(list, ".scroller-v");
   ASSERT_TRUE(scroller);
   const CRectangle bar = scroller->getLastTotalArea();
   EXPECT_GT(bar.width, 1) << "the scroll bar shows";
@@ -194,7 +240,7 @@ TEST_P(KadrinListsScale, APresetNameWiderThanThePresetManagersListEndsInAnEllips
     const CTextWrapper::CLine& line = paragraph->lines[0];
     const bool endsInEllipsis = line.characters[line.characters.getItemCount() - 1].image == ellipsis;
     EXPECT_EQ(endsInEllipsis, name.find(longName) != std::string::npos);
-    const double right = presets->getDrawOriginX() + line.left + line.width;
+    const double right = list->getDrawOriginX() + line.left + line.width;
     EXPECT_LE(right, column.x + column.width + 0.5) << "the line ends inside the list's visible column";
     EXPECT_LE(right, bar.x + 0.5) << "and before the scroll bar, which lies over the list";
   }
@@ -202,9 +248,13 @@ TEST_P(KadrinListsScale, APresetNameWiderThanThePresetManagersListEndsInAnEllips
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, KadrinListsScale, ::testing::Values(1.0, 1.25, 2.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                           return "Scale" + std::to_string(int(info.param * 100));
+INSTANTIATE_TEST_SUITE_P(Lists, KadrinManagerLists,
+                         ::testing::Combine(::testing::ValuesIn(ManagerLists), ::testing::Values(1.0, 1.25, 2.0)),
+                         [](const ::testing::TestParamInfo<std::tuple<ManagerListCase, double>>& info) {
+                           std::string name = std::get<0>(info.param).what;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name + "_Scale" + std::to_string(int(std::get<1>(info.param) * 100));
                          });
 
 }  // namespace

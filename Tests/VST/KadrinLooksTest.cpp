@@ -1,12 +1,15 @@
 // What Kadrin's windows look like where they looked unfinished, checked on the real interface
 // mark-up: the hints line at the top on a panel of its own clear of the title bar, knob scales
-// whose captions differ and stay inside their panel, check-box labels level with their boxes,
+// whose captions differ, stay inside their panel and clear of the knob's value arc at every
+// scale, with one precision per scale, check-box labels level with their boxes,
 // the title bar's texts inside their buttons at every scale, and a hint for every button. With
 // KADRIN_INTERFACE_PICTURE set to a file name prefix the windows are written there (binary PPM).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "Other/CImage.h"
 #include "Other/CImageLayer.h"
 #include "Other/CImageLayerData.h"
+#include "Other/CLinearBitmap.h"
 #include "KadrinWindowsSupport.h"
 #include "UI/CTextView.h"
 #include "UI/CTextWrapper.h"
@@ -24,6 +28,7 @@
 #include "UI/CWindowRenderer.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CPicture.h"
 
@@ -48,6 +53,73 @@ bool inside(const CRectangle& inner, const CRectangle& outer, double slack = 0) 
 
 std::string describe(const CRectangle& r) {
   return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+const char* const KnobNames[] = {"knob-period", "knob-duration", "knob-freq", "knob-gain", "knob-variation"};
+
+/// The pixels a layer covers, however faintly, drawn with its point at (0, 0).
+std::vector<CPointInt> coveredPixels(const CImageLayer* layer) {
+  std::vector<CPointInt> covered;
+  const CImageLayerData& data = layer->getData();
+  CLinearBitmap bitmap;
+  if (data.width <= 0 || data.height <= 0 || bitmap.resize(data.width, data.height) || !bitmap.getPixels())
+    return covered;
+  std::memset(bitmap.getPixels(), 0, std::size_t(bitmap.getStride()) * std::size_t(data.height));
+  CColor white;
+  white.assignLinear(255, 255, 255);
+  bitmap.drawImageLayer(layer, -data.x, -data.y, CRectangleInt(0, 0, data.width, data.height), &white, 1.0, false);
+  for (int y = 0; y < data.height; ++y)
+    for (int x = 0; x < data.width; ++x) {
+      const unsigned char* p = bitmap.getPixels() + y * bitmap.getStride() + 4 * x;
+      if (p[0] || p[1] || p[2]) covered.emplace_back(data.x + x, data.y + y);
+    }
+  return covered;
+}
+
+/// The rectangle of the pixels a caption's glyphs cover, placed as the caption draws them.
+CRectangle inkBoxOf(const CCaption* caption) {
+  const CFont* font = caption->getRegularFont();
+  const CViewArea* area = caption->getViewArea();
+  if (!font || !area) return {};
+  const CRectangle& total = area->getTotalArea();
+  const double ascent = std::round(font->ascent * LocalSettings), descent = std::round(font->descent * LocalSettings);
+  const double width = area->getValue(CViewArea::compactSizeX), height = area->getValue(CViewArea::compactSizeY);
+  const auto onPixel = [](double v) { return std::round(std::round(v * 10) * 0.1); };
+  double pen = caption->getAlignment() == 0 ? total.x + (total.width - width) * 0.5 : total.x;
+  const double baseline = onPixel(total.y + ascent + (height - ascent - descent) * 0.5);
+  CRectangle ink;
+  const CString& title = caption->getTitle();
+  for (int i = 0; i < title.getLength(); ++i) {
+    const CImage* glyph = font->getImage(int(title[i]));
+    if (!glyph) continue;
+    for (const CPointInt& p : coveredPixels(glyph->getFirstLayer()))
+      ink.expandBy(CRectangle(onPixel(pen) + p.x, baseline + p.y, 1, 1));
+    pen += glyph->getFirstLayer()->getData().advance;
+  }
+  return ink;
+}
+
+/// How far from (cx, cy) the knob's value arc reaches: the farthest pixel its first picture's
+/// body-and-arc layer covers, to the pixel's far side.
+double arcOuterRadius(const CKnob* knob, double cx, double cy) {
+  const CImage* image = knob->getImageNoContext(0, true);
+  if (!image || !image->getFirstLayer()) return 0;
+  const CPointInt& origin = knob->getImagePosition();
+  double reach = 0;
+  for (const CPointInt& p : coveredPixels(image->getFirstLayer()))
+    reach = std::max(reach, std::hypot(origin.x + p.x + 0.5 - cx, origin.y + p.y + 0.5 - cy) + 0.5);
+  return reach;
+}
+
+constexpr std::size_t NotBelowTen = std::size_t(-1);
+
+/// The decimals a scale mark shows when its number is below ten (1.1k counts as 1.1), else
+/// NotBelowTen.
+std::size_t decimalsBelowTen(std::string text) {
+  if (!text.empty() && text.back() == 'k') text.pop_back();
+  if (std::abs(std::atof(text.c_str())) >= 10) return NotBelowTen;
+  const std::size_t dot = text.find('.');
+  return dot == std::string::npos ? 0 : text.size() - dot - 1;
 }
 
 class KadrinLooks : public KadrinWindowsFixture {
@@ -244,6 +316,58 @@ TEST_P(KadrinLooksScale, TheTitleBarsTextsFitTheirButtonsAndTheButtonsTheBar) {
     const CRectangle button = view(mainRoot(), ".title-bar.button-ab")->getLastTotalArea();
     EXPECT_LE(left + line.width, button.x + button.width - 2 * GetParam()) << letter << " clear of the button's edge";
     EXPECT_LE(left + line.width, button.x + drawn.x + drawn.width - 2 * GetParam()) << letter << " inside the pill";
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// Every caption of every knob's scale, where its glyphs' pixels are drawn, keeps a pixel clear of
+// the knob's value arc (its outer radius read from the knob's picture at this scale), inside the
+// window and apart from its neighbours; and a scale's marks below ten show one precision.
+TEST_P(KadrinLooksScale, EveryKnobScaleCaptionLiesClearOfTheArcInsideTheWindowAndApartFromItsNeighbours) {
+  const double scale = GetParam();
+  ASSERT_TRUE(open(scale));
+  const CRectangle window = mainRoot()->getLastTotalArea();
+  for (const char* name : KnobNames) {
+    SCOPED_TRACE(name);
+    auto* knob = dynamic_cast<CKnob*>(view(mainRoot(), (std::string(".") + name + ".knob-base").c_str()));
+    ASSERT_TRUE(knob);
+    auto* labels = dynamic_cast<CKnobLabels*>(knob->findObject(CString(".knob-labels")));
+    ASSERT_TRUE(labels);
+    const CRectangle area = knob->getLastTotalArea();
+    const double cx = area.x + knob->getPixelCenterX(), cy = area.y + knob->getPixelCenterY();
+    const double arc = arcOuterRadius(knob, cx, cy);
+    EXPECT_GT(arc, 20 * scale) << "the arc read from the knob's picture";
+    std::vector<CRectangle> boxes;
+    std::set<std::size_t> decimals;
+    std::string all;
+    for (int i = 0; i < labels->getChilds().getItemCount(); ++i) {
+      auto* caption = dynamic_cast<CCaption*>(labels->getChilds()[i].get());
+      if (!caption) continue;
+      const std::string title = narrow(caption->getTitle());
+      all += title + " ";
+      decimals.insert(decimalsBelowTen(title));
+      const CRectangle ink = inkBoxOf(caption);
+      boxes.push_back(ink);
+      const double dx = std::max({0.0, ink.x - cx, cx - ink.right()});
+      const double dy = std::max({0.0, ink.y - cy, cy - ink.bottom()});
+      EXPECT_GE(std::hypot(dx, dy), arc + 1) << title << " " << describe(ink) << " on the arc of radius " << arc;
+      EXPECT_TRUE(inside(ink, window)) << title << " " << describe(ink) << " in " << describe(window);
+    }
+    EXPECT_EQ(boxes.size(), 7u) << all;
+    decimals.erase(NotBelowTen);
+    EXPECT_LE(decimals.size(), 1u) << all;
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+      const CRectangle &a = boxes[i - 1], &b = boxes[i];
+      const double gap = std::max({b.x - a.right(), a.x - b.right(), b.y - a.bottom(), a.y - b.bottom()});
+      EXPECT_GE(gap, 1.0) << all << ": captions " << i - 1 << " and " << i << " " << describe(a) << " " << describe(b);
+    }
+  }
+  // The scales as the user sees them, the pointer over Duration's knob and over Freq's.
+  for (const char* name : {"knob-duration", "knob-freq", "knob-period"}) {
+    const CPoint centre = centreOf(std::string("ui.main-window.") + name + ".knob-base");
+    pointerAt(int(centre.x), int(centre.y), 0, false);
+    for (int i = 0; i < 20; ++i) runLoop.pump(30);
+    draw(mainRoot(), ("-scale-" + std::string(name) + "-" + std::to_string(int(std::lround(scale * 100)))).c_str());
   }
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }

@@ -20,8 +20,9 @@ namespace {
 constexpr double BodyRadius = 17, RingInner = 18.3, RingOuter = 20.3, ArcRadius = 24, ArcHalfWidth = 2;
 constexpr double IndicatorFrom = 5, IndicatorTo = 14.5, IndicatorHalfWidth = 1.5;
 /// The label backdrop at scale 1.0: its side and a band around the circle of the labels
-/// (radius 38; labels 16 × 12), over the turn the labels span.
-constexpr double LabelSide = 96, LabelRadius = 38, LabelHalfWidth = 9, LabelStart = 0.9, LabelLength = 0.7;
+/// (radius 40; labels 22 × 12), over the turn the labels span, from the value arc's outside
+/// to the picture's side.
+constexpr double LabelSide = 102, LabelRadius = 40, LabelHalfWidth = 11, LabelStart = 0.9, LabelLength = 0.7;
 
 /// The centre of the knob view at a scale.
 CVertex knobCentre(double s) {

@@ -1,5 +1,7 @@
 #include "UI/Controls/CWinDrag.h"
 
+#include "UI/CWindowRenderer.h"
+
 namespace qen {
 
 CObject* CWinDrag::create() { return new CWinDrag; }
@@ -23,6 +25,7 @@ CErrorCode CWinDrag::onMousePress(CEventParams& params) {
   CObject* renderer = window.get();
   if (!renderer) return {};
   isDragging = true;
+  hasMovedWindow = false;
   originX = renderer->getDoubleAttribute("actual-x");
   originY = renderer->getDoubleAttribute("actual-y");
   if (auto err = drag.start(this, nullptr, false, false, false)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -45,6 +48,7 @@ CErrorCode CWinDrag::followPointer() {
     return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = renderer->setAttribute("y", originY + drag.offset.y, true))
     return QEN_ERR(std::move(err), getFullName(), "");
+  hasMovedWindow = true;
   return {};
 }
 
@@ -52,13 +56,23 @@ CErrorCode CWinDrag::onMouseRelease(CEventParams& params) {
   if (auto err = CFrame::onMouseRelease(params)) return QEN_ERR(std::move(err), getFullName(), "");
   if (!isWindowDraggable) return {};
   // Motion that came just before the release may have been passed over while the window was
-  // busy: the window still ends under the pointer.
+  // busy: the window still ends under the pointer. A click without motion leaves the window
+  // where it stands: the press may have read its origin before the window manager's placement
+  // arrived.
+  bool isDisplaced = false;
   if (isDragging) {
-    if (auto err = followPointer()) return QEN_ERR(std::move(err), getFullName(), "");
+    drag.update(false);
+    isDisplaced = drag.offset.x != 0 || drag.offset.y != 0;
+    if (isDisplaced || hasMovedWindow) {
+      if (auto err = followPointer()) return QEN_ERR(std::move(err), getFullName(), "");
+    }
   }
   isDragging = false;
   CObject* renderer = window.get();
   if (!renderer) return {};
+  if (isDisplaced) {
+    if (auto* own = dynamic_cast<CWindowRenderer*>(renderer)) own->noteMovedByUser();
+  }
   if (auto err = renderer->runEvent("constrain-window")) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

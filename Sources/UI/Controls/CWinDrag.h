@@ -28,7 +28,8 @@ class CWinDrag : public CFrame {
   /// the press origin plus the drag's accumulated offset (one move with both coordinates).
   CErrorCode onMouseMove(CEventParams& params) override;
   /// Runs the "mouse-release" commands; a draggable window ends its drag where the pointer was
-  /// released and is held on the screen ("constrain-window").
+  /// released and is held on the screen ("constrain-window"); a drag that ended away from its
+  /// press tells its window that the user moved it.
   CErrorCode onMouseRelease(CEventParams& params) override;
 
   bool getIsDragging() const noexcept { return isDragging; }
@@ -42,6 +43,8 @@ class CWinDrag : public CFrame {
   CDragInfo drag;
   bool isWindowDraggable = false;
   bool isDragging = false;
+  // The drag has put the window somewhere since its press.
+  bool hasMovedWindow = false;
   double originX = 0, originY = 0;
   CTarget<CObject*> window;
 };
