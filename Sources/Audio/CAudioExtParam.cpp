@@ -68,26 +68,21 @@ void CAudioExtParam::setAutomationValueFromHost(double value) {  // main thread 
   value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
   if (isProcessingThread()) {
     // Waiting here for an interface edit or a delivery to the interface is a dropout.
-    handedOffValue.store(value, std::memory_order_relaxed);
-    applyHandedOffValue();
+    handOff.hand(value, param, collector, applyHandedOff, this);
     return;
   }
   CAudioParamSync sync(param, nullptr);
   // A value the audio thread could not apply yet came before this one.
-  handedOffValue.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+  handOff.drop();
   applyHostValue(value, sync);
 }
 
 bool CAudioExtParam::applyHandedOffValue() {  // audio thread
-  if (std::isnan(handedOffValue.load(std::memory_order_relaxed))) return true;
-  CAudioParamSync sync;
-  // The change is announced through the collector while the parameter is held, so both are
-  // taken before the value leaves its slot.
-  if (!sync.tryAssign(param) || !collector->tryHoldDeliveries()) return false;
-  const double value = handedOffValue.exchange(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
-  if (!std::isnan(value)) applyHostValue(value, sync);
-  collector->releaseDeliveries();
-  return true;
+  return handOff.apply(param, collector, applyHandedOff, this);
+}
+
+void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& sync) {  // audio thread
+  static_cast<CAudioExtParam*>(self)->applyHostValue(value, sync);
 }
 
 void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {

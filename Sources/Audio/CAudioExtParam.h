@@ -2,9 +2,7 @@
 // A host-automation parameter ("audio:ext-param"): one element of one audio parameter, exposed
 // to the host as a normalised value with a short name, a label, a default, a read-out and text
 // entry.
-#include <atomic>
-#include <limits>
-
+#include "Audio/CAudioParamHandOff.h"
 #include "Core/CErrorCode.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
@@ -100,6 +98,8 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   bool isProcessingThread() const noexcept;
   // Takes the host value value under sync (a root scope on the parameter).
   void applyHostValue(double value, CAudioParamSync& sync);
+  // applyHostValue of the parameter self, for the hand-off.
+  static void applyHandedOff(void* self, double value, CAudioParamSync& sync);
   // The default element's value (position 0) of the values held by sync; 0 when there is none.
   double defaultRealValue(CAudioParamSync& sync) const;
 
@@ -111,8 +111,8 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   int hostIndex = 0;
   CAudioExtParamHostBridge* hostBridge = nullptr;
   double lastAutomationValue = 0.0;
-  // A host value the audio thread could not apply yet; NaN when none waits.
-  std::atomic<double> handedOffValue{std::numeric_limits<double>::quiet_NaN()};
+  // A host value the audio thread could not apply yet.
+  CAudioParamHandOff handOff;
 };
 
 }  // namespace qen

@@ -168,6 +168,13 @@ bool CAudioProcess::isOnlyPassingInputs(CAskedStages& asked) noexcept {  // audi
   return true;
 }
 
+bool CAudioProcess::takeEventsBeforePass(int length) noexcept {  // audio thread
+  if (!CAudioProcessBase::takeEventsBeforePass(length)) return false;
+  for (int i = 0; i < activeOrder.getItemCount(); ++i)
+    if (!activeOrder[i]->takeEventsBeforePass(length)) return false;
+  return true;
+}
+
 void CAudioProcess::clear() noexcept {  // audio thread
   CAudioProcessBase::clear();
   for (int i = 0; i < activeOrder.getItemCount(); ++i) activeOrder[i]->clear();

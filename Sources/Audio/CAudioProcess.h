@@ -101,6 +101,9 @@ class CAudioProcess : public CAudioProcessBase {
   /// child only passes its inputs (the asked ones added to asked): the container's own block
   /// only forwards along its routes.
   bool isOnlyPassingInputs(CAskedStages& asked) noexcept override;  // audio thread
+  /// The container's own events (its links and bypass states may change), then those of the
+  /// children in processing order; false as soon as one refuses.
+  bool takeEventsBeforePass(int length) noexcept override;  // audio thread
   /// The base's count and that of every child process, the idle ones included.
   int countPeakBlocks() const noexcept override;
   /// The base's reservation and that of every child process, the idle ones included.

@@ -8,6 +8,7 @@
 #include "Audio/CAudioBlock.h"
 #include "Audio/CAudioEventList.h"
 #include "Audio/CAudioParamStorage.h"
+#include "Audio/CAudioProcessEnv.h"
 #include "Audio/CAudioProcessPortData.h"
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
@@ -186,9 +187,17 @@ class CAudioProcessBase : public CCheckedObject {
   /// True when a block's input work is at most the forwarding along routes: no
   /// reconfiguration, parameter or internal events waiting, no latency, no delayed or
   /// combined slot.
-  bool isInputAtRest() const noexcept {
-    return configCounter == 0 && !eventsPending && inputLatency == 0 && !*delayers.getData() && !combinedSlots;
+  bool isInputAtRest() const noexcept { return !eventsPending && isInputAtRestButTimers(); }
+  /// isInputAtRest, except that internal events may wait (parameter events may not).
+  bool isInputAtRestButTimers() const noexcept {
+    return configCounter == 0 && events.isEmpty() && inputLatency == 0 && !*delayers.getData() && !combinedSlots;
   }
+  /// Before a sub-block of length samples that the graph may pass, while the inputs of this
+  /// process and of every process it runs need no reconfiguration: takes the events that wait
+  /// for them as the sub-block's start would (processEvents), so that the sub-block, run or
+  /// passed, does not take them again. False, with nothing taken where it is seen, when some
+  /// process waits for a reconfiguration: only a run of the graph may take it.
+  virtual bool takeEventsBeforePass(int length) noexcept;  // audio thread
   /// True when some input port forwards along routes.
   bool hasInputRoutes() const noexcept { return routeDataList.getData()->portData; }
   /// Makes now, off the audio thread, what processing in the current layout would otherwise
@@ -265,6 +274,20 @@ class CAudioProcessBase : public CCheckedObject {
   int getIntEventCount() const noexcept;
   /// True when received or internal events wait for the next block.
   bool getEventsPending() const noexcept { return eventsPending; }
+  /// True when takeEventsBeforePass took this sub-block's events already.
+  bool areEventsTakenForSubBlock() const noexcept {
+    return env && env->subBlockSerial != 0 && eventsTakenAt == env->subBlockSerial;
+  }
+  /// True when an internal event fires at the start of the coming sub-block: it was not taken
+  /// yet and an event's time has run out.
+  bool isInternalEventDue() const noexcept;  // audio thread
+  /// True when taking the waiting events may change the process: parameter events wait or an
+  /// internal event is due (others only count down).
+  bool isChangedByEvents() const noexcept;  // audio thread
+  /// For a sub-block of length samples that passes without this process running, where no
+  /// internal event is due: the internal events count the sub-block down as its start would
+  /// (nothing when its start was taken already).
+  void countDownPassedSubBlock(int length) noexcept;  // audio thread
   /// The registered parameters by key.
   const CMap<void*, CRegParam>& getRegParams() const noexcept { return regParams; }
 
@@ -417,6 +440,8 @@ class CAudioProcessBase : public CCheckedObject {
   CInputPort* port0 = nullptr;
   double inputSampleRate = 1.0;
   std::int32_t inputLatency = 0;
+  /// env->subBlockSerial when takeEventsBeforePass last took the events.
+  std::uint32_t eventsTakenAt = 0;
   /// Set while update runs after a reconfiguration.
   bool inputChanged = false;
   std::int32_t blockLength = 0;

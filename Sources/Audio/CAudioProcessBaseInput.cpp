@@ -41,13 +41,15 @@ void accumulate(CModUtilBuf<Op>& accumulator, CAudioBlock* const* records, int c
 }  // namespace
 
 void CAudioProcessBase::acquireInputWork() noexcept {  // audio thread
-  if ((configCounter > 0 || eventsPending) && env) ++env->stateChanges;
+  const bool takesEvents = eventsPending && !areEventsTakenForSubBlock();
+  // Internal events that only count down change nothing the graph pass depends on.
+  if ((configCounter > 0 || (takesEvents && isChangedByEvents())) && env) ++env->stateChanges;
   if (configCounter > 0 && updateInputConfig()) {
     inputChanged = true;
     setParamFlags(AllGroupsChanged);
     paramsChanged = true;
     processEvents();
-  } else if (eventsPending) {
+  } else if (takesEvents) {
     processEvents();
   }
   for (CAudioProcessPortDataDelayer** delayer = delayers.getData(); *delayer; ++delayer) processDelayer(**delayer);

@@ -140,6 +140,34 @@ void CAudioProcessBase::setParamFlags(int value) noexcept {  // audio thread
     for (CRegParamFlag* record = &it.value().firstFlag; record; record = record->next) *record->flag = value;
 }
 
+bool CAudioProcessBase::takeEventsBeforePass(int length) noexcept {  // audio thread
+  if (configCounter > 0) return false;
+  if (!eventsPending || areEventsTakenForSubBlock()) return true;
+  // Counted as acquireInputWork counts a block that takes events.
+  if (env && isChangedByEvents()) ++env->stateChanges;
+  if (env) eventsTakenAt = env->subBlockSerial;
+  blockLength = length;
+  processEvents();
+  return true;
+}
+
+bool CAudioProcessBase::isChangedByEvents() const noexcept {  // audio thread
+  return !events.isEmpty() || isInternalEventDue();
+}
+
+bool CAudioProcessBase::isInternalEventDue() const noexcept {  // audio thread
+  if (areEventsTakenForSubBlock()) return false;
+  for (const CInternalEvent* event = intEvents.getHead(); event; event = event->next)
+    if (!(event->time > 0.0)) return true;
+  return false;
+}
+
+void CAudioProcessBase::countDownPassedSubBlock(int length) noexcept {  // audio thread
+  if (!intEvents.getHead() || areEventsTakenForSubBlock()) return;
+  const double elapsed = length / inputSampleRate;
+  for (CInternalEvent* event = intEvents.getHead(); event; event = event->next) event->time -= elapsed;
+}
+
 bool CAudioProcessBase::addIntEvent(double time, bool* flag) noexcept {  // audio thread
   CInternalEvent* const event = intEvents.allocateItem();
   if (!event) {

@@ -22,6 +22,10 @@ struct CAudioProcessEnv {
   /// events, and the wrapper's reconfigurations and clears of the graph: what a block does in
   /// the graph changes only where it moves (audio thread).
   std::uint32_t stateChanges = 0;
+  /// Counts the sub-blocks the wrapper began, skipping 0 (audio thread): events a process took
+  /// before a sub-block (CAudioProcessBase::takeEventsBeforePass) belong to that sub-block's
+  /// start. Stays 0 where no wrapper counts.
+  std::uint32_t subBlockSerial = 0;
 };
 
 }  // namespace qen

@@ -385,16 +385,35 @@ void CAudioProcessTerminalBase::updateProcessSeq() noexcept {  // audio thread
   processSeqLength = length;
 }
 
+bool CAudioProcessTerminalBase::isCrossfadeAskable(const CModule& entry) noexcept {  // audio thread
+  const CAudioModule* fresh = entry.current;
+  const CAudioModule* old = entry.outgoing;
+  if (!entry.isCrossfading || !fresh || !old || !old->isAskedPerBlock || old->isForwardingInputs) return false;
+  if (old->inputCount != fresh->inputCount || old->outputCount != fresh->outputCount ||
+      entry.oscillatorCount != fresh->outputCount)
+    return false;
+  for (int k = 0; k < fresh->inputCount; ++k)
+    if (old->inputs[k] != fresh->inputs[k]) return false;
+  return true;
+}
+
 void CAudioProcessTerminalBase::updatePassedInputs() noexcept {  // audio thread
   isPassingInputs = false;
   isAskingToPass = false;
+  isAskingCrossfade = false;
   passedInputCount = 0;
-  if (!port0 || crossfades.getItemCount() > 0 || isOutputTableCut || processSeqLength != modules.getItemCount())
+  // The crossfade of a module asked block by block may be asked too: its blocks that both
+  // modules skip are the same blocks, input for input.
+  const bool askedCrossfade = crossfades.getItemCount() == 1 && modules.getItemCount() == 1 &&
+                              crossfades[0] == &modules[0] && isCrossfadeAskable(modules[0]);
+  if (!port0 || (crossfades.getItemCount() > 0 && !askedCrossfade) || isOutputTableCut ||
+      processSeqLength != modules.getItemCount() + (askedCrossfade ? 1 : 0))
     return;
   // A module that forwards only some blocks answers one block at a time, and only alone: a yes
   // advances its state, so no other module's no may follow it.
   const bool askEachBlock = modules.getItemCount() == 1 && !modules[0].current->isForwardingInputs &&
                             modules[0].current->isAskedPerBlock;
+  if (askedCrossfade && !askEachBlock) return;
   int count = 0;
   for (int i = 0; i < modules.getItemCount(); ++i) {
     const CAudioModule& module = *modules[i].current;
@@ -414,10 +433,11 @@ void CAudioProcessTerminalBase::updatePassedInputs() noexcept {  // audio thread
   passedInputCount = count;
   isPassingInputs = !askEachBlock;
   isAskingToPass = askEachBlock;
+  isAskingCrossfade = askedCrossfade;
 }
 
 bool CAudioProcessTerminalBase::isOnlyPassingInputs(CAskedStages& asked) noexcept {  // audio thread
-  if (!isInputAtRest()) return false;
+  if (!(isAskingToPass ? isInputAtRestButTimers() : isInputAtRest())) return false;
   return isPassingInputs || (isAskingToPass && asked.add(this));
 }
 

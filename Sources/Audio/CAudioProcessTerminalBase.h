@@ -164,8 +164,13 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// forwarded (isAskedPerBlock) and the inputs could be handed on as for getIsPassingInputs:
   /// each block it answers yes to is handed on without running it.
   bool getIsAskingToPass() const noexcept { return isAskingToPass; }
+  /// True while getIsAskingToPass holds for the one entry during its crossfade: both of its
+  /// modules are asked, and a block both skip is handed on as the crossfade of two equal
+  /// outputs would hand it on, counted as that crossfade counts it.
+  bool getIsAskingCrossfade() const noexcept { return isAskingCrossfade; }
   /// While its inputs are at rest: true when passing its inputs (getIsPassingInputs), or when
-  /// asking its module block by block (getIsAskingToPass), then added to asked.
+  /// asking its module block by block (getIsAskingToPass), then added to asked; an asking
+  /// terminal may have internal events waiting (its skipped blocks count them down).
   bool isOnlyPassingInputs(CAskedStages& asked) noexcept override;  // audio thread
   /// While getIsAskingToPass, for a block of length samples that the graph may not run: true
   /// when the module in service would skip it; nothing of the module advances.
@@ -200,6 +205,9 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// crossfade count the samples, the oscillators fall behind by the mixed ones, the new
   /// module's blocks are handed on and the old module's released.
   void passSameOutputs(CModule& entry, int length) noexcept;  // audio thread
+  /// What a block of length samples in which both modules hand on the same blocks counts of
+  /// the entry's crossfade: the hold, then the mix, which the oscillators fall behind by.
+  static void countSameOutputs(CModule& entry, int length) noexcept;  // audio thread
   /// processCrossfade for every entry of the crossfade list, in list order. Inline, like
   /// sendModuleOutputs: every terminal calls both in every block, mostly with nothing to mix.
   void processCrossfades() noexcept {  // audio thread
@@ -269,6 +277,7 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   std::int32_t passedInputCount = 0;
   bool isPassingInputs = false;
   bool isAskingToPass = false;
+  bool isAskingCrossfade = false;
   /// Output table: the modules' output records in entry and output order.
   CAudioBlock* outputTable[MaxOutputs] = {};
   std::int32_t outputTableCount = 0;
@@ -308,6 +317,10 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   static void updateFully(CAudioModule& module) noexcept;
   // Rebuilds the output table, and with it outputBlocks when withLayout is set.
   void rebuildOutputs(bool withLayout) noexcept;
+  // True when the entry crossfades between two modules that are both asked block by block,
+  // read the same inputs and have one oscillator per output: blocks both skip hand on the
+  // same blocks from each.
+  static bool isCrossfadeAskable(const CModule& entry) noexcept;
   // Ends the crossfade that startCrossfade could not run: the new module takes over at once.
   void dropOutgoing(CModule& entry) noexcept;
   // What a crossfade of `entries` entries at once takes, so that none makes or grows

@@ -170,12 +170,16 @@ bool CAudioProcessTerminalBase::isSameOutputs(const CAudioModule& fresh, const C
   return true;
 }
 
-void CAudioProcessTerminalBase::passSameOutputs(CModule& entry, int length) noexcept {  // audio thread
+void CAudioProcessTerminalBase::countSameOutputs(CModule& entry, int length) noexcept {  // audio thread
   const int held = std::min(length, entry.holdLeft);
   entry.holdLeft -= held;
   const int faded = std::min(length - held, entry.crossfadeLeft);
   entry.crossfadeLeft -= faded;
   entry.oscillatorLag += faded;
+}
+
+void CAudioProcessTerminalBase::passSameOutputs(CModule& entry, int length) noexcept {  // audio thread
+  countSameOutputs(entry, length);
   // The new module's records keep their references; the old module's go.
   CAudioModule& old = *entry.outgoing;
   for (int k = 0; k < old.outputCount; ++k) {

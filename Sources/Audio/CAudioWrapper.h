@@ -6,10 +6,12 @@
 // operations that reach the host.
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "Audio/CAudioBlockCounter.h"
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
+#include "Audio/CAudioParamHandOff.h"
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessEnv.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
@@ -318,6 +320,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// switches bypass off. Any other data after the preset block fails; a block that fails
   /// changes nothing.
   CErrorCode loadHostState(CInputStream& in);
+  /// False while this thread applies a state the host gave (loadHostState): the host reads
+  /// the values it restored itself, so the forms report those changes to it as no edit.
+  bool isChangeForHost() const noexcept;
   /// out receives 16 zero bytes when header is not 0, then the compressed block of the current
   /// program ("aprs", preset true) or of the session bank ("abnk", preset false). On failure
   /// out is unchanged.
@@ -442,6 +447,16 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioParam* bypassEnableParam = nullptr;
   CAudioParam* hostBpmParam = nullptr;
   CAudioParam* hostRecParam = nullptr;
+  /// The hand-off slot of one of the host parameters the wrapper itself sets.
+  struct CStatusHandOff {
+    /// The wrapper's member that holds the parameter.
+    CAudioParam* const* param;
+    CAudioParamHandOff slot;
+  };
+  /// One slot for each host parameter the wrapper sets while it processes.
+  CStatusHandOff statusHandOffs[5] = {{&hostOversamplingModeParam, {}}, {&hostOfflineParam, {}},
+                                      {&hostLatencyChangeParam, {}},    {&hostBpmParam, {}},
+                                      {&hostRecParam, {}}};
   CAudioParam* sidechainParam = nullptr;
   CAudioParam* sidechainMuteParam = nullptr;
   CAudioParam* inChannelNamesParam = nullptr;
@@ -531,6 +546,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   std::int32_t versionRevision = 0;
 
  private:
+  // The thread applying a state the host gave; none outside loadHostState.
+  std::atomic<std::thread::id> hostStateThread{};
   // The inner-map key of an element of a group: element in the high half, so no two elements
   // or groups share a key.
   static std::int64_t elementGroupKey(int element, int group) noexcept;
@@ -560,8 +577,16 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // Takes the pending parameter events and, in a block's first sub-block, the visualisation
   // changes, and hands them to the processes; length is the sub-block's. The lock is taken
   // only when the environment counted a change since the last look or visualisation slots
-  // are in use; false when it was not.
-  bool distributeEvents(bool first, int length) noexcept;  // audio thread
+  // are in use; false when it was not. onlyEvents, when given, tells whether no visualisation
+  // work was due: the lock was taken for parameter events only.
+  bool distributeEvents(bool first, int length, bool* onlyEvents = nullptr) noexcept;  // audio thread
+  // Counts a sub-block begun (processEnv.subBlockSerial).
+  void beginSubBlock() noexcept;  // audio thread
+  // After a distribution of parameter events only, in a sub-block of length samples, while
+  // the graph passes: every process takes its events (CAudioProcessBase::takeEventsBeforePass)
+  // and the graph pass is renewed where they changed its state; true when the sub-block may
+  // then take its route as though nothing had been distributed.
+  bool takeEventsBeforePass(int length) noexcept;  // audio thread
   // Runs the main process and copies what the output process received into the host output
   // from offset on; with null outputs the output is discarded. With watched, the host input
   // blocks of this sub-block, the graph pass learns whether they reached the output as they
@@ -570,8 +595,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // How a sub-block goes through the graph.
   enum class CGraphRoute { Run, Watch, Pass, Direct };
   // The route of a sub-block of length samples: Pass when nothing in the graph would change
-  // its signal or take anything in it (the graph pass holds, no host event in the block,
-  // nothing handed out, the formats and the host buffers allow the direct copy, and every
+  // its signal or take anything in it (the graph pass holds, no change distributed that the
+  // processes did not take before the sub-block, the formats and the host buffers allow the direct copy, and every
   // asked terminal skips it, which then advances them); Watch when all that holds but the
   // identity of the channels was not yet seen; Direct when all that holds but the one asked
   // terminal does not skip it and its module may run on the host's samples (isDirect); else
@@ -603,8 +628,15 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioBlock* hostInputChannel(int channel) const noexcept;  // audio thread
   // Advances the environment's clock by length samples.
   void advanceTime(int length) noexcept;  // audio thread
-  // Sets a host parameter to value (element 0 of group 0); nothing without one.
-  static void setHostParam(CAudioParam* param, double value);
+  // Sets a host parameter to value (element 0 of group 0); nothing without one. On the
+  // processing thread it waits for no other thread: the value waits in the parameter's slot of
+  // statusHandOffs for applyHandedOffStatus while the parameter or the collector's deliveries
+  // are held elsewhere.
+  void setHostParam(CAudioParam* param, double value);
+  // Applies the host parameter values that waited for their parameters. // audio thread
+  void applyHandedOffStatus() noexcept;
+  // setSingleElement of the parameter, for the hand-off.
+  static void applyStatusValue(void* param, double value, CAudioParamSync& sync);
 };
 
 }  // namespace qen

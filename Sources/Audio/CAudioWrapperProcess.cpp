@@ -1,6 +1,8 @@
 // The plug-in wrapper's audio road: host blocks cut into sub-blocks at the host's event times,
 // the parameter changes handed to the processes, the host input fed into the graph and its
 // output copied back, and the host notifications that change how blocks are processed.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -131,8 +133,7 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
 [[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::routeOf(void** inputs, void** outputs,
                                                                                 int length,
                                                                                 bool distributed) noexcept {  // audio thread
-  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed || extEventCount > 0)
-    return CGraphRoute::Run;
+  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges || distributed) return CGraphRoute::Run;
   // Asked first: during an event the answer is no, and nothing else need be looked at unless
   // the asked terminal's module may run on the host's samples. The identity of the channels
   // is watched in a passing sub-block only.
@@ -157,17 +158,23 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
   // Host values that found their parameters busy come before this block's own.
   if (extParamList) extParamList->applyHandedOffValues();
+  applyHandedOffStatus();
   prepareExtEvents();
   const int mainChannels = inputChannelCount - sidechainChannelCount;
   bool first = true;
   int offset = 0;
   while (frames > 0) {
     int length = std::min(frames, MaxSubBlockLength);
+    beginSubBlock();
     const bool applied = handleExtEvents(length);
     bool distributed = false;
     if (applied || first) {
-      distributed = distributeEvents(first, length);
+      bool onlyEvents = false;
+      distributed = distributeEvents(first, length, &onlyEvents);
       first = false;
+      // Parameter changes alone need not wake the graph: where it passes, its processes take
+      // them now, as the sub-block's start would, and whether it still passes is asked anew.
+      if (distributed && onlyEvents) distributed = !takeEventsBeforePass(length);
     }
     const CGraphRoute route = routeOf(inputs, outputs, length, distributed);
     if (route == CGraphRoute::Pass) {
@@ -196,6 +203,22 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   // Events at or after the block's end are dropped unapplied.
   extEventCount = 0;
   blockCounter.blockFinished();
+}
+
+void CAudioWrapper::beginSubBlock() noexcept {  // audio thread
+  if (++processEnv.subBlockSerial == 0) processEnv.subBlockSerial = 1;
+}
+
+bool CAudioWrapper::takeEventsBeforePass(int length) noexcept {  // audio thread
+  if (!graphPass.isPassing || graphPass.stateChanges != processEnv.stateChanges) return false;
+  if (!mainProcess->takeEventsBeforePass(length) || !outputModule->takeEventsBeforePass(length)) return false;
+  if (graphPass.stateChanges == processEnv.stateChanges) return true;
+  // Taking events reconfigures nothing (a process whose inputs it would reconfigure stops
+  // passing): where the graph still passes, host channel c still reaches output c as watched.
+  const bool identity = graphPass.isIdentity;
+  renewGraphPass();
+  graphPass.isIdentity = identity && graphPass.isPassing;
+  return true;
 }
 
 void CAudioWrapper::noteProcessingThread() noexcept {  // audio thread
@@ -264,7 +287,7 @@ void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio
   (*extParamList)[event.index]->setAutomationValueFromHost(event.value);
 }
 
-bool CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audio thread
+bool CAudioWrapper::distributeEvents(bool first, int length, bool* onlyEvents) noexcept {  // audio thread
   if (first)
     audioEnv->blockEndTime.store(audioEnv->timePosition.load(std::memory_order_relaxed) +
                                      length / audioEnv->sampleRate.load(std::memory_order_relaxed),
@@ -272,6 +295,7 @@ bool CAudioWrapper::distributeEvents(bool first, int length) noexcept {  // audi
   // Nothing was left under the lock since the last look, and no visualisation slots or
   // viewer changes wait: no pending events to take, the visualisation rate unchanged.
   const bool vizSlotWork = first && vizCollector && (vizCollector->getSlotManager() || vizAttachments);
+  if (onlyEvents) *onlyEvents = !vizSlotWork;
   if (!vizSlotWork && audioEnv->lockedChanges.load(std::memory_order_acquire) == lockedChangesSeen) return false;
   CPtrKeeper<CAudioEventList*> list;
   bool slotsChanged = false;
@@ -486,6 +510,7 @@ bool CAudioWrapper::updateChannelConfig() noexcept {
 void CAudioWrapper::processSingleSample() noexcept {
   if (!mainProcess || !outputModule) return;
   ++processEnv.stateChanges;
+  beginSubBlock();
   updateChannelConfig();
   int length = 1;
   prepareExtEvents();
@@ -641,7 +666,29 @@ void CAudioWrapper::markLatencyChange() {
 }
 
 void CAudioWrapper::setHostParam(CAudioParam* param, double value) {
-  if (param) param->setSingleElement(value, nullptr, nullptr);
+  if (!param) return;
+  CStatusHandOff* handOff = nullptr;
+  for (CStatusHandOff& entry : statusHandOffs)
+    if (*entry.param == param) handOff = &entry;
+  const bool processing =
+      audioEnv && pthread_equal(audioEnv->processingThread.load(std::memory_order_relaxed), pthread_self());
+  if (handOff && processing) {
+    // Waiting here for an interface edit or a delivery to the interface is a dropout.
+    handOff->slot.hand(value, param, collector, applyStatusValue, param);
+    return;
+  }
+  // A value the processing thread could not apply yet came before this one.
+  if (handOff) handOff->slot.drop();
+  param->setSingleElement(value, nullptr, nullptr);
+}
+
+void CAudioWrapper::applyStatusValue(void* param, double value, CAudioParamSync& sync) {  // audio thread
+  static_cast<CAudioParam*>(param)->setSingleElement(value, nullptr, &sync);
+}
+
+void CAudioWrapper::applyHandedOffStatus() noexcept {  // audio thread
+  for (CStatusHandOff& entry : statusHandOffs)
+    if (entry.slot.isWaiting()) entry.slot.apply(*entry.param, collector, applyStatusValue, *entry.param);
 }
 
 }  // namespace qen

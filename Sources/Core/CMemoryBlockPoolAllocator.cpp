@@ -212,29 +212,30 @@ CMemoryBlockPool::~CMemoryBlockPool() {
 
 void* CMemoryBlockPool::allocateBlocks() noexcept {
   while (!OSSpinLockTry(&refillLock)) {
-    // Another thread is refilling: take what it pushes rather than wait idle.
+    // Another thread is taking a block: take what it may have given back meanwhile rather than
+    // wait idle.
     if (void* block = OSAtomicDequeue(&freeList, 0)) return block;
     cpuRelax();
   }
-  const std::size_t count = static_cast<std::size_t>(blocksPerChunk);
-  auto* chunk = static_cast<unsigned char*>(systemAlloc(count * std::size_t(stride) + 24));
-  if (!chunk) {
-    OSSpinLockUnlock(&refillLock);
-    return nullptr;
+  if (freshCount == 0) {
+    const std::size_t count = static_cast<std::size_t>(blocksPerChunk);
+    auto* chunk = static_cast<unsigned char*>(systemAlloc(count * std::size_t(stride) + 24));
+    if (!chunk) {
+      OSSpinLockUnlock(&refillLock);
+      return nullptr;
+    }
+    std::memcpy(chunk, &chunkList, sizeof chunkList);
+    chunkList = chunk;
+    freshBlocks = alignedStart(chunk);
+    freshCount = blocksPerChunk;
+    if (blocksPerChunk < maxBlocksPerChunk) blocksPerChunk *= 2;
   }
-  std::memcpy(chunk, &chunkList, sizeof chunkList);
-  chunkList = chunk;
-
-  unsigned char* first = alignedStart(chunk);
-  first[-1] = classIndex;
-  for (std::size_t i = 1; i < count; ++i) {
-    unsigned char* block = first + i * std::size_t(stride);
-    block[-1] = classIndex;
-    OSAtomicEnqueue(&freeList, block, 0);
-  }
-  if (blocksPerChunk < maxBlocksPerChunk) blocksPerChunk *= 2;
+  unsigned char* const block = freshBlocks;
+  block[-1] = classIndex;
+  freshBlocks += stride;
+  --freshCount;
   OSSpinLockUnlock(&refillLock);
-  return first;
+  return block;
 }
 
 void CMemoryBlockPoolAllocator::init() {

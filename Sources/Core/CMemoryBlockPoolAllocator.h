@@ -16,14 +16,18 @@
 
 namespace qen {
 
-/// One size class: a free list refilled from the system heap in growing chunks.
+/// One size class: a free list, and blocks handed out one by one from chunks of the system heap
+/// that grow.
 class CMemoryBlockPool {
  public:
   ~CMemoryBlockPool();
 
   /// Gives the pool its class index, stride and chunk sizes.
   void setup(int classIndex);
-  /// Refills the pool and returns one block for the caller; null when the system heap is exhausted.
+  /// A block never handed out before: the next one of the newest chunk, a new chunk taken from
+  /// the system heap when that one is used up; null when the system heap is exhausted. A chunk's
+  /// blocks are neither touched nor listed before they are handed out, so memory nobody asked
+  /// for stays untouched (and is never paged in).
   void* allocateBlocks() noexcept;
 
   OSSpinLock refillLock;
@@ -33,6 +37,10 @@ class CMemoryBlockPool {
   OSQueueHead freeList;
   std::int32_t blocksPerChunk = 1;
   void* chunkList = nullptr;
+  /// The newest chunk's blocks not handed out yet: the first of them and their number. Under
+  /// refillLock.
+  unsigned char* freshBlocks = nullptr;
+  std::int32_t freshCount = 0;
   /// Whole batches that threads gave back: chains of batchSize blocks linked through their
   /// first word, each chain's head linked to the next chain through its second word.
   OSQueueHead batchList;

@@ -144,6 +144,12 @@ class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
   CErrorCode savePreset(const CString& file, const CBuffer<unsigned char, 48>& presetRecord);
   /// As savePreset for a bank record: an "abnk" block, "error-bank-save" on failure.
   CErrorCode saveBank(const CString& file, const CBuffer<unsigned char, 48>& bankRecord);
+  /// Writes a built-in bank (Session Bank, Factory ROM) as saveBank does, the bank in the file
+  /// named after the file (its name without folder and extension).
+  CErrorCode saveBuiltInBank(const CString& file, const CAudioPresetBank& bank);
+  /// The name a bank loaded from file takes: its stored name, unless that is empty or a
+  /// built-in bank's, when the file's name stands for it.
+  static CString loadedBankName(const CString& storedName, const CString& file);
   /// The requests not yet answered, by request tag.
   const CMap<int, CAction>& getPendingActions() const noexcept { return pendingActions; }
 

@@ -295,9 +295,7 @@ CErrorCode C::onRegistryBankData(int tag, const CAudioPresetBank& bank) {
   auto* found = pendingActions.findNode(tag);
   if (!found) return {};
   if (found->value.isSaveBankFile) {
-    CByteBuffer record;
-    exportRecord(bank, record);
-    if (auto err = saveBank(found->value.fileName, record)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = saveBuiltInBank(found->value.fileName, bank)) return QEN_ERR(std::move(err), getFullName(), "");
   }
   pendingActions.erase(tag);
   return {};

@@ -24,7 +24,39 @@ CErrorCode runErrorCommand(CPresetManager* manager, const char* name) {
   return {};
 }
 
+bool isBuiltInBankName(const CString& name) { return name == "Session Bank" || name == "Factory ROM"; }
+
+// The name of file without folder and extension.
+CString fileBankName(const CString& file) {
+  CString name = file.substr(file.rfindChar('/') + 1);
+  const int dot = name.rfindChar('.');
+  if (dot > 0) name = name.substr(0, dot);
+  return name;
+}
+
 }  // namespace
+
+// --- bank names -------------------------------------------------------------------------------------------
+
+CString C::loadedBankName(const CString& storedName, const CString& file) {
+  // Files saved from a built-in bank by earlier versions carry its name; in the list they would
+  // stand beside the built-in bank of the same name.
+  if (!storedName.isEmpty() && !isBuiltInBankName(storedName)) return storedName;
+  const CString name = fileBankName(file);
+  return name.isEmpty() ? storedName : name;
+}
+
+CErrorCode C::saveBuiltInBank(const CString& file, const CAudioPresetBank& bank) {
+  // The file's bank is named as the user named the file, so that it loads back as a bank of
+  // its own and not as a second "Session Bank" or "Factory ROM".
+  CAudioPresetBank named;
+  named = bank;
+  named.setName(loadedBankName(CString(), file));
+  CByteBuffer record;
+  exportRecord(named, record);
+  if (auto err = saveBank(file, record)) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
 
 // --- dialogs ----------------------------------------------------------------------------------------------
 
@@ -101,6 +133,7 @@ CErrorCode C::onPerformBankLoad(CEventParams& params) {
   if (bank.load(file)) return runErrorCommand(this, "error-bank-load");
   for (int i = 0; i < bank.getItemCount(); ++i)
     if (!adoptPresetId(bank[i])) return runErrorCommand(this, "error-bank-load");
+  bank.setName(loadedBankName(bank.getName(), file));
   sharedBanks.insert(e + 1) = bank;
   moveBanksOfPendingActions(e + 1, false);
   if (auto err = storeSharedBanks()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -131,6 +164,10 @@ CErrorCode C::onPerformBankSave(CEventParams& params) {
   if (file.isEmpty()) return {};
   const int k = selectedBankParagraph() - 2;
   if (CAudioPresetBank* bank = localBank(k)) {
+    if (k < 0) {
+      if (auto err = saveBuiltInBank(file, *bank)) return QEN_ERR(std::move(err), getFullName(), "");
+      return {};
+    }
     CByteBuffer record;
     exportRecord(*bank, record);
     if (auto err = saveBank(file, record)) return QEN_ERR(std::move(err), getFullName(), "");

@@ -11,6 +11,48 @@ double fitAxis(double low, double high, double wanted, double size) noexcept {
   return std::max(low, std::min(wanted, high - size));
 }
 
+// The corners beside each rectangle of keep: below, right, left and above it, lined up with its
+// left or top edge as far as area allows; with isSliding, the same sides again at the area's
+// edges and against the other rectangles' edges, where a window that does not fit lined up may
+// still find room.
+std::vector<CPoint> besideCorners(const std::vector<CRectangle>& keep, const CRectangle& area, double width,
+                                  double height, bool isSliding) {
+  std::vector<CPoint> corners;
+  for (const CRectangle& beside : keep) {
+    std::vector<double> alongX{beside.x}, alongY{beside.y};
+    if (isSliding) {
+      alongX = {area.x, area.right() - width};
+      alongY = {area.y, area.bottom() - height};
+      for (const CRectangle& other : keep) {
+        alongX.insert(alongX.end(), {other.right(), other.x - width});
+        alongY.insert(alongY.end(), {other.bottom(), other.y - height});
+      }
+    }
+    for (double& x : alongX) x = fitAxis(area.x, area.right(), x, width);
+    for (double& y : alongY) y = fitAxis(area.y, area.bottom(), y, height);
+    for (double x : alongX) corners.push_back({x, beside.bottom()});
+    for (double y : alongY) corners.push_back({beside.right(), y});
+    for (double y : alongY) corners.push_back({beside.x - width, y});
+    for (double x : alongX) corners.push_back({x, beside.y - height});
+  }
+  return corners;
+}
+
+bool isInside(const CRectangle& placed, const CRectangle& area) noexcept {
+  return placed.x >= area.x && placed.y >= area.y && placed.right() <= area.right() && placed.bottom() <= area.bottom();
+}
+
+// The area of keep's rectangles that a window at placed covers.
+double coveredArea(const CRectangle& placed, const std::vector<CRectangle>& keep) noexcept {
+  double covered = 0;
+  for (const CRectangle& rect : keep) {
+    const double width = std::min(placed.right(), rect.right()) - std::max(placed.x, rect.x);
+    const double height = std::min(placed.bottom(), rect.bottom()) - std::max(placed.y, rect.y);
+    if (width > 0 && height > 0) covered += width * height;
+  }
+  return covered;
+}
+
 }  // namespace
 
 CPoint CWindowPlacement::fitInto(const CRectangle& area, const CPoint& wanted, double width, double height) noexcept {
@@ -20,18 +62,10 @@ CPoint CWindowPlacement::fitInto(const CRectangle& area, const CPoint& wanted, d
 bool CWindowPlacement::findBeside(const std::vector<CRectangle>& keep, const CRectangle& area, double width,
                                   double height, CPoint& corner) {
   if (width > area.width || height > area.height) return false;
-  for (const CRectangle& beside : keep) {
-    const double alongX = fitAxis(area.x, area.right(), beside.x, width);
-    const double alongY = fitAxis(area.y, area.bottom(), beside.y, height);
-    const CPoint candidates[] = {{alongX, beside.bottom()}, {beside.right(), alongY}, {beside.x - width, alongY},
-                                 {alongX, beside.y - height}};
-    for (const CPoint& candidate : candidates) {
+  for (const bool isSliding : {false, true}) {
+    for (const CPoint& candidate : besideCorners(keep, area, width, height, isSliding)) {
       const CRectangle placed(candidate.x, candidate.y, width, height);
-      if (placed.x < area.x || placed.y < area.y || placed.right() > area.right() || placed.bottom() > area.bottom())
-        continue;
-      bool covers = false;
-      for (const CRectangle& other : keep) covers = covers || overlaps(placed, other);
-      if (covers) continue;
+      if (!isInside(placed, area) || coveredArea(placed, keep) > 0) continue;
       corner = candidate;
       return true;
     }
@@ -49,10 +83,23 @@ CPoint CWindowPlacement::coverLeast(const CRectangle& keep, const CRectangle& ar
   double least = -1;
   for (const CPoint& candidate : candidates) {
     const CPoint corner = fitInto(area, candidate, width, height);
-    const double coveredWidth = std::min(corner.x + width, keep.right()) - std::max(corner.x, keep.x);
-    const double coveredHeight = std::min(corner.y + height, keep.bottom()) - std::max(corner.y, keep.y);
-    const double covered = coveredWidth > 0 && coveredHeight > 0 ? coveredWidth * coveredHeight : 0;
+    const double covered = coveredArea(CRectangle(corner.x, corner.y, width, height), {keep});
     if (least < 0 || covered < least) {
+      least = covered;
+      best = corner;
+    }
+  }
+  return best;
+}
+
+CPoint CWindowPlacement::coverLeast(const std::vector<CRectangle>& keep, const CRectangle& area,
+                                    const CPoint& wanted, double width, double height) {
+  CPoint best = fitInto(area, wanted, width, height);
+  double least = coveredArea(CRectangle(best.x, best.y, width, height), keep);
+  for (const CPoint& candidate : besideCorners(keep, area, width, height, true)) {
+    const CPoint corner = fitInto(area, candidate, width, height);
+    const double covered = coveredArea(CRectangle(corner.x, corner.y, width, height), keep);
+    if (covered < least) {
       least = covered;
       best = corner;
     }

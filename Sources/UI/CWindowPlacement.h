@@ -17,13 +17,19 @@ class CWindowPlacement {
   /// True when a window of size fits inside area beside the rectangles of keep without covering
   /// any of them: below the first, else to its right, its left or above it, then the same
   /// around the next; corner is then where it goes, lined up with that rectangle's left or top
-  /// edge as far as area allows. False leaves corner alone.
+  /// edge as far as area allows, else moved along that side to the area's edges or against
+  /// another rectangle. False leaves corner alone.
   static bool findBeside(const std::vector<CRectangle>& keep, const CRectangle& area, double width, double height,
                          CPoint& corner);
   /// The top-left corner inside area (as fitInto gives it) for a window of size that covers
   /// least of keep: wanted moved to one of area's four edges, the first of the least covering.
   static CPoint coverLeast(const CRectangle& keep, const CRectangle& area, const CPoint& wanted, double width,
                            double height) noexcept;
+  /// The top-left corner inside area for a window of size that covers the least of keep's
+  /// rectangles together: wanted as fitInto gives it, unless a place beside one of them (as
+  /// findBeside tries them) covers less.
+  static CPoint coverLeast(const std::vector<CRectangle>& keep, const CRectangle& area, const CPoint& wanted,
+                           double width, double height);
   /// True when the two rectangles share more than an edge.
   static bool overlaps(const CRectangle& a, const CRectangle& b) noexcept;
 };

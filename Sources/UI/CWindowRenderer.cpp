@@ -770,15 +770,17 @@ CErrorCode CWindowRenderer::placeInWorkArea() {
     // stands elsewhere, or at another scale).
     if (isPositionRestored && !CWindowPlacement::overlaps(CRectangle(originX, originY, width, height), editor))
       return {};
-    keep.push_back(editor);
+    // Beside the window it was opened from first (a window of the settings beside the settings),
+    // then beside the editor.
     CRectangle openerRect, ignored;
     CWindowRenderer* parent = getParentWindow();
     if (parent && parent != main && parent->getWindowAndDesktopRect(ignored, openerRect)) keep.push_back(openerRect);
-    if (!CWindowPlacement::findBeside(keep, area, width, height, corner) &&
-        !(keep.size() > 1 && CWindowPlacement::findBeside({editor}, area, width, height, corner))) {
-      // Without room beside the editor the remembered place is as good as any.
+    keep.push_back(editor);
+    if (!CWindowPlacement::findBeside(keep, area, width, height, corner)) {
+      // Without room beside them the remembered place is as good as any.
       if (isPositionRestored) return {};
-      corner = CWindowPlacement::coverLeast(editor, area, corner, width, height);
+      corner = keep.size() > 1 ? CWindowPlacement::coverLeast(keep, area, corner, width, height)
+                               : CWindowPlacement::coverLeast(editor, area, corner, width, height);
     }
   }
   originX = corner.x;

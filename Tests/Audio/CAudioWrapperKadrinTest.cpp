@@ -459,6 +459,46 @@ TEST_F(WrapperKadrin, EventBlocksOnTheHostSamplesLeaveWhatTheGraphRunLeavesForEv
   }
 }
 
+TEST_F(WrapperKadrin, AGainChangedInEveryBlockLeavesTheGraphPassedWhileNoEventSoundsAndTheOutputAsTheGraphRun) {
+  // The host moves the gain in every block of 32: between events (the period starts anew with
+  // every fresh module, so none comes), then across the start of an event. The output and the
+  // graph's state equal the graph run's after every block, and while no event sounds the
+  // changes neither run the graph nor its modules: the new value waits for the next event.
+  startKadrin();
+  const HostLayout stereo{2, 2, true, false};
+  const std::vector<int> lengths(std::size_t(3.5 * Rate / 32), 32);
+  struct Case {
+    double signal, variation;
+  };
+  const Case cases[] = {{CModKadrinModule::Beep, 0.0}, {CModKadrinModule::Noise, 0.5}};
+  for (const Case& c : cases) {
+    signal = c.signal;
+    variation = c.variation;
+    SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", variation " << c.variation);
+    // The first event starts about 1 s after the first stretch of changes ends (block 600).
+    const long event = render(stereo, false, lengths, [](CTestWrapper* wrapper, std::size_t b) {
+                         if (b >= 10 && b < 600) wrapper->addExtEventAutomation(int(b % 32), 4, 0.2 + 0.1 * double(b % 5));
+                       }).firstEvent;
+    ASSERT_GT(event, 600 * 32);
+    const std::size_t eventBlock = std::size_t(event / 32);
+    std::int64_t passedBefore = 0, passedAfter = 0, runBefore = 0;
+    const Render passed = expectSameAsGraphRun(stereo, lengths, [&](CTestWrapper* wrapper, std::size_t b) {
+      if ((b >= 10 && b < 600) || (b > eventBlock && b < eventBlock + 40))
+        wrapper->addExtEventAutomation(int(b % 32), 4, 0.2 + 0.1 * double(b % 5));
+      if (b == 10) {
+        passedBefore = wrapper->passedSubBlocks;
+        runBefore = wrapper->directSubBlocks;
+      }
+      if (b == 600) passedAfter = wrapper->passedSubBlocks;
+    });
+    EXPECT_EQ(passed.firstEvent, event);
+    // Two sub-blocks a block where the change falls inside it; about one in 21 blocks ends a
+    // crossfade and rebuilds, which a sub-block of its own takes before it passes too.
+    EXPECT_GE(passedAfter - passedBefore, std::int64_t(590 * 2 * 95 / 100));
+    EXPECT_EQ(runBefore, 0);
+  }
+}
+
 TEST_F(WrapperKadrin, EditOfThePeriodOpensHostParameterOne) {
   startKadrin();
   CTestWrapper* wrapper = makeWrapper();

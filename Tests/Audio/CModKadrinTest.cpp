@@ -3,6 +3,7 @@
 // crossfade, clearing, and the questions of a block that passes the graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -158,9 +159,9 @@ TEST_F(CModKadrinTest, AnIdleBlockIsHandedOnUnrunOnlyWhileTheCountdownOutlastsIt
   // Blocks of changing lengths: each idle block that the countdown outlasts is handed on by
   // the terminal, the input blocks themselves, and counts down by its own length; the block
   // whose last sample ends the countdown runs the module, which starts the event at the first
-  // sample of the block after it. A clear's period starts with the first block after it, a
-  // smooth change runs both modules until its crossfade ends (between events the two hand on
-  // the same blocks, which then go on unmixed).
+  // sample of the block after it. A clear's period starts with the first block after it; a
+  // smooth change between events asks both modules until its crossfade ends, and the blocks
+  // both skip go on unrun.
   CSignalRig& r = rig(kadrin("kadrin", Defaults), {channel(0), channel(1)}, 44100.0);
   run(r, music);
   Module& m = moduleOf<Module>(r);
@@ -201,21 +202,25 @@ TEST_F(CModKadrinTest, AnIdleBlockIsHandedOnUnrunOnlyWhileTheCountdownOutlastsIt
   EXPECT_FALSE(m.isAwaitingStart);
   EXPECT_EQ(m.countdown, period - 64);
 
-  // Both modules run while the crossfade lasts; as both forward the same blocks, those go on.
+  // Both modules are asked while the crossfade lasts; as both would forward the same blocks,
+  // those go on unrun.
   change(r, "gain", 0.5);
   EXPECT_TRUE(block(64));
   EXPECT_EQ(r.terminal->getCrossfadeCount(), 1);
   EXPECT_EQ(r.terminal->getProcessSeqLength(), 2);
-  EXPECT_FALSE(r.terminal->getIsAskingToPass());
-  while (r.terminal->getCrossfadeCount() > 0) block(64);
   EXPECT_TRUE(r.terminal->getIsAskingToPass());
+  EXPECT_TRUE(r.terminal->getIsAskingCrossfade());
+  while (r.terminal->getCrossfadeCount() > 0) EXPECT_TRUE(block(64));
+  EXPECT_TRUE(r.terminal->getIsAskingToPass());
+  EXPECT_FALSE(r.terminal->getIsAskingCrossfade());
   EXPECT_TRUE(block(64));
 }
 
 TEST_F(CModKadrinTest, TheGraphPassAsksTheTerminalWithoutAdvancingItAndSkipsWhatItSaid) {
   // The wrapper asks before it lets a block past the graph: the question leaves the module as
-  // it was, the skip advances it as the terminal's own block would. While a change waits or
-  // its crossfade runs the terminal does not only pass its inputs.
+  // it was, the skip advances it as the terminal's own block would. While a change waits the
+  // terminal does not only pass its inputs; while its crossfade runs between two idle modules
+  // both are asked, and a skip advances both and counts the crossfade and its end down.
   CSignalRig& r = rig(kadrin("kadrin", Defaults), {channel(0), channel(1)}, 44100.0);
   run(r, music);
   Module& m = moduleOf<Module>(r);
@@ -246,7 +251,29 @@ TEST_F(CModKadrinTest, TheGraphPassAsksTheTerminalWithoutAdvancingItAndSkipsWhat
   r.feed->write(64, music);
   r.terminal->process();
   r.sink->process();
-  EXPECT_FALSE(r.terminal->isOnlyPassingInputs(asked));
+  ASSERT_EQ(r.terminal->getCrossfadeCount(), 1);
+  EXPECT_TRUE(r.terminal->getIsAskingCrossfade());
+  asked.count = 0;
+  EXPECT_TRUE(r.terminal->isOnlyPassingInputs(asked));
+  EXPECT_EQ(asked.count, 1);
+  const auto& entry = r.terminal->getModule(0);
+  const auto& fresh = static_cast<const Module&>(*entry.current);
+  const auto& old = static_cast<const Module&>(*entry.outgoing);
+  const std::int32_t freshCountdown = fresh.countdown, oldCountdown = old.countdown;
+  const std::int32_t crossfadeLeft = entry.crossfadeLeft;
+  ASSERT_TRUE(r.terminal->isSkippingBlock(64));
+  r.terminal->skipBlock(64);
+  EXPECT_EQ(fresh.countdown, freshCountdown - 64);
+  EXPECT_EQ(old.countdown, oldCountdown - 64);
+  EXPECT_EQ(entry.crossfadeLeft, std::max(0, crossfadeLeft - 64));
+  // Skipped until the crossfade's end is due: that block runs, which ends it.
+  int skipped = 1;
+  while (r.terminal->isSkippingBlock(64)) {
+    r.terminal->skipBlock(64);
+    ASSERT_LT(++skipped, 100);
+  }
+  EXPECT_EQ(r.terminal->getCrossfadeCount(), 1);
+  EXPECT_TRUE(r.terminal->isInternalEventDue());
   while (r.terminal->getCrossfadeCount() > 0 || r.terminal->getEventsPending()) {
     r.feed->write(64, music);
     r.terminal->process();

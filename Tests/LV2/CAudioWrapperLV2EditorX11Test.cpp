@@ -30,6 +30,8 @@
 #include "AllocationCounter.h"
 #include "Core/Application.h"
 #include "Core/CConsoleCapture.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "Formats/LV2/CAudioWrapperLV2.h"
 #include "Formats/LV2/CAudioWrapperLV2Editor.h"
 #include "Formats/LV2/CAudioWrapperLV2Ports.h"
@@ -355,6 +357,42 @@ TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobWithoutWritingItBack) {
   EXPECT_NEAR(param.getLastAutomationValue(), 0.9, 1e-6);
   idleRounds(5);
   EXPECT_TRUE(host->calls.empty()) << "the host's own value goes back to nobody";
+}
+
+// A host that reopens a session restores each instance's state while the UI may be open; a port
+// written or touched after it would be an edit of the session just opened (Qtractor then shows
+// it modified). The UI shows the restored values and writes nothing; a later drag still writes.
+TEST_F(AudioWrapperLV2EditorOnX11, ARestoredStateIsShownAndWritesNoPort) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
+  const float portValue = float(CAudioWrapperLV2Ports::portValueOf(param, 0.8));
+  descriptor->port_event(ui, CAudioWrapperLV2Ports::controlPort(Freq), sizeof(float), 0, &portValue);
+  ASSERT_TRUE(idleUntil([&] { return param.getLastAutomationValue() > 0.79; }));
+  CWriteSeqBuffer out(4096);
+  ASSERT_FALSE(instance->storeHostState(out));
+  CByteBuffer state;
+  ASSERT_FALSE(out.moveToBuffer(state));
+  const double restored = freqValue();
+  dragFreqKnob();
+  ASSERT_NE(freqValue(), restored);
+  idleRounds(30);
+  host->calls.clear();
+
+  CMemoryReader reader(state.getData(), int(state.getCapacity()));
+  ASSERT_FALSE(instance->loadHostState(reader));
+  EXPECT_EQ(freqValue(), restored);
+  const CRectangle area = freqKnobArea();
+  const auto knobPixels = [&] {
+    return display.readBack(display.getParent(), int(area.x), int(area.y), int(area.width), int(area.height));
+  };
+  const std::vector<unsigned char> before = knobPixels();
+  EXPECT_TRUE(idleUntil([&] { return knobPixels() != before; })) << "the knob shows the restored value";
+  idleRounds(30);
+  EXPECT_TRUE(host->calls.empty()) << host->calls.size() << " calls, the first on port "
+                                   << (host->calls.empty() ? 0 : host->calls.front().port);
+  dragFreqKnob();
+  EXPECT_FALSE(host->calls.empty()) << "a drag after the restore still writes its port";
 }
 
 TEST_F(AudioWrapperLV2EditorOnX11, AChangeInOneStepKeepsItsPortTouchedUntilTheInstanceHasProcessedIt) {

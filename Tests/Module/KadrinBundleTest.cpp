@@ -45,6 +45,20 @@ TEST(KadrinBundle, ExportsOnlyItsEntryPointsOfEveryForm) {
                                                "lv2_descriptor", "lv2ui_descriptor", "clap_entry"}));
 }
 
+// A host that only scans the module or runs its audio maps no X client library: the editor opens
+// them when it first shows.
+TEST(KadrinBundle, LinksNoXClientLibrary) {
+  bool listed = false;
+  std::vector<std::string> needed;
+  for (const std::string& line :
+       commandLines(std::string(KADRIN_READELF) + " -d -W '" + moduleFile(Bundle) + "'", listed))
+    if (line.find("(NEEDED)") != std::string::npos) needed.push_back(line.substr(line.find('[')));
+  ASSERT_TRUE(listed);
+  EXPECT_FALSE(needed.empty());
+  for (const std::string& library : needed)
+    for (const char* x : {"libX", "libxkb", "libxcb"}) EXPECT_EQ(library.find(x), std::string::npos) << library;
+}
+
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");

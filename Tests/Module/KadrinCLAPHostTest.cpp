@@ -244,6 +244,33 @@ class KadrinCLAPEditor : public KadrinCLAPHost {
     return varied;
   }
 
+  /// Stereo blocks handed to the plug-in one after another with the host's output list, as a
+  /// host's processing does; without input events unless a block brings its own.
+  struct CHostBlocks {
+    static constexpr uint32_t Frames = 256;
+    CHostBlocks() = default;
+    CHostBlocks(const CHostBlocks&) = delete;
+    CHostBlocks& operator=(const CHostBlocks&) = delete;
+    void process(CHostCLAPPlugin& host, const clap_input_events_t* in = nullptr) {
+      clap_process_t process{};
+      process.steady_time = steadyTime;
+      steadyTime += Frames;
+      process.frames_count = Frames;
+      process.audio_inputs = &buffer;
+      process.audio_outputs = &buffer;
+      process.audio_inputs_count = 1;
+      process.audio_outputs_count = 1;
+      process.in_events = in ? in : &none.list;
+      process.out_events = host.getOutputEvents();
+      host.getPlugin()->process(host.getPlugin(), &process);
+    }
+    std::vector<float> left = std::vector<float>(Frames), right = std::vector<float>(Frames);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+    CHostCLAPPlugin::CInputEvents none;
+    int64_t steadyTime = 0;
+  };
+
   CXvfbDisplay display;
   const clap_plugin_gui_t* gui = nullptr;
   bool isOpen = false;
@@ -308,15 +335,10 @@ TEST_F(KadrinCLAPEditor, AKnobDragReachesTheHostAsAGestureWithValues) {
 TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   openEditor();
   ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
-  constexpr uint32_t Frames = 256;
+  CHostBlocks blocks;
   const clap_plugin_t* p = plugin.getPlugin();
-  ASSERT_TRUE(p->activate(p, 44100.0, 1, Frames));
+  ASSERT_TRUE(p->activate(p, 44100.0, 1, CHostBlocks::Frames));
   ASSERT_TRUE(p->start_processing(p));
-  std::vector<float> left(Frames), right(Frames);
-  float* channels[2] = {left.data(), right.data()};
-  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
-  CHostCLAPPlugin::CInputEvents none;
-  int64_t steadyTime = 0;
   // The gesture events of Freq as the blocks hand them out, with the time each came.
   struct CGestureEvent {
     std::uint16_t type;
@@ -326,18 +348,8 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   const auto start = std::chrono::steady_clock::now();
   // A block between two of the host's timer calls, about every 16 ms.
   const auto processBlock = [&] {
-    clap_process_t process{};
-    process.steady_time = steadyTime;
-    steadyTime += Frames;
-    process.frames_count = Frames;
-    process.audio_inputs = &buffer;
-    process.audio_outputs = &buffer;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = &none.list;
-    process.out_events = plugin.getOutputEvents();
     plugin.outEvents.clear();
-    p->process(p, &process);
+    blocks.process(plugin);
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& event : plugin.outEvents)
       if (event.id == Freq && event.type != CLAP_EVENT_PARAM_VALUE) gestures.push_back({event.type, now});
@@ -388,6 +400,55 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   p->deactivate(p);
 }
 
+// A host that restores a session gives every instance its state; Qtractor marks the session
+// modified on any report of a change that follows (a rescan of the values among them). After a
+// restore, with the editor closed or open, blocks and timer calls bring no such report and no
+// value handed out, and the restored values are the plug-in's.
+TEST_F(KadrinCLAPEditor, ARestoredStateReportsNoChangeToTheHost) {
+  std::string saved, defaults;
+  {
+    CHostCLAPPlugin other;
+    ASSERT_FALSE(other.open(CString(ClapFile.c_str()), CString()));
+    ASSERT_TRUE(other.saveState(defaults));
+    other.setValue(int(Signal), 2);
+    other.setValue(int(Freq), 0.25);
+    ASSERT_TRUE(other.saveState(saved));
+  }
+  CHostBlocks blocks;
+  const clap_plugin_t* p = plugin.getPlugin();
+  for (const bool isEditorOpen : {false, true}) {
+    SCOPED_TRACE(isEditorOpen ? "editor open" : "editor closed");
+    if (isEditorOpen) {
+      openEditor();
+      ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
+    }
+    // As Qtractor opens a session: the instance is activated and processing, then restored.
+    ASSERT_TRUE(plugin.loadState(defaults));
+    ASSERT_TRUE(p->activate(p, 48000.0, 1, CHostBlocks::Frames));
+    ASSERT_TRUE(p->start_processing(p));
+    tickRounds(5);
+    ASSERT_NE(valueOf(Signal), 2);
+    plugin.changeReports = {};
+    plugin.flushRequests = 0;
+    plugin.outEvents.clear();
+    ASSERT_TRUE(plugin.loadState(saved));
+    int rounds = 0;
+    (void)tickUntil([&] {
+      blocks.process(plugin);
+      return ++rounds >= 40;
+    });
+    EXPECT_EQ(plugin.changeReports.rescans, 0);
+    EXPECT_EQ(plugin.changeReports.total(), 0) << "rescans, clears, latency changes, dirty marks, restarts";
+    EXPECT_EQ(plugin.flushRequests, 0);
+    for (const auto& event : plugin.outEvents)
+      ADD_FAILURE() << "handed out: type " << event.type << " of parameter " << event.id << " value " << event.value;
+    EXPECT_EQ(valueOf(Signal), 2) << "the restored values are the plug-in's";
+    EXPECT_DOUBLE_EQ(valueOf(Freq), 0.25);
+    p->stop_processing(p);
+    p->deactivate(p);
+  }
+}
+
 // Blocks on a thread other than the one that activated the plug-in, with parameter events at a
 // new offset in every block, and with the editor open and its timer ticking: from the first
 // block on, nothing comes from the system heap.
@@ -404,12 +465,10 @@ TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapFromTheFirstBlock) {
     openEditor();
     ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
   }
-  constexpr uint32_t Frames = 256;
+  constexpr uint32_t Frames = CHostBlocks::Frames;
+  CHostBlocks blocks;
   const clap_plugin_t* p = plugin.getPlugin();
   ASSERT_TRUE(p->activate(p, 44100.0, 1, Frames));
-  std::vector<float> left(Frames), right(Frames);
-  float* channels[2] = {left.data(), right.data()};
-  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
   CHostCLAPPlugin::CInputEvents events;
   events.events.reserve(4);
   std::atomic<bool> done{false};
@@ -422,16 +481,7 @@ TEST_P(KadrinCLAPProcessing, TakesNothingFromTheSystemHeapFromTheFirstBlock) {
         events.add(uint32_t(n * 37) % Frames, Signal, double(n % 3));
         events.add(uint32_t(n * 91) % Frames, Freq, (n % 100) / 100.0);
       }
-      clap_process_t process{};
-      process.steady_time = int64_t(n) * Frames;
-      process.frames_count = Frames;
-      process.audio_inputs = &buffer;
-      process.audio_outputs = &buffer;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = &events.list;
-      process.out_events = plugin.getOutputEvents();
-      p->process(p, &process);
+      blocks.process(plugin, &events.list);
     };
     CAllocationCounter counter;
     for (int n = 0; n < 600; ++n) block(n);

@@ -161,6 +161,7 @@ TEST_F(PresetManagerAudio, TheSessionBankSavedToAFileLoadsBackAsAUserBank) {
   EXPECT_EQ(testfiles::readBytes(folder.file("session.cbf")).substr(0, 4), "abnk");
   run("perform-bank-load", {{"path", folder.file("").c_str()}, {"filename", "session.cbf"}});
   ASSERT_EQ(manager->getSharedBanks().getItemCount(), 1);
+  EXPECT_EQ(narrow(manager->getSharedBanks()[0].getName()), "session") << "named as its file, not Session Bank";
   std::vector<std::string> loaded;
   for (int i = 0; i < manager->getSharedBanks()[0].getItemCount(); ++i) loaded.push_back(narrow(manager->getSharedBanks()[0][i].name));
   EXPECT_EQ(loaded, presetNames(reg, false).first);

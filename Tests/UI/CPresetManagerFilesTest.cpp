@@ -158,9 +158,24 @@ TEST_F(PresetManagerFiles, TheSessionBankIsSavedOnceTheAudioSideAnswersAndLoadsB
   EXPECT_EQ(manager()->getPendingActions().count, 0);
 
   perform("perform-bank-load", "session.cbf");
-  EXPECT_EQ(bankNames(), Names{"Session Bank"});
+  EXPECT_EQ(bankNames(), Names{"session"}) << "named as its file, beside the built-in Session Bank";
   EXPECT_EQ(fullNames(0), (Names{"50d3:Default", "50d3:Lead"}));
   EXPECT_EQ(selected(bankList()), 2);
+}
+
+// Bank files saved from a built-in bank by earlier versions carry the built-in bank's name.
+TEST(PresetManagerFileNames, ALoadedBankKeepsItsOwnNameAndOneNamedAsABuiltInBankTakesItsFilesName) {
+  const struct {
+    const char* stored;
+    const char* file;
+    const char* loaded;
+  } cases[] = {{"Mine", "/home/u/Other.cbf", "Mine"},
+               {"Factory ROM", "/home/u/Kadrin_Factory ROM.cbf", "Kadrin_Factory ROM"},
+               {"Session Bank", "/home/u/song.v2.cbf", "song.v2"},
+               {"", "/home/u/Plain", "Plain"},
+               {"Factory ROM", "/home/u/", "Factory ROM"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(narrow(CPresetManager::loadedBankName(CString(c.stored), CString(c.file))), c.loaded) << c.file;
 }
 
 TEST_F(PresetManagerFiles, AFactoryPresetIsSavedUnderItsNameFromTheAudioSidesAnswer) {

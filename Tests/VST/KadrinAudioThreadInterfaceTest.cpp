@@ -19,6 +19,7 @@
 #include "AllocationCounter.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
 #include "KadrinInterfaceSupport.h"
@@ -220,7 +221,9 @@ TEST_F(KadrinAudioThreadInterface, AHostChangeInABlockWaitsForNoOtherThread) {
       changes.addPoint(GainId, 5, value);
       const bool ended = blockEnds(data, audio);
       EXPECT_TRUE(ended) << "the block waited for " << c.held;
-      if (ended) EXPECT_EQ(gain->getLastAutomationValue(), before) << "the value waits while " << c.held << " is held";
+      if (ended) {
+        EXPECT_EQ(gain->getLastAutomationValue(), before) << "the value waits while " << c.held << " is held";
+      }
     }
     audio.join();
     changes.clear();
@@ -228,6 +231,70 @@ TEST_F(KadrinAudioThreadInterface, AHostChangeInABlockWaitsForNoOtherThread) {
     audio.join();
     EXPECT_EQ(gain->getLastAutomationValue(), value) << "taken by the next block after " << c.held;
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(GainId), value) << c.held;
+  }
+  periodListener.setUpdateNotifier(nullptr, nullptr);
+  EXPECT_EQ(controller->setProcessing(false), kResultOk);
+  EXPECT_EQ(controller->setActive(false), kResultOk);
+  EXPECT_TRUE(faultLines().empty());
+}
+
+// The wrapper's own host parameters (here the offline switch, which a block's process mode
+// sets) wait for no other thread in a block on the processing thread either: the value waits
+// for its parameter and is taken by the first block after the other thread has let go.
+TEST_F(KadrinAudioThreadInterface, AHostStatusChangeInABlockWaitsForNoOtherThread) {
+  ASSERT_TRUE(openEditor());
+  settle();
+  CHostProcessData data;
+  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
+  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
+  ASSERT_EQ(controller->setActive(true), kResultOk);
+  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  CAudioParamCollector* const collector = controller->getCollector();
+  CAudioParam* const offline = collector->getParam(CString("plugin.modMain.host-offline"));
+  CAudioExtParam* const period = (*controller->getExtParamList())[int(PeriodId)];
+  CHoldingListener periodListener;
+  periodListener.setUpdateNotifier(collector, period->getParam());
+
+  // The parameter's value can be read while the other thread holds no lock on it.
+  const struct {
+    const char* held;
+    bool valueReadable;
+    std::function<void(CHolder&)> hold;
+  } cases[] = {
+      {"the offline parameter's lock", false,
+       [&](CHolder& holder) {
+         CAudioParamSync sync(offline, nullptr);
+         holder.holdUntilReleased();
+       }},
+      {"a delivery of the collector's updates", true,
+       [&](CHolder& holder) {
+         periodListener.holder = &holder;
+         period->setAutomationValueFromHost(period->getLastAutomationValue() < 0.5 ? 0.75 : 0.25);
+         periodListener.holder = nullptr;
+       }},
+  };
+  std::thread audio;
+  ASSERT_TRUE(blockEnds(data, audio));
+  audio.join();
+  bool isOffline = false;
+  for (const auto& c : cases) {
+    ASSERT_EQ(audioValue("plugin.modMain.host-offline"), isOffline ? 1.0 : 0.0) << c.held;
+    isOffline = !isOffline;
+    data.getData().processMode = isOffline ? kOffline : kRealtime;
+    {
+      CHolder holder(c.hold);
+      const bool ended = blockEnds(data, audio);
+      EXPECT_TRUE(ended) << "the block waited for " << c.held;
+      if (ended && c.valueReadable) {
+        EXPECT_EQ(audioValue("plugin.modMain.host-offline"), isOffline ? 0.0 : 1.0)
+            << "the value waits while " << c.held << " is held";
+      }
+    }
+    audio.join();
+    ASSERT_TRUE(blockEnds(data, audio)) << c.held;
+    audio.join();
+    EXPECT_EQ(audioValue("plugin.modMain.host-offline"), isOffline ? 1.0 : 0.0)
+        << "taken by the next block after " << c.held;
   }
   periodListener.setUpdateNotifier(nullptr, nullptr);
   EXPECT_EQ(controller->setProcessing(false), kResultOk);

@@ -118,6 +118,39 @@ TEST_P(KadrinPlacementOnX11, EveryOwnWindowOpensInsideTheWorkAreaBesideTheEditor
   }
 }
 
+// A window opened from the settings (the global settings, the colour editor) opens beside the
+// settings and the editor where the work area has room for it, covering neither.
+TEST_P(KadrinPlacementOnX11, AWindowOpenedFromTheSettingsOpensBesideThemWhereThereIsRoom) {
+  const CRectangle area = workArea();
+  CView* settings = openSettings();
+  ASSERT_TRUE(settings);
+  for (const char* tag : {"ui:win-global-settings", "ui:uicolor-editor"}) {
+    const char* button = std::string(tag) == "ui:uicolor-editor" ? ".color-editor" : ".global-settings";
+    CX11Window* window = x11Window(openFrom(settings, button, tag));
+    ASSERT_TRUE(window) << tag;
+    const CRectangle editorRect = frameOf(x11Window(editor->getMainWindow()));
+    const CRectangle settingsRect = frameOf(x11Window(settings));
+    const CRectangle frame = frameOf(window);
+    // Is there a place in the work area for the frame that covers neither?
+    bool hasRoom = false;
+    for (double y = area.y; y + frame.height <= area.bottom() && !hasRoom; y += 2)
+      for (double x = area.x; x + frame.width <= area.right() && !hasRoom; x += 2) {
+        const CRectangle placed(x, y, frame.width, frame.height);
+        hasRoom = !areOverlapping(placed, editorRect) && !areOverlapping(placed, settingsRect);
+      }
+    const std::string at = std::string(tag) + " at " + describe(frame) + " in " + describe(area) + ", settings " +
+                           describe(settingsRect) + ", editor " + describe(editorRect);
+    expectOpensInside(frame, area, at);
+    if (hasRoom) {
+      EXPECT_FALSE(areOverlapping(frame, settingsRect)) << "the settings stay visible: " << at;
+      EXPECT_FALSE(areOverlapping(frame, editorRect)) << "the editor stays visible: " << at;
+    }
+    writeDesktop(("-" + screenName() + "-from-settings-" + std::string(tag + 3)).c_str());
+    sendDeleteWindow(window->getWindowId());
+    pumpRounds(10);
+  }
+}
+
 // A position stored on a larger screen, beside an editor that now stands elsewhere, or while a
 // window manager framed the window, may lie off this screen: the window opens inside the work
 // area all the same, its title bar in reach.

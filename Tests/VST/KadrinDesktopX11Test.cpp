@@ -748,6 +748,65 @@ TEST_P(KadrinDesktopOnX11, TheColourEditorsFactoryROMSavesItsSchemesToAColourSch
   clearUserSchemes();
 }
 
+// A bank saved from a built-in bank ("Session Bank", "Factory ROM") of the colour editor or of
+// the Preset Manager loads back as a bank of its own, named as the user named its file, holding
+// the presets the built-in bank lists.
+TEST_P(KadrinDesktopOnX11, ABankSavedFromABuiltInBankLoadsBackUnderTheNameOfItsFile) {
+  ScriptFolder folder{"kadrin-builtin-bank"};
+  // Stands in for zenity: answers with the path in "answer", as a user who chose that file.
+  const std::string answer = folder.path("answer");
+  folder.script("zenity", "#!/bin/sh\n/bin/cat '" + answer + "'\n");
+  const ScopedPath path(folder.folder);
+  const auto clearUserSchemes = [] {
+    EXPECT_FALSE(AppDataGlobal.setData(CString("uicolor-presets-user"), CByteBuffer(), nullptr,
+                                       CompressedDataTag::AppDataList));
+  };
+  clearUserSchemes();
+  CView* settings = nullptr;
+  const struct {
+    bool isColourEditor;
+    int bank;  // the built-in bank's paragraph
+    const char* file;
+  } cases[] = {{true, 1, "Schemes"}, {false, 1, "Kadrin_Factory ROM"}, {false, 0, "My session"}};
+  for (const auto& c : cases) {
+    storeSharedBanks({});
+    clearUserSchemes();
+    CView* manager = nullptr;
+    if (c.isColourEditor) {
+      if (!settings) settings = openSettings();
+      ASSERT_TRUE(settings);
+      CView* colourEditor = openFrom(settings, ".color-editor", "ui:uicolor-editor");
+      ASSERT_TRUE(colourEditor);
+      manager = dynamic_cast<CView*>(colourEditor->findObject(CString(".presets")));
+    } else {
+      manager = openPresetManager();
+    }
+    ASSERT_TRUE(manager) << c.file;
+    CTextView* banks = bankListOf(manager);
+    auto* presets = dynamic_cast<CTextView*>(manager->findObject(CString(".c.presets.frame.list")));
+    ASSERT_TRUE(banks && presets) << c.file;
+    clickParagraph(banks, c.bank);
+    std::vector<std::string> saved;
+    ASSERT_TRUE(waitFor([&] { return !(saved = paragraphsOf(presets)).empty(); })) << c.file;
+    const std::string file = folder.path(std::string(c.file) + ".cbf");
+    std::ofstream(answer) << file << "\n";
+    clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.save"))));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(file); })) << c.file << ": the bank is saved";
+    clickView(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.load"))));
+    EXPECT_TRUE(waitFor([&] { return paragraphsOf(banks).size() == 3; })) << c.file;
+    EXPECT_EQ(paragraphsOf(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", c.file}));
+    pumpRounds(10);
+    clickParagraph(banks, 2);
+    EXPECT_TRUE(waitFor([&] { return paragraphsOf(presets) == saved; }))
+        << c.file << ": the loaded bank lists " << ::testing::PrintToString(paragraphsOf(presets));
+    writeDesktop((std::string("-builtin-bank-loaded-") + std::to_string(&c - cases)).c_str());
+    sendDeleteWindow(x11Window(manager)->getWindowId());
+    pumpRounds(10);
+  }
+  storeSharedBanks({});
+  clearUserSchemes();
+}
+
 // The pointer moving over the settings window and clicks in it do not move it: closed, it
 // leaves the remembered place alone and opens again where it opened first.
 TEST_P(KadrinDesktopOnX11, AWindowThatWasNotMovedRemembersNoPosition) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KadrinWindowsSupport.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "RecordingComponentHandler.h"
 #include "kadrin-host/CHostProcessData.h"
 
@@ -104,6 +105,42 @@ TEST_F(KadrinHostEdits, TheHostsOwnEditsAreNeverEchoed) {
     EXPECT_EQ(controller->getParamNormalized(id), 0.3);
   }
   EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "");
+}
+
+// A host that restores a session gives the plug-in its state and reads the values back; an edit
+// reported after it would be a change of the session just opened (Qtractor then shows it
+// modified). The restored values are the host's to read, and nothing is reported.
+TEST_F(KadrinHostEdits, ARestoredStateReportsNoChangeToTheHost) {
+  ASSERT_TRUE(openWithHandler());
+  ASSERT_EQ(controller->setParamNormalized(PeriodId, 0.25), kResultOk);
+  ASSERT_EQ(controller->setParamNormalized(GainId, 0.5), kResultOk);
+  ASSERT_EQ(controller->setParamNormalized(SignalId, 1.0), kResultOk);
+  runLoop.pumpAll();
+  Steinberg::IPtr<Steinberg::MemoryStream> state = Steinberg::owned(new Steinberg::MemoryStream);
+  ASSERT_EQ(controller->getState(state), kResultOk);
+  ASSERT_EQ(controller->setParamNormalized(PeriodId, 0.75), kResultOk);
+  ASSERT_EQ(controller->setParamNormalized(GainId, 0.9), kResultOk);
+  ASSERT_EQ(controller->setParamNormalized(SignalId, 0.0), kResultOk);
+  runLoop.pumpAll();
+  endHeldGestures();
+  handler.take();
+
+  Steinberg::int64 position = 0;
+  state->seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+  ASSERT_EQ(controller->setState(state), kResultOk);
+  runLoop.pumpAll();
+  endHeldGestures();
+  EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "");
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(PeriodId), 0.25) << "the host reads the restored values";
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(GainId), 0.5);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(SignalId), 1.0);
+
+  // A change of the user's after the restore still reaches the host.
+  const std::vector<ParamValue> before = hostValues();
+  const CPoint gain = centreOf("ui.main-window.knob-gain.knob-base");
+  doubleClick(int(gain.x), int(gain.y));
+  expectOneGesturePerChange(before, "a reset after the restore");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
 TEST_F(KadrinHostEdits, AnABSwitchGivesAGesturePerChangedParameter) {

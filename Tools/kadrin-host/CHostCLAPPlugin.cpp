@@ -53,12 +53,6 @@ struct CInStream {
 };
 
 // --- the host's extensions ---
-void paramsRescan(const clap_host_t*, clap_param_rescan_flags) {}
-void paramsClear(const clap_host_t*, clap_id, clap_param_clear_flags) {}
-void latencyChanged(const clap_host_t*) {}
-const clap_host_latency_t HostLatency{&latencyChanged};
-void stateMarkDirty(const clap_host_t*) {}
-const clap_host_state_t HostState{&stateMarkDirty};
 void guiResizeHintsChanged(const clap_host_t*) {}
 bool guiRequestShow(const clap_host_t*) { return false; }
 bool guiRequestHide(const clap_host_t*) { return false; }
@@ -99,8 +93,14 @@ CHostCLAPPlugin* CHostCLAPPlugin::hostOf(const clap_host_t* host) {
 }
 
 const void* CHostCLAPPlugin::hostExtension(const clap_host_t* host, const char* id) {
-  static const clap_host_params_t Params{&paramsRescan, &paramsClear,
-                                         [](const clap_host_t* h) { ++hostOf(h)->flushRequests; }};
+  // Every call by which the plug-in says something changed is counted: a host takes each as a
+  // change of its session (Qtractor marks the session modified on a rescan of the values).
+  static const clap_host_params_t Params{
+      [](const clap_host_t* h, clap_param_rescan_flags) { ++hostOf(h)->changeReports.rescans; },
+      [](const clap_host_t* h, clap_id, clap_param_clear_flags) { ++hostOf(h)->changeReports.clears; },
+      [](const clap_host_t* h) { ++hostOf(h)->flushRequests; }};
+  static const clap_host_latency_t HostLatency{[](const clap_host_t* h) { ++hostOf(h)->changeReports.latencyChanges; }};
+  static const clap_host_state_t HostState{[](const clap_host_t* h) { ++hostOf(h)->changeReports.dirtyMarks; }};
   static const clap_host_gui_t Gui{&guiResizeHintsChanged,
                                    [](const clap_host_t* h, uint32_t width, uint32_t height) {
                                      CHostCLAPPlugin* self = hostOf(h);
@@ -158,7 +158,7 @@ CHostCLAPPlugin::CHostCLAPPlugin() {
   host.url = "";
   host.version = "1";
   host.get_extension = &hostExtension;
-  host.request_restart = [](const clap_host_t*) {};
+  host.request_restart = [](const clap_host_t* h) { ++hostOf(h)->changeReports.restarts; };
   host.request_process = [](const clap_host_t*) {};
   host.request_callback = [](const clap_host_t*) {};
   outputEvents.ctx = this;

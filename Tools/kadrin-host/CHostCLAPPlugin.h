@@ -114,7 +114,17 @@ class CHostCLAPPlugin {
   // --- what the host side saw, for tests ---
   /// The events the plug-in handed out so far; cleared by the caller.
   std::vector<COutEvent> outEvents;
-  /// The plug-in's calls of request_flush, request_resize (the last size) and mark_dirty.
+  /// The plug-in's calls that tell the host something changed.
+  struct CChangeReports {
+    int rescans = 0;         // params rescan
+    int clears = 0;          // params clear
+    int latencyChanges = 0;  // latency changed
+    int dirtyMarks = 0;      // state mark_dirty
+    int restarts = 0;        // request_restart
+    int total() const noexcept { return rescans + clears + latencyChanges + dirtyMarks + restarts; }
+  };
+  CChangeReports changeReports;
+  /// The plug-in's calls of request_flush and request_resize (the last size).
   int flushRequests = 0;
   int resizeRequests = 0;
   std::uint32_t requestedWidth = 0;

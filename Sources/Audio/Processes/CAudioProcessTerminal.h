@@ -22,17 +22,18 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
   /// A new module with every field at its initial value; null when memory is exhausted.
   CAudioModule* allocateModule() const override { return new Module; }
 
-  /// Asks the one module in service (getIsAskingToPass) without advancing it.
+  /// Asks the one module in service (getIsAskingToPass), and the one it replaces while they
+  /// crossfade, without advancing them; no when an internal event is due at the block's start.
   bool isSkippingBlock(int length) noexcept override {  // audio thread
-    Module& module = askedModule();
-    module.blockLength = length;
-    return module.wouldSkipForwardedBlock();
+    if (!wouldSkip(askedModule(), length)) return false;
+    if (isAskingCrossfade && !wouldSkip(outgoingModule(), length)) return false;
+    return !isInternalEventDue();
   }
-  /// Advances the one module in service over a block it skips.
+  /// Advances the one module in service, and the one it replaces while they crossfade, over a
+  /// block they skip, and counts the block down in the crossfade and the internal events.
   void skipBlock(int length) noexcept override {  // audio thread
-    Module& module = askedModule();
-    module.blockLength = length;
-    module.skipForwardedBlock();
+    skipAsked(length);
+    countDownPassedSubBlock(length);
   }
 
   /// Runs the one module in service on the given samples (see the base).
@@ -81,11 +82,35 @@ class CAudioProcessTerminal : public CAudioProcessTerminalBase {
  private:
   // The one module in service while isAskingToPass.
   Module& askedModule() const noexcept { return *static_cast<Module*>(getProcessSeq()[0]); }
-  // Asks the one module in service whether it skips this block (isAskingToPass).
-  bool skipsBlock() noexcept {  // audio thread
+  // The module the one in service replaces, while isAskingCrossfade.
+  Module& outgoingModule() const noexcept { return *static_cast<Module*>(getModule(0).outgoing.get()); }
+  // Whether module skips a block of length samples, without advancing it.
+  static bool wouldSkip(Module& module, int length) noexcept {  // audio thread
+    module.blockLength = length;
+    return module.wouldSkipForwardedBlock();
+  }
+  // Advances the asked modules over a block of length samples that they skip.
+  void skipAsked(int length) noexcept {  // audio thread
     Module& module = askedModule();
-    module.blockLength = blockLength;
-    return module.skipForwardedBlock();
+    module.blockLength = length;
+    module.skipForwardedBlock();
+    if (!isAskingCrossfade) return;
+    Module& old = outgoingModule();
+    old.blockLength = length;
+    old.skipForwardedBlock();
+    countSameOutputs(modules[0], length);
+  }
+  // Asks the one module in service, and while they crossfade the one it replaces, whether they
+  // skip this block (isAskingToPass); a yes advances them. The block's events are taken.
+  bool skipsBlock() noexcept {  // audio thread
+    if (!isAskingCrossfade) {
+      Module& module = askedModule();
+      module.blockLength = blockLength;
+      return module.skipForwardedBlock();
+    }
+    if (!wouldSkip(askedModule(), blockLength) || !wouldSkip(outgoingModule(), blockLength)) return false;
+    skipAsked(blockLength);
+    return true;
   }
 };
 

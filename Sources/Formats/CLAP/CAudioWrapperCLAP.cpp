@@ -422,7 +422,7 @@ void CAudioWrapperCLAP::queueOutEvent(std::uint16_t type, int index, double valu
 }
 
 void CAudioWrapperCLAP::setAutomationValue(int index, double value) {
-  if (!wrapperInitialised || !isEditorOpen.load(std::memory_order_acquire)) return;
+  if (!wrapperInitialised || !isEditorOpen.load(std::memory_order_acquire) || !isChangeForHost()) return;
   interfaceThread.call([this, index, value] {
     if (index < 0 || index >= paramCount) return;
     // Hosts record automation by gestures: an edit outside one (a reset, A/B, undo, a preset)
@@ -552,10 +552,10 @@ bool CAudioWrapperCLAP::loadState(const clap_istream_t& stream) {
     block.insert(block.end(), part, part + delivered);
   }
   CMemoryReader reader(block.data(), int(block.size()));
-  // A refused block changes nothing; the host reports the failure.
-  if (loadHostState(reader)) return false;
-  if (hostParams && hostParams->rescan) hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
-  return true;
+  // A refused block changes nothing; the host reports the failure. The host that restores a
+  // state reads the values itself: a rescan would tell it of a change it made (Qtractor then
+  // marks a session it just opened modified).
+  return !isError(loadHostState(reader));
 }
 
 std::uint32_t CAudioWrapperCLAP::getLatency() {

@@ -362,7 +362,7 @@ float CAudioWrapperLV2::getSeenPortValue(int index) const noexcept {
 }
 
 void CAudioWrapperLV2::setAutomationValue(int index, double value) {
-  if (!wrapperInitialised) return;
+  if (!wrapperInitialised || !isChangeForHost()) return;
   tellEditor([index, value](CEditorLink& link) { link.onAutomationValue(index, value); });
 }
 

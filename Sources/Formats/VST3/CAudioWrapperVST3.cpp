@@ -388,7 +388,7 @@ CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {
   // Stored at once, so the host reads the new value whenever it asks.
   if (CAudioWrapperVST3Parameter* parameter = hostParameter(index)) parameter->setNormalizedQuietly(value);
-  if (!wrapperInitialised) return;
+  if (!wrapperInitialised || !isChangeForHost()) return;
   interfaceThread.call([this, index, value] { reportAutomationValue(index, value); });
 }
 
@@ -413,15 +413,19 @@ void CAudioWrapperVST3::reportAutomationValue(int index, double value) {
 }
 
 void CAudioWrapperVST3::updateProgramDisplay() {
-  interfaceThread.call([this] {
+  // A state the host restores brings its program with it: the host reads it, no edit is told.
+  const bool isEdit = isChangeForHost();
+  interfaceThread.call([this, isEdit] {
     CAudioParamRegistry* registry = getMasterRegistry();
     if (!programParameter || !registry) return;
     const ParamValue value = programParameter->toNormalized(registry->getCurrentProgram());
     // Stored without changed: the registry already has this program.
     programParameter->setNormalizedQuietly(value);
-    beginEdit(ProgramListId);
-    performEdit(ProgramListId, value);
-    endEdit(ProgramListId);
+    if (isEdit) {
+      beginEdit(ProgramListId);
+      performEdit(ProgramListId, value);
+      endEdit(ProgramListId);
+    }
     if (componentHandler) {
       IUnitHandler* unitHandler = nullptr;
       if (componentHandler->queryInterface(IUnitHandler::iid, reinterpret_cast<void**>(&unitHandler)) == kResultOk &&
