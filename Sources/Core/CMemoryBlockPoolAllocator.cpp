@@ -93,7 +93,10 @@ struct CThreadCache {
 // Enough for the threads of a host that allocate at once; a thread beyond them works straight
 // on the shared lists.
 constexpr int ThreadCacheSlots = 64;
-CThreadCache ThreadCaches[ThreadCacheSlots];
+// Value-initialised, so that the slots are constant-initialised in every build: left to default
+// initialisation, the undefined-behaviour checks give them an initialiser without a rank, run
+// after start-up.
+CThreadCache ThreadCaches[ThreadCacheSlots] = {};
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
 

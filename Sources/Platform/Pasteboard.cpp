@@ -2,12 +2,23 @@
 
 #include <cstring>
 
+#include "Core/CHostHeldCount.h"
+#include "Core/InitOrder.h"
+
 namespace qen {
 
-CPasteboard& CPasteboard::general() {
-  static CPasteboard* const board = new CPasteboard;  // never destroyed: callers may run at unload
-  return *board;
-}
+namespace {
+
+// Built at load, before every object that may read or write it, so that it is there while they
+// end at unload; ended with the module, so that a host that loads and unloads the module keeps
+// nothing of it, but kept while host-held objects live, for an editor released after the
+// module's static objects (its clipboard hands the text over then).
+CPasteboard* General = nullptr;
+__attribute__((init_priority(InitOrder::System))) const CKeptWhileHostHeld<CPasteboard> GeneralOwner(General);
+
+}  // namespace
+
+CPasteboard& CPasteboard::general() { return *General; }
 
 void CPasteboard::clear() {
   {

@@ -47,7 +47,7 @@ class CPasteboard {
   CPasteboard(const CPasteboard&) = delete;
   CPasteboard& operator=(const CPasteboard&) = delete;
 
-  /// The process's general clipboard; it lives as long as the process.
+  /// The process's general clipboard; it lives as long as the module's static objects.
   static CPasteboard& general();
 
   /// Removes every item.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,11 +99,25 @@ std::vector<std::string> tracedPaths(const std::string& trace) {
 
 bool isBelow(const std::string& path, const std::string& folder) { return path.rfind(folder + "/", 0) == 0; }
 
+// What strace hands the traced command besides the environment it has. In a build with
+// AddressSanitizer, its leak check is off there, since it cannot work in a traced process, and
+// its runtime is loaded first, as it must be when a host of another's making loads the module.
+std::string tracedEnvironment() {
+#ifdef KADRIN_ADDRESS_SANITIZER_RUNTIME
+  const char* const options = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = (options && *options ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
+  return "-E " + quoted("ASAN_OPTIONS=" + asanOptions) + " -E " + quoted("LD_PRELOAD=" KADRIN_ADDRESS_SANITIZER_RUNTIME) + " ";
+#else
+  return {};
+#endif
+}
+
 // Runs command under strace and checks where it looked: nothing in the sources or the build but
 // the command-line host itself, and in the installed tree at root only the plug-in folders (and
 // the folders above them that lead there).
 void expectLooksOnlyIntoThePluginFolders(const std::string& command, const std::string& root, const std::string& trace) {
-  const CToolRun run = runCommand("strace -f -qq -s 4096 -e trace=%file -o " + quoted(trace) + " " + command);
+  const CToolRun run =
+      runCommand("strace -f -qq -s 4096 -e trace=%file " + tracedEnvironment() + "-o " + quoted(trace) + " " + command);
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<std::string> paths = tracedPaths(trace);
   ASSERT_FALSE(paths.empty()) << "strace wrote no trace";
@@ -161,6 +176,10 @@ TEST(KadrinInstall, EachInstalledFormLoadsFromATreeMovedElsewhere) {
 // The package made as the package target makes it (CPack over the build), into a folder of the
 // test's own.
 TEST(KadrinPackage, HoldsTheFormsUnderUsrWithItsFieldsStrippedAndPassesLintian) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << "a sanitized build makes no package to ship: its modules need the sanitizers' runtime and keep the "
+                  "source paths their reports name";
+#endif
   const ScriptFolder scratch("kadrin-package");
   ASSERT_FALSE(scratch.folder.empty());
   const CToolRun made = runCommand(quoted(KADRIN_CPACK_COMMAND) + " --config " + quoted(BuildDir + "/CPackConfig.cmake") +
