@@ -182,15 +182,17 @@ double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync) {
   return value;
 }
 
-void CAudioExtParam::onUpdate(const CUpdateData* data) {
+bool CAudioExtParam::wantsUpdate(const CUpdateData* data) const {
   const auto* update = static_cast<const CAudioParamUpdateData*>(data);
-  if (!update->change || !update->sync) return;
+  if (!update->change || !update->sync) return false;
   const CAudioParamChangeData& change = *update->change;
-  if (change.group != CAudioParamStorage::NewLayoutGroup) {
-    if (update->sender == this || change.group != group) return;
-    if (elementIndex < change.first || elementIndex >= change.first + change.count) return;
-  }
-  updateAutomationValue(*update->sync);
+  if (change.group == CAudioParamStorage::NewLayoutGroup) return true;
+  if (update->sender == this || change.group != group) return false;
+  return elementIndex >= change.first && elementIndex < change.first + change.count;
+}
+
+void CAudioExtParam::onUpdate(const CUpdateData* data) {
+  if (wantsUpdate(data)) updateAutomationValue(*static_cast<const CAudioParamUpdateData*>(data)->sync);
 }
 
 }  // namespace qen

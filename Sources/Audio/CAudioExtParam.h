@@ -76,6 +76,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// Recomputes for a change of the element made by anybody but this object, and for every
   /// change of the layout.
   void onUpdate(const CUpdateData* data) override;
+  /// True for a layout change and for a change of the exposed element by anybody but this
+  /// object: only those move the automation value.
+  bool wantsUpdate(const CUpdateData* data) const override;
 
   /// The name the host shows.
   const CString& getExtName() const noexcept { return extName; }

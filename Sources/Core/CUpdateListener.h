@@ -27,6 +27,10 @@ class CUpdateListener : public CCheckedObject {
   /// The reaction to an update; runs on the sending thread while the notifier delivers (its
   /// updates never overlap). It may attach, detach or destroy listeners, itself included.
   virtual void onUpdate(CUpdateData const* data) = 0;
+  /// Whether onUpdate(data) would do anything; a listener answering false is passed over
+  /// without a call. Asked while the notifier's tables are locked: it reads only the update and
+  /// what the listener fixed before it attached.
+  virtual bool wantsUpdate(CUpdateData const*) const { return true; }
 
   /// Detaches from the current notifier, then attaches to notifier (null: none) under the
   /// filter its getFilter(key) gives. A notifier that is not alive is not attached and not

@@ -163,6 +163,8 @@ void CUpdateNotifier::sendUpdate(CUpdateData const* data) {
     }
     if (entry == set->end()) break;
     previous = entry.key();
+    // A call that would do nothing is not worth the delivery's bookkeeping.
+    if (!previous->wantsUpdate(data)) continue;
     // Recorded before the table lock goes, so that a listener detaching meanwhile waits for
     // this call to end.
     CDelivery call{previous, std::this_thread::get_id(), nullptr};
