@@ -55,6 +55,7 @@ target_link_libraries(vst3sdk_hosting PUBLIC vst3sdk)
 # module's copy of the same code and unloads completely.
 set(KADRIN_VST3_MODULE_MAP ${CMAKE_CURRENT_LIST_DIR}/KadrinVst3Module.map)
 set(KADRIN_INSTALL_BUNDLE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KadrinInstallBundle.cmake)
+set(KADRIN_MODULE_LAYOUT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KadrinModuleLayout.ld)
 function(kadrin_add_vst3_bundle target)
   cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_OUTPUT_DIRECTORY)
@@ -69,6 +70,14 @@ function(kadrin_add_vst3_bundle target)
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}/${target}.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux
     LINK_DEPENDS ${KADRIN_VST3_MODULE_MAP}
     KADRIN_BUNDLE_DIR ${ARG_OUTPUT_DIRECTORY}/${target}.vst3)
+endfunction()
+
+# kadrin_lay_out_module(<target>)
+# Links a module with its writable data laid out so that loading it flushes no TLB entry page by
+# page (see KadrinModuleLayout.ld).
+function(kadrin_lay_out_module target)
+  target_link_options(${target} PRIVATE -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KADRIN_MODULE_LAYOUT_SCRIPT})
 endfunction()
 
 # kadrin_add_vst3_install(<name> <bundle target>)

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,59 @@ TEST(KadrinBundle, LinksNoXClientLibrary) {
   EXPECT_FALSE(needed.empty());
   for (const std::string& library : needed)
     for (const char* x : {"libX", "libxkb", "libxcb"}) EXPECT_EQ(library.find(x), std::string::npos) << library;
+}
+
+/// A section of the module file as readelf lists it.
+struct CModuleSection {
+  std::string name, type, flags;
+  unsigned long long address = 0, size = 0;
+  bool isWritableData() const {
+    return flags.find('A') != std::string::npos && flags.find('W') != std::string::npos &&
+           flags.find('T') == std::string::npos;  // thread-local sections are only templates
+  }
+};
+
+/// The module's sections in address order.
+std::vector<CModuleSection> moduleSections(const std::string& file, bool& listed) {
+  std::vector<CModuleSection> sections;
+  for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -S -W '" + file + "'", listed)) {
+    const std::size_t bracket = line.find(']');
+    if (line.find('[') == std::string::npos || bracket == std::string::npos) continue;
+    std::istringstream fields(line.substr(bracket + 1));
+    CModuleSection section;
+    std::string offset, entrySize;
+    if (fields >> section.name >> section.type >> std::hex >> section.address >> offset >> section.size >> entrySize >>
+        section.flags)
+      sections.push_back(section);
+  }
+  std::stable_sort(sections.begin(), sections.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+  return sections;
+}
+
+// Loading copies every page the relocations write; a page that was read first is copied on a
+// write-protect fault with a TLB flush of its own. The loader reads .dynamic first: alone on its
+// page, followed by zero-filled space, that page is written (cleared) before it is read, so no
+// read maps the relocated pages around it read-only. The relocated part made read-only after
+// relocation spans more than 33 pages, which the kernel flushes at once rather than page by page.
+TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
+  bool listed = false;
+  const std::vector<CModuleSection> sections = moduleSections(moduleFile(Bundle), listed);
+  ASSERT_TRUE(listed);
+  const auto dynamic = std::find_if(sections.begin(), sections.end(), [](const auto& s) { return s.name == ".dynamic"; });
+  ASSERT_NE(dynamic, sections.end());
+  constexpr unsigned long long Page = 4096;
+  EXPECT_EQ(dynamic->address % Page, 0u);
+  EXPECT_LE(dynamic->size, Page);
+  ASSERT_NE(dynamic + 1, sections.end());
+  EXPECT_EQ(dynamic[1].type, "NOBITS") << dynamic[1].name;
+  EXPECT_EQ(dynamic[1].address + dynamic[1].size, dynamic->address + Page) << "zero-filled to the end of its page";
+  int before = 0;
+  for (auto section = sections.begin(); section != dynamic; ++section) {
+    if (!section->isWritableData() || section->size == 0) continue;
+    ++before;
+    EXPECT_LE(section->address + section->size + 32 * Page, dynamic->address) << section->name;
+  }
+  EXPECT_GE(before, 2) << "vtables and the initialiser table lie before .dynamic";
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {
