@@ -74,9 +74,11 @@ endfunction()
 
 # kadrin_lay_out_module(<target>)
 # Links a module with its writable data laid out so that loading it flushes no TLB entry page by
-# page (see KadrinModuleLayout.ld).
+# page (see KadrinModuleLayout.ld), and bound at load (-z now): a host that opens it with lazy
+# binding would otherwise have the loader read the PLT's GOT before relocating it, which maps the
+# GOT's pages read-only for a write-protect fault each.
 function(kadrin_lay_out_module target)
-  target_link_options(${target} PRIVATE -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT})
+  target_link_options(${target} PRIVATE -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT} -Wl,-z,now)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KADRIN_MODULE_LAYOUT_SCRIPT})
 endfunction()
 

@@ -93,6 +93,7 @@ std::vector<CModuleSection> moduleSections(const std::string& file, bool& listed
 // page, followed by zero-filled space, that page is written (cleared) before it is read, so no
 // read maps the relocated pages around it read-only. The relocated part made read-only after
 // relocation spans more than 33 pages, which the kernel flushes at once rather than page by page.
+// With lazy binding the loader would first read the PLT's GOT, mapping its pages read-only.
 TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
   bool listed = false;
   const std::vector<CModuleSection> sections = moduleSections(moduleFile(Bundle), listed);
@@ -112,6 +113,14 @@ TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
     EXPECT_LE(section->address + section->size + 32 * Page, dynamic->address) << section->name;
   }
   EXPECT_GE(before, 2) << "vtables and the initialiser table lie before .dynamic";
+  // Bound at load, so that no host's lazy binding has the loader read the GOT before it writes it.
+  bool flagsListed = false;
+  bool bindNow = false;
+  for (const std::string& line :
+       commandLines(std::string(KADRIN_READELF) + " -d -W '" + moduleFile(Bundle) + "'", flagsListed))
+    bindNow = bindNow || (line.find("(FLAGS)") != std::string::npos && line.find("BIND_NOW") != std::string::npos);
+  ASSERT_TRUE(flagsListed);
+  EXPECT_TRUE(bindNow);
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {
