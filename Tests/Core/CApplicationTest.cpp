@@ -79,6 +79,39 @@ TEST_F(Application, InitAndReleaseRunWithTheEmbeddedSharedTree) {
   EXPECT_TRUE(logged("Finalizing application..."));
 }
 
+/// The tree below object as text: each object's tag, full name and attributes, depth first.
+std::string dumpTree(const CObject* object) {
+  std::string out = text(object->getTag()) + " " + text(object->getFullName());
+  for (auto it = object->getAttributes().begin(); it != object->getAttributes().end(); ++it)
+    out += " " + text(it.key()) + "=" + text(it.value().getString());
+  out += "\n";
+  for (int i = 0; i < object->getChilds().getItemCount(); ++i) out += dumpTree(object->getChilds()[i]);
+  return out;
+}
+
+TEST_F(Application, TheInterfacePartsComeOutAsIfBuiltAtStartUp) {
+  auto* app = new CApplication;
+  ASSERT_FALSE(app->init(CApplication::Creators, CApplication::Resources, nullptr));
+  const std::string whole = dumpTree(CObject::SharedObject.get());
+  app->release();
+  clean();
+
+  app = new CApplication;
+  ASSERT_FALSE(app->init());
+  CObject* shared = CObject::SharedObject.get();
+  // The parts' own objects and attributes are there from the start; what lies below them is
+  // made when it is first looked at.
+  CObject* images = shared->findObject("shared::is");
+  ASSERT_TRUE(images);
+  const std::uint64_t before = CObject::getNamingGeneration();
+  EXPECT_EQ(text(shared->findObject("shared::whatsnew")->getStringAttribute("version")), "2.7");
+  EXPECT_EQ(CObject::getNamingGeneration(), before) << "nothing was built yet";
+  EXPECT_TRUE(shared->findObject("shared::is.knob"));
+  EXPECT_NE(CObject::getNamingGeneration(), before);
+  EXPECT_EQ(dumpTree(shared), whole);
+  app->release();
+}
+
 TEST_F(Application, TheProjectCarriesWhatStartUpAndTheHostBindingRead) {
   auto* app = new CApplication;
   CErrorCode err = app->init();
