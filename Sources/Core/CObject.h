@@ -207,9 +207,9 @@ class CObject : public CCheckedObject {
   /// with doInit this object runs its building steps too. A malformed document fails with an
   /// error and never reads outside its bytes; what was built before the failure stays.
   /// deferredParts (null-ended names, or null) names children of this object, plain objects of
-  /// tag "core:object", that are built now with their attributes while their own children are
-  /// built at their first use (getChilds, getNamedChild), on any thread, once; a failure there
-  /// is written to the log. Only an embedded document read in place defers, and only a part
+  /// tag "core:object", built now with their attributes while their own children are built at
+  /// their first use (getChilds, getNamedChild), on any thread, once; a failure there is logged.
+  /// Only an embedded document read in place while a shared tree exists defers, and only a part
   /// that is well formed and holds no run-time template: any other is built now, as always.
   CErrorCode loadXMLData(const CString& name, bool doInit, const char* const* deferredParts = nullptr);
   /// Reads one node at cursor (never past end) into this object and advances cursor past it.

@@ -246,10 +246,11 @@ CErrorCode CObject::loadXMLChildren(const unsigned char*& cursor, const unsigned
     const CString* childName = map->getString(nameIndex);
     if (!childTag || !childName) return malformed("string index out of range");
     // A part to defer is read to its end first: only a sound one is left for later, so that a
-    // damaged one fails here with the error it always had.
+    // damaged one fails here with the error it always had. Without a shared tree the part
+    // would end read-only (initChilds) and could take no children later.
     const unsigned char* childrenStart = nullptr;
     const unsigned char* partEnd = cursor;
-    const bool defer = this == DeferringParent && isDeferredPart(*childTag, *childName) &&
+    const bool defer = this == DeferringParent && SharedObject.get() && isDeferredPart(*childTag, *childName) &&
                        walkNode(partEnd, end, *map, NodeDepth + 1, childrenStart);
     CObject* child = nullptr;
     if (auto err = addChild(child, *childTag, *childName, false)) return QEN_ERR(std::move(err), getFullName(), "");

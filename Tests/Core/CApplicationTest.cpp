@@ -7,6 +7,7 @@
 #include "Core/CConsoleCapture.h"
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
+#include "TreeDump.h"
 
 namespace qen {
 namespace {
@@ -79,20 +80,10 @@ TEST_F(Application, InitAndReleaseRunWithTheEmbeddedSharedTree) {
   EXPECT_TRUE(logged("Finalizing application..."));
 }
 
-/// The tree below object as text: each object's tag, full name and attributes, depth first.
-std::string dumpTree(const CObject* object) {
-  std::string out = text(object->getTag()) + " " + text(object->getFullName());
-  for (auto it = object->getAttributes().begin(); it != object->getAttributes().end(); ++it)
-    out += " " + text(it.key()) + "=" + text(it.value().getString());
-  out += "\n";
-  for (int i = 0; i < object->getChilds().getItemCount(); ++i) out += dumpTree(object->getChilds()[i]);
-  return out;
-}
-
 TEST_F(Application, TheInterfacePartsComeOutAsIfBuiltAtStartUp) {
   auto* app = new CApplication;
   ASSERT_FALSE(app->init(CApplication::Creators, CApplication::Resources, nullptr));
-  const std::string whole = dumpTree(CObject::SharedObject.get());
+  const std::string whole = test::dumpTree(*CObject::SharedObject.get());
   app->release();
   clean();
 
@@ -108,7 +99,7 @@ TEST_F(Application, TheInterfacePartsComeOutAsIfBuiltAtStartUp) {
   EXPECT_EQ(CObject::getNamingGeneration(), before) << "nothing was built yet";
   EXPECT_TRUE(shared->findObject("shared::is.knob"));
   EXPECT_NE(CObject::getNamingGeneration(), before);
-  EXPECT_EQ(dumpTree(shared), whole);
+  EXPECT_EQ(test::dumpTree(*shared), whole);
   app->release();
 }
 

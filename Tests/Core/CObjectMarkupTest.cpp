@@ -12,6 +12,7 @@
 #include "Core/CResourceReader.h"
 #include "Core/MarkupLimits.h"
 #include "ScriptFolder.h"
+#include "TreeDump.h"
 
 namespace qen::test {
 namespace {
@@ -184,22 +185,12 @@ TEST_F(ObjectMarkup, BytesAfterTheRootNodeAreAnError) {
   EXPECT_NE(lines(err).find("Malformed mark-up: bytes after the root node."), std::string::npos);
 }
 
-/// The tree below object as text: tag, full name and attributes of each object, depth first.
-std::string dump(const CObject* object) {
-  std::string out = CRecorder::text(object->getTag()) + " " + CRecorder::text(object->getFullName());
-  for (auto it = object->getAttributes().begin(); it != object->getAttributes().end(); ++it)
-    out += " " + CRecorder::text(it.key()) + "=" + CRecorder::text(it.value().getString());
-  out += "\n";
-  for (int i = 0; i < object->getChilds().getItemCount(); ++i) out += dump(object->getChilds()[i]);
-  return out;
-}
-
 const char* const DeferWhatsNew[] = {"whatsnew", nullptr};
 
 TEST_F(ObjectMarkup, DeferredPartsAreBuiltAtTheirFirstUseAsTheyWouldBeAtOnce) {
   const std::string name = embed(MarkupWriter().write(sample()));
   ASSERT_FALSE(root->loadXMLData(name.c_str(), true));
-  const std::string whole = dump(root);
+  const std::string whole = dumpTree(*root);
 
   CObject* later = new CObject;
   later->initRoot(nullptr);
@@ -212,7 +203,7 @@ TEST_F(ObjectMarkup, DeferredPartsAreBuiltAtTheirFirstUseAsTheyWouldBeAtOnce) {
   EXPECT_EQ(CObject::getNamingGeneration(), before) << "its children are not built yet";
   EXPECT_EQ(attr(child(later, "whatsnew.p.content"), "value"), "Added VST3 support.");
   EXPECT_NE(CObject::getNamingGeneration(), before);
-  EXPECT_EQ(dump(later), whole);
+  EXPECT_EQ(dumpTree(*later), whole);
   later->release();
 }
 
@@ -270,7 +261,7 @@ TEST_F(ObjectMarkup, ADamagedDeferredPartFailsAsItWouldAtOnce) {
         CObject* r = new CObject;
         r->initRoot(nullptr);
         CErrorCode err = r->loadXMLData(name.c_str(), true, deferred ? DeferWhatsNew : nullptr);
-        outcome[deferred] = err ? lines(err) : dump(r);
+        outcome[deferred] = err ? lines(err) : dumpTree(*r);
         r->release();
       }
       EXPECT_EQ(outcome[1], outcome[0]) << "byte " << at << " ^ " << int(flip);
