@@ -28,7 +28,7 @@ CErrorCode AppInit(const CAppStartup& startup) {
   Application = new CApplication;
   if (!Application)
     return QEN_ERR({}, getFullName(), "@qenstr_AppInit_OutOfMemory Out of memory for the application.");
-  if (auto err = Application->init(startup.creators, startup.resources)) {
+  if (auto err = Application->init(startup.creators, startup.resources, startup.interfaceParts)) {
     Application->release();
     Application = nullptr;
     return err;

@@ -20,6 +20,8 @@ struct CAppStartup {
   const CApplication::CResourceRow* resources;
   /// Starts the file dialogs with the title of their windows (CFileDialog::init on FileDialog).
   CErrorCode (*initFileDialogs)(const CString& title);
+  /// The shared tree's parts built at their first use (CApplication::InterfaceParts); none when null.
+  const char* const* interfaceParts = nullptr;
 };
 
 /// Starts the application, once, on the thread that loads the module: sets LocalSettings from

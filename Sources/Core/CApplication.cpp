@@ -17,7 +17,8 @@ __attribute__((init_priority(InitOrder::ObjectModel))) const CKeptWhileHostHeld<
     ObjectHandlersOwner(CApplication::ObjectHandlers);
 }  // namespace
 
-CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* resources) {
+CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* resources,
+                              const char* const* interfaceParts) {
   CConsole::writeToLog("Initializing application...");
   CObject::DefHandlers = CObjectHandlers();
   CObject::registerHandlers(CObject::DefHandlers);
@@ -38,7 +39,7 @@ CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* r
     CResourceReader::registerResourceBlock(CString(row->name), row->data);
 
   // The application works with whatever shared tree exists; the host is not to be refused.
-  if (CErrorCode err = initSharedObject("SharedData.xml")) {
+  if (CErrorCode err = initSharedObject("SharedData.xml", interfaceParts)) {
     err->echoLines();
     err.reset();
   }
@@ -50,7 +51,7 @@ void CApplication::release() {
   delete this;
 }
 
-CErrorCode CApplication::initSharedObject(const CString& name) {
+CErrorCode CApplication::initSharedObject(const CString& name, const char* const* interfaceParts) {
   if (CObject::SharedObject.get())
     return QEN_ERR({}, getFullName(), "@qenstr_CApplication_initSharedObject Shared object already exists.");
   CObject* shared = new CObject;
@@ -58,7 +59,7 @@ CErrorCode CApplication::initSharedObject(const CString& name) {
   shared->initRoot(nullptr);
 
   if (!name.isEmpty()) {
-    if (auto err = shared->loadXMLData(name, true)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = shared->loadXMLData(name, true, interfaceParts)) return QEN_ERR(std::move(err), getFullName(), "");
   } else {
     if (auto err = shared->init()) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = shared->initAttrs()) return QEN_ERR(std::move(err), getFullName(), "");

@@ -32,6 +32,8 @@ class CObject : public CCheckedObject {
   class CStringMap;
   /// What a run-time template keeps: its body bytes, the tag it creates and its string pool.
   class CTemplateData;
+  /// Where the unread children of an object whose children are built at first use lie.
+  class CDeferredChildren;
 
   /// An empty object: no tables, no parent, root or notify server, stage 0, inherits its bridge.
   CObject();
@@ -92,7 +94,12 @@ class CObject : public CCheckedObject {
   /// The last segment of the full name.
   CString getName() const;
   const CString& getTag() const noexcept { return tag; }
-  const CInitArray<cptr<CObject*>, 32>& getChilds() const noexcept { return children; }
+  /// The children in order; children whose building was deferred (see loadXMLData) are built
+  /// first, once, on whichever thread asks first.
+  const CInitArray<cptr<CObject*>, 32>& getChilds() const noexcept {
+    if (childrenDeferred.load(std::memory_order_acquire)) buildDeferredChildren();
+    return children;
+  }
   CObject* getParent() const noexcept { return parent; }
   CObject* getRoot() const noexcept { return root; }
   int getInitStage() const noexcept { return initStage; }
@@ -199,7 +206,12 @@ class CObject : public CCheckedObject {
   /// Builds the mark-up document name (an embedded resource, else a file) below this object;
   /// with doInit this object runs its building steps too. A malformed document fails with an
   /// error and never reads outside its bytes; what was built before the failure stays.
-  CErrorCode loadXMLData(const CString& name, bool doInit);
+  /// deferredParts (null-ended names, or null) names children of this object, plain objects of
+  /// tag "core:object", built now with their attributes while their own children are built at
+  /// their first use (getChilds, getNamedChild), on any thread, once; a failure there is logged.
+  /// Only an embedded document read in place while a shared tree exists defers, and only a part
+  /// that is well formed and holds no run-time template: any other is built now, as always.
+  CErrorCode loadXMLData(const CString& name, bool doInit, const char* const* deferredParts = nullptr);
   /// Reads one node at cursor (never past end) into this object and advances cursor past it.
   CErrorCode loadXMLDataInner(const unsigned char*& cursor, const unsigned char* end, CStringMap* map,
                               bool inPlace, bool doInit, bool skipTagWord, bool skipAttributes,
@@ -211,6 +223,11 @@ class CObject : public CCheckedObject {
   static CObjectKeeper<CObject*> SharedObject;
 
  protected:
+  /// Reads the list of children at cursor (their count, then each child) into this object.
+  CErrorCode loadXMLChildren(const unsigned char*& cursor, const unsigned char* end, CStringMap* map, bool inPlace);
+  /// Builds the children loadXMLData deferred, unless they are built or being built by this thread.
+  void buildDeferredChildren() const noexcept;
+
   /// Moves the naming generation on: names may denote other objects from now on.
   static void namingChanged() noexcept { NamingGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
@@ -240,7 +257,11 @@ class CObject : public CCheckedObject {
   int initStage = 0;
   bool readOnly = false;
   bool shortcutEntry = false;
+  /// True while children of this object wait to be built from deferredChildren.
+  mutable std::atomic<bool> childrenDeferred{false};
   CPtrKeeper<CTemplateData*> templateData;
+  /// Kept until the object goes, so that the string pool it refers to is released only there.
+  CPtrKeeper<CDeferredChildren*> deferredChildren;
   /// Set by createChild for the length of the child's init, which applies it after the
   /// template's attributes; null at every other time (the map belongs to the caller).
   const CEventParams* creationAttrs = nullptr;

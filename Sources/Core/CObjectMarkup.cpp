@@ -1,6 +1,9 @@
-// Reading binary mark-up: one node at a time into an object, its children recursively, and
-// run-time templates kept for later. Every count, index and length is checked against the end
-// of the document, so damaged mark-up fails with an error instead of reading out of bounds.
+// Reading binary mark-up: one node at a time into an object, its children recursively,
+// run-time templates kept for later, and the children of parts that only some users read left
+// in their document until first asked for. Every count, index and length is checked against the
+// end of the document, so damaged mark-up fails with an error instead of reading out of bounds.
+#include <pthread.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,15 @@ namespace qen {
 namespace {
 
 thread_local int NodeDepth = 0;
+
+// The object whose document loadXMLData is reading on this thread with parts to defer, and
+// those parts' names.
+thread_local const CObject* DeferringParent = nullptr;
+thread_local const char* const* DeferredParts = nullptr;
+
+// Serialises the building of deferred children; recursive, since building one part may look
+// into another. Never destroyed, so a late look-up at unload still finds it.
+pthread_mutex_t DeferredBuildLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 struct CDepthGuard {
   CDepthGuard() { ++NodeDepth; }
@@ -44,9 +56,58 @@ bool read32(const unsigned char*& cursor, const unsigned char* end, std::int32_t
   return true;
 }
 
+bool isDeferredPart(const CString& tag, const CString& name) {
+  if (!DeferredParts || tag != "core:object") return false;
+  for (const char* const* part = DeferredParts; *part; ++part)
+    if (name == *part) return true;
+  return false;
+}
+
+// Walks the node at cursor (from its mark byte) at the given depth without building anything,
+// and sets childrenStart to where its list of children begins. True when the node and all
+// below it would read without a structural error and hold no run-time template; the reader
+// then meets nothing there but what the objects' own building steps report.
+bool walkNode(const unsigned char*& cursor, const unsigned char* end, const CObject::CStringMap& map, int depth,
+              const unsigned char*& childrenStart) {
+  if (depth > MaxMarkupDepth) return false;
+  unsigned mark, count;
+  if (!read8(cursor, end, mark) || mark != 0) return false;
+  if (!read16(cursor, end, count) || end - cursor < std::ptrdiff_t(4) * count) return false;
+  for (unsigned i = 0; i < 2 * count; ++i) {
+    unsigned index = 0;
+    read16(cursor, end, index);
+    if (!map.getString(index)) return false;
+  }
+  childrenStart = cursor;
+  if (!read16(cursor, end, count)) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned tagIndex, nameIndex;
+    if (!read16(cursor, end, tagIndex) || !read16(cursor, end, nameIndex)) return false;
+    if (!map.getString(tagIndex) || !map.getString(nameIndex)) return false;
+    const unsigned char* ignored = nullptr;
+    if (!walkNode(cursor, end, map, depth + 1, ignored)) return false;
+  }
+  return true;
+}
+
+// Sets the parts a document load defers for the length of the load.
+struct CDeferralScope {
+  CDeferralScope(const CObject* parent, const char* const* parts)
+      : outerParent(DeferringParent), outerParts(DeferredParts) {
+    DeferringParent = parts ? parent : nullptr;
+    DeferredParts = parts;
+  }
+  ~CDeferralScope() {
+    DeferringParent = outerParent;
+    DeferredParts = outerParts;
+  }
+  const CObject* outerParent;
+  const char* const* outerParts;
+};
+
 }  // namespace
 
-CErrorCode CObject::loadXMLData(const CString& name, bool doInit) {
+CErrorCode CObject::loadXMLData(const CString& name, bool doInit, const char* const* deferredParts) {
   const TClock start = CSystem::getClock();
   CResourceReader reader;
   if (auto err = reader.open(name)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -80,8 +141,11 @@ CErrorCode CObject::loadXMLData(const CString& name, bool doInit) {
     end = cursor + remaining;
   }
 
-  if (auto err = loadXMLDataInner(cursor, end, map, inPlace, doInit, true, false, false))
-    return QEN_ERR(std::move(err), getFullName(), "");
+  {
+    const CDeferralScope deferral(this, inPlace ? deferredParts : nullptr);
+    if (auto err = loadXMLDataInner(cursor, end, map, inPlace, doInit, true, false, false))
+      return QEN_ERR(std::move(err), getFullName(), "");
+  }
   if (cursor != end)
     return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLDataInner_Malformed Malformed mark-up: %1.",
                    "bytes after the root node");
@@ -159,28 +223,72 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
     if (auto err = init()) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = initAttrs()) return QEN_ERR(std::move(err), getFullName(), "");
   }
-  if (!skipChildren) {
-    if (!read16(cursor, end, count)) return malformed("cut off before the children");
-    for (unsigned i = 0; i < count; ++i) {
-      unsigned tagIndex, nameIndex;
-      if (!read16(cursor, end, tagIndex) || !read16(cursor, end, nameIndex)) return malformed("cut off in a child");
-      const CString* childTag = map->getString(tagIndex);
-      const CString* childName = map->getString(nameIndex);
-      if (!childTag || !childName) return malformed("string index out of range");
-      CObject* child = nullptr;
-      if (auto err = addChild(child, *childTag, *childName, false)) return QEN_ERR(std::move(err), getFullName(), "");
-      if (auto err = child->loadXMLDataInner(cursor, end, map, inPlace, true, false, false, false)) {
-        child->release();
-        return QEN_ERR(std::move(err), getFullName(), "");
-      }
-      if (child->templateData.get()) templates[child->getName()] = child;
-    }
-  }
+  if (!skipChildren)
+    if (auto err = loadXMLChildren(cursor, end, map, inPlace)) return err;
   if (doInit) {
     if (auto err = initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
     initStage = 4;
   }
   return {};
+}
+
+CErrorCode CObject::loadXMLChildren(const unsigned char*& cursor, const unsigned char* end, CStringMap* map,
+                                    bool inPlace) {
+  auto malformed = [this](const char* reason) {
+    return QEN_ERR({}, getFullName(), "@qenstr_CObject_loadXMLDataInner_Malformed Malformed mark-up: %1.", reason);
+  };
+  unsigned count;
+  if (!read16(cursor, end, count)) return malformed("cut off before the children");
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned tagIndex, nameIndex;
+    if (!read16(cursor, end, tagIndex) || !read16(cursor, end, nameIndex)) return malformed("cut off in a child");
+    const CString* childTag = map->getString(tagIndex);
+    const CString* childName = map->getString(nameIndex);
+    if (!childTag || !childName) return malformed("string index out of range");
+    // A part to defer is read to its end first: only a sound one is left for later, so that a
+    // damaged one fails here with the error it always had. Without a shared tree the part
+    // would end read-only (initChilds) and could take no children later.
+    const unsigned char* childrenStart = nullptr;
+    const unsigned char* partEnd = cursor;
+    const bool defer = this == DeferringParent && SharedObject.get() && isDeferredPart(*childTag, *childName) &&
+                       walkNode(partEnd, end, *map, NodeDepth + 1, childrenStart);
+    CObject* child = nullptr;
+    if (auto err = addChild(child, *childTag, *childName, false)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = child->loadXMLDataInner(cursor, end, map, inPlace, true, false, false, defer)) {
+      child->release();
+      return QEN_ERR(std::move(err), getFullName(), "");
+    }
+    if (defer) {
+      CPtrKeeper<CDeferredChildren*> deferred(new CDeferredChildren);
+      deferred->children = childrenStart;
+      deferred->end = end;
+      deferred->pool = map;
+      deferred->depth = NodeDepth + 1;
+      child->deferredChildren = std::move(deferred);
+      child->childrenDeferred.store(true, std::memory_order_release);
+      cursor = partEnd;
+    }
+    if (child->templateData.get()) templates[child->getName()] = child;
+  }
+  return {};
+}
+
+void CObject::buildDeferredChildren() const noexcept {
+  pthread_mutex_lock(&DeferredBuildLock);
+  CDeferredChildren* deferred = deferredChildren.get();
+  if (childrenDeferred.load(std::memory_order_relaxed) && deferred && !deferred->isBuilding) {
+    deferred->isBuilding = true;
+    const int outerDepth = NodeDepth;
+    const CDeferralScope noDeferral(nullptr, nullptr);
+    NodeDepth = deferred->depth;
+    const unsigned char* cursor = deferred->children;
+    // An object is never made const: only its first reading builds what it always held.
+    if (auto err = const_cast<CObject*>(this)->loadXMLChildren(cursor, deferred->end, deferred->pool, true))
+      err->echoLines();
+    NodeDepth = outerDepth;
+    childrenDeferred.store(false, std::memory_order_release);
+  }
+  pthread_mutex_unlock(&DeferredBuildLock);
 }
 
 }  // namespace qen

@@ -32,6 +32,7 @@ const CObject* CObject::startOfName(const CString& name, int& pos) const {
 }
 
 CObject* CObject::getNamedChild(const CString& name) const {
+  if (childrenDeferred.load(std::memory_order_acquire)) buildDeferredChildren();
   const int hash = name.findChar('#');
   const CString base = hash < 0 ? name : name.substr(0, hash);
   auto entry = namedChildren.find(base);

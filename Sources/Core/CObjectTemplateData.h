@@ -1,5 +1,6 @@
 #pragma once
-// The decoded string pool of a mark-up document and the data a run-time template keeps.
+// The decoded string pool of a mark-up document, the data a run-time template keeps and where
+// the children of an object built at first use wait.
 #include <cstdint>
 
 #include "Core/CBuffer.h"
@@ -63,6 +64,23 @@ class CObject::CTemplateData : public CCheckedObject {
   std::int32_t bodyLength = 0;
   CString tag;
   CPtrKeeperRef<CStringMap*> pool;
+};
+
+/// The children of a node left unread by loadXMLData until the object is first asked for them:
+/// their place in an embedded document (which lives as long as the module), the document's
+/// string pool and the depth of the node, so that building them later reads and checks them as
+/// building them at once would have.
+class CObject::CDeferredChildren : public CCheckedObject {
+ public:
+  CDeferredChildren() noexcept = default;
+  ~CDeferredChildren() = default;
+
+  const unsigned char* children = nullptr;
+  const unsigned char* end = nullptr;
+  CPtrKeeperRef<CStringMap*> pool;
+  int depth = 0;
+  /// Set by the thread that builds them, so that its own look-ups meanwhile do not start again.
+  bool isBuilding = false;
 };
 
 }  // namespace qen

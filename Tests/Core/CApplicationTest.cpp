@@ -7,6 +7,7 @@
 #include "Core/CConsoleCapture.h"
 #include "Core/CResourceReader.h"
 #include "Core/CSystem.h"
+#include "TreeDump.h"
 
 namespace qen {
 namespace {
@@ -77,6 +78,29 @@ TEST_F(Application, InitAndReleaseRunWithTheEmbeddedSharedTree) {
 
   app->release();
   EXPECT_TRUE(logged("Finalizing application..."));
+}
+
+TEST_F(Application, TheInterfacePartsComeOutAsIfBuiltAtStartUp) {
+  auto* app = new CApplication;
+  ASSERT_FALSE(app->init(CApplication::Creators, CApplication::Resources, nullptr));
+  const std::string whole = test::dumpTree(*CObject::SharedObject.get());
+  app->release();
+  clean();
+
+  app = new CApplication;
+  ASSERT_FALSE(app->init());
+  CObject* shared = CObject::SharedObject.get();
+  // The parts' own objects and attributes are there from the start; what lies below them is
+  // made when it is first looked at.
+  CObject* images = shared->findObject("shared::is");
+  ASSERT_TRUE(images);
+  const std::uint64_t before = CObject::getNamingGeneration();
+  EXPECT_EQ(text(shared->findObject("shared::whatsnew")->getStringAttribute("version")), "2.7");
+  EXPECT_EQ(CObject::getNamingGeneration(), before) << "nothing was built yet";
+  EXPECT_TRUE(shared->findObject("shared::is.knob"));
+  EXPECT_NE(CObject::getNamingGeneration(), before);
+  EXPECT_EQ(test::dumpTree(*shared), whole);
+  app->release();
 }
 
 TEST_F(Application, TheProjectCarriesWhatStartUpAndTheHostBindingRead) {

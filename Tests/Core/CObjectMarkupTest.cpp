@@ -1,7 +1,10 @@
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CMarkupTestSupport.h"
 #include "CObjectTestSupport.h"
@@ -9,6 +12,7 @@
 #include "Core/CResourceReader.h"
 #include "Core/MarkupLimits.h"
 #include "ScriptFolder.h"
+#include "TreeDump.h"
 
 namespace qen::test {
 namespace {
@@ -179,6 +183,90 @@ TEST_F(ObjectMarkup, BytesAfterTheRootNodeAreAnError) {
   CErrorCode err = root->loadXMLData(embed(bytes).c_str(), false);
   ASSERT_TRUE(err);
   EXPECT_NE(lines(err).find("Malformed mark-up: bytes after the root node."), std::string::npos);
+}
+
+const char* const DeferWhatsNew[] = {"whatsnew", nullptr};
+
+TEST_F(ObjectMarkup, DeferredPartsAreBuiltAtTheirFirstUseAsTheyWouldBeAtOnce) {
+  const std::string name = embed(MarkupWriter().write(sample()));
+  ASSERT_FALSE(root->loadXMLData(name.c_str(), true));
+  const std::string whole = dumpTree(*root);
+
+  CObject* later = new CObject;
+  later->initRoot(nullptr);
+  ASSERT_FALSE(later->loadXMLData(name.c_str(), true, DeferWhatsNew));
+  CObject* whatsnew = later->getNamedChild("whatsnew");
+  ASSERT_TRUE(whatsnew);
+  const std::uint64_t before = CObject::getNamingGeneration();
+  EXPECT_EQ(attr(whatsnew, "version"), "2.7");
+  EXPECT_EQ(whatsnew->getInitStage(), 4);
+  EXPECT_EQ(CObject::getNamingGeneration(), before) << "its children are not built yet";
+  EXPECT_EQ(attr(child(later, "whatsnew.p.content"), "value"), "Added VST3 support.");
+  EXPECT_NE(CObject::getNamingGeneration(), before);
+  EXPECT_EQ(dumpTree(*later), whole);
+  later->release();
+}
+
+TEST_F(ObjectMarkup, OnlyEmbeddedPlainObjectsAreDeferred) {
+  // A part read from a file, or of another tag than "core:object", is built at once.
+  const MarkupNode doc = object("", "", {}, {object("test:recorder", "whatsnew", {}, {object("core:object", "p")})});
+  const std::uint64_t before = CObject::getNamingGeneration();
+  ASSERT_FALSE(root->loadXMLData(embed(MarkupWriter().write(doc)).c_str(), false, DeferWhatsNew));
+  ASSERT_FALSE(root->loadXMLData(file(MarkupWriter().write(sample())).c_str(), false, DeferWhatsNew));
+  const std::uint64_t loaded = CObject::getNamingGeneration();
+  EXPECT_GT(loaded, before);
+  EXPECT_TRUE(root->findObject(".whatsnew.p"));
+  EXPECT_TRUE(root->findObject(".whatsnew#1.p#1"));
+  EXPECT_EQ(CObject::getNamingGeneration(), loaded) << "everything was built by the loads";
+}
+
+TEST_F(ObjectMarkup, ThreadsMeetingAtADeferredPartBuildItOnce) {
+  std::vector<MarkupNode> notes;
+  for (int i = 0; i < 200; ++i) notes.push_back(object("core:object", "p", {{"n", std::to_string(i)}}));
+  const std::string name =
+      embed(MarkupWriter().write(object("", "", {}, {object("core:object", "whatsnew", {}, notes)})));
+  for (int round = 0; round < 20; ++round) {
+    CObject* r = new CObject;
+    r->initRoot(nullptr);
+    ASSERT_FALSE(r->loadXMLData(name.c_str(), true, DeferWhatsNew));
+    CObject* part = r->getNamedChild("whatsnew");
+    ASSERT_TRUE(part);
+    std::atomic<int> complete{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        const bool found = t % 2 ? part->getNamedChild("p#199") != nullptr : part->getChilds().getItemCount() == 200;
+        if (found) ++complete;
+      });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(complete.load(), 4);
+    EXPECT_EQ(part->getChilds().getItemCount(), 200);
+    r->release();
+  }
+}
+
+TEST_F(ObjectMarkup, ADamagedDeferredPartFailsAsItWouldAtOnce) {
+  const Bytes good =
+      MarkupWriter().write(object("", "", {}, {object("core:object", "whatsnew", {{"a", "b"}}, {object("core:object", "p")})}));
+  const std::size_t tree = 8 + good[4];
+  // Every byte of the part changed every way: the load fails with the same lines or builds the
+  // same tree, deferred or not.
+  for (std::size_t at = tree + 9; at < good.size(); ++at) {
+    for (unsigned char flip : {0x01, 0x10, 0x80, 0xFF}) {
+      Bytes bytes = good;
+      bytes[at] ^= flip;
+      const std::string name = embed(bytes);
+      std::string outcome[2];
+      for (int deferred = 0; deferred < 2; ++deferred) {
+        CObject* r = new CObject;
+        r->initRoot(nullptr);
+        CErrorCode err = r->loadXMLData(name.c_str(), true, deferred ? DeferWhatsNew : nullptr);
+        outcome[deferred] = err ? lines(err) : dumpTree(*r);
+        r->release();
+      }
+      EXPECT_EQ(outcome[1], outcome[0]) << "byte " << at << " ^ " << int(flip);
+    }
+  }
 }
 
 TEST_F(ObjectMarkup, MalformedDocumentsFailWithTheirReason) {

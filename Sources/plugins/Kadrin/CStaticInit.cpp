@@ -18,7 +18,8 @@ namespace {
 
 CErrorCode initFileDialogs(const CString& title) { return FileDialog.init(title); }
 
-const CAppStartup ModuleStartup{CApplication::Creators, CApplication::Resources, &initFileDialogs};
+const CAppStartup ModuleStartup{CApplication::Creators, CApplication::Resources, &initFileDialogs,
+                                CApplication::InterfaceParts};
 
 }  // namespace
 
