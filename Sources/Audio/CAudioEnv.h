@@ -58,6 +58,10 @@ class CAudioEnv : public CObject {
   /// holding lock (noteLockedChange); a block that finds the count it saw last leaves the lock
   /// alone.
   std::atomic<std::uint32_t> lockedChanges{0};
+  /// Set by the audio thread when a host value it handed to a parameter found the parameter
+  /// busy and waits in the parameter's slot; the next block's start applies what waits and
+  /// clears it, so that blocks without a waiting value look at no slot.
+  std::atomic<bool> handOffsWaiting{false};
   /// The thread that processed the latest host block (none before the first); written by that
   /// thread as each block starts. Who must not make that thread wait asks for it.
   std::atomic<pthread_t> processingThread{pthread_t()};

@@ -38,6 +38,13 @@ void CAudioEventList::appendEvent(CAudioEvent* event) noexcept {  // audio threa
   event->addRef();
 }
 
+bool CAudioEventList::adoptEvent(CAudioEvent* event) noexcept {  // audio thread
+  CAudioEventListItem* item = items.allocateItem();
+  if (!item) return false;
+  item->event = event;
+  return true;
+}
+
 void CAudioEventList::clear() noexcept {  // audio thread
   for (CAudioEventListItem* item = items.getHead(); item; item = item->next) item->event->release();
   items.clear();

@@ -33,6 +33,12 @@ class CAudioEventList : public CCheckedObject {
   bool combineEvent(CAudioParam* param, const CAudioParamChangeData& change);
   /// Appends event as a further reference. // audio thread
   void appendEvent(CAudioEvent* event) noexcept;
+  /// Appends event with a reference its caller hands over (one it stops counting as its own);
+  /// false when no entry could be had, and the caller keeps its reference. // audio thread
+  bool adoptEvent(CAudioEvent* event) noexcept;
+  /// Empties the list without releasing its references: their holder took them over (see
+  /// adoptEvent); the entries stay for reuse. // audio thread
+  void forgetEvents() noexcept { items.clear(); }
   /// Releases every reference (the last holder destroys an event); the entries stay for reuse.
   /// // audio thread
   void clear() noexcept;

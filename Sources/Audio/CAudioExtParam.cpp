@@ -68,7 +68,8 @@ void CAudioExtParam::setAutomationValueFromHost(double value) {  // main thread 
   value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
   if (isProcessingThread()) {
     // Waiting here for an interface edit or a delivery to the interface is a dropout.
-    handOff.hand(value, param, collector, applyHandedOff, this);
+    if (!handOff.hand(value, param, collector, applyHandedOff, this))
+      collector->getEnv()->handOffsWaiting.store(true, std::memory_order_relaxed);
     return;
   }
   CAudioParamSync sync(param, nullptr);

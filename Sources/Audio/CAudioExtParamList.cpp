@@ -23,8 +23,10 @@ void CAudioExtParamList::removeChild(CObject* child) {
   CObject::removeChild(child);
 }
 
-void CAudioExtParamList::applyHandedOffValues() {  // audio thread
-  for (int i = 0; i < entries.getItemCount(); ++i) entries[i]->applyHandedOffValue();
+bool CAudioExtParamList::applyHandedOffValues() {  // audio thread
+  bool none = true;
+  for (int i = 0; i < entries.getItemCount(); ++i) none = entries[i]->applyHandedOffValue() && none;
+  return none;
 }
 
 }  // namespace qen

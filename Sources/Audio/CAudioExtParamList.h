@@ -29,8 +29,8 @@ class CAudioExtParamList : public CObject {
   /// Entry i, 0 <= i < getCount() (not checked).
   CAudioExtParam* operator[](int i) const noexcept { return entries[i]; }
   /// Applies the host values that wait for their parameters (see
-  /// CAudioExtParam::applyHandedOffValue). // audio thread
-  void applyHandedOffValues();
+  /// CAudioExtParam::applyHandedOffValue); true when none waits any more. // audio thread
+  bool applyHandedOffValues();
 
  private:
   CArray<CAudioExtParam*, 32> entries;

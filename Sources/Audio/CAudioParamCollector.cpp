@@ -111,7 +111,7 @@ void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeD
     return;
   }
   CSyncKeeperSpin keeper(&env->lock);
-  if (!pending) pending = new CAudioEventList;
+  if (!pending) pending = spare ? spare.detach() : new CAudioEventList;
   if (!pending) return;
   env->noteLockedChange();
   if (!env->isProcessing && pending->combineEvent(param, change)) return;
@@ -147,7 +147,8 @@ void CAudioParamCollector::takePendingList(CPtrKeeper<CAudioEventList*>& list) n
   list = taken;
 }
 
-void CAudioParamCollector::distributeEvents(CPtrKeeper<CAudioEventList*>& list) noexcept {  // audio thread
+void CAudioParamCollector::distributeEvents(CPtrKeeper<CAudioEventList*>& list,
+                                            bool takeReferences) noexcept {  // audio thread
   if (!list) return;
   for (int i = 0; i < touchedCount; ++i) {
     CAudioParam& param = *touched[i];
@@ -159,9 +160,16 @@ void CAudioParamCollector::distributeEvents(CPtrKeeper<CAudioEventList*>& list) 
   ++distributionCount;
   for (CAudioEventListItem* item = list->getHead(); item; item = item->next) {
     CAudioEvent* event = item->event;
-    event->param->events.appendEvent(event);
+    if (!takeReferences) {
+      event->param->events.appendEvent(event);
+      addParamEvent(*event->param, event);
+      continue;
+    }
+    const bool adopted = event->param->events.adoptEvent(event);
     addParamEvent(*event->param, event);
+    if (!adopted) event->release();
   }
+  if (takeReferences) list->forgetEvents();
 }
 
 void CAudioParamCollector::addParamEvent(CAudioParam& param, CAudioEvent* event) noexcept {  // audio thread

@@ -78,13 +78,20 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// Moves the pending list out (null when nothing is pending). The caller holds the
   /// environment's spin lock. // audio thread
   CAudioEventList* detachPendingList() noexcept { return pending.detach(); }
+  /// Keeps list, emptied by the caller, for the next pending list to start from, so that
+  /// queuing a change makes no new list and its entries are reused; when one is kept already,
+  /// the caller keeps list. The caller holds the environment's spin lock. // audio thread
+  void keepSpareList(CPtrKeeper<CAudioEventList*>& list) noexcept {
+    if (!spare) spare = list.detach();
+  }
   /// detachPendingList under the environment's spin lock; list receives the pending list
   /// (empty when nothing is pending) and must hold none. // audio thread
   void takePendingList(CPtrKeeper<CAudioEventList*>& list) noexcept;
   /// Commits the events distributed last time to the parameters' audio-side values, then hands
   /// each event of list to its parameter and every matching subscriber. No list: nothing
-  /// happens. The caller keeps the list. // audio thread
-  void distributeEvents(CPtrKeeper<CAudioEventList*>& list) noexcept;
+  /// happens. The caller keeps the list; with takeReferences, emptied, as the list's
+  /// references moved to the parameters (no count goes up and down). // audio thread
+  void distributeEvents(CPtrKeeper<CAudioEventList*>& list, bool takeReferences = false) noexcept;
 
   /// The full name an old parameter name stands for, and how many processes entered it.
   struct CParamNameRemap {
@@ -135,6 +142,8 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   bool registriesEnabled = false;
   CAudioEnv* env = nullptr;
   CPtrKeeper<CAudioEventList*> pending;
+  // An emptied list that the next pending list reuses.
+  CPtrKeeper<CAudioEventList*> spare;
   CSyncObject sync;
   CMap<CString, CAudioParam> params;
   CMap<int, CInitArray<cptr<CAudioParamRegistry*>, 32>> registriesByPrefix;

@@ -8,6 +8,23 @@
 
 namespace qen {
 
+bool CAudioParamHandOff::hand(double value, CAudioParam* param, CAudioParamCollector* collector, Apply applyValue,
+                              void* context) noexcept {  // audio thread
+  if (param && collector) {
+    CAudioParamSync sync;
+    if (sync.tryAssign(param) && collector->tryHoldDeliveries()) {
+      // Only this thread fills the slot, and a drop meanwhile empties it as well: the value
+      // need not pass through it.
+      waiting.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+      applyValue(context, value, sync);
+      collector->releaseDeliveries();
+      return true;
+    }
+  }
+  waiting.store(value, std::memory_order_relaxed);
+  return false;
+}
+
 bool CAudioParamHandOff::apply(CAudioParam* param, CAudioParamCollector* collector, Apply applyValue,
                                void* context) noexcept {  // audio thread
   if (std::isnan(waiting.load(std::memory_order_relaxed))) return true;

@@ -19,12 +19,11 @@ class CAudioParamHandOff {
   /// are held; context is the caller's.
   using Apply = void (*)(void* context, double value, CAudioParamSync& sync);
 
-  /// Puts value into the slot and applies it when it can (see apply). // audio thread
-  void hand(double value, CAudioParam* param, CAudioParamCollector* collector, Apply applyValue,
-            void* context) noexcept {
-    waiting.store(value, std::memory_order_relaxed);
-    apply(param, collector, applyValue, context);
-  }
+  /// Applies value at once when param and collector's deliveries can be had without waiting
+  /// (a value that waited is then superseded; true); otherwise puts it into the slot,
+  /// replacing the one that waited (see apply; false). // audio thread
+  bool hand(double value, CAudioParam* param, CAudioParamCollector* collector, Apply applyValue,
+            void* context) noexcept;
   /// Applies the waiting value when neither param nor collector's deliveries are held by
   /// another thread; true when none waits any more. // audio thread
   bool apply(CAudioParam* param, CAudioParamCollector* collector, Apply applyValue, void* context) noexcept;

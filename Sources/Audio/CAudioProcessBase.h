@@ -430,6 +430,8 @@ class CAudioProcessBase : public CCheckedObject {
   CInitArray<CPtrKeeper<CAudioParamFilter*>, 32> filters;
   /// Registered parameters, keyed by the parameter (global) or a cell of localKeys (local).
   CMap<void*, CRegParam> regParams;
+  /// Every flag word of regParams, in order of registration: setting them all walks no map.
+  CArray<int*, 32> flagWords;
   /// Pending internal events in order of addition, over a pool of 32 blocks of 32 items.
   CLinkedListTail<CInternalEvent, CIncrementalBuffer<CInternalEvent, 5, 32>> intEvents;
   /// The cells whose addresses key the local parameters: 16 blocks of 16.
@@ -444,6 +446,11 @@ class CAudioProcessBase : public CCheckedObject {
   std::uint32_t eventsTakenAt = 0;
   /// Set while update runs after a reconfiguration.
   bool inputChanged = false;
+  /// Set by an update that changed nothing of what decides whether the graph passes
+  /// (isOnlyPassingInputs and what the passing asks of the process), so that events taken
+  /// before a passing sub-block need not have the pass renewed; cleared before each update
+  /// that takeEventsBeforePass runs.
+  bool isPassKeptByUpdate = false;
   std::int32_t blockLength = 0;
 
   CArray<CAudioProcessBase*, 32> childOutputs;

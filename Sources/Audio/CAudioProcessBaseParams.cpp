@@ -72,12 +72,19 @@ void CAudioProcessBase::subscribe(CAudioParam* param, CAudioParamStorage& storag
 CAudioProcessBase::CRegParam& CAudioProcessBase::insertParam(void* key, int* flag) {
   CRegParam& reg = regParams[key];
   reg.firstFlag.flag = flag;
+  const int count = flagWords.getItemCount();
+  flagWords.add(flag);
+  if (flagWords.getItemCount() == count)
+    logLine("Unable to allocate memory for a parameter flag word; the flag word is not cleared after updates.");
   return reg;
 }
 
 bool CAudioProcessBase::addParamFlag(CRegParam& reg, int* flag) {
   auto* record = new CRegParamFlag;
-  if (!record) {
+  const int count = flagWords.getItemCount();
+  if (record) flagWords.add(flag);
+  if (!record || flagWords.getItemCount() == count) {
+    delete record;
     logLine("Unable to allocate memory for a parameter flag word; the registration was refused.");
     return false;
   }
@@ -136,18 +143,20 @@ void CAudioProcessBase::processEvents() noexcept {  // audio thread
 }
 
 void CAudioProcessBase::setParamFlags(int value) noexcept {  // audio thread
-  for (auto it = regParams.begin(); it != regParams.end(); ++it)
-    for (CRegParamFlag* record = &it.value().firstFlag; record; record = record->next) *record->flag = value;
+  for (int i = 0; i < flagWords.getItemCount(); ++i) *flagWords[i] = value;
 }
 
 bool CAudioProcessBase::takeEventsBeforePass(int length) noexcept {  // audio thread
   if (configCounter > 0) return false;
   if (!eventsPending || areEventsTakenForSubBlock()) return true;
-  // Counted as acquireInputWork counts a block that takes events.
-  if (env && isChangedByEvents()) ++env->stateChanges;
+  const bool changing = env && isChangedByEvents();
   if (env) eventsTakenAt = env->subBlockSerial;
   blockLength = length;
+  isPassKeptByUpdate = false;
   processEvents();
+  // Counted as acquireInputWork counts a block that takes events, unless the update said that
+  // the pass stays as it is.
+  if (changing && !isPassKeptByUpdate) ++env->stateChanges;
   return true;
 }
 

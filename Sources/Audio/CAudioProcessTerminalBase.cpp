@@ -25,6 +25,15 @@ int crossfadeLengthOf(double seconds, double rate) noexcept {
   return samples > MaxCrossfadeSamples ? int(MaxCrossfadeSamples) : int(samples);
 }
 
+// Whether a change of param's groups in mask (-1: every group) concerns module.
+bool concernsModule(const CAudioProcessTerminalBase::CModParam& param, int mask, const CAudioModule& module) noexcept {
+  if (mask == -1 || param.useAllGroups) return true;
+  const CAudioParamStorageP* storage = param.storage;
+  const bool groupZero = !storage || !storage->getIsDefined() || storage->getInfo().isSingleGroup;
+  const int bit = groupZero ? 0 : (module.groupIndex & 31);
+  return ((unsigned(mask) >> bit) & 1u) != 0;
+}
+
 }  // namespace
 
 CErrorCode CAudioProcessTerminalBase::init() {
@@ -102,12 +111,30 @@ void CAudioProcessTerminalBase::update() {  // audio thread
     for (int i = 0; i < modParamCount; ++i) {
       const CModParam& param = modParams[i];
       if (param.changedGroups == 0) continue;
-      setModuleParamUpdate(param.index, param.changedGroups);
       changed = true;
       smooth = smooth || param.isSmoothUpdate;
     }
+    bool allCrossfading = true;
+    for (int i = 0; i < modules.getItemCount(); ++i) allCrossfading = allCrossfading && modules[i].isCrossfading;
+    if (changed && smooth && allCrossfading) {
+      // Every module crossfades: a smooth change only marks the modules it concerns for
+      // another rebuild, and no module need note which parameters changed.
+      for (int i = 0; i < modules.getItemCount(); ++i) {
+        for (int j = 0; j < modParamCount && !modules[i].isRebuildAgain; ++j) {
+          const CModParam& param = modParams[j];
+          if (param.changedGroups != 0 && concernsModule(param, param.changedGroups, *modules[i].current))
+            modules[i].isRebuildAgain = true;
+        }
+      }
+      changed = false;
+    }
+    for (int i = 0; changed && i < modParamCount; ++i)
+      if (modParams[i].changedGroups != 0) setModuleParamUpdate(modParams[i].index, modParams[i].changedGroups);
   }
 
+  // Whether what decides the passing of inputs may have moved: not where the update only
+  // marks crossfading modules for another rebuild.
+  bool reshaped = inputChanged || restart;
   if (changed) {
     for (int i = 0; i < modules.getItemCount(); ++i) {
       CModule& entry = modules[i];
@@ -117,15 +144,20 @@ void CAudioProcessTerminalBase::update() {  // audio thread
         module.update();
         module.isUpdatePending = false;
         module.isFullUpdate = false;
+        reshaped = true;
       } else if (entry.isCrossfading) {
         entry.isRebuildAgain = true;
         module.isUpdatePending = false;
       } else {
         rebuildWithCrossfade(entry);
+        reshaped = true;
       }
     }
-    for (int i = 0; i < modParamCount; ++i)
+    // Only the parameters passed on above have flags set.
+    for (int i = 0; i < modParamCount; ++i) {
+      if (!inputChanged && modParams[i].changedGroups == 0) continue;
       for (int j = 0; j < modules.getItemCount(); ++j) modules[j].current->setChangedFlag(modParams[i].index, false);
+    }
   }
   if (restart) {
     // Modules put in service by this rebuild already started from the values in force.
@@ -138,7 +170,10 @@ void CAudioProcessTerminalBase::update() {  // audio thread
     CModule& entry = *crossfades[i];
     if (!entry.isCrossfadeDone) {
       ++i;
-    } else if (entry.isRebuildAgain) {
+      continue;
+    }
+    reshaped = true;
+    if (entry.isRebuildAgain) {
       // A rebuild that finds a different output layout ends the crossfade by itself.
       if (startCrossfade(entry))
         ++i;
@@ -156,15 +191,19 @@ void CAudioProcessTerminalBase::update() {  // audio thread
     outputSampleRate = inputSampleRate;
     rebuildOutputs(true);
     configureDownlinks();
+    reshaped = true;
   } else if (isOutputTableChanged) {
     isOutputTableChanged = false;
     rebuildOutputs(false);
+    reshaped = true;
   }
   if (isProcessSeqChanged) {
     isProcessSeqChanged = false;
     updateProcessSeq();
+    reshaped = true;
   }
-  updatePassedInputs();
+  if (reshaped) updatePassedInputs();
+  isPassKeptByUpdate = !reshaped;
 }
 
 bool CAudioProcessTerminalBase::isSmoothOnChange() const noexcept {
@@ -186,13 +225,9 @@ void CAudioProcessTerminalBase::rebuildWithCrossfade(CModule& entry) noexcept { 
 
 void CAudioProcessTerminalBase::setModuleParamUpdate(int index, int mask) noexcept {  // audio thread
   const CModParam* param = findModParam(index);
-  const bool everyModule = mask == -1 || (param && param->useAllGroups);
-  const CAudioParamStorageP* storage = param ? param->storage : nullptr;
-  const bool groupZero = !storage || !storage->getIsDefined() || storage->getInfo().isSingleGroup;
   for (int i = 0; i < modules.getItemCount(); ++i) {
     CAudioModule& module = *modules[i].current;
-    const int bit = groupZero ? 0 : (module.groupIndex & 31);
-    if (!everyModule && ((unsigned(mask) >> bit) & 1u) == 0) continue;
+    if (param ? !concernsModule(*param, mask, module) : mask != -1 && (unsigned(mask) & 1u) == 0) continue;
     module.setChangedFlag(index, true);
     module.isUpdatePending = true;
   }

@@ -502,6 +502,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// The environment's count of changes under lock that the last block took (audio thread);
   /// none seen yet, so the first block looks.
   std::uint32_t lockedChangesSeen = ~std::uint32_t(0);
+  /// The last distributed list of events, emptied, until the next distribution hands it back
+  /// to the collector for reuse (audio thread).
+  CPtrKeeper<CAudioEventList*> spentEvents;
   /// The block-pool cache the start of processing set aside for the processing thread, until
   /// that thread's first block takes it over.
   std::atomic<void*> processingBlocks{nullptr};

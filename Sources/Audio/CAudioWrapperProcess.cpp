@@ -157,7 +157,8 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   }
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
   // Host values that found their parameters busy come before this block's own.
-  if (extParamList) extParamList->applyHandedOffValues();
+  if (extParamList && audioEnv->handOffsWaiting.load(std::memory_order_relaxed))
+    audioEnv->handOffsWaiting.store(!extParamList->applyHandedOffValues(), std::memory_order_relaxed);
   applyHandedOffStatus();
   prepareExtEvents();
   const int mainChannels = inputChannelCount - sidechainChannelCount;
@@ -310,11 +311,14 @@ bool CAudioWrapper::distributeEvents(bool first, int length, bool* onlyEvents) n
       if (vizWork) vizCollector->acquireLatestAttachments(vizAttachments, slotsChanged);
     }
     list = collector->detachPendingList();
+    collector->keepSpareList(spentEvents);
   }
   if (vizWork) vizCollector->updateAttachments(vizAttachments, slotsChanged);
-  collector->distributeEvents(list);
-  // The list goes with its references to the events.
-  list.reset();
+  collector->distributeEvents(list, true);
+  if (!list) return true;
+  // The list lets its references to the events go and waits, empty, for the next look.
+  list->clear();
+  if (!spentEvents) spentEvents = list.detach();
   return true;
 }
 

@@ -284,5 +284,43 @@ TEST_F(CModKadrinTest, TheGraphPassAsksTheTerminalWithoutAdvancingItAndSkipsWhat
   EXPECT_EQ(asked.count, 1);
 }
 
+TEST_F(CModKadrinTest, AChangeTakenBeforeAPassRenewsThePassOnlyWhereItStartsOrEndsACrossfade) {
+  // Events taken before a sub-block that the graph passes count as a change of the graph's
+  // state (the wrapper then asks anew whether the graph passes) where they start or end a
+  // crossfade; a change that only marks the crossfading module for another rebuild leaves
+  // the pass as it is, and the terminal still only passes its inputs.
+  CSignalRig& r = rig(kadrin("kadrin", Defaults), {channel(0), channel(1)}, 44100.0);
+  run(r, music);
+  const auto takenBeforePass = [&](double gain) {
+    change(r, "gain", gain);
+    const std::uint32_t before = processEnv.stateChanges;
+    EXPECT_TRUE(r.terminal->takeEventsBeforePass(64));
+    return processEnv.stateChanges != before;
+  };
+  EXPECT_TRUE(takenBeforePass(0.5));
+  ASSERT_EQ(r.terminal->getCrossfadeCount(), 1);
+  const auto& entry = r.terminal->getModule(0);
+  EXPECT_FALSE(entry.isRebuildAgain);
+  for (double gain : {0.6, 0.7, 0.6}) {
+    EXPECT_FALSE(takenBeforePass(gain)) << gain;
+    EXPECT_TRUE(entry.isRebuildAgain);
+    EXPECT_EQ(r.terminal->getCrossfadeCount(), 1);
+    CAudioProcessBase::CAskedStages asked;
+    EXPECT_TRUE(r.terminal->isOnlyPassingInputs(asked));
+    EXPECT_EQ(asked.count, 1);
+    EXPECT_TRUE(r.terminal->getIsAskingCrossfade());
+  }
+  // Where the crossfade's end is due, the change ends it and the rebuild starts the next.
+  int skipped = 0;
+  while (r.terminal->isSkippingBlock(64)) {
+    r.terminal->skipBlock(64);
+    ASSERT_LT(++skipped, 100);
+  }
+  ASSERT_TRUE(r.terminal->isInternalEventDue());
+  EXPECT_TRUE(takenBeforePass(0.8));
+  EXPECT_EQ(r.terminal->getCrossfadeCount(), 1);
+  EXPECT_FALSE(entry.isRebuildAgain);
+}
+
 }  // namespace
 }  // namespace qen::test

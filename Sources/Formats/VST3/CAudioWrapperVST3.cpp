@@ -62,6 +62,8 @@ CAudioWrapperVST3::CAudioWrapperVST3()
 tresult PLUGIN_API CAudioWrapperVST3::terminate() {
   CFPUState guard;
   heldGestures.releaseAll();
+  // The container lets its parameters go.
+  hostParameters.clear();
   return CSingleComponentEffect::terminate();
 }
 
@@ -103,9 +105,11 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
 void CAudioWrapperVST3::addHostParameters() {
   CAudioExtParamList* list = getExtParamList();
   const int count = list ? list->getCount() : 0;
+  hostParameters.clear();
   for (int i = 0; i < count; ++i) {
     CAudioExtParam* extParam = (*list)[i];
     auto* parameter = new CAudioWrapperVST3Parameter(extParam);
+    hostParameters.add(parameter);
     ParameterInfo& info = parameter->getInfo();
     info.id = static_cast<ParamID>(i);
     copyToHostText(extParam->getExtName(), info.title, 128);
@@ -382,7 +386,7 @@ ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID tag) {
 }
 
 CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
-  return index < 0 ? nullptr : FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index)));
+  return index >= 0 && index < hostParameters.getItemCount() ? hostParameters[index] : nullptr;
 }
 
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {
@@ -462,7 +466,8 @@ void CAudioWrapperVST3::performEndParamEdit(int index) {
 }
 
 void CAudioWrapperVST3::handleExtEventAutomation(const CExtEvent& event) {  // audio thread
-  if (Parameter* parameter = getParameterObject(static_cast<ParamID>(event.index))) parameter->setNormalized(event.value);
+  if (CAudioWrapperVST3Parameter* parameter = hostParameter(event.index))
+    parameter->setNormalizedWhileProcessing(event.value);
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::queryInterface(const TUID iid, void** object) {

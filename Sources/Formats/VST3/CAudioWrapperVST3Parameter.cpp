@@ -17,16 +17,30 @@ void copyToHostText(const CString& text, TChar* buffer, int size) {
   buffer[n] = 0;
 }
 
-bool CAudioWrapperVST3Parameter::setNormalized(ParamValue normalised) {
+bool CAudioWrapperVST3Parameter::store(ParamValue normalised) noexcept {
   if (normalised != normalised) return false;  // NaN: the framework would ignore it too
   normalised = normalised > 1.0 ? 1.0 : (normalised < 0.0 ? 0.0 : normalised);
-  if (value.exchange(normalised, std::memory_order_relaxed) == normalised) return false;
+  return value.exchange(normalised, std::memory_order_relaxed) != normalised;
+}
+
+bool CAudioWrapperVST3Parameter::setNormalized(ParamValue normalised) {
+  if (!store(normalised)) return false;
   changed();
+  return true;
+}
+
+bool CAudioWrapperVST3Parameter::setNormalizedWhileProcessing(ParamValue normalised) {  // audio thread
+  if (!store(normalised)) return false;
+  announce(kChanged);
   return true;
 }
 
 void CAudioWrapperVST3Parameter::changed(int32 message) {
   CFPUState guard;
+  announce(message);
+}
+
+void CAudioWrapperVST3Parameter::announce(int32 message) {
   extParam->setAutomationValueFromHost(getNormalized());
   Parameter::changed(message);
 }

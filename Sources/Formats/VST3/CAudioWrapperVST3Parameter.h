@@ -37,6 +37,9 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   /// Clamps normalised into 0..1, stores it and runs changed when it differs from the value
   /// held; true then. A NaN is ignored (false). Any thread.
   bool setNormalized(Steinberg::Vst::ParamValue normalised) override;
+  /// setNormalized on the processing thread, inside a block, which already computes in
+  /// round-to-nearest. // audio thread
+  bool setNormalizedWhileProcessing(Steinberg::Vst::ParamValue normalised);
   /// The normalised value held. Any thread.
   Steinberg::Vst::ParamValue getNormalized() const noexcept { return value.load(std::memory_order_relaxed); }
   /// Stores a value the framework reported without running changed (so it is not echoed back).
@@ -49,6 +52,12 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   OBJ_METHODS(CAudioWrapperVST3Parameter, Steinberg::Vst::Parameter)
 
  private:
+  // Stores normalised, clamped into 0..1; true when it differs from the value held. A NaN is
+  // not stored (false).
+  bool store(Steinberg::Vst::ParamValue normalised) noexcept;
+  // changed without the rounding guard.
+  void announce(Steinberg::int32 message);
+
   CAudioExtParam* extParam;
   std::atomic<Steinberg::Vst::ParamValue> value{0.0};
 };
