@@ -18,10 +18,11 @@ int doublesOf(const CAudioParamStorageInfo& layout, int count) noexcept {
 }  // namespace
 
 std::atomic<std::int64_t> CAudioEvent::liveCount{0};
+std::atomic<bool> CAudioEvent::liveCounting{false};
 
 CAudioEvent::CAudioEvent(CAudioParam* param, const CAudioParamChangeData& source) noexcept
-    : param(param), change(source) {
-  liveCount.fetch_add(1, std::memory_order_relaxed);
+    : param(param), change(source), counted(liveCounting.load(std::memory_order_relaxed)) {
+  if (counted) liveCount.fetch_add(1, std::memory_order_relaxed);
   change.values = nullptr;
   change.data = &itemTable;
   if (source.count < 1) {
@@ -39,7 +40,9 @@ CAudioEvent::CAudioEvent(CAudioParam* param, const CAudioParamChangeData& source
   updatePointers();
 }
 
-CAudioEvent::~CAudioEvent() { liveCount.fetch_sub(1, std::memory_order_relaxed); }
+CAudioEvent::~CAudioEvent() {
+  if (counted) liveCount.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void CAudioEvent::copyValues(double* dest, const double* values, const CAudioParamData* table, int count) noexcept {
   if (count <= 0) return;

@@ -44,9 +44,12 @@ class CAudioEvent : public CCheckedObject {
   void release() noexcept {
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  /// Number of events alive in the program (tests prove with it that each event is destroyed
-  /// exactly once).
+  /// Number of events made while counting was on and not yet destroyed (tests prove with it
+  /// that each event is destroyed exactly once).
   static std::int64_t getLiveCount() noexcept { return liveCount.load(std::memory_order_relaxed); }
+  /// Turns the live count on or off for events made from now on; off at start, so that an
+  /// event costs no shared counter steps on the audio thread unless a test asks for them.
+  static void setLiveCounting(bool on) noexcept { liveCounting.store(on, std::memory_order_relaxed); }
   /// Number of list entries that point to the event.
   std::int32_t getRefCount() const noexcept { return refCount.load(std::memory_order_relaxed); }
 
@@ -70,8 +73,11 @@ class CAudioEvent : public CCheckedObject {
   CAudioParamData itemTable;
   std::atomic<std::int32_t> refCount{1};
   bool valid = true;
+  // Whether this event was counted in liveCount when it was made.
+  const bool counted;
 
   static std::atomic<std::int64_t> liveCount;
+  static std::atomic<bool> liveCounting;
 };
 
 }  // namespace qen

@@ -224,6 +224,7 @@ TEST(CAudioEventList, LayoutChangesBlockEarlierEventsAndAreNeverMerged) {
 }
 
 TEST(CAudioEventList, EventLivesUntilItsLastListLetsGo) {
+  CAudioEvent::setLiveCounting(true);
   const std::int64_t before = CAudioEvent::getLiveCount();
   CAudioParam param;
   auto* first = new CAudioEventList;
@@ -241,6 +242,7 @@ TEST(CAudioEventList, EventLivesUntilItsLastListLetsGo) {
   second->clear();
   EXPECT_EQ(CAudioEvent::getLiveCount(), before);
   delete second;
+  CAudioEvent::setLiveCounting(false);
 }
 
 TEST(CAudioEventList, ReusedListAppendsWithoutAllocating) {

@@ -44,6 +44,7 @@ class ParamHandOffTest : public ParamRuntimeFixture {
 // audio thread takes and distributes; every event is destroyed once and the audio side ends
 // equal to the edited values.
 TEST_F(ParamHandOffTest, EditsAndDistributionOnTwoThreadsAgree) {
+  CAudioEvent::setLiveCounting(true);
   const std::int64_t liveBefore = CAudioEvent::getLiveCount();
   std::atomic<bool> editing{true};
   std::thread audio([&] {
@@ -85,6 +86,7 @@ TEST_F(ParamHandOffTest, EditsAndDistributionOnTwoThreadsAgree) {
     EXPECT_EQ(p->getAudioValues().getGroupCount(), sync.getStorage().getGroupCount());
   }
   EXPECT_EQ(CAudioEvent::getLiveCount(), liveBefore);
+  CAudioEvent::setLiveCounting(false);
 }
 
 // Once the lists have grown, distributing the same stream of changes again and again takes
