@@ -87,6 +87,33 @@ TEST_F(CResourceReaderTest, FallsBackToAFile) {
   std::remove(path.c_str());
 }
 
+TEST_F(CResourceReaderTest, TryOpenOpensWhatOpenOpensAndOnlyTellsWhenNothingIsThere) {
+  const std::string path = ::testing::TempDir() + "resource-reader-try.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("disk", f);
+  std::fclose(f);
+  const struct {
+    std::string name;
+    bool opens;
+    std::string first;
+  } cases[] = {{"Test/Greeting.txt", true, "h"}, {path, true, "d"}, {"test/greeting.txt", false, ""},
+               {::testing::TempDir() + "resource-reader-none.bin", false, ""}};
+  for (const auto& c : cases) {
+    CResourceReader reader;
+    ASSERT_EQ(reader.tryOpen(CString(c.name.c_str())), c.opens) << c.name;
+    char byte = 0;
+    CErrorCode err = reader.read(&byte, 1);
+    if (c.opens) {
+      EXPECT_FALSE(err) << c.name;
+      EXPECT_EQ(std::string(1, byte), c.first) << c.name;
+    } else {
+      EXPECT_NE(test::linesOf(std::move(err)).find(c.name), std::string::npos) << "the failed reader names " << c.name;
+    }
+  }
+  std::remove(path.c_str());
+}
+
 TEST(CResourceReader, CallsBeforeOpenFail) {
   CResourceReader reader;
   char byte;
