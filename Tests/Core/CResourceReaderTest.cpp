@@ -16,6 +16,16 @@ using test::messageOf;
 // An embedded resource as the build lays it out: a 32-bit little-endian size, then the bytes.
 const unsigned char TestBlock[] = {5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
 
+/// The path of a temporary file holding "disk", or empty when it cannot be written.
+std::string diskFile(const char* name) {
+  const std::string path = ::testing::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return std::string();
+  std::fputs("disk", f);
+  std::fclose(f);
+  return path;
+}
+
 class CResourceReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { CResourceReader::registerResourceBlock(CString("Test/Greeting.txt"), TestBlock); }
@@ -67,11 +77,8 @@ TEST_F(CResourceReaderTest, NamesMatchExactlyElseTheNameIsAFile) {
 }
 
 TEST_F(CResourceReaderTest, FallsBackToAFile) {
-  const std::string path = ::testing::TempDir() + "resource-reader-file.bin";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("disk", f);
-  std::fclose(f);
+  const std::string path = diskFile("resource-reader-file.bin");
+  ASSERT_FALSE(path.empty());
   CResourceReader reader;
   ASSERT_FALSE(reader.open(CString(path.c_str())));
   EXPECT_EQ(reader.getDataPtr(), nullptr) << "a file has no pointer";
@@ -88,11 +95,8 @@ TEST_F(CResourceReaderTest, FallsBackToAFile) {
 }
 
 TEST_F(CResourceReaderTest, TryOpenOpensWhatOpenOpensAndOnlyTellsWhenNothingIsThere) {
-  const std::string path = ::testing::TempDir() + "resource-reader-try.bin";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("disk", f);
-  std::fclose(f);
+  const std::string path = diskFile("resource-reader-try.bin");
+  ASSERT_FALSE(path.empty());
   const struct {
     std::string name;
     bool opens;
