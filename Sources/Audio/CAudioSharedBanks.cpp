@@ -10,11 +10,12 @@ namespace qen {
 
 namespace {
 
-// A loaded bank by the name it was loaded from; expired once its last holder let go.
+// A loaded bank by the name it was loaded from, kept until the module is unloaded: a host that
+// opens and closes instances one after the other (a scan, a session being set up) reads it once.
 struct CSharedBank {
   CString name;
   CString bankName;
-  std::weak_ptr<const CAudioPresetBank> bank;
+  std::shared_ptr<const CAudioPresetBank> bank;
 };
 
 struct CSharedBankTable {
@@ -35,20 +36,18 @@ CErrorCode CAudioSharedBanks::acquire(const CString& name, const CString& bankNa
   CSharedBankTable& table = sharedBankTable();
   // Held while a missing bank is read, so that instances opened at once read it once.
   std::lock_guard<std::mutex> lock(table.mutex);
-  CSharedBank* slot = nullptr;
-  for (CSharedBank& entry : table.banks)
-    if (entry.name == name && entry.bankName == bankName) slot = &entry;
-  if (slot && (bank = slot->bank.lock())) return {};
+  for (const CSharedBank& entry : table.banks)
+    if (entry.name == name && entry.bankName == bankName) {
+      bank = entry.bank;
+      return {};
+    }
   CPtrKeeper<CAudioPresetBank*> loaded(new CAudioPresetBank);
   if (!loaded)
     return QEN_ERR({}, "", "@qenstr_CAudioSharedBanks_acquire_OutOfMemory Unable to allocate the bank '%1'.", name);
   if (auto err = loaded->load(name)) return QEN_ERR(std::move(err), "", "");
   loaded->setName(bankName);
   bank = std::shared_ptr<const CAudioPresetBank>(loaded.detach());
-  if (slot)
-    slot->bank = bank;
-  else
-    table.banks.push_back(CSharedBank{name, bankName, bank});
+  table.banks.push_back(CSharedBank{name, bankName, bank});
   return {};
 }
 

@@ -197,7 +197,8 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
   };
   auto fromFile = [&](CString const& path, bool& opened) {
     CFileReader reader;
-    opened = !isError(reader.open(path, false));
+    // Most places have nothing (an item never stored): that is no error to make and drop.
+    opened = reader.tryOpen(path);
     if (!opened) return false;
     const bool ok = fromStream(reader, path);
     (void)isError(reader.close());  // a read-only close has nothing to lose
@@ -214,7 +215,7 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
   if (!opened) {
     CResourceReader reader;
     const CString name = resourcePrefix + key;
-    if (isError(reader.open(name))) return false;
+    if (!reader.tryOpen(name)) return false;
     ok = fromStream(reader, name);
   }
   return ok;

@@ -10,26 +10,34 @@ namespace qen {
 
 CErrorCode CFileReader::open(const CString& path, bool writableFlag) {
   if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (const int error = openDescriptor(path, writableFlag))
+    return QEN_ERR({}, getFullName(), "@qenstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).",
+                   name, errnoText(error));
+  return {};
+}
+
+bool CFileReader::tryOpen(const CString& path) {
+  // A read-only close has nothing to lose; a reader that cannot close does not open again.
+  return !isError(close()) && openDescriptor(path, false) == 0;
+}
+
+int CFileReader::openDescriptor(const CString& path, bool writableFlag) {
   setNameFromPath(path);
   writable = writableFlag;
   locked = false;
   if (name == "-") {
     name = CString("stdin");
     descriptor = 0;
-    return {};
+    return 0;
   }
   CByteBuffer utf8;
   name.convertToUTF8(utf8);
   const char* file = reinterpret_cast<const char*>(utf8.getData());
   const int flags = writable ? O_RDWR | O_CREAT : O_RDONLY;
   const int fd = retryInterrupted([&] { return ::open(file, flags | O_CLOEXEC, 0644); });
-  if (fd == -1) {
-    const int error = errno;
-    return QEN_ERR({}, getFullName(), "@qenstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).",
-                   name, errnoText(error));
-  }
+  if (fd == -1) return errno;
   descriptor = fd;
-  return {};
+  return 0;
 }
 
 CErrorCode CFileReader::readError(int count, int error) const {

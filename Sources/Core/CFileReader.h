@@ -19,6 +19,10 @@ class CFileReader : public CPosInputStream, public CFileBase {
   /// and writing when writable is set (a missing file is then created with mode 0644).
   /// A failed open leaves the reader closed with its name set.
   CErrorCode open(const CString& path, bool writable);
+  /// Opens path for reading as open(path, false) does, but only tells whether it opened: for
+  /// callers that look in several places, to whom a file that is not there is no error, so
+  /// that no error record is made and dropped for each place where nothing is.
+  bool tryOpen(const CString& path);
 
   /// Reads exactly count bytes; fewer fail (the bytes delivered stay consumed). A count
   /// below 1 reads nothing.
@@ -30,6 +34,8 @@ class CFileReader : public CPosInputStream, public CFileBase {
   CErrorCode skip(int count) override;
 
  private:
+  /// Opens path (the reader closed); 0 once open, else the system's error number.
+  int openDescriptor(const CString& path, bool writable);
   /// The error of a failed read of count bytes with the system's error number.
   CErrorCode readError(int count, int error) const;
 };

@@ -35,16 +35,27 @@ CErrorCode CResourceReader::notOpen() {
   return QEN_ERR({}, getFullName(), "@qenstr_CResourceReader_NotOpen No resource has been opened.");
 }
 
-CErrorCode CResourceReader::open(const CString& name) {
+bool CResourceReader::openEmbedded(const CString& name) {
   inner.reset();
-  if (auto* node = MemoryResList.findNode(name)) {
-    inner = new CMemoryReaderStatic(node->value.data, node->value.getSize());
-    return {};
-  }
+  auto* node = MemoryResList.findNode(name);
+  if (!node) return false;
+  inner = new CMemoryReaderStatic(node->value.data, node->value.getSize());
+  return true;
+}
+
+CErrorCode CResourceReader::open(const CString& name) {
+  if (openEmbedded(name)) return {};
   auto* file = new CFileReader();
   inner = file;
   if (auto err = file->open(name, false)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+bool CResourceReader::tryOpen(const CString& name) {
+  if (openEmbedded(name)) return true;
+  auto* file = new CFileReader();
+  inner = file;
+  return file->tryOpen(name);
 }
 
 const unsigned char* CResourceReader::getDataPtr() const { return inner ? inner->getDataPtr() : nullptr; }

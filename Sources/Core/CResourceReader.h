@@ -46,6 +46,9 @@ class CResourceReader : public CPosInputStream {
   /// Opens the embedded resource of exactly this name (case-sensitive), or else the file of
   /// this path for reading ("-" is standard input). A failed file open stays the inner reader.
   CErrorCode open(const CString& name);
+  /// Opens as open does, but only tells whether it opened (no error record for a name that is
+  /// neither embedded nor a file that opens).
+  bool tryOpen(const CString& name);
 
   /// A pointer into an embedded resource at the current position; null for a file.
   const unsigned char* getDataPtr() const override;
@@ -57,6 +60,8 @@ class CResourceReader : public CPosInputStream {
   CErrorCode getSize(long long& size) override;
 
  private:
+  /// Drops the inner reader and opens the embedded resource of this name; false when there is none.
+  bool openEmbedded(const CString& name);
   /// The error of every call made before the first open.
   static CErrorCode notOpen();
 

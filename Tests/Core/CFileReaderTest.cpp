@@ -81,6 +81,23 @@ TEST_F(CFileReaderTest, AMissingFileFailsReadOnlyAndIsCreatedWhenWritable) {
   EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
 }
 
+TEST_F(CFileReaderTest, TryOpenReadsWhatIsThereAndCreatesNothing) {
+  writeFile("there.bin", "abc");
+  CFileReader reader;
+  ASSERT_TRUE(reader.tryOpen(CString(pathOf("there.bin").c_str())));
+  EXPECT_FALSE(reader.isWritable());
+  char bytes[3];
+  EXPECT_FALSE(reader.read(bytes, 3));
+  EXPECT_EQ(std::string(bytes, 3), "abc");
+
+  const std::string missing = pathOf("missing.bin");
+  EXPECT_FALSE(reader.tryOpen(CString(missing.c_str()))) << "the open file is closed first";
+  EXPECT_EQ(test::narrow(reader.getName()), missing) << "a failed open keeps the name";
+  EXPECT_EQ(reader.getDescriptor(), -1);
+  struct stat status;
+  EXPECT_NE(::stat(missing.c_str(), &status), 0) << "nothing is created";
+}
+
 TEST_F(CFileReaderTest, BackslashesBecomeSlashes) {
   ASSERT_EQ(::mkdir(pathOf("sub").c_str(), 0755), 0);
   writeFile("sub/a.bin", "x");

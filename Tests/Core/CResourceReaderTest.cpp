@@ -16,6 +16,16 @@ using test::messageOf;
 // An embedded resource as the build lays it out: a 32-bit little-endian size, then the bytes.
 const unsigned char TestBlock[] = {5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
 
+/// The path of a temporary file holding "disk", or empty when it cannot be written.
+std::string diskFile(const char* name) {
+  const std::string path = ::testing::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return std::string();
+  std::fputs("disk", f);
+  std::fclose(f);
+  return path;
+}
+
 class CResourceReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { CResourceReader::registerResourceBlock(CString("Test/Greeting.txt"), TestBlock); }
@@ -67,11 +77,8 @@ TEST_F(CResourceReaderTest, NamesMatchExactlyElseTheNameIsAFile) {
 }
 
 TEST_F(CResourceReaderTest, FallsBackToAFile) {
-  const std::string path = ::testing::TempDir() + "resource-reader-file.bin";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("disk", f);
-  std::fclose(f);
+  const std::string path = diskFile("resource-reader-file.bin");
+  ASSERT_FALSE(path.empty());
   CResourceReader reader;
   ASSERT_FALSE(reader.open(CString(path.c_str())));
   EXPECT_EQ(reader.getDataPtr(), nullptr) << "a file has no pointer";
@@ -84,6 +91,30 @@ TEST_F(CResourceReaderTest, FallsBackToAFile) {
   // Another open replaces the file reader with the embedded resource.
   ASSERT_FALSE(reader.open(CString("Test/Greeting.txt")));
   EXPECT_EQ(reader.getDataPtr(), TestBlock + 4);
+  std::remove(path.c_str());
+}
+
+TEST_F(CResourceReaderTest, TryOpenOpensWhatOpenOpensAndOnlyTellsWhenNothingIsThere) {
+  const std::string path = diskFile("resource-reader-try.bin");
+  ASSERT_FALSE(path.empty());
+  const struct {
+    std::string name;
+    bool opens;
+    std::string first;
+  } cases[] = {{"Test/Greeting.txt", true, "h"}, {path, true, "d"}, {"test/greeting.txt", false, ""},
+               {::testing::TempDir() + "resource-reader-none.bin", false, ""}};
+  for (const auto& c : cases) {
+    CResourceReader reader;
+    ASSERT_EQ(reader.tryOpen(CString(c.name.c_str())), c.opens) << c.name;
+    char byte = 0;
+    CErrorCode err = reader.read(&byte, 1);
+    if (c.opens) {
+      EXPECT_FALSE(err) << c.name;
+      EXPECT_EQ(std::string(1, byte), c.first) << c.name;
+    } else {
+      EXPECT_NE(test::linesOf(std::move(err)).find(c.name), std::string::npos) << "the failed reader names " << c.name;
+    }
+  }
   std::remove(path.c_str());
 }
 
