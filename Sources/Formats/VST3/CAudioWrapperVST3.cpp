@@ -127,6 +127,9 @@ void CAudioWrapperVST3::addHostParameters() {
     parameter->setNormalizedQuietly(extParam->getLastAutomationValue());
     parameters.addParameter(parameter);
   }
+  // A table the heap cut short would give later parameters wrong ids: the container's search
+  // serves instead.
+  if (hostParameters.getItemCount() != count) hostParameters.clear();
   // A gesture left open when the host last terminated the controller is not the new one's.
   openGestures.setItemCount(count);
   for (int i = 0; i < count; ++i) openGestures[i] = 0;
@@ -386,7 +389,9 @@ ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID tag) {
 }
 
 CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
-  return index >= 0 && index < hostParameters.getItemCount() ? hostParameters[index] : nullptr;
+  if (index < 0) return nullptr;
+  if (index < hostParameters.getItemCount()) return hostParameters[index];
+  return FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index)));
 }
 
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {

@@ -211,7 +211,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   // Per host-automation parameter, the edit gestures the interface has open (main thread).
   CArray<std::int32_t, 32> openGestures;
   // The host-automation parameters by host id, as the parameter container holds them from
-  // initialize to terminate: found without the container's search in every block.
+  // initialize to terminate: found without the container's search in every block (empty when
+  // the heap cut it short, and the search serves).
   CArray<CAudioWrapperVST3Parameter*, 32> hostParameters;
   // The gestures of changes made in one step (main thread).
   CHeldEditGestures heldGestures;
