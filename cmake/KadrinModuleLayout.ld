@@ -19,3 +19,25 @@ SECTIONS
 {
   .kadrin.after.dynamic : { . = ALIGN(0x1000); }
 } INSERT AFTER .dynamic;
+
+/* The code that loading and processing never run, set apart from the rest: the interface's
+   own code (the interface libraries' plain .text, not the inline and template functions they
+   may share with the audio side) and every function's cold part. What stays in .text is the
+   code a host's first load, instance and block run, about a third of the whole; the module
+   maps it in one call when it starts (see ModuleCode.cpp) instead of taking a page fault per
+   16 pages of it, each of which traps on a virtual machine. */
+SECTIONS
+{
+  kadrin_late_code :
+  {
+    *(.text.unlikely .text.*_unlikely .text.unlikely.*)
+    *(.text.exit .text.exit.*)
+    *libkadrin_ui.a:*(.text)
+    *libkadrin_editor.a:*(.text)
+    *libkadrin_x11.a:*(.text)
+    *libkadrin_vst_editor.a:*(.text)
+    *libkadrin_lv2_editor.a:*(.text)
+    *libkadrin_clap_editor.a:*(.text)
+    PROVIDE_HIDDEN(__kadrin_late_code_end = .);
+  }
+} INSERT BEFORE .text;

@@ -1,8 +1,12 @@
 // The built plug-in, Kadrin.vst3, loaded into this process the way Linux hosts load it: what it
 // exports, what its factory tells hosts, and that it unloads completely and loads again.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <link.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
@@ -121,6 +125,67 @@ TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
     bindNow = bindNow || (line.find("(FLAGS)") != std::string::npos && line.find("BIND_NOW") != std::string::npos);
   ASSERT_TRUE(flagsListed);
   EXPECT_TRUE(bindNow);
+}
+
+/// Where the loader put the loaded module file (the address its section addresses count from);
+/// 0 when it is not loaded.
+std::uintptr_t loadAddressOf(const std::string& file) {
+  struct CSearch {
+    std::string file;
+    std::uintptr_t address = 0;
+  } search{file};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* wanted = static_cast<CSearch*>(data);
+        char resolved[PATH_MAX];
+        if (!info->dlpi_name || !realpath(info->dlpi_name, resolved) || wanted->file != resolved) return 0;
+        wanted->address = info->dlpi_addr;
+        return 1;
+      },
+      &search);
+  return search.address;
+}
+
+/// How many of the pages in [begin, end) of this process have no page-table entry yet.
+int unmappedPages(std::uintptr_t begin, std::uintptr_t end) {
+  const int pagemap = open("/proc/self/pagemap", O_RDONLY);
+  if (pagemap < 0) return -1;
+  const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  int unmapped = 0;
+  for (std::uintptr_t at = begin & ~(page - 1); at < end; at += page) {
+    std::uint64_t entry = 0;
+    if (pread(pagemap, &entry, sizeof entry, off_t(at / page * sizeof entry)) != sizeof entry) {
+      unmapped = -1;
+      break;
+    }
+    if (!(entry >> 63)) ++unmapped;  // bit 63: present
+  }
+  close(pagemap);
+  return unmapped;
+}
+
+// The code a host's first load, instance and block run stays together in .text, set apart from
+// the interface's code and every cold path, and loading maps all of it at once: start-up then
+// takes no page fault for every few pages of code it reaches.
+TEST(KadrinBundle, KeepsTheCodeLoadingRunsTogetherAndMapsItAllWhenLoaded) {
+  const std::string file = moduleFile(Bundle);
+  bool listed = false;
+  const std::vector<CModuleSection> sections = moduleSections(file, listed);
+  ASSERT_TRUE(listed);
+  const auto named = [&sections](const char* name) {
+    return std::find_if(sections.begin(), sections.end(), [name](const auto& s) { return s.name == name; });
+  };
+  const auto late = named("kadrin_late_code"), text = named(".text");
+  ASSERT_NE(late, sections.end());
+  ASSERT_NE(text, sections.end());
+  EXPECT_LT(text->size, late->size) << "the interface's code is the larger part";
+
+  ASSERT_FALSE(isInProcess(file));
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  const std::uintptr_t base = loadAddressOf(file);
+  ASSERT_NE(base, 0u);
+  EXPECT_EQ(unmappedPages(base + text->address, base + text->address + text->size), 0);
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {
