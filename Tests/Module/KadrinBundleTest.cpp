@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <link.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +147,19 @@ std::uintptr_t loadAddressOf(const std::string& file) {
   return search.address;
 }
 
+/// Whether the running kernel maps a file's pages ahead when asked (MADV_POPULATE_READ).
+bool kernelPopulatesMappings() {
+#ifndef MADV_POPULATE_READ
+  constexpr int MADV_POPULATE_READ = 22;
+#endif
+  const long page = sysconf(_SC_PAGESIZE);
+  void* const mapping = mmap(nullptr, std::size_t(page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return false;
+  const bool populated = madvise(mapping, std::size_t(page), MADV_POPULATE_READ) == 0;
+  munmap(mapping, std::size_t(page));
+  return populated;
+}
+
 /// How many of the pages in [begin, end) of this process have no page-table entry yet.
 int unmappedPages(std::uintptr_t begin, std::uintptr_t end) {
   const int pagemap = open("/proc/self/pagemap", O_RDONLY);
@@ -169,6 +183,7 @@ int unmappedPages(std::uintptr_t begin, std::uintptr_t end) {
 // takes no page fault for every few pages of code it reaches.
 TEST(KadrinBundle, KeepsTheCodeLoadingRunsTogetherAndMapsItAllWhenLoaded) {
   const std::string file = moduleFile(Bundle);
+  if (!kernelPopulatesMappings()) GTEST_SKIP() << "this kernel cannot populate a mapping ahead (Linux 5.14 and later can)";
   bool listed = false;
   const std::vector<CModuleSection> sections = moduleSections(file, listed);
   ASSERT_TRUE(listed);
