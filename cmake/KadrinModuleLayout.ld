@@ -24,8 +24,11 @@ SECTIONS
    own code (the interface libraries' plain .text, not the inline and template functions they
    may share with the audio side) and every function's cold part. What stays in .text is the
    code a host's first load, instance and block run, about a third of the whole; the module
-   maps it in one call when it starts (see ModuleCode.cpp) instead of taking a page fault per
-   16 pages of it, each of which traps on a virtual machine. */
+   maps it in one call when it starts (see Platform/ModuleLoadPages.cpp) instead of taking a page fault per
+   16 pages of it, each of which traps on a virtual machine.
+   The interface's embedded files (its mark-up, artwork and fonts) are set apart from the
+   read-only data the same way; what stays in .rodata (constants, tables, strings and the
+   embedded files the audio side reads) is mapped at once too. */
 SECTIONS
 {
   kadrin_late_code :
@@ -41,3 +44,17 @@ SECTIONS
     PROVIDE_HIDDEN(__kadrin_late_code_end = .);
   }
 } INSERT BEFORE .text;
+SECTIONS
+{
+  . = ALIGN(CONSTANT(MAXPAGESIZE));
+  kadrin_late_data :
+  {
+    *(.rodata.kadrin_resource__________Gfx_*)
+    *(.rodata.kadrin_resource_UserInterface_xml_*)
+    PROVIDE_HIDDEN(__kadrin_late_data_end = .);
+  }
+} INSERT BEFORE .rodata;
+SECTIONS
+{
+  PROVIDE_HIDDEN(__kadrin_rodata_end = .);
+} INSERT AFTER .rodata;

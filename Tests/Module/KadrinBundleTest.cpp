@@ -178,10 +178,10 @@ int unmappedPages(std::uintptr_t begin, std::uintptr_t end) {
   return unmapped;
 }
 
-// The code a host's first load, instance and block run stays together in .text, set apart from
-// the interface's code and every cold path, and loading maps all of it at once: start-up then
-// takes no page fault for every few pages of code it reaches.
-TEST(KadrinBundle, KeepsTheCodeLoadingRunsTogetherAndMapsItAllWhenLoaded) {
+// The code a host's first load, instance and block run stays together in .text, and the data
+// they read in .rodata, set apart from the interface's code and files and every cold path; loading
+// maps all of both at once, so that start-up takes no page fault for every few pages it reaches.
+TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
   const std::string file = moduleFile(Bundle);
   if (!kernelPopulatesMappings()) GTEST_SKIP() << "this kernel cannot populate a mapping ahead (Linux 5.14 and later can)";
   bool listed = false;
@@ -190,17 +190,23 @@ TEST(KadrinBundle, KeepsTheCodeLoadingRunsTogetherAndMapsItAllWhenLoaded) {
   const auto named = [&sections](const char* name) {
     return std::find_if(sections.begin(), sections.end(), [name](const auto& s) { return s.name == name; });
   };
-  const auto late = named("kadrin_late_code"), text = named(".text");
-  ASSERT_NE(late, sections.end());
+  const auto lateCode = named("kadrin_late_code"), text = named(".text");
+  const auto lateData = named("kadrin_late_data"), rodata = named(".rodata");
+  ASSERT_NE(lateCode, sections.end());
   ASSERT_NE(text, sections.end());
-  EXPECT_LT(text->size, late->size) << "the interface's code is the larger part";
+  ASSERT_NE(lateData, sections.end());
+  ASSERT_NE(rodata, sections.end());
+  EXPECT_LT(text->size, lateCode->size) << "the interface's code is the larger part";
+  EXPECT_LT(rodata->size * 10, lateData->size) << "the interface's files are nearly all of the read-only data";
+  EXPECT_EQ(lateData->flags.find('X'), std::string::npos) << "files are not mapped executable";
 
   ASSERT_FALSE(isInProcess(file));
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
   const std::uintptr_t base = loadAddressOf(file);
   ASSERT_NE(base, 0u);
-  EXPECT_EQ(unmappedPages(base + text->address, base + text->address + text->size), 0);
+  for (const auto& section : {text, rodata})
+    EXPECT_EQ(unmappedPages(base + section->address, base + section->address + section->size), 0) << section->name;
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {

@@ -10,7 +10,7 @@
 #include "Core/CObject.h"
 #include "Core/CSystem.h"
 #include "Core/InitOrder.h"
-#include "Platform/ModuleCode.h"
+#include "Platform/ModuleLoadPages.h"
 #include "UI/CFileDialog.h"
 
 namespace qen {
@@ -18,8 +18,9 @@ namespace qen {
 namespace {
 
 // The first of the module's initialisers (this file comes first in its link): the code that
-// start-up, the first instance and its first block run is mapped before any of it runs.
-__attribute__((constructor(InitOrder::Foundation))) void mapLoadCodeFirst() { (void)mapLoadCodeAhead(); }
+// start-up, the first instance and its first block run, and the data they read, are mapped
+// before any of it runs.
+__attribute__((constructor(InitOrder::Foundation))) void mapLoadPagesFirst() { (void)mapLoadPagesAhead(); }
 
 CErrorCode initFileDialogs(const CString& title) { return FileDialog.init(title); }
 

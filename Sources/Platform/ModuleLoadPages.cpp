@@ -1,0 +1,44 @@
+#include "Platform/ModuleLoadPages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+
+// Set by the module's link (cmake/KadrinModuleLayout.ld and the linker's own script): the ends
+// of the code and of the read-only data set apart as not used at load, which .text and .rodata
+// follow, and the ends of those. Weak: a binary linked without that script leaves them null.
+extern "C" {
+extern const char __kadrin_late_code_end[] __attribute__((weak, visibility("hidden")));
+extern const char __etext[] __attribute__((weak, visibility("hidden")));
+extern const char __kadrin_late_data_end[] __attribute__((weak, visibility("hidden")));
+extern const char __kadrin_rodata_end[] __attribute__((weak, visibility("hidden")));
+}
+
+namespace qen {
+
+namespace {
+
+// Read-only and backed by the module's file: populating only fills page tables from the page
+// cache (reading the file where it is not cached yet), as the faults it saves would.
+bool mapAhead(const char* begin, const char* end) noexcept {
+  if (!begin || !end || end <= begin) return false;
+  const auto pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = std::uintptr_t(begin) & ~(pageSize - 1);
+  const std::uintptr_t last = (std::uintptr_t(end) + pageSize - 1) & ~(pageSize - 1);
+  return madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ) == 0;
+}
+
+}  // namespace
+
+bool mapLoadPagesAhead() noexcept {
+  const bool code = mapAhead(__kadrin_late_code_end, __etext);
+  const bool data = mapAhead(__kadrin_late_data_end, __kadrin_rodata_end);
+  return code && data;
+}
+
+}  // namespace qen

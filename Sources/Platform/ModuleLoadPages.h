@@ -1,0 +1,14 @@
+#pragma once
+// The module's pages that loading reads, mapped ahead of their first use.
+
+namespace qen {
+
+/// Maps, in one call each, the code that loading and processing run (the module's .text) and
+/// the read-only data they read (its .rodata), both of which the module's link sets apart from
+/// the interface's code, files and cold paths, so that start-up does not take a page fault for
+/// every few pages of them. Does nothing where the running binary was not linked that way (test
+/// programs, tools) or where the kernel cannot populate a mapping ahead (before Linux 5.14).
+/// Returns whether both were mapped.
+bool mapLoadPagesAhead() noexcept;
+
+}  // namespace qen
