@@ -196,7 +196,21 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
   ASSERT_NE(text, sections.end());
   ASSERT_NE(lateData, sections.end());
   ASSERT_NE(rodata, sections.end());
-  EXPECT_LT(text->size, lateCode->size) << "the interface's code is the larger part";
+  // The window renderer stands for the interface: its functions lie with the late code, all but
+  // inline ones the audio side may share.
+  int rendererLate = 0, rendererElsewhere = 0;
+  bool symbolsListed = false;
+  for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -s -W '" + file + "'", symbolsListed)) {
+    std::istringstream fields(line);
+    std::string number, value, size, type, bind, visibility, index, name;
+    if (!(fields >> number >> value >> size >> type >> bind >> visibility >> index >> name) || type != "FUNC" ||
+        name.rfind("_ZN3qen15CWindowRenderer", 0) != 0)
+      continue;
+    const unsigned long long address = std::stoull(value, nullptr, 16);
+    ++(address >= lateCode->address && address < lateCode->address + lateCode->size ? rendererLate : rendererElsewhere);
+  }
+  ASSERT_TRUE(symbolsListed);
+  EXPECT_GT(rendererLate, 10 * rendererElsewhere) << rendererLate << " late, " << rendererElsewhere << " elsewhere";
   EXPECT_LT(rodata->size * 10, lateData->size) << "the interface's files are nearly all of the read-only data";
   EXPECT_EQ(lateData->flags.find('X'), std::string::npos) << "files are not mapped executable";
 
