@@ -65,6 +65,7 @@ CErrorCode CObject::CStringMap::readInPlace(const unsigned char* data, const uns
 // Every offset must lie inside the block and its string must end there, so a damaged pool can
 // never make the decoder read past the block.
 CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
+  strings.clear();
   if (!strings.setItemCount(stringCount))
     return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_OutOfMemory Out of memory decoding the mark-up string pool.");
   const unsigned char* blockEnd = block + blockSize;

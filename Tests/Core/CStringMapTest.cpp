@@ -154,13 +154,15 @@ TEST(CStringMap, MalformedPoolsFail) {
 
 TEST(CStringMap, StringsTheHeapRefusesFailTheRead) {
   if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
-  const Bytes bytes = pool({"a", "b"});
-  CMemoryReader reader(bytes.data(), int(bytes.size()));
+  // So many strings that their storage is one block beyond the pool's size classes, the first
+  // request of the system heap; read in place, the pool asks for nothing else.
+  const Bytes bytes = pool(std::vector<std::string>(200, "a"));
   CObject::CStringMap map;
   CErrorCode err;
   {
-    test::CSystemHeapFailure refuse;  // the first string is the first request of the heap
-    err = map.readData(reader);
+    test::CSystemHeapFailure refuse;
+    const unsigned char* cursor = nullptr;
+    err = map.readInPlace(bytes.data(), bytes.data() + bytes.size(), cursor);
   }
   CString text;
   ASSERT_TRUE(isError(std::move(err), text, false));
