@@ -122,6 +122,21 @@ TEST(CStringMap, ASecondReadWithFewerStringsFreesTheRest) {
   EXPECT_EQ(map.getString(1), nullptr);
 }
 
+TEST(CStringMap, ASecondReadWithMoreStringsKeepsEveryString) {
+  // Short strings live inside their slots: a pool read again into more slots must not carry
+  // the old ones over by a byte-wise move.
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many.push_back(i % 3 == 0 ? std::string(40, char('a' + i % 26)) : std::to_string(i));
+  const Bytes first = pool({"x", "\xC3\xA9"}), second = pool(many);
+  CObject::CStringMap map;
+  CMemoryReader r1(first.data(), int(first.size()));
+  ASSERT_FALSE(map.readData(r1));
+  CMemoryReader r2(second.data(), int(second.size()));
+  ASSERT_FALSE(map.readData(r2));
+  ASSERT_EQ(map.getStringCount(), 100);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(*map.getString(unsigned(i)), many[std::size_t(i)].c_str()) << i;
+}
+
 TEST(CStringMap, MalformedPoolsFail) {
   struct Case {
     const char* what;
