@@ -109,13 +109,16 @@ TEST(CStringMap, AssignStringAdvancesByTwoAndTakesTheWidth) {
   EXPECT_EQ(cursor, indices + 6);
 }
 
-TEST(CStringMap, ASecondReadWithFewerStringsFreesTheRest) {
-  const Bytes first = pool({"\xE2\x82\xAC", "b", "c"}), second = pool({"a"});
-  CObject::CStringMap map;
+// Reads the pool first and then the pool second into map; true when both reads succeed.
+bool readOneAfterTheOther(CObject::CStringMap& map, const Bytes& first, const Bytes& second) {
   CMemoryReader r1(first.data(), int(first.size()));
-  ASSERT_FALSE(map.readData(r1));
   CMemoryReader r2(second.data(), int(second.size()));
-  ASSERT_FALSE(map.readData(r2));
+  return !map.readData(r1) && !map.readData(r2);
+}
+
+TEST(CStringMap, ASecondReadWithFewerStringsFreesTheRest) {
+  CObject::CStringMap map;
+  ASSERT_TRUE(readOneAfterTheOther(map, pool({"\xE2\x82\xAC", "b", "c"}), pool({"a"})));
   EXPECT_EQ(map.getStringCount(), 1);
   EXPECT_EQ(*map.getString(0), "a");
   EXPECT_FALSE(map.getString(0)->isWideChar());
@@ -127,12 +130,8 @@ TEST(CStringMap, ASecondReadWithMoreStringsKeepsEveryString) {
   // the old ones over by a byte-wise move.
   std::vector<std::string> many;
   for (int i = 0; i < 100; ++i) many.push_back(i % 3 == 0 ? std::string(40, char('a' + i % 26)) : std::to_string(i));
-  const Bytes first = pool({"x", "\xC3\xA9"}), second = pool(many);
   CObject::CStringMap map;
-  CMemoryReader r1(first.data(), int(first.size()));
-  ASSERT_FALSE(map.readData(r1));
-  CMemoryReader r2(second.data(), int(second.size()));
-  ASSERT_FALSE(map.readData(r2));
+  ASSERT_TRUE(readOneAfterTheOther(map, pool({"x", "\xC3\xA9"}), pool(many)));
   ASSERT_EQ(map.getStringCount(), 100);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(*map.getString(unsigned(i)), many[std::size_t(i)].c_str()) << i;
 }
