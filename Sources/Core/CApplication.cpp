@@ -1,5 +1,7 @@
 #include "Core/CApplication.h"
 
+#include <cstdint>
+
 #include "Core/CConsole.h"
 #include "Core/CHostHeldCount.h"
 #include "Core/CNotifyServer.h"
@@ -24,15 +26,18 @@ CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* r
   CObject::registerHandlers(CObject::DefHandlers);
 
   for (const CCreatorRow* row = creators; row->create; ++row) {
-    const CString tag(row->tag);
     CHandlersOnFirstUse& handlers = ObjectHandlers->add();
     handlers.registerHandlers = row->registerHandlers;
-    if (CObject::Creators.find(tag) != CObject::Creators.end()) {
+    // One search both finds a tag registered before and makes the new entry.
+    const std::int32_t countBefore = CObject::Creators.count;
+    auto* entry = CObject::Creators.insertNode(row->tag);
+    if (CObject::Creators.count == countBefore) {
       CErrorCode err = QEN_ERR({}, getFullName(),
-                               "@qenstr_CObject_registerCreator Creator for '%1' has already been registered.", tag);
+                               "@qenstr_CObject_registerCreator Creator for '%1' has already been registered.",
+                               CString(row->tag));
       return QEN_ERR(std::move(err), getFullName(), "");
     }
-    CObject::Creators[tag] = CObjectCreator{row->create, &handlers.handlers, &handlers};
+    entry->value = CObjectCreator{row->create, &handlers.handlers, &handlers};
   }
 
   for (const CResourceRow* row = resources; row->data; ++row)

@@ -1,5 +1,6 @@
 #include "Core/CAttribute.h"
 
+#include <cstdint>
 #include <new>
 
 #include "Core/CMemoryBlockPoolAllocator.h"
@@ -12,6 +13,26 @@ namespace {
 CString* newText(CString const& source) {
   void* block = CMemoryBlockPoolAllocator::allocmem(sizeof(CString));
   return new (block) CString(source);
+}
+
+// The int whose canonical decimal form (what CString::itos writes: an optional minus, no
+// leading zero, no "-0") the text is, read without making that form to compare with.
+bool readCanonicalInt(CString const& text, int& value) {
+  const int length = text.getLength();
+  const bool negative = length > 0 && text[0] == '-';
+  const int first = negative ? 1 : 0;
+  if (length == first || length - first > 10) return false;
+  if (text[first] == '0' && (negative || length > 1)) return false;
+  std::int64_t magnitude = 0;
+  for (int i = first; i < length; ++i) {
+    const std::uint32_t digit = text[i] - std::uint32_t('0');
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  const std::int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
+  value = int(signedValue);
+  return true;
 }
 
 }  // namespace
@@ -95,10 +116,9 @@ void CAttribute::assignPointer(void* value) {
 }
 
 void CAttribute::assignOptimal(CString const& source) {
-  bool isNumber = false;
-  const int value = source.getInt(0, &isNumber);
+  int value = 0;
   // Only the canonical decimal form becomes Int, so the text reads back exactly as given.
-  if (isNumber && CString::itos(value, 0, 10) == source) {
+  if (readCanonicalInt(source, value)) {
     *this = value;
     return;
   }

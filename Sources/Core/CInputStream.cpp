@@ -79,10 +79,9 @@ CErrorCode CInputStream::readString(CString& text) {
   CByteBuffer scratch;
   if (!scratch.allocinit(n)) return scratchRefused(n);
   if (auto err = read(scratch.getData(), n)) return QEN_ERR(std::move(err), getFullName(), "");
-  // A sequence cut short by the end of the data, or a zero code point, ends the text.
-  const unsigned char* cursor = scratch.getData();
-  int remaining = n;
-  while (const std::uint32_t cp = readCharUTF8(cursor, remaining)) text += static_cast<int>(cp);
+  // A sequence cut short by the end of the data, or a zero code point, ends the text; decoded
+  // in one pass rather than appended character by character.
+  text.assignUTF8(scratch.getData(), n);
   return {};
 }
 

@@ -172,14 +172,19 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
     }
   }
   keys[key] = created;
-  CString finalName = base;
-  if (key != 0) {
-    finalName += "#";
-    finalName += CString::itos(key);
-  }
-
+  // The full name is made in one string: the parent's name, a dot, the name and its key.
   const CString& ownName = getFullName();
-  created->attributes["full-name"].assignOptimal(ownName.isEmpty() ? finalName : ownName + "." + finalName);
+  CString fullName;
+  if (!ownName.isEmpty()) {
+    fullName = ownName;
+    fullName += ".";
+  }
+  fullName += base;
+  if (key != 0) {
+    fullName += "#";
+    fullName += CString::itos(key);
+  }
+  created->attributes["full-name"].assignOptimal(fullName);
   children.add(created);
 
   if (auto err = performAddChild(created)) return QEN_ERR(std::move(err), getFullName(), "");

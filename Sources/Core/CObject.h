@@ -145,8 +145,10 @@ class CObject : public CCheckedObject {
 
   // --- attributes ---
   const CEventParams& getAttributes() const noexcept { return attributes; }
-  /// The attribute of that name, or null.
+  /// The attribute of that name, or null. The plain-text forms of this and of the getters
+  /// below find a name written in the code without making a string of it.
   CAttribute* findAttribute(const CString& name) const;
+  CAttribute* findAttribute(const char* name) const;
   CErrorCode setAttribute(const CString& name, const CString& value, bool now);
   CErrorCode setAttribute(const CString& name, const char* value, bool now) {
     return setAttribute(name, CString(value), now);
@@ -158,9 +160,13 @@ class CObject : public CCheckedObject {
   template <typename T>
   CErrorCode setAttributePlain(const CString& name, T value, bool now);
   int getIntAttribute(const CString& name) const;
+  int getIntAttribute(const char* name) const;
   bool getBoolAttribute(const CString& name) const;
+  bool getBoolAttribute(const char* name) const;
   double getDoubleAttribute(const CString& name) const;
+  double getDoubleAttribute(const char* name) const;
   const CString& getStringAttribute(const CString& name) const;
+  const CString& getStringAttribute(const char* name) const;
   /// Resolves one attribute reference of a value being set; the found text or def.
   const CString& getSubstAttr(const CString& ref, const CString& name, const CString& def, bool ownOnly) const;
   CErrorCode callAttributeHandler(const CString& name, CAttribute& attribute, bool now);

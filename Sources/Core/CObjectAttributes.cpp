@@ -19,12 +19,26 @@ bool hasCompleteReference(const CString& text) {
   return open >= 0 && text.findChar('}', open + 1) >= 0;
 }
 
+// The attribute of name (a string or a plain text, which is compared without building a
+// string), or null.
+template <class Name>
+CAttribute* lookUp(const CEventParams& attributes, const Name& name) {
+  auto* node = attributes.findNode(name);
+  return node ? &node->value : nullptr;
+}
+
+// The typed reads of an attribute that may be absent.
+int intOf(CAttribute* attribute) { return attribute ? attribute->getInt(0) : 0; }
+bool boolOf(CAttribute* attribute) { return attribute ? attribute->getBool(false) : false; }
+double doubleOf(CAttribute* attribute) { return attribute ? attribute->getDouble(0.0) : 0.0; }
+const CString& stringOf(CAttribute* attribute) {
+  return attribute ? attribute->getString() : CString::EmptyString;
+}
+
 }  // namespace
 
-CAttribute* CObject::findAttribute(const CString& name) const {
-  auto it = attributes.find(name);
-  return it == attributes.end() ? nullptr : &it.value();
-}
+CAttribute* CObject::findAttribute(const CString& name) const { return lookUp(attributes, name); }
+CAttribute* CObject::findAttribute(const char* name) const { return lookUp(attributes, name); }
 
 CErrorCode CObject::callAttributeHandler(const CString& name, CAttribute& attribute, bool now) {
   if (!(attribute.getFlags() & CAttribute::hasSetter)) {
@@ -131,25 +145,14 @@ CErrorCode CObject::setAttribute(const CString& name, double value, bool now) {
   return {};
 }
 
-int CObject::getIntAttribute(const CString& name) const {
-  CAttribute* attribute = findAttribute(name);
-  return attribute ? attribute->getInt(0) : 0;
-}
-
-bool CObject::getBoolAttribute(const CString& name) const {
-  CAttribute* attribute = findAttribute(name);
-  return attribute ? attribute->getBool(false) : false;
-}
-
-double CObject::getDoubleAttribute(const CString& name) const {
-  CAttribute* attribute = findAttribute(name);
-  return attribute ? attribute->getDouble(0.0) : 0.0;
-}
-
-const CString& CObject::getStringAttribute(const CString& name) const {
-  CAttribute* attribute = findAttribute(name);
-  return attribute ? attribute->getString() : CString::EmptyString;
-}
+int CObject::getIntAttribute(const CString& name) const { return intOf(findAttribute(name)); }
+int CObject::getIntAttribute(const char* name) const { return intOf(findAttribute(name)); }
+bool CObject::getBoolAttribute(const CString& name) const { return boolOf(findAttribute(name)); }
+bool CObject::getBoolAttribute(const char* name) const { return boolOf(findAttribute(name)); }
+double CObject::getDoubleAttribute(const CString& name) const { return doubleOf(findAttribute(name)); }
+double CObject::getDoubleAttribute(const char* name) const { return doubleOf(findAttribute(name)); }
+const CString& CObject::getStringAttribute(const CString& name) const { return stringOf(findAttribute(name)); }
+const CString& CObject::getStringAttribute(const char* name) const { return stringOf(findAttribute(name)); }
 
 const CString& CObject::getSubstAttr(const CString& ref, const CString& name, const CString& def,
                                      bool ownOnly) const {

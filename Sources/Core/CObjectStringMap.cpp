@@ -1,5 +1,6 @@
 #include "Core/CObjectTemplateData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Core/CBoundedRead.h"
@@ -65,6 +66,7 @@ CErrorCode CObject::CStringMap::readInPlace(const unsigned char* data, const uns
 // Every offset must lie inside the block and its string must end there, so a damaged pool can
 // never make the decoder read past the block.
 CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
+  strings.clear();
   if (!strings.setItemCount(stringCount))
     return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_OutOfMemory Out of memory decoding the mark-up string pool.");
   const unsigned char* blockEnd = block + blockSize;
@@ -74,7 +76,13 @@ CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
     const unsigned char* text = block + offset;
     const void* zero = std::memchr(text, 0, std::size_t(blockEnd - text));
     if (!zero) return malformedPool(context, "string not terminated");
-    strings[i].assignUTF8(text, int(static_cast<const unsigned char*>(zero) - text));
+    const int length = int(static_cast<const unsigned char*>(zero) - text);
+    // Names and values are nearly all plain ASCII: stored at their own size (inline when
+    // short) rather than in the block a decoded text reserves.
+    if (std::all_of(text, text + length, [](unsigned char c) { return c < 0x80; }))
+      strings[i].assign(reinterpret_cast<const char*>(text), length);
+    else
+      strings[i].assignUTF8(text, length);
   }
   return {};
 }

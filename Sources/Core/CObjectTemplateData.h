@@ -5,9 +5,9 @@
 
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
+#include "Core/CInitArray.h"
 #include "Core/CObject.h"
 #include "Core/CPtrKeeperRef.h"
-#include "Core/CStructArray.h"
 
 namespace qen {
 
@@ -48,7 +48,9 @@ class CObject::CStringMap : public CCheckedObject {
   const unsigned char* block = nullptr;
   std::int32_t blockSize = 0;
   CByteBuffer owned;
-  CStructArray<CString, 32> strings;
+  // Made in place in one block, all at once (a string's inline text does not survive the
+  // byte-wise move of a growing array, so the array is only ever sized while empty).
+  CInitArray<CString, 32> strings;
 };
 
 /// A run-time template: the body of its mark-up node, the tag of the objects made from it and

@@ -1,6 +1,7 @@
 // Assignment, UTF-8 encoding, splitting and joining of CString.
 #include "Core/CString.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qen {
@@ -46,6 +47,21 @@ void CString::encodeUTF8(CByteBuffer& out, bool path) const {
     out.moveFrom(empty);
   };
   if (!buffer.increaseCapacity(getLength() + 1)) return giveEmpty();
+  // Plain ASCII, what paths and settings keys nearly always are, is copied whole.
+  if (!isWideChar()) {
+    const int length = getLength();
+    const unsigned char* text = narrowData();
+    int plain = 0;
+    while (plain < length && text[plain] < 0x80) ++plain;
+    if (plain == length) {
+      unsigned char* const bytes = buffer.getData();
+      std::memcpy(bytes, text, std::size_t(length));
+      if (path) std::replace(bytes, bytes + length, static_cast<unsigned char>('\\'), static_cast<unsigned char>('/'));
+      buffer[length] = 0;
+      out.moveFrom(buffer);
+      return;
+    }
+  }
   for (int i = 0; i < getLength(); ++i) {
     std::uint32_t cp = (*this)[i];
     if (path && cp == '\\') cp = '/';

@@ -456,6 +456,12 @@ D CStringBase<A, S, D>::operator+(CStringBase const& other) const {
   D result;
   const bool w = wide || other.wide;
   result.setLengthInit(length + other.length, w);
+  // Names joined into paths are narrow on both sides: copied whole.
+  if (!w) {
+    std::memcpy(result.narrowData(), narrowData(), std::size_t(length));
+    std::memcpy(result.narrowData() + length, other.narrowData(), std::size_t(other.length));
+    return result;
+  }
   for (int i = 0; i < length; ++i) {
     if (w)
       result.wideData()[i] = (*this)[i];

@@ -94,6 +94,14 @@ TEST(CInputStream, ReadStringDecodesUTF8) {
       {"zero ends the text", {3, 0, 0, 0, 'A', 0, 'B'}, U"A", false, 7},
       {"cut sequence ends the text", {2, 0, 0, 0, 'A', 0xC3}, U"A", false, 6},
       {"lead F8 skipped", {2, 0, 0, 0, 0xF8, 'z'}, U"z", false, 6},
+      {"long plain text",
+       {40, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't',
+        'u', 'v', 'w', 'x', 'y', 'z', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '+', '.', '!'},
+       U"abcdefghijklmnopqrstuvwxyz0123456789-+.!", false, 44},
+      {"euro after a plain text longer than the inline room",
+       {29, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't',
+        'u', 'v', 'w', 'x', 'y', 'z', 0xE2, 0x82, 0xAC},
+       U"abcdefghijklmnopqrstuvwxyz\u20AC", true, 33},
   };
   for (const auto& c : cases) {
     test::CRecordingInput input(c.bytes);

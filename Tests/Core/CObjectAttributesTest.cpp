@@ -93,6 +93,26 @@ TEST_F(ObjectAttributes, TypedGetters) {
   EXPECT_EQ(self->getAttributes().find("ptr").value().getPointer(), static_cast<void*>(this));
 }
 
+TEST_F(ObjectAttributes, GettersFindTheSameAttributeByStringOrPlainText) {
+  EXPECT_FALSE(self->setAttribute("count", CString("12"), true));
+  EXPECT_FALSE(self->setAttribute("ratio", CString("0.25"), true));
+  EXPECT_FALSE(self->setAttribute("flag", CString("true"), true));
+  EXPECT_FALSE(self->setAttribute("label", CString("text"), true));
+  const char* const names[] = {"count", "ratio", "flag", "label", "absent", ""};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const CString asString(name);
+    EXPECT_EQ(self->findAttribute(name), self->findAttribute(asString));
+    EXPECT_EQ(self->getIntAttribute(name), self->getIntAttribute(asString));
+    EXPECT_EQ(self->getBoolAttribute(name), self->getBoolAttribute(asString));
+    EXPECT_EQ(self->getDoubleAttribute(name), self->getDoubleAttribute(asString));
+    EXPECT_EQ(&self->getStringAttribute(name), &self->getStringAttribute(asString));
+  }
+  EXPECT_EQ(self->getIntAttribute("count"), 12);
+  EXPECT_EQ(self->getStringAttribute("label"), "text");
+  EXPECT_EQ(&self->getStringAttribute("absent"), &CString::EmptyString);
+}
+
 TEST_F(ObjectAttributes, SettingTheSameValueRunsTheSetterAgain) {
   EXPECT_FALSE(self->setAttribute("x", CString("1"), true));
   EXPECT_FALSE(self->setAttribute("x", CString("1"), true));

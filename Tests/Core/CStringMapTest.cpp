@@ -109,17 +109,31 @@ TEST(CStringMap, AssignStringAdvancesByTwoAndTakesTheWidth) {
   EXPECT_EQ(cursor, indices + 6);
 }
 
-TEST(CStringMap, ASecondReadWithFewerStringsFreesTheRest) {
-  const Bytes first = pool({"\xE2\x82\xAC", "b", "c"}), second = pool({"a"});
-  CObject::CStringMap map;
+// Reads the pool first and then the pool second into map; true when both reads succeed.
+bool readOneAfterTheOther(CObject::CStringMap& map, const Bytes& first, const Bytes& second) {
   CMemoryReader r1(first.data(), int(first.size()));
-  ASSERT_FALSE(map.readData(r1));
   CMemoryReader r2(second.data(), int(second.size()));
-  ASSERT_FALSE(map.readData(r2));
+  return !map.readData(r1) && !map.readData(r2);
+}
+
+TEST(CStringMap, ASecondReadWithFewerStringsFreesTheRest) {
+  CObject::CStringMap map;
+  ASSERT_TRUE(readOneAfterTheOther(map, pool({"\xE2\x82\xAC", "b", "c"}), pool({"a"})));
   EXPECT_EQ(map.getStringCount(), 1);
   EXPECT_EQ(*map.getString(0), "a");
   EXPECT_FALSE(map.getString(0)->isWideChar());
   EXPECT_EQ(map.getString(1), nullptr);
+}
+
+TEST(CStringMap, ASecondReadWithMoreStringsKeepsEveryString) {
+  // Short strings live inside their slots: a pool read again into more slots must not carry
+  // the old ones over by a byte-wise move.
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many.push_back(i % 3 == 0 ? std::string(40, char('a' + i % 26)) : std::to_string(i));
+  CObject::CStringMap map;
+  ASSERT_TRUE(readOneAfterTheOther(map, pool({"x", "\xC3\xA9"}), pool(many)));
+  ASSERT_EQ(map.getStringCount(), 100);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(*map.getString(unsigned(i)), many[std::size_t(i)].c_str()) << i;
 }
 
 TEST(CStringMap, MalformedPoolsFail) {
@@ -154,13 +168,15 @@ TEST(CStringMap, MalformedPoolsFail) {
 
 TEST(CStringMap, StringsTheHeapRefusesFailTheRead) {
   if (!test::CSystemHeapFailure::supported()) GTEST_SKIP() << "sanitizers replace the system heap";
-  const Bytes bytes = pool({"a", "b"});
-  CMemoryReader reader(bytes.data(), int(bytes.size()));
+  // So many strings that their storage is one block beyond the pool's size classes, the first
+  // request of the system heap; read in place, the pool asks for nothing else.
+  const Bytes bytes = pool(std::vector<std::string>(200, "a"));
   CObject::CStringMap map;
   CErrorCode err;
   {
-    test::CSystemHeapFailure refuse;  // the first string is the first request of the heap
-    err = map.readData(reader);
+    test::CSystemHeapFailure refuse;
+    const unsigned char* cursor = nullptr;
+    err = map.readInPlace(bytes.data(), bytes.data() + bytes.size(), cursor);
   }
   CString text;
   ASSERT_TRUE(isError(std::move(err), text, false));

@@ -397,6 +397,22 @@ TEST(CString, ConvertToUTF8PathWritesBackslashesAsSlashes) {
   EXPECT_EQ(toUTF8(CString("a\\b"), false), (std::vector<unsigned char>{'a', '\\', 'b', 0}));
 }
 
+TEST(CString, ConvertToUTF8OfPlainAndMixedTextsGivesTheSameBytes) {
+  // Plain ASCII is copied whole, anything else encoded character by character: both give the
+  // bytes of the text with its terminator, backslashes of a path as slashes.
+  CString embedded;
+  embedded.assign("a\0b", 3);
+  const std::string longPlain(60, 'p');
+  EXPECT_EQ(toUTF8(embedded), (std::vector<unsigned char>{'a', 0, 'b', 0}));
+  std::vector<unsigned char> longBytes(longPlain.begin(), longPlain.end());
+  longBytes.push_back(0);
+  EXPECT_EQ(toUTF8(CString(longPlain.c_str())), longBytes);
+  EXPECT_EQ(toUTF8(CString("\\x\\y\\"), true), (std::vector<unsigned char>{'/', 'x', '/', 'y', '/', 0}));
+  EXPECT_EQ(toUTF8(fromCodes({'a', '\\', 0xE9}), true), (std::vector<unsigned char>{'a', '/', 0xC3, 0xA9, 0}));
+  EXPECT_EQ(toUTF8(fromCodes({'a', '\\', 0xE9}), false), (std::vector<unsigned char>{'a', '\\', 0xC3, 0xA9, 0}));
+  EXPECT_EQ(toUTF8(wideOf("a\\b"), true), (std::vector<unsigned char>{'a', '/', 'b', 0}));
+}
+
 TEST(CString, ConvertToASCIICutsCodePointsToTheirLowByte) {
   const CString a = fromCodes({0x41, 0x20AC, 0xE9}).convertToASCII();
   EXPECT_FALSE(a.isWideChar());
@@ -443,6 +459,28 @@ TEST(CString, CompareWithBytesCountsThemUnsigned) {
   EXPECT_GT(CString("abc").compare("ab"), 0);
   EXPECT_TRUE(wideOf("x") == "x");
   EXPECT_TRUE(CString("x") != "y");
+}
+
+TEST(CString, CompareWithBytesOrdersAsCompareWithTheSameString) {
+  // Maps keyed by strings are searched with plain texts: both comparisons must agree.
+  CString embedded;
+  embedded.assign("a\0b", 3);
+  const struct {
+    CString stored;
+    const char* text;
+  } cases[] = {
+      {"abc", "abc"}, {"ab", "abc"},   {"abc", "ab"},   {"", ""},        {"", "a"},
+      {"a", ""},      {"\xE9", "z"},   {"z", "\xE9"},   {"is-visible", "is-global"},
+      {embedded, "a"}, {embedded, "a\x01"}, {wideOf("abd"), "abc"}, {fromCodes({0x100}), "\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(sign(c.stored.compare(c.text)), sign(c.stored.compare(CString(c.text))));
+  }
+  EXPECT_EQ(sign(embedded.compare("a")), 1);
+  EXPECT_EQ(sign(embedded.compare("a\x01")), -1);
+  EXPECT_EQ(CString("x").compare(nullptr), 1);
+  EXPECT_EQ(CString().compare(nullptr), 0);
 }
 
 TEST(CString, IsBeginningEqualMatchesPrefixes) {
