@@ -22,10 +22,11 @@ SECTIONS
 
 /* The code that loading and processing never run, set apart from the rest: the interface's
    own code (the interface libraries' plain .text, not the inline and template functions they
-   may share with the audio side) and every function's cold part. What stays in .text is the
-   code a host's first load, instance and block run, about a third of the whole; the module
-   maps it in one call when it starts (see Platform/ModuleLoadPages.cpp) instead of taking a page fault per
-   16 pages of it, each of which traps on a virtual machine.
+   may share with the audio side, nor the file dialogs' settings, which start-up reads) and
+   every function's cold part. What stays in .text is the code a host's first load, instance
+   and block run, under half of the whole; the module maps it in one call when it starts (see
+   Platform/ModuleLoadPages.cpp) instead of taking a page fault per 16 pages of it, each of
+   which traps on a virtual machine.
    The interface's embedded files (its mark-up, artwork and fonts) are set apart from the
    read-only data the same way; what stays in .rodata (constants, tables, strings and the
    embedded files the audio side reads) is mapped at once too. */
@@ -35,7 +36,7 @@ SECTIONS
   {
     *(.text.unlikely .text.*_unlikely .text.unlikely.*)
     *(.text.exit .text.exit.*)
-    *libkadrin_ui.a:*(.text)
+    *libkadrin_ui.a:*(EXCLUDE_FILE(*libkadrin_ui.a:CFileDialog.cpp.o) .text)
     *libkadrin_editor.a:*(.text)
     *libkadrin_x11.a:*(.text)
     *libkadrin_vst_editor.a:*(.text)

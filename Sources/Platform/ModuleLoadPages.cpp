@@ -35,7 +35,9 @@ bool mapAhead(const char* begin, const char* end) noexcept {
 
 }  // namespace
 
-bool mapLoadPagesAhead() noexcept {
+// Kept with the start-up's other code, beside its caller, rather than on a page of .text that
+// would be faulted in before the mapping it makes.
+__attribute__((section(".text.startup"))) bool mapLoadPagesAhead() noexcept {
   const bool code = mapAhead(__kadrin_late_code_end, __etext);
   const bool data = mapAhead(__kadrin_late_data_end, __kadrin_rodata_end);
   return code && data;
