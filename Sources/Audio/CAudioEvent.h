@@ -42,7 +42,10 @@ class CAudioEvent : public CCheckedObject {
   void addRef() noexcept { refCount.fetch_add(1, std::memory_order_relaxed); }
   /// A list lets go; the last one destroys the event. // audio thread
   void release() noexcept {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    // The only holder: no other list holds a reference it could count up or down meanwhile,
+    // so the event goes without a shared counter step.
+    if (refCount.load(std::memory_order_acquire) == 1 || refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      delete this;
   }
   /// Number of events made while counting was on and not yet destroyed (tests prove with it
   /// that each event is destroyed exactly once).

@@ -105,7 +105,10 @@ void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
   change.storageInfo = values.getInfo();
   change.values = &real;
   change.data = &values.getData();
-  param->setElements(change, &sync, CAudioParamDist());
+  CAudioParamDist dist;
+  // Its own change is not news to this object: when nobody else listens, nothing is sent.
+  dist.sendingListener = this;
+  param->setElements(change, &sync, dist);
 }
 
 double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {

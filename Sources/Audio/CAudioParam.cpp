@@ -13,6 +13,7 @@
 #include "Audio/CAudioParamUpdateData.h"
 #include "Audio/ParamDefinitionLookup.h"
 #include "Core/CObject.h"
+#include "Core/CUpdateListener.h"
 
 namespace qen {
 
@@ -86,13 +87,28 @@ void CAudioParam::announceChange(const CAudioParamChangeData& change, CAudioPara
   if (collector) {
     CAudioParamUpdateData update;
     update.sender = change.source;
-    update.filter = collector->getFilter(this);
     update.change = &change;
     update.sync = &sync;
-    collector->sendUpdate(&update);
+    if (isUpdateHeard(update, dist)) {
+      update.filter = collector->getFilter(this);
+      collector->sendUpdate(&update);
+    }
   }
   // A filter may attach further filters while it runs: the count is read on every round.
   for (int i = 0; i < filters.getItemCount(); ++i) filters[i]->filterChange(sync, change, dist);
+}
+
+void CAudioParam::noteListeners(int count, const CUpdateListener* sole) noexcept {
+  soleListener.store(count == 0 ? static_cast<const void*>(this) : (count == 1 ? sole : nullptr),
+                     std::memory_order_release);
+}
+
+bool CAudioParam::isUpdateHeard(const CAudioParamUpdateData& update, const CAudioParamDist& dist) const {
+  const void* sole = soleListener.load(std::memory_order_acquire);
+  if (sole == this) return false;
+  // The sender is alive while it changes the parameter, so it may be asked; another listener
+  // may be detaching meanwhile and is asked only by the delivery, which waits for that.
+  return !sole || sole != dist.sendingListener || dist.sendingListener->wantsUpdate(&update);
 }
 
 void CAudioParam::setSingleElement(double value, void* source, CAudioParamSync* sync) {

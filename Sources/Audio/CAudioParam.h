@@ -1,6 +1,7 @@
 #pragma once
 // One audio parameter of a plug-in instance, addressed by its dotted full name and owned by the
 // instance's parameter collector.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioEventList.h"
@@ -26,7 +27,9 @@ class CAudioParamFilter;
 class CAudioParamInfo;
 class CAudioParamRegistry;
 class CAudioParamUndoData;
+class CUpdateListener;
 struct CAudioParamSubscriber;
+struct CAudioParamUpdateData;
 
 /// A parameter: its current values under its own recursive mutex, the default values of every
 /// group, and the audio-side copy of the values with the events distributed in the current
@@ -168,6 +171,12 @@ class CAudioParam {
   friend class CAudioParamCollector;
   friend class CAudioParamSync;
 
+  // Called by the collector, with its listener tables locked, when the parameter's listeners
+  // change: their number and the one listener when there is exactly one. Any thread.
+  void noteListeners(int count, const CUpdateListener* sole) noexcept;
+  // Whether update must go through the collector: false when no listener is attached, or when
+  // the only one is dist's sending listener and declines it.
+  bool isUpdateHeard(const CAudioParamUpdateData& update, const CAudioParamDist& dist) const;
   // Step 2 of setElements: applies a change starting beyond its group's end as one change from
   // the end, the gap filled with default elements.
   void setWidenedElements(const CAudioParamChangeData& change, CAudioParamSync& sync, const CAudioParamDist& dist);
@@ -226,6 +235,10 @@ class CAudioParam {
   CAudioParamRegistry* enumRegistry = nullptr;
   CSyncObject registryMutex;
   CArray<CAudioParamRegistry*, 32> registries;
+  // The listeners of the parameter as a sender reads them without the collector's tables: this
+  // parameter's own address while none is attached, the listener while exactly one is, null
+  // while more are.
+  std::atomic<const void*> soleListener{this};
 };
 
 }  // namespace qen

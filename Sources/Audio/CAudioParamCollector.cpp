@@ -105,6 +105,11 @@ void CAudioParamCollector::enableRegistries() {
   for (int i = 0; i < enabled.getItemCount(); ++i) enabled[i]->enable();
 }
 
+void CAudioParamCollector::listenersChanged(long filter, int count, CUpdateListener* sole) noexcept {
+  // Listeners attach with one of the collector's parameters as key.
+  if (filter) reinterpret_cast<CAudioParam*>(filter)->noteListeners(count, sole);
+}
+
 void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeData& change, bool immediate) {
   if (immediate) {
     if (CAudioEvent* event = param->events.addEvent(param, change)) addParamEvent(*param, event);

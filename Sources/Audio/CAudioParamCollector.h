@@ -127,6 +127,9 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
  private:
   friend class CAudioParam;
 
+  // Keeps each parameter's count of listeners (the filter is the parameter's address) where
+  // its senders read it.
+  void listenersChanged(long filter, int count, CUpdateListener* sole) noexcept override;
   // Sets a parameter up on its first request; the collector lock is held.
   void initParam(CAudioParam& param, const CString& fullName);
   // Offers param to the enumerated registries, else to every other one; the lock is held.

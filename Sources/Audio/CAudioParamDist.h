@@ -5,9 +5,10 @@ namespace qen {
 
 class CAudioEventList;
 class CAudioParamUndoData;
+class CUpdateListener;
 
-/// The undo record a change is recorded in, the event list its event is queued into, and
-/// whether the collector hands it to the processes at once. Owns nothing.
+/// The undo record a change is recorded in, the event list its event is queued into, whether
+/// the collector hands it to the processes at once, and the listener making it. Owns nothing.
 struct CAudioParamDist {
   /// No undo record, the collector's queue, not immediate.
   CAudioParamDist() noexcept = default;
@@ -21,6 +22,9 @@ struct CAudioParamDist {
   /// Without eventList: the collector hands the event to the subscribers at once instead of
   /// queuing it for the audio thread.
   bool isImmediate = false;
+  /// The listener of the parameter that makes the change, if the change comes from one: while
+  /// it is the parameter's only listener and declines the update, the update is not sent.
+  const CUpdateListener* sendingListener = nullptr;
 };
 
 }  // namespace qen

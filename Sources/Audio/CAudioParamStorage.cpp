@@ -203,6 +203,12 @@ void CAudioParamStorage::applyChange(const CAudioParamChangeData& change) noexce
   if (storageInfo.hasItems()) {
     for (int k = 0; k < change.count; ++k)
       values[first + k] = data.copyItem(CAudioParamData::toId(change.values[k]), change.data);
+  } else if (std::int64_t(change.count) * esize == 1) {
+    // The single value of a host or control change, copied bit for bit without the library's
+    // general copy (the change may name this very element).
+    double value;
+    std::memcpy(&value, change.values, sizeof value);
+    std::memcpy(values + first, &value, sizeof value);
   } else {
     std::memmove(values + std::int64_t(first) * esize, change.values, std::size_t(change.count) * esize * sizeof(double));
   }

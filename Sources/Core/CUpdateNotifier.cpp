@@ -181,8 +181,10 @@ void CUpdateNotifier::sendUpdate(CUpdateData const* data) {
 
 void CUpdateNotifier::attachListener(CUpdateListener* listener, long filter) {
   CSyncKeeper tables(tableSync);
-  listeners[filter][listener] = 0;
+  CListenerSet& set = listeners[filter];
+  set[listener] = 0;
   ++changeCount;
+  listenersChanged(filter, set.count, set.count == 1 ? set.begin().key() : nullptr);
 }
 
 void CUpdateNotifier::detachListener(CUpdateListener* listener, long filter) {
@@ -190,9 +192,14 @@ void CUpdateNotifier::detachListener(CUpdateListener* listener, long filter) {
   auto* set = listeners.findNode(filter);
   if (!set) return;
   set->value.erase(listener);
-  if (set->value.count == 0) listeners.erase(filter);
+  const int count = set->value.count;
+  CUpdateListener* const sole = count == 1 ? set->value.begin().key() : nullptr;
+  if (count == 0) listeners.erase(filter);
   ++changeCount;
+  listenersChanged(filter, count, sole);
 }
+
+void CUpdateNotifier::listenersChanged(long, int, CUpdateListener*) noexcept {}
 
 int CUpdateNotifier::getListenerCount(long filter) const {
   CSyncKeeper tables(tableSync);

@@ -62,6 +62,11 @@ class CUpdateNotifier : public CCheckedObject {
   /// further). Afterwards no listener reaches this notifier and updates sent later reach
   /// nobody. Idempotent.
   void retireNotifier();
+  /// Told, with the tables locked, after a listener attached under filter or detached from
+  /// it: the number of listeners it now has, and the one listener when that number is 1 (else
+  /// null). Lets a derived notifier keep, outside the tables, what a sender may read without
+  /// locking them. Must take no lock; the base does nothing.
+  virtual void listenersChanged(long filter, int count, CUpdateListener* sole) noexcept;
 
  private:
   friend class CUpdateListener;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,44 @@ TEST_F(CAudioExtParamTest, SameHostValueTwiceChangesTheParameterOnce) {
   ASSERT_EQ(listener.seen.size(), 1u);
   EXPECT_EQ(listener.seen[0].source, ext);
   EXPECT_FALSE(listener.seen[0].truncating);
+}
+
+TEST_F(CAudioExtParamTest, HostValuesReachEveryOtherListenerWhileItListens) {
+  // The host parameter is often its parameter's only listener; its own changes then need no
+  // delivery, but a listener that comes later must hear each one until it goes.
+  CAudioParam* p = defineFloat("p", "10");
+  CAudioExtParam* ext = exposeElement("p", 0, 0, nullptr);
+  struct Step {
+    double host;
+    bool listening;
+    double real;
+  };
+  const Step steps[] = {{0.2, false, 20}, {0.3, true, 30}, {0.4, true, 40}, {0.5, false, 50}, {0.6, true, 60}};
+  std::unique_ptr<CRecordingListener> listener;
+  std::size_t heard = 0;
+  for (const Step& step : steps) {
+    if (step.listening && !listener) {
+      listener = std::make_unique<CRecordingListener>(collector, p);
+      heard = 0;
+    }
+    if (!step.listening) listener.reset();
+    ext->setAutomationValueFromHost(step.host);
+    EXPECT_EQ(current(p, 0), (Values{step.real})) << step.host;
+    if (!listener) continue;
+    ASSERT_EQ(listener->seen.size(), ++heard) << step.host;
+    EXPECT_EQ(listener->seen.back().source, ext);
+    EXPECT_EQ(listener->seen.back().values, (Values{step.real}));
+  }
+  // A layout change the host parameter makes itself still reaches it as its only listener.
+  CRecordingBridge bridge;
+  ext->setHostBridge(&bridge);
+  listener.reset();
+  Change layout(CAudioParamStorage::NewLayoutGroup, 0, {70}, true);
+  layout.record.source = ext;
+  CAudioParamDist dist;
+  dist.sendingListener = ext;
+  p->setElements(layout.record, nullptr, dist);
+  EXPECT_EQ(bridge.calls, (Calls{{0, 0.7}}));
 }
 
 TEST_F(CAudioExtParamTest, HostValueBeyondTheGroupEndFillsTheGapInOneChange) {

@@ -49,6 +49,53 @@ class CNumberingNotifier : public CUpdateNotifier {
   std::vector<void const*> keys;
 };
 
+// Journals what it is told of its listener counts.
+class CCountingNotifier : public CUpdateNotifier {
+ public:
+  struct CTold {
+    long filter;
+    int count;
+    CUpdateListener* sole;
+    bool operator==(const CTold& other) const {
+      return filter == other.filter && count == other.count && sole == other.sole;
+    }
+  };
+  ~CCountingNotifier() override { retireNotifier(); }
+  std::vector<CTold> told;
+
+ protected:
+  void listenersChanged(long filter, int count, CUpdateListener* sole) noexcept override {
+    told.push_back(CTold{filter, count, sole});
+  }
+};
+
+TEST(CUpdateNotifier, TellsEachFiltersListenerCountAndSoleListener) {
+  CCountingNotifier notifier;
+  CRecorder a, b, c;
+  using Told = CCountingNotifier::CTold;
+  struct Step {
+    CRecorder* listener;
+    std::uintptr_t key;  // 0: detach
+    std::vector<Told> told;
+  };
+  const Step steps[] = {
+      {&a, 1, {{1, 1, &a}}},
+      {&b, 1, {{1, 2, nullptr}}},
+      {&c, 2, {{2, 1, &c}}},
+      {&a, 0, {{1, 1, &b}}},
+      // Moving to another filter leaves the old one first.
+      {&b, 2, {{1, 0, nullptr}, {2, 2, nullptr}}},
+      {&c, 0, {{2, 1, &b}}},
+      {&b, 0, {{2, 0, nullptr}}},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    notifier.told.clear();
+    step.listener->setUpdateNotifier(step.key ? &notifier : nullptr, key(step.key));
+    EXPECT_EQ(step.told, notifier.told) << "step " << n++;
+  }
+}
+
 TEST(CUpdateNotifier, BaseFilterIsTheKeyAddress) {
   CUpdateNotifier notifier;
   EXPECT_EQ(0, notifier.getFilter(nullptr));

@@ -20,7 +20,12 @@ void copyToHostText(const CString& text, TChar* buffer, int size) {
 bool CAudioWrapperVST3Parameter::store(ParamValue normalised) noexcept {
   if (normalised != normalised) return false;  // NaN: the framework would ignore it too
   normalised = normalised > 1.0 ? 1.0 : (normalised < 0.0 ? 0.0 : normalised);
-  return value.exchange(normalised, std::memory_order_relaxed) != normalised;
+  // A read and a write rather than one exchange: the exchange's locked step is paid by every
+  // host change on the audio thread. Two threads storing the same new value at once may then
+  // both report it; the host-automation parameter takes an unchanged value as nothing.
+  if (value.load(std::memory_order_relaxed) == normalised) return false;
+  value.store(normalised, std::memory_order_relaxed);
+  return true;
 }
 
 bool CAudioWrapperVST3Parameter::setNormalized(ParamValue normalised) {
