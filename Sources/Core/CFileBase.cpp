@@ -18,7 +18,8 @@ CFileBase::~CFileBase() {
 
 void CFileBase::setNameFromPath(const CString& path) {
   name = path;
-  name.replace("\\", "/");
+  // Most paths have no backslash: they are spared the replacement and the strings it builds.
+  if (name.findChar('\\') >= 0) name.replace("\\", "/");
 }
 
 CErrorCode CFileBase::getPosition(long long& position) {
