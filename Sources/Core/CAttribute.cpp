@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CNumeric.h"
@@ -10,9 +11,10 @@ namespace qen {
 
 namespace {
 
-CString* newText(CString const& source) {
+template <class Source>
+CString* newText(Source&& source) {
   void* block = CMemoryBlockPoolAllocator::allocmem(sizeof(CString));
-  return new (block) CString(source);
+  return new (block) CString(std::forward<Source>(source));
 }
 
 // The int whose canonical decimal form (what CString::itos writes: an optional minus, no
@@ -90,6 +92,14 @@ void CAttribute::storeText(CString const& source) {
   }
 }
 
+void CAttribute::storeText(CString&& source) {
+  if (flags & hasText) {
+    if (text != &source) *text = std::move(source);
+  } else {
+    text = newText(std::move(source));
+  }
+}
+
 CAttribute& CAttribute::operator=(int value) {
   resetValue(hasInt);
   type = Int;
@@ -115,28 +125,45 @@ void CAttribute::assignPointer(void* value) {
   pointer = value;
 }
 
-void CAttribute::assignOptimal(CString const& source) {
+bool CAttribute::assignNonText(CString const& source) {
   int value = 0;
   // Only the canonical decimal form becomes Int, so the text reads back exactly as given.
   if (readCanonicalInt(source, value)) {
     *this = value;
-    return;
+    return true;
   }
-  if (source.isEmpty()) {
+  const int length = source.getLength();
+  if (length == 0) {
     resetValue(0);
     type = Undef;
-    return;
+    return true;
   }
-  if (source == "true" || source == "false") {
-    const bool isTrue = source == "true";
+  // The length tells which of the two words a text can be before any character is compared.
+  const bool isTrue = length == 4 && source == "true";
+  if (isTrue || (length == 5 && source == "false")) {
     resetValue(hasBool);
     type = Bool;
     boolValue = isTrue;
-    return;
+    return true;
   }
-  storeText(source);
+  return false;
+}
+
+void CAttribute::markText() noexcept {
   flags = static_cast<std::uint8_t>((flags & BookkeepingBits) | hasText);
   type = String;
+}
+
+void CAttribute::assignOptimal(CString const& source) {
+  if (assignNonText(source)) return;
+  storeText(source);
+  markText();
+}
+
+void CAttribute::assignOptimal(CString&& source) {
+  if (assignNonText(source)) return;
+  storeText(std::move(source));
+  markText();
 }
 
 void CAttribute::assignValues(CAttribute const& other) {

@@ -58,6 +58,8 @@ class CAttribute {
   /// Stores text with the narrowest exact type: Int for the canonical decimal form of a 32-bit
   /// integer, Undef for the empty text, Bool for exactly "true" or "false", else String.
   void assignOptimal(CString const& text);
+  /// The same, taking over text's storage when it becomes a String.
+  void assignOptimal(CString&& text);
   /// Stores a Pointer value (not owned, never freed by the attribute).
   void assignPointer(void* pointer);
   /// Makes this existing attribute a copy of other's value and valid cached forms (a cached
@@ -124,6 +126,13 @@ class CAttribute {
   void resetValue(std::uint8_t newBits) noexcept;
   /// Gives the attribute its own copy of source, reusing an owned CString.
   void storeText(CString const& source);
+  /// The same, taking over source's storage.
+  void storeText(CString&& source);
+  /// Stores source when it is an Int, Undef or Bool (see assignOptimal) and says so; false
+  /// leaves the attribute for a String.
+  bool assignNonText(CString const& source);
+  /// Marks the stored text as the value of a String.
+  void markText() noexcept;
   /// Runs the table entry [type][wanted]; false when there is none or it fails.
   bool convert(EType wanted, void* out) const;
 

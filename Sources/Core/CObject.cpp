@@ -1,6 +1,7 @@
 #include "Core/CObject.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "Core/CConsole.h"
@@ -27,6 +28,39 @@ void splitChildName(const CString& name, CString& base, int& key) {
   }
   base = name.substr(0, hash);
   key = name.substr(hash + 1).getInt(0);
+}
+
+// The full name of a child: the parent's full name, a dot, the child's base name and "#" with
+// its key unless the key is 0. Narrow parts are copied into one block of the exact size.
+CString joinFullName(const CString& parentName, const CString& base, int key) {
+  const CString keyText = key != 0 ? CString::itos(key) : CString();
+  CString fullName;
+  if (!parentName.isWideChar() && !base.isWideChar() && !keyText.isWideChar()) {
+    const int parentLength = parentName.getLength(), baseLength = base.getLength();
+    const int dot = parentLength > 0 ? 1 : 0, keyLength = key != 0 ? keyText.getLength() + 1 : 0;
+    fullName.setLengthInitASCII(parentLength + dot + baseLength + keyLength);
+    unsigned char* out = fullName.narrowData();
+    std::memcpy(out, parentName.narrowData(), std::size_t(parentLength));
+    out += parentLength;
+    if (dot) *out++ = '.';
+    std::memcpy(out, base.narrowData(), std::size_t(baseLength));
+    out += baseLength;
+    if (key != 0) {
+      *out++ = '#';
+      std::memcpy(out, keyText.narrowData(), std::size_t(keyText.getLength()));
+    }
+    return fullName;
+  }
+  if (!parentName.isEmpty()) {
+    fullName = parentName;
+    fullName += ".";
+  }
+  fullName += base;
+  if (key != 0) {
+    fullName += "#";
+    fullName += keyText;
+  }
+  return fullName;
 }
 
 }  // namespace
@@ -172,19 +206,7 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
     }
   }
   keys[key] = created;
-  // The full name is made in one string: the parent's name, a dot, the name and its key.
-  const CString& ownName = getFullName();
-  CString fullName;
-  if (!ownName.isEmpty()) {
-    fullName = ownName;
-    fullName += ".";
-  }
-  fullName += base;
-  if (key != 0) {
-    fullName += "#";
-    fullName += CString::itos(key);
-  }
-  created->attributes["full-name"].assignOptimal(fullName);
+  created->attributes["full-name"].assignOptimal(joinFullName(getFullName(), base, key));
   children.add(created);
 
   if (auto err = performAddChild(created)) return QEN_ERR(std::move(err), getFullName(), "");

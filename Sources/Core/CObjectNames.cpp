@@ -34,7 +34,9 @@ const CObject* CObject::startOfName(const CString& name, int& pos) const {
 CObject* CObject::getNamedChild(const CString& name) const {
   if (childrenDeferred.load(std::memory_order_acquire)) buildDeferredChildren();
   const int hash = name.findChar('#');
-  const CString base = hash < 0 ? name : name.substr(0, hash);
+  // A name without a key, nearly every one, is looked up as it is, without a copy.
+  CString cut;
+  const CString& base = hash < 0 ? name : (cut = name.substr(0, hash));
   auto entry = namedChildren.find(base);
   if (entry == namedChildren.end()) return nullptr;
   const CMap<int, cptr<CObject*>>& keys = entry.value();

@@ -101,8 +101,14 @@ int CStringBase<A, S, D>::rfindChar(char ch, int start) const noexcept {
   if (length == 0 || start < -1) return -1;
   if (start == -1 || start >= length) start = length - 1;
   const std::uint32_t cp = static_cast<unsigned char>(ch);
+  if (!wide) {
+    unsigned char const* bytes = narrowData();
+    for (int i = start; i >= 0; --i)
+      if (bytes[i] == cp) return i;
+    return -1;
+  }
   for (int i = start; i >= 0; --i)
-    if ((*this)[i] == cp) return i;
+    if (wideData()[i] == cp) return i;
   return -1;
 }
 

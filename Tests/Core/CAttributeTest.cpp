@@ -61,29 +61,40 @@ TEST(CAttribute, AssignOptimalTakesTheNarrowestExactType) {
       {"false", CAttribute::Bool, 0},
       {"True", CAttribute::String, 0},
       {"TRUE", CAttribute::String, 0},
+      {"truee", CAttribute::String, 0},
+      {"fals", CAttribute::String, 0},
       {"abc", CAttribute::String, 0},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.text);
-    CAttribute a;
-    a.assignOptimal(CString(c.text));
-    EXPECT_EQ(c.type, a.getType());
-    switch (c.type) {
-      case CAttribute::Int:
-        EXPECT_EQ(CAttribute::hasInt, a.getFlags());
-        EXPECT_EQ(c.intValue, a.getInt(99));
-        break;
-      case CAttribute::Bool:
-        EXPECT_EQ(CAttribute::hasBool, a.getFlags());
-        EXPECT_EQ(c.intValue != 0, a.getBool(c.intValue == 0));
-        break;
-      case CAttribute::String:
-        EXPECT_EQ(CAttribute::hasText, a.getFlags());
-        EXPECT_EQ(c.text, str(a.getString()));
-        break;
-      default:
-        EXPECT_EQ(0, a.getFlags());
-        break;
+  // Each text is given as a string the attribute copies, as one it takes over, and again over
+  // a text the attribute already holds.
+  for (int form = 0; form < 3; ++form) {
+    for (auto const& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.text << " form " << form);
+      CAttribute a;
+      const CString text(c.text);
+      if (form == 2) a.assignOptimal(CString("held text"));
+      if (form == 0)
+        a.assignOptimal(text);
+      else
+        a.assignOptimal(CString(text));
+      EXPECT_EQ(c.type, a.getType());
+      switch (c.type) {
+        case CAttribute::Int:
+          EXPECT_EQ(CAttribute::hasInt, a.getFlags());
+          EXPECT_EQ(c.intValue, a.getInt(99));
+          break;
+        case CAttribute::Bool:
+          EXPECT_EQ(CAttribute::hasBool, a.getFlags());
+          EXPECT_EQ(c.intValue != 0, a.getBool(c.intValue == 0));
+          break;
+        case CAttribute::String:
+          EXPECT_EQ(CAttribute::hasText, a.getFlags());
+          EXPECT_EQ(c.text, str(a.getString()));
+          break;
+        default:
+          EXPECT_EQ(0, a.getFlags());
+          break;
+      }
     }
   }
 }
