@@ -462,18 +462,8 @@ D CStringBase<A, S, D>::operator+(CStringBase const& other) const {
     std::memcpy(result.narrowData() + length, other.narrowData(), std::size_t(other.length));
     return result;
   }
-  for (int i = 0; i < length; ++i) {
-    if (w)
-      result.wideData()[i] = (*this)[i];
-    else
-      result.narrowData()[i] = narrowData()[i];
-  }
-  for (int i = 0; i < other.length; ++i) {
-    if (w)
-      result.wideData()[length + i] = other[i];
-    else
-      result.narrowData()[length + i] = other.narrowData()[i];
-  }
+  for (int i = 0; i < length; ++i) result.wideData()[i] = (*this)[i];
+  for (int i = 0; i < other.length; ++i) result.wideData()[length + i] = other[i];
   return result;
 }
 

@@ -25,22 +25,21 @@ namespace {
 
 // Read-only and backed by the module's file: populating only fills page tables from the page
 // cache (reading the file where it is not cached yet), as the faults it saves would.
-bool mapAhead(const char* begin, const char* end) noexcept {
-  if (!begin || !end || end <= begin) return false;
+void mapAhead(const char* begin, const char* end) noexcept {
+  if (!begin || !end || end <= begin) return;
   const auto pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
   const std::uintptr_t first = std::uintptr_t(begin) & ~(pageSize - 1);
   const std::uintptr_t last = (std::uintptr_t(end) + pageSize - 1) & ~(pageSize - 1);
-  return madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ) == 0;
+  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ);
 }
 
 }  // namespace
 
 // Kept with the start-up's other code, beside its caller, rather than on a page of .text that
 // would be faulted in before the mapping it makes.
-__attribute__((section(".text.startup"))) bool mapLoadPagesAhead() noexcept {
-  const bool code = mapAhead(__kadrin_late_code_end, __etext);
-  const bool data = mapAhead(__kadrin_late_data_end, __kadrin_rodata_end);
-  return code && data;
+__attribute__((section(".text.startup"))) void mapLoadPagesAhead() noexcept {
+  mapAhead(__kadrin_late_code_end, __etext);
+  mapAhead(__kadrin_late_data_end, __kadrin_rodata_end);
 }
 
 }  // namespace qen

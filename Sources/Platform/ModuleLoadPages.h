@@ -7,8 +7,8 @@ namespace qen {
 /// the read-only data they read (its .rodata), both of which the module's link sets apart from
 /// the interface's code, files and cold paths, so that start-up does not take a page fault for
 /// every few pages of them. Does nothing where the running binary was not linked that way (test
-/// programs, tools) or where the kernel cannot populate a mapping ahead (before Linux 5.14).
-/// Returns whether both were mapped.
-bool mapLoadPagesAhead() noexcept;
+/// programs, tools) or where the kernel cannot populate a mapping ahead (before Linux 5.14);
+/// the pages are then faulted in as they are reached, as without it.
+void mapLoadPagesAhead() noexcept;
 
 }  // namespace qen

@@ -20,7 +20,7 @@ namespace {
 // The first of the module's initialisers (this file comes first in its link): the code that
 // start-up, the first instance and its first block run, and the data they read, are mapped
 // before any of it runs.
-__attribute__((constructor(InitOrder::Foundation))) void mapLoadPagesFirst() { (void)mapLoadPagesAhead(); }
+__attribute__((constructor(InitOrder::Foundation))) void mapLoadPagesFirst() { mapLoadPagesAhead(); }
 
 CErrorCode initFileDialogs(const CString& title) { return FileDialog.init(title); }
 
