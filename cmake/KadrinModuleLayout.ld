@@ -20,29 +20,41 @@ SECTIONS
   .kadrin.after.dynamic : { . = ALIGN(0x1000); }
 } INSERT AFTER .dynamic;
 
-/* The code that loading and processing never run, set apart from the rest: the interface's
-   own code (the interface libraries' plain .text, not the inline and template functions they
-   may share with the audio side, nor the file dialogs' settings, which start-up reads) and
-   every function's cold part. What stays in .text is the code a host's first load, instance
-   and block run, under half of the whole; the module maps it in one call when it starts (see
-   Platform/ModuleLoadPages.cpp) instead of taking a page fault per 16 pages of it, each of
-   which traps on a virtual machine.
+/* The code of the module in three parts, in this order:
+   - kadrin_late_code: what loading and processing never run: the interface's own code (all code
+     of the interface libraries) and every function's cold part;
+   - kadrin_load_code: the functions that a host's load, first instance and first blocks run, in
+     any of the three forms, listed in KadrinLoadCode.ld (written by
+     Tools/module-layout/list-load-code.sh; each function has a section of its own). The module
+     maps this part in one call when it starts (see Platform/ModuleLoadPages.cpp): loading reaches
+     a few dense pages of code, not pages spread over all of it, each of which costs a page fault
+     or at least a TLB fill that traps on a virtual machine. The static initialisers belong here
+     wherever they come from;
+   - .text: everything else, faulted in when it is first run.
+   A section is placed by the first rule that names it: the listed functions join the load code
+   even when they come from the interface libraries.
    The interface's embedded files (its mark-up, artwork and fonts) are set apart from the
    read-only data the same way; what stays in .rodata (constants, tables, strings and the
    embedded files the audio side reads) is mapped at once too. */
 SECTIONS
 {
+  kadrin_load_code :
+  {
+    PROVIDE_HIDDEN(__kadrin_load_code_start = .);
+    *(.text.startup .text.startup.*)
+    INCLUDE KadrinLoadCode.ld
+    PROVIDE_HIDDEN(__kadrin_load_code_end = .);
+  }
   kadrin_late_code :
   {
     *(.text.unlikely .text.*_unlikely .text.unlikely.*)
     *(.text.exit .text.exit.*)
-    *libkadrin_ui.a:*(EXCLUDE_FILE(*libkadrin_ui.a:CFileDialog.cpp.o) .text)
-    *libkadrin_editor.a:*(.text)
-    *libkadrin_x11.a:*(.text)
-    *libkadrin_vst_editor.a:*(.text)
-    *libkadrin_lv2_editor.a:*(.text)
-    *libkadrin_clap_editor.a:*(.text)
-    PROVIDE_HIDDEN(__kadrin_late_code_end = .);
+    *libkadrin_ui.a:*(.text .text.*)
+    *libkadrin_editor.a:*(.text .text.*)
+    *libkadrin_x11.a:*(.text .text.*)
+    *libkadrin_vst_editor.a:*(.text .text.*)
+    *libkadrin_lv2_editor.a:*(.text .text.*)
+    *libkadrin_clap_editor.a:*(.text .text.*)
   }
 } INSERT BEFORE .text;
 SECTIONS

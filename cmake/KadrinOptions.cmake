@@ -23,6 +23,10 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# A section per function: the module's link places the functions that loading runs together
+# (cmake/KadrinModuleLayout.ld).
+add_compile_options(-ffunction-sections)
+
 # Debug information is written compressed into the objects and the linked files: a build folder
 # then takes little more than half the disk (the bundle a third), and debuggers read it as before.
 add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)

@@ -56,6 +56,7 @@ target_link_libraries(vst3sdk_hosting PUBLIC vst3sdk)
 set(KADRIN_VST3_MODULE_MAP ${CMAKE_CURRENT_LIST_DIR}/KadrinVst3Module.map)
 set(KADRIN_INSTALL_BUNDLE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KadrinInstallBundle.cmake)
 set(KADRIN_MODULE_LAYOUT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KadrinModuleLayout.ld)
+set(KADRIN_LOAD_CODE_LIST ${CMAKE_CURRENT_LIST_DIR}/KadrinLoadCode.ld)
 function(kadrin_add_vst3_bundle target)
   cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_OUTPUT_DIRECTORY)
@@ -74,12 +75,13 @@ endfunction()
 
 # kadrin_lay_out_module(<target>)
 # Links a module with its writable data laid out so that loading it flushes no TLB entry page by
-# page (see KadrinModuleLayout.ld), and bound at load (-z now): a host that opens it with lazy
+# page, and the code loading runs kept together (see KadrinModuleLayout.ld), and bound at load (-z now): a host that opens it with lazy
 # binding would otherwise have the loader read the PLT's GOT before relocating it, which maps the
 # GOT's pages read-only for a write-protect fault each.
 function(kadrin_lay_out_module target)
-  target_link_options(${target} PRIVATE -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT} -Wl,-z,now)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KADRIN_MODULE_LAYOUT_SCRIPT})
+  get_filename_component(_scripts ${KADRIN_MODULE_LAYOUT_SCRIPT} DIRECTORY)
+  target_link_options(${target} PRIVATE -Wl,-L,${_scripts} -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT} -Wl,-z,now)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KADRIN_MODULE_LAYOUT_SCRIPT} ${KADRIN_LOAD_CODE_LIST})
 endfunction()
 
 # kadrin_add_vst3_install(<name> <bundle target>)

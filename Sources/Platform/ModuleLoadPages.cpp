@@ -9,12 +9,13 @@
 #define MADV_POPULATE_READ 22
 #endif
 
-// Set by the module's link (cmake/KadrinModuleLayout.ld and the linker's own script): the ends
-// of the code and of the read-only data set apart as not used at load, which .text and .rodata
-// follow, and the ends of those. Weak: a binary linked without that script leaves them null.
+// Set by the module's link (cmake/KadrinModuleLayout.ld and the linker's own script): the bounds
+// of the code that loading runs, the end of the read-only data set apart as not used at load,
+// which .rodata follows, and the end of that. Weak: a binary linked without that script leaves
+// them null.
 extern "C" {
-extern const char __kadrin_late_code_end[] __attribute__((weak, visibility("hidden")));
-extern const char __etext[] __attribute__((weak, visibility("hidden")));
+extern const char __kadrin_load_code_start[] __attribute__((weak, visibility("hidden")));
+extern const char __kadrin_load_code_end[] __attribute__((weak, visibility("hidden")));
 extern const char __kadrin_late_data_end[] __attribute__((weak, visibility("hidden")));
 extern const char __kadrin_rodata_end[] __attribute__((weak, visibility("hidden")));
 }
@@ -35,10 +36,9 @@ void mapAhead(const char* begin, const char* end) noexcept {
 
 }  // namespace
 
-// Kept with the start-up's other code, beside its caller, rather than on a page of .text that
-// would be faulted in before the mapping it makes.
+// Kept with the start-up's other code, beside its caller, at the start of the code it maps.
 __attribute__((section(".text.startup"))) void mapLoadPagesAhead() noexcept {
-  mapAhead(__kadrin_late_code_end, __etext);
+  mapAhead(__kadrin_load_code_start, __kadrin_load_code_end);
   mapAhead(__kadrin_late_data_end, __kadrin_rodata_end);
 }
 

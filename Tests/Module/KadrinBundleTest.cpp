@@ -178,9 +178,10 @@ int unmappedPages(std::uintptr_t begin, std::uintptr_t end) {
   return unmapped;
 }
 
-// The code a host's first load, instance and block run stays together in .text, and the data
-// they read in .rodata, set apart from the interface's code and files and every cold path; loading
-// maps all of both at once, so that start-up takes no page fault for every few pages it reaches.
+// The code a host's first load, instance and first blocks run lies together, and the data they
+// read in .rodata, set apart from the rest of the code, the interface's code and files and every
+// cold path; loading maps all of both at once, so that start-up takes no page fault for every few
+// pages it reaches and reaches few pages of code.
 TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
   const std::string file = moduleFile(Bundle);
   if (!kernelPopulatesMappings()) GTEST_SKIP() << "this kernel cannot populate a mapping ahead (Linux 5.14 and later can)";
@@ -190,27 +191,35 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
   const auto named = [&sections](const char* name) {
     return std::find_if(sections.begin(), sections.end(), [name](const auto& s) { return s.name == name; });
   };
-  const auto lateCode = named("kadrin_late_code"), text = named(".text");
+  const auto loadCode = named("kadrin_load_code"), lateCode = named("kadrin_late_code"), text = named(".text");
   const auto lateData = named("kadrin_late_data"), rodata = named(".rodata");
+  ASSERT_NE(loadCode, sections.end());
   ASSERT_NE(lateCode, sections.end());
   ASSERT_NE(text, sections.end());
   ASSERT_NE(lateData, sections.end());
   ASSERT_NE(rodata, sections.end());
-  // The window renderer stands for the interface: its functions lie with the late code, all but
-  // inline ones the audio side may share.
-  int rendererLate = 0, rendererElsewhere = 0;
+  const auto holds = [](const CModuleSection& section, unsigned long long address) {
+    return address >= section.address && address < section.address + section.size;
+  };
+  // The window renderer stands for the interface: its functions lie with the late code. The
+  // instance's set-up and processing stand for what loading runs: with the load code.
+  int rendererLate = 0, rendererElsewhere = 0, instanceLoad = 0, instanceElsewhere = 0;
   bool symbolsListed = false;
   for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -s -W '" + file + "'", symbolsListed)) {
     std::istringstream fields(line);
     std::string number, value, size, type, bind, visibility, index, name;
-    if (!(fields >> number >> value >> size >> type >> bind >> visibility >> index >> name) || type != "FUNC" ||
-        name.rfind("_ZN3qen15CWindowRenderer", 0) != 0)
-      continue;
+    if (!(fields >> number >> value >> size >> type >> bind >> visibility >> index >> name) || type != "FUNC") continue;
     const unsigned long long address = std::stoull(value, nullptr, 16);
-    ++(address >= lateCode->address && address < lateCode->address + lateCode->size ? rendererLate : rendererElsewhere);
+    if (name.rfind("_ZN3qen15CWindowRenderer", 0) == 0)
+      ++(holds(*lateCode, address) ? rendererLate : rendererElsewhere);
+    for (const char* entry : {"_ZN3qen17CAudioWrapperVST310initializeE", "_ZN3qen17CAudioWrapperVST315setupProcessingE",
+                              "_ZN3qen17CAudioWrapperVST37processE", "_ZN3qen13CAudioWrapper4initEv"})
+      if (name.rfind(entry, 0) == 0) ++(holds(*loadCode, address) ? instanceLoad : instanceElsewhere);
   }
   ASSERT_TRUE(symbolsListed);
   EXPECT_GT(rendererLate, 10 * rendererElsewhere) << rendererLate << " late, " << rendererElsewhere << " elsewhere";
+  EXPECT_EQ(instanceLoad, 4) << instanceElsewhere << " elsewhere";
+  EXPECT_LT(loadCode->size * 4, loadCode->size + lateCode->size + text->size) << "the load code is a small part of all";
   EXPECT_LT(rodata->size * 10, lateData->size) << "the interface's files are nearly all of the read-only data";
   EXPECT_EQ(lateData->flags.find('X'), std::string::npos) << "files are not mapped executable";
 
@@ -219,7 +228,7 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
   ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
   const std::uintptr_t base = loadAddressOf(file);
   ASSERT_NE(base, 0u);
-  for (const auto& section : {text, rodata})
+  for (const auto& section : {loadCode, rodata})
     EXPECT_EQ(unmappedPages(base + section->address, base + section->address + section->size), 0) << section->name;
 }
 
