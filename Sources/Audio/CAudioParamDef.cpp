@@ -1,7 +1,8 @@
 // Parameter definitions: the description from the mark-up attributes.
 #include "Audio/CAudioParamDef.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cstring>
 
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioPresetBank.h"
@@ -46,17 +47,23 @@ constexpr const char* DefAttributeNames[DefAttributeCount] = {
     "is-persistent", "is-single-element", "is-single-group", "is-storable", "max-values",
     "min-values",  "param-registry", "state-names",  "visual-name"};
 
+// The order of a name of the map against a name of the table, as CString::compare gives it; a
+// narrow name is compared in one block comparison rather than character by character.
+int compareDefName(const CString& key, const char* name) {
+  if (key.isWideChar()) return key.compare(name);
+  const int keyLength = key.getLength(), nameLength = int(std::strlen(name));
+  const int order = std::memcmp(key.narrowData(), name, std::size_t(std::min(keyLength, nameLength)));
+  if (order != 0) return order;
+  return keyLength < nameLength ? -1 : keyLength > nameLength ? 1 : 0;
+}
+
 // Finds the attributes of the table in one walk along the object's attributes, which are kept
 // in the table's order: about one comparison per name instead of a search each. Absent ones
 // are null.
 void findDefAttributes(const CEventParams& attributes, CAttribute* (&found)[DefAttributeCount]) {
   int k = 0;
   for (auto it = attributes.begin(); it != attributes.end() && k < DefAttributeCount;) {
-    const CString& key = it.key();
-    // The first characters settle most steps without a full comparison.
-    const std::uint32_t first = key.isEmpty() ? 0 : key[0];
-    const std::uint32_t wanted = static_cast<unsigned char>(DefAttributeNames[k][0]);
-    const int order = first != wanted ? (first < wanted ? -1 : 1) : key.compare(DefAttributeNames[k]);
+    const int order = compareDefName(it.key(), DefAttributeNames[k]);
     if (order < 0) {
       ++it;
     } else {
