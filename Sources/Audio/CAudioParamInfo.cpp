@@ -22,6 +22,35 @@ CErrorCode readFlag(CInputStream& stream, bool& flag) {
   return {};
 }
 
+// The pieces of a text between blanks, empty ones skipped (the pieces split(' ', true) makes),
+// read one at a time into a piece the caller keeps, so that no list of strings is built.
+class CBlankPieces {
+ public:
+  explicit CBlankPieces(const CString& text) : text(text) {}
+  /// Sets piece to the next piece; false when there is none.
+  bool next(CString& piece) {
+    const int length = text.getLength();
+    while (position < length && text[position] == ' ') ++position;
+    if (position >= length) return false;
+    int end = text.findCodePoint(' ', position);
+    if (end < 0) end = length;
+    piece = text.substr(position, end - position);
+    position = end;
+    return true;
+  }
+  /// The number of pieces of the whole text.
+  static int count(const CString& text) {
+    int pieces = 0;
+    for (int i = 0, length = text.getLength(); i < length; ++i)
+      if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) ++pieces;
+    return pieces;
+  }
+
+ private:
+  const CString& text;
+  int position = 0;
+};
+
 }  // namespace
 
 CErrorCode CAudioParamInfo::store(COutputStream& stream) const {
@@ -156,20 +185,23 @@ CErrorCode CAudioParamInfo::parseMinMaxValues(const CString& minText, const CStr
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CAudioParamInfo_parseConverterNames_NotEnoughConverters Not enough converters defined %1 (should be %2).",
                    CString::itos(converters.getItemCount(), 0, 10), CString::itos(esize, 0, 10));
-  CStructArray<CString, 32> pieces;
-  minText.split(pieces, ' ', true);
-  if (pieces.getItemCount() < esize)
+  const int minCount = CBlankPieces::count(minText);
+  if (minCount < esize)
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CAudioParamInfo_parseMinMaxValues_NotEnoughMin Not enough minimum values defined %1 (should be %2).",
-                   CString::itos(pieces.getItemCount(), 0, 10), CString::itos(esize, 0, 10));
-  for (int i = 0; i < esize; ++i) minValues.add(converters[i]->convertStringToRealInit(*this, i, pieces[i], nullptr));
-  maxText.split(pieces, ' ', true);
-  if (pieces.getItemCount() < esize)
+                   CString::itos(minCount, 0, 10), CString::itos(esize, 0, 10));
+  CString piece;
+  CBlankPieces minPieces(minText);
+  for (int i = 0; i < esize && minPieces.next(piece); ++i)
+    minValues.add(converters[i]->convertStringToRealInit(*this, i, piece, nullptr));
+  const int maxCount = CBlankPieces::count(maxText);
+  if (maxCount < esize)
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CAudioParamInfo_parseMinMaxValues_NotEnoughMax Not enough maximum values defined %1 (should be %2).",
-                   CString::itos(pieces.getItemCount(), 0, 10), CString::itos(esize, 0, 10));
-  for (int i = 0; i < esize; ++i) {
-    const double hi = converters[i]->convertStringToRealInit(*this, i, pieces[i], nullptr);
+                   CString::itos(maxCount, 0, 10), CString::itos(esize, 0, 10));
+  CBlankPieces maxPieces(maxText);
+  for (int i = 0; i < esize && maxPieces.next(piece); ++i) {
+    const double hi = converters[i]->convertStringToRealInit(*this, i, piece, nullptr);
     maxValues.add(hi);
     if (hi - minValues[i] == 0.0)
       return QEN_ERR({}, getFullName(),

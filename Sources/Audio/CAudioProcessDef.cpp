@@ -1,6 +1,7 @@
 // Container process definitions: the child lists of a container.
 #include "Audio/CAudioProcessDef.h"
 
+#include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioProcess.h"
 #include "Audio/CAudioProcessBypassStateDef.h"
 #include "Audio/CAudioProcessLinkDef.h"
@@ -20,6 +21,9 @@ CErrorCode CAudioProcessDef::initChilds() {
   const auto& children = getChilds();
   for (int i = 0; i < children.getItemCount(); ++i) {
     const CObject* child = children[i];
+    // Parameter definitions, most of the children, are none of the kinds below: one test
+    // passes them instead of four that fail.
+    if (dynamic_cast<const CAudioParamDef*>(child)) continue;
     if (const auto* process = dynamic_cast<const CAudioProcessDefBase*>(child))
       processDefs.add(process);
     else if (const auto* link = dynamic_cast<const CAudioProcessLinkDef*>(child))

@@ -27,6 +27,14 @@ CAudioProcessBase::InputComboMode comboModeOf(const CString& text) {
   return CAudioProcessBase::InputComboMode::Sum;
 }
 
+// "." and the object's name (the last segment of its full name), cut from the full name in
+// one piece.
+CString dottedName(const CObject& object) {
+  const CString& fullName = object.getFullName();
+  const int dot = fullName.rfindChar('.');
+  return dot < 0 ? CString(".") + fullName : fullName.substr(dot);
+}
+
 }  // namespace
 
 CErrorCode CAudioProcessDefBase::init() {
@@ -61,14 +69,16 @@ CErrorCode CAudioProcessDefBase::initChilds() {
   const auto& children = getChilds();
   for (int i = 0; i < children.getItemCount(); ++i) {
     const CObject* child = children[i];
-    if (const auto* alloc = dynamic_cast<const CAudioParamAllocDef*>(child)) {
+    // The four kinds are unrelated classes, so the order of the tests only matters for speed:
+    // parameters, most of the children, come first.
+    if (const auto* param = dynamic_cast<const CAudioParamDef*>(child)) {
+      paramDefs.add(CNamedDef<CAudioParamDef>{param, dottedName(*child)});
+    } else if (const auto* alloc = dynamic_cast<const CAudioParamAllocDef*>(child)) {
       allocDefs[alloc->getIndex()] = alloc;
     } else if (const auto* remap = dynamic_cast<const CAudioParamRemapDef*>(child)) {
       remapDefs.add(remap);
     } else if (const auto* filter = dynamic_cast<const CAudioParamFilterDef*>(child)) {
       filterDefs.add(CNamedDef<CAudioParamFilterDef>{filter, CString()});
-    } else if (const auto* param = dynamic_cast<const CAudioParamDef*>(child)) {
-      paramDefs.add(CNamedDef<CAudioParamDef>{param, CString(".") + child->getName()});
     } else if (child->getTag() == GroupTag) {
       addGroupChilds(*child);
     }

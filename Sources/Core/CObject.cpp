@@ -17,17 +17,18 @@ __attribute__((init_priority(InitOrder::SharedTree))) CObjectKeeper<CObject*> CO
 
 namespace {
 
-// Splits a requested child name at its first "#" into base and key (0 when there is no key or
-// it cannot be read).
-void splitChildName(const CString& name, CString& base, int& key) {
+// Splits a requested child name at its first "#" into the base it returns and key (0 when there
+// is no key or it cannot be read). A name without "#", nearly every one, is its own base and is
+// not copied; otherwise the base is cut into cut.
+const CString& splitChildName(const CString& name, CString& cut, int& key) {
   const int hash = name.findChar('#');
   if (hash < 0) {
-    base = name;
     key = 0;
-    return;
+    return name;
   }
-  base = name.substr(0, hash);
+  cut = name.substr(0, hash);
   key = name.substr(hash + 1).getInt(0);
+  return cut;
 }
 
 // The full name of a child: the parent's full name, a dot, the child's base name and "#" with
@@ -190,9 +191,9 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
   created->creationAttrs = nullptr;
   child = created;
 
-  CString base;
+  CString cut;
   int key;
-  splitChildName(name, base, key);
+  const CString& base = splitChildName(name, cut, key);
   namingChanged();
   CMap<int, cptr<CObject*>>& keys = namedChildren[base];
   if (keys.find(key) != keys.end()) {

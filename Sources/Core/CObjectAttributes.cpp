@@ -76,8 +76,12 @@ CErrorCode CObject::updateSchemedObjects(const CString& name, const CAttribute& 
 }
 
 CErrorCode CObject::afterAttributeSet(const CString& name, CAttribute& attribute, bool now) {
-  if (auto err = callAttributeHandler(name, attribute, now)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = updateSchemedObjects(name, attribute)) return QEN_ERR(std::move(err), getFullName(), "");
+  // Most objects' classes have no setters and most objects have no followers: neither is
+  // called then.
+  if ((attribute.getFlags() & CAttribute::hasSetter) || (attributeSetters && attributeSetters->count != 0))
+    if (auto err = callAttributeHandler(name, attribute, now)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (schemeUsers.count != 0)
+    if (auto err = updateSchemedObjects(name, attribute)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 

@@ -215,7 +215,7 @@ CErrorCode CObject::loadXMLDataInner(const unsigned char*& cursor, const unsigne
       const CString* value = map->getString(valueIndex);
       if (!name || !value) return malformed("string index out of range");
       // Empty and "false" values cost no attribute unless one exists already.
-      if ((value->isEmpty() || *value == "false") && !findAttribute(*name)) continue;
+      if ((value->isEmpty() || (value->getLength() == 5 && *value == "false")) && !findAttribute(*name)) continue;
       if (auto err = setAttribute(*name, *value, false)) return QEN_ERR(std::move(err), getFullName(), "");
     }
   }

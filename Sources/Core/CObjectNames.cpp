@@ -75,6 +75,12 @@ CObject* CObject::findObjectInternal(const CString& name, bool& viaShortcut) con
   int replacements = 0;
   int segmentStart = pos;
   for (int i = pos;; ++i) {
+    if (!text->isWideChar()) {
+      // Characters of a name's segments change nothing here: skipped in one tight loop.
+      const unsigned char* bytes = text->narrowData();
+      const int length = text->getLength();
+      while (i < length && bytes[i] != '.' && bytes[i] != '/' && bytes[i] != '^') ++i;
+    }
     const bool atEnd = i >= text->getLength();
     const std::uint32_t c = atEnd ? 0 : (*text)[i];
     if (atEnd || c == '.') {

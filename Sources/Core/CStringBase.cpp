@@ -335,6 +335,11 @@ template <class A, int S, class D>
 int CStringBase<A, S, D>::compare(CStringBase const& other) const noexcept {
   const int n = length < other.length ? length : other.length;
   if (!wide && !other.wide) {
+    // Keys of a map mostly differ in their first character: settled without the library call.
+    if (n > 0) {
+      const unsigned a = narrowData()[0], b = other.narrowData()[0];
+      if (a != b) return a < b ? -1 : 1;
+    }
     const int r = std::memcmp(data, other.data, std::size_t(n));
     if (r) return r;
   } else {

@@ -103,9 +103,8 @@ int CStringBase<A, S, D>::rfindChar(char ch, int start) const noexcept {
   const std::uint32_t cp = static_cast<unsigned char>(ch);
   if (!wide) {
     unsigned char const* bytes = narrowData();
-    for (int i = start; i >= 0; --i)
-      if (bytes[i] == cp) return i;
-    return -1;
+    const void* found = memrchr(bytes, int(cp), std::size_t(start) + 1);
+    return found ? int(static_cast<unsigned char const*>(found) - bytes) : -1;
   }
   for (int i = start; i >= 0; --i)
     if (wideData()[i] == cp) return i;

@@ -170,6 +170,40 @@ TEST_F(CAudioParamDefTest, OneConverterPerPosition) {
             "Not enough minimum values defined 1 (should be 2).");
 }
 
+TEST_F(CAudioParamDefTest, ValueRangesAreReadBetweenAnyNumberOfBlanks) {
+  struct Case {
+    const char* lo;
+    const char* hi;
+    double lows[2], highs[2];
+  } cases[] = {
+      {"-1 20", "1 20000", {-1, 20}, {1, 20000}},
+      {"  -1   20  ", " 1  20000", {-1, 20}, {1, 20000}},
+      {"-1 20 99", "1 20000 5", {-1, 20}, {1, 20000}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "ranges" + std::to_string(n++);
+    CAudioParamDef* def = define(name.c_str(), {{"element-size", "2"}, {"converter", "shared::audio.paramcvt.real"},
+                                               {"converter2", "shared::audio.paramcvt.freq"}, {"min-values", c.lo},
+                                               {"max-values", c.hi}, {"def-values", "0 440"}, {"param-registry", "reg"}});
+    const CAudioParamInfo& info = def->getParamInfo();
+    ASSERT_EQ(info.minValues.getItemCount(), 2) << c.lo;
+    ASSERT_EQ(info.maxValues.getItemCount(), 2) << c.hi;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_DOUBLE_EQ(info.minValues[i], c.lows[i]) << c.lo;
+      EXPECT_DOUBLE_EQ(info.maxValues[i], c.highs[i]) << c.hi;
+    }
+    EXPECT_EQ(narrow(info.registryName), "reg");
+  }
+  const Attrs twoReal = {{"element-size", "2"}, {"converter", "shared::audio.paramcvt.real"}, {"converter2", "shared::audio.paramcvt.real"}};
+  Attrs blanksOnly = twoReal;
+  blanksOnly.insert(blanksOnly.end(), {{"min-values", "   "}, {"max-values", "1 1"}});
+  EXPECT_EQ(failure("blanks", blanksOnly), "Not enough minimum values defined 0 (should be 2).");
+  Attrs shortMax = twoReal;
+  shortMax.insert(shortMax.end(), {{"min-values", "0 0"}, {"max-values", " 1  "}});
+  EXPECT_EQ(failure("shortmax", shortMax), "Not enough maximum values defined 1 (should be 2).");
+}
+
 TEST_F(CAudioParamDefTest, InlineStateNames) {
   struct Case {
     const char* text;
