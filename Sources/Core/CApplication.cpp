@@ -1,7 +1,6 @@
 #include "Core/CApplication.h"
 
 #include <cstdint>
-#include <new>
 
 #include "Core/CConsole.h"
 #include "Core/CHostHeldCount.h"
@@ -18,29 +17,6 @@ CStructArray<CHandlersOnFirstUse, 32>* CApplication::ObjectHandlers = nullptr;
 namespace {
 __attribute__((init_priority(InitOrder::ObjectModel))) const CKeptWhileHostHeld<CStructArray<CHandlersOnFirstUse, 32>>
     ObjectHandlersOwner(CApplication::ObjectHandlers);
-
-using CCreatorEntry = CMap<CString, CObjectCreator>::CNodeData;
-
-// The new entry of a tag in the creators registry, or null when the tag is registered already.
-// The rows come in ascending order of tags, so a tag above the largest one registered is linked
-// right of it after a single comparison instead of a search from the root.
-CCreatorEntry* newCreatorEntry(const char* tag) {
-  CMap<CString, CObjectCreator>& creators = CObject::Creators;
-  if (creators.root) {
-    auto* largest = static_cast<CCreatorEntry*>(CMapFuncClass::rightmost(creators.root));
-    if (largest->key.compare(tag) < 0) {
-      auto* entry = ::new (CQenMemAllocator::allocmem(sizeof(CCreatorEntry))) CCreatorEntry(tag);
-      entry->parent = largest;
-      largest->right = entry;
-      creators.insertFixup(entry);
-      ++creators.count;
-      return entry;
-    }
-  }
-  const std::int32_t countBefore = creators.count;
-  CCreatorEntry* entry = creators.insertNode(tag);
-  return creators.count == countBefore ? nullptr : entry;
-}
 }  // namespace
 
 CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* resources,
@@ -52,8 +28,11 @@ CErrorCode CApplication::init(const CCreatorRow* creators, const CResourceRow* r
   for (const CCreatorRow* row = creators; row->create; ++row) {
     CHandlersOnFirstUse& handlers = ObjectHandlers->add();
     handlers.registerHandlers = row->registerHandlers;
-    CCreatorEntry* entry = newCreatorEntry(row->tag);
-    if (!entry) {
+    // The rows come in ascending order of tags: each is linked after the largest one. One search
+    // both finds a tag registered before and makes the new entry.
+    const std::int32_t countBefore = CObject::Creators.count;
+    auto* entry = CObject::Creators.insertNodeAscending(row->tag);
+    if (CObject::Creators.count == countBefore) {
       CErrorCode err = QEN_ERR({}, getFullName(),
                                "@qenstr_CObject_registerCreator Creator for '%1' has already been registered.",
                                CString(row->tag));

@@ -120,18 +120,18 @@ class CMapBase : public CMapFuncClass {
       parentNode = n;
       n = side > 0 ? n->left : n->right;
     }
-    void* block = Allocator::allocmem(sizeof(CNodeData));
-    auto* node = ::new (block) CNodeData(key);
-    node->parent = parentNode;
-    if (!parentNode)
-      root = node;
-    else if (side > 0)
-      parentNode->left = node;
-    else
-      parentNode->right = node;
-    insertFixup(node);
-    ++count;
-    return node;
+    return linkNewNode(key, parentNode, side);
+  }
+
+  /// As insertNode, for keys that mostly come in ascending order: a key above the largest one
+  /// is linked right of it after one comparison instead of a search from the root.
+  template <class U>
+  CNodeData* insertNodeAscending(const U& key) {
+    if (root) {
+      CNode* const largest = rightmost(root);
+      if (CValueOrder::compare(data(largest)->key, key) < 0) return linkNewNode(key, largest, -1);
+    }
+    return insertNode(key);
   }
 
   /// The value of key, inserting the key first when it is absent.
@@ -215,6 +215,23 @@ class CMapBase : public CMapFuncClass {
   }
 
  private:
+  /// A new entry for key as the child of parentNode on side (> 0: left, < 0: right; no parent:
+  /// the root), balanced into the tree.
+  template <class U>
+  CNodeData* linkNewNode(const U& key, CNode* parentNode, int side) {
+    void* block = Allocator::allocmem(sizeof(CNodeData));
+    auto* node = ::new (block) CNodeData(key);
+    node->parent = parentNode;
+    if (!parentNode)
+      root = node;
+    else if (side > 0)
+      parentNode->left = node;
+    else
+      parentNode->right = node;
+    insertFixup(node);
+    ++count;
+    return node;
+  }
   static CNodeData* data(CNode* n) noexcept { return static_cast<CNodeData*>(n); }
   static const CNodeData* data(const CNode* n) noexcept { return static_cast<const CNodeData*>(n); }
   static void destroyNode(CNodeData* n) noexcept {

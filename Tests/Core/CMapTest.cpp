@@ -232,6 +232,26 @@ TEST(CMap, AscendingInsertsStayWithinHeightBound) {
   }
 }
 
+// Keys mostly ascending, some below the largest and some already present: the same entries and
+// the same valid tree as inserting them one by one from the root.
+TEST(CMap, AscendingInsertsFindPresentKeysAndPlaceSmallerOnes) {
+  CMap<int, int> ascending, searched;
+  for (int key : {10, 20, 30, 5, 40, 30, 25, 50, 50, 1, 60}) {
+    const int countBefore = ascending.count;
+    auto* node = ascending.insertNodeAscending(key);
+    auto* other = searched.insertNode(key);
+    ASSERT_EQ(node->key, key);
+    EXPECT_EQ(ascending.count, searched.count) << key;
+    if (ascending.count == countBefore) EXPECT_EQ(node->value, key) << "a present key keeps its entry";
+    node->value = key;
+    other->value = key;
+    expectValidTree(ascending);
+  }
+  auto it = searched.begin();
+  for (auto entry = ascending.begin(); entry != ascending.end(); ++entry, ++it) EXPECT_EQ(entry.key(), it.key());
+  EXPECT_EQ(it, searched.end());
+}
+
 TEST(CMap, RandomInsertsAndErasesMatchStdMapAndKeepInvariants) {
   std::mt19937 random(12345);
   CMap<int, int> map;
