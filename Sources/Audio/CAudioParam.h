@@ -79,6 +79,9 @@ class CAudioParam {
   /// the name in the shared tree.
   bool forceDefined(const CStructArray<CPair<CString, CString>, 32>& prefixes, CAudioParamSync& sync,
                     const CAudioParamDist& dist);
+  /// forceDefined for a caller that found the definition already: description is the one
+  /// forceDefined would find, given to a parameter that has none; always true.
+  bool forceDefined(const CAudioParamInfo& description, CAudioParamSync& sync, const CAudioParamDist& dist);
   /// While locked, changes of the values are ignored (the host wrapper locks its bypass).
   void setLocked(bool locked, CAudioParamSync* sync);
 

@@ -129,7 +129,12 @@ void CAudioParamRegistry::resolveItems(const CMap<CString, CAudioPresetItem>& it
       param = node->value;
     }
     CAudioParamSync sync(param, nullptr);
-    const bool stored = param->forceDefined(nameRemaps, sync, dist) && isParamStorable(sync, withPersistent);
+    // The target's description of a parameter without one is the definition forceDefined would
+    // look up again.
+    const CAudioParamInfo* description = targets[i].description;
+    const bool defined =
+        description ? param->forceDefined(*description, sync, dist) : param->forceDefined(nameRemaps, sync, dist);
+    const bool stored = defined && isParamStorable(sync, withPersistent);
     resolved.add(CResolvedItem{param, stored ? &it.value() : nullptr});
   }
 }
