@@ -206,6 +206,12 @@ bool CAudioParam::forceDefined(const CStructArray<CPair<CString, CString>, 32>& 
   return true;
 }
 
+bool CAudioParam::forceDefined(const CAudioParamInfo& description, CAudioParamSync& sync, const CAudioParamDist& dist) {
+  CAudioParamSync local(this, &sync);
+  if (!info) assignParamInfo(description, &local, dist);
+  return true;
+}
+
 void CAudioParam::setLocked(bool locked, CAudioParamSync* sync) {
   CAudioParamSync local(this, sync);
   isLocked = locked;

@@ -7,6 +7,7 @@
 #include "Audio/CAudioEventList.h"
 #include "Audio/CAudioParamChangeData.h"
 #include "Audio/CAudioParamDist.h"
+#include "Audio/CAudioParamImportRead.h"
 #include "Audio/CAudioParamStorage.h"
 #include "Audio/CAudioParamSync.h"
 #include "Core/CArray.h"
@@ -79,6 +80,9 @@ class CAudioParam {
   /// the name in the shared tree.
   bool forceDefined(const CStructArray<CPair<CString, CString>, 32>& prefixes, CAudioParamSync& sync,
                     const CAudioParamDist& dist);
+  /// forceDefined for a caller that found the definition already: description is the one
+  /// forceDefined would find, given to a parameter that has none; always true.
+  bool forceDefined(const CAudioParamInfo& description, CAudioParamSync& sync, const CAudioParamDist& dist);
   /// While locked, changes of the values are ignored (the host wrapper locks its bypass).
   void setLocked(bool locked, CAudioParamSync* sync);
 
@@ -105,14 +109,16 @@ class CAudioParam {
   /// group 0 goes to group (element -1: all of it; else its first element to element), or, when
   /// the form holds no element, the target is reset as resetToDefaults does. Loaded values are
   /// clamped to the description's ranges. A form that cannot be read fails and changes
-  /// nothing, the undo record included. A locked parameter succeeds unchanged.
+  /// nothing, the undo record included. A locked parameter succeeds unchanged. read (when
+  /// given) is what checkImport kept for this import; it is taken when still current.
   CErrorCode importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, const CAudioParamDist& dist,
-                           int group, int element, bool truncate);
+                           int group, int element, bool truncate, CAudioParamImportRead* read = nullptr);
   /// Reads in as importStorage with the same toDefaults and group would, and fails where it
   /// would fail; changes nothing. An undefined parameter reads it as it would once description
-  /// (when given) defined it, and stays undefined. A locked parameter succeeds.
+  /// (when given) defined it, and stays undefined. A locked parameter succeeds. read (when
+  /// given) keeps what was read for that importStorage.
   CErrorCode checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group,
-                         const CAudioParamInfo* description = nullptr);
+                         const CAudioParamInfo* description = nullptr, CAudioParamImportRead* read = nullptr);
   /// Checks the bytes of one raw-data value; an error refuses them.
   using RawDataCheck = CErrorCode (*)(const CByteBuffer& bytes);
   /// From now on importStorage and checkImport of a raw-data parameter fail, changing nothing,
@@ -121,7 +127,7 @@ class CAudioParam {
   /// Reads in as importStorage with the same toDefaults and group would for a parameter of
   /// that name not made yet, once description defined it, and fails where it would fail.
   static CErrorCode checkNewImport(const CString& name, const CAudioParamInfo& description, const CByteBuffer& in,
-                                   bool toDefaults, int group);
+                                   bool toDefaults, int group, CAudioParamImportRead* read = nullptr);
 
   // --- subscribers, filters and the preset-name mark ---
   /// Subscribes a process: events (its list) at once gets the audio-side values of the groups
@@ -208,6 +214,11 @@ class CAudioParam {
   static CErrorCode readExported(const CByteBuffer& in, bool toDefaults, int group, const CAudioParamStorage& like,
                                  const CAudioParamInfo* description, RawDataCheck check, const CString& name,
                                  CAudioParamStorage& loaded);
+  // Marks read as holding what was read by description and check over like.
+  static void keepRead(CAudioParamImportRead& read, const CAudioParamStorage& like, const CAudioParamInfo* description,
+                       RawDataCheck check) noexcept;
+  // Whether read holds what readImport with toDefaults would read now.
+  bool isReadCurrent(const CAudioParamImportRead& read, bool toDefaults) const noexcept;
   // The all-groups case of importStorage with the loaded values.
   void importAllGroups(CAudioParamStorage& loaded, CAudioParamSync& sync, const CAudioParamDist& dist);
   // The one-group case of importStorage with the loaded values.

@@ -13,6 +13,7 @@
 #include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioParamUpdateData.h"
 #include "Audio/CAudioSharedBanks.h"
+#include "Audio/ParamDefinitionLookup.h"
 #include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CompressedDataBlock.h"
@@ -184,10 +185,7 @@ CString CAudioParamRegistry::nameOf(const CString& fullName) {
 }
 
 bool CAudioParamRegistry::addParam(const CString* name, CAudioParam* param) {
-  const int prefixLength = hierarchyPrefix.getLength();
-  if (name->getLength() <= prefixLength) return false;
-  for (int i = 0; i < prefixLength; ++i)
-    if ((*name)[i] != hierarchyPrefix[i]) return false;
+  if (name->getLength() <= hierarchyPrefix.getLength() || !beginsWith(*name, hierarchyPrefix)) return false;
   CSyncKeeper keeper(pendingSync);
   pending.add(CRegItem{param, name});
   if (presetNameParam && !isEnumerated && !isMaster && param != presetNameParam) param->addRegistry(this);

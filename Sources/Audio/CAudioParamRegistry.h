@@ -33,6 +33,7 @@ class CAppData;
 class CAudioEventList;
 class CAudioParam;
 class CAudioParamCollector;
+struct CAudioParamImportRead;
 class CAudioParamSync;
 class CAudioParamUndo;
 class CAudioParamUndoData;
@@ -304,6 +305,8 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   struct CResolvedItem {
     CAudioParam* param;
     const CAudioPresetItem* item;
+    // What the check read of the item (null: nothing kept).
+    CAudioParamImportRead* read;
   };
   // What an item of a preset names before anything is made or defined: the parameter (null
   // while none exists), the description its value is read by (null: nothing of it is stored),
@@ -326,12 +329,15 @@ class CAudioParamRegistry : public CObject, public CUpdateNotifier {
   // Step one of every activation, under the parameter-map lock: finds the target of each item
   // (in the order of items) and checks that each stored one reads as the activation would
   // read it; makes, defines and changes nothing, so that a refused preset leaves nothing behind.
+  // reads (when given) gets, for each target, what was read for the import.
   CErrorCode checkItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults, bool withPersistent,
-                        int group, CArray<CItemTarget, 48>& targets);
+                        int group, CArray<CItemTarget, 48>& targets,
+                        CStructArray<CAudioParamImportRead, 32>* reads = nullptr);
   // Step two, after checkItems passed: makes the parameters of stored items that have none yet,
-  // defines every named parameter, and fills resolved.
+  // defines every named parameter, and fills resolved, with the reads of checkItems when given.
   void resolveItems(const CMap<CString, CAudioPresetItem>& items, const CArray<CItemTarget, 48>& targets,
-                    bool withPersistent, const CAudioParamDist& dist, CArray<CResolvedItem, 48>& resolved);
+                    bool withPersistent, const CAudioParamDist& dist, CArray<CResolvedItem, 48>& resolved,
+                    CStructArray<CAudioParamImportRead, 32>* reads);
   // Checks that every item of a preset would apply, as its activation for all groups would
   // read it; makes and changes nothing.
   CErrorCode checkPresetData(const CMap<CString, CAudioPresetItem>& items, bool withPersistent);

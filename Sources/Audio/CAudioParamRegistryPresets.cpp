@@ -86,7 +86,8 @@ CAudioParamRegistry::CItemTarget CAudioParamRegistry::findItemTarget(const CStri
 }
 
 CErrorCode CAudioParamRegistry::checkItems(const CMap<CString, CAudioPresetItem>& items, bool setDefaults,
-                                           bool withPersistent, int group, CArray<CItemTarget, 48>& targets) {
+                                           bool withPersistent, int group, CArray<CItemTarget, 48>& targets,
+                                           CStructArray<CAudioParamImportRead, 32>* reads) {
   // Keys that name nothing are passed over, and a preset made mostly of them is refused: they
   // are counted before any item is read.
   int unknown = 0;
@@ -98,16 +99,19 @@ CErrorCode CAudioParamRegistry::checkItems(const CMap<CString, CAudioPresetItem>
                      "items that name no parameter.",
                      CString::itos(MaxUnknownItems, 0, 10));
   }
+  // Without room for the reads every item is read again when it is imported.
+  if (reads && !reads->setItemCount(targets.getItemCount())) reads = nullptr;
   int i = 0;
   for (auto it = items.begin(); it != items.end(); ++it, ++i) {
     const CItemTarget& target = targets[i];
     if (!target.description) continue;
+    CAudioParamImportRead* const read = reads ? &(*reads)[i] : nullptr;
     if (target.param) {
       CAudioParamSync sync(target.param, nullptr);
-      if (auto err = target.param->checkImport(it.value(), &sync, setDefaults, group, target.description))
+      if (auto err = target.param->checkImport(it.value(), &sync, setDefaults, group, target.description, read))
         return QEN_ERR(std::move(err), getFullName(), "");
     } else if (auto err = CAudioParam::checkNewImport(hierarchyPrefix + it.key(), *target.description, it.value(),
-                                                       setDefaults, group)) {
+                                                       setDefaults, group, read)) {
       return QEN_ERR(std::move(err), getFullName(), "");
     }
   }
@@ -116,7 +120,8 @@ CErrorCode CAudioParamRegistry::checkItems(const CMap<CString, CAudioPresetItem>
 
 void CAudioParamRegistry::resolveItems(const CMap<CString, CAudioPresetItem>& items,
                                        const CArray<CItemTarget, 48>& targets, bool withPersistent,
-                                       const CAudioParamDist& dist, CArray<CResolvedItem, 48>& resolved) {
+                                       const CAudioParamDist& dist, CArray<CResolvedItem, 48>& resolved,
+                                       CStructArray<CAudioParamImportRead, 32>* reads) {
   int i = 0;
   for (auto it = items.begin(); it != items.end(); ++it, ++i) {
     CAudioParam* param = targets[i].param;
@@ -129,8 +134,13 @@ void CAudioParamRegistry::resolveItems(const CMap<CString, CAudioPresetItem>& it
       param = node->value;
     }
     CAudioParamSync sync(param, nullptr);
-    const bool stored = param->forceDefined(nameRemaps, sync, dist) && isParamStorable(sync, withPersistent);
-    resolved.add(CResolvedItem{param, stored ? &it.value() : nullptr});
+    // The target's description of a parameter without one is the definition forceDefined would
+    // look up again.
+    const CAudioParamInfo* description = targets[i].description;
+    const bool defined =
+        description ? param->forceDefined(*description, sync, dist) : param->forceDefined(nameRemaps, sync, dist);
+    const bool stored = defined && isParamStorable(sync, withPersistent);
+    resolved.add(CResolvedItem{param, stored ? &it.value() : nullptr, reads ? &(*reads)[i] : nullptr});
   }
 }
 
@@ -143,10 +153,11 @@ CErrorCode CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPre
   CPtrKeeper<CAudioEventList*> local;
   if (!used.eventList && !used.isImmediate) used.eventList = local = new CAudioEventList;
   CArray<CItemTarget, 48> targets;
-  CErrorCode err = checkItems(items, setDefaults, withPersistent, group, targets);
+  CStructArray<CAudioParamImportRead, 32> reads;
+  CErrorCode err = checkItems(items, setDefaults, withPersistent, group, targets, &reads);
   if (!err) {
     CArray<CResolvedItem, 48> resolved;
-    resolveItems(items, targets, withPersistent, used, resolved);
+    resolveItems(items, targets, withPersistent, used, resolved, reads.getItemCount() > 0 ? &reads : nullptr);
     CMap<CAudioParam*, int> named;
     for (int i = 0; i < resolved.getItemCount(); ++i) {
       named[resolved[i].param] = i;
@@ -155,7 +166,7 @@ CErrorCode CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPre
       // Every item was read before: only a parameter redefined meanwhile can fail here, and the
       // other items still apply, so that the audio side gets what the parameters hold.
       if (auto late = resolved[i].param->importStorage(*resolved[i].item, &sync, setDefaults, used, group, element,
-                                                       truncate))
+                                                       truncate, resolved[i].read))
         late->echoLines();
     }
     if (!setDefaults) {

@@ -221,14 +221,38 @@ void CAudioParam::setRawDataCheck(RawDataCheck check, CAudioParamSync* sync) {
   rawDataCheck = check;
 }
 
+void CAudioParam::keepRead(CAudioParamImportRead& read, const CAudioParamStorage& like, const CAudioParamInfo* description,
+                           RawDataCheck check) noexcept {
+  read.isRead = true;
+  read.description = description;
+  read.check = check;
+  read.layout = like.getInfo();
+  read.isLayoutDefined = like.getIsDefined();
+  read.defElementCount = like.getDefElementCount();
+}
+
+bool CAudioParam::isReadCurrent(const CAudioParamImportRead& read, bool toDefaults) const noexcept {
+  const CAudioParamStorage& like = toDefaults ? groupDefaults : values;
+  return read.isRead && read.description == info && read.check == rawDataCheck && read.layout == like.getInfo() &&
+         read.isLayoutDefined == like.getIsDefined() && read.defElementCount == like.getDefElementCount();
+}
+
 CErrorCode CAudioParam::importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults,
-                                      const CAudioParamDist& dist, int group, int element, bool truncate) {
+                                      const CAudioParamDist& dist, int group, int element, bool truncate,
+                                      CAudioParamImportRead* read) {
   CAudioParamSync local(this, sync);
   if (isLocked) return {};
   // Everything is read before anything changes: a form that cannot be read leaves the values,
   // the group defaults and the undo record as they were.
-  CAudioParamStorage loaded;
-  if (auto err = readImport(in, toDefaults, group, loaded)) return QEN_ERR(std::move(err), getName(), "");
+  CAudioParamStorage fresh;
+  CAudioParamStorage* taken = &fresh;
+  if (read && isReadCurrent(*read, toDefaults)) {
+    taken = &read->loaded;
+    read->isRead = false;
+  } else if (auto err = readImport(in, toDefaults, group, fresh)) {
+    return QEN_ERR(std::move(err), getName(), "");
+  }
+  CAudioParamStorage& loaded = *taken;
   if (toDefaults)
     groupDefaults.swapContent(loaded);
   else if (group == -1)
@@ -239,28 +263,35 @@ CErrorCode CAudioParam::importStorage(const CByteBuffer& in, CAudioParamSync* sy
 }
 
 CErrorCode CAudioParam::checkImport(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, int group,
-                                    const CAudioParamInfo* description) {
+                                    const CAudioParamInfo* description, CAudioParamImportRead* read) {
   CAudioParamSync local(this, sync);
+  if (read) read->isRead = false;
   if (isLocked) return {};
-  CAudioParamStorage loaded;
+  CAudioParamStorage unkept;
+  CAudioParamStorage& loaded = read ? read->loaded : unkept;
   if (!info && description) {
     // The values and the group defaults a definition gives, as assignParamInfo sets them.
     CAudioParamStorage described;
     described.copyParamInfo(*description, -1, -1);
     if (auto err = readExported(in, toDefaults, group, described, description, rawDataCheck, getName(), loaded))
       return QEN_ERR(std::move(err), getName(), "");
+    if (read) keepRead(*read, described, description, rawDataCheck);
     return {};
   }
   if (auto err = readImport(in, toDefaults, group, loaded)) return QEN_ERR(std::move(err), getName(), "");
+  if (read) keepRead(*read, toDefaults ? groupDefaults : values, info, rawDataCheck);
   return {};
 }
 
 CErrorCode CAudioParam::checkNewImport(const CString& name, const CAudioParamInfo& description, const CByteBuffer& in,
-                                       bool toDefaults, int group) {
-  CAudioParamStorage described, loaded;
+                                       bool toDefaults, int group, CAudioParamImportRead* read) {
+  if (read) read->isRead = false;
+  CAudioParamStorage described, unkept;
+  CAudioParamStorage& loaded = read ? read->loaded : unkept;
   described.copyParamInfo(description, -1, -1);
   if (auto err = readExported(in, toDefaults, group, described, &description, nullptr, name, loaded))
     return QEN_ERR(std::move(err), name, "");
+  if (read) keepRead(*read, described, &description, nullptr);
   return {};
 }
 

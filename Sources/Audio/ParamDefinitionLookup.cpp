@@ -1,5 +1,7 @@
 #include "Audio/ParamDefinitionLookup.h"
 
+#include <cstring>
+
 #include "Audio/CAudioParamDef.h"
 #include "Core/CObject.h"
 
@@ -8,9 +10,8 @@ namespace qen {
 CAudioParamDef* findParamDefinition(const CStructArray<CPair<CString, CString>, 32>& prefixes, const CString& fullName) {
   for (int i = 0; i < prefixes.getItemCount(); ++i) {
     const CString& prefix = prefixes[i].first;
-    const int length = prefix.getLength();
-    if (fullName.getLength() < length || fullName.substr(0, length) != prefix) continue;
-    const CString definitionName = prefixes[i].second + fullName.substr(length);
+    if (!beginsWith(fullName, prefix)) continue;
+    const CString definitionName = prefixes[i].second + fullName.substr(prefix.getLength());
     CObject* shared = CObject::SharedObject.get();
     auto* definition = shared ? dynamic_cast<CAudioParamDef*>(shared->findObject(definitionName)) : nullptr;
     // The look-up reads the name as a path, so countless spellings reach a definition; a
@@ -18,6 +19,15 @@ CAudioParamDef* findParamDefinition(const CStructArray<CPair<CString, CString>, 
     if (definition && definition->getFullName() == definitionName) return definition;
   }
   return nullptr;
+}
+
+bool beginsWith(const CString& name, const CString& prefix) noexcept {
+  const int length = prefix.getLength();
+  if (name.getLength() < length) return false;
+  if (!name.isWideChar() && !prefix.isWideChar()) return std::memcmp(name.narrowData(), prefix.narrowData(), length) == 0;
+  for (int i = 0; i < length; ++i)
+    if (name[i] != prefix[i]) return false;
+  return true;
 }
 
 }  // namespace qen

@@ -361,6 +361,30 @@ TEST_F(CAudioParamResetTest, LoadedValuesArriveClamped) {
   EXPECT_EQ(valuesOf(defaults->getGroupDefaults(), 0), (Values{0, 100}));
 }
 
+TEST_F(CAudioParamResetTest, ImportTakesTheCheckedReadOnlyWhileTheParameterIsDescribedAsChecked) {
+  CAudioParamStorage blob;
+  fill(blob, {{-5, 500}, {50}});
+  CByteBuffer in;
+  toBuffer(form("p", blob), in);
+  CAudioParam* p = defineFloat("p", "1");
+  CAudioParamImportRead read;
+  ASSERT_FALSE(p->checkImport(in, nullptr, false, -1, nullptr, &read));
+  ASSERT_TRUE(read.isRead);
+  EXPECT_FALSE(p->importStorage(in, nullptr, false, CAudioParamDist(), -1, -1, false, &read));
+  EXPECT_FALSE(read.isRead);
+  EXPECT_EQ(groupsOf(p), (std::vector<Values>{{0, 100}, {50}}));
+  // Described anew between the check and the import: the import reads by the new ranges.
+  ASSERT_FALSE(p->checkImport(in, nullptr, false, -1, nullptr, &read));
+  infos.push_back(std::make_unique<CAudioParamInfo>());
+  CAudioParamInfo& narrower = *infos.back();
+  describe(narrower, 1, "0", "10", "1");
+  narrower.name = CString("narrower");
+  narrower.isStorable = true;
+  p->assignParamInfo(narrower, nullptr, CAudioParamDist());
+  EXPECT_FALSE(p->importStorage(in, nullptr, false, CAudioParamDist(), -1, -1, false, &read));
+  EXPECT_EQ(groupsOf(p), (std::vector<Values>{{0, 10}, {10}}));
+}
+
 TEST_F(CAudioParamResetTest, LockedParameterImportsNothingAndSucceeds) {
   CAudioParam* p = defineFloat("p", "1");
   p->setLocked(true, nullptr);
