@@ -11,6 +11,7 @@
 #include "Core/CompressedDataBlock.h"
 #include "Core/InitOrder.h"
 #include "Core/ProductInfo.h"
+#include "Platform/AbsoluteTime.h"
 
 namespace qen {
 
@@ -95,6 +96,7 @@ void CAppData::takePeerWrite(CString const& key, CByteBuffer const& payload, int
   long filter = 0;
   {
     CSyncKeeper lock(sync);
+    folders.noteWritten(userPath, key);
     auto known = filters.find(key);
     if (known == filters.end()) return;  // never read here: the next read finds the file
     filter = known.value();
@@ -180,7 +182,7 @@ void CAppData::emptyBuffer(CByteBuffer& buffer) noexcept {
   buffer.moveFrom(empty);
 }
 
-bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
+bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id, bool fresh) {
   // A place that opens decides: an item there that cannot be read is not looked for further on.
   CByteBuffer item;
   auto fromStream = [&](CInputStream& stream, CString const& place) {
@@ -205,13 +207,20 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id) {
     return ok;
   };
 
+  const std::uint64_t now = fresh ? 0 : mach_absolute_time();
+  auto fromFolder = [&](CString const& path, bool& opened) {
+    // Without a fresh look, a file the folder did not hold a moment ago is not tried.
+    opened = false;
+    if (!fresh && !folders.mayHold(path, key, now)) return false;
+    return fromFile(path + key, opened);
+  };
+
   bool opened = false;
   bool ok = false;
-  if (!userPath.isEmpty()) ok = fromFile(userPath + key, opened);
-  if (!opened && !computerPath.isEmpty()) ok = fromFile(computerPath + key, opened);
-  if (!opened && !extraPath.isEmpty() && extraPath != userPath) ok = fromFile(extraPath + key, opened);
-  if (!opened && !CSystem::AppModulePath.isEmpty())
-    ok = fromFile(CSystem::AppModulePath + moduleSubfolder + key, opened);
+  if (!userPath.isEmpty()) ok = fromFolder(userPath, opened);
+  if (!opened && !computerPath.isEmpty()) ok = fromFolder(computerPath, opened);
+  if (!opened && !extraPath.isEmpty() && extraPath != userPath) ok = fromFolder(extraPath, opened);
+  if (!opened && !CSystem::AppModulePath.isEmpty()) ok = fromFolder(CSystem::AppModulePath + moduleSubfolder, opened);
   if (!opened) {
     CResourceReader reader;
     const CString name = resourcePrefix + key;
@@ -237,7 +246,10 @@ void CAppData::getData(CString const& key, CByteBuffer& buffer, int id, bool ref
     if (!buffer.copy(cached.value().data)) emptyBuffer(buffer);
   };
   if (hasCached && !refresh) return fromCache();
-  if (readItem(key, buffer, id)) return cacheItem(filter, buffer, id);
+  // A refresh looks at the files themselves, and makes later first reads look at the folders
+  // again.
+  if (refresh) folders.forget();
+  if (readItem(key, buffer, id, refresh)) return cacheItem(filter, buffer, id);
   if (hasCached) {
     fromCache();
   } else {
@@ -272,6 +284,7 @@ CErrorCode CAppData::setData(CString const& key, CByteBuffer const& payload, voi
     CSyncKeeper lock(sync);
     if (auto err = prepareUserFolder()) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = writeItemFile(key, payload, id)) return QEN_ERR(std::move(err), getFullName(), "");
+    folders.noteWritten(userPath, key);
     filter = getFilterNoSync(key);
     cacheItem(filter, payload, id);
   }

@@ -2,6 +2,7 @@
 // Per-user settings that outlive the program: one store shared by all of the maker's plug-ins
 // (AppDataGlobal) and one of this plug-in (AppDataLocal). A store maps a key to an item, one
 // compressed data block whose tag is the item's type, kept as one file per key.
+#include "Core/CAppDataFolders.h"
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
 #include "Core/CMap.h"
@@ -17,6 +18,10 @@ namespace qen {
 /// (resource prefix + key); a write goes to the user's folder only, replacing the item's file
 /// atomically, and then notifies the listeners attached under that key, on the writing thread
 /// after the store's lock is released. Items read or written are cached for the process.
+/// The first reads of a burst of keys look at each read folder once (its names, or that it is
+/// missing) and open only the files that are there; those names serve for a moment only
+/// (CAppDataFolders::MaxAge), and the store's own writes, those of the stores sharing its
+/// folder and every read with refresh (which opens the files themselves) keep them right.
 /// Stores of one process that share a user folder (the global store of several of the maker's
 /// plug-ins, say) take over each other's writes: the cache is updated and the listeners of the
 /// key are told as if the write had been their own.
@@ -104,8 +109,9 @@ class CAppData : public CUpdateNotifier {
   /// Tells the listeners of a filter; called without the store's lock.
   void notifyListeners(long filter, void const* sender);
   /// Opens the first place that has the key and reads the item from it; false when none
-  /// opens or the item cannot be read. Called under the lock.
-  bool readItem(CString const& key, CByteBuffer& buffer, int id);
+  /// opens or the item cannot be read. fresh: try every folder's file, whatever the folders
+  /// held when last looked at. Called under the lock.
+  bool readItem(CString const& key, CByteBuffer& buffer, int id, bool fresh);
   /// Makes sure the user's folder exists; called under the lock.
   CErrorCode prepareUserFolder();
   /// Writes the item to a hidden file beside the key's file and renames it over that file.
@@ -127,6 +133,7 @@ class CAppData : public CUpdateNotifier {
   long lastFilter = 0;
   CMap<CString, long> filters;
   CMap<long, CItemData> cache;
+  CAppDataFolders folders;
   CString peerKey;  // the user path under which the peer link is attached
   CPeerLink peerLink{this};
 };

@@ -258,8 +258,15 @@ bool CSystem::getUserPreferencesFolder(CString& path) {
 }
 
 bool CSystem::getComputerPreferencesFolder(CString& path) {
-  path = CString("/etc/xdg");
-  if (isFolderExists(path)) return true;
+  // A system folder comes and goes with the system's set-up, not while a program runs.
+  static const bool exists = [] {
+    struct stat status;
+    return ::stat("/etc/xdg", &status) == 0 && S_ISDIR(status.st_mode);
+  }();
+  if (exists) {
+    path = CString("/etc/xdg");
+    return true;
+  }
   path.clear();
   return false;
 }

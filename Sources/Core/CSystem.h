@@ -117,7 +117,8 @@ class CSystem {
   // Preferences folders (no trailing slash).
   /// The user's settings folder: $XDG_CONFIG_HOME, or ~/.config; false when neither is known.
   static bool getUserPreferencesFolder(CString& path);
-  /// The computer-wide settings folder /etc/xdg; false when it does not exist.
+  /// The computer-wide settings folder /etc/xdg; false when it does not exist (looked at once
+  /// per process).
   static bool getComputerPreferencesFolder(CString& path);
 
   // Messages and errors.

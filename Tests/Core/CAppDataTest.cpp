@@ -142,6 +142,76 @@ TEST_F(AppData, ReadsUserThenComputerWideThenModuleFolderThenEmbeddedDefault) {
   }
 }
 
+TEST_F(AppData, FirstReadFindsAnItemOfAnyNameInEachPlace) {
+  CSystem::AppModulePath = cstr(root + "/module/");
+  const std::string keys[] = {"ui-scale", "caf\xC3\xA9", "a..b", "ui scale", "Kadrin"};
+  const std::string places[] = {config + "/Quenvar/Audio Plug-Ins/Kadrin/", computer + "/Quenvar/Audio Plug-Ins/Kadrin/",
+                                root + "/module/Kadrin/"};
+  for (const std::string& place : places) {
+    for (const std::string& key : keys) {
+      SCOPED_TRACE(place + key);
+      writeItemFile(place + key, "in " + place);
+      auto store = makeStore();
+      EXPECT_EQ(text(store->getString(cstr(key), "none")), "in " + place);
+      EXPECT_EQ(text(store->getString(cstr(key + "-other"), "none")), "none");
+      fs::remove(place + key);
+    }
+  }
+}
+
+TEST_F(AppData, ItemFileAddedLaterIsFoundByARefreshRead) {
+  CSystem::AppModulePath = cstr(root + "/module/");
+  fs::create_directories(config + "/Quenvar/Audio Plug-Ins/Kadrin");
+  struct Case {
+    const char* key;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"in-user", userFile("in-user")},
+      {"in-computer", computerFile("in-computer")},
+      {"in-module", root + "/module/Kadrin/in-module"},
+  };
+  auto store = makeStore();
+  EXPECT_EQ(text(store->getString("first", "none")), "none");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    writeItemFile(c.file, c.key);
+    EXPECT_EQ(text(store->getString(c.key, "none", true)), c.key);
+    EXPECT_EQ(text(store->getString(c.key, "none")), c.key);
+  }
+  // After a refresh a key's first read looks at the folders again.
+  writeItemFile(userFile("added-after"), "added");
+  EXPECT_EQ(text(store->getString("in-user", "none", true)), "in-user");
+  EXPECT_EQ(text(store->getString("added-after", "none")), "added");
+}
+
+TEST_F(AppData, WrittenItemIsReadBackByTheStoreAndItsPeers) {
+  fs::create_directories(config + "/Quenvar/Audio Plug-Ins/Kadrin");
+  auto writer = makeStore();
+  auto peer = makeStore();
+  EXPECT_EQ(text(writer->getString("first", "none")), "none");
+  EXPECT_EQ(text(peer->getString("first", "none")), "none");
+  ASSERT_FALSE(writer->setString("k", "v", nullptr));
+  EXPECT_EQ(text(writer->getString("k", "none")), "v");
+  EXPECT_EQ(text(writer->getString("k", "none", true)), "v");
+  // The peer never read the key: it finds the file its folder did not hold at first.
+  EXPECT_EQ(text(peer->getString("k", "none")), "v");
+  ASSERT_FALSE(peer->setString("j", "w", nullptr));
+  EXPECT_EQ(text(writer->getString("j", "none")), "w");
+}
+
+TEST_F(AppData, FolderMissingUntilTheStoresOwnWriteIsLookedAtAgain) {
+  auto store = makeStore();
+  EXPECT_EQ(text(store->getString("first", "none")), "none");
+  ASSERT_FALSE(fs::exists(config + "/Quenvar/Audio Plug-Ins/Kadrin"));
+  ASSERT_FALSE(store->setString("k", "v", nullptr));
+  // Another process may fill the folder as soon as it is made.
+  writeItemFile(userFile("other"), "theirs");
+  EXPECT_EQ(text(store->getString("other", "none")), "theirs");
+  EXPECT_EQ(text(store->getString("k", "none")), "v");
+  EXPECT_EQ(text(makeStore()->getString("k", "none")), "v");
+}
+
 TEST_F(AppData, ComputerWideItemIsReadUntilTheUserWritesOne) {
   writeItemFile(computerFile("theme"), "Gray");
   auto store = makeStore();
@@ -253,6 +323,20 @@ TEST_F(AppData, EmbeddedDefaultOfTheLocalStore) {
   CResourceReader::registerResource(cstr(resources.back()), reinterpret_cast<const unsigned char*>(block.data()),
                                     int(block.size()));
   EXPECT_EQ(text(local.getString("test-scheme-name", "")), "Gray");
+}
+
+TEST_F(AppData, DefaultNameWithoutEmbeddedEntryIsOpenedAsAFile) {
+  // The last place is the resource reader's: a name it does not hold is a file path, here one
+  // relative to the working folder.
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  writeItemFile(root + "/AppDataTest_from-file", "file");
+  auto store = makeStore();
+  const std::string found = text(store->getString("from-file", "none"));
+  const std::string absent = text(store->getString("absent", "none"));
+  fs::current_path(previous);
+  EXPECT_EQ(found, "file");
+  EXPECT_EQ(absent, "none");
 }
 
 TEST_F(AppData, FiltersNumberKeysInOrderOfFirstUse) {

@@ -1,0 +1,67 @@
+#include "Core/CAppDataFolders.h"
+
+#include <algorithm>
+
+#include "Core/CBuffer.h"
+#include "Platform/FolderNames.h"
+
+namespace qen {
+
+std::string CAppDataFolders::systemPath(CString const& path) {
+  // The bytes a file reader opens: backslashes count as slashes.
+  CString name = path;
+  if (name.findChar('\\') >= 0) name.replace("\\", "/");
+  CByteBuffer utf8;
+  name.convertToUTF8(utf8);
+  return std::string(reinterpret_cast<const char*>(utf8.getData()));
+}
+
+CAppDataFolders::CFolder* CAppDataFolders::find(std::string const& path) noexcept {
+  for (CFolder& folder : folders)
+    if (folder.path == path) return &folder;
+  return nullptr;
+}
+
+bool CAppDataFolders::mayHold(CString const& folder, CString const& name, std::uint64_t now) {
+  const std::string path = systemPath(folder);
+  CFolder* known = find(path);
+  if (known && now - known->readAt > MaxAge) {
+    folders.erase(folders.begin() + (known - folders.data()));
+    known = nullptr;
+  }
+  if (!known) {
+    CFolder read;
+    read.path = path;
+    read.readAt = now;
+    switch (readFolderNames(path.c_str(), read.names)) {
+      case FolderNamesResult::Listed:
+        read.exists = true;
+        break;
+      case FolderNamesResult::Missing:
+        break;
+      case FolderNamesResult::Unreadable:
+        return true;  // its files may still open
+    }
+    folders.push_back(std::move(read));
+    known = &folders.back();
+  }
+  return known->exists && hasFolderName(known->names, systemPath(name));
+}
+
+void CAppDataFolders::noteWritten(CString const& folder, CString const& name) {
+  const std::string path = systemPath(folder);
+  CFolder* known = find(path);
+  if (!known) return;
+  if (!known->exists) {
+    // Just made: others may have put files in it at the same time, so it is read again.
+    folders.erase(folders.begin() + (known - folders.data()));
+    return;
+  }
+  const std::string file = systemPath(name);
+  auto at = std::lower_bound(known->names.begin(), known->names.end(), file);
+  if (at == known->names.end() || *at != file) known->names.insert(at, file);
+}
+
+void CAppDataFolders::forget() noexcept { folders.clear(); }
+
+}  // namespace qen
