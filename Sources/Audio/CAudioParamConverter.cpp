@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Audio/CAudioParamInfo.h"
 
@@ -102,11 +103,38 @@ double CAudioParamConverterLog::convertAutomationToReal(const CAudioParamInfo& i
   return keptInRange(info, i, v, mapAutomationToReal(info, i, v));
 }
 
+void CAudioParamConverterLog::spanLogs(double lo, double hi, double& logLo, double& logSpan) const noexcept {
+  std::uint64_t loBits, hiBits;
+  std::memcpy(&loBits, &lo, sizeof lo);
+  std::memcpy(&hiBits, &hi, sizeof hi);
+  std::uint32_t serial = spanSerial.load(std::memory_order_acquire);
+  // Serial 0: nothing kept yet.
+  if (serial != 0 && !(serial & 1)) {
+    const bool same = spanLo.load(std::memory_order_relaxed) == loBits && spanHi.load(std::memory_order_relaxed) == hiBits;
+    logLo = spanLogLo.load(std::memory_order_relaxed);
+    logSpan = spanLogSpan.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (same && spanSerial.load(std::memory_order_relaxed) == serial) return;
+  }
+  logLo = std::log(lo);
+  logSpan = std::log((scaleThreshold <= 0.0 ? hi : 1.0) / lo);
+  // Kept only when no other thread writes meanwhile: nobody waits for the slot.
+  if ((serial & 1) || !spanSerial.compare_exchange_strong(serial, serial + 1, std::memory_order_relaxed)) return;
+  std::atomic_thread_fence(std::memory_order_release);
+  spanLo.store(loBits, std::memory_order_relaxed);
+  spanHi.store(hiBits, std::memory_order_relaxed);
+  spanLogLo.store(logLo, std::memory_order_relaxed);
+  spanLogSpan.store(logSpan, std::memory_order_relaxed);
+  spanSerial.store(serial + 2, std::memory_order_release);
+}
+
 double CAudioParamConverterLog::mapAutomationToReal(const CAudioParamInfo& info, int i, double v) const {
   const double lo = getMin(info, i), hi = getMax(info, i), t = scaleThreshold;
   if (t <= 0.0) {
     const double w = isPowerApplied() ? std::pow(v, 1.0 / scalePower) : v;
-    return std::exp(std::log(hi / lo) * w + std::log(lo));
+    double logLo, logSpan;
+    spanLogs(lo, hi, logLo, logSpan);
+    return std::exp(logSpan * w + logLo);
   }
   if (v >= t) {
     // A threshold of 1 leaves no span above it: its top is the maximum.
@@ -115,7 +143,9 @@ double CAudioParamConverterLog::mapAutomationToReal(const CAudioParamInfo& info,
   }
   double w = v / t;
   if (isPowerApplied()) w = std::pow(w, 1.0 / scalePower);
-  return std::exp(std::log(1.0 / lo) * w + std::log(lo));
+  double logLo, logSpan;
+  spanLogs(lo, hi, logLo, logSpan);
+  return std::exp(logSpan * w + logLo);
 }
 
 double CAudioParamConverterLog::convertRealToAutomation(const CAudioParamInfo& info, int i, double x) const {

@@ -2,6 +2,9 @@
 // Value converters: shared mark-up objects that translate one value position of a parameter
 // between its automation value (0 at the minimum, 1 at the maximum), its real value (what the
 // signal code uses and presets store), its display value and its text.
+#include <atomic>
+#include <cstdint>
+
 #include "Core/CErrorCode.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
@@ -109,9 +112,20 @@ class CAudioParamConverterLog : public CAudioParamConverter {
   bool isPowerApplied() const noexcept;
   // The mapping itself, before it is kept to the range.
   double mapAutomationToReal(const CAudioParamInfo& info, int i, double v) const;
+  // log(lo) and log(top / lo) of the range lo..hi, top being hi without a threshold and 1 with
+  // one: taken from the last range asked when it is this one, so a parameter's values map
+  // without a logarithm. Any thread, never waits.
+  void spanLogs(double lo, double hi, double& logLo, double& logSpan) const noexcept;
 
   double scalePower = 1.0;
   double scaleThreshold = -1.0;
+
+ private:
+  // The last range spanLogs took its logarithms of (bit patterns) and those logarithms, under
+  // a serial that is odd while a thread writes them and 0 before the first.
+  mutable std::atomic<std::uint32_t> spanSerial{0};
+  mutable std::atomic<std::uint64_t> spanLo{0}, spanHi{0};
+  mutable std::atomic<double> spanLogLo{0.0}, spanLogSpan{0.0};
 };
 
 /// Integer mapping: the real value of an automation value is the nearest integer of the linear

@@ -168,6 +168,16 @@ void CAudioParamStorage::setElements(const CAudioParamChangeData& change) noexce
     return;
   }
   if (!isDefined || change.group < 0 || change.storageInfo != storageInfo) return;
+  const int g = change.group;
+  if (change.count == 1 && storageInfo.esize == 1 && !storageInfo.hasItems() && g < groupCount &&
+      change.first < elementCounts[g] && (!change.isTruncating || change.first + 1 == elementCounts[g])) {
+    // The single value of a host or control change to an element the group holds: nothing to
+    // reserve, fill or count. Copied bit for bit, as applyChange does.
+    double value;
+    std::memcpy(&value, change.values, sizeof value);
+    std::memcpy(groupValues[g] + change.first, &value, sizeof value);
+    return;
+  }
   applyChange(change);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Audio/Converters/CAudioParamConverterEnum.h"
@@ -114,6 +115,43 @@ TEST_F(CAudioParamConverterTest, LogarithmicMapping) {
   EXPECT_EQ(top->convertAutomationToReal(gain.info, 0, 1.0), 4.0);
   EXPECT_EQ(top->convertAutomationToReal(gain.info, 0, 1.5), 4.0);
   EXPECT_NEAR(top->convertAutomationToReal(gain.info, 0, 0.5), 0.1, 1e-12);
+}
+
+TEST_F(CAudioParamConverterTest, LogarithmicMappingIsExactWhicheverRangeCameBefore) {
+  auto* plain = create<CAudioParamConverterGain>("audio:cvt-gain", "plain", {});
+  auto* split = create<CAudioParamConverterGain>("audio:cvt-gain", "split", {{"scale-threshold", "0.75"}});
+  // The mapping written out: without a threshold from lo to hi, below one from lo to 1.
+  const auto expected = [](double lo, double hi, double t, double v) {
+    if (t <= 0.0) return std::exp(std::log(hi / lo) * v + std::log(lo));
+    return std::exp(std::log(1.0 / lo) * (v / t) + std::log(lo));
+  };
+  Range a(0.015848931924611134, 1.0), b(60, 2000), c(0.01, 4.0);
+  const Range* ranges[] = {&a, &b, &a, &a, &c, &b};
+  for (const CAudioParamConverterGain* converter : {plain, split}) {
+    const double t = converter == split ? 0.75 : -1.0;
+    for (const Range* range : ranges) {
+      const double lo = range->info.minValues[0], hi = range->info.maxValues[0];
+      for (double v : {0.1, 0.5, 0.7}) {
+        if (t > 0.0 && (hi < 1.0 || lo > 1.0)) continue;  // no unity inside the range
+        EXPECT_EQ(converter->convertAutomationToReal(range->info, 0, v), expected(lo, hi, t, v)) << lo << " " << v;
+      }
+    }
+  }
+  // Threads mapping their own ranges at once through one converter each get their own.
+  bool exact[2] = {true, true};
+  std::thread threads[2];
+  for (int k = 0; k < 2; ++k)
+    threads[k] = std::thread([&, k] {
+      const Range& range = k == 0 ? a : b;
+      const double lo = range.info.minValues[0], hi = range.info.maxValues[0];
+      for (int n = 0; n < 20000; ++n) {
+        const double v = (n % 97) / 97.0 + 0.001;
+        exact[k] = exact[k] && plain->convertAutomationToReal(range.info, 0, v) == expected(lo, hi, -1.0, v);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(exact[0]);
+  EXPECT_TRUE(exact[1]);
 }
 
 TEST_F(CAudioParamConverterTest, GainLimitsTextsAndDecibels) {

@@ -141,6 +141,12 @@ TEST(CAudioParamStorage, ChangesGrowFillAndCutGroups) {
       {"inside, not truncating, keeps the rest", {{1, 2, 3, 4, 5}}, {}, 0, 1, {8, 9}, false, {{1, 8, 9, 4, 5}}},
       {"inside, truncating, cuts after", {{1, 2, 3, 4, 5}}, {}, 0, 1, {8, 9}, true, {{1, 8, 9}}},
       {"past the end grows", {{1, 2}}, {}, 0, 1, {8, 9, 10}, false, {{1, 8, 9, 10}}},
+      {"one value inside, not truncating, keeps the rest", {{1, 2, 3}}, {}, 0, 1, {8}, false, {{1, 8, 3}}},
+      {"one value inside, truncating, cuts after", {{1, 2, 3}}, {}, 0, 1, {8}, true, {{1, 8}}},
+      {"one value on the last, truncating, keeps the count", {{1, 2, 3}}, {}, 0, 2, {8}, true, {{1, 2, 8}}},
+      {"one value just past the end grows", {{1, 2}}, {}, 0, 2, {8}, false, {{1, 2, 8}}},
+      {"one value into an empty group", {{1}, {}}, {}, 1, 0, {8}, false, {{1}, {8}}},
+      {"one value into a group not there yet", {{1}}, {}, 1, 0, {8}, false, {{1}, {8}}},
   };
   for (const Case& c : cases) {
     CAudioParamStorage storage;
