@@ -21,8 +21,6 @@ SECTIONS
 } INSERT AFTER .dynamic;
 
 /* The code of the module in three parts, in this order:
-   - kadrin_late_code: what loading and processing never run: the interface's own code (all code
-     of the interface libraries) and every function's cold part;
    - kadrin_load_code: the functions that a host's load, first instance and first blocks run, in
      any of the three forms, listed in KadrinLoadCode.ld (written by
      Tools/module-layout/list-load-code.sh; each function has a section of its own). The module
@@ -30,6 +28,8 @@ SECTIONS
      a few dense pages of code, not pages spread over all of it, each of which costs a page fault
      or at least a TLB fill that traps on a virtual machine. The static initialisers belong here
      wherever they come from;
+   - kadrin_late_code: what loading and processing never run: the interface's own code (all code
+     of the interface libraries) and every function's cold part;
    - .text: everything else, faulted in when it is first run.
    A section is placed by the first rule that names it: the listed functions join the load code
    even when they come from the interface libraries.

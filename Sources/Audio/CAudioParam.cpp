@@ -201,9 +201,7 @@ bool CAudioParam::forceDefined(const CStructArray<CPair<CString, CString>, 32>& 
   CAudioParamSync local(this, &sync);
   if (info) return true;
   CAudioParamDef* definition = findParamDefinition(prefixes, getName());
-  if (!definition) return false;
-  assignParamInfo(definition->getParamInfo(), &local, dist);
-  return true;
+  return definition && forceDefined(definition->getParamInfo(), local, dist);
 }
 
 bool CAudioParam::forceDefined(const CAudioParamInfo& description, CAudioParamSync& sync, const CAudioParamDist& dist) {

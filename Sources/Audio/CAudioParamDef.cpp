@@ -1,9 +1,6 @@
 // Parameter definitions: the description from the mark-up attributes.
 #include "Audio/CAudioParamDef.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Core/CAppData.h"
@@ -47,23 +44,13 @@ constexpr const char* DefAttributeNames[DefAttributeCount] = {
     "is-persistent", "is-single-element", "is-single-group", "is-storable", "max-values",
     "min-values",  "param-registry", "state-names",  "visual-name"};
 
-// The order of a name of the map against a name of the table, as CString::compare gives it; a
-// narrow name is compared in one block comparison rather than character by character.
-int compareDefName(const CString& key, const char* name) {
-  if (key.isWideChar()) return key.compare(name);
-  const int keyLength = key.getLength(), nameLength = int(std::strlen(name));
-  const int order = std::memcmp(key.narrowData(), name, std::size_t(std::min(keyLength, nameLength)));
-  if (order != 0) return order;
-  return keyLength < nameLength ? -1 : keyLength > nameLength ? 1 : 0;
-}
-
 // Finds the attributes of the table in one walk along the object's attributes, which are kept
 // in the table's order: about one comparison per name instead of a search each. Absent ones
 // are null.
 void findDefAttributes(const CEventParams& attributes, CAttribute* (&found)[DefAttributeCount]) {
   int k = 0;
   for (auto it = attributes.begin(); it != attributes.end() && k < DefAttributeCount;) {
-    const int order = compareDefName(it.key(), DefAttributeNames[k]);
+    const int order = it.key().compare(DefAttributeNames[k]);
     if (order < 0) {
       ++it;
     } else {
@@ -73,11 +60,6 @@ void findDefAttributes(const CEventParams& attributes, CAttribute* (&found)[DefA
   }
   for (; k < DefAttributeCount; ++k) found[k] = nullptr;
 }
-
-// The typed reads of an attribute that may be absent, as CObject's getters make them.
-const CString& stringOf(CAttribute* attribute) { return attribute ? attribute->getString() : CString::EmptyString; }
-bool boolOf(CAttribute* attribute) { return attribute ? attribute->getBool(false) : false; }
-int intOf(CAttribute* attribute) { return attribute ? attribute->getInt(0) : 0; }
 
 // The text of a value list: a number read from the mark-up is written back into scratch (the
 // digits it was read from) rather than cached in the attribute, since it is read only once.
@@ -97,12 +79,12 @@ CErrorCode CAudioParamDef::init() {
   CAudioParamInfo& info = paramInfo;
   CAttribute* found[DefAttributeCount];
   findDefAttributes(getAttributes(), found);
-  const int esize = intOf(found[ElementSizeAttr]);
+  const int esize = attributeInt(found[ElementSizeAttr]);
   if (esize <= 0)
     return QEN_ERR({}, getFullName(), "@qenstr_CAudioParamDef_init_InvalidElementSize Invalid element size %1 specified.",
-                   stringOf(found[ElementSizeAttr]));
+                   attributeString(found[ElementSizeAttr]));
   info.storageInfo.esize = esize;
-  const CString& dataType = stringOf(found[DataTypeAttr]);
+  const CString& dataType = attributeString(found[DataTypeAttr]);
   if (dataType == "string" || dataType == "str" || dataType == "1")
     info.storageInfo.dtype = CAudioParamStorageInfo::String;
   else if (dataType == "raw")
@@ -113,17 +95,17 @@ CErrorCode CAudioParamDef::init() {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CAudioParamDef_init_ElementSizeStr Invalid element size %1 for non-float data specified.",
                    CString::itos(esize, 0, 10));
-  info.storageInfo.isSingleGroup = boolOf(found[IsSingleGroupAttr]);
-  info.storageInfo.isSingleElement = boolOf(found[IsSingleElementAttr]);
-  info.isPersistent = boolOf(found[IsPersistentAttr]);
-  info.isStorable = !info.isPersistent && boolOf(found[IsStorableAttr]);
-  info.isGlobal = info.isPersistent || info.isStorable || boolOf(found[IsGlobalAttr]);
-  info.visualName = stringOf(found[VisualNameAttr]);
+  info.storageInfo.isSingleGroup = attributeBool(found[IsSingleGroupAttr]);
+  info.storageInfo.isSingleElement = attributeBool(found[IsSingleElementAttr]);
+  info.isPersistent = attributeBool(found[IsPersistentAttr]);
+  info.isStorable = !info.isPersistent && attributeBool(found[IsStorableAttr]);
+  info.isGlobal = info.isPersistent || info.isStorable || attributeBool(found[IsGlobalAttr]);
+  info.visualName = attributeString(found[VisualNameAttr]);
   info.name = getFullName();
-  info.registryName = stringOf(found[ParamRegistryAttr]);
+  info.registryName = attributeString(found[ParamRegistryAttr]);
   info.converterNames.clear();
   info.converters.clear();
-  info.converterNames.add(stringOf(found[ConverterAttr]));
+  info.converterNames.add(attributeString(found[ConverterAttr]));
   for (int position = 2; position <= esize; ++position)
     info.converterNames.add(getStringAttribute(CString("converter") + CString::itos(position, 0, 10)));
   if (auto err = info.parseConverterNames()) return QEN_ERR(std::move(err), getFullName(), "");
@@ -131,7 +113,7 @@ CErrorCode CAudioParamDef::init() {
   if (auto err = info.parseMinMaxValues(valuesOf(found[MinValuesAttr], minScratch),
                                         valuesOf(found[MaxValuesAttr], maxScratch)))
     return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = parseStateNames(stringOf(found[StateNamesAttr]))) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = parseStateNames(attributeString(found[StateNamesAttr]))) return QEN_ERR(std::move(err), getFullName(), "");
   // An absent or empty text has no default group; parsing it would only report a syntax error.
   CString defScratch;
   const CString& defValues = valuesOf(found[DefValuesAttr], defScratch);

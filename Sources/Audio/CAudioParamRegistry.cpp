@@ -13,7 +13,6 @@
 #include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioParamUpdateData.h"
 #include "Audio/CAudioSharedBanks.h"
-#include "Audio/ParamDefinitionLookup.h"
 #include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CompressedDataBlock.h"
@@ -185,7 +184,7 @@ CString CAudioParamRegistry::nameOf(const CString& fullName) {
 }
 
 bool CAudioParamRegistry::addParam(const CString* name, CAudioParam* param) {
-  if (name->getLength() <= hierarchyPrefix.getLength() || !beginsWith(*name, hierarchyPrefix)) return false;
+  if (name->getLength() <= hierarchyPrefix.getLength() || !name->isBeginningEqual(hierarchyPrefix)) return false;
   CSyncKeeper keeper(pendingSync);
   pending.add(CRegItem{param, name});
   if (presetNameParam && !isEnumerated && !isMaster && param != presetNameParam) param->addRegistry(this);

@@ -21,6 +21,14 @@ namespace qen {
 
 namespace {
 
+// The single value of a host or control change, copied bit for bit without the library's
+// general copy (the change may name this very element).
+inline void copySingleValue(double* into, const double* from) noexcept {  // audio thread
+  double value;
+  std::memcpy(&value, from, sizeof value);
+  std::memcpy(into, &value, sizeof value);
+}
+
 // Grows buffer (used items kept) to hold at least n items, in steps of c + c/2 + 1. Unlike a
 // plain capacity increase it keeps the old items when the heap refuses, and reports that.
 template <class T, int N>
@@ -172,10 +180,8 @@ void CAudioParamStorage::setElements(const CAudioParamChangeData& change) noexce
   if (change.count == 1 && storageInfo.esize == 1 && !storageInfo.hasItems() && g < groupCount &&
       change.first < elementCounts[g] && (!change.isTruncating || change.first + 1 == elementCounts[g])) {
     // The single value of a host or control change to an element the group holds: nothing to
-    // reserve, fill or count. Copied bit for bit, as applyChange does.
-    double value;
-    std::memcpy(&value, change.values, sizeof value);
-    std::memcpy(groupValues[g] + change.first, &value, sizeof value);
+    // reserve, fill or count.
+    copySingleValue(groupValues[g] + change.first, change.values);
     return;
   }
   applyChange(change);
@@ -214,11 +220,7 @@ void CAudioParamStorage::applyChange(const CAudioParamChangeData& change) noexce
     for (int k = 0; k < change.count; ++k)
       values[first + k] = data.copyItem(CAudioParamData::toId(change.values[k]), change.data);
   } else if (std::int64_t(change.count) * esize == 1) {
-    // The single value of a host or control change, copied bit for bit without the library's
-    // general copy (the change may name this very element).
-    double value;
-    std::memcpy(&value, change.values, sizeof value);
-    std::memcpy(values + first, &value, sizeof value);
+    copySingleValue(values + first, change.values);
   } else {
     std::memmove(values + std::int64_t(first) * esize, change.values, std::size_t(change.count) * esize * sizeof(double));
   }

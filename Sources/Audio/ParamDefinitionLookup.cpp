@@ -1,7 +1,5 @@
 #include "Audio/ParamDefinitionLookup.h"
 
-#include <cstring>
-
 #include "Audio/CAudioParamDef.h"
 #include "Core/CObject.h"
 
@@ -10,7 +8,7 @@ namespace qen {
 CAudioParamDef* findParamDefinition(const CStructArray<CPair<CString, CString>, 32>& prefixes, const CString& fullName) {
   for (int i = 0; i < prefixes.getItemCount(); ++i) {
     const CString& prefix = prefixes[i].first;
-    if (!beginsWith(fullName, prefix)) continue;
+    if (!fullName.isBeginningEqual(prefix)) continue;
     const CString definitionName = prefixes[i].second + fullName.substr(prefix.getLength());
     CObject* shared = CObject::SharedObject.get();
     auto* definition = shared ? dynamic_cast<CAudioParamDef*>(shared->findObject(definitionName)) : nullptr;
@@ -19,15 +17,6 @@ CAudioParamDef* findParamDefinition(const CStructArray<CPair<CString, CString>, 
     if (definition && definition->getFullName() == definitionName) return definition;
   }
   return nullptr;
-}
-
-bool beginsWith(const CString& name, const CString& prefix) noexcept {
-  const int length = prefix.getLength();
-  if (name.getLength() < length) return false;
-  if (!name.isWideChar() && !prefix.isWideChar()) return std::memcmp(name.narrowData(), prefix.narrowData(), length) == 0;
-  for (int i = 0; i < length; ++i)
-    if (name[i] != prefix[i]) return false;
-  return true;
 }
 
 }  // namespace qen

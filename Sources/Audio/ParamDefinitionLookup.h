@@ -14,7 +14,4 @@ class CAudioParamDef;
 /// spelling of a path to it names nothing). Null when none names it.
 CAudioParamDef* findParamDefinition(const CStructArray<CPair<CString, CString>, 32>& prefixes, const CString& fullName);
 
-/// True when name begins with prefix (an empty prefix begins every name); makes no copy.
-bool beginsWith(const CString& name, const CString& prefix) noexcept;
-
 }  // namespace qen

@@ -170,4 +170,12 @@ class CAttribute {
   std::uint8_t type = Undef;
 };
 
+/// The typed reads of an attribute that may be absent, with the defaults CObject's getters give.
+inline int attributeInt(CAttribute* attribute) { return attribute ? attribute->getInt(0) : 0; }
+inline bool attributeBool(CAttribute* attribute) { return attribute ? attribute->getBool(false) : false; }
+inline double attributeDouble(CAttribute* attribute) { return attribute ? attribute->getDouble(0.0) : 0.0; }
+inline CString const& attributeString(CAttribute* attribute) {
+  return attribute ? attribute->getString() : CString::EmptyString;
+}
+
 }  // namespace qen

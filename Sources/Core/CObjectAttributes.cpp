@@ -27,14 +27,6 @@ CAttribute* lookUp(const CEventParams& attributes, const Name& name) {
   return node ? &node->value : nullptr;
 }
 
-// The typed reads of an attribute that may be absent.
-int intOf(CAttribute* attribute) { return attribute ? attribute->getInt(0) : 0; }
-bool boolOf(CAttribute* attribute) { return attribute ? attribute->getBool(false) : false; }
-double doubleOf(CAttribute* attribute) { return attribute ? attribute->getDouble(0.0) : 0.0; }
-const CString& stringOf(CAttribute* attribute) {
-  return attribute ? attribute->getString() : CString::EmptyString;
-}
-
 }  // namespace
 
 CAttribute* CObject::findAttribute(const CString& name) const { return lookUp(attributes, name); }
@@ -149,14 +141,14 @@ CErrorCode CObject::setAttribute(const CString& name, double value, bool now) {
   return {};
 }
 
-int CObject::getIntAttribute(const CString& name) const { return intOf(findAttribute(name)); }
-int CObject::getIntAttribute(const char* name) const { return intOf(findAttribute(name)); }
-bool CObject::getBoolAttribute(const CString& name) const { return boolOf(findAttribute(name)); }
-bool CObject::getBoolAttribute(const char* name) const { return boolOf(findAttribute(name)); }
-double CObject::getDoubleAttribute(const CString& name) const { return doubleOf(findAttribute(name)); }
-double CObject::getDoubleAttribute(const char* name) const { return doubleOf(findAttribute(name)); }
-const CString& CObject::getStringAttribute(const CString& name) const { return stringOf(findAttribute(name)); }
-const CString& CObject::getStringAttribute(const char* name) const { return stringOf(findAttribute(name)); }
+int CObject::getIntAttribute(const CString& name) const { return attributeInt(findAttribute(name)); }
+int CObject::getIntAttribute(const char* name) const { return attributeInt(findAttribute(name)); }
+bool CObject::getBoolAttribute(const CString& name) const { return attributeBool(findAttribute(name)); }
+bool CObject::getBoolAttribute(const char* name) const { return attributeBool(findAttribute(name)); }
+double CObject::getDoubleAttribute(const CString& name) const { return attributeDouble(findAttribute(name)); }
+double CObject::getDoubleAttribute(const char* name) const { return attributeDouble(findAttribute(name)); }
+const CString& CObject::getStringAttribute(const CString& name) const { return attributeString(findAttribute(name)); }
+const CString& CObject::getStringAttribute(const char* name) const { return attributeString(findAttribute(name)); }
 
 const CString& CObject::getSubstAttr(const CString& ref, const CString& name, const CString& def,
                                      bool ownOnly) const {

@@ -19,20 +19,6 @@ CErrorCode malformedPool(const CString& context, const char* reason) {
   return QEN_ERR({}, context, "@qenstr_CObject_CStringMap_Malformed Malformed mark-up string pool: %1.", reason);
 }
 
-// True when every byte of [text, text + length) is below 0x80, tested eight bytes at a time.
-bool isPlainASCII(const unsigned char* text, int length) noexcept {
-  constexpr std::uint64_t HighBits = 0x8080808080808080ull;
-  std::uint64_t seen = 0;
-  int i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    seen |= word;
-  }
-  for (; i < length; ++i) seen |= text[i];
-  return (seen & HighBits) == 0;
-}
-
 }  // namespace
 
 CObject::CStringMap::~CStringMap() = default;
@@ -92,7 +78,7 @@ CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
     const int length = int(static_cast<const unsigned char*>(zero) - text);
     // Names and values are nearly all plain ASCII: stored at their own size (inline when
     // short) rather than in the block a decoded text reserves.
-    if (isPlainASCII(text, length))
+    if (CString::isPlainASCII(text, length))
       strings[i].assign(reinterpret_cast<const char*>(text), length);
     else
       strings[i].assignUTF8(text, length);

@@ -51,9 +51,7 @@ void CString::encodeUTF8(CByteBuffer& out, bool path) const {
   if (!isWideChar()) {
     const int length = getLength();
     const unsigned char* text = narrowData();
-    int plain = 0;
-    while (plain < length && text[plain] < 0x80) ++plain;
-    if (plain == length) {
+    if (isPlainASCII(text, length)) {
       unsigned char* const bytes = buffer.getData();
       std::memcpy(bytes, text, std::size_t(length));
       if (path) std::replace(bytes, bytes + length, static_cast<unsigned char>('\\'), static_cast<unsigned char>('/'));

@@ -380,6 +380,30 @@ bool CStringBase<A, S, D>::isBeginningEqual(char const* prefix) const noexcept {
 }
 
 template <class A, int S, class D>
+bool CStringBase<A, S, D>::isBeginningEqual(CStringBase const& prefix) const noexcept {
+  if (length < prefix.length) return false;
+  if (!wide && !prefix.wide) return std::memcmp(narrowData(), prefix.narrowData(), std::size_t(prefix.length)) == 0;
+  for (int i = 0; i < prefix.length; ++i)
+    if ((*this)[i] != prefix[i]) return false;
+  return true;
+}
+
+template <class A, int S, class D>
+bool CStringBase<A, S, D>::isPlainASCII(unsigned char const* text, int length) noexcept {
+  // Eight bytes at a time: names, keys and paths are nearly always plain.
+  constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+  std::uint64_t seen = 0;
+  int i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    seen |= word;
+  }
+  for (; i < length; ++i) seen |= text[i];
+  return (seen & HighBits) == 0;
+}
+
+template <class A, int S, class D>
 bool CStringBase<A, S, D>::isBeginningEqual(wchar_t const* prefix) const noexcept {
   if (!prefix) return true;
   for (int i = 0; prefix[i]; ++i)

@@ -109,6 +109,10 @@ class CStringBase {
   bool isBeginningEqual(char const* prefix) const noexcept;
   /// True when the string starts with prefix (code points); an empty prefix always matches.
   bool isBeginningEqual(wchar_t const* prefix) const noexcept;
+  /// The same for a prefix of either form; makes no copy.
+  bool isBeginningEqual(CStringBase const& prefix) const noexcept;
+  /// True when every byte of [text, text + length) is below 0x80 (plain ASCII).
+  static bool isPlainASCII(unsigned char const* text, int length) noexcept;
 
   // ---- concatenation and case ----
 

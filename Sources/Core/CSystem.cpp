@@ -259,10 +259,7 @@ bool CSystem::getUserPreferencesFolder(CString& path) {
 
 bool CSystem::getComputerPreferencesFolder(CString& path) {
   // A system folder comes and goes with the system's set-up, not while a program runs.
-  static const bool exists = [] {
-    struct stat status;
-    return ::stat("/etc/xdg", &status) == 0 && S_ISDIR(status.st_mode);
-  }();
+  static const bool exists = isFolderExists(CString("/etc/xdg"));
   if (exists) {
     path = CString("/etc/xdg");
     return true;

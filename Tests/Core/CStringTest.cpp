@@ -496,6 +496,38 @@ TEST(CString, IsBeginningEqualMatchesPrefixes) {
   EXPECT_FALSE(CString("abc").isBeginningEqual(L"abd"));
 }
 
+// A string prefix of either form against names of either form, as the parameter registries and
+// the definition look-up test them.
+TEST(CString, IsBeginningEqualTakesAPrefixOfEitherForm) {
+  const auto fromUTF8 = [](const char* text) {
+    CString s;
+    s.assignUTF8(reinterpret_cast<const unsigned char*>(text));
+    return s;
+  };
+  ASSERT_TRUE(fromUTF8("\xE2\x82\xAC").isWideChar());
+  struct Case {
+    const char* name;
+    const char* prefix;
+    bool begins;
+  };
+  const Case cases[] = {
+      {"plugin.modMain.gain", "plugin.", true},
+      {"plugin.modMain.gain", "", true},
+      {"plugin.modMain.gain", "plugin.modMain.gain", true},
+      {"plugin", "plugin.", false},
+      {"plugin.modMain", "plugin.modMaim", false},
+      {"plugin.\xE2\x82\xAC.gain", "plugin.", true},
+      {"plugin.\xE2\x82\xAC.gain", "plugin,", false},
+      {"plugin.modMain", "plugin.\xE2\x82\xAC", false},
+      {"plugin.\xE2\x82\xAC.gain", "plugin.\xE2\x82\xAC", true},
+      {"plugin.\xE2\x82\xAC.gain", "plugin.\xE2\x82\xAD", false},
+      {"plugin.\xC3\xA9.gain", "plugin.\xC3\xA9", true},
+      {"plugin.\xC3\xA9.gain", "plugin.\xC3\xA8", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fromUTF8(c.name).isBeginningEqual(fromUTF8(c.prefix)), c.begins) << c.name << " / " << c.prefix;
+}
+
 // ---- concatenation and case ----
 
 TEST(CString, AppendingAWideStringMakesTheTargetWide) {

@@ -18,7 +18,7 @@ for form in "$build/Kadrin.vst3" "$build/Kadrin.lv2" "$build/Kadrin.clap"; do
     "$build/kadrin-host" "$form" --generate=sine --duration=0.05 --rate=48000 --block=512 \
     --output="$work/render.wav" >/dev/null 2>&1
 done
-python3 - "$work" >cmake/KadrinLoadCode.ld <<'PY'
+python3 - "$work" >"$work/KadrinLoadCode.ld" <<'PY'
 import glob, re, sys
 names = set()
 for path in glob.glob(sys.argv[1] + "/*.out"):
@@ -56,4 +56,5 @@ print("   first instance and first blocks run. */")
 for section in sorted(sections):
     print("*(" + section + ")")
 PY
+mv "$work/KadrinLoadCode.ld" cmake/KadrinLoadCode.ld
 echo "$(grep -c '^\*(' cmake/KadrinLoadCode.ld) sections listed in cmake/KadrinLoadCode.ld"
