@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Core/CHostHeldCount.h"
 #include "Core/InitOrder.h"
@@ -89,14 +90,21 @@ struct CThreadCache {
   CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
   std::atomic<bool> taken;
 };
+static_assert(sizeof(CThreadCache) <= 4096, "a thread's slot fits on a page");
+
+// Where the pools live when the system heap cannot give their block at start-up. Defined before
+// the other zero-filled data of this file, which the compiler then places before it: the
+// allocator's few variables lie together, not on both sides of this block that is never used.
+alignas(CMemoryBlockPool) unsigned char FallbackPoolStorage[sizeof(CMemoryBlockPool) * CMemoryBlockPoolAllocator::PoolCount];
 
 // Enough for the threads of a host that allocate at once; a thread beyond them works straight
 // on the shared lists.
 constexpr int ThreadCacheSlots = 64;
 // Value-initialised, so that the slots are constant-initialised in every build: left to default
 // initialisation, the undefined-behaviour checks give them an initialiser without a rank, run
-// after start-up.
-CThreadCache ThreadCaches[ThreadCacheSlots] = {};
+// after start-up. Page-aligned: a slot is just under a page, so the first thread's slot (often
+// the only one a load uses) lies on one page, and each page first written costs a page fault.
+alignas(4096) CThreadCache ThreadCaches[ThreadCacheSlots] = {};
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
 
@@ -161,7 +169,9 @@ inline CThreadCache* threadCache() noexcept {
   if (!ThreadEndKeyMade) return nullptr;
   if (void* const kept = pthread_getspecific(ThreadEndKey)) return static_cast<CThreadCache*>(kept);
   for (CThreadCache& slot : ThreadCaches) {
-    if (slot.taken.load(std::memory_order_relaxed) || slot.taken.exchange(true, std::memory_order_acquire)) continue;
+    // A compare-and-swap, not a read first: a slot's first touch is then a single write fault.
+    bool free = false;
+    if (!slot.taken.compare_exchange_strong(free, true, std::memory_order_acquire, std::memory_order_relaxed)) continue;
     if (pthread_setspecific(ThreadEndKey, &slot) == 0) return &slot;
     slot.taken.store(false, std::memory_order_release);
     return nullptr;
@@ -174,15 +184,23 @@ inline CThreadCache* threadCache() noexcept {
 struct CPoolsInit {
   CPoolsInit() { CMemoryBlockPoolAllocator::init(); }
   ~CPoolsInit() {
-    if (!ThreadEndKeyMade) return;
-    ThreadEndKeyMade = false;
-    pthread_key_delete(ThreadEndKey);
+    if (ThreadEndKeyMade) {
+      ThreadEndKeyMade = false;
+      pthread_key_delete(ThreadEndKey);
+    }
+    CMemoryBlockPool* const pools = CMemoryBlockPoolAllocator::Pools;
+    // Objects a host still holds may release their blocks later, which reads the pools.
+    if (!pools || CHostHeldCount::keepsReleasedBlocks()) return;
+    for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) pools[k].~CMemoryBlockPool();
+    if (pools != FallbackPools()) std::free(pools);
   }
+
+  static CMemoryBlockPool* FallbackPools() noexcept { return reinterpret_cast<CMemoryBlockPool*>(FallbackPoolStorage); }
 };
 
 }  // namespace
 
-__attribute__((init_priority(InitOrder::Foundation))) CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[PoolCount];
+CMemoryBlockPool* CMemoryBlockPoolAllocator::Pools = nullptr;
 std::atomic<CMemoryBlockPoolAllocator::Observer> CMemoryBlockPoolAllocator::observer{nullptr};
 __attribute__((init_priority(InitOrder::Foundation))) static CPoolsInit PoolsInit;
 
@@ -242,6 +260,10 @@ void CMemoryBlockPoolAllocator::init() {
   static bool done = false;
   if (done) return;
   done = true;
+  void* block = std::aligned_alloc(alignof(CMemoryBlockPool), sizeof(CMemoryBlockPool) * PoolCount);
+  if (!block) block = CPoolsInit::FallbackPools();
+  Pools = static_cast<CMemoryBlockPool*>(block);
+  for (int k = 0; k < PoolCount; ++k) new (&Pools[k]) CMemoryBlockPool;
   for (int k = 0; k < PoolCount; ++k) Pools[k].setup(k);
   ThreadEndKeyMade = pthread_key_create(&ThreadEndKey, &onThreadEnd) == 0;
 }

@@ -87,7 +87,10 @@ class CMemoryBlockPoolAllocator {
   /// Gives blocks set aside and never adopted to the shared lists; null is ignored.
   static void dropThreadBlocks(void* aside) noexcept;
 
-  static CMemoryBlockPool Pools[PoolCount];
+  /// The size classes, PoolCount of them, made by init. They live in one block of the system
+  /// heap rather than in the module's own data: a host's heap has its pages in place, while
+  /// the module's data pages are new on every load and each one written costs a page fault.
+  static CMemoryBlockPool* Pools;
 
   /// What an observer is told about: a call of allocmem/reallocmem, or a request the allocator
   /// passes on to the system heap (a refill or a large block).

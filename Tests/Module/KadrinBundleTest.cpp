@@ -232,6 +232,38 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
     EXPECT_EQ(unmappedPages(base + section->address, base + section->address + section->size), 0) << section->name;
 }
 
+// Loading takes a page fault for every page of the module's own writable data that it writes
+// (a copy of the file's page, or a page of zeros), again on every load. Up to the first block the
+// module writes its offset table and few pages of its data: the block pools' size classes live on
+// the heap, whose pages a host has in place, and the first thread's cache of them on one page.
+TEST(KadrinBundle, WritesFewPagesOfItsOwnDataUpToItsFirstBlock) {
+  const std::string file = moduleFile(Bundle);
+  bool listed = false;
+  const std::vector<CModuleSection> sections = moduleSections(file, listed);
+  ASSERT_TRUE(listed);
+  const auto got = std::find_if(sections.begin(), sections.end(), [](const auto& s) { return s.name == ".got"; });
+  ASSERT_NE(got, sections.end());
+  const auto last = std::find_if(got, sections.end(), [](const auto& s) { return !s.isWritableData(); });
+  const unsigned long long begin = got->address, end = (last - 1)->address + (last - 1)->size;
+
+  ASSERT_FALSE(isInProcess(file));
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  const std::uintptr_t base = loadAddressOf(file);
+  ASSERT_NE(base, 0u);
+  int written = 0;
+  {
+    CHostedKadrin kadrin(module);
+    kadrin.initialiseAndProcess(1);
+    const long page = sysconf(_SC_PAGESIZE);
+    const int total = int((end - (begin & ~(page - 1)) + page - 1) / page);
+    const int unmapped = unmappedPages(base + begin, base + end);
+    ASSERT_GE(unmapped, 0);
+    written = total - unmapped;
+  }
+  EXPECT_LE(written, 11) << "pages of .got, .data and .bss written up to the first block";
+}
+
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
