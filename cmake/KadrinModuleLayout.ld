@@ -27,7 +27,8 @@ SECTIONS
      maps this part in one call when it starts (see Platform/ModuleLoadPages.cpp): loading reaches
      a few dense pages of code, not pages spread over all of it, each of which costs a page fault
      or at least a TLB fill that traps on a virtual machine. The static initialisers belong here
-     wherever they come from;
+     wherever they come from, and so does the C runtime's own code that runs before them (its
+     first page fault then maps it with the first pages of this part);
    - kadrin_late_code: what loading and processing never run: the interface's own code (all code
      of the interface libraries) and every function's cold part;
    - .text: everything else, faulted in when it is first run.
@@ -41,6 +42,7 @@ SECTIONS
   kadrin_load_code :
   {
     PROVIDE_HIDDEN(__kadrin_load_code_start = .);
+    *crtbeginS.o(.text .text.*)
     *(.text.startup .text.startup.*)
     INCLUDE KadrinLoadCode.ld
     PROVIDE_HIDDEN(__kadrin_load_code_end = .);

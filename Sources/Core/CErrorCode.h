@@ -55,8 +55,9 @@ class [[nodiscard]] CErrorCode {
 /// is not empty (its "@qenstr_key " prefix cut off, %1 to %5 filled with a1 to a5), an empty
 /// first line when the record would start without one, then the location line
 /// "file( line )" or "file( line ) // context", with file's extension dropped.
-/// Call it through QEN_ERR, which supplies file and line.
-CErrorCode createErrorCode(CErrorCode previous, char const* file, int line, CString const& context,
+/// Call it through QEN_ERR, which supplies file and line. Marked cold: the compiler then moves
+/// the paths that raise an error out of the code that runs, so what runs lies on fewer pages.
+[[gnu::cold]] CErrorCode createErrorCode(CErrorCode previous, char const* file, int line, CString const& context,
                            CString const& message, CString const& a1 = CString::EmptyString,
                            CString const& a2 = CString::EmptyString, CString const& a3 = CString::EmptyString,
                            CString const& a4 = CString::EmptyString,

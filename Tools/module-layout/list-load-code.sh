@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes cmake/KadrinLoadCode.ld: the code sections of every function of the module that a host's
-# load, first instance and first blocks run, in each of the three forms (VST3, LV2, CLAP). The
-# module's link places them together (see cmake/KadrinModuleLayout.ld), so that loading reaches a
-# few dense pages of code instead of pages spread over all of it.
+# load, first instance and first blocks run, in each of the three forms (VST3, LV2, CLAP); not
+# what only closing and unloading run. The module's link places them together (see
+# cmake/KadrinModuleLayout.ld), so that loading reaches a few dense pages of code instead of pages
+# spread over all of it.
 # Run it on a build made with the project's default options after a change of what loading runs;
 # a list that lags behind the code costs only speed: what it misses is placed with the rest.
 # Usage: Tools/module-layout/list-load-code.sh [BUILD_FOLDER]   (needs valgrind)
@@ -13,15 +14,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
+# What runs until the rendered file is finished is kept apart (dumped) from what runs after it:
+# closing the instance and unloading, which no host waits for, stay out of the list.
 for form in "$build/Kadrin.vst3" "$build/Kadrin.lv2" "$build/Kadrin.clap"; do
-  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$(basename "$form").out" \
+  profile="$work/$(basename "$form").out"
+  valgrind --tool=callgrind --demangle=no --dump-before='*CHostWaveSink6finish*' --callgrind-out-file="$profile" \
     "$build/kadrin-host" "$form" --generate=sine --duration=0.05 --rate=48000 --block=512 \
     --output="$work/render.wav" >/dev/null 2>&1
+  [ -s "$profile.1" ] || { echo "no profile of $form up to its rendered file" >&2; exit 1; }
 done
 python3 - "$work" >"$work/KadrinLoadCode.ld" <<'PY'
 import glob, re, sys
 names = set()
-for path in glob.glob(sys.argv[1] + "/*.out"):
+for path in glob.glob(sys.argv[1] + "/*.out.1"):
     objects, functions, ran = {}, {}, set()
     module = ""
     for line in open(path, errors="replace"):
