@@ -392,8 +392,10 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
     }));
     EXPECT_NE(valueOf(Freq), before) << "the change reached the parameter";
     ASSERT_EQ(gestures.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    // Each event is stamped when the block after it hands it out, so the begin may be stamped
+    // a little later than the plug-in started holding (by the host's own delay on a busy machine).
     const double held = gestures.back().time - gestures.front().time;
-    EXPECT_GE(held, 0.1) << "held for " << held << " s";
+    EXPECT_GE(held, 0.1 - 0.005) << "held for " << held << " s";
     EXPECT_LE(held, 0.25 + 0.1) << "held for " << held << " s";
   }
   p->stop_processing(p);
