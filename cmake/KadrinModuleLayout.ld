@@ -20,7 +20,7 @@ SECTIONS
   .kadrin.after.dynamic : { . = ALIGN(0x1000); }
 } INSERT AFTER .dynamic;
 
-/* The code of the module in three parts, in this order:
+/* The code of the module in four parts, in this order:
    - kadrin_load_code: the functions that a host's load, first instance and first blocks run, in
      any of the three forms, listed in KadrinLoadCode.ld (written by
      Tools/module-layout/list-load-code.sh; each function has a section of its own). The module
@@ -29,6 +29,9 @@ SECTIONS
      or at least a TLB fill that traps on a virtual machine. The static initialisers belong here
      wherever they come from, and so does the C runtime's own code that runs before them (its
      first page fault then maps it with the first pages of this part);
+   - kadrin_unload_code: what only closing an instance and unloading run, listed in
+     KadrinUnloadCode.ld (by the same script), not mapped ahead: unloading faults in a few dense
+     pages of it;
    - kadrin_late_code: what loading and processing never run: the interface's own code (all code
      of the interface libraries) and every function's cold part;
    - .text: everything else, faulted in when it is first run.
@@ -46,6 +49,10 @@ SECTIONS
     *(.text.startup .text.startup.*)
     INCLUDE KadrinLoadCode.ld
     PROVIDE_HIDDEN(__kadrin_load_code_end = .);
+  }
+  kadrin_unload_code :
+  {
+    INCLUDE KadrinUnloadCode.ld
   }
   kadrin_late_code :
   {

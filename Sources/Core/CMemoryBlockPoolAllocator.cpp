@@ -90,7 +90,6 @@ struct CThreadCache {
   CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
   std::atomic<bool> taken;
 };
-static_assert(sizeof(CThreadCache) <= 4096, "a thread's slot fits on a page");
 
 // Where the pools live when the system heap cannot give their block at start-up. Defined before
 // the other zero-filled data of this file, which the compiler then places before it: the
@@ -102,9 +101,8 @@ alignas(CMemoryBlockPool) unsigned char FallbackPoolStorage[sizeof(CMemoryBlockP
 constexpr int ThreadCacheSlots = 64;
 // Value-initialised, so that the slots are constant-initialised in every build: left to default
 // initialisation, the undefined-behaviour checks give them an initialiser without a rank, run
-// after start-up. Page-aligned: a slot is just under a page, so the first thread's slot (often
-// the only one a load uses) lies on one page, and each page first written costs a page fault.
-alignas(4096) CThreadCache ThreadCaches[ThreadCacheSlots] = {};
+// after start-up.
+CThreadCache ThreadCaches[ThreadCacheSlots] = {};
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
 
