@@ -6,6 +6,7 @@
 #include "Audio/CAudioProcessBypassStateDef.h"
 #include "Audio/CAudioProcessLinkDef.h"
 #include "Audio/CAudioProcessLinkStateDef.h"
+#include "Core/ObjectCast.h"
 
 namespace qen {
 
@@ -23,14 +24,14 @@ CErrorCode CAudioProcessDef::initChilds() {
     const CObject* child = children[i];
     // Parameter definitions, most of the children, are none of the kinds below: one test
     // passes them instead of four that fail.
-    if (dynamic_cast<const CAudioParamDef*>(child)) continue;
-    if (const auto* process = dynamic_cast<const CAudioProcessDefBase*>(child))
+    if (objectCast<CAudioParamDef>(child)) continue;
+    if (const auto* process = objectCast<CAudioProcessDefBase>(child))
       processDefs.add(process);
-    else if (const auto* link = dynamic_cast<const CAudioProcessLinkDef*>(child))
+    else if (const auto* link = objectCast<CAudioProcessLinkDef>(child))
       linkDefs[link->getStateId()].add(link);
-    else if (const auto* linkState = dynamic_cast<const CAudioProcessLinkStateDef*>(child))
+    else if (const auto* linkState = objectCast<CAudioProcessLinkStateDef>(child))
       linkStateDefs.add(linkState);
-    else if (const auto* bypassState = dynamic_cast<const CAudioProcessBypassStateDef*>(child))
+    else if (const auto* bypassState = objectCast<CAudioProcessBypassStateDef>(child))
       bypassStateDefs.add(bypassState);
   }
   return {};

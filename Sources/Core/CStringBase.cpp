@@ -18,6 +18,11 @@ constexpr int UTF8Reservation = 32;
 
 enum class EDecode { Decoded, End, Incomplete };
 
+// The size of the exact-size block for needed bytes (terminator included) of a narrow or wide text.
+std::int32_t blockSizeFor(std::int64_t needed, bool wide) noexcept {
+  return std::int32_t(needed + (wide ? WideMargin : NarrowMargin));
+}
+
 // Decodes the sequence at cur, skipping bytes that start none. end null: zero-terminated text.
 // Only well-formed UTF-8 is accepted: shortest form, no surrogates, at most U+10FFFF. A bad lead
 // byte is dropped alone, so the bytes after it are read again (a stray continuation byte is then
@@ -106,17 +111,33 @@ bool isValidUTF8(unsigned char const* text, int count) noexcept {
 
 // ---- construction and storage ----
 
+// A new string starts empty on its inline buffer, so its constructors fill the storage directly
+// rather than through setLengthInit: strings are copied more than anything else.
 template <class A, int S, class D>
 CStringBase<A, S, D>::CStringBase(char const* text) : data(inlineBuffer) {
-  const int n = text ? int(std::strlen(text)) : 0;
-  setLengthInit(n, false);
-  if (n) std::memcpy(data, text, std::size_t(n));
+  if (!text) return;
+  const int n = int(std::strlen(text));
+  if (n + 1 > S) {
+    capacity = blockSizeFor(n + 1, false);
+    data = A::allocmem(std::uint64_t(capacity));
+  }
+  std::memcpy(data, text, std::size_t(n) + 1);
+  length = n;
 }
 
 template <class A, int S, class D>
 CStringBase<A, S, D>::CStringBase(CStringBase const& other) : data(inlineBuffer) {
-  setLengthInit(other.length, other.wide);
-  std::memcpy(data, other.data, std::size_t(other.length) * (other.wide ? 4 : 1));
+  const std::int64_t bytes = (std::int64_t(other.length) + 1) * (other.wide ? 4 : 1);
+  length = other.length;
+  wide = other.wide;
+  if (bytes <= S) {
+    // Every storage of a string holds at least S bytes: one copy of fixed size, no library call.
+    if (other.data) std::memcpy(inlineBuffer, other.data, std::size_t(S));
+    return;
+  }
+  capacity = blockSizeFor(bytes, other.wide);
+  data = A::allocmem(std::uint64_t(capacity));
+  std::memcpy(data, other.data, std::size_t(bytes));
 }
 
 template <class A, int S, class D>
@@ -165,7 +186,7 @@ void CStringBase<A, S, D>::setLengthInit(int n, bool asWide) {
   resetToInline();
   const std::int64_t needed = asWide ? 4 * std::int64_t(n) + 4 : std::int64_t(n) + 1;
   if (needed > S) {
-    capacity = std::int32_t(needed + (asWide ? WideMargin : NarrowMargin));
+    capacity = blockSizeFor(needed, asWide);
     data = A::allocmem(std::uint64_t(capacity));
   }
   wide = asWide;
@@ -198,7 +219,7 @@ void CStringBase<A, S, D>::setLength(int n, bool keep) {
   const int charSize = wide ? 4 : 1;
   const std::int64_t needed = std::int64_t(n + 1) * charSize;
   if (needed > getStorageSize()) {
-    const std::int32_t size = std::int32_t(needed + (wide ? WideMargin : NarrowMargin));
+    const std::int32_t size = blockSizeFor(needed, wide);
     if (keep) {
       if (isInlineStorage()) {
         void* block = A::allocmem(std::uint64_t(size));
@@ -354,20 +375,27 @@ int CStringBase<A, S, D>::compare(CStringBase const& other) const noexcept {
 template <class A, int S, class D>
 int CStringBase<A, S, D>::compare(char const* text) const noexcept {
   auto const* t = reinterpret_cast<unsigned char const*>(text ? text : "");
+  if (length == 0) return t[0] ? -1 : 0;
+  // Both texts end in a zero, so the loop needs no length test: it stops at the first
+  // difference or at a zero in both, which is the end of text and, unless the string holds a
+  // zero character there, of this string too.
   int i = 0;
   if (!wide) {
     unsigned char const* own = narrowData();
-    for (; i < length && t[i]; ++i)
-      if (own[i] != t[i]) return own[i] < t[i] ? -1 : 1;
-    if (i < length) return 1;
-    return t[i] ? -1 : 0;
+    for (;; ++i) {
+      const unsigned a = own[i], b = t[i];
+      if (a != b) return a < b ? -1 : 1;
+      if (a == 0) break;
+    }
+  } else {
+    std::uint32_t const* own = wideData();
+    for (;; ++i) {
+      const std::uint32_t a = own[i], b = t[i];
+      if (a != b) return a < b ? -1 : 1;
+      if (a == 0) break;
+    }
   }
-  for (; i < length && t[i]; ++i) {
-    const std::uint32_t a = (*this)[i], b = t[i];
-    if (a != b) return a < b ? -1 : 1;
-  }
-  if (i < length) return 1;
-  return t[i] ? -1 : 0;
+  return i < length ? 1 : 0;
 }
 
 template <class A, int S, class D>
