@@ -18,6 +18,44 @@ constexpr int UTF8Reservation = 32;
 
 enum class EDecode { Decoded, End, Incomplete };
 
+// The first 8 (4) bytes at p as a number that orders as the bytes do.
+std::uint64_t orderedWord64(unsigned char const* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return __builtin_bswap64(word);
+}
+std::uint32_t orderedWord32(unsigned char const* p) noexcept {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return __builtin_bswap32(word);
+}
+
+// memcmp's order of n bytes (only the sign counts). Keys of a map are short and mostly differ
+// in their first character or share a prefix: compared in place, a word at a time (the last
+// word overlaps the one before), without the library call.
+int compareBytes(unsigned char const* a, unsigned char const* b, int n) noexcept {
+  if (n <= 0) return 0;
+  if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+  if (n < 8) {
+    if (n < 4) {
+      for (int i = 1; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+      return 0;
+    }
+    for (const int i : {0, n - 4}) {
+      const std::uint32_t x = orderedWord32(a + i), y = orderedWord32(b + i);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+  }
+  for (int i = 0;; i += 8) {
+    if (i > n - 8) i = n - 8;
+    const std::uint64_t x = orderedWord64(a + i), y = orderedWord64(b + i);
+    if (x != y) return x < y ? -1 : 1;
+    if (i == n - 8) return 0;
+  }
+}
+
 // The size of the exact-size block for needed bytes (terminator included) of a narrow or wide text.
 std::int32_t blockSizeFor(std::int64_t needed, bool wide) noexcept {
   return std::int32_t(needed + (wide ? WideMargin : NarrowMargin));
@@ -356,12 +394,7 @@ template <class A, int S, class D>
 int CStringBase<A, S, D>::compare(CStringBase const& other) const noexcept {
   const int n = length < other.length ? length : other.length;
   if (!wide && !other.wide) {
-    // Keys of a map mostly differ in their first character: settled without the library call.
-    if (n > 0) {
-      const unsigned a = narrowData()[0], b = other.narrowData()[0];
-      if (a != b) return a < b ? -1 : 1;
-    }
-    const int r = std::memcmp(data, other.data, std::size_t(n));
+    const int r = compareBytes(narrowData(), other.narrowData(), n);
     if (r) return r;
   } else {
     for (int i = 0; i < n; ++i) {
