@@ -189,7 +189,8 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
   created->root = root;
   created->setNotifyServer(notifyServer);
   created->tag = lookupTag;
-  created->shortcutEntry = tag == "core:shortcut";
+  // The length settles it for nearly every parent without comparing characters.
+  created->shortcutEntry = tag.getLength() == 13 && tag == "core:shortcut";
   created->templateSource = templ;
   created->creationAttrs = nullptr;
   child = created;
