@@ -483,13 +483,18 @@ TEST(CString, CompareOrdersByUnsignedCodePointWhateverTheForm) {
 }
 
 TEST(CString, CompareOrdersNarrowTextsByUnsignedBytesAtEveryPositionAndLength) {
-  // Narrow strings are compared a word at a time: a difference must decide the order wherever
-  // it lies, also in the overlap of the last word, and bytes count unsigned.
+  // Narrow strings are compared a word at a time: the first difference must decide the order
+  // wherever it lies, also in the overlap of the last word and before a later difference the
+  // other way round, and bytes count unsigned.
   const unsigned char pairs[][2] = {{'a', 'b'}, {0x7F, 0x80}, {0x01, 0xFF}, {0x00, 0x01}, {'z', 0xE9}};
   for (int length = 1; length <= 20; ++length) {
     for (int pos = 0; pos < length; ++pos) {
       for (const auto& pair : pairs) {
         std::string lower(std::size_t(length), 'm'), upper(std::size_t(length), 'm');
+        if (pos + 1 < length) {
+          lower[std::size_t(length - 1)] = 'z';
+          upper[std::size_t(length - 1)] = 'a';
+        }
         lower[std::size_t(pos)] = char(pair[0]);
         upper[std::size_t(pos)] = char(pair[1]);
         CString a, b, same;
