@@ -12,6 +12,7 @@
 #include "Audio/CAudioProcessEnv.h"
 #include "Audio/CAudioProcessMB.h"
 #include "Audio/CAudioProcessStack.h"
+#include "Core/ObjectCast.h"
 
 namespace qen {
 
@@ -71,13 +72,13 @@ CErrorCode CAudioProcessDefBase::initChilds() {
     const CObject* child = children[i];
     // The four kinds are unrelated classes, so the order of the tests only matters for speed:
     // parameters, most of the children, come first.
-    if (const auto* param = dynamic_cast<const CAudioParamDef*>(child)) {
+    if (const auto* param = objectCast<CAudioParamDef>(child)) {
       paramDefs.add(CNamedDef<CAudioParamDef>{param, dottedName(*child)});
-    } else if (const auto* alloc = dynamic_cast<const CAudioParamAllocDef*>(child)) {
+    } else if (const auto* alloc = objectCast<CAudioParamAllocDef>(child)) {
       allocDefs[alloc->getIndex()] = alloc;
-    } else if (const auto* remap = dynamic_cast<const CAudioParamRemapDef*>(child)) {
+    } else if (const auto* remap = objectCast<CAudioParamRemapDef>(child)) {
       remapDefs.add(remap);
-    } else if (const auto* filter = dynamic_cast<const CAudioParamFilterDef*>(child)) {
+    } else if (const auto* filter = objectCast<CAudioParamFilterDef>(child)) {
       filterDefs.add(CNamedDef<CAudioParamFilterDef>{filter, CString()});
     } else if (child->getTag() == GroupTag) {
       addGroupChilds(*child);
@@ -91,15 +92,15 @@ void CAudioProcessDefBase::addGroupChilds(const CObject& group) {
   const auto& children = group.getChilds();
   for (int i = 0; i < children.getItemCount(); ++i) {
     const CObject* child = children[i];
-    if (const auto* param = dynamic_cast<const CAudioParamDef*>(child))
+    if (const auto* param = objectCast<CAudioParamDef>(child))
       paramDefs.add(CNamedDef<CAudioParamDef>{param, prefix + "." + child->getName()});
-    else if (const auto* filter = dynamic_cast<const CAudioParamFilterDef*>(child))
+    else if (const auto* filter = objectCast<CAudioParamFilterDef>(child))
       filterDefs.add(CNamedDef<CAudioParamFilterDef>{filter, prefix});
   }
 }
 
 const CAudioParamDef* CAudioProcessDefBase::findParamDef(const CString& name) const {
-  return dynamic_cast<const CAudioParamDef*>(getNamedChild(name));
+  return objectCast<CAudioParamDef>(getNamedChild(name));
 }
 
 CString CAudioProcessDefBase::expandParamName(const CString& name, const CString& base) {

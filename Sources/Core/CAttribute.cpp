@@ -284,7 +284,8 @@ bool CAttribute::convertIntToDouble(void* out) const {
 }
 
 bool CAttribute::convertIntToString(void* out) const {
-  *static_cast<CString*>(out) = CString::itos(intValue, 0, 10);
+  // Written straight into out: the decimal form without decimals is itos's.
+  static_cast<CString*>(out)->convertIntToStringDec(intValue, 0);
   return true;
 }
 

@@ -17,6 +17,10 @@ __attribute__((init_priority(InitOrder::SharedTree))) CObjectKeeper<CObject*> CO
 
 namespace {
 
+// The name of the attribute every object's full name is kept in; a string of its own, so that
+// the many look-ups and the insertion of every child need no string made from the text.
+__attribute__((init_priority(InitOrder::System))) const CString FullNameKey("full-name");
+
 // Splits a requested child name at its first "#" into the base it returns and key (0 when there
 // is no key or it cannot be read). A name without "#", nearly every one, is its own base and is
 // not copied; otherwise the base is cut into cut.
@@ -114,9 +118,8 @@ void CObject::setHandlers(const CObjectHandlers* handlers) {
 // --- identity ---
 
 const CString& CObject::getFullName() const {
-  auto it = attributes.find("full-name");
-  if (it == attributes.end()) return CString::EmptyString;
-  return it.value().getString();
+  auto* node = attributes.findNode(FullNameKey);
+  return node ? node->value.getString() : CString::EmptyString;
 }
 
 CString CObject::getName() const {
@@ -186,7 +189,8 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
   created->root = root;
   created->setNotifyServer(notifyServer);
   created->tag = lookupTag;
-  created->shortcutEntry = tag == "core:shortcut";
+  // The length settles it for nearly every parent without comparing characters.
+  created->shortcutEntry = tag.getLength() == 13 && tag == "core:shortcut";
   created->templateSource = templ;
   created->creationAttrs = nullptr;
   child = created;
@@ -207,7 +211,7 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
     }
   }
   keys[key] = created;
-  created->attributes["full-name"].assignOptimal(joinFullName(getFullName(), base, key));
+  created->attributes[FullNameKey].assignOptimal(joinFullName(getFullName(), base, key));
   children.add(created);
 
   if (auto err = performAddChild(created)) return QEN_ERR(std::move(err), getFullName(), "");

@@ -79,13 +79,16 @@ CErrorCode CObject::afterAttributeSet(const CString& name, CAttribute& attribute
 
 CErrorCode CObject::setAttribute(const CString& name, const CString& value, bool now) {
   if (readOnly || name.isEmpty()) return {};
-  // A value without references, nearly every one the mark-up holds, is stored without a copy.
-  const bool referring = hasCompleteReference(value);
-  CString text;
-  if (referring)
+  if (hasCompleteReference(value)) {
+    // Substituted, the value holds no complete reference any more.
+    CString text;
     if (auto err = substitute(name, value, text)) return QEN_ERR(std::move(err), getFullName(), "");
+    return setAttribute(name, text, now);
+  }
+  // A value without references, nearly every one the mark-up holds, is stored without a copy
+  // and without a string to substitute into.
   CAttribute& attribute = attributes[name];
-  attribute.assignOptimal(referring ? text : value);
+  attribute.assignOptimal(value);
   if (auto err = afterAttributeSet(name, attribute, now)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }

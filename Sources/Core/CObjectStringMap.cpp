@@ -1,5 +1,6 @@
 #include "Core/CObjectTemplateData.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Core/CBoundedRead.h"
@@ -13,6 +14,36 @@ std::int32_t readInt32(const unsigned char* p) noexcept {
   std::uint32_t v;
   std::memcpy(&v, p, 4);
   return static_cast<std::int32_t>(v);  // stored little-endian, as this machine
+}
+
+// Finds the zero that ends the text at text (never looking at end or beyond) and tells whether
+// every byte before it is plain ASCII. Eight bytes at a time: a pool holds hundreds of short
+// names, each scanned once. Null when no zero lies before end.
+const unsigned char* findEndOfText(const unsigned char* text, const unsigned char* end, bool& plainASCII) noexcept {
+  constexpr std::uint64_t Ones = 0x0101010101010101ull, HighBits = 0x8080808080808080ull;
+  std::uint64_t seen = 0;
+  const unsigned char* p = text;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);  // bytes in memory order: the first one is the lowest
+    // The lowest marked byte is the first zero; marks above it may be false.
+    const std::uint64_t zeros = (word - Ones) & ~word & HighBits;
+    if (zeros) {
+      const int before = __builtin_ctzll(zeros) / 8;
+      seen |= before == 0 ? 0 : word & ((std::uint64_t(1) << (8 * before)) - 1);
+      plainASCII = (seen & HighBits) == 0;
+      return p + before;
+    }
+    seen |= word;
+  }
+  for (; p < end; ++p) {
+    if (*p == 0) {
+      plainASCII = (seen & HighBits) == 0;
+      return p;
+    }
+    seen |= *p;
+  }
+  return nullptr;
 }
 
 CErrorCode malformedPool(const CString& context, const char* reason) {
@@ -73,12 +104,13 @@ CErrorCode CObject::CStringMap::decodeStrings(const CString& context) {
     const std::int32_t offset = readInt32(block + 4 * i);
     if (offset < 4 * stringCount || offset >= blockSize) return malformedPool(context, "string offset out of range");
     const unsigned char* text = block + offset;
-    const void* zero = std::memchr(text, 0, std::size_t(blockEnd - text));
+    bool plainASCII = false;
+    const unsigned char* zero = findEndOfText(text, blockEnd, plainASCII);
     if (!zero) return malformedPool(context, "string not terminated");
-    const int length = int(static_cast<const unsigned char*>(zero) - text);
+    const int length = int(zero - text);
     // Names and values are nearly all plain ASCII: stored at their own size (inline when
     // short) rather than in the block a decoded text reserves.
-    if (CString::isPlainASCII(text, length))
+    if (plainASCII)
       strings[i].assign(reinterpret_cast<const char*>(text), length);
     else
       strings[i].assignUTF8(text, length);

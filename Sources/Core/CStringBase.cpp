@@ -18,6 +18,49 @@ constexpr int UTF8Reservation = 32;
 
 enum class EDecode { Decoded, End, Incomplete };
 
+// The first 8 (4) bytes at p as a number that orders as the bytes do.
+std::uint64_t orderedWord64(unsigned char const* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return __builtin_bswap64(word);
+}
+std::uint32_t orderedWord32(unsigned char const* p) noexcept {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return __builtin_bswap32(word);
+}
+
+// memcmp's order of n bytes (only the sign counts). Keys of a map are short and mostly differ
+// in their first character or share a prefix: compared in place, a word at a time (the last
+// word overlaps the one before), without the library call.
+int compareBytes(unsigned char const* a, unsigned char const* b, int n) noexcept {
+  if (n <= 0) return 0;
+  if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+  if (n < 8) {
+    if (n < 4) {
+      for (int i = 1; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+      return 0;
+    }
+    for (const int i : {0, n - 4}) {
+      const std::uint32_t x = orderedWord32(a + i), y = orderedWord32(b + i);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+  }
+  for (int i = 0;; i += 8) {
+    if (i > n - 8) i = n - 8;
+    const std::uint64_t x = orderedWord64(a + i), y = orderedWord64(b + i);
+    if (x != y) return x < y ? -1 : 1;
+    if (i == n - 8) return 0;
+  }
+}
+
+// The size of the exact-size block for needed bytes (terminator included) of a narrow or wide text.
+std::int32_t blockSizeFor(std::int64_t needed, bool wide) noexcept {
+  return std::int32_t(needed + (wide ? WideMargin : NarrowMargin));
+}
+
 // Decodes the sequence at cur, skipping bytes that start none. end null: zero-terminated text.
 // Only well-formed UTF-8 is accepted: shortest form, no surrogates, at most U+10FFFF. A bad lead
 // byte is dropped alone, so the bytes after it are read again (a stray continuation byte is then
@@ -106,17 +149,33 @@ bool isValidUTF8(unsigned char const* text, int count) noexcept {
 
 // ---- construction and storage ----
 
+// A new string starts empty on its inline buffer, so its constructors fill the storage directly
+// rather than through setLengthInit: strings are copied more than anything else.
 template <class A, int S, class D>
 CStringBase<A, S, D>::CStringBase(char const* text) : data(inlineBuffer) {
-  const int n = text ? int(std::strlen(text)) : 0;
-  setLengthInit(n, false);
-  if (n) std::memcpy(data, text, std::size_t(n));
+  if (!text) return;
+  const int n = int(std::strlen(text));
+  if (n + 1 > S) {
+    capacity = blockSizeFor(n + 1, false);
+    data = A::allocmem(std::uint64_t(capacity));
+  }
+  std::memcpy(data, text, std::size_t(n) + 1);
+  length = n;
 }
 
 template <class A, int S, class D>
 CStringBase<A, S, D>::CStringBase(CStringBase const& other) : data(inlineBuffer) {
-  setLengthInit(other.length, other.wide);
-  std::memcpy(data, other.data, std::size_t(other.length) * (other.wide ? 4 : 1));
+  const std::int64_t bytes = (std::int64_t(other.length) + 1) * (other.wide ? 4 : 1);
+  length = other.length;
+  wide = other.wide;
+  if (bytes <= S) {
+    // Every storage of a string holds at least S bytes: one copy of fixed size, no library call.
+    if (other.data) std::memcpy(inlineBuffer, other.data, std::size_t(S));
+    return;
+  }
+  capacity = blockSizeFor(bytes, other.wide);
+  data = A::allocmem(std::uint64_t(capacity));
+  std::memcpy(data, other.data, std::size_t(bytes));
 }
 
 template <class A, int S, class D>
@@ -165,7 +224,7 @@ void CStringBase<A, S, D>::setLengthInit(int n, bool asWide) {
   resetToInline();
   const std::int64_t needed = asWide ? 4 * std::int64_t(n) + 4 : std::int64_t(n) + 1;
   if (needed > S) {
-    capacity = std::int32_t(needed + (asWide ? WideMargin : NarrowMargin));
+    capacity = blockSizeFor(needed, asWide);
     data = A::allocmem(std::uint64_t(capacity));
   }
   wide = asWide;
@@ -198,7 +257,7 @@ void CStringBase<A, S, D>::setLength(int n, bool keep) {
   const int charSize = wide ? 4 : 1;
   const std::int64_t needed = std::int64_t(n + 1) * charSize;
   if (needed > getStorageSize()) {
-    const std::int32_t size = std::int32_t(needed + (wide ? WideMargin : NarrowMargin));
+    const std::int32_t size = blockSizeFor(needed, wide);
     if (keep) {
       if (isInlineStorage()) {
         void* block = A::allocmem(std::uint64_t(size));
@@ -335,12 +394,7 @@ template <class A, int S, class D>
 int CStringBase<A, S, D>::compare(CStringBase const& other) const noexcept {
   const int n = length < other.length ? length : other.length;
   if (!wide && !other.wide) {
-    // Keys of a map mostly differ in their first character: settled without the library call.
-    if (n > 0) {
-      const unsigned a = narrowData()[0], b = other.narrowData()[0];
-      if (a != b) return a < b ? -1 : 1;
-    }
-    const int r = std::memcmp(data, other.data, std::size_t(n));
+    const int r = compareBytes(narrowData(), other.narrowData(), n);
     if (r) return r;
   } else {
     for (int i = 0; i < n; ++i) {
@@ -354,20 +408,27 @@ int CStringBase<A, S, D>::compare(CStringBase const& other) const noexcept {
 template <class A, int S, class D>
 int CStringBase<A, S, D>::compare(char const* text) const noexcept {
   auto const* t = reinterpret_cast<unsigned char const*>(text ? text : "");
+  if (length == 0) return t[0] ? -1 : 0;
+  // Both texts end in a zero, so the loop needs no length test: it stops at the first
+  // difference or at a zero in both, which is the end of text and, unless the string holds a
+  // zero character there, of this string too.
   int i = 0;
   if (!wide) {
     unsigned char const* own = narrowData();
-    for (; i < length && t[i]; ++i)
-      if (own[i] != t[i]) return own[i] < t[i] ? -1 : 1;
-    if (i < length) return 1;
-    return t[i] ? -1 : 0;
+    for (;; ++i) {
+      const unsigned a = own[i], b = t[i];
+      if (a != b) return a < b ? -1 : 1;
+      if (a == 0) break;
+    }
+  } else {
+    std::uint32_t const* own = wideData();
+    for (;; ++i) {
+      const std::uint32_t a = own[i], b = t[i];
+      if (a != b) return a < b ? -1 : 1;
+      if (a == 0) break;
+    }
   }
-  for (; i < length && t[i]; ++i) {
-    const std::uint32_t a = (*this)[i], b = t[i];
-    if (a != b) return a < b ? -1 : 1;
-  }
-  if (i < length) return 1;
-  return t[i] ? -1 : 0;
+  return i < length ? 1 : 0;
 }
 
 template <class A, int S, class D>

@@ -70,6 +70,45 @@ TEST(CStringMap, AnEmptyPoolStillPassesBothSizes) {
   EXPECT_EQ(position, 8);
 }
 
+TEST(CStringMap, EveryStringEndsAtItsOwnZeroWhateverItsLengthAndBytes) {
+  // Texts are scanned eight bytes at a time: the zero and a byte above ASCII must be found at
+  // every position of a word, also in the bytes after the last whole word.
+  std::vector<std::string> strings;
+  std::vector<std::vector<std::uint32_t>> expected;
+  for (int length = 0; length <= 19; ++length) {
+    strings.push_back(std::string(std::size_t(length), 'x'));
+    expected.push_back(std::vector<std::uint32_t>(std::size_t(length), 'x'));
+    for (int pos = 0; pos + 1 < length; pos += 3) {
+      std::string text(std::size_t(length), 'y');
+      text.replace(std::size_t(pos), 2, "\xC3\xA9");
+      std::vector<std::uint32_t> codesOf(std::size_t(length - 1), 'y');
+      codesOf[std::size_t(pos)] = 0xE9;
+      strings.push_back(text);
+      expected.push_back(codesOf);
+    }
+  }
+  for (const bool lastWithoutTrailer : {false, true}) {
+    const Bytes bytes = lastWithoutTrailer ? pool(strings, {}) : pool(strings);
+    CMemoryReader reader(bytes.data(), int(bytes.size()));
+    CObject::CStringMap map;
+    ASSERT_FALSE(map.readData(reader));
+    ASSERT_EQ(map.getStringCount(), int(strings.size()));
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "string " << i);
+      EXPECT_EQ(codes(*map.getString(int(i))), expected[i]);
+      EXPECT_FALSE(map.getString(int(i))->isWideChar());
+    }
+  }
+  for (int length = 1; length <= 19; ++length) {
+    Bytes cut = pool({std::string(std::size_t(length), 'z')}, {});
+    cut.pop_back();  // the string's zero
+    cut[4] -= 1;     // and the block with it
+    CMemoryReader reader(cut.data(), int(cut.size()));
+    CObject::CStringMap map;
+    EXPECT_TRUE(isError(map.readData(reader))) << "length " << length;
+  }
+}
+
 TEST(CStringMap, StrayAndCutOffBytesAreDropped) {
   struct Case {
     std::string raw;

@@ -70,6 +70,36 @@ TEST(CString, ExactSizeStorageFollowsTheSizeTable) {
   }
 }
 
+TEST(CString, CopiesAndTextsTakeTheStorageTheirLengthNeeds) {
+  // Made from text, copied from a string whose block is larger than its text, and copied from
+  // an inline string: inline up to 26 characters, else a block of the exact size.
+  for (int length : {0, 1, 7, 8, 25, 26, 27, 28, 40}) {
+    SCOPED_TRACE(testing::Message() << "length " << length);
+    const std::string text(std::size_t(length), 'k');
+    const CString made(text.c_str());
+    EXPECT_EQ(made.getLength(), length);
+    EXPECT_EQ(made.isInlineStorage(), length <= 26);
+    EXPECT_EQ(made.getStorageSize(), length <= 26 ? 27 : length + 9);
+    EXPECT_EQ(made[length], 0u);
+    EXPECT_EQ(made.compare(text.c_str()), 0);
+
+    CString grown("x");
+    grown.setLength(60, false);
+    grown.assign(text.c_str(), length);
+    const CString fromGrown(grown);
+    EXPECT_EQ(fromGrown.isInlineStorage(), length <= 26);
+    EXPECT_EQ(fromGrown.getStorageSize(), length <= 26 ? 27 : length + 9);
+    EXPECT_EQ(codes(fromGrown), codes(made));
+    EXPECT_EQ(fromGrown[length], 0u);
+    const CString fromMade(made);
+    EXPECT_EQ(codes(fromMade), codes(made));
+    EXPECT_EQ(fromMade[length], 0u);
+  }
+  const CString none(static_cast<const char*>(nullptr));
+  EXPECT_TRUE(none.isEmpty());
+  EXPECT_TRUE(none.isInlineStorage());
+}
+
 TEST(CString, SetLengthGrowsByAFixedMarginAndKeepsOnRequest) {
   CString n("abc");
   n.setLength(30, true);
@@ -449,6 +479,38 @@ TEST(CString, CompareOrdersByUnsignedCodePointWhateverTheForm) {
     EXPECT_EQ(sign(c.b.compare(c.a)), -c.sign);
     EXPECT_EQ(c.a != c.b, c.sign != 0);
     EXPECT_EQ(c.a == c.b, c.sign == 0);
+  }
+}
+
+TEST(CString, CompareOrdersNarrowTextsByUnsignedBytesAtEveryPositionAndLength) {
+  // Narrow strings are compared a word at a time: the first difference must decide the order
+  // wherever it lies, also in the overlap of the last word and before a later difference the
+  // other way round, and bytes count unsigned.
+  const unsigned char pairs[][2] = {{'a', 'b'}, {0x7F, 0x80}, {0x01, 0xFF}, {0x00, 0x01}, {'z', 0xE9}};
+  for (int length = 1; length <= 20; ++length) {
+    for (int pos = 0; pos < length; ++pos) {
+      for (const auto& pair : pairs) {
+        std::string lower(std::size_t(length), 'm'), upper(std::size_t(length), 'm');
+        if (pos + 1 < length) {
+          lower[std::size_t(length - 1)] = 'z';
+          upper[std::size_t(length - 1)] = 'a';
+        }
+        lower[std::size_t(pos)] = char(pair[0]);
+        upper[std::size_t(pos)] = char(pair[1]);
+        CString a, b, same;
+        a.assign(lower.data(), length);
+        b.assign(upper.data(), length);
+        same.assign(lower.data(), length);
+        SCOPED_TRACE(testing::Message() << "length " << length << " position " << pos << " byte " << int(pair[0]));
+        EXPECT_EQ(sign(a.compare(b)), -1);
+        EXPECT_EQ(sign(b.compare(a)), 1);
+        EXPECT_EQ(a.compare(same), 0);
+        CString longer(same);
+        longer += 'm';
+        EXPECT_EQ(sign(a.compare(longer)), -1);
+        EXPECT_EQ(sign(longer.compare(a)), 1);
+      }
+    }
   }
 }
 
