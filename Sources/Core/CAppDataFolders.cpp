@@ -22,15 +22,26 @@ CAppDataFolders::CFolder* CAppDataFolders::find(std::string const& path) noexcep
   return nullptr;
 }
 
+CAppDataFolders::CFolder* CAppDataFolders::find(CString const& folder, std::string& path) {
+  // A store asks about the same few folders under the same names: those are known without
+  // making their system paths again.
+  for (CFolder& known : folders)
+    if (known.asked == folder) return &known;
+  path = systemPath(folder);
+  return find(path);
+}
+
 bool CAppDataFolders::mayHold(CString const& folder, CString const& name, std::uint64_t now) {
-  const std::string path = systemPath(folder);
-  CFolder* known = find(path);
+  std::string path;
+  CFolder* known = find(folder, path);
   if (known && now - known->readAt > MaxAge) {
+    path = std::move(known->path);
     folders.erase(folders.begin() + (known - folders.data()));
     known = nullptr;
   }
   if (!known) {
     CFolder read;
+    read.asked = folder;
     read.path = path;
     read.readAt = now;
     switch (readFolderNames(path.c_str(), read.names)) {
@@ -49,8 +60,8 @@ bool CAppDataFolders::mayHold(CString const& folder, CString const& name, std::u
 }
 
 void CAppDataFolders::noteWritten(CString const& folder, CString const& name) {
-  const std::string path = systemPath(folder);
-  CFolder* known = find(path);
+  std::string path;
+  CFolder* known = find(folder, path);
   if (!known) return;
   if (!known->exists) {
     // Just made: others may have put files in it at the same time, so it is read again.

@@ -33,6 +33,7 @@ class CAppDataFolders {
 
  private:
   struct CFolder {
+    CString asked;  // the folder as a store names it
     std::string path;
     std::uint64_t readAt = 0;
     bool exists = false;
@@ -40,6 +41,8 @@ class CAppDataFolders {
   };
   static std::string systemPath(CString const& path);
   CFolder* find(std::string const& path) noexcept;
+  // The folder known under folder; path is set to its system path when that had to be made.
+  CFolder* find(CString const& folder, std::string& path);
 
   std::vector<CFolder> folders;
 };

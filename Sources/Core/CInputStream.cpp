@@ -76,12 +76,18 @@ CErrorCode CInputStream::readString(CString& text) {
                    "@qenstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
                    CString::itos(n, 0, 10));
   if (n <= 0) return {};
+  // Nearly every stored text (names, keys) fits on the stack: no block is taken and given back.
+  unsigned char local[256];
+  unsigned char* bytes = local;
   CByteBuffer scratch;
-  if (!scratch.allocinit(n)) return scratchRefused(n);
-  if (auto err = read(scratch.getData(), n)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (n > int(sizeof local)) {
+    if (!scratch.allocinit(n)) return scratchRefused(n);
+    bytes = scratch.getData();
+  }
+  if (auto err = read(bytes, n)) return QEN_ERR(std::move(err), getFullName(), "");
   // A sequence cut short by the end of the data, or a zero code point, ends the text; decoded
   // in one pass rather than appended character by character.
-  text.assignUTF8(scratch.getData(), n);
+  text.assignUTF8(bytes, n);
   return {};
 }
 

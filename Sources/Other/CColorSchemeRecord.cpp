@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Core/CMemoryReader.h"
 
@@ -34,12 +35,12 @@ CErrorCode CColorSchemeRecord::readEntry(CInputStream& stream, CColorSchemeEntry
     return {};
   }
   CColorSchemeEntry read;
-  read.name = name;
+  read.name = std::move(name);
   for (double* value : {&read.brightness, &read.contrast, &read.opacity})
     if (auto err = stream.readDouble(*value)) return QEN_ERR(std::move(err), getFullName(), "");
   for (int* tone : {&read.tone, &read.tone2, &read.tone3})
     if (auto err = stream.readInt32(*tone)) return QEN_ERR(std::move(err), getFullName(), "");
-  entry = read;
+  entry = std::move(read);
   return {};
 }
 

@@ -89,5 +89,30 @@ TEST_F(AppDataFolders, StoresOwnWriteIsHeldAtOnce) {
   EXPECT_TRUE(mayHold("made/", "theirs", Start + 1));
 }
 
+// A folder is one folder however the store spells it: what was read or written under one
+// spelling holds under the other, in either order of asking.
+TEST_F(AppDataFolders, FolderSpelledWithBackslashesIsTheSameFolder) {
+  const std::string slashed = "sub/dir/", backslashed = "sub\\dir/";
+  for (const bool slashFirst : {true, false}) {
+    SCOPED_TRACE(slashFirst ? "slashes first" : "backslashes first");
+    fs::remove_all(root + "sub");
+    folders.forget();
+    addFile(slashed, "first");
+    const std::string& asked = slashFirst ? slashed : backslashed;
+    const std::string& other = slashFirst ? backslashed : slashed;
+    EXPECT_TRUE(mayHold(asked, "first", Start));
+    EXPECT_TRUE(mayHold(other, "first", Start));
+    EXPECT_TRUE(mayHold(asked, "first", Start + 1));
+    addFile(slashed, "later");
+    EXPECT_FALSE(mayHold(other, "later", Start + 1)) << "read once, under either spelling";
+    folders.noteWritten(cstr(root + other), cstr("later"));
+    EXPECT_TRUE(mayHold(asked, "later", Start + 1));
+    addFile(slashed, "third");
+    EXPECT_FALSE(mayHold(asked, "third", Later));
+    EXPECT_TRUE(mayHold(other, "third", Expired)) << "old names are read again under either spelling";
+    EXPECT_TRUE(mayHold(asked, "third", Expired + 1));
+  }
+}
+
 }  // namespace
 }  // namespace qen::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "AddressSpaceLimit.h"
@@ -111,6 +112,39 @@ TEST(CInputStream, ReadStringDecodesUTF8) {
     for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(text[int(i)], std::uint32_t(c.expected[i])) << c.what;
     EXPECT_EQ(text.isWideChar(), c.wide) << c.what;
     EXPECT_EQ(input.position, c.consumed) << c.what;
+  }
+}
+
+// Short texts and long ones are read alike, whatever room the reader keeps for them: plain
+// and wide texts on both sides of 256 bytes, and a sequence that crosses that mark.
+TEST(CInputStream, ReadStringReadsShortAndLongTextsAlike) {
+  struct LengthCase {
+    int plainBytes;
+    bool euroAtEnd;
+  };
+  const LengthCase cases[] = {{255, false}, {256, false}, {257, false}, {1000, false},
+                              {253, true},  {254, true},  {255, true},  {300, true}};
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.plainBytes) + (c.euroAtEnd ? " and a euro" : ""));
+    const int n = c.plainBytes + (c.euroAtEnd ? 3 : 0);
+    Bytes bytes = {std::uint8_t(n), std::uint8_t(n >> 8), 0, 0};
+    std::u32string expected;
+    for (int i = 0; i < c.plainBytes; ++i) {
+      bytes.push_back(std::uint8_t('a' + i % 26));
+      expected += char32_t('a' + i % 26);
+    }
+    if (c.euroAtEnd) {
+      bytes.insert(bytes.end(), {0xE2, 0x82, 0xAC});
+      expected += U'\u20AC';
+    }
+    bytes.push_back('x');
+    test::CRecordingInput input(bytes);
+    CString text("previous");
+    EXPECT_FALSE(input.readString(text));
+    ASSERT_EQ(text.getLength(), int(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(text[int(i)], std::uint32_t(expected[i])) << i;
+    EXPECT_EQ(text.isWideChar(), c.euroAtEnd);
+    EXPECT_EQ(input.position, std::size_t(4 + n));
   }
 }
 
