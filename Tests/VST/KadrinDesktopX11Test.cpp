@@ -137,7 +137,9 @@ TEST_P(KadrinDesktopOnX11, TheWindowManagersCloseRequestClosesAWindowAsItsCloseB
   const Window id = x11Window(settings)->getWindowId();
   sendDeleteWindow(id);
   ASSERT_TRUE(waitFor([&] { return !openedWindow(opener, "ui:win-settings"); }));
-  EXPECT_FALSE(exists(id));
+  // The server destroys the window when it has read the request, which on a busy machine may
+  // come a little after the window closed on the plug-in's side.
+  EXPECT_TRUE(waitFor([&] { return !exists(id); }));
   if (GetParam()) {
     EXPECT_TRUE(waitFor([&] { return !isListedByTheWindowManager(id); }));
   }
