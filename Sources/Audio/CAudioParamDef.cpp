@@ -1,7 +1,6 @@
 // Parameter definitions: the description from the mark-up attributes.
 #include "Audio/CAudioParamDef.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "Audio/CAudioParamRegistry.h"
@@ -47,24 +46,13 @@ constexpr std::string_view DefAttributeNames[DefAttributeCount] = {
     "is-persistent", "is-single-element", "is-single-group", "is-storable", "max-values",
     "min-values",  "param-registry", "state-names",  "visual-name"};
 
-// The order of key before, at or after the name of the table entry k. The names are plain
-// ASCII of known length, so a narrow key is compared in one block comparison.
-int compareWithDefName(const CString& key, int k) {
-  const std::string_view name = DefAttributeNames[k];
-  if (key.isWideChar()) return key.compare(name.data());
-  const int length = key.getLength(), nameLength = int(name.size());
-  const int order = std::memcmp(key.narrowData(), name.data(), std::size_t(length < nameLength ? length : nameLength));
-  if (order != 0) return order;
-  return length < nameLength ? -1 : (length > nameLength ? 1 : 0);
-}
-
 // Finds the attributes of the table in one walk along the object's attributes, which are kept
 // in the table's order: about one comparison per name instead of a search each. Absent ones
 // are null.
 void findDefAttributes(const CEventParams& attributes, CAttribute* (&found)[DefAttributeCount]) {
   int k = 0;
   for (auto it = attributes.begin(); it != attributes.end() && k < DefAttributeCount;) {
-    const int order = compareWithDefName(it.key(), k);
+    const int order = it.key().compare(DefAttributeNames[k].data(), int(DefAttributeNames[k].size()));
     if (order < 0) {
       ++it;
     } else {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "Core/CConsole.h"
 #include "Core/CNotifyServer.h"
@@ -189,8 +190,8 @@ CErrorCode CObject::addChild(CObject*& child, const CString& childTag, const CSt
   created->root = root;
   created->setNotifyServer(notifyServer);
   created->tag = lookupTag;
-  // The length settles it for nearly every parent without comparing characters.
-  created->shortcutEntry = tag.getLength() == 13 && tag == "core:shortcut";
+  static constexpr std::string_view ShortcutTag = "core:shortcut";
+  created->shortcutEntry = tag.compare(ShortcutTag.data(), int(ShortcutTag.size())) == 0;
   created->templateSource = templ;
   created->creationAttrs = nullptr;
   child = created;

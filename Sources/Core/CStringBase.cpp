@@ -406,6 +406,21 @@ int CStringBase<A, S, D>::compare(CStringBase const& other) const noexcept {
 }
 
 template <class A, int S, class D>
+int CStringBase<A, S, D>::compare(char const* text, int count) const noexcept {
+  auto const* t = reinterpret_cast<unsigned char const*>(text);
+  const int n = length < count ? length : count;
+  if (!wide) {
+    if (const int r = compareBytes(narrowData(), t, n)) return r;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t a = (*this)[i], b = t[i];
+      if (a != b) return a < b ? -1 : 1;
+    }
+  }
+  return length < count ? -1 : length > count ? 1 : 0;
+}
+
+template <class A, int S, class D>
 int CStringBase<A, S, D>::compare(char const* text) const noexcept {
   auto const* t = reinterpret_cast<unsigned char const*>(text ? text : "");
   if (length == 0) return t[0] ? -1 : 0;

@@ -101,6 +101,8 @@ class CStringBase {
   int compare(CStringBase const& other) const noexcept;
   /// The same against zero-terminated bytes taken as code points 0 to 255.
   int compare(char const* text) const noexcept;
+  /// The same against count bytes (taken as code points 0 to 255) of a text of known length.
+  int compare(char const* text, int count) const noexcept;
   bool operator==(char const* text) const noexcept { return compare(text) == 0; }
   bool operator!=(char const* text) const noexcept { return compare(text) != 0; }
   bool operator==(CStringBase const& other) const noexcept { return compare(other) == 0; }

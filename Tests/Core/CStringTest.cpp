@@ -514,6 +514,29 @@ TEST(CString, CompareOrdersNarrowTextsByUnsignedBytesAtEveryPositionAndLength) {
   }
 }
 
+TEST(CString, CompareWithCountedBytesOrdersAsCompareWithTheSameString) {
+  // Texts of known length: only the counted bytes count, the zero after them need not be there.
+  const struct {
+    const char* own;
+    bool wide;
+    const char* text;
+    int count;
+  } cases[] = {
+      {"core:shortcut", false, "core:shortcut", 13}, {"core:shortcut", false, "core:shortcuts", 13},
+      {"core:shortcut", false, "core:shortcut", 12}, {"core:short", false, "core:shortcut", 13},
+      {"", false, "a", 0},        {"", false, "a", 1},        {"b", false, "a", 1},
+      {"z", false, "\xE9", 1},    {"abcdefghijkl", false, "abcdefghijkm", 12},
+      {"abc", true, "abc", 3},    {"abc", true, "abd", 3},    {"abcd", true, "abc", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.own << (c.wide ? " (wide)" : "") << " against " << c.count << " of " << c.text);
+    const CString own = c.wide ? wideOf(c.own) : CString(c.own);
+    CString text;
+    text.assign(c.text, c.count);
+    EXPECT_EQ(sign(own.compare(c.text, c.count)), sign(own.compare(text)));
+  }
+}
+
 TEST(CString, CompareWithBytesCountsThemUnsigned) {
   EXPECT_GT(CString("z").compare("\xE9") * -1, 0);
   EXPECT_EQ(wideOf("abc").compare("abc"), 0);
