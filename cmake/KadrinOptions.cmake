@@ -23,9 +23,9 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
-# A section per function: the module's link places the functions that loading runs together
-# (cmake/KadrinModuleLayout.ld).
-add_compile_options(-ffunction-sections)
+# A section per function and per variable: the module's link places the functions that loading
+# runs together (cmake/KadrinModuleLayout.ld) and leaves out what nothing refers to.
+add_compile_options(-ffunction-sections -fdata-sections)
 
 # Debug information is written compressed into the objects and the linked files: a build folder
 # then takes little more than half the disk (the bundle a third), and debuggers read it as before.

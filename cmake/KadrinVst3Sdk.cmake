@@ -75,12 +75,16 @@ endfunction()
 
 # kadrin_lay_out_module(<target>)
 # Links a module with its writable data laid out so that loading it flushes no TLB entry page by
-# page, and the code loading runs kept together (see KadrinModuleLayout.ld), and bound at load (-z now): a host that opens it with lazy
-# binding would otherwise have the loader read the PLT's GOT before relocating it, which maps the
-# GOT's pages read-only for a write-protect fault each.
+# page, and the code loading runs kept together (see KadrinModuleLayout.ld), and bound
+# at load (-z now): a host that opens it with lazy binding would otherwise have the loader read the
+# PLT's GOT before relocating it, which maps the GOT's pages read-only for a write-protect fault
+# each. What nothing refers to is left out (--gc-sections): fewer vtables and tables to relocate.
+# The relative relocations are packed (-z pack-relative-relocs): the loader reads a table of a few
+# pages instead of one of 60, and needs glibc 2.36 or later for it.
 function(kadrin_lay_out_module target)
   get_filename_component(_scripts ${KADRIN_MODULE_LAYOUT_SCRIPT} DIRECTORY)
-  target_link_options(${target} PRIVATE -Wl,-L,${_scripts} -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT} -Wl,-z,now)
+  target_link_options(${target} PRIVATE -Wl,-L,${_scripts} -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT} -Wl,-z,now
+                      -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KADRIN_MODULE_LAYOUT_SCRIPT} ${KADRIN_CODE_LISTS})
 endfunction()
 

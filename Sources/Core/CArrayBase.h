@@ -171,9 +171,11 @@ class CArrayBase {
   /// What add and insert hand back when the heap refuses: a default item of the calling
   /// thread that belongs to no array, made afresh on every refusal, so a caller that writes
   /// to the result harms nothing. A caller that must know compares the count.
+  /// Its thread-local storage is reached through the module's one TLS slot (local-dynamic), not
+  /// a slot of each array type's own that loading must fill.
   static T& spareItem() {
-    alignas(T) static thread_local unsigned char storage[sizeof(T)];
-    static thread_local bool made = false;
+    alignas(T) [[gnu::tls_model("local-dynamic")]] static thread_local unsigned char storage[sizeof(T)];
+    [[gnu::tls_model("local-dynamic")]] static thread_local bool made = false;
     T* item = std::launder(reinterpret_cast<T*>(storage));
     if (made) item->~T();
     made = false;

@@ -128,6 +128,23 @@ TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
   EXPECT_TRUE(bindNow);
 }
 
+// The loader reads the module's whole relocation table on every load before anything runs: the
+// relative relocations (nearly all of them: vtables, type information, tables of functions) are
+// packed into a bitmap of a few pages, not a table of 24 bytes for each.
+TEST(KadrinBundle, GivesTheLoaderASmallRelocationTableToRead) {
+  bool listed = false;
+  const std::vector<CModuleSection> sections = moduleSections(moduleFile(Bundle), listed);
+  ASSERT_TRUE(listed);
+  unsigned long long tables = 0;
+  bool packed = false;
+  for (const CModuleSection& section : sections) {
+    if (section.type == "RELA" || section.type == "RELR") tables += section.size;
+    packed = packed || section.type == "RELR";
+  }
+  EXPECT_TRUE(packed) << "relative relocations packed";
+  EXPECT_LT(tables, 32u * 1024) << "bytes of relocation tables";
+}
+
 /// Where the loader put the loaded module file (the address its section addresses count from);
 /// 0 when it is not loaded.
 std::uintptr_t loadAddressOf(const std::string& file) {

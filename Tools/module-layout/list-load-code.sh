@@ -52,6 +52,12 @@ def sections_of(names):
     for name in names:
         if name.startswith("0x"):
             continue  # no symbol: a stub of the linker's, not a section of ours
+        # A thunk that adjusts "this" before calling a virtual function has a section of its
+        # own, or shares that of the function it leads to when that one is inline.
+        thunk = re.match(r"_ZT(?:hn?\d+_|vn?\d+_n?\d+_)(.*)", name)
+        if thunk:
+            sections.add(".text." + name)
+            name = "_Z" + thunk.group(1)
         if name.endswith(".cold"):
             sections.add(".text.unlikely." + name[: -len(".cold")])
         else:
