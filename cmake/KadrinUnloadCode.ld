@@ -102,6 +102,7 @@
 *(.text._ZN3qen17CAudioWrapperCLAP13destroyEditorEv)
 *(.text._ZN3qen17CAudioWrapperCLAPD1Ev)
 *(.text._ZN3qen17CAudioWrapperCLAPD2Ev)
+*(.text._ZN3qen17CAudioWrapperVST39terminateEv)
 *(.text._ZN3qen17CAudioWrapperVST3D0Ev)
 *(.text._ZN3qen17CHeldEditGestures10releaseAllEv)
 *(.text._ZN3qen17CHeldEditGesturesD1Ev)
