@@ -221,6 +221,10 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
   // The window renderer stands for the interface: its functions lie with the late code. The
   // instance's set-up and processing stand for what loading runs: with the load code.
   int rendererLate = 0, rendererElsewhere = 0, instanceLoad = 0, instanceElsewhere = 0;
+  // The factory releases a new instance through an interface of it: a thunk that adjusts "this",
+  // which the compiler places in the section of the inline function it calls.
+  int releaseThunksLoad = 0, releaseThunksElsewhere = 0;
+  const std::string releaseThunkEnd = "_N3qen17CAudioWrapperVST37releaseEv";
   bool symbolsListed = false;
   for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -s -W '" + file + "'", symbolsListed)) {
     std::istringstream fields(line);
@@ -232,10 +236,15 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
     for (const char* entry : {"_ZN3qen17CAudioWrapperVST310initializeE", "_ZN3qen17CAudioWrapperVST315setupProcessingE",
                               "_ZN3qen17CAudioWrapperVST37processE", "_ZN3qen13CAudioWrapper4initEv"})
       if (name.rfind(entry, 0) == 0) ++(holds(*loadCode, address) ? instanceLoad : instanceElsewhere);
+    if (name.rfind("_ZThn", 0) == 0 && name.size() > releaseThunkEnd.size() &&
+        name.compare(name.size() - releaseThunkEnd.size(), releaseThunkEnd.size(), releaseThunkEnd) == 0)
+      ++(holds(*loadCode, address) ? releaseThunksLoad : releaseThunksElsewhere);
   }
   ASSERT_TRUE(symbolsListed);
   EXPECT_GT(rendererLate, 10 * rendererElsewhere) << rendererLate << " late, " << rendererElsewhere << " elsewhere";
   EXPECT_EQ(instanceLoad, 4) << instanceElsewhere << " elsewhere";
+  EXPECT_GT(releaseThunksLoad, 0);
+  EXPECT_EQ(releaseThunksElsewhere, 0) << releaseThunksLoad << " with the load code";
   EXPECT_LT(loadCode->size * 4, loadCode->size + lateCode->size + text->size) << "the load code is a small part of all";
   EXPECT_LT(rodata->size * 10, lateData->size) << "the interface's files are nearly all of the read-only data";
   EXPECT_EQ(lateData->flags.find('X'), std::string::npos) << "files are not mapped executable";
