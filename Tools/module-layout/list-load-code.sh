@@ -65,12 +65,6 @@ def sections_of(names):
             # A complete-object constructor or destructor (C1, D1) that matches its base-object
             # one is an alias of it, in the section named after that one (C2, D2).
             sections.add(".text." + re.sub(r"([CD])1(?=[EI])", r"\g<1>2", name))
-            # A thunk that adjusts "this" (_ZThn<offset>_, _ZTv<offsets>_) of an inline function
-            # sits in its target's section: a host that calls only the thunk (the factory's
-            # release of a new instance) still needs that section.
-            target = re.match(r"_ZT(?:h(?:n?\d+)|v(?:n?\d+)_(?:n?\d+))_(.*)$", name)
-            if target:
-                sections.add(".text._Z" + target.group(1))
     return sections
 
 def write(file, what, sections):
