@@ -115,6 +115,12 @@ inline void setLink(void* block, void* next) noexcept { atomic_queue_detail::wri
 // Offset of the link between batches in a batch's head block (every block holds 16 bytes).
 constexpr std::size_t BatchLinkOffset = sizeof(void*);
 
+// The memory page size of every x86-64 Linux system (fresh blocks are carved by it).
+constexpr std::uintptr_t PageSize = 4096;
+// At most this many fresh blocks come along with one, so that a thread that needs few blocks of
+// a class keeps few from the threads that need more.
+constexpr std::uintptr_t MaxRunBlocks = 16;
+
 // Moves the blocks the thread keeps of pool's class beyond the batchSize given back last (the
 // ones most likely still in the processor's cache) to the shared batches; there must be exactly
 // one batch of them.
@@ -161,11 +167,9 @@ void onThreadEnd(void* value) noexcept {
   cache->taken.store(false, std::memory_order_release);
 }
 
-// The calling thread's cache: its slot, or a free slot it takes now (no heap call while the
-// key's first-level table holds it). Null when every slot is taken or the key could not be made.
-inline CThreadCache* threadCache() noexcept {
-  if (!ThreadEndKeyMade) return nullptr;
-  if (void* const kept = pthread_getspecific(ThreadEndKey)) return static_cast<CThreadCache*>(kept);
+// A free slot the calling thread takes as its cache (no heap call while the key's first-level
+// table holds it); null when every slot is taken.
+__attribute__((noinline)) CThreadCache* takeThreadCacheSlot() noexcept {
   for (CThreadCache& slot : ThreadCaches) {
     // A compare-and-swap, not a read first: a slot's first touch is then a single write fault.
     bool free = false;
@@ -175,6 +179,14 @@ inline CThreadCache* threadCache() noexcept {
     return nullptr;
   }
   return nullptr;
+}
+
+// The calling thread's cache: its slot, or a free slot it takes now. Null when every slot is
+// taken or the key could not be made.
+inline CThreadCache* threadCache() noexcept {
+  if (!ThreadEndKeyMade) return nullptr;
+  if (void* const kept = pthread_getspecific(ThreadEndKey)) return static_cast<CThreadCache*>(kept);
+  return takeThreadCacheSlot();
 }
 
 // Built before any other static object of the program and destroyed after all of them but the
@@ -195,6 +207,73 @@ struct CPoolsInit {
 
   static CMemoryBlockPool* FallbackPools() noexcept { return reinterpret_cast<CMemoryBlockPool*>(FallbackPoolStorage); }
 };
+
+// The blocks a thread takes along with a fresh block: some of the chunk's next fresh blocks, linked
+// in ascending address order.
+struct CFreshRun {
+  void* head = nullptr;
+  std::int32_t count = 0;
+};
+
+// A fresh block of pool, refilling it from the system heap when its newest chunk is used up; null
+// when the system heap is exhausted. With run, up to MaxRunBlocks of the chunk's next fresh blocks
+// come along, as many as have their header byte and link on the page the block starts on: the
+// caller writes that page anyway, so they cost no page of their own, and the blocks after the
+// first are taken without the refill lock. The rest of the chunk stays untouched.
+void* takeFreshBlocks(CMemoryBlockPool& pool, CFreshRun* run) noexcept {
+  while (!OSSpinLockTry(&pool.refillLock)) {
+    // Another thread is taking a block: take what it may have given back meanwhile rather than
+    // wait idle.
+    if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;
+    cpuRelax();
+  }
+  if (pool.freshCount == 0) {
+    const std::size_t count = static_cast<std::size_t>(pool.blocksPerChunk);
+    auto* chunk = static_cast<unsigned char*>(systemAlloc(count * std::size_t(pool.stride) + 24));
+    if (!chunk) {
+      OSSpinLockUnlock(&pool.refillLock);
+      return nullptr;
+    }
+    std::memcpy(chunk, &pool.chunkList, sizeof pool.chunkList);
+    pool.chunkList = chunk;
+    pool.freshBlocks = alignedStart(chunk);
+    pool.freshCount = pool.blocksPerChunk;
+    if (pool.blocksPerChunk < pool.maxBlocksPerChunk) pool.blocksPerChunk *= 2;
+  }
+  unsigned char* const block = pool.freshBlocks;
+  block[-1] = pool.classIndex;
+  pool.freshBlocks += pool.stride;
+  --pool.freshCount;
+  unsigned char* const runStart = pool.freshBlocks;
+  std::int32_t taken = 0;
+  if (run && pool.freshCount > 0) {
+    // The run's blocks are runStart + i * stride whose link word ends on the page.
+    const std::uintptr_t pageEnd = (reinterpret_cast<std::uintptr_t>(block) | (PageSize - 1)) + 1;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(runStart);
+    if (start + sizeof(void*) <= pageEnd) {
+      std::uintptr_t fitting = (pageEnd - sizeof(void*) - start) / std::uintptr_t(pool.stride) + 1;
+      if (fitting > MaxRunBlocks) fitting = MaxRunBlocks;
+      taken = fitting < std::uintptr_t(pool.freshCount) ? std::int32_t(fitting) : pool.freshCount;
+      pool.freshBlocks += std::ptrdiff_t(taken) * pool.stride;
+      pool.freshCount -= taken;
+    }
+  }
+  OSSpinLockUnlock(&pool.refillLock);
+  // The run is the caller's alone now: marked and linked outside the lock, the lowest address
+  // first.
+  void* head = nullptr;
+  for (unsigned char* runBlock = runStart + std::ptrdiff_t(taken) * pool.stride; runBlock != runStart;) {
+    runBlock -= pool.stride;
+    runBlock[-1] = pool.classIndex;
+    setLink(runBlock, head);
+    head = runBlock;
+  }
+  if (run) {
+    run->head = head;
+    run->count = taken;
+  }
+  return block;
+}
 
 }  // namespace
 
@@ -226,33 +305,7 @@ CMemoryBlockPool::~CMemoryBlockPool() {
   }
 }
 
-void* CMemoryBlockPool::allocateBlocks() noexcept {
-  while (!OSSpinLockTry(&refillLock)) {
-    // Another thread is taking a block: take what it may have given back meanwhile rather than
-    // wait idle.
-    if (void* block = OSAtomicDequeue(&freeList, 0)) return block;
-    cpuRelax();
-  }
-  if (freshCount == 0) {
-    const std::size_t count = static_cast<std::size_t>(blocksPerChunk);
-    auto* chunk = static_cast<unsigned char*>(systemAlloc(count * std::size_t(stride) + 24));
-    if (!chunk) {
-      OSSpinLockUnlock(&refillLock);
-      return nullptr;
-    }
-    std::memcpy(chunk, &chunkList, sizeof chunkList);
-    chunkList = chunk;
-    freshBlocks = alignedStart(chunk);
-    freshCount = blocksPerChunk;
-    if (blocksPerChunk < maxBlocksPerChunk) blocksPerChunk *= 2;
-  }
-  unsigned char* const block = freshBlocks;
-  block[-1] = classIndex;
-  freshBlocks += stride;
-  --freshCount;
-  OSSpinLockUnlock(&refillLock);
-  return block;
-}
+void* CMemoryBlockPool::allocateBlocks() noexcept { return takeFreshBlocks(*this, nullptr); }
 
 void CMemoryBlockPoolAllocator::init() {
   static bool done = false;
@@ -324,15 +377,23 @@ int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {
 namespace {
 
 // A block of pool's class for a thread with an empty cache: a whole batch when one is shared
-// (the rest is kept), else up to a batch of single blocks, else a refill.
-void* takeShared(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
+// (the rest is kept), else up to a batch of single blocks, else a fresh block (the fresh blocks
+// on its page are kept).
+__attribute__((noinline)) void* takeShared(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
   if (void* batch = OSAtomicDequeue(&pool.batchList, BatchLinkOffset)) {
     kept.head = linkOf(batch);
     kept.count = pool.batchSize - 1;
     return batch;
   }
   void* const first = OSAtomicDequeue(&pool.freeList, 0);
-  if (!first) return pool.allocateBlocks();
+  if (!first) {
+    // The cache is empty, so the run becomes all of it.
+    CFreshRun run;
+    void* const block = takeFreshBlocks(pool, &run);
+    kept.head = run.head;
+    kept.count = run.count;
+    return block;
+  }
   for (int i = 1; i < pool.batchSize; ++i) {
     void* const block = OSAtomicDequeue(&pool.freeList, 0);
     if (!block) break;
@@ -343,31 +404,35 @@ void* takeShared(CMemoryBlockPool& pool, CThreadClassCache& kept) noexcept {
   return first;
 }
 
+// A block of pool's class for a thread without a cache, straight from the shared lists.
+__attribute__((noinline)) void* takeUncached(CMemoryBlockPool& pool) noexcept {
+  if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;
+  if (void* batch = OSAtomicDequeue(&pool.batchList, BatchLinkOffset)) {
+    // A thread past its end takes a batch apart: the rest goes to the single blocks.
+    for (void* rest = linkOf(batch); rest;) {
+      void* const next = linkOf(rest);
+      OSAtomicEnqueue(&pool.freeList, rest, 0);
+      rest = next;
+    }
+    return batch;
+  }
+  return pool.allocateBlocks();
+}
+
+// The common path stays small: everything beyond taking a kept block is called out of line.
 void* allocateUnobserved(std::uint64_t n) noexcept {
   const int k = CMemoryBlockPoolAllocator::sizeClass(n);
   if (kPassthrough || k == CMemoryBlockPoolAllocator::LargeBlockMark) return allocateLarge(n);
-  CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[k];
+  // The pool is looked at only off the common path.
   CThreadCache* const cache = threadCache();
-  if (!cache) {
-    if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;
-    if (void* batch = OSAtomicDequeue(&pool.batchList, BatchLinkOffset)) {
-      // A thread past its end takes a batch apart: the rest goes to the single blocks.
-      for (void* rest = linkOf(batch); rest;) {
-        void* const next = linkOf(rest);
-        OSAtomicEnqueue(&pool.freeList, rest, 0);
-        rest = next;
-      }
-      return batch;
-    }
-    return pool.allocateBlocks();
-  }
+  if (!cache) return takeUncached(CMemoryBlockPoolAllocator::Pools[k]);
   CThreadClassCache& kept = cache->classes[k];
   if (void* const block = kept.head) {
     kept.head = linkOf(block);
     --kept.count;
     return block;
   }
-  return takeShared(pool, kept);
+  return takeShared(CMemoryBlockPoolAllocator::Pools[k], kept);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
@@ -123,6 +124,35 @@ TEST(CMemoryBlockPoolAllocator, BlocksAThreadKeptGoBackToTheSharedListsWhenItEnd
     }).join();
     const std::set<void*> shared = sharedBlocks(pool);
     for (void* block : freed) EXPECT_EQ(shared.count(block), 1u) << "a block of the ended thread is lost";
+  }
+}
+
+// A thread that takes a fresh block keeps the fresh blocks after it on the same page: each is
+// handed out once, whole, and, handed out or not, goes back to the shared lists marked with its
+// class when the thread ends.
+TEST(CMemoryBlockPoolAllocator, FreshBlocksAThreadKeepsAreWholeAndComeBackMarked) {
+  constexpr std::uint64_t Size = 300;
+  const int k = Alloc::sizeClass(Size);
+  CMemoryBlockPool& pool = Alloc::Pools[k];
+  for (const int count : {1, 3, 40}) {
+    SCOPED_TRACE(count);
+    std::vector<void*> taken;
+    std::thread([&] {
+      for (int i = 0; i < count; ++i) {
+        void* block = Alloc::allocmem(Size);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, Size);
+        taken.push_back(block);
+      }
+      for (void* block : taken) Alloc::freemem(block);
+    }).join();
+    const std::set<void*> distinct(taken.begin(), taken.end());
+    ASSERT_EQ(distinct.size(), taken.size()) << "a block handed out twice";
+    for (auto it = distinct.begin(); std::next(it) != distinct.end(); ++it)
+      EXPECT_GE(static_cast<char*>(*std::next(it)) - static_cast<char*>(*it), pool.stride) << "blocks overlap";
+    const std::set<void*> shared = sharedBlocks(pool);
+    for (void* block : taken) EXPECT_EQ(shared.count(block), 1u) << "a block of the ended thread is lost";
+    for (void* block : shared) EXPECT_EQ(headerOf(block), k) << "a shared block without its class";
   }
 }
 
