@@ -16,9 +16,10 @@
 namespace qen {
 
 // After the allocator pools and the product's names, before anything that could read a setting.
-__attribute__((init_priority(InitOrder::Settings))) CAppDataGlobal AppDataGlobal(ProductInfo::Vendor, ProductInfo::Group);
 __attribute__((init_priority(InitOrder::Settings)))
-CAppDataLocal AppDataLocal(ProductInfo::Vendor, ProductInfo::Group, ProductInfo::Name);
+CAppDataGlobal AppDataGlobal(CAppData::CMakerNames{ProductInfo::Vendor, ProductInfo::Group, nullptr});
+__attribute__((init_priority(InitOrder::Settings)))
+CAppDataLocal AppDataLocal(CAppData::CMakerNames{ProductInfo::Vendor, ProductInfo::Group, ProductInfo::Name});
 
 namespace {
 
@@ -84,6 +85,7 @@ void CAppData::preparePaths() {
     CSyncKeeper lock(sync);
     if (pathsSet) return;
     pathsSet = true;
+    makeFolderNames();
     // Without a user folder the other places are still read.
     if (!assignBaseFolder() || userPath.isEmpty()) return;
     peerKey = userPath;
@@ -119,13 +121,34 @@ void CAppData::notifyListeners(long filter, void const* sender) {
   sendUpdate(&data);
 }
 
-CAppDataGlobal::CAppDataGlobal(char const* maker, char const* group)
-    : CAppData(CString(maker) + "/" + group + "/", CString(), CString("AppDataGlobal_"),
-               CString(maker) + "/" + group + "/") {}
+CAppData::CAppData(CMakerNames const& names, bool keepsNames) : names(names), folderNamesMade(false) {
+  if (!keepsNames) makeFolderNames();
+}
+
+void CAppData::makeFolderNames() {
+  if (folderNamesMade) return;
+  folderNamesMade = true;
+  const CString makerFolder = CString(names.maker) + "/" + names.group + "/";
+  if (!names.product) {
+    folder = makerFolder;
+    resourcePrefix = "AppDataGlobal_";
+    extraFolder = makerFolder;
+  } else {
+    folder = makerFolder + names.product + "/";
+    moduleSubfolder = CString(names.product) + "/";
+    resourcePrefix = "AppDataLocal_";
+  }
+  names = CMakerNames();
+}
+
+CAppDataGlobal::CAppDataGlobal(char const* maker, char const* group) : CAppData({maker, group, nullptr}, false) {}
+
+CAppDataGlobal::CAppDataGlobal(CMakerNames const& staticNames) : CAppData(staticNames, true) {}
 
 CAppDataLocal::CAppDataLocal(char const* maker, char const* group, char const* product)
-    : CAppData(CString(maker) + "/" + group + "/" + product + "/", CString(product) + "/",
-               CString("AppDataLocal_"), CString()) {}
+    : CAppData({maker, group, product}, false) {}
+
+CAppDataLocal::CAppDataLocal(CMakerNames const& staticNames) : CAppData(staticNames, true) {}
 
 bool CAppData::isValidKey(CString const& key) {
   if (key.isEmpty() || key[0] == '.') return false;

@@ -35,6 +35,14 @@ class CAppData : public CUpdateNotifier {
     CByteBuffer data;
   };
 
+  /// The names a store in the maker's folders is made of: maker and group, and product for a
+  /// plug-in's own store (null: the store shared by the maker's plug-ins).
+  struct CMakerNames {
+    char const* maker = nullptr;
+    char const* group = nullptr;
+    char const* product = nullptr;
+  };
+
   /// folder: the store's folder below a Preferences folder, ending in "/"; moduleSubfolder:
   /// below the module's folder (empty: the module's folder itself); resourcePrefix: prefix of
   /// the embedded defaults' names; extraFolder: below the user's Preferences folder, the third
@@ -82,6 +90,11 @@ class CAppData : public CUpdateNotifier {
   CString getUserPath() const;
 
  protected:
+  /// A store in the maker's folders named by names; with keepsNames (names of static storage)
+  /// only the pointers are kept and the folder texts are put together on the store's first read
+  /// or write, so that building the process-wide stores at load makes no text; else at once.
+  CAppData(CMakerNames const& names, bool keepsNames);
+
   /// Computes the paths from the Preferences folders; false when the user's is unknown.
   /// Called under the lock.
   bool assignBaseFolder();
@@ -101,6 +114,8 @@ class CAppData : public CUpdateNotifier {
 
   /// Computes the paths on first use and joins the stores sharing the user folder.
   void preparePaths();
+  /// Puts the folder texts together from the maker's names, once; called under the lock.
+  void makeFolderNames();
   /// Takes over another store's write of key (when this store knows the key) and tells the
   /// key's listeners, with the writer's sender.
   void takePeerWrite(CString const& key, CByteBuffer const& payload, int id, void const* sender);
@@ -118,10 +133,13 @@ class CAppData : public CUpdateNotifier {
   CErrorCode writeItemFile(CString const& key, CByteBuffer const& payload, int id);
   static void emptyBuffer(CByteBuffer& buffer) noexcept;
 
-  const CString folder;
-  const CString moduleSubfolder;
-  const CString resourcePrefix;
-  const CString extraFolder;
+  // Set from the maker's names by makeFolderNames when the store was built from them.
+  CString folder;
+  CString moduleSubfolder;
+  CString resourcePrefix;
+  CString extraFolder;
+  CMakerNames names;  // until makeFolderNames
+  bool folderNamesMade = true;
   CString userPath;
   CString computerPath;
   CString extraPath;
@@ -143,6 +161,9 @@ class CAppData : public CUpdateNotifier {
 class CAppDataGlobal : public CAppData {
  public:
   CAppDataGlobal(char const* maker, char const* group);
+  /// The same, named by texts of static storage (names.product null), which the store keeps
+  /// until its first read or write.
+  explicit CAppDataGlobal(CMakerNames const& staticNames);
 };
 
 /// The store of one plug-in: maker/group/product/ in the Preferences folders, product/ below
@@ -150,6 +171,9 @@ class CAppDataGlobal : public CAppData {
 class CAppDataLocal : public CAppData {
  public:
   CAppDataLocal(char const* maker, char const* group, char const* product);
+  /// The same, named by texts of static storage (names.product set), which the store keeps
+  /// until its first read or write.
+  explicit CAppDataLocal(CMakerNames const& staticNames);
 };
 
 /// The process-wide stores ("Quenvar", "Audio Plug-Ins", "Kadrin"), built by the static

@@ -103,6 +103,10 @@ constexpr int ThreadCacheSlots = 64;
 // initialisation, the undefined-behaviour checks give them an initialiser without a rank, run
 // after start-up.
 CThreadCache ThreadCaches[ThreadCacheSlots] = {};
+// The slot tried first, which the loading thread takes: in the pools' block of the heap, so
+// that loading writes no page of the module's data for it (a page fault on every load). Null
+// when the pools live in FallbackPoolStorage.
+CThreadCache* FirstThreadCache = nullptr;
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
 
@@ -170,7 +174,8 @@ void onThreadEnd(void* value) noexcept {
 // A free slot the calling thread takes as its cache (no heap call while the key's first-level
 // table holds it); null when every slot is taken.
 __attribute__((noinline)) CThreadCache* takeThreadCacheSlot() noexcept {
-  for (CThreadCache& slot : ThreadCaches) {
+  for (int i = FirstThreadCache ? -1 : 0; i < ThreadCacheSlots; ++i) {
+    CThreadCache& slot = i < 0 ? *FirstThreadCache : ThreadCaches[i];
     // A compare-and-swap, not a read first: a slot's first touch is then a single write fault.
     bool free = false;
     if (!slot.taken.compare_exchange_strong(free, true, std::memory_order_acquire, std::memory_order_relaxed)) continue;
@@ -202,6 +207,7 @@ struct CPoolsInit {
     // Objects a host still holds may release their blocks later, which reads the pools.
     if (!pools || CHostHeldCount::keepsReleasedBlocks()) return;
     for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) pools[k].~CMemoryBlockPool();
+    FirstThreadCache = nullptr;  // it goes with the pools' block
     if (pools != FallbackPools()) std::free(pools);
   }
 
@@ -311,8 +317,17 @@ void CMemoryBlockPoolAllocator::init() {
   static bool done = false;
   if (done) return;
   done = true;
-  void* block = std::aligned_alloc(alignof(CMemoryBlockPool), sizeof(CMemoryBlockPool) * PoolCount);
-  if (!block) block = CPoolsInit::FallbackPools();
+  // One block: the pools, then the first thread cache slot.
+  constexpr std::size_t PoolsSize = sizeof(CMemoryBlockPool) * PoolCount;
+  static_assert(PoolsSize % alignof(CThreadCache) == 0 && alignof(CThreadCache) <= alignof(CMemoryBlockPool));
+  constexpr std::size_t Alignment = alignof(CMemoryBlockPool);
+  constexpr std::size_t BlockSize = (PoolsSize + sizeof(CThreadCache) + Alignment - 1) / Alignment * Alignment;
+  void* block = std::aligned_alloc(Alignment, BlockSize);
+  if (block) {
+    FirstThreadCache = new (static_cast<unsigned char*>(block) + PoolsSize) CThreadCache();
+  } else {
+    block = CPoolsInit::FallbackPools();
+  }
   Pools = static_cast<CMemoryBlockPool*>(block);
   for (int k = 0; k < PoolCount; ++k) new (&Pools[k]) CMemoryBlockPool;
   for (int k = 0; k < PoolCount; ++k) Pools[k].setup(k);

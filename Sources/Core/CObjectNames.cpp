@@ -2,16 +2,17 @@
 // full name a name denotes, and ancestry tests on full names.
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
-#include "Core/InitOrder.h"
 
 namespace qen {
 
 namespace {
 
 constexpr int MaxShortcutReplacements = 10;
-__attribute__((init_priority(InitOrder::System))) const CString SharedPrefix("shared::");
+// A plain text, so that loading builds no string for it.
+constexpr char SharedPrefix[] = "shared::";
+constexpr int SharedPrefixLength = int(sizeof SharedPrefix) - 1;
 
-bool startsWithShared(const CString& name) { return name.isBeginningEqual("shared::"); }
+bool startsWithShared(const CString& name) { return name.isBeginningEqual(SharedPrefix); }
 
 // Reads a selector number with the integer syntax of mark-up texts; false when it is not one.
 bool readSelectorNumber(const CString& text, int& value) {
@@ -27,7 +28,7 @@ const CObject* CObject::startOfName(const CString& name, int& pos) const {
   if (name.isEmpty()) return nullptr;
   if (name[0] == '.' || name[0] == '^') return this;
   if (!startsWithShared(name)) return root;
-  pos = SharedPrefix.getLength();
+  pos = SharedPrefixLength;
   return SharedObject.get();
 }
 

@@ -10,7 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CAppDataTestSupport.h"
@@ -323,6 +326,61 @@ TEST_F(AppData, EmbeddedDefaultOfTheLocalStore) {
   CResourceReader::registerResource(cstr(resources.back()), reinterpret_cast<const unsigned char*>(block.data()),
                                     int(block.size()));
   EXPECT_EQ(text(local.getString("test-scheme-name", "")), "Gray");
+}
+
+/// A store of the maker's folders, the places it reads in order, and its embedded default's name.
+struct NamedStoreCase {
+  const char* name;
+  std::function<std::unique_ptr<CAppData>()> make;
+  const char* folder;        // below a Preferences folder
+  const char* moduleFolder;  // below the module's folder
+  const char* defaultName;   // of the key "k"
+};
+
+TEST_F(AppData, StoresNamedByTheMakerReadTheirPlacesInOrder) {
+  // The stores put their folder names together on first use, from names copied when they were
+  // built: the texts given may be gone by then.
+  const NamedStoreCase cases[] = {
+      {"shared", [] { return std::make_unique<CAppDataGlobal>(std::string("Quenvar").c_str(), "Audio Plug-Ins"); },
+       "Quenvar/Audio Plug-Ins/", "", "AppDataGlobal_k"},
+      {"own",
+       [] { return std::make_unique<CAppDataLocal>("Quenvar", std::string("Audio Plug-Ins").c_str(), "Kadrin"); },
+       "Quenvar/Audio Plug-Ins/Kadrin/", "Kadrin/", "AppDataLocal_k"},
+  };
+  CSystem::AppModulePath = cstr(root + "/module/");
+  for (const NamedStoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string places[] = {config + "/" + c.folder + "k", computer + "/" + c.folder + "k",
+                                  root + "/module/" + c.moduleFolder + "k"};
+    for (const std::string& place : places) writeItemFile(place, place);
+    const std::string block = blockOf(stringPayload("default"), Dstr);
+    resources.push_back(c.defaultName);
+    CResourceReader::registerResource(cstr(resources.back()), reinterpret_cast<const unsigned char*>(block.data()),
+                                      int(block.size()));
+    for (const std::string& place : places) {
+      auto store = c.make();
+      store->setComputerPreferencesFolder(cstr(computer));
+      EXPECT_EQ(text(store->getString("k", "none")), place);
+      EXPECT_EQ(text(store->getUserPath()), config + "/" + c.folder);
+      fs::remove(place);
+    }
+    auto store = c.make();
+    EXPECT_EQ(text(store->getString("k", "none")), "default");
+  }
+}
+
+TEST_F(AppData, FirstUsesOnTwoThreadsAtOnceFindTheSameFolder) {
+  writeItemFile(config + "/Quenvar/Audio Plug-Ins/Kadrin/k", "user");
+  for (int round = 0; round < 20; ++round) {
+    CAppDataLocal local("Quenvar", "Audio Plug-Ins", "Kadrin");
+    std::string seen[2];
+    std::thread other([&] { seen[1] = text(local.getString("k", "none")); });
+    seen[0] = text(local.getString("k", "none"));
+    other.join();
+    EXPECT_EQ(seen[0], "user");
+    EXPECT_EQ(seen[1], "user");
+    EXPECT_EQ(text(local.getUserPath()), config + "/Quenvar/Audio Plug-Ins/Kadrin/");
+  }
 }
 
 TEST_F(AppData, DefaultNameWithoutEmbeddedEntryIsOpenedAsAFile) {
