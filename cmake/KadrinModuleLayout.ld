@@ -80,3 +80,14 @@ SECTIONS
 {
   PROVIDE_HIDDEN(__kadrin_rodata_end = .);
 } INSERT AFTER .rodata;
+
+/* The block pools' per-thread caches and their fallback storage (together 278 KB of zeros, of
+   which loading writes nothing) come after every other zero-filled variable, so that the few
+   pages of small variables that loading writes lie together, right after .data. */
+SECTIONS
+{
+  kadrin_large_bss (NOLOAD) :
+  {
+    *(.bss._ZN3qen12_GLOBAL__N_112ThreadCachesE .bss._ZN3qen12_GLOBAL__N_119FallbackPoolStorageE)
+  }
+} INSERT AFTER .bss;

@@ -260,8 +260,9 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
 
 // Loading takes a page fault for every page of the module's own writable data that it writes
 // (a copy of the file's page, or a page of zeros), again on every load. Up to the first block the
-// module writes its offset table and few pages of its data: the block pools' size classes live on
-// the heap, whose pages a host has in place, and the first thread's cache of them on one page.
+// module writes its offset table and few pages of its data: the block pools' size classes and the
+// first thread's cache of them live on the heap, whose pages a host has in place, and the large
+// zero-filled arrays lie after the small variables, which lie together.
 TEST(KadrinBundle, WritesFewPagesOfItsOwnDataUpToItsFirstBlock) {
   const std::string file = moduleFile(Bundle);
   bool listed = false;
@@ -287,7 +288,7 @@ TEST(KadrinBundle, WritesFewPagesOfItsOwnDataUpToItsFirstBlock) {
     ASSERT_GE(unmapped, 0);
     written = total - unmapped;
   }
-  EXPECT_LE(written, 11) << "pages of .got, .data and .bss written up to the first block";
+  EXPECT_LE(written, 6) << "pages of .got, .data and .bss written up to the first block";
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {
