@@ -1,13 +1,15 @@
 /* Where the module's writable data lies, added to the linker's own script (INSERT keeps the rest
-   of it): .dynamic alone on a page that ends the first writable segment, 32 empty pages before it.
+   of it): .dynamic and the offset table (.got) share a page that ends the first writable segment,
+   32 empty pages before it.
 
-   Loading copies every page the relocations write (vtables, .got, .data). A page first touched
-   by a write is copied at once; a page that was mapped read-only first is copied on a
+   Loading copies every page the relocations write (vtables, .dynamic, .got, .data). A page first
+   touched by a write is copied at once; a page that was mapped read-only first is copied on a
    write-protect fault that also flushes its TLB entry, which traps on a virtual machine. The
    loader reads .dynamic before it relocates, and a read fault maps up to 16 cached pages around
    it read-only. Here the loader's first touch of the .dynamic page is the write that clears the
-   rest of the segment's last page (the NOBITS section after .dynamic), so nothing of the
-   writable segments is read before it is written.
+   rest of the segment's last page (the NOBITS section after .got), so nothing of the writable
+   segments is read before it is written; the offset table's relocations then write the page that
+   was copied for .dynamic.
    After relocating, the loader makes the relocated part read-only (RELRO); the kernel flushes a
    range of up to 33 pages page by page, a larger one at once. The empty pages, never touched,
    make the range larger than that. */
@@ -18,7 +20,7 @@ SECTIONS
 SECTIONS
 {
   .kadrin.after.dynamic : { . = ALIGN(0x1000); }
-} INSERT AFTER .dynamic;
+} INSERT AFTER .got;
 
 /* The code of the module in four parts, in this order:
    - kadrin_load_code: the functions that a host's load, first instance and first blocks run, in
@@ -81,13 +83,16 @@ SECTIONS
   PROVIDE_HIDDEN(__kadrin_rodata_end = .);
 } INSERT AFTER .rodata;
 
-/* The block pools' per-thread caches and their fallback storage (together 278 KB of zeros, of
-   which loading writes nothing) come after every other zero-filled variable, so that the few
-   pages of small variables that loading writes lie together, right after .data. */
+/* Zero-filled arrays that loading does not write come after every other zero-filled variable, so
+   that the small variables loading writes lie together, right after .data, on as few pages as
+   they fill: the block pools' per-thread caches and their fallback storage (278 KB), the update
+   notifiers' fallback registry and the interface's table of X11 functions. */
 SECTIONS
 {
   kadrin_large_bss (NOLOAD) :
   {
     *(.bss._ZN3qen12_GLOBAL__N_112ThreadCachesE .bss._ZN3qen12_GLOBAL__N_119FallbackPoolStorageE)
+    *(.bss._ZN3qen12_GLOBAL__N_123FallbackRegistryStorageE)
+    *(.bss._ZN3qen12_GLOBAL__N_19AddressesE)
   }
 } INSERT AFTER .bss;

@@ -1,13 +1,17 @@
 #include "Core/CUpdateNotifier.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
 
+#include "Core/CHostHeldCount.h"
 #include "Core/CUpdateListener.h"
+#include "Core/InitOrder.h"
 
 namespace qen {
 
@@ -34,13 +38,38 @@ struct CNotifierRegistry {
   int DeliveryWaiters = 0;
 };
 
+// Where the registry lives when the system heap cannot give its block (placed after the module's
+// other zero-filled data, so that it takes no page of the small variables loading writes).
+alignas(CNotifierRegistry) unsigned char FallbackRegistryStorage[sizeof(CNotifierRegistry)];
+// The registry's block of the system heap, once made; constant-initialised and trivially
+// destructible, so valid through the whole static teardown.
+void* RegistryBlock = nullptr;
+
+CNotifierRegistry* makeRegistry() noexcept {
+  // On the heap, whose pages a host has in place: in the module's data the registry would be
+  // pages written, so copied, on every load.
+  static_assert(alignof(CNotifierRegistry) <= alignof(std::max_align_t));
+  RegistryBlock = std::malloc(sizeof(CNotifierRegistry));
+  return new (RegistryBlock ? RegistryBlock : FallbackRegistryStorage) CNotifierRegistry;
+}
+
 CNotifierRegistry& registry() {
   // Built on first use and never destroyed, so that notifiers which are globals themselves may
   // be made and destroyed in any order relative to it.
-  alignas(CNotifierRegistry) static unsigned char storage[sizeof(CNotifierRegistry)];
-  static CNotifierRegistry* const instance = new (storage) CNotifierRegistry;
+  static CNotifierRegistry* const instance = makeRegistry();
   return *instance;
 }
+
+// Gives the registry's block back after every other static object of the module has ended (no
+// notifier is left then), unless objects a host holds may still reach it.
+struct CRegistryBlockRelease {
+  ~CRegistryBlockRelease() {
+    if (!RegistryBlock || CHostHeldCount::anyAlive()) return;
+    std::free(RegistryBlock);
+    RegistryBlock = nullptr;
+  }
+};
+__attribute__((init_priority(InitOrder::Foundation))) CRegistryBlockRelease RegistryBlockRelease;
 
 void beginDelivery(CDelivery& delivery) {
   auto& r = registry();

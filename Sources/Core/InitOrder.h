@@ -8,8 +8,8 @@
 
 namespace qen::InitOrder {
 
-/// The mapping of the code that loading runs, the loading thread's floating-point guard and the
-/// allocator pools: built first, gone last.
+/// The mapping of the code that loading runs, the loading thread's floating-point guard, the
+/// allocator pools and the release of the update notifiers' registry: built first, gone last.
 constexpr int Foundation = 101;
 /// The clock, the log's mutex, the benchmark slots, the shared empty values, the product's
 /// names, the thread names, the list of embedded resources, the main loop of the process and

@@ -94,9 +94,10 @@ std::vector<CModuleSection> moduleSections(const std::string& file, bool& listed
 }
 
 // Loading copies every page the relocations write; a page that was read first is copied on a
-// write-protect fault with a TLB flush of its own. The loader reads .dynamic first: alone on its
-// page, followed by zero-filled space, that page is written (cleared) before it is read, so no
-// read maps the relocated pages around it read-only. The relocated part made read-only after
+// write-protect fault with a TLB flush of its own. The loader reads .dynamic first: on a page of
+// its own with the offset table (.got), followed by zero-filled space, that page is written
+// (cleared) before it is read, so no read maps the relocated pages around it read-only, and the
+// offset table's relocations write a page already copied. The relocated part made read-only after
 // relocation spans more than 33 pages, which the kernel flushes at once rather than page by page.
 // With lazy binding the loader would first read the PLT's GOT, mapping its pages read-only.
 TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
@@ -108,9 +109,10 @@ TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
   constexpr unsigned long long Page = 4096;
   EXPECT_EQ(dynamic->address % Page, 0u);
   EXPECT_LE(dynamic->size, Page);
-  ASSERT_NE(dynamic + 1, sections.end());
-  EXPECT_EQ(dynamic[1].type, "NOBITS") << dynamic[1].name;
-  EXPECT_EQ(dynamic[1].address + dynamic[1].size, dynamic->address + Page) << "zero-filled to the end of its page";
+  ASSERT_GE(sections.end() - dynamic, 3);
+  EXPECT_EQ(dynamic[1].name, ".got");
+  EXPECT_EQ(dynamic[2].type, "NOBITS") << dynamic[2].name;
+  EXPECT_EQ(dynamic[2].address + dynamic[2].size, dynamic->address + Page) << "zero-filled to the end of its page";
   int before = 0;
   for (auto section = sections.begin(); section != dynamic; ++section) {
     if (!section->isWritableData() || section->size == 0) continue;
@@ -288,7 +290,7 @@ TEST(KadrinBundle, WritesFewPagesOfItsOwnDataUpToItsFirstBlock) {
     ASSERT_GE(unmapped, 0);
     written = total - unmapped;
   }
-  EXPECT_LE(written, 6) << "pages of .got, .data and .bss written up to the first block";
+  EXPECT_LE(written, 4) << "pages of .got, .data and .bss written up to the first block";
 }
 
 TEST(KadrinBundle, TellsHostsAboutThePlugin) {
