@@ -4,6 +4,7 @@
 *(.text.ModuleEntry)
 *(.text._GLOBAL__sub_I.00101_CFPUState.cpp)
 *(.text._GLOBAL__sub_I.00101_CMemoryBlockPoolAllocator.cpp)
+*(.text._GLOBAL__sub_I.00101_CUpdateNotifier.cpp)
 *(.text._GLOBAL__sub_I.00102_CConsole.cpp)
 *(.text._GLOBAL__sub_I.00102_CMainLoop.cpp)
 *(.text._GLOBAL__sub_I.00102_CObject.cpp)

@@ -83,6 +83,17 @@ SECTIONS
   PROVIDE_HIDDEN(__kadrin_rodata_end = .);
 } INSERT AFTER .rodata;
 
+/* The zero-filled variables the module's code reads or writes from its load to its unload, listed
+   in KadrinLoadBss.ld (by the same script), come first after .data: the small variables loading
+   writes lie together on as few pages as they fill, not among those only an editor uses. */
+SECTIONS
+{
+  kadrin_load_bss (NOLOAD) :
+  {
+    INCLUDE KadrinLoadBss.ld
+  }
+} INSERT BEFORE .bss;
+
 /* Zero-filled arrays that loading does not write come after every other zero-filled variable, so
    that the small variables loading writes lie together, right after .data, on as few pages as
    they fill: the block pools' per-thread caches and their fallback storage (278 KB), the update

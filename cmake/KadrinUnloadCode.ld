@@ -38,6 +38,8 @@
 *(.text._ZN3qen12_GLOBAL__N_113CAppDataPeersD2Ev)
 *(.text._ZN3qen12_GLOBAL__N_116CSharedBankTableD1Ev)
 *(.text._ZN3qen12_GLOBAL__N_116CSharedBankTableD2Ev)
+*(.text._ZN3qen12_GLOBAL__N_121CRegistryBlockReleaseD1Ev)
+*(.text._ZN3qen12_GLOBAL__N_121CRegistryBlockReleaseD2Ev)
 *(.text._ZN3qen12closeConsoleEv)
 *(.text._ZN3qen13CAppDataLocalD1Ev)
 *(.text._ZN3qen13CAppDataLocalD2Ev)

@@ -262,9 +262,10 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
 
 // Loading takes a page fault for every page of the module's own writable data that it writes
 // (a copy of the file's page, or a page of zeros), again on every load. Up to the first block the
-// module writes its offset table and few pages of its data: the block pools' size classes and the
-// first thread's cache of them live on the heap, whose pages a host has in place, and the large
-// zero-filled arrays lie after the small variables, which lie together.
+// module writes its offset table, on the page of .dynamic, and few pages of its data: the block
+// pools' size classes, the first thread's cache of them and the update notifiers' registry live
+// on the heap, whose pages a host has in place, and the zero-filled variables loading touches lie
+// together right after .data, before those it does not touch.
 TEST(KadrinBundle, WritesFewPagesOfItsOwnDataUpToItsFirstBlock) {
   const std::string file = moduleFile(Bundle);
   bool listed = false;
