@@ -274,7 +274,9 @@ void CAudioWrapper::postInit() {
   interfaceObject->setDataProvider(this);
   programChangeListener.setUpdateNotifier(masterRegistry, nullptr);
   collector->enableRegistries();
-  startProcessing();
+  // The graph runs once while nothing is connected. The memory processing reserves is left to
+  // the host's activation: taken now, finishProcessing would give it back at once.
+  beginProcessing();
   finishProcessing();
   initialised = true;
 }

@@ -536,11 +536,11 @@ void CAudioWrapper::processSingleSample() noexcept {
   extEventCount = 0;
 }
 
-void CAudioWrapper::startProcessing() {
-  if (!audioEnv) return;
+bool CAudioWrapper::beginProcessing() {
+  if (!audioEnv) return false;
   {
     CSyncKeeperSpin lock(&audioEnv->lock);
-    if (audioEnv->isProcessing) return;
+    if (audioEnv->isProcessing) return false;
     audioEnv->isProcessing = true;
   }
   if (interfaceObject) {
@@ -548,6 +548,11 @@ void CAudioWrapper::startProcessing() {
     if (!isVizAlwaysActive) interfaceObject->clearClient();
   }
   processSingleSample();
+  return true;
+}
+
+void CAudioWrapper::startProcessing() {
+  if (!beginProcessing()) return;
   reserveSampleBlocks();
   reserveProcessingMemory();
   // What the reservations took sits in this thread's cache of the block pool: set aside for the

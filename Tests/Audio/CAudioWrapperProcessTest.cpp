@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -475,6 +476,33 @@ TEST_F(WrapperProcess, SteadyBlocksAllocateNothing) {
   EXPECT_EQ(counter.poolRequests(), 0);
   if (CAllocationCounter::systemHeapCounted()) {
     EXPECT_EQ(counter.systemHeapRequests(), 0);
+  }
+}
+
+// Initialisation runs the graph once and leaves the memory processing needs to the host's
+// activation: the first blocks after it, on a thread of their own, still take nothing from the
+// system heap, whatever the block length.
+TEST_F(WrapperProcess, TheFirstBlocksAfterActivationTakeNothingFromTheSystemHeap) {
+  for (const int frames : {1, 64, 512, 1000}) {
+    SCOPED_TRACE(frames);
+    CTestWrapper* wrapper = ready(2, 2, false, false);
+    wrapper->main()->recording = false;
+    EXPECT_FALSE(wrapper->getAudioEnv()->isProcessing);
+    wrapper->startProcessing();
+    HostBuffers in(2, frames, false, false);
+    in.fill();
+    HostBuffers out(2, frames, false, false);
+    std::int64_t heap = -1;
+    std::thread audio([&] {
+      CAllocationCounter counter;
+      for (int i = 0; i < 3; ++i) wrapper->performProcess(in.data(), out.data(), frames);
+      heap = counter.systemHeapRequests();
+    });
+    audio.join();
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(heap, 0);
+    }
+    wrapper->finishProcessing();
   }
 }
 
