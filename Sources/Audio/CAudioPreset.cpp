@@ -56,7 +56,8 @@ CErrorCode CAudioPreset::importData(CInputStream& stream) {
     if (auto err = stream.readString(key)) return QEN_ERR(std::move(err), getFullName(), "");
     CByteBuffer bytes;
     if (auto err = stream.readDataField(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
-    read.items[key].moveFrom(bytes);
+    // Payloads are written in key order, so each key mostly goes after the largest one.
+    read.items.insertNodeAscending(key)->value.moveFrom(bytes);
   }
   takeOver(read);
   return {};
