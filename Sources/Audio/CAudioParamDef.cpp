@@ -1,9 +1,10 @@
 // Parameter definitions: the description from the mark-up attributes.
 #include "Audio/CAudioParamDef.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
-#include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
@@ -13,13 +14,59 @@ namespace qen {
 
 namespace {
 
-// Appends a state and its short name: the first part (trimmed) and the first characters of the
-// second part (trimmed), or of the state when there is no second part.
-void addState(CAudioParamInfo& info, const CStructArray<CString, 32>& parts) {
+// The non-empty pieces of text[from, to) between separators, in order: the pieces
+// CString::split(separator, true) makes of that range, as index ranges instead of copies.
+class CPieces {
+ public:
+  CPieces(const CString& text, std::uint32_t separator, int from, int to)
+      : text(text), separator(separator), position(from), to(to) {}
+  /// Sets [start, end) to the next piece; false when there is none.
+  bool next(int& start, int& end) {
+    while (position < to) {
+      int found = text.findCodePoint(separator, position);
+      if (found < 0 || found > to) found = to;
+      const int begin = position;
+      position = found + 1;
+      if (found > begin) {
+        start = begin;
+        end = found;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  const CString& text;
+  const std::uint32_t separator;
+  int position;
+  const int to;
+};
+
+// The characters trim() removes from both ends.
+bool isTrimmed(std::uint32_t c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Narrows [start, end) of text as trim() would.
+void trimRange(const CString& text, int& start, int& end) {
+  while (start < end && isTrimmed(text[start])) ++start;
+  while (end > start && isTrimmed(text[end - 1])) --end;
+}
+
+// Appends a state and its short name from the non-empty pieces of text[from, to): the first
+// piece (trimmed) and the first characters of the second piece (trimmed), or of the state when
+// there is no second piece. False when the range has no piece.
+bool addState(CAudioParamInfo& info, const CString& text, std::uint32_t separator, int from, int to) {
   constexpr int ShortNameLength = 7;
-  const CString state = parts[0].trim();
-  info.stateNames.add(state);
-  info.shortStateNames.add((parts.getItemCount() >= 2 ? parts[1].trim() : state).substr(0, ShortNameLength));
+  CPieces pieces(text, separator, from, to);
+  int start, end;
+  if (!pieces.next(start, end)) return false;
+  int shortStart = start, shortEnd = end;
+  pieces.next(shortStart, shortEnd);
+  trimRange(text, start, end);
+  info.stateNames.add(text.substr(start, end - start));
+  trimRange(text, shortStart, shortEnd);
+  info.shortStateNames.add(text.substr(shortStart, std::min(shortEnd - shortStart, ShortNameLength)));
+  return true;
 }
 
 // The attributes a definition reads, in byte order of their names (the order of the
@@ -132,16 +179,13 @@ CErrorCode CAudioParamDef::parseStateNames(const CString& text) {
   info.shortStateNames.clear();
   if (text.isEmpty()) return {};
   if (text[0] != '@') {
-    CStructArray<CString, 32> pieces, parts;
-    text.split(pieces, ';', true);
-    for (int k = 0; k < pieces.getItemCount(); ++k) {
-      pieces[k].split(parts, '|', true);
-      if (parts.getItemCount() == 0) {
-        info.stateNames.add(pieces[k]);
-        info.shortStateNames.add(CString());
-      } else {
-        addState(info, parts);
-      }
+    CPieces pieces(text, ';', 0, text.getLength());
+    int start, end;
+    while (pieces.next(start, end)) {
+      if (addState(info, text, '|', start, end)) continue;
+      // A piece made only of "|" is its own state, without a short name.
+      info.stateNames.add(text.substr(start, end - start));
+      info.shortStateNames.add(CString());
     }
     return {};
   }
@@ -162,16 +206,13 @@ CErrorCode CAudioParamDef::parseStateNamesFromList(const CByteBuffer& payload) {
   bool found = false;
   if (auto err = CAudioPresetBank::importFirstOfList(reader, bank, found)) return QEN_ERR(std::move(err), getFullName(), "");
   if (!found) return {};
-  CStructArray<CString, 32> parts;
-  CString id, stateText;
   for (int k = 0; k < bank.getItemCount(); ++k) {
-    CAudioParamRegistry::separateIdAndName(bank[k].name, id, stateText);
-    stateText.split(parts, ';', true);
-    if (parts.getItemCount() == 0) {
+    // The part after the first ":" (the whole name without one), as separateIdAndName gives it.
+    const CString& presetName = bank[k].name;
+    const int colon = presetName.findChar(':', 0);
+    if (!addState(paramInfo, presetName, ';', colon < 0 ? 0 : colon + 1, presetName.getLength())) {
       paramInfo.stateNames.add(CString());
       paramInfo.shortStateNames.add(CString());
-    } else {
-      addState(paramInfo, parts);
     }
   }
   return {};

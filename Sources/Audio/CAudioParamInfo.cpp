@@ -23,20 +23,24 @@ CErrorCode readFlag(CInputStream& stream, bool& flag) {
 }
 
 // The pieces of a text between blanks, empty ones skipped (the pieces split(' ', true) makes),
-// read one at a time into a piece the caller keeps, so that no list of strings is built.
+// read one at a time, so that no list of strings is built. A piece that is the whole text, as
+// a single value mostly is, is the text itself; any other is copied into a scratch string the
+// caller keeps.
 class CBlankPieces {
  public:
   explicit CBlankPieces(const CString& text) : text(text) {}
-  /// Sets piece to the next piece; false when there is none.
-  bool next(CString& piece) {
+  /// The next piece, or null when there is none.
+  const CString* next(CString& scratch) {
     const int length = text.getLength();
     while (position < length && text[position] == ' ') ++position;
-    if (position >= length) return false;
+    if (position >= length) return nullptr;
     int end = text.findCodePoint(' ', position);
     if (end < 0) end = length;
-    piece = text.substr(position, end - position);
+    const int start = position;
     position = end;
-    return true;
+    if (start == 0 && end == length) return &text;
+    scratch = text.substr(start, end - start);
+    return &scratch;
   }
   /// The number of pieces of the whole text.
   static int count(const CString& text) {
@@ -190,18 +194,23 @@ CErrorCode CAudioParamInfo::parseMinMaxValues(const CString& minText, const CStr
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CAudioParamInfo_parseMinMaxValues_NotEnoughMin Not enough minimum values defined %1 (should be %2).",
                    CString::itos(minCount, 0, 10), CString::itos(esize, 0, 10));
-  CString piece;
+  CString scratch;
   CBlankPieces minPieces(minText);
-  for (int i = 0; i < esize && minPieces.next(piece); ++i)
-    minValues.add(converters[i]->convertStringToRealInit(*this, i, piece, nullptr));
+  for (int i = 0; i < esize; ++i) {
+    const CString* piece = minPieces.next(scratch);
+    if (!piece) break;
+    minValues.add(converters[i]->convertStringToRealInit(*this, i, *piece, nullptr));
+  }
   const int maxCount = CBlankPieces::count(maxText);
   if (maxCount < esize)
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CAudioParamInfo_parseMinMaxValues_NotEnoughMax Not enough maximum values defined %1 (should be %2).",
                    CString::itos(maxCount, 0, 10), CString::itos(esize, 0, 10));
   CBlankPieces maxPieces(maxText);
-  for (int i = 0; i < esize && maxPieces.next(piece); ++i) {
-    const double hi = converters[i]->convertStringToRealInit(*this, i, piece, nullptr);
+  for (int i = 0; i < esize; ++i) {
+    const CString* piece = maxPieces.next(scratch);
+    if (!piece) break;
+    const double hi = converters[i]->convertStringToRealInit(*this, i, *piece, nullptr);
     maxValues.add(hi);
     if (hi - minValues[i] == 0.0)
       return QEN_ERR({}, getFullName(),

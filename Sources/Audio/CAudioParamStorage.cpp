@@ -260,12 +260,19 @@ CErrorCode CAudioParamStorage::parseValues(const CString& text, const CAudioPara
   setInfo(info.storageInfo);
   const int length = text.getLength(), esize = storageInfo.esize;
   int group = 0, element = 0, position = 0, tokenStart = 0;
+  CString scratch;
   for (int i = 0; i <= length; ++i) {
     const bool atEnd = i == length;
     const std::uint32_t c = atEnd ? ';' : text[i];
     const bool isBlank = c == ' ' && !atEnd;
     if (!(atEnd || c == ',' || c == ';' || (isBlank && esize > 1))) continue;
-    if (i == tokenStart || !pushValue(text.substr(tokenStart, i - tokenStart), group, element, position, info))
+    bool pushed = i > tokenStart;
+    if (pushed) {
+      // A token that is the whole text, as a single default mostly is, is passed without a copy.
+      const CString& token = tokenStart == 0 && i == length ? text : (scratch = text.substr(tokenStart, i - tokenStart));
+      pushed = pushValue(token, group, element, position, info);
+    }
+    if (!pushed)
       return QEN_ERR({}, getFullName(), "@qenstr_CAudioParamStorage_parseDefValues_Error Default values parsing error.");
     tokenStart = i + 1;
     if (isBlank) {

@@ -51,12 +51,14 @@ CErrorCode CAudioPreset::importData(CInputStream& stream) {
   int count = 0;
   if (auto err = stream.readInt32(count)) return QEN_ERR(std::move(err), getFullName(), "");
   // Every item costs the stream at least eight bytes, so a forged count ends with the stream.
+  // The key is read into one string, whose block serves every item; the map keeps a copy.
+  CString key;
   for (int k = 0; k < count; ++k) {
-    CString key;
     if (auto err = stream.readString(key)) return QEN_ERR(std::move(err), getFullName(), "");
     CByteBuffer bytes;
     if (auto err = stream.readDataField(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
-    read.items[key].moveFrom(bytes);
+    // Payloads are written in key order, so each key mostly goes after the largest one.
+    read.items.insertNodeAscending(key)->value.moveFrom(bytes);
   }
   takeOver(read);
   return {};

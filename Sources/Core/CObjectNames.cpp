@@ -70,7 +70,7 @@ CObject* CObject::findObjectInternal(const CString& name, bool& viaShortcut) con
   const CObject* current = startOfName(name, pos);
   if (!current) return nullptr;
   // The name is copied only when a shortcut rewrites it.
-  CString rewritten;
+  CString rewritten, segment;
   const CString* text = &name;
 
   int replacements = 0;
@@ -86,7 +86,12 @@ CObject* CObject::findObjectInternal(const CString& name, bool& viaShortcut) con
     const std::uint32_t c = atEnd ? 0 : (*text)[i];
     if (atEnd || c == '.') {
       if (i > segmentStart) {
-        CObject* child = current->getNamedChild(text->substr(segmentStart, i - segmentStart));
+        // One string holds each segment in turn: a narrow segment is copied into its buffer.
+        if (text->isWideChar())
+          segment = text->substr(segmentStart, i - segmentStart);
+        else
+          segment.assign(reinterpret_cast<const char*>(text->narrowData()) + segmentStart, i - segmentStart);
+        CObject* child = current->getNamedChild(segment);
         if (!child) return nullptr;
         if (child->shortcutEntry) {
           viaShortcut = true;

@@ -106,6 +106,22 @@ EDecode decodeUTF8(unsigned char const*& cur, unsigned char const* end, std::uin
   }
 }
 
+// The end of the plain ASCII run at text: the first byte that is zero or 128 and above, else
+// end (null: the run ends at the terminator). Known ends are scanned eight bytes at a time.
+unsigned char const* endOfPlain(unsigned char const* text, unsigned char const* end) noexcept {
+  constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+  if (end)
+    while (end - text >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text, sizeof word);
+      // A zero byte or a byte with its top bit set leaves a top bit here.
+      if (((word - Ones) | word) & Highs) break;
+      text += 8;
+    }
+  while ((!end || text < end) && *text != 0 && *text < 0x80) ++text;
+  return text;
+}
+
 bool isTrimmed(std::uint32_t c) noexcept { return c == 32 || c == 9 || c == 13 || c == 10; }
 
 std::uint32_t lowerCodePoint(std::uint32_t c) noexcept {
@@ -337,8 +353,7 @@ void CStringBase<A, S, D>::assignUTF8Range(unsigned char const* text, unsigned c
   if (!text) return;
   // Plain ASCII, what mark-up and settings mostly hold, is copied whole instead of decoded and
   // grown character by character.
-  const unsigned char* plain = text;
-  while ((!end || plain < end) && *plain != 0 && *plain < 0x80) ++plain;
+  const unsigned char* plain = endOfPlain(text, end);
   if ((end && plain == end) || *plain == 0) {
     const int plainLength = int(plain - text);
     if (plainLength == 0) return;

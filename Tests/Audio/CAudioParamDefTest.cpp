@@ -214,6 +214,14 @@ TEST_F(CAudioParamDefTest, InlineStateNames) {
       {"Name|Abbreviation|ignored", {"Name"}, {"Abbrevi"}},
       {"||;A", {"||", "A"}, {"", "A"}},
       {"", {}, {}},
+      {"\tTab\n|\r Sh \t", {"Tab"}, {"Sh"}},
+      {"|Short", {"Short"}, {"Short"}},
+      {"A||B|C", {"A"}, {"B"}},
+      {" | ;x", {"", "x"}, {"", "x"}},
+      {"Seven77|", {"Seven77"}, {"Seven77"}},
+      {"Eight888", {"Eight888"}, {"Eight88"}},
+      {"\xc4hnlich lang|\xc4h", {"\xc4hnlich lang"}, {"\xc4h"}},
+      {"\xc4hnlich lang", {"\xc4hnlich lang"}, {"\xc4hnlich"}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -238,6 +246,34 @@ TEST_F(CAudioParamDefTest, StateNamesFromASettingsList) {
   EXPECT_EQ(failure("nodata", {{"element-size", "1"}, {"converter", "shared::audio.paramcvt.enum"}, {"min-values", "0"}, {"max-values", "3"},
                                {"def-values", "0"}, {"state-names", "@/test-missing-key"}}),
             "No state names data available in '@/test-missing-key'.");
+}
+
+TEST_F(CAudioParamDefTest, StateNamesFromTheNamesOfListedPresets) {
+  struct Case {
+    const char* presetName;
+    const char *state, *shortName;
+  } cases[] = {
+      {"QNUS:Gray", "Gray", "Gray"},
+      {"No colon", "No colon", "No colo"},
+      {"QNUS:A:B;C", "A:B", "C"},
+      {"QNUS:;;\tOne ;", "One", "One"},
+      {":; ;", "", ""},
+      {"QNUS:;;", "", ""},
+      {"", "", ""},
+      {"QNUS:\xc4hnlich lang", "\xc4hnlich lang", "\xc4hnlich"},
+  };
+  std::vector<const char*> names;
+  std::vector<std::string> states, shorts;
+  for (const Case& c : cases) {
+    names.push_back(c.presetName);
+    states.push_back(c.state);
+    shorts.push_back(c.shortName);
+  }
+  storeList("test-state-table", names);
+  CAudioParamDef* def = define("tabled", {{"element-size", "1"}, {"converter", "shared::audio.paramcvt.enum"}, {"min-values", "0"},
+                                          {"max-values", "3"}, {"def-values", "0"}, {"state-names", "@test-state-table"}});
+  EXPECT_EQ(texts(def->getParamInfo().stateNames), states);
+  EXPECT_EQ(texts(def->getParamInfo().shortStateNames), shorts);
 }
 
 TEST_F(CAudioParamDefTest, DefaultValuesMustGiveAGroup) {

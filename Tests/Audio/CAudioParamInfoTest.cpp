@@ -137,6 +137,13 @@ TEST_F(CAudioParamInfoTest, RangesAreParsedPerPosition) {
       {1, 0, "x", "1", nullptr, {0}, {1}},
       {1, 1, "", "", nullptr, {0}, {8388608.0}},
       {1, 2, "3", "3", nullptr, {0}, {8388608.0}},
+      // One value, alone or between blanks, and texts without any.
+      {1, 0, "7", "9", nullptr, {7}, {9}},
+      {1, 0, " 7 ", "  9", nullptr, {7}, {9}},
+      {1, 0, "1 2", "3 x", nullptr, {1}, {3}},
+      {1, 0, "", "1", "Not enough minimum values defined 0 (should be 1).", {}, {}},
+      {1, 0, "0", "   ", "Not enough maximum values defined 0 (should be 1).", {0}, {}},
+      {1, 0, " 4", "4 ", "Zero default min-max values difference detected in element 0.", {4}, {4}},
   };
   for (const Case& c : cases) {
     CAudioParamInfo info;

@@ -110,6 +110,32 @@ TEST_F(CAudioParamStorageTest, ParseValuesHandsABlankedTokenWholeWhenElementsHav
   EXPECT_EQ(converter->tokens, (std::vector<std::string>{"1 2"}));
 }
 
+TEST_F(CAudioParamStorageTest, ParseValuesHandsEachTokenToTheConverter) {
+  struct Case {
+    int esize;
+    const char* text;
+    std::vector<std::string> tokens;
+    std::vector<Values> groups;
+  } cases[] = {
+      {1, "7", {"7"}, {{7}}},
+      {1, " 7 ", {" 7 "}, {}},
+      {1, "1,2;3", {"1", "2", "3"}, {{1, 2}, {3}}},
+      {1, ";", {}, {}},
+      {2, "1 2", {"1", "2"}, {{1, 2}}},
+      {2, "1 2;3 4,5 6", {"1", "2", "3", "4", "5", "6"}, {{1, 2}, {3, 4, 5, 6}}},
+  };
+  for (const Case& c : cases) {
+    CAudioParamInfo info;
+    describe(info, c.esize, c.esize == 1 ? "0" : "0 0", c.esize == 1 ? "10" : "10 10");
+    converter->tokens.clear();
+    CAudioParamStorage storage;
+    const std::string message = messageOf(storage.parseValues(c.text, info));
+    EXPECT_EQ(message, c.groups.empty() ? "Default values parsing error." : "<success>") << c.text;
+    EXPECT_EQ(converter->tokens, c.tokens) << c.text;
+    for (int g = 0; g < int(c.groups.size()); ++g) EXPECT_EQ(groupOf(storage, g), c.groups[g]) << c.text;
+  }
+}
+
 TEST_F(CAudioParamStorageTest, ParseValuesOfStringsKeepsBlanksAndMakesItems) {
   CAudioParamInfo info;
   info.storageInfo = layoutOf(CAudioParamStorageInfo::String);

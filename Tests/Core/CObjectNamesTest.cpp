@@ -1,4 +1,5 @@
 #include "CObjectTestSupport.h"
+#include "CStringTestSupport.h"
 
 namespace qen::test {
 namespace {
@@ -47,6 +48,8 @@ TEST_F(ObjectNames, FindObjectFollowsTheNameSyntax) {
     // "nothing/ui": '/' restarts at the root, dropping "nothing": found after all.
     CObject* expected = std::string(c.name) == "nothing/ui" ? ui : c.expected;
     EXPECT_EQ(c.from->findObject(c.name), expected) << c.name;
+    // The same name held as wide text reads its segments the same way.
+    EXPECT_EQ(c.from->findObject(wideOf(c.name)), expected) << "wide " << c.name;
   }
 }
 

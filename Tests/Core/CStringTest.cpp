@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +296,46 @@ TEST(CString, AssignUTF8OfPlainTextKeepsItWholeAndNarrow) {
   EXPECT_EQ(codes(s), std::u32string(100, U'x'));
   s.assignUTF8(reinterpret_cast<const unsigned char*>(longer.c_str()), 5);
   EXPECT_EQ(codes(s), U"xxxxx");
+}
+
+TEST(CString, AssignUTF8OfCountedTextFindsTheEndOfPlainTextAtEveryOffset) {
+  // A zero byte ends the text, a two-byte sequence ("\u00E9") is decoded: at every offset of
+  // texts of 1 to 24 bytes, so that each falls in and between eight-byte words.
+  struct Case {
+    std::vector<unsigned char> inserted;
+    std::u32string decoded;
+    bool ends;
+  } cases[] = {
+      {{0x00}, U"", true},
+      {{0xC3, 0xA9}, U"\u00E9", false},
+      {{0x7F}, U"\u007F", false},
+      {{0xE2, 0x82, 0xAC}, U"\u20AC", false},
+  };
+  for (const Case& c : cases) {
+    for (int length = 1; length <= 24; ++length) {
+      for (int at = 0; at <= length; ++at) {
+        std::vector<unsigned char> bytes;
+        std::u32string expected;
+        for (int i = 0; i < length; ++i) {
+          if (i == at) bytes.insert(bytes.end(), c.inserted.begin(), c.inserted.end());
+          bytes.push_back(static_cast<unsigned char>('a' + i));
+        }
+        if (at == length) bytes.insert(bytes.end(), c.inserted.begin(), c.inserted.end());
+        for (int i = 0; i < (c.ends ? at : length); ++i) {
+          if (i == at) expected += c.decoded;
+          expected += char32_t('a' + i);
+        }
+        if (!c.ends && at == length) expected += c.decoded;
+        // Exact-size heap array, so a read past the end shows under AddressSanitizer.
+        std::unique_ptr<unsigned char[]> counted(new unsigned char[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), counted.get());
+        CString s;
+        s.assignUTF8(counted.get(), int(bytes.size()));
+        EXPECT_EQ(codes(s), expected) << "length " << length << " at " << at;
+        EXPECT_EQ(s.isWideChar(), !c.ends && c.decoded[0] > 0xFF) << "length " << length << " at " << at;
+      }
+    }
+  }
 }
 
 TEST(CString, ReadCharUTF8CountedStopsBeforeACutSequence) {
