@@ -160,7 +160,8 @@ CErrorCode CAudioParamRegistry::activatePresetData(const CMap<CString, CAudioPre
     resolveItems(items, targets, withPersistent, used, resolved, reads.getItemCount() > 0 ? &reads : nullptr);
     CMap<CAudioParam*, int> named;
     for (int i = 0; i < resolved.getItemCount(); ++i) {
-      named[resolved[i].param] = i;
+      // Only a values activation looks for the parameters no item names.
+      if (!setDefaults) named[resolved[i].param] = i;
       if (!resolved[i].item) continue;
       CAudioParamSync sync(resolved[i].param, nullptr);
       // Every item was read before: only a parameter redefined meanwhile can fail here, and the

@@ -192,14 +192,24 @@ CErrorCode checkRawData(const CAudioParamStorage& loaded, CAudioParam::RawDataCh
   return {};
 }
 
+// Moves reader past the stored name, which nothing uses: the name is passed over without being
+// decoded when it is all there; otherwise it is read, for the error that read gives.
+CErrorCode passStoredName(CMemoryReader& reader) {
+  int n = 0;
+  if (!isError(reader.readInt32(n)) && n >= 0 && n <= CInputStream::MaxStringBytes && !isError(reader.skip(n)))
+    return {};
+  if (auto err = reader.setPosition(0)) return err;
+  CString storedName;
+  return reader.readString(storedName);
+}
+
 }  // namespace
 
 CErrorCode CAudioParam::readExported(const CByteBuffer& in, bool toDefaults, int group, const CAudioParamStorage& like,
                                      const CAudioParamInfo* description, RawDataCheck check, const CString& name,
                                      CAudioParamStorage& loaded) {
   CMemoryReader reader(in);
-  CString storedName;
-  if (auto err = reader.readString(storedName)) return QEN_ERR(std::move(err), name, "");
+  if (auto err = passStoredName(reader)) return QEN_ERR(std::move(err), name, "");
   if (toDefaults || group == -1) {
     if (auto err = loadClamped(reader, like, description, loaded)) return QEN_ERR(std::move(err), name, "");
   } else {

@@ -379,7 +379,11 @@ CErrorCode CAudioParamStorage::load(CInputStream& stream) {
   fresh.setInfo(storageInfo);
   if (auto err = fresh.loadGroups(stream)) return QEN_ERR(std::move(err), getFullName(), "");
   // The default elements are not stored: they stay, their items moving into the new table.
-  fresh.setDefElements(defElements, data);
+  // Without items they are the same numbers, taken over rather than copied.
+  if (storageInfo.hasItems())
+    fresh.setDefElements(defElements, data);
+  else
+    fresh.defElements.moveFrom(defElements);
   swapContent(fresh);
   return {};
 }

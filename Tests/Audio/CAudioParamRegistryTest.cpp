@@ -86,8 +86,11 @@ TEST_F(CAudioParamRegistryTest, WithTheFactoryBankTheHostSeesSevenPrograms) {
 class CAudioParamRegistryStartTest : public RegistryFixture {
  protected:
   CAudioParamRegistry* start(bool withStoredDefault) {
+    return start(withStoredDefault, modulePreset("50d3:Mine", {{"period", 12}, {"freq", 1500}}));
+  }
+  /// As start(withStoredDefault), preset being the stored default's module values.
+  CAudioParamRegistry* start(bool withStoredDefault, CAudioPreset preset) {
     if (withStoredDefault) {
-      CAudioPreset preset = modulePreset("50d3:Mine", {{"period", 12}, {"freq", 1500}});
       {
         CAudioParamSync sync(instanceName, nullptr);
         instanceName->setStringElement(0, 0, "Stored", nullptr, &sync, CAudioParamDist());
@@ -127,6 +130,98 @@ TEST_F(CAudioParamRegistryStartTest, StoredDefaultPresetReplacesProgramZeroOnly)
   EXPECT_EQ(value("duration"), 0.5);  // not in the stored preset: its default
   EXPECT_EQ(textOf(instanceName), "Stored");
 }
+
+// An item of the period holding two groups, the second of two elements: a layout other than the
+// one a definition gives.
+CAudioPresetItem twoGroupPeriod() {
+  CAudioParamStorage storage;
+  storage.setInfo(CAudioParamStorageInfo());
+  const double first[] = {7}, second[] = {8, 9};
+  for (int g = 0; g < 2; ++g) {
+    CAudioParamChangeData change;
+    change.group = g;
+    change.count = g == 0 ? 1 : 2;
+    change.values = g == 0 ? first : second;
+    change.storageInfo = storage.getInfo();
+    storage.setElements(change);
+  }
+  CVectorOutput out;
+  EXPECT_FALSE(out.writeString("audio.modMain.modKadrinModule.period"));
+  EXPECT_FALSE(storage.store(out, -1));
+  return itemOf(out.bytes);
+}
+
+// Enabling applies program 0 twice: its values (persistent ones too) and, for the storable
+// parameters, its values as the group defaults. What each leaves behind, per start (the row).
+class CAudioParamRegistryEnableTest : public CAudioParamRegistryStartTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CAudioParamRegistryEnableTest, LeavesTheFirstProgramAsValuesAndGroupDefaults) {
+  using Groups = std::vector<Values>;
+  const auto groupsOf = [](const CAudioParamStorage& storage) {
+    Groups groups;
+    for (int g = 0; g < storage.getGroupCount(); ++g) groups.push_back(valuesOf(storage, g));
+    return groups;
+  };
+  CAudioPreset wide = modulePreset("50d3:Wide", {{"freq", 250000}, {"gain", 0.5}});
+  wide.items[CString("modKadrinModule.period")] = twoGroupPeriod();
+  ModuleValues stored = Defaults, fromFactory = factoryValues(0);
+  stored["period"] = 12;
+  stored["freq"] = 1500;
+  ModuleValues clamped = Defaults;
+  clamped["freq"] = 100000;
+  clamped["gain"] = 0.5;
+  clamped["period"] = 7;
+  const struct {
+    const char* name;
+    bool withStoredDefault;
+    CAudioPreset preset;
+    ModuleValues values;  // group 0, element 0 of every module parameter, values and defaults
+    Groups period;        // every group of the period, values and defaults
+    // The program takes the name the stored preset-name item holds.
+    std::string instance, program;
+  } rows[] = {
+      {"the factory's first program", false, CAudioPreset(), fromFactory, {{fromFactory["period"]}}, "Kadrin",
+       "50d3:Default"},
+      {"a stored default", true, modulePreset("50d3:Mine", {{"period", 12}, {"freq", 1500}}), stored, {{12}},
+       "Stored", "50d3:Mine"},
+      {"a stored default of another layout, out of range", true, wide, clamped, {{7}, {8, 9}}, "Stored",
+       "50d3:Mine"},
+  };
+  {
+    const auto& row = rows[GetParam()];
+    SCOPED_TRACE(row.name);
+    CAudioParamRegistry* reg = start(row.withStoredDefault, row.preset);
+    EXPECT_EQ(reg->getIsDefaultPresetLoaded(), row.withStoredDefault);
+    EXPECT_EQ(moduleValues(), row.values);
+    for (const auto& [key, expected] : row.values) {
+      SCOPED_TRACE(key);
+      const CAudioParamStorage& defaults = moduleParam(key)->getGroupDefaults();
+      EXPECT_EQ(valuesOf(defaults, 0), Values{expected});
+    }
+    CAudioParam* period = moduleParam("period");
+    EXPECT_EQ(groupsOf(period->getGroupDefaults()), row.period);
+    {
+      CAudioParamSync sync(period, nullptr);
+      EXPECT_EQ(groupsOf(sync.getStorage()), row.period);
+    }
+    // Persistent parameters take the stored values but keep their group defaults.
+    EXPECT_EQ(textOf(instanceName), row.instance);
+    EXPECT_EQ(textsOf(instanceName->getGroupDefaults(), 0), (std::vector<std::string>{"Kadrin"}));
+    EXPECT_EQ(textsOf(presetName->getGroupDefaults(), 0), (std::vector<std::string>{"Default"}));
+    EXPECT_EQ(narrow(reg->getCurrentProgramName()), row.program);
+    // Nothing of it is an undo step.
+    EXPECT_EQ(history(), (History{{"Undo history start"}, 0}));
+    // The state the instance saves holds what enabling set, and reads back unchanged.
+    const CAudioPreset saved = presetOf(acquired(reg, false, -1));
+    EXPECT_EQ(narrow(saved.name), row.program);
+    for (const auto& [key, expected] : row.values) EXPECT_EQ(storedOf(saved, "modKadrinModule." + key), expected) << key;
+    const Bytes state = acquired(reg, false, -1);
+    EXPECT_EQ(messageOf(activate(reg, state, true)), "<success>");
+    EXPECT_EQ(acquired(reg, false, -1), state);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, CAudioParamRegistryEnableTest, ::testing::Range(0, 3));
 
 TEST_F(CAudioParamRegistryStartTest, AStoredDefaultPresetThatCannotBeReadIsIgnored) {
   CByteBuffer bytes;
