@@ -274,9 +274,7 @@ void CAudioWrapper::postInit() {
   interfaceObject->setDataProvider(this);
   programChangeListener.setUpdateNotifier(masterRegistry, nullptr);
   collector->enableRegistries();
-  // The graph runs once while nothing is connected. The memory processing reserves is left to
-  // the host's activation: taken now, finishProcessing would give it back at once.
-  beginProcessing();
+  startProcessing();
   finishProcessing();
   initialised = true;
 }

@@ -257,9 +257,6 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// Processing starts: one silent sample runs through the graph, which builds it for the
   /// current layout, then the block pool is filled for it (reserveSampleBlocks). Once per change.
   void startProcessing();
-  /// startProcessing without the reservations: the processing flag is set, the visualisation
-  /// started and one silent sample run. False, and nothing done, when processing was on.
-  bool beginProcessing();
   /// Fills the block pool, off the audio thread, so that every sub-block length can find as
   /// many blocks as the graph can hold at once (its peak, every module crossfading) without a
   /// refill from the heap: the host input's blocks and the processes' countPeakBlocks.

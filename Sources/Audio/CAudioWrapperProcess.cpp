@@ -536,11 +536,11 @@ void CAudioWrapper::processSingleSample() noexcept {
   extEventCount = 0;
 }
 
-bool CAudioWrapper::beginProcessing() {
-  if (!audioEnv) return false;
+void CAudioWrapper::startProcessing() {
+  if (!audioEnv) return;
   {
     CSyncKeeperSpin lock(&audioEnv->lock);
-    if (audioEnv->isProcessing) return false;
+    if (audioEnv->isProcessing) return;
     audioEnv->isProcessing = true;
   }
   if (interfaceObject) {
@@ -548,11 +548,6 @@ bool CAudioWrapper::beginProcessing() {
     if (!isVizAlwaysActive) interfaceObject->clearClient();
   }
   processSingleSample();
-  return true;
-}
-
-void CAudioWrapper::startProcessing() {
-  if (!beginProcessing()) return;
   reserveSampleBlocks();
   reserveProcessingMemory();
   // What the reservations took sits in this thread's cache of the block pool: set aside for the
