@@ -94,16 +94,13 @@ SECTIONS
   }
 } INSERT BEFORE .bss;
 
-/* Zero-filled arrays that loading does not write come after every other zero-filled variable, so
-   that the small variables loading writes lie together, right after .data, on as few pages as
-   they fill: the block pools' per-thread caches and their fallback storage (278 KB), the update
-   notifiers' fallback registry and the interface's table of X11 functions. */
+/* The block pools' per-thread caches and their fallback storage (together 278 KB of zeros, of
+   which loading writes nothing) come after every other zero-filled variable, also those a list
+   that lags behind the code leaves in .bss. */
 SECTIONS
 {
   kadrin_large_bss (NOLOAD) :
   {
     *(.bss._ZN3qen12_GLOBAL__N_112ThreadCachesE .bss._ZN3qen12_GLOBAL__N_119FallbackPoolStorageE)
-    *(.bss._ZN3qen12_GLOBAL__N_123FallbackRegistryStorageE)
-    *(.bss._ZN3qen12_GLOBAL__N_19AddressesE)
   }
 } INSERT AFTER .bss;

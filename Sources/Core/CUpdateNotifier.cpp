@@ -38,8 +38,7 @@ struct CNotifierRegistry {
   int DeliveryWaiters = 0;
 };
 
-// Where the registry lives when the system heap cannot give its block (placed after the module's
-// other zero-filled data, so that it takes no page of the small variables loading writes).
+// Where the registry lives when the system heap cannot give its block.
 alignas(CNotifierRegistry) unsigned char FallbackRegistryStorage[sizeof(CNotifierRegistry)];
 // The registry's block of the system heap, once made; constant-initialised and trivially
 // destructible, so valid through the whole static teardown.
