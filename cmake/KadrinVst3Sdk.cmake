@@ -80,12 +80,13 @@ endfunction()
 # at load (-z now): a host that opens it with lazy binding would otherwise have the loader read the
 # PLT's GOT before relocating it, which maps the GOT's pages read-only for a write-protect fault
 # each. What nothing refers to is left out (--gc-sections): fewer vtables and tables to relocate.
-# The relative relocations are packed (-z pack-relative-relocs): the loader reads a table of a few
-# pages instead of one of 60, and needs glibc 2.36 or later for it.
+# The relative relocations are not packed (-z pack-relative-relocs): a packed table needs
+# GLIBC_ABI_DT_RELR, which glibc has only from 2.36, and dpkg-shlibdeps does not count that need,
+# so a host on glibc 2.35 (Ubuntu 22.04) could not load the module its package let it install.
 function(kadrin_lay_out_module target)
   get_filename_component(_scripts ${KADRIN_MODULE_LAYOUT_SCRIPT} DIRECTORY)
   target_link_options(${target} PRIVATE -Wl,-L,${_scripts} -Wl,-T,${KADRIN_MODULE_LAYOUT_SCRIPT} -Wl,-z,now
-                      -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
+                      -Wl,--gc-sections)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KADRIN_MODULE_LAYOUT_SCRIPT} ${KADRIN_CODE_LISTS})
 endfunction()
 

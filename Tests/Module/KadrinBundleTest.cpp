@@ -130,21 +130,51 @@ TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
   EXPECT_TRUE(bindNow);
 }
 
-// The loader reads the module's whole relocation table on every load before anything runs: the
-// relative relocations (nearly all of them: vtables, type information, tables of functions) are
-// packed into a bitmap of a few pages, not a table of 24 bytes for each.
-TEST(KadrinBundle, GivesTheLoaderASmallRelocationTableToRead) {
+// The loader reads the module's whole relocation table on every load before anything runs. The
+// relative relocations (nearly all of them: vtables, type information, tables of functions) need
+// no symbol look-up; they come first in the table and are counted (RELACOUNT), so the loader
+// applies them in one tight loop and looks up symbols only for the few after them. They are not
+// packed (RELR), which would shrink the table to a few pages but needs glibc 2.36 (the package
+// test holds the module to 2.35); what --gc-sections leaves out keeps the table under 64 pages.
+TEST(KadrinBundle, GivesTheLoaderARelocationTableOfRelativeRelocationsFirstToRead) {
+  const std::string file = moduleFile(Bundle);
   bool listed = false;
-  const std::vector<CModuleSection> sections = moduleSections(moduleFile(Bundle), listed);
+  const std::vector<CModuleSection> sections = moduleSections(file, listed);
   ASSERT_TRUE(listed);
   unsigned long long tables = 0;
-  bool packed = false;
-  for (const CModuleSection& section : sections) {
+  for (const CModuleSection& section : sections)
     if (section.type == "RELA" || section.type == "RELR") tables += section.size;
-    packed = packed || section.type == "RELR";
+  EXPECT_LT(tables, 64u * 4096) << "bytes of relocation tables";
+
+  // The relocations of .rela.dyn in their order, by type; those of the PLT's GOT apart.
+  bool relocationsListed = false;
+  std::vector<std::string> dynamicTypes;
+  int plt = 0;
+  bool inDynamic = false;
+  for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -r -W '" + file + "'", relocationsListed)) {
+    if (line.rfind("Relocation section", 0) == 0) inDynamic = line.find("'.rela.dyn'") != std::string::npos;
+    std::istringstream fields(line);
+    std::string offset, info, type;
+    if (!(fields >> offset >> info >> type) || type.rfind("R_X86_64_", 0) != 0) continue;
+    if (inDynamic)
+      dynamicTypes.push_back(type);
+    else
+      ++plt;
   }
-  EXPECT_TRUE(packed) << "relative relocations packed";
-  EXPECT_LT(tables, 32u * 1024) << "bytes of relocation tables";
+  ASSERT_TRUE(relocationsListed);
+  const auto relative = std::count(dynamicTypes.begin(), dynamicTypes.end(), "R_X86_64_RELATIVE");
+  const auto firstOther = std::find_if(dynamicTypes.begin(), dynamicTypes.end(),
+                                       [](const std::string& type) { return type != "R_X86_64_RELATIVE"; });
+  EXPECT_EQ(firstOther - dynamicTypes.begin(), relative) << "the relative relocations come first";
+  const std::size_t all = dynamicTypes.size() + std::size_t(plt);
+  EXPECT_GT(std::size_t(relative) * 10, all * 9) << relative << " of " << all << " relocations are relative";
+
+  bool countListed = false;
+  long long counted = -1;
+  for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -d -W '" + file + "'", countListed))
+    if (line.find("(RELACOUNT)") != std::string::npos) counted = std::stoll(line.substr(line.find(')', line.find("(RELACOUNT)")) + 1));
+  ASSERT_TRUE(countListed);
+  EXPECT_EQ(counted, relative) << "the loader is told how many relative relocations lead the table";
 }
 
 /// Where the loader put the loaded module file (the address its section addresses count from);

@@ -1,10 +1,12 @@
 // The forms as `cmake --install` and the Debian package lay them out for Linux hosts: what the
 // install puts under a prefix (and nothing more), each installed form loaded from a copy of the
 // installed tree moved elsewhere, reading nothing from the build or the sources, and the package
-// with its files, control fields, stripped modules and lintian's verdict.
+// with its files, control fields, stripped modules, the glibc their loader must have, and lintian's
+// verdict.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,53 @@ TEST(KadrinInstall, EachInstalledFormLoadsFromATreeMovedElsewhere) {
   EXPECT_TRUE(fs::is_regular_file(clapRender));
 }
 
+/// A glibc release as its version names ("GLIBC_2.2.5") and the libc6 package's versions number it.
+using CGlibcVersion = std::vector<int>;
+
+/// The dotted numbers at the start of text (2.35 of "2.35-0ubuntu3"); empty when it starts with none.
+CGlibcVersion versionAtStartOf(const std::string& text) {
+  CGlibcVersion version;
+  std::size_t at = 0;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+    std::size_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    version.push_back(std::stoi(text.substr(at, end - at)));
+    at = end < text.size() && text[end] == '.' ? end + 1 : text.size();
+  }
+  return version;
+}
+
+/// The version as dotted text (2.2.5).
+std::string shown(const CGlibcVersion& version) {
+  std::string text;
+  for (const int part : version) text += (text.empty() ? "" : ".") + std::to_string(part);
+  return text;
+}
+
+/// The glibc release that first has what a version name of glibc ("GLIBC_...") stands for: the
+/// numbered names by their number, the marks of a loader's abilities by the release that brought
+/// them; empty for a name no release can promise (GLIBC_PRIVATE, or one this test does not know).
+CGlibcVersion glibcReleaseOf(const std::string& name) {
+  if (name == "GLIBC_ABI_DT_RELR") return {2, 36};  // packed relative relocations
+  const std::string number = name.substr(std::string("GLIBC_").size());
+  const CGlibcVersion version = versionAtStartOf(number);
+  return shown(version) == number ? version : CGlibcVersion{};
+}
+
+// The glibc version names a module file needs: of its symbols (objdump -T) and of its version
+// needs (readelf -V), where a need without a symbol shows (such as the loader's abilities).
+std::set<std::string> glibcNamesNeededBy(const std::string& module) {
+  std::set<std::string> names;
+  static const std::regex glibcName("\\b(GLIBC_[A-Za-z0-9_.]+)");
+  for (const std::string& tool : {std::string(KADRIN_OBJDUMP) + " -T ", std::string(KADRIN_READELF) + " -V -W "}) {
+    bool listed = false;
+    for (const std::string& line : commandLines(tool + quoted(module), listed))
+      for (std::sregex_iterator it(line.begin(), line.end(), glibcName), end; it != end; ++it) names.insert((*it)[1]);
+    EXPECT_TRUE(listed) << tool;
+  }
+  return names;
+}
+
 // The package made as the package target makes it (CPack over the build), into a folder of the
 // test's own.
 TEST(KadrinPackage, HoldsTheFormsUnderUsrWithItsFieldsStrippedAndPassesLintian) {
@@ -239,6 +288,27 @@ TEST(KadrinPackage, HoldsTheFormsUnderUsrWithItsFieldsStrippedAndPassesLintian) 
     EXPECT_EQ(sections.output.find(".debug"), std::string::npos);
     EXPECT_EQ(sections.output.find(".comment"), std::string::npos);
     EXPECT_NE(runCommand("grep -q -F -a " + quoted(SourceDir) + " " + quoted(unpacked + module)).status, 0);
+  }
+
+  // dpkg-shlibdeps dates the libc6 dependency by the symbols a module uses, not by what it asks
+  // of the loader: the package must not let a system install what its loader refuses. The
+  // module also loads on glibc 2.35 (Ubuntu 22.04).
+  const CToolRun depends = runCommand("dpkg-deb -f " + quoted(package) + " Depends");
+  std::smatch libc6;
+  ASSERT_TRUE(std::regex_search(depends.output, libc6, std::regex("(^|, )libc6 \\(>= ([^)]+)\\)"))) << depends.output;
+  const CGlibcVersion dependedOn = versionAtStartOf(libc6[2]);
+  ASSERT_FALSE(dependedOn.empty()) << depends.output;
+  for (const std::string& module : modules) {
+    SCOPED_TRACE(module);
+    const std::set<std::string> names = glibcNamesNeededBy(unpacked + module);
+    EXPECT_FALSE(names.empty());
+    for (const std::string& name : names) {
+      const CGlibcVersion release = glibcReleaseOf(name);
+      ASSERT_FALSE(release.empty()) << name << ": no glibc release promises it";
+      EXPECT_LE(release, dependedOn) << name << " needs glibc " << shown(release) << ", the package depends on "
+                                     << shown(dependedOn);
+      EXPECT_LE(release, (CGlibcVersion{2, 35})) << name << " needs glibc " << shown(release);
+    }
   }
 
   const CToolRun copyright = runCommand("head -n 1 " + quoted(unpacked + "/usr/share/doc/kadrin/copyright"));
