@@ -1,8 +1,9 @@
 # The Debian package: `cmake --build build --target package` makes build/kadrin_<version>_amd64.deb
 # (CPack's DEB generator) of what KadrinInstall.cmake installs, under /usr, with the binaries
-# stripped, the dependencies dpkg-shlibdeps finds for the module's shared libraries, and the two
-# files every Debian package carries in /usr/share/doc/kadrin (KadrinDebianDocs.cmake). Those two
-# belong to the package alone: a plain `cmake --install` leaves them out.
+# stripped, the dependencies dpkg-shlibdeps finds for the module's shared libraries
+# (KadrinPackageDepends.cmake), no maintainer script, and the two files every Debian package
+# carries in /usr/share/doc/kadrin (KadrinDebianDocs.cmake). Those two belong to the package
+# alone: a plain `cmake --install` leaves them out.
 include(KadrinDebianDocs)
 install(FILES ${KADRIN_PACKAGE_FILES_DIR}/copyright ${KADRIN_PACKAGE_FILES_DIR}/changelog.gz
         DESTINATION ${KADRIN_INSTALL_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
@@ -25,7 +26,15 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "/usr/lib/lv2 and /usr/lib/clap.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package holds no library for the dynamic linker's path and installs nothing that needs a
+# script: CPack's own dpkg-shlibdeps run would add ldconfig calls for the CLAP file, so the
+# dependencies it would find are added when cpack runs (KadrinPackageDepends.cmake), from the
+# module every form is a copy of.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+get_target_property(_package_module_dir Kadrin LIBRARY_OUTPUT_DIRECTORY)
+set(CPACK_KADRIN_MODULE ${_package_module_dir}/Kadrin.so)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/KadrinPackageDepends.cmake)
 # The X client libraries the editor opens when it first shows (CX11Library), which
 # dpkg-shlibdeps cannot see: the module does not link them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxrandr2, libxkbcommon0")

@@ -316,10 +316,20 @@ TEST(KadrinPackage, HoldsTheFormsUnderUsrWithItsFieldsStrippedAndPassesLintian) 
   const CToolRun changelog = runCommand("zcat " + quoted(unpacked + "/usr/share/doc/kadrin/changelog.gz") + " | head -n 1");
   EXPECT_EQ(changelog.output, "kadrin (" + Version + ") stable; urgency=medium\n");
 
-  // Root or not, lintian runs; it must find no error.
-  const CToolRun lintian = runCommand("lintian --fail-on error " + quoted(package));
+  // Nothing to run when it is installed or removed: no maintainer script, no trigger, no
+  // shared library list (a postrm would keep a removed package in dpkg's state "rc").
+  bool controlListed = false;
+  std::set<std::string> control;
+  for (const std::string& line : commandLines("dpkg-deb --ctrl-tarfile " + quoted(package) + " | tar -t", controlListed))
+    if (line.back() != '/') control.insert(line);
+  ASSERT_TRUE(controlListed);
+  EXPECT_EQ(control, (std::set<std::string>{"./control", "./md5sums"}));
+
+  // Root or not, lintian runs; it must find no error and nothing to warn about.
+  const CToolRun lintian = runCommand("lintian --fail-on error,warning " + quoted(package));
   EXPECT_EQ(lintian.status, 0) << lintian.output;
-  EXPECT_EQ(("\n" + lintian.output).find("\nE: "), std::string::npos) << lintian.output;
+  for (const char* tag : {"\nE: ", "\nW: "})
+    EXPECT_EQ(("\n" + lintian.output).find(tag), std::string::npos) << lintian.output;
 }
 
 }  // namespace
