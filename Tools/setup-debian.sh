@@ -12,7 +12,10 @@ packages=(cmake ninja-build ccache g++ clang pkg-config zlib1g-dev libexpat1-dev
           # tests of the installed forms, which trace what a host opens
           dpkg-dev file lintian strace
           # pluginval, which CI runs on the bundle
-          xauth libasound2 libfreetype6 libfontconfig1)
+          xauth libasound2 libfreetype6 libfontconfig1
+          # the host probes CI builds and runs on the three forms (besides what the build needs,
+          # the C compiler for their heap counter)
+          gcc)
 # Only the VST3 SDK sources are wanted from the first, not the rest of JUCE; only the CLAP
 # headers from the second (/usr/share/dpf/distrho/src/clap), not the rest of its framework.
 sdk_packages=(juce-modules-source-data dpf-source)
