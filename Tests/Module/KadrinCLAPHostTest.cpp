@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -180,6 +182,100 @@ TEST_F(KadrinCLAPHost, AStateComesBackWholeAndABadOneChangesNothing) {
   }
   EXPECT_FALSE(fresh.loadState(std::string())) << "an empty block is refused";
   EXPECT_FALSE(fresh.loadState(saved.substr(0, saved.size() / 2))) << "a cut block is refused";
+}
+
+// A host resets an instance on a jump of its transport or a loop: like a new activation, the
+// period starts again, and a running beep ends, within its fade (no click), on the audio thread
+// with no heap call. Silent input, so that the output is the beep alone; no variation, so that
+// the timeline is exact: the beep comes 1 s into its period and holds 0.5 s.
+TEST_F(KadrinCLAPHost, AResetEndsARunningEventWithinItsFadeAndStartsThePeriodAgain) {
+  constexpr double Rate = 48000.0;
+  constexpr uint32_t Frames = 64;
+  constexpr long long PeriodLength = 48000, Fade = 1440, Hold = 24000;
+  const std::pair<const char*, const char*> values[] = {
+      {"Period", "1"}, {"Duratn", "0.5"}, {"Freq", "1000"}, {"Gain", "-6"}, {"Variatn", "0"}, {"Signal", "Beep"}};
+  for (const auto& [name, text] : values) {
+    int control = -1;
+    double value = 0;
+    ASSERT_FALSE(plugin.findControl(CString(name), control));
+    ASSERT_FALSE(plugin.plainOfText(control, CString(name), CString(text), value)) << name;
+    plugin.setValue(control, value);
+  }
+  plugin.applyValues();
+  struct Case {
+    const char* what;
+    long long resetAt;  // samples after the activation, a multiple of Frames
+    bool isSounding;    // a beep runs at the reset
+  };
+  const Case cases[] = {
+      {"in the idle period", PeriodLength / 2, false},
+      {"in the hold of a beep", PeriodLength + Fade + Hold / 2, true},
+      {"half-way into the fade-in", PeriodLength + Fade / 2 - Fade / 2 % Frames, true},
+  };
+  const clap_plugin_t* p = plugin.getPlugin();
+  std::vector<float> left(Frames), right(Frames);
+  float* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+  CHostCLAPPlugin::CInputEvents none;
+  clap_process_t process{};
+  process.frames_count = Frames;
+  process.audio_inputs = &buffer;
+  process.audio_outputs = &buffer;
+  process.audio_inputs_count = 1;
+  process.audio_outputs_count = 1;
+  process.in_events = &none.list;
+  process.out_events = plugin.getOutputEvents();
+  // Renders count samples of silence; the left channel's output.
+  const auto render = [&](long long count, std::vector<float>& out) {
+    for (long long done = 0; done < count; done += Frames) {
+      std::fill(left.begin(), left.end(), 0.0f);
+      std::fill(right.begin(), right.end(), 0.0f);
+      ASSERT_EQ(p->process(p, &process), CLAP_PROCESS_CONTINUE);
+      process.steady_time += Frames;
+      out.insert(out.end(), left.begin(), left.end());
+    }
+  };
+  const auto firstSound = [](const std::vector<float>& out, long long from) {
+    for (long long i = from; i < (long long)out.size(); ++i)
+      if (out[std::size_t(i)] != 0.0f) return i;
+    return -1LL;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(p->activate(p, Rate, 1, Frames));
+    ASSERT_TRUE(p->start_processing(p));
+    std::vector<float> before;
+    render(c.resetAt, before);
+    const long long beep = firstSound(before, 0);
+    ASSERT_EQ(beep >= 0, c.isSounding) << "first sound at " << beep;
+    // The way out of a fade-in takes as long as the way in took so far.
+    const long long fadeLimit = !c.isSounding ? 0 : std::min(Fade, c.resetAt - beep + 2);
+
+    CAllocationCounter counter;
+    p->reset(p);
+    const std::int64_t heapCalls = counter.systemHeapCalls() + counter.systemHeapRequests();
+    std::vector<float> after;
+    render(2 * PeriodLength, after);
+    long long fadeEnd = 0;  // the first sample of the silence after the reset
+    for (long long i = 0; i < PeriodLength / 2; ++i)
+      if (after[std::size_t(i)] != 0.0f) fadeEnd = i + 1;
+    EXPECT_LE(fadeEnd, fadeLimit) << "what sounds ends within its fade";
+    // A cut would jump by up to the beep's amplitude (0.5); the beep itself moves by at most
+    // 2π·1000/48000·0.5 ≈ 0.066 a sample.
+    float step = std::abs(after[0] - before.back());
+    for (long long i = 1; i <= fadeEnd; ++i)
+      step = std::max(step, std::abs(after[std::size_t(i)] - after[std::size_t(i - 1)]));
+    EXPECT_LT(step, 0.07f) << "no click";
+    // The period runs from the end of the fade, or from the reset when nothing sounded.
+    const long long next = firstSound(after, fadeEnd);
+    EXPECT_GE(next, fadeEnd + PeriodLength - 2) << "the period starts again";
+    EXPECT_LE(next, fadeEnd + PeriodLength + 2) << "the period starts again";
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(heapCalls, 0);
+    }
+    p->stop_processing(p);
+    p->deactivate(p);
+  }
 }
 
 /// The tests' Xvfb with the host's window, and the host's main loop: timer calls and the server's

@@ -67,7 +67,7 @@ void clapDeactivate(const clap_plugin_t* plugin) {
 }
 bool clapStartProcessing(const clap_plugin_t* plugin) { return instanceOf(plugin)->startProcessing(); }
 void clapStopProcessing(const clap_plugin_t* plugin) { instanceOf(plugin)->stopProcessing(); }
-void clapReset(const clap_plugin_t*) {}
+void clapReset(const clap_plugin_t* plugin) { instanceOf(plugin)->reset(); }
 clap_process_status clapProcess(const clap_plugin_t* plugin, const clap_process_t* process) {
   return process ? instanceOf(plugin)->process(*process) : CLAP_PROCESS_ERROR;
 }
@@ -307,6 +307,13 @@ bool CAudioWrapperCLAP::startProcessing() noexcept {
 }
 
 void CAudioWrapperCLAP::stopProcessing() noexcept { isProcessing.store(false, std::memory_order_release); }
+
+void CAudioWrapperCLAP::reset() noexcept {  // audio thread
+  if (!isActive) return;
+  CFPUState guard;
+  noteProcessingThread();
+  resetProcessing();
+}
 
 int CAudioWrapperCLAP::maxExtEventsPerBlock() const noexcept { return paramCount * 16; }
 

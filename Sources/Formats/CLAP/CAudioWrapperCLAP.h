@@ -79,6 +79,8 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   void deactivate();
   bool startProcessing() noexcept;  // audio thread
   void stopProcessing() noexcept;   // audio thread
+  /// The host's reset of an active instance: see CAudioWrapper::resetProcessing.
+  void reset() noexcept;  // audio thread
   clap_process_status process(const clap_process_t& data) noexcept;  // audio thread
   /// The host's parameter events without audio, and the editor's edits out.
   void flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept;
