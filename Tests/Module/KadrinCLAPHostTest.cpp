@@ -28,11 +28,16 @@ namespace {
 const std::string ClapFile = KADRIN_CLAP_FILE;
 
 // Parameter ids: Bypass, Period, Duratn, Freq, Gain, Variatn, Signal.
+constexpr clap_id Period = 1;
 constexpr clap_id Freq = 3;
 constexpr clap_id Signal = 6;
-// The editor's fixed size, and the middle of the frequency knob in it.
+// The editor's fixed size, and the middles of the controls in it: the frequency and gain knobs,
+// and in the title bar the A/B switch, its copy button, undo, redo, the Signal selector and the
+// presets button.
 constexpr int EditorWidth = 446, EditorHeight = 163;
-constexpr int FreqKnobX = 219, FreqKnobY = 83;
+constexpr int FreqKnobX = 219, FreqKnobY = 83, GainKnobX = 303, GainKnobY = 83;
+constexpr int ABX = 28, ABY = 20, CopyX = 71, CopyY = 18, UndoX = 122, UndoY = 18, RedoX = 163, RedoY = 18;
+constexpr int SignalX = 224, SignalY = 19, PresetsX = 332, PresetsY = 18;
 // What the host's window is filled with before the editor opens.
 constexpr unsigned long Sentinel = 0xFF00FF;
 
@@ -496,6 +501,130 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   }
   p->stop_processing(p);
   p->deactivate(p);
+}
+
+// Qtractor saves an instance's state again only when told the state changed (mark_dirty): every
+// change the user makes in the editor tells it so, on the host's main thread, and no value the
+// host set itself does.
+TEST_F(KadrinCLAPEditor, EveryEditInTheEditorMarksTheStateDirty) {
+  openEditor();
+  ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
+  const std::thread::id mainThread = std::this_thread::get_id();
+  CHostCLAPPlugin::CInputEvents none;
+  // The host's main loop, as a host that does not process: its flushes take the edits out.
+  const auto tickFor = [&](double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    (void)tickUntil([&] {
+      params->flush(plugin.getPlugin(), &none.list, plugin.getOutputEvents());
+      return std::chrono::steady_clock::now() > end;
+    });
+  };
+  const auto click = [&](int x, int y, unsigned button) {
+    display.movePointer(x, y);
+    tickRounds(3);
+    display.pressButton(button, true);
+    display.pressButton(button, false);
+  };
+  const auto drag = [&](int x, int y) {
+    display.movePointer(x, y);
+    tickRounds(3);
+    display.pressButton(1, true);
+    for (int step = 1; step <= 8; ++step) {
+      display.movePointer(x, y - 4 * step);
+      tickRounds(2);
+    }
+    display.pressButton(1, false);
+  };
+  // Item of items of the popup list opened last (the top-most window of our own on the root).
+  const auto choose = [&](int item, int items) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(display.getHost(), display.getRoot(), &root, &parent, &children, &count));
+    XWindowAttributes popup{};
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display.getHost(), children[i], &attributes) && attributes.map_state == IsViewable &&
+          attributes.override_redirect)
+        popup = attributes;
+    }
+    if (children) XFree(children);
+    ASSERT_GT(popup.height, 0) << "a popup list is open";
+    click(popup.x + popup.width / 3, popup.y + (2 * item + 1) * popup.height / (2 * items), 1);
+    tickRounds(10);
+  };
+  const auto values = [&] {
+    std::vector<double> all;
+    for (clap_id id = 0; id < params->count(plugin.getPlugin()); ++id) all.push_back(valueOf(id));
+    return all;
+  };
+  const auto hostSets = [&](clap_id id, double value) {
+    CHostCLAPPlugin::CInputEvents in;
+    in.add(0, id, value);
+    params->flush(plugin.getPlugin(), &in.list, plugin.getOutputEvents());
+  };
+  const struct {
+    const char* what;
+    std::function<void()> before, change;
+  } cases[] = {
+      {"a drag of a knob", nullptr, [&] { drag(FreqKnobX, FreqKnobY); }},
+      {"a wheel notch on a knob", nullptr, [&] { click(GainKnobX, GainKnobY, 4); }},
+      {"a double-click reset", nullptr,
+       [&] {
+         click(FreqKnobX, FreqKnobY, 1);
+         click(FreqKnobX, FreqKnobY, 1);
+       }},
+      {"a right-click reset", [&] { hostSets(Signal, 1); }, [&] { click(SignalX, SignalY, 3); }},
+      {"undo", [&] { drag(GainKnobX, GainKnobY); }, [&] { click(UndoX, UndoY, 1); }},
+      {"redo", nullptr, [&] { click(RedoX, RedoY, 1); }},
+      {"to B",
+       [&] {
+         click(CopyX, CopyY, 1);
+         tickFor(0.1);
+         hostSets(Period, 0.75);
+       },
+       [&] { click(ABX, ABY, 1); }},
+      {"back to A", nullptr, [&] { click(ABX, ABY, 1); }},
+      {"a choice from the Signal popup",
+       [&] {
+         click(SignalX, SignalY, 1);
+         tickRounds(10);
+       },
+       [&] { choose(2, 3); }},
+      {"a factory preset",
+       [&] {
+         click(PresetsX, PresetsY, 1);
+         tickRounds(10);
+         choose(1, 2);
+       },
+       [&] { choose(2, 7); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) c.before();
+    // Apart from the last click, so that no two clicks make a double click.
+    tickFor(0.7);
+    plugin.changeReports = {};
+    plugin.dirtyMarkThreads.clear();
+    const std::vector<double> before = values();
+    c.change();
+    EXPECT_TRUE(tickUntil([&] {
+      params->flush(plugin.getPlugin(), &none.list, plugin.getOutputEvents());
+      return plugin.changeReports.dirtyMarks > 0;
+    })) << "the state is marked dirty";
+    EXPECT_NE(values(), before) << "the edit changed a value";
+    for (const std::thread::id& thread : plugin.dirtyMarkThreads) EXPECT_EQ(thread, mainThread);
+  }
+
+  // The host's own values and a state it restores are no edit of the user's.
+  std::string saved;
+  ASSERT_TRUE(plugin.saveState(saved));
+  tickFor(0.7);
+  plugin.changeReports = {};
+  hostSets(Freq, 0.2);
+  hostSets(Signal, 2);
+  ASSERT_TRUE(plugin.loadState(saved));
+  tickFor(0.5);
+  EXPECT_EQ(plugin.changeReports.dirtyMarks, 0);
 }
 
 // A host that restores a session gives every instance its state; Qtractor marks the session

@@ -100,7 +100,10 @@ const void* CHostCLAPPlugin::hostExtension(const clap_host_t* host, const char* 
       [](const clap_host_t* h, clap_id, clap_param_clear_flags) { ++hostOf(h)->changeReports.clears; },
       [](const clap_host_t* h) { ++hostOf(h)->flushRequests; }};
   static const clap_host_latency_t HostLatency{[](const clap_host_t* h) { ++hostOf(h)->changeReports.latencyChanges; }};
-  static const clap_host_state_t HostState{[](const clap_host_t* h) { ++hostOf(h)->changeReports.dirtyMarks; }};
+  static const clap_host_state_t HostState{[](const clap_host_t* h) {
+    ++hostOf(h)->changeReports.dirtyMarks;
+    hostOf(h)->dirtyMarkThreads.push_back(std::this_thread::get_id());
+  }};
   static const clap_host_gui_t Gui{&guiResizeHintsChanged,
                                    [](const clap_host_t* h, uint32_t width, uint32_t height) {
                                      CHostCLAPPlugin* self = hostOf(h);

@@ -13,6 +13,7 @@
 #include <clap/plugin-factory.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/CErrorCode.h"
@@ -125,6 +126,8 @@ class CHostCLAPPlugin {
     int total() const noexcept { return rescans + clears + latencyChanges + dirtyMarks + restarts; }
   };
   CChangeReports changeReports;
+  /// The thread of each mark_dirty call.
+  std::vector<std::thread::id> dirtyMarkThreads;
   /// The plug-in's calls of request_flush and request_resize (the last size).
   int flushRequests = 0;
   int resizeRequests = 0;
