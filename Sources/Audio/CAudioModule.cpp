@@ -6,6 +6,8 @@ void CAudioModule::init() {}
 
 void CAudioModule::clear() {}
 
+void CAudioModule::reset() { clear(); }
+
 void CAudioModule::update() {}
 
 void CAudioModule::regParam0() {}

@@ -37,6 +37,9 @@ class CAudioModule : public CCheckedObject {
   virtual void init();
   /// Resets the audio state when the graph is cleared. The base does nothing.
   virtual void clear();
+  /// Resets the audio state when the graph is cleared for the host's reset, where the sound
+  /// goes on: what the module sounds may end with a fade of its own. The base clears.
+  virtual void reset();
   /// Re-reads the parameters whose changed flags are set, or all of them while isFullUpdate
   /// is set. The base does nothing.
   virtual void update();

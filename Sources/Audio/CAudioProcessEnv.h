@@ -26,6 +26,9 @@ struct CAudioProcessEnv {
   /// before a sub-block (CAudioProcessBase::takeEventsBeforePass) belong to that sub-block's
   /// start. Stays 0 where no wrapper counts.
   std::uint32_t subBlockSerial = 0;
+  /// Set while the wrapper clears the graph for the host's reset (CAudioWrapper::resetProcessing):
+  /// the modules end what they sound with their own fade instead of at once (audio thread).
+  bool isHostReset = false;
 };
 
 }  // namespace qen

@@ -70,7 +70,10 @@ void CAudioProcessTerminalBase::clear() noexcept {  // audio thread
   clearIntEvents();
   for (int i = 0; i < modules.getItemCount(); ++i) {
     CModule& entry = modules[i];
-    entry.current->clear();
+    if (env && env->isHostReset)
+      entry.current->reset();
+    else
+      entry.current->clear();
     // The rebuild that waited for the crossfade does not come now: the module in service
     // takes the changes it would have brought.
     if (entry.isRebuildAgain) {

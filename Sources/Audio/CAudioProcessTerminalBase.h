@@ -92,8 +92,9 @@ class CAudioProcessTerminalBase : public CAudioProcessBase {
   /// order, and reads "xfade-length" (at least MinCrossfadeSeconds). Fails when a slot's
   /// parameter could not be registered. Runs once, where the graph is built.
   CErrorCode init() override;
-  /// Clears the delay lines, drops pending internal events, clears every module in service and
-  /// stops every crossfade (a rebuild that waited for one updates its module in place).
+  /// Clears the delay lines, drops pending internal events, clears every module in service (for
+  /// the host's reset, resets it) and stops every crossfade (a rebuild that waited for one
+  /// updates its module in place).
   void clear() noexcept override;  // audio thread
   /// After a reconfiguration rebuilds the module set and updates every module in full, and
   /// when parameter events came with it and changes are smooth, also rebuilds every module

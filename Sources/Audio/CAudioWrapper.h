@@ -270,6 +270,11 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// Processing ends: one silent sample, then the graph and the visualisation are cleared. Once
   /// per change.
   void finishProcessing();
+  /// The host's reset while processing runs (a jump of its transport, a loop): the graph's
+  /// audio state starts again as after a new activation (delay lines, crossfades, internal
+  /// events, the modules' timelines), but what sounds ends with its fade; the parameters keep
+  /// their values. Takes nothing from the heap and no lock.
+  void resetProcessing() noexcept;  // audio thread
   /// One silent sample through the graph, with the events at time 0 applied.
   void processSingleSample() noexcept;
   /// The host's sample rate; a rate that is not a finite positive number is ignored.

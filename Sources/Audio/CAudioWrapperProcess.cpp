@@ -603,6 +603,15 @@ void CAudioWrapper::finishProcessing() {
   if (interfaceObject && isVizAlwaysActive) interfaceObject->clearClient();
 }
 
+void CAudioWrapper::resetProcessing() noexcept {  // audio thread
+  processEnv.isHostReset = true;
+  if (mainProcess) mainProcess->clear();
+  if (outputProcess) outputProcess->clear();
+  processEnv.isHostReset = false;
+  // What the graph passes or runs is asked anew.
+  ++processEnv.stateChanges;
+}
+
 void CAudioWrapper::updateSampleRate(double rate) {
   // The clock, the block end time and every process divide by the rate.
   if (!audioEnv || !std::isfinite(rate) || rate <= 0.0) return;

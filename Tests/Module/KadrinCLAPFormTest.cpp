@@ -40,7 +40,10 @@ TEST(KadrinCLAPFile, TheHostSeesTheDescriptorAndEveryParameter) {
 }
 
 // Values by text, automation at offsets inside the blocks, any block size, with and without a
-// state loaded first; the variation stays off (it draws from seeds the clock gives each load).
+// state loaded first, and without automation: starting values that differ from the defaults, a
+// state alone and a state with values over it, which each form takes before processing (the
+// events of the first block would end a running event and start the period again); the
+// variation stays off (it draws from seeds the clock gives each load).
 TEST(KadrinCLAPForm, RendersTheSameSamplesAsTheVST3AndLV2Forms) {
   const std::string values = "-t 'Period:2;Duratn:0.3;Gain:-6;Freq:1000;Variatn:0'";
   const std::string automation = "-a 'Signal@1.5s:1;Bypass@3s:1;Bypass@150000:0;Signal@4.2s:0;Gain@100001:0.2'";
@@ -51,6 +54,10 @@ TEST(KadrinCLAPForm, RendersTheSameSamplesAsTheVST3AndLV2Forms) {
       {"blocks of 300", values + " " + automation + " -b 300"},
       {"blocks of 4096", values + " " + automation + " -b 4096"},
       {"a state, then automation", "-R '" + state + "' " + automation},
+      {"values without automation", values},
+      {"values of a beep early in its period", "-t 'Period:1.3;Duratn:1.5;Freq:2000;Gain:-3;Variatn:0'"},
+      {"a state without automation", "-R '" + state + "'"},
+      {"a state, then values", "-R '" + state + "' -t 'Signal:Beep;Period:1.1;Duratn:0.4;Gain:-9'"},
   };
   for (const auto& [name, arguments] : cases) {
     SCOPED_TRACE(name);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -26,11 +28,16 @@ namespace {
 const std::string ClapFile = KADRIN_CLAP_FILE;
 
 // Parameter ids: Bypass, Period, Duratn, Freq, Gain, Variatn, Signal.
+constexpr clap_id Period = 1;
 constexpr clap_id Freq = 3;
 constexpr clap_id Signal = 6;
-// The editor's fixed size, and the middle of the frequency knob in it.
+// The editor's fixed size, and the middles of the controls in it: the frequency and gain knobs,
+// and in the title bar the A/B switch, its copy button, undo, redo, the Signal selector and the
+// presets button.
 constexpr int EditorWidth = 446, EditorHeight = 163;
-constexpr int FreqKnobX = 219, FreqKnobY = 83;
+constexpr int FreqKnobX = 219, FreqKnobY = 83, GainKnobX = 303, GainKnobY = 83;
+constexpr int ABX = 28, ABY = 20, CopyX = 71, CopyY = 18, UndoX = 122, UndoY = 18, RedoX = 163, RedoY = 18;
+constexpr int SignalX = 224, SignalY = 19, PresetsX = 332, PresetsY = 18;
 // What the host's window is filled with before the editor opens.
 constexpr unsigned long Sentinel = 0xFF00FF;
 
@@ -180,6 +187,100 @@ TEST_F(KadrinCLAPHost, AStateComesBackWholeAndABadOneChangesNothing) {
   }
   EXPECT_FALSE(fresh.loadState(std::string())) << "an empty block is refused";
   EXPECT_FALSE(fresh.loadState(saved.substr(0, saved.size() / 2))) << "a cut block is refused";
+}
+
+// A host resets an instance on a jump of its transport or a loop: like a new activation, the
+// period starts again, and a running beep ends, within its fade (no click), on the audio thread
+// with no heap call. Silent input, so that the output is the beep alone; no variation, so that
+// the timeline is exact: the beep comes 1 s into its period and holds 0.5 s.
+TEST_F(KadrinCLAPHost, AResetEndsARunningEventWithinItsFadeAndStartsThePeriodAgain) {
+  constexpr double Rate = 48000.0;
+  constexpr uint32_t Frames = 64;
+  constexpr long long PeriodLength = 48000, Fade = 1440, Hold = 24000;
+  const std::pair<const char*, const char*> values[] = {
+      {"Period", "1"}, {"Duratn", "0.5"}, {"Freq", "1000"}, {"Gain", "-6"}, {"Variatn", "0"}, {"Signal", "Beep"}};
+  for (const auto& [name, text] : values) {
+    int control = -1;
+    double value = 0;
+    ASSERT_FALSE(plugin.findControl(CString(name), control));
+    ASSERT_FALSE(plugin.plainOfText(control, CString(name), CString(text), value)) << name;
+    plugin.setValue(control, value);
+  }
+  plugin.applyValues();
+  struct Case {
+    const char* what;
+    long long resetAt;  // samples after the activation, a multiple of Frames
+    bool isSounding;    // a beep runs at the reset
+  };
+  const Case cases[] = {
+      {"in the idle period", PeriodLength / 2, false},
+      {"in the hold of a beep", PeriodLength + Fade + Hold / 2, true},
+      {"half-way into the fade-in", PeriodLength + Fade / 2 - Fade / 2 % Frames, true},
+  };
+  const clap_plugin_t* p = plugin.getPlugin();
+  std::vector<float> left(Frames), right(Frames);
+  float* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+  CHostCLAPPlugin::CInputEvents none;
+  clap_process_t process{};
+  process.frames_count = Frames;
+  process.audio_inputs = &buffer;
+  process.audio_outputs = &buffer;
+  process.audio_inputs_count = 1;
+  process.audio_outputs_count = 1;
+  process.in_events = &none.list;
+  process.out_events = plugin.getOutputEvents();
+  // Renders count samples of silence; the left channel's output.
+  const auto render = [&](long long count, std::vector<float>& out) {
+    for (long long done = 0; done < count; done += Frames) {
+      std::fill(left.begin(), left.end(), 0.0f);
+      std::fill(right.begin(), right.end(), 0.0f);
+      ASSERT_EQ(p->process(p, &process), CLAP_PROCESS_CONTINUE);
+      process.steady_time += Frames;
+      out.insert(out.end(), left.begin(), left.end());
+    }
+  };
+  const auto firstSound = [](const std::vector<float>& out, long long from) {
+    for (long long i = from; i < (long long)out.size(); ++i)
+      if (out[std::size_t(i)] != 0.0f) return i;
+    return -1LL;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(p->activate(p, Rate, 1, Frames));
+    ASSERT_TRUE(p->start_processing(p));
+    std::vector<float> before;
+    render(c.resetAt, before);
+    const long long beep = firstSound(before, 0);
+    ASSERT_EQ(beep >= 0, c.isSounding) << "first sound at " << beep;
+    // The way out of a fade-in takes as long as the way in took so far.
+    const long long fadeLimit = !c.isSounding ? 0 : std::min(Fade, c.resetAt - beep + 2);
+
+    CAllocationCounter counter;
+    p->reset(p);
+    const std::int64_t heapCalls = counter.systemHeapCalls() + counter.systemHeapRequests();
+    std::vector<float> after;
+    render(2 * PeriodLength, after);
+    long long fadeEnd = 0;  // the first sample of the silence after the reset
+    for (long long i = 0; i < PeriodLength / 2; ++i)
+      if (after[std::size_t(i)] != 0.0f) fadeEnd = i + 1;
+    EXPECT_LE(fadeEnd, fadeLimit) << "what sounds ends within its fade";
+    // A cut would jump by up to the beep's amplitude (0.5); the beep itself moves by at most
+    // 2π·1000/48000·0.5 ≈ 0.066 a sample.
+    float step = std::abs(after[0] - before.back());
+    for (long long i = 1; i <= fadeEnd; ++i)
+      step = std::max(step, std::abs(after[std::size_t(i)] - after[std::size_t(i - 1)]));
+    EXPECT_LT(step, 0.07f) << "no click";
+    // The period runs from the end of the fade, or from the reset when nothing sounded.
+    const long long next = firstSound(after, fadeEnd);
+    EXPECT_GE(next, fadeEnd + PeriodLength - 2) << "the period starts again";
+    EXPECT_LE(next, fadeEnd + PeriodLength + 2) << "the period starts again";
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(heapCalls, 0);
+    }
+    p->stop_processing(p);
+    p->deactivate(p);
+  }
 }
 
 /// The tests' Xvfb with the host's window, and the host's main loop: timer calls and the server's
@@ -400,6 +501,130 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   }
   p->stop_processing(p);
   p->deactivate(p);
+}
+
+// Qtractor saves an instance's state again only when told the state changed (mark_dirty): every
+// change the user makes in the editor tells it so, on the host's main thread, and no value the
+// host set itself does.
+TEST_F(KadrinCLAPEditor, EveryEditInTheEditorMarksTheStateDirty) {
+  openEditor();
+  ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
+  const std::thread::id mainThread = std::this_thread::get_id();
+  CHostCLAPPlugin::CInputEvents none;
+  // The host's main loop, as a host that does not process: its flushes take the edits out.
+  const auto tickFor = [&](double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    (void)tickUntil([&] {
+      params->flush(plugin.getPlugin(), &none.list, plugin.getOutputEvents());
+      return std::chrono::steady_clock::now() > end;
+    });
+  };
+  const auto click = [&](int x, int y, unsigned button) {
+    display.movePointer(x, y);
+    tickRounds(3);
+    display.pressButton(button, true);
+    display.pressButton(button, false);
+  };
+  const auto drag = [&](int x, int y) {
+    display.movePointer(x, y);
+    tickRounds(3);
+    display.pressButton(1, true);
+    for (int step = 1; step <= 8; ++step) {
+      display.movePointer(x, y - 4 * step);
+      tickRounds(2);
+    }
+    display.pressButton(1, false);
+  };
+  // Item of items of the popup list opened last (the top-most window of our own on the root).
+  const auto choose = [&](int item, int items) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(display.getHost(), display.getRoot(), &root, &parent, &children, &count));
+    XWindowAttributes popup{};
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display.getHost(), children[i], &attributes) && attributes.map_state == IsViewable &&
+          attributes.override_redirect)
+        popup = attributes;
+    }
+    if (children) XFree(children);
+    ASSERT_GT(popup.height, 0) << "a popup list is open";
+    click(popup.x + popup.width / 3, popup.y + (2 * item + 1) * popup.height / (2 * items), 1);
+    tickRounds(10);
+  };
+  const auto values = [&] {
+    std::vector<double> all;
+    for (clap_id id = 0; id < params->count(plugin.getPlugin()); ++id) all.push_back(valueOf(id));
+    return all;
+  };
+  const auto hostSets = [&](clap_id id, double value) {
+    CHostCLAPPlugin::CInputEvents in;
+    in.add(0, id, value);
+    params->flush(plugin.getPlugin(), &in.list, plugin.getOutputEvents());
+  };
+  const struct {
+    const char* what;
+    std::function<void()> before, change;
+  } cases[] = {
+      {"a drag of a knob", nullptr, [&] { drag(FreqKnobX, FreqKnobY); }},
+      {"a wheel notch on a knob", nullptr, [&] { click(GainKnobX, GainKnobY, 4); }},
+      {"a double-click reset", nullptr,
+       [&] {
+         click(FreqKnobX, FreqKnobY, 1);
+         click(FreqKnobX, FreqKnobY, 1);
+       }},
+      {"a right-click reset", [&] { hostSets(Signal, 1); }, [&] { click(SignalX, SignalY, 3); }},
+      {"undo", [&] { drag(GainKnobX, GainKnobY); }, [&] { click(UndoX, UndoY, 1); }},
+      {"redo", nullptr, [&] { click(RedoX, RedoY, 1); }},
+      {"to B",
+       [&] {
+         click(CopyX, CopyY, 1);
+         tickFor(0.1);
+         hostSets(Period, 0.75);
+       },
+       [&] { click(ABX, ABY, 1); }},
+      {"back to A", nullptr, [&] { click(ABX, ABY, 1); }},
+      {"a choice from the Signal popup",
+       [&] {
+         click(SignalX, SignalY, 1);
+         tickRounds(10);
+       },
+       [&] { choose(2, 3); }},
+      {"a factory preset",
+       [&] {
+         click(PresetsX, PresetsY, 1);
+         tickRounds(10);
+         choose(1, 2);
+       },
+       [&] { choose(2, 7); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) c.before();
+    // Apart from the last click, so that no two clicks make a double click.
+    tickFor(0.7);
+    plugin.changeReports = {};
+    plugin.dirtyMarkThreads.clear();
+    const std::vector<double> before = values();
+    c.change();
+    EXPECT_TRUE(tickUntil([&] {
+      params->flush(plugin.getPlugin(), &none.list, plugin.getOutputEvents());
+      return plugin.changeReports.dirtyMarks > 0;
+    })) << "the state is marked dirty";
+    EXPECT_NE(values(), before) << "the edit changed a value";
+    for (const std::thread::id& thread : plugin.dirtyMarkThreads) EXPECT_EQ(thread, mainThread);
+  }
+
+  // The host's own values and a state it restores are no edit of the user's.
+  std::string saved;
+  ASSERT_TRUE(plugin.saveState(saved));
+  tickFor(0.7);
+  plugin.changeReports = {};
+  hostSets(Freq, 0.2);
+  hostSets(Signal, 2);
+  ASSERT_TRUE(plugin.loadState(saved));
+  tickFor(0.5);
+  EXPECT_EQ(plugin.changeReports.dirtyMarks, 0);
 }
 
 // A host that restores a session gives every instance its state; Qtractor marks the session

@@ -100,7 +100,10 @@ const void* CHostCLAPPlugin::hostExtension(const clap_host_t* host, const char* 
       [](const clap_host_t* h, clap_id, clap_param_clear_flags) { ++hostOf(h)->changeReports.clears; },
       [](const clap_host_t* h) { ++hostOf(h)->flushRequests; }};
   static const clap_host_latency_t HostLatency{[](const clap_host_t* h) { ++hostOf(h)->changeReports.latencyChanges; }};
-  static const clap_host_state_t HostState{[](const clap_host_t* h) { ++hostOf(h)->changeReports.dirtyMarks; }};
+  static const clap_host_state_t HostState{[](const clap_host_t* h) {
+    ++hostOf(h)->changeReports.dirtyMarks;
+    hostOf(h)->dirtyMarkThreads.push_back(std::this_thread::get_id());
+  }};
   static const clap_host_gui_t Gui{&guiResizeHintsChanged,
                                    [](const clap_host_t* h, uint32_t width, uint32_t height) {
                                      CHostCLAPPlugin* self = hostOf(h);
@@ -332,6 +335,9 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
   std::stable_sort(timeline.begin(), timeline.end(),
                    [](const CHostAutomationPoint& a, const CHostAutomationPoint& b) { return a.position < b.position; });
 
+  // A host gives a fresh instance its values before processing, not as automation of its first
+  // block, which would end a running event and start the period again.
+  applyValues();
   if (!plugin->activate(plugin, settings.sampleRate, 1, uint32_t(block)))
     return QEN_ERR({}, getFullName(), "@qenstr_CHostCLAPPlugin_render_Activate The plug-in refused to activate.");
   if (const auto* reported = extension<clap_plugin_latency_t>(CLAP_EXT_LATENCY)) latency = reported->get(plugin);
@@ -349,8 +355,6 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
     err = buffers.read(source, count);
     if (err) break;
     events.events.clear();
-    for (const auto& [id, value] : pending) events.add(0, id, value);
-    pending.clear();
     for (; nextPoint < timeline.size() && timeline[nextPoint].position < start + count; ++nextPoint)
       events.add(uint32_t(std::max<long long>(0, timeline[nextPoint].position - start)), clap_id(timeline[nextPoint].id),
                  timeline[nextPoint].value);

@@ -13,6 +13,7 @@
 #include <clap/plugin-factory.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/CErrorCode.h"
@@ -101,8 +102,9 @@ class CHostCLAPPlugin {
   CErrorCode saveState(const CString& path);
   CErrorCode loadState(const CString& path);
 
-  /// Activates the instance at settings.sampleRate, renders length frames of source into sink in
-  /// blocks of at most settings.blockSize, with the points (id: parameter id, value: the
+  /// Hands the values set to the plug-in through a flush, as a host gives a fresh instance its
+  /// values, activates the instance at settings.sampleRate, renders length frames of source into
+  /// sink in blocks of at most settings.blockSize, with the points (id: parameter id, value: the
   /// plug-in's value) as parameter events at their offsets, and deactivates it. 32-bit samples
   /// only; the source's first two channels go in (a mono source to both), the sink gets as many
   /// channels as the source has.
@@ -124,6 +126,8 @@ class CHostCLAPPlugin {
     int total() const noexcept { return rescans + clears + latencyChanges + dirtyMarks + restarts; }
   };
   CChangeReports changeReports;
+  /// The thread of each mark_dirty call.
+  std::vector<std::thread::id> dirtyMarkThreads;
   /// The plug-in's calls of request_flush and request_resize (the last size).
   int flushRequests = 0;
   int resizeRequests = 0;

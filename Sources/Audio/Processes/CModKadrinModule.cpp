@@ -46,6 +46,27 @@ void CModKadrinModule::clear() {  // audio thread
   isAwaitingStart = true;
 }
 
+void CModKadrinModule::reset() {  // audio thread
+  if (!useClear) return;
+  if (state == Idle) {
+    clear();
+    return;
+  }
+  if (state == FadeOut) return;
+  if (state == Hold) {
+    setStateFade(false);
+    return;
+  }
+  // Half-way into the fade-in: the fade turns back from the weight it reached, so the way
+  // out takes as many samples as the way in took so far.
+  const std::int32_t length = countdownOf(FadeSeconds * sampleRate);
+  const std::int32_t done = std::max<std::int32_t>(1, length - countdown);
+  const double phase = 5 * Pi / 2 - done * Pi / length;
+  state = FadeOut;
+  countdown = done;
+  for (int c = 0; c < fadeCount; ++c) fades[c].startAt(phase, length);
+}
+
 void CModKadrinModule::update() {  // audio thread
   if (params[Signal].changed) signalType = roundSaturated<std::int32_t>(params[Signal].read(*this, Fallbacks[Signal]));
   double* const fields[ParamCount] = {nullptr, &period, &duration, &frequency, &gain, &variation};

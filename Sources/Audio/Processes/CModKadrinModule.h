@@ -46,6 +46,10 @@ class CModKadrinModule : public CAudioModule {
   /// With "use-clear": idle again, with a freshly drawn period, waiting for the next start.
   /// Otherwise nothing.
   void clear() override;  // audio thread
+  /// With "use-clear": a running event fades out from where it stands, within the fade's
+  /// length, and its idle period follows; an idle module starts its period again. Otherwise
+  /// nothing.
+  void reset() override;  // audio thread
   /// Reads the parameters whose changed flags are set; a full update of a module that is not
   /// idle returns it to idle at once, with a freshly drawn period. An idle module keeps its
   /// countdown running, unless it still waits for the start after a clear: then the period

@@ -67,7 +67,7 @@ void clapDeactivate(const clap_plugin_t* plugin) {
 }
 bool clapStartProcessing(const clap_plugin_t* plugin) { return instanceOf(plugin)->startProcessing(); }
 void clapStopProcessing(const clap_plugin_t* plugin) { instanceOf(plugin)->stopProcessing(); }
-void clapReset(const clap_plugin_t*) {}
+void clapReset(const clap_plugin_t* plugin) { instanceOf(plugin)->reset(); }
 clap_process_status clapProcess(const clap_plugin_t* plugin, const clap_process_t* process) {
   return process ? instanceOf(plugin)->process(*process) : CLAP_PROCESS_ERROR;
 }
@@ -268,6 +268,7 @@ bool CAudioWrapperCLAP::initialise() {
   hostLatency = hostExtension<clap_host_latency_t>(host, CLAP_EXT_LATENCY);
   hostGui = hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI);
   hostTimers = hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT);
+  hostState = hostExtension<clap_host_state_t>(host, CLAP_EXT_STATE);
   if (CErrorCode err = init()) {
     CSystem::echoErrorCodeInfo(std::move(err));
     return false;
@@ -307,6 +308,13 @@ bool CAudioWrapperCLAP::startProcessing() noexcept {
 }
 
 void CAudioWrapperCLAP::stopProcessing() noexcept { isProcessing.store(false, std::memory_order_release); }
+
+void CAudioWrapperCLAP::reset() noexcept {  // audio thread
+  if (!isActive) return;
+  CFPUState guard;
+  noteProcessingThread();
+  resetProcessing();
+}
 
 int CAudioWrapperCLAP::maxExtEventsPerBlock() const noexcept { return paramCount * 16; }
 
@@ -430,7 +438,19 @@ void CAudioWrapperCLAP::setAutomationValue(int index, double value) {
     // automation on a tick of its own to see it.
     if (openGestures[index] == 0) heldGestures.change(index);
     queueOutEvent(CLAP_EVENT_PARAM_VALUE, index, value);
+    markStateDirty();
   });
+}
+
+void CAudioWrapperCLAP::updateProgramDisplay() {
+  // Only the editor changes the program: without it, the host made the change itself.
+  if (!wrapperInitialised || !isEditorOpen.load(std::memory_order_acquire) || !isChangeForHost()) return;
+  interfaceThread.call([this] { markStateDirty(); });
+}
+
+void CAudioWrapperCLAP::markStateDirty() const {
+  // Hosts that keep a session's state as a block of ours (Qtractor) save again only when told.
+  if (hostState && hostState->mark_dirty) hostState->mark_dirty(host);
 }
 
 void CAudioWrapperCLAP::performBeginParamEdit(int index) {

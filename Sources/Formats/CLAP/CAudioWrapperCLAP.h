@@ -79,6 +79,8 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   void deactivate();
   bool startProcessing() noexcept;  // audio thread
   void stopProcessing() noexcept;   // audio thread
+  /// The host's reset of an active instance: see CAudioWrapper::resetProcessing.
+  void reset() noexcept;  // audio thread
   clap_process_status process(const clap_process_t& data) noexcept;  // audio thread
   /// The host's parameter events without audio, and the editor's edits out.
   void flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept;
@@ -111,7 +113,9 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
 
   // --- the wrapper's host operations ---
   void setAutomationValue(int index, double value) override;
-  void updateProgramDisplay() override {}
+  /// The program changed: an edit in the editor (a preset or bank loaded, a preset renamed)
+  /// marks the host's state dirty; a state the host restores does not.
+  void updateProgramDisplay() override;
   void performBeginParamEdit(int index) override;
   void performEndParamEdit(int index) override;
   /// Room for the events of one host block: a handful per parameter.
@@ -130,6 +134,9 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   void takeParamEvents(const clap_input_events_t* in) noexcept;
   // Pushes an edit for the host (main thread) and asks for a flush when the host does not process.
   void queueOutEvent(std::uint16_t type, int index, double value);
+  // Tells the host that its saved state no longer holds what the user made in the editor.
+  // Main thread.
+  void markStateDirty() const;
   // Moves the queued edits into the host's output events. // audio thread or main thread
   void sendOutEvents(const clap_output_events_t* out) noexcept;
   // The number of steps of parameter index; 0 for a continuous one.
@@ -142,6 +149,7 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   const clap_host_latency_t* hostLatency = nullptr;
   const clap_host_gui_t* hostGui = nullptr;
   const clap_host_timer_support_t* hostTimers = nullptr;
+  const clap_host_state_t* hostState = nullptr;
   bool wrapperInitialised = false;
   bool isActive = false;
   std::atomic<bool> isProcessing{false};
