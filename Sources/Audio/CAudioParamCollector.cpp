@@ -7,6 +7,8 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamRegistry.h"
+#include "Audio/CAudioParamSync.h"
+#include "Core/CArray.h"
 
 namespace qen {
 
@@ -125,7 +127,65 @@ void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeD
 
 bool CAudioParamCollector::reserveEventMemory(int count) noexcept {
   CPtrKeeper<CAudioEventList*> warm(new CAudioEventList);
-  return warm && warm->reserve(count);
+  bool reserved = warm && warm->reserve(count);
+  // Each queued change is an event of its own.
+  reserved = keepBlocks(sizeof(CAudioEvent), count) && reserved;
+  CArray<CAudioParam*> all;
+  {
+    CSyncKeeper keeper(sync);
+    for (auto it = params.begin(); it != params.end(); ++it) all.add(&it.value());
+  }
+  // Parameters never move and live as long as the collector: each is rehearsed under its own
+  // lock only, never under the collector's.
+  for (int i = 0; i < all.getItemCount(); ++i) reserved = rehearseChange(*all[i]) && reserved;
+  return reserved;
+}
+
+bool CAudioParamCollector::keepBlocks(std::uint64_t size, int count) noexcept {
+  // Taken one by one and given back together: this thread's cache then holds them.
+  void* taken = nullptr;
+  bool complete = true;
+  for (int i = 0; i < count; ++i) {
+    void* const block = CMemoryBlockPoolAllocator::allocmem(size < sizeof(void*) ? sizeof(void*) : size);
+    if (!block) {
+      complete = false;
+      break;
+    }
+    std::memcpy(block, &taken, sizeof taken);
+    taken = block;
+  }
+  while (taken) {
+    void* next;
+    std::memcpy(&next, taken, sizeof next);
+    CMemoryBlockPoolAllocator::freemem_inner(taken);
+    taken = next;
+  }
+  return complete;
+}
+
+bool CAudioParamCollector::rehearseChange(CAudioParam& param) noexcept {
+  CAudioParamSync lock(&param, nullptr);
+  const CAudioParamStorage& values = lock.getStorage();
+  if (!values.getIsDefined()) return true;
+  // What a change of every group to the current values takes on the audio thread: its event
+  // (with copies of its items) and the copies that applying it to the audio-side values makes.
+  CAudioParamStorage applied;
+  applied.setInfo(values.getInfo());
+  bool reserved = true;
+  for (int g = 0; g < values.getGroupCount(); ++g) {
+    CAudioParamChangeData change;
+    change.group = g;
+    change.count = values.getElementCount(g);
+    change.storageInfo = values.getInfo();
+    change.values = values.getGroupValues(g);
+    change.data = &values.getData();
+    if (change.count == 0) continue;
+    CAudioEvent* event = new CAudioEvent(&param, change);
+    reserved = event && event->isValid() && reserved;
+    if (event) event->release();
+    applied.setElements(change);
+  }
+  return reserved;
 }
 
 void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {

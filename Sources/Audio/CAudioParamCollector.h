@@ -70,10 +70,12 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// when none is pending (list is then empty), else its events are merged into or appended
   /// to the pending list by reference and the caller still owns (and then clears) its list.
   void attachEventList(CPtrKeeper<CAudioEventList*>& list);
-  /// Off the audio thread: makes the block pool hold what a new pending list of count events
-  /// takes (the list and its entries), by making such a list and giving its blocks back, so
-  /// the first lists the audio thread makes need no refill from the system heap. False when
-  /// memory is out.
+  /// Off the audio thread: makes this thread's cache of the block pool hold what the audio
+  /// thread's first blocks take for count changes (a pending list of count events with its
+  /// entries, and the events) and for a change of each parameter to its current values (its
+  /// event and what applying it copies), by making such things and giving their blocks back.
+  /// The cache is then set aside for the processing thread, so its first blocks draw on
+  /// nothing another thread can empty meanwhile. False when memory is out.
   bool reserveEventMemory(int count) noexcept;
   /// Moves the pending list out (null when nothing is pending). The caller holds the
   /// environment's spin lock. // audio thread
@@ -140,6 +142,14 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   void addParamEvent(CAudioParam& param, CAudioEvent* event) noexcept;  // audio thread
   // Grows the touched list by half plus one, keeping it when memory is exhausted (false).
   bool growTouched() noexcept;
+  // Makes this thread's cache of the block pools hold count free blocks of size (false when
+  // memory is out): a cache set aside for the processing thread then carries them, out of
+  // reach of the other threads that draw on the shared lists.
+  static bool keepBlocks(std::uint64_t size, int count) noexcept;
+  // Makes, and gives back to this thread's cache, the blocks a change of param to its current
+  // values takes on the audio thread: its event and the copies of its items and values that
+  // applying it to audio-side values makes. False when memory is out.
+  static bool rehearseChange(CAudioParam& param) noexcept;
 
   std::int32_t distributionCount = 0;
   bool registriesEnabled = false;

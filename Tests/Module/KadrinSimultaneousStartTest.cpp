@@ -1,0 +1,259 @@
+// Instances a host starts at one moment (a transport start, a session load): K instances
+// activated one after another on the main thread, each processed on a fresh thread of its own,
+// the threads released together, parameter events in every block, and the editor open for
+// every other instance with its main loop running on the main thread meanwhile. From the very
+// first block no instance takes anything from the system heap, whatever the other threads take
+// from the block pools at that moment, round after round, in each form of the built module.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "Core/StreamTestSupport.h"
+#include "VST/TestRunLoop.h"
+#include "kadrin-host/CHostCLAPPlugin.h"
+#include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostParameterChanges.h"
+#include "kadrin-host/CHostProcessData.h"
+#include "kadrin-host/CHostedPlugin.h"
+#include "pluginterfaces/gui/iplugview.h"
+// After gtest: Xlib defines None, Bool and Status as macros.
+#include "XvfbDisplay.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen::test {
+namespace {
+
+constexpr int Frames = 256;
+constexpr int Rounds = 50;
+constexpr int BlocksPerRound = 8;
+
+/// One instance of a form, as a host holds it.
+class CStartedInstance {
+ public:
+  virtual ~CStartedInstance() = default;
+  /// Main thread: the host's activation, before the processing thread starts.
+  virtual bool activate() = 0;
+  /// Processing thread: block n, with a parameter event at an offset of its own for each of
+  /// several parameters.
+  virtual void process(int n) = 0;
+  /// Processing thread, after the last block of a round.
+  virtual void endProcessing() {}
+  /// Main thread, after the processing thread ended.
+  virtual void deactivate() = 0;
+  /// Main thread: opens the editor in the window parent.
+  virtual bool openEditor(Window parent) = 0;
+  /// Main thread: one turn of the editor's main loop.
+  virtual void tick() = 0;
+};
+
+/// Kadrin.vst3's effect with its editor view on the host's run loop.
+class CVST3Instance final : public CStartedInstance {
+ public:
+  explicit CVST3Instance(const CHostModule& module) : changes(8, 4) {
+    EXPECT_EQ(messageOf(plugin.open(module, "")), "<success>");
+    for (const char* name : {"Duratn", "Freq", "Gain", "Variatn", "Signal"}) {
+      ParameterInfo info{};
+      EXPECT_EQ(messageOf(plugin.findParameter(name, info)), "<success>") << name;
+      ids.push_back(info.id);
+    }
+    EXPECT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, Frames, 44100.0}, {2}, {2})), "<success>");
+    data.setParameterChanges(&changes, nullptr);
+  }
+  ~CVST3Instance() override {
+    if (view) {
+      view->removed();
+      view->release();
+    }
+    plugin.stopProcessing();
+    plugin.close();
+  }
+  bool activate() override { return !isError(plugin.startProcessing(data.getSetup())); }
+  void process(int n) override {  // audio thread
+    changes.clear();
+    for (std::size_t p = 0; p < ids.size(); ++p)
+      changes.addPoint(ids[p], int32((n * 37 + int(p) * 53) % Frames), double((n * 7 + int(p) * 13) % 64) / 63.0);
+    plugin.getProcessor()->process(data.getData());
+    data.advance();
+  }
+  void deactivate() override { plugin.stopProcessing(); }
+  bool openEditor(Window parent) override {
+    view = plugin.getController()->createView(ViewType::kEditor);
+    return view && view->setFrame(&frame) == kResultOk &&
+           view->attached(reinterpret_cast<void*>(std::uintptr_t(parent)), kPlatformTypeX11EmbedWindowID) == kResultOk;
+  }
+  void tick() override { runLoop.pump(0); }
+
+ private:
+  CHostedPlugin plugin;
+  CHostProcessData data;
+  CHostParameterChanges changes;
+  std::vector<ParamID> ids;
+  CTestRunLoop runLoop;
+  CTestPlugFrame frame{&runLoop};
+  IPlugView* view = nullptr;
+};
+
+/// Kadrin.clap's plug-in with its embedded editor on the host's timer calls.
+class CCLAPInstance final : public CStartedInstance {
+ public:
+  CCLAPInstance() {
+    EXPECT_EQ(messageOf(plugin.open(CString(KADRIN_CLAP_FILE), CString())), "<success>");
+    events.events.reserve(8);
+  }
+  ~CCLAPInstance() override {
+    if (gui) gui->destroy(plugin.getPlugin());
+  }
+  bool activate() override {
+    started = false;
+    return plugin.getPlugin() && plugin.getPlugin()->activate(plugin.getPlugin(), 44100.0, 1, Frames);
+  }
+  void process(int n) override {  // audio thread
+    const clap_plugin_t* p = plugin.getPlugin();
+    if (!started) started = p->start_processing(p);
+    events.events.clear();
+    // Bypass, Period, Duratn, Freq, Gain, Variatn, Signal: all but the first two.
+    for (clap_id id = 2; id <= 6; ++id)
+      events.add(std::uint32_t(n * 37 + int(id) * 53) % Frames, id, id == 6 ? double(n % 3) : (n * 7 + id * 13) % 64 / 63.0);
+    clap_process_t block{};
+    block.steady_time = std::int64_t(n) * Frames;
+    block.frames_count = Frames;
+    block.audio_inputs = &buffer;
+    block.audio_outputs = &buffer;
+    block.audio_inputs_count = 1;
+    block.audio_outputs_count = 1;
+    block.in_events = &events.list;
+    block.out_events = plugin.getOutputEvents();
+    p->process(p, &block);
+  }
+  void endProcessing() override {  // audio thread
+    if (started) plugin.getPlugin()->stop_processing(plugin.getPlugin());
+  }
+  void deactivate() override {
+    plugin.getPlugin()->deactivate(plugin.getPlugin());
+    plugin.outEvents.clear();
+  }
+  bool openEditor(Window parent) override {
+    const clap_plugin_t* p = plugin.getPlugin();
+    gui = plugin.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    if (!gui || !gui->create(p, CLAP_WINDOW_API_X11, false)) {
+      gui = nullptr;
+      return false;
+    }
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    return gui->set_scale(p, 1.0) && gui->set_parent(p, &window) && gui->show(p);
+  }
+  void tick() override { plugin.tickTimers(); }
+
+ private:
+  CHostCLAPPlugin plugin;
+  const clap_plugin_gui_t* gui = nullptr;
+  CHostCLAPPlugin::CInputEvents events;
+  std::vector<float> left = std::vector<float>(Frames, 0.25f), right = std::vector<float>(Frames, -0.125f);
+  float* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+  bool started = false;
+};
+
+enum class CForm { VST3, CLAP };
+
+struct CStartCase {
+  const char* name;
+  CForm form;
+  int instances;
+};
+
+class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.isReady()) << display.getError();
+    if (GetParam().form == CForm::VST3) ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+  }
+  void TearDown() override {
+    instances.clear();
+    if (GetParam().form == CForm::VST3) (void)module.unload();
+  }
+  std::unique_ptr<CStartedInstance> make() {
+    if (GetParam().form == CForm::VST3) return std::make_unique<CVST3Instance>(module);
+    return std::make_unique<CCLAPInstance>();
+  }
+
+  CXvfbDisplay display;
+  CHostModule module;
+  std::vector<std::unique_ptr<CStartedInstance>> instances;
+  std::vector<Window> windows;
+};
+
+TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheSystemHeap) {
+  const int count = GetParam().instances;
+  for (int k = 0; k < count; ++k) {
+    instances.push_back(make());
+    if (k % 2 != 0) continue;
+    const Window parent = XCreateSimpleWindow(display.getHost(), display.getRoot(), 460 * (k / 2 % 2), 0, 460, 180, 0, 0, 0);
+    XMapWindow(display.getHost(), parent);
+    XSync(display.getHost(), False);
+    ASSERT_TRUE(instances.back()->openEditor(parent)) << "editor of instance " << k;
+  }
+  for (int i = 0; i < 20; ++i)
+    for (auto& instance : instances) instance->tick();
+
+  std::int64_t total = 0;
+  std::string where;
+  for (int round = 0; round < Rounds; ++round) {
+    for (auto& instance : instances) ASSERT_TRUE(instance->activate());
+    std::vector<std::int64_t> heap(std::size_t(count), 0);
+    std::atomic<int> waiting{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < count; ++k) {
+      threads.emplace_back([&, k] {
+        CAllocationCounter counter;
+        waiting.fetch_add(1);
+        while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+        for (int n = 0; n < BlocksPerRound; ++n) {
+          counter.reset();
+          instances[std::size_t(k)]->process(n);
+          heap[std::size_t(k)] += counter.systemHeapCalls() + counter.systemHeapRequests();
+        }
+        instances[std::size_t(k)]->endProcessing();
+        done.fetch_add(1);
+      });
+    }
+    while (waiting.load() < count) std::this_thread::yield();
+    go.store(true, std::memory_order_release);
+    // The editors' main loop goes on meanwhile, as a host's does.
+    while (done.load() < count)
+      for (auto& instance : instances) instance->tick();
+    for (auto& thread : threads) thread.join();
+    for (auto& instance : instances) instance->deactivate();
+    for (int k = 0; k < count; ++k) {
+      total += heap[std::size_t(k)];
+      if (heap[std::size_t(k)] > 0 && where.size() < 400)
+        where += "round " + std::to_string(round) + " instance " + std::to_string(k) + ": " +
+                 std::to_string(heap[std::size_t(k)]) + "; ";
+    }
+  }
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(total, 0) << where;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
+                         ::testing::Values(CStartCase{"VST3_1", CForm::VST3, 1}, CStartCase{"VST3_2", CForm::VST3, 2},
+                                           CStartCase{"VST3_4", CForm::VST3, 4}, CStartCase{"VST3_8", CForm::VST3, 8},
+                                           CStartCase{"CLAP_1", CForm::CLAP, 1}, CStartCase{"CLAP_2", CForm::CLAP, 2},
+                                           CStartCase{"CLAP_4", CForm::CLAP, 4}, CStartCase{"CLAP_8", CForm::CLAP, 8}),
+                         [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qen::test
