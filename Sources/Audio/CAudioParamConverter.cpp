@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Audio/CAudioParamInfo.h"
+#include "Core/CValueConverter.h"
 
 namespace qen {
 
@@ -60,6 +61,10 @@ CString CAudioParamConverter::integerText(double value) { return CString::itos(n
 
 double CAudioParamConverter::parseReal(const CString& text, double fallback, bool* ok) noexcept {
   return text.getDouble(fallback, ok);
+}
+
+double CAudioParamConverter::parseTyped(const CString& text, double fallback, bool* ok, bool withKilo) const {
+  return CValueConverter::convertTextToNumber(text, label, withKilo, fallback, ok);
 }
 
 double CAudioParamConverter::convertAutomationToReal(const CAudioParamInfo& info, int i, double v) const {

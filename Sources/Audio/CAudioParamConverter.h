@@ -32,8 +32,9 @@ class CAudioParamConverter : public CObject {
   /// Runs the base step, then reads "label" and "is-discrete".
   CErrorCode initChilds() override;
 
-  /// Typed text to a real value clamped into the range; ok (may be null) tells whether the text
-  /// parsed; when it did not, the converter's fallback is returned.
+  /// Typed text (as the converter's texts read, with or without the unit) to a real value
+  /// clamped into the range; ok (may be null) tells whether the text parsed; when it did not,
+  /// the converter's fallback is returned.
   virtual double convertStringToReal(const CAudioParamInfo& info, int i, const CString& text, bool* ok) const = 0;
   /// A mark-up text (limits, defaults) to a real value, unclamped; text that does not parse
   /// counts as the number 0 before the converter's own scaling.
@@ -77,6 +78,11 @@ class CAudioParamConverter : public CObject {
   /// The whole text as a real number ('.' or ',' as the separator); fallback with ok false
   /// when it is none. ok may be null.
   static double parseReal(const CString& text, double fallback, bool* ok) noexcept;
+  /// A typed text as the read-outs show it, in every form and in the interface's edit boxes:
+  /// the number with the unit ("label") after it or without, blanks around and between them,
+  /// with withKilo a "k" for thousands (CValueConverter::convertTextToNumber). fallback with
+  /// ok false for any other text. ok may be null.
+  double parseTyped(const CString& text, double fallback, bool* ok, bool withKilo = false) const;
 
  protected:
   /// The real value x that automation value v maps to, kept to the range of position i: the

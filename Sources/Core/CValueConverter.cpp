@@ -16,6 +16,15 @@ constexpr double SemitonesPerLn = 17.312340490667562;
 // representable range; the bound keeps the note arithmetic inside int.
 constexpr double MaxSemitones = 1.0e6;
 
+// True when text ends with the non-empty tail, ASCII letters compared in any case.
+bool endsWithAnyCase(const CString& text, const CString& tail) {
+  const int length = text.getLength(), tailLength = tail.getLength();
+  return tailLength > 0 && length >= tailLength && text.substr(length - tailLength).tolower() == tail.tolower();
+}
+
+// text without its last count characters and the blanks before them.
+CString withoutTail(const CString& text, int count) { return text.substr(0, text.getLength() - count).trim(); }
+
 }  // namespace
 
 double CValueConverter::convertAutomationToReal(double v, double min, double max, bool isLog, double power) {
@@ -55,6 +64,23 @@ void CValueConverter::convertFreqToNote(double freq, CString& name, int& cents) 
   note.append(CString::itos(octave, 0, 10));
   name = note;
   cents = int(std::round((n - d) * 100));
+}
+
+double CValueConverter::convertTextToNumber(const CString& text, const CString& unit, bool withKilo, double fallback,
+                                            bool* ok) {
+  CString number = text.trim();
+  if (endsWithAnyCase(number, unit)) number = withoutTail(number, unit.getLength());
+  double factor = 1.0;
+  const int length = number.getLength();
+  if (withKilo && length > 0 && (number[length - 1] == 'k' || number[length - 1] == 'K')) {
+    number = withoutTail(number, 1);
+    factor = 1000.0;
+  }
+  bool valid = false;
+  const double value = number.getDouble(0.0, &valid) * factor;
+  valid = valid && std::isfinite(value);
+  if (ok) *ok = valid;
+  return valid ? value : fallback;
 }
 
 }  // namespace qen

@@ -85,7 +85,9 @@ TEST_F(CAudioParamConverterTest, FrequencyTexts) {
   Range wide(10, 20000);
   expectParsed(*freq, wide.info,
                {{"1.5k", 1500, true}, {"1.5K", 1500, true}, {"1,5k", 1500, true}, {"440", 440, true},
-                {"abc", 10, false}, {"k", 10, false}, {" 440", 10, false}, {"30k", 20000, true}, {"1", 10, true}});
+                {"abc", 10, false}, {"k", 10, false}, {" 440 ", 440, true}, {"30k", 20000, true}, {"1", 10, true},
+                {"2.00k Hz", 2000, true}, {"1 kHz", 1000, true}, {"440Hz", 440, true}, {"440 dB", 10, false},
+                {"1 kHzz", 10, false}});
   expectParsed(*freq, wide.info, {{"2000.0", 2000, true}, {"x", 0, false}, {"xk", 0, false}, {"1", 1, true}}, true);
   EXPECT_EQ(narrow(freq->getLabel()), "Hz");
   EXPECT_FALSE(freq->getIsDiscrete());
@@ -169,7 +171,9 @@ TEST_F(CAudioParamConverterTest, GainLimitsTextsAndDecibels) {
                {minus6, {"-6.0", "-6.0", nullptr, "-6.00"}},
                {0.0, {"-inf", "-inf", "-inf", "-inf"}},
                {-1.0, {"-inf", "-inf", "-inf", "-inf"}}});
-  expectParsed(*gain, info, {{"-12", minus12, true}, {"abc", info.minValues[0], false}, {"-60", info.minValues[0], true}, {"6", 1.0, true}});
+  expectParsed(*gain, info, {{"-12", minus12, true}, {"abc", info.minValues[0], false}, {"-60", info.minValues[0], true}, {"6", 1.0, true},
+                             {"-12.0 dB", minus12, true}, {"-12dB", minus12, true}, {"-12 Hz", info.minValues[0], false},
+                             {"-12k", info.minValues[0], false}});
   expectParsed(*gain, info, {{"x", 1.0, false}, {"6", std::pow(10.0, 6.0 / 20.0), true}}, true);
   auto* whole = create<CAudioParamConverterGain>("audio:cvt-gain", "whole", {});
   EXPECT_EQ(narrow(whole->convertRealToString(info, 0, minus12, nullptr, 0)), "-12");
@@ -185,7 +189,8 @@ TEST_F(CAudioParamConverterTest, RealAndPercentTexts) {
   auto* percent = create<CAudioParamConverterPercent>("audio:cvt-percent", "percent", {{"label", "%"}});
   Range fraction(0, 0.5);
   expectTexts(*percent, fraction.info, {{0.25, {"25.0", "25", "25.0", "25.0"}}});
-  expectParsed(*percent, fraction.info, {{"25", 0.25, true}, {"x", 0.0, false}, {"80", 0.5, true}});
+  expectParsed(*percent, fraction.info, {{"25", 0.25, true}, {"x", 0.0, false}, {"80", 0.5, true}, {"25.0 %", 0.25, true},
+                                         {"25%", 0.25, true}, {"25 s", 0.0, false}});
   expectParsed(*percent, fraction.info, {{"50.0", 0.5, true}, {"x", 0.0, false}}, true);
   EXPECT_DOUBLE_EQ(percent->convertAutomationToDisplay(fraction.info, 0, 0.5), 25.0);
   EXPECT_DOUBLE_EQ(percent->convertRealToAutomation(fraction.info, 0, 0.25), 0.5);
@@ -197,11 +202,14 @@ TEST_F(CAudioParamConverterTest, TimeScalesAndTexts) {
   EXPECT_DOUBLE_EQ(seconds->convertAutomationToReal(period.info, 0, 0.5), 23.25);
   EXPECT_NEAR(seconds->convertRealToAutomation(period.info, 0, 30), std::sqrt(29.0 / 89.0), 1e-15);
   EXPECT_NEAR(seconds->convertRealToAutomation(period.info, 0, 30), 0.5708, 1e-4);
-  expectTexts(*seconds, period.info, {{30, {"30.0", "30", "30.0", "30.0"}}, {5, {"5.00", "5.0", nullptr, nullptr}}, {150, {"150", "0.2*", nullptr, nullptr}}});
+  expectTexts(*seconds, period.info, {{30, {"30.0", "30", "30.0", "30.0"}}, {5, {"5.00", "5.0", nullptr, nullptr}}, {150, {"150", "0.2*", nullptr, nullptr}},
+                                      {9.5, {"9.50", nullptr, "9.50", "9.50"}}, {9.996, {"10.0", nullptr, nullptr, nullptr}},
+                                      {99.5, {"99.5", nullptr, nullptr, nullptr}}, {99.96, {"100", nullptr, nullptr, nullptr}}});
   auto* millis = create<CAudioParamConverterTime>("audio:cvt-time", "time", {{"scale", "0.001"}});
   Range meter(0, 5);
   expectTexts(*millis, meter.info, {{0.002, {"2.00", "2.0", nullptr, nullptr}}, {1.0, {"1000", "1.0*", nullptr, nullptr}}});
   expectParsed(*millis, meter.info, {{"750", 0.75, true}, {"x", 0.0, false}, {"9000", 5.0, true}});
+  expectParsed(*seconds, period.info, {{"30.0 s", 30, true}, {"7.5s", 7.5, true}, {"30 ms", 1, false}, {"1.5k", 1, false}});
   expectParsed(*millis, meter.info, {{"2", 0.002, true}, {"x", 0.0, false}}, true);
   EXPECT_DOUBLE_EQ(millis->convertAutomationToDisplay(meter.info, 0, 0.5), 1250.0);
   auto* exact = create<CAudioParamConverterTime>("audio:cvt-time", "exact", {{"scale", "1"}, {"is-exact", "true"}, {"is-precise", "true"}});
@@ -267,7 +275,7 @@ TEST_F(CAudioParamConverterTest, EnumerationNamesAndNumbers) {
   auto* named = create<CAudioParamConverterEnum>("audio:cvt-enum", "enum", {});
   Range signal(0, 2, {"Beep", "Noise", "Mute"});
   expectTexts(*named, signal.info, {{1, {"Noise", "Noi", "Noise", "Noise"}}, {3, {"Reserve", "Rsv", "Reserve", "Reserve"}}, {-1, {"Reserve", "Rsv", nullptr, nullptr}}});
-  expectParsed(*named, signal.info, {{" MUTE ", 2, true}, {"2", 2, true}, {"word", 0, false}, {"7", 2, true}, {"noise\t", 1, true}});
+  expectParsed(*named, signal.info, {{" MUTE ", 2, true}, {"2", 2, true}, {" 1 ", 1, true}, {"word", 0, false}, {"7", 2, true}, {"noise\t", 1, true}});
   auto* enable = create<CAudioParamConverterEnum>("audio:cvt-enum", "enum-enable", {{"state-names", "Off;On"}});
   Range onOff(0, 1);
   expectTexts(*enable, onOff.info, {{1, {"On", "On", "On", "On"}}, {0, {"Off", "Off", "Off", "Off"}}});

@@ -100,5 +100,39 @@ TEST(CValueConverter, FrequencyWithoutANoteGivesAnEmptyName) {
   }
 }
 
+// A value typed as read-outs show it: the number, then the unit in any case with or without a
+// blank, and a "k" for thousands where the unit's read-outs use one; nothing else.
+TEST(CValueConverter, ReadsANumberTypedAsReadOutsShowIt) {
+  struct Case {
+    const char* text;
+    const char* unit;
+    bool withKilo;
+    bool ok;
+    double value;
+  };
+  const double Nothing = -99.0;  // the fallback
+  const Case cases[] = {
+      {"2.00k Hz", "Hz", true, true, 2000},  {"2.00kHz", "Hz", true, true, 2000},  {"2k", "Hz", true, true, 2000},
+      {"2000", "Hz", true, true, 2000},      {"2000 Hz", "Hz", true, true, 2000},  {"1 kHz", "Hz", true, true, 1000},
+      {" 1 K HZ ", "Hz", true, true, 1000},  {"1,5k", "Hz", true, true, 1500},    {"1e3 hz", "Hz", true, true, 1000},
+      {"-12.0 dB", "dB", false, true, -12},  {"-12dB", "dB", false, true, -12},   {"+3 db", "dB", false, true, 3},
+      {"25.0 %", "%", false, true, 25},      {"25%", "%", false, true, 25},       {"30.0 s", "s", false, true, 30},
+      {"0.5", "", false, true, 0.5},         {"7k", "", true, true, 7000},
+      {"2k", "dB", false, false, Nothing},   {"2000 dB", "Hz", true, false, Nothing}, {"1 kHzz", "Hz", true, false, Nothing},
+      {"1kk", "Hz", true, false, Nothing},   {"k", "Hz", true, false, Nothing},     {"Hz", "Hz", true, false, Nothing},
+      {"", "Hz", true, false, Nothing},      {"  ", "", false, false, Nothing},     {"12 34", "", false, false, Nothing},
+      {"440x", "", false, false, Nothing},   {"nan", "", false, false, Nothing},    {"inf", "", false, false, Nothing},
+      {"-inf dB", "dB", false, false, Nothing}, {"1e999", "", false, false, Nothing}, {"1e308k", "Hz", true, false, Nothing},
+      {"30 ms", "s", false, false, Nothing}, {"25 %%", "%", false, false, Nothing}, {"- 12", "", false, false, Nothing},
+  };
+  for (const Case& c : cases) {
+    bool ok = !c.ok;
+    const double value = CValueConverter::convertTextToNumber(CString(c.text), CString(c.unit), c.withKilo, Nothing, &ok);
+    EXPECT_EQ(ok, c.ok) << "'" << c.text << "' in " << c.unit;
+    EXPECT_DOUBLE_EQ(value, c.value) << "'" << c.text << "' in " << c.unit;
+  }
+  EXPECT_EQ(CValueConverter::convertTextToNumber(CString("1k"), CString("Hz"), true, Nothing, nullptr), 1000.0);
+}
+
 }  // namespace
 }  // namespace qen

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "TypedValues.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
 // After gtest: Xlib defines None, Bool and Status as macros.
 #include "ServerPicture.h"
@@ -134,6 +135,58 @@ TEST_F(KadrinCLAPHost, EveryParameterHasItsRangeDefaultAndFlags) {
   EXPECT_TRUE(params->text_to_value(plugin.getPlugin(), Freq, "1000", &freq));
   EXPECT_EQ(textOf(Freq, freq), "1.00k Hz");
   EXPECT_FALSE(params->text_to_value(plugin.getPlugin(), Freq, "loud", &freq));
+}
+
+// Hosts offer the text value_to_text shows for editing: every text shown over the whole range
+// reads back as the value that shows it again, with the unit or without it.
+TEST_F(KadrinCLAPHost, EveryShownTextReadsBackAsTheSameText) {
+  for (const CTypedParameter& p : typedParameters()) {
+    SCOPED_TRACE(p.name);
+    clap_param_info_t info{};
+    ASSERT_TRUE(params->get_info(plugin.getPlugin(), p.id, &info));
+    const bool stepped = info.flags & CLAP_PARAM_IS_STEPPED;
+    const int count = stepped ? int(info.max_value - info.min_value) : 2000;
+    for (int k = 0; k <= count; ++k) {
+      const double value = info.min_value + (info.max_value - info.min_value) * k / count;
+      const std::string shown = textOf(p.id, value);
+      SCOPED_TRACE(shown);
+      const std::string bare = *p.unit ? shown.substr(0, shown.size() - std::strlen(p.unit) - 1) : shown;
+      for (const std::string& typed : {shown, bare}) {
+        double back = -1.0;
+        ASSERT_TRUE(params->text_to_value(plugin.getPlugin(), p.id, typed.c_str(), &back)) << typed;
+        EXPECT_EQ(textOf(p.id, back), shown) << typed;
+      }
+    }
+  }
+}
+
+// Users type what they see, with or without the unit and its blank, "k" for thousands, state
+// names in any case.
+TEST_F(KadrinCLAPHost, ReadsValuesTypedAsThePlugInShowsThem) {
+  for (const CTypedParameter& p : typedParameters()) {
+    SCOPED_TRACE(p.name);
+    for (const auto& [typed, shown] : p.typed) {
+      double value = -1.0;
+      EXPECT_TRUE(params->text_to_value(plugin.getPlugin(), p.id, typed, &value)) << "'" << typed << "'";
+      EXPECT_EQ(textOf(p.id, value), withUnit(shown, p.unit)) << "'" << typed << "'";
+    }
+  }
+}
+
+// Anything else is refused, and neither the answer nor the parameter changes.
+TEST_F(KadrinCLAPHost, RefusesOtherTextsAndKeepsTheValue) {
+  for (const CTypedParameter& p : typedParameters()) {
+    SCOPED_TRACE(p.name);
+    const double before = valueOf(p.id);
+    std::vector<const char*> texts = refusedByAll();
+    texts.insert(texts.end(), p.refused.begin(), p.refused.end());
+    for (const char* text : texts) {
+      double value = 0.125;
+      EXPECT_FALSE(params->text_to_value(plugin.getPlugin(), p.id, text, &value)) << "'" << text << "'";
+      EXPECT_EQ(value, 0.125) << "'" << text << "'";
+      EXPECT_EQ(valueOf(p.id), before);
+    }
+  }
 }
 
 TEST_F(KadrinCLAPHost, OneStereoInputAndOutputProcessedInPlace) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Core/StreamTestSupport.h"
@@ -14,10 +16,16 @@ namespace qen::test {
 namespace {
 
 const std::string Bundle = KADRIN_BUNDLE;
+const std::string Forms[] = {KADRIN_BUNDLE, KADRIN_LV2_BUNDLE, KADRIN_CLAP_FILE};
 
 CToolRun runTool(const std::string& arguments) { return runCommand(std::string("'") + KADRIN_HOST_TOOL + "' " + arguments); }
 
 std::string scratch(const char* name) { return std::string(KADRIN_TEST_HOME) + "/" + name; }
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 TEST(KadrinHostTool, TheMainCommandsRenderReadsBackAsAsked) {
   const std::string file = scratch("readme-render.wav");
@@ -96,6 +104,45 @@ TEST(KadrinHostTool, TellsWhenThePlugInClampedATextValue) {
       EXPECT_NE(run.output.find(std::string("kadrin-host: ") + c.notice + "\n"), std::string::npos) << run.output;
     else
       EXPECT_EQ(run.output.find("beyond the range"), std::string::npos) << run.output;
+  }
+}
+
+// --text reads values as the plug-in shows them in every form, the LV2 form (which has no text
+// entry of its own) included: each way of typing the same values saves the state plain numbers
+// give. Any other text ends the run with a message before anything is saved.
+TEST(KadrinHostTool, EveryFormReadsTextsTypedAsTheyAreShown) {
+  const std::string plain = "Bypass:On;Period:7.5;Duratn:1.2;Freq:1000;Gain:-6;Variatn:12.5;Signal:1";
+  const char* const typed[] = {
+      "Bypass:ON;Period:7.50 s;Duratn:1.20 s;Freq:1.00k Hz;Gain:-6.0 dB;Variatn:12.5 %;Signal:Noise",
+      "Bypass:on;Period:7.5s;Duratn:1.2s;Freq:1.00kHz;Gain:-6dB;Variatn:12.5%;Signal:noise",
+      "Bypass:On;Period:7.5 S;Duratn:1,2 s;Freq:1 kHz;Gain:-6,0 db;Variatn:12,5%;Signal:NOISE",
+      "Bypass:On;Period:7.5;Duratn:1.2;Freq:1k;Gain:-6;Variatn:12.5;Signal:1",
+      "Bypass:On;Period:7.5;Duratn:1.2;Freq:1000 Hz;Gain:-6;Variatn:12.5;Signal:1",
+  };
+  const char* const refused[] = {"Freq:loud",   "Freq:1 kHzz", "Freq:1000 dB", "Freq:2.00k s", "Gain:-inf dB",
+                                 "Gain:nan",    "Gain:-12 Hz", "Variatn:25 s", "Period:30 ms", "Signal:Beepx"};
+  const std::string reference = scratch("typed-reference.bin"), saved = scratch("typed.bin");
+  for (const std::string& form : Forms) {
+    SCOPED_TRACE(form);
+    std::remove(reference.c_str());
+    const CToolRun first = runTool("'" + form + "' -t '" + plain + "' -S '" + reference + "'");
+    ASSERT_EQ(first.status, 0) << first.output;
+    for (const char* texts : typed) {
+      SCOPED_TRACE(texts);
+      std::remove(saved.c_str());
+      const CToolRun run = runTool("'" + form + "' -t '" + texts + "' -S '" + saved + "'");
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.output.find("beyond the range"), std::string::npos) << run.output;
+      EXPECT_TRUE(contentOf(saved) == contentOf(reference)) << "the typed values differ from the plain ones";
+    }
+    for (const char* text : refused) {
+      SCOPED_TRACE(text);
+      std::remove(saved.c_str());
+      const CToolRun run = runTool("'" + form + "' -t '" + text + "' -S '" + saved + "'");
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("kadrin-host: "), std::string::npos) << run.output;
+      EXPECT_FALSE(std::ifstream(saved).good()) << "nothing saved";
+    }
   }
 }
 

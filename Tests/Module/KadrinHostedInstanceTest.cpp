@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "Core/CString.h"
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
 #include "PresetBlock.h"
+#include "TypedValues.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostOwnedInterface.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
+#include "kadrin-host/CHostText.h"
 #include "public.sdk/source/common/memorystream.h"
 
 using namespace Steinberg;
@@ -281,20 +284,76 @@ TEST(KadrinHostedInstance, AStateWithEveryParameterAtAnEndOfItsRangeComesBackThe
   }
 }
 
+// The text a host shows, as the user typed it into the host: UTF-16 for the controller.
+std::u16string hostText(const std::string& text) {
+  String128 converted{};
+  CHostText::toHost(CString(text.c_str()), converted, 128);
+  return textOf(converted);
+}
+
+std::string shownText(IEditController* controller, ParamID id, ParamValue normalised) {
+  String128 text{};
+  EXPECT_EQ(controller->getParamStringByValue(id, normalised, text), kResultOk);
+  return CHostText::utf8(CHostText::fromHost(text));
+}
+
 TEST(KadrinHostedInstance, KeepsTheValueWhenTheHostTypesTextItCannotRead) {
   CHostModule module;
   ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
   CHostedKadrin kadrin(module);
   ASSERT_TRUE(kadrin.controller);
   ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
-  for (const ParamID id : {ParamID(1), ParamID(3), ParamID(4)}) {
-    SCOPED_TRACE(id);
-    const ParamValue before = kadrin.controller->getParamNormalized(id);
-    ParamValue typed = 0.125;
-    std::u16string text = u"not a number";
-    EXPECT_EQ(kadrin.controller->getParamValueByString(id, reinterpret_cast<TChar*>(text.data()), typed), kResultFalse);
-    EXPECT_EQ(typed, 0.125) << "nothing handed back";
-    EXPECT_EQ(kadrin.controller->getParamNormalized(id), before);
+  for (const CTypedParameter& p : typedParameters()) {
+    SCOPED_TRACE(p.name);
+    const ParamID id = p.id;
+    std::vector<const char*> texts = refusedByAll();
+    texts.insert(texts.end(), p.refused.begin(), p.refused.end());
+    texts.push_back("not a number");
+    for (const char* refused : texts) {
+      const ParamValue before = kadrin.controller->getParamNormalized(id);
+      ParamValue typed = 0.125;
+      std::u16string text = hostText(refused);
+      EXPECT_EQ(kadrin.controller->getParamValueByString(id, reinterpret_cast<TChar*>(text.data()), typed), kResultFalse)
+          << "'" << refused << "'";
+      EXPECT_EQ(typed, 0.125) << "nothing handed back";
+      EXPECT_EQ(kadrin.controller->getParamNormalized(id), before);
+    }
+  }
+}
+
+// Every text the controller shows over the whole range, with the unit the parameter names or
+// without it, reads back as the value that shows it again; and users type what they see.
+TEST(KadrinHostedInstance, ReadsTextsTypedAsTheyAreShown) {
+  CHostModule module;
+  ASSERT_EQ(messageOf(module.load(Bundle.c_str())), "<success>");
+  CHostedKadrin kadrin(module);
+  ASSERT_TRUE(kadrin.controller);
+  ASSERT_EQ(kadrin.component->initialize(nullptr), kResultOk);
+  IEditController* controller = kadrin.controller;
+  const auto read = [&](ParamID id, const std::string& typed, ParamValue& value) {
+    std::u16string text = hostText(typed);
+    return controller->getParamValueByString(id, reinterpret_cast<TChar*>(text.data()), value) == kResultOk;
+  };
+  for (const CTypedParameter& p : typedParameters()) {
+    SCOPED_TRACE(p.name);
+    ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfo(int32(p.id), info), kResultOk);
+    EXPECT_EQ(CHostText::utf8(CHostText::fromHost(info.units)), p.unit);
+    const int count = info.stepCount > 0 ? info.stepCount : 2000;
+    for (int k = 0; k <= count; ++k) {
+      const std::string shown = shownText(controller, p.id, double(k) / count);
+      SCOPED_TRACE(shown);
+      for (const std::string& typed : {shown, withUnit(shown, p.unit)}) {
+        ParamValue back = -1.0;
+        ASSERT_TRUE(read(p.id, typed, back)) << typed;
+        EXPECT_EQ(shownText(controller, p.id, back), shown) << typed;
+      }
+    }
+    for (const auto& [typed, shown] : p.typed) {
+      ParamValue value = -1.0;
+      EXPECT_TRUE(read(p.id, typed, value)) << "'" << typed << "'";
+      EXPECT_EQ(shownText(controller, p.id, value), shown) << "'" << typed << "'";
+    }
   }
 }
 

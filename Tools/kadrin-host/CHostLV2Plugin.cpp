@@ -21,6 +21,7 @@
 #include <lv2/units/units.h>
 
 #include "Core/CReplaceFileWriter.h"
+#include "Core/CValueConverter.h"
 #include "kadrin-host/CHostFloatBlocks.h"
 #include "kadrin-host/CHostText.h"
 
@@ -308,9 +309,11 @@ CErrorCode CHostLV2Plugin::plainOfText(int control, const CString& name, const C
       value = point.first;
       return {};
     }
-  char* end = nullptr;
-  const double number = std::strtod(given.c_str(), &end);
-  if (end == given.c_str() || !std::isfinite(number))
+  // A number as the plug-in's other forms show it: with or without the port's unit, in hertz
+  // also with a "k" for thousands.
+  bool isNumber = false;
+  const double number = CValueConverter::convertTextToNumber(text, fromUtf8(port.unit), port.unit == "Hz", 0.0, &isNumber);
+  if (!isNumber || !std::isfinite(float(number)))
     return QEN_ERR({}, getFullName(), "@qenstr_CHostLV2Plugin_plainOfText_Unreadable The text '%1' of '%2' is no value.",
                    text, name);
   value = inverted ? (number >= 0.5 ? 0.0f : 1.0f) : float(number);

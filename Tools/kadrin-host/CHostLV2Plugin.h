@@ -68,9 +68,10 @@ class CHostLV2Plugin {
   /// The plain value of a normalised value of control (geometric on a logarithmic port, the
   /// enable switch inverted), as a host's generic slider maps it.
   float plainOf(int control, double normalised) const;
-  /// The plain value of a text: a scale point's label, or a number followed by anything (its
-  /// unit); for the enable switch named "Bypass", "On"/"Off" or a number, inverted. Fails for
-  /// text that is neither.
+  /// The plain value of a text: a scale point's label, or a number with or without the port's
+  /// unit after it (CValueConverter::convertTextToNumber; in hertz also with a "k" for
+  /// thousands); for the enable switch named "Bypass", "On"/"Off" or a number, inverted. Fails
+  /// for any other text.
   CErrorCode plainOfText(int control, const CString& name, const CString& text, float& value) const;
   /// The id of control in automation points: its place in the list of controls.
   Steinberg::Vst::ParamID automationIdOf(int control) const { return Steinberg::Vst::ParamID(control); }

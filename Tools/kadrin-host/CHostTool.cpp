@@ -304,6 +304,8 @@ bool CHostTool::leadingNumber(const std::string& text, double& value) {
   char* end = nullptr;
   value = std::strtod(begin, &end);
   if (end == begin || !std::isfinite(value)) return false;
+  // "1 kHz" as well as "1.00k Hz".
+  while (*end == ' ') ++end;
   if (*end == 'k')
     value *= 1e3;
   else if (*end == 'M')

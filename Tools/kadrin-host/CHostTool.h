@@ -121,7 +121,7 @@ class CHostTool {
   /// Tells on errors when the plug-in clamped the text of value (set as parameter info).
   void noticeClampedText(const CHostedPlugin& plugin, const Steinberg::Vst::ParameterInfo& info,
                          const CHostToolValue& value);
-  // The number text begins with, times 1000 for a "k" and 10^6 for an "M" after it.
+  // The number text begins with, times 1000 for a "k" and 10^6 for an "M" after it (blanks between them too).
   static bool leadingNumber(const std::string& text, double& value);
   // The worth of the last decimal digit of the number text begins with (0 without decimals).
   static double lastDigitOf(const std::string& text);

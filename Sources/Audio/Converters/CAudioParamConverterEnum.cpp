@@ -62,7 +62,7 @@ bool CAudioParamConverterEnum::convertStateNameToIndex(const CString& text, cons
 
 double CAudioParamConverterEnum::parseState(const CAudioParamInfo& info, const CString& text, int base, bool* ok) const {
   bool isInteger = false;
-  const int number = text.getInt(0, &isInteger);
+  const int number = text.trim().getInt(0, &isInteger);
   int value = base;
   const bool known = isInteger || convertStateNameToIndex(text, info, base, value);
   if (ok) *ok = known;

@@ -5,25 +5,14 @@ namespace qen {
 
 CObject* CAudioParamConverterFreq::create() { return new CAudioParamConverterFreq; }
 
-double CAudioParamConverterFreq::parseHertz(const CString& text, double fallback, bool* ok) {
-  const int length = text.getLength();
-  if (length > 0 && (text[length - 1] == 'k' || text[length - 1] == 'K')) {
-    bool parsed = false;
-    const double kilo = parseReal(text.substr(0, length - 1), 0.0, &parsed);
-    if (ok) *ok = parsed;
-    return parsed ? kilo * 1000.0 : fallback;
-  }
-  return parseReal(text, fallback, ok);
-}
-
 double CAudioParamConverterFreq::convertStringToReal(const CAudioParamInfo& info, int i, const CString& text,
                                                      bool* ok) const {
-  return clampToRange(info, i, parseHertz(text, getMin(info, i), ok));
+  return clampToRange(info, i, parseTyped(text, getMin(info, i), ok, true));
 }
 
 double CAudioParamConverterFreq::convertStringToRealInit(const CAudioParamInfo&, int, const CString& text,
                                                          bool* ok) const {
-  return parseHertz(text, 0.0, ok);
+  return parseTyped(text, 0.0, ok, true);
 }
 
 CString CAudioParamConverterFreq::convertRealToString(const CAudioParamInfo&, int, double x, const CAudioParamData*,

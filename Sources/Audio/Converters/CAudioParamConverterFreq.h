@@ -5,14 +5,15 @@
 
 namespace qen {
 
-/// Frequencies: typed texts may end in "k" or "K" (thousands); read-outs switch to "k" above
-/// 999.5 Hz (9999.5 Hz in compact lists).
+/// Frequencies: typed texts may have a "k" or "K" (thousands) before the unit, as read-outs
+/// do above 999.5 Hz (9999.5 Hz in compact lists).
 class CAudioParamConverterFreq : public CAudioParamConverterLog {
  public:
   /// Creator of "audio:cvt-freq": a converter with the default attributes.
   static CObject* create();
 
-  /// The typed text in hertz (a "k" multiplies by 1000), clamped; the minimum when it does not parse.
+  /// The typed text in hertz ("2.00k Hz", "1 kHz", "2000"), clamped; the minimum when it does
+  /// not parse.
   double convertStringToReal(const CAudioParamInfo& info, int i, const CString& text, bool* ok) const override;
   /// The same unclamped; 0 when it does not parse.
   double convertStringToRealInit(const CAudioParamInfo& info, int i, const CString& text, bool* ok) const override;
@@ -22,10 +23,6 @@ class CAudioParamConverterFreq : public CAudioParamConverterLog {
 
   /// The text of a frequency x in hertz in a format mode; usable without a converter object.
   static CString convertRealToStringS(double x, int mode);
-
- private:
-  // The text as hertz with an optional "k"; fallback with ok false when it does not parse.
-  static double parseHertz(const CString& text, double fallback, bool* ok);
 };
 
 }  // namespace qen

@@ -19,7 +19,7 @@ CErrorCode CAudioParamConverterGain::init() {
 double CAudioParamConverterGain::convertStringToReal(const CAudioParamInfo& info, int i, const CString& text,
                                                      bool* ok) const {
   bool parsed = false;
-  const double decibels = parseReal(text, 0.0, &parsed);
+  const double decibels = parseTyped(text, 0.0, &parsed);
   if (ok) *ok = parsed;
   if (!parsed) return getMin(info, i);
   return clampToRange(info, i, std::exp(decibels / DecibelsPerNeper));

@@ -7,7 +7,7 @@ CObject* CAudioParamConverterPercent::create() { return new CAudioParamConverter
 
 double CAudioParamConverterPercent::convertStringToReal(const CAudioParamInfo& info, int i, const CString& text,
                                                         bool* ok) const {
-  return clampToRange(info, i, parseReal(text, getMin(info, i) * 100.0, ok) * 0.01);
+  return clampToRange(info, i, parseTyped(text, getMin(info, i) * 100.0, ok) * 0.01);
 }
 
 double CAudioParamConverterPercent::convertStringToRealInit(const CAudioParamInfo&, int, const CString& text,

@@ -18,7 +18,7 @@ CErrorCode CAudioParamConverterReal::init() {
 
 double CAudioParamConverterReal::convertStringToReal(const CAudioParamInfo& info, int i, const CString& text,
                                                      bool* ok) const {
-  return clampToRange(info, i, parseReal(text, getMin(info, i), ok));
+  return clampToRange(info, i, parseTyped(text, getMin(info, i), ok));
 }
 
 double CAudioParamConverterReal::convertStringToRealInit(const CAudioParamInfo&, int, const CString& text,

@@ -41,7 +41,7 @@ double CAudioParamConverterTime::convertDisplayToReal(const CAudioParamInfo&, in
 
 double CAudioParamConverterTime::convertStringToReal(const CAudioParamInfo& info, int i, const CString& text,
                                                      bool* ok) const {
-  return clampToRange(info, i, parseReal(text, getMin(info, i) / scale, ok) * scale);
+  return clampToRange(info, i, parseTyped(text, getMin(info, i) / scale, ok) * scale);
 }
 
 double CAudioParamConverterTime::convertStringToRealInit(const CAudioParamInfo&, int, const CString& text,
@@ -58,8 +58,14 @@ CString CAudioParamConverterTime::convertRealToString(const CAudioParamInfo&, in
     if (size < 100) return integerText(display);
     return decimalsText(x * 0.001 / scale, 1) + "*";
   }
-  if (isExact || size < 10) return decimalsText(display, 2 + preciseDecimals);
-  if (size < 100) return decimalsText(display, 1 + preciseDecimals);
+  // The digits go by the text, not the value: 9.496 shows "9.50", and "9.50" read back shows
+  // "9.50" again rather than "9.5".
+  const auto textBelow = [display](double limit, int decimals) {
+    const double unit = std::pow(10.0, decimals);
+    return nearest(std::fabs(display) * unit) < nearest(limit * unit);
+  };
+  if (isExact || textBelow(10.0, 2 + preciseDecimals)) return decimalsText(display, 2 + preciseDecimals);
+  if (textBelow(100.0, 1 + preciseDecimals)) return decimalsText(display, 1 + preciseDecimals);
   return decimalsText(display, preciseDecimals);
 }
 

@@ -19,7 +19,8 @@ class CAudioParamConverterTime : public CAudioParamConverter {
   double convertStringToReal(const CAudioParamInfo& info, int i, const CString& text, bool* ok) const override;
   /// Mark-up display units as seconds; 0 when the text does not parse.
   double convertStringToRealInit(const CAudioParamInfo& info, int i, const CString& text, bool* ok) const override;
-  /// x in display units; in compact lists large values in thousands, marked "*".
+  /// x in display units, with two decimals while the text stays below 10, one below 100
+  /// ("is-precise": one more); in compact lists large values in thousands, marked "*".
   CString convertRealToString(const CAudioParamInfo& info, int i, double x, const CAudioParamData* data,
                               int mode) const override;
   /// Logarithmic (is-log), linear (is-exact) or square-law mapping of the range.

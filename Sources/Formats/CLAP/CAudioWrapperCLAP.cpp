@@ -523,14 +523,9 @@ bool CAudioWrapperCLAP::paramValueToText(clap_id id, double value, char* display
 bool CAudioWrapperCLAP::paramTextToValue(clap_id id, const char* display, double& value) {
   CAudioExtParam* param = paramOf(id);
   if (!param) return false;
-  // The text as value_to_text gives it, with the unit, or without it as a user types it.
-  CString text = CString(display).trim();
-  const CString label = param->getLabel();
-  if (!label.isEmpty() && text.getLength() > label.getLength() &&
-      text.substr(text.getLength() - label.getLength(), label.getLength()) == label)
-    text = text.substr(0, text.getLength() - label.getLength()).trim();
+  // The converter reads the text as value_to_text gives it, unit and all, or as a user types it.
   bool parsed = false;
-  const double automation = param->getAutomationValueFromString(text, &parsed);
+  const double automation = param->getAutomationValueFromString(CString(display), &parsed);
   if (!parsed) return false;
   value = hostValueOf(int(id), automation);
   return true;
