@@ -4,6 +4,7 @@
 // every other instance with its main loop running on the main thread meanwhile. From the very
 // first block no instance takes anything from the system heap, whatever the other threads take
 // from the block pools at that moment, round after round, in each form of the built module.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
 
 #include "AllocationCounter.h"
 #include "Core/StreamTestSupport.h"
@@ -164,7 +169,86 @@ class CCLAPInstance final : public CStartedInstance {
   bool started = false;
 };
 
-enum class CForm { VST3, CLAP };
+/// Kadrin.lv2's instance, loaded as an LV2 host loads it, with its X11 UI on the host's idle
+/// calls.
+class CLV2Instance final : public CStartedInstance {
+ public:
+  // Ports: audio in left and right, out left and right, then the controls Bypass, Period,
+  // Duratn, Freq, Gain, Variatn and Signal, then the latency.
+  static constexpr std::uint32_t FirstControl = 4;
+  static constexpr int ControlCount = 7;
+
+  CLV2Instance() {
+    const std::string file = std::string(KADRIN_LV2_BUNDLE) + "/Kadrin.so";
+    library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    using PluginEntry = const LV2_Descriptor* (*)(std::uint32_t);
+    using UIEntry = const LV2UI_Descriptor* (*)(std::uint32_t);
+    const auto pluginEntry = reinterpret_cast<PluginEntry>(dlsym(library, "lv2_descriptor"));
+    const auto uiEntry = reinterpret_cast<UIEntry>(dlsym(library, "lv2ui_descriptor"));
+    descriptor = pluginEntry ? pluginEntry(0) : nullptr;
+    uiDescriptor = uiEntry ? uiEntry(0) : nullptr;
+    const LV2_Feature* const noFeatures[] = {nullptr};
+    if (descriptor) instance = descriptor->instantiate(descriptor, 44100.0, KADRIN_LV2_BUNDLE, noFeatures);
+    EXPECT_TRUE(instance);
+    if (!instance) return;
+    for (std::uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, port, audio[port].data());
+    for (int i = 0; i < ControlCount; ++i)
+      descriptor->connect_port(instance, FirstControl + std::uint32_t(i), &controls[std::size_t(i)]);
+    descriptor->connect_port(instance, FirstControl + ControlCount, &latency);
+  }
+  ~CLV2Instance() override {
+    if (ui) uiDescriptor->cleanup(ui);
+    if (instance) descriptor->cleanup(instance);
+    if (library) dlclose(library);
+  }
+  bool activate() override {
+    if (!instance) return false;
+    descriptor->activate(instance);
+    return true;
+  }
+  void process(int n) override {  // audio thread
+    // A host changes control values only between runs: new ones before every run.
+    controls[1] = float(1 + n % 90);
+    controls[2] = float(n % 50) / 10.0f;
+    controls[3] = float(200 + n * 37 % 4000);
+    controls[4] = -float(n % 37);
+    controls[5] = float(n * 7 % 100);
+    controls[6] = float(n % 3);
+    descriptor->run(instance, Frames);
+  }
+  void deactivate() override { descriptor->deactivate(instance); }
+  bool openEditor(Window parent) override {
+    if (!uiDescriptor) return false;
+    parentFeature = LV2_Feature{LV2_UI__parent, reinterpret_cast<void*>(std::uintptr_t(parent))};
+    accessFeature = LV2_Feature{LV2_INSTANCE_ACCESS_URI, instance};
+    const LV2_Feature* const features[] = {&parentFeature, &accessFeature, nullptr};
+    const LV2UI_Write_Function write = [](LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {};
+    LV2UI_Widget widget = nullptr;
+    ui = uiDescriptor->instantiate(uiDescriptor, descriptor->URI, KADRIN_LV2_BUNDLE, write, nullptr, &widget, features);
+    idle = ui ? static_cast<const LV2UI_Idle_Interface*>(uiDescriptor->extension_data(LV2_UI__idleInterface)) : nullptr;
+    return idle != nullptr;
+  }
+  void tick() override {
+    if (idle) idle->idle(ui);
+  }
+
+ private:
+  void* library = nullptr;
+  const LV2_Descriptor* descriptor = nullptr;
+  const LV2UI_Descriptor* uiDescriptor = nullptr;
+  LV2_Handle instance = nullptr;
+  LV2UI_Handle ui = nullptr;
+  const LV2UI_Idle_Interface* idle = nullptr;
+  LV2_Feature parentFeature{};
+  LV2_Feature accessFeature{};
+  std::vector<float> audio[4] = {std::vector<float>(Frames, 0.25f), std::vector<float>(Frames, -0.125f),
+                                 std::vector<float>(Frames), std::vector<float>(Frames)};
+  float controls[ControlCount] = {0.0f, 1.0f, 1.0f, 440.0f, -6.0f, 50.0f, 0.0f};
+  float latency = 0.0f;
+};
+
+enum class CForm { VST3, CLAP, LV2 };
 
 struct CStartCase {
   const char* name;
@@ -184,6 +268,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   }
   std::unique_ptr<CStartedInstance> make() {
     if (GetParam().form == CForm::VST3) return std::make_unique<CVST3Instance>(module);
+    if (GetParam().form == CForm::LV2) return std::make_unique<CLV2Instance>();
     return std::make_unique<CCLAPInstance>();
   }
 
@@ -252,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                          ::testing::Values(CStartCase{"VST3_1", CForm::VST3, 1}, CStartCase{"VST3_2", CForm::VST3, 2},
                                            CStartCase{"VST3_4", CForm::VST3, 4}, CStartCase{"VST3_8", CForm::VST3, 8},
                                            CStartCase{"CLAP_1", CForm::CLAP, 1}, CStartCase{"CLAP_2", CForm::CLAP, 2},
-                                           CStartCase{"CLAP_4", CForm::CLAP, 4}, CStartCase{"CLAP_8", CForm::CLAP, 8}),
+                                           CStartCase{"CLAP_4", CForm::CLAP, 4}, CStartCase{"CLAP_8", CForm::CLAP, 8},
+                                           CStartCase{"LV2_1", CForm::LV2, 1}, CStartCase{"LV2_2", CForm::LV2, 2},
+                                           CStartCase{"LV2_4", CForm::LV2, 4}, CStartCase{"LV2_8", CForm::LV2, 8}),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace
