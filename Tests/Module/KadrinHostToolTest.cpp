@@ -127,18 +127,21 @@ TEST(KadrinHostTool, EveryFormReadsTextsTypedAsTheyAreShown) {
     std::remove(reference.c_str());
     const CToolRun first = runTool("'" + form + "' -t '" + plain + "' -S '" + reference + "'");
     ASSERT_EQ(first.status, 0) << first.output;
+    // A run that sets texts and saves the state into saved, with no saved state left before it.
+    const auto saveWith = [&](const char* texts) {
+      std::remove(saved.c_str());
+      return runTool("'" + form + "' -t '" + texts + "' -S '" + saved + "'");
+    };
     for (const char* texts : typed) {
       SCOPED_TRACE(texts);
-      std::remove(saved.c_str());
-      const CToolRun run = runTool("'" + form + "' -t '" + texts + "' -S '" + saved + "'");
+      const CToolRun run = saveWith(texts);
       EXPECT_EQ(run.status, 0) << run.output;
       EXPECT_EQ(run.output.find("beyond the range"), std::string::npos) << run.output;
       EXPECT_TRUE(contentOf(saved) == contentOf(reference)) << "the typed values differ from the plain ones";
     }
     for (const char* text : refused) {
       SCOPED_TRACE(text);
-      std::remove(saved.c_str());
-      const CToolRun run = runTool("'" + form + "' -t '" + text + "' -S '" + saved + "'");
+      const CToolRun run = saveWith(text);
       EXPECT_EQ(run.status, 1) << run.output;
       EXPECT_NE(run.output.find("kadrin-host: "), std::string::npos) << run.output;
       EXPECT_FALSE(std::ifstream(saved).good()) << "nothing saved";
