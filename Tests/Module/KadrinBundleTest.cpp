@@ -33,6 +33,11 @@ namespace qen::test {
 namespace {
 
 const std::string Bundle = KADRIN_BUNDLE;
+#ifdef KADRIN_SANITIZED
+// The module's layout is a property of the shipped build: a sanitized build's instrumented code,
+// its runtime's relocations and its variables' redzones lay the module out differently.
+constexpr const char* SanitizedLayout = "the module's layout is a property of the shipped build, not of a sanitized one";
+#endif
 
 std::string moduleFile(const std::string& bundle) { return CHostModule::moduleFileOfBundle(bundle); }
 
@@ -134,6 +139,9 @@ TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
 // relative relocations (nearly all of them: vtables, type information, tables of functions) are
 // packed into a bitmap of a few pages, not a table of 24 bytes for each.
 TEST(KadrinBundle, GivesTheLoaderASmallRelocationTableToRead) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << SanitizedLayout;
+#endif
   bool listed = false;
   const std::vector<CModuleSection> sections = moduleSections(moduleFile(Bundle), listed);
   ASSERT_TRUE(listed);
@@ -202,6 +210,9 @@ int unmappedPages(std::uintptr_t begin, std::uintptr_t end) {
 // cold path; loading maps all of both at once, so that start-up takes no page fault for every few
 // pages it reaches and reaches few pages of code.
 TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << SanitizedLayout;
+#endif
   const std::string file = moduleFile(Bundle);
   if (!kernelPopulatesMappings()) GTEST_SKIP() << "this kernel cannot populate a mapping ahead (Linux 5.14 and later can)";
   bool listed = false;
@@ -267,6 +278,9 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
 // on the heap, whose pages a host has in place, and the zero-filled variables loading touches lie
 // together right after .data, before those it does not touch.
 TEST(KadrinBundle, WritesFewPagesOfItsOwnDataUpToItsFirstBlock) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << SanitizedLayout;
+#endif
   const std::string file = moduleFile(Bundle);
   bool listed = false;
   const std::vector<CModuleSection> sections = moduleSections(file, listed);
