@@ -5,6 +5,7 @@
 // (CConsoleCapture) to read what was logged.
 #include <atomic>
 
+#include "Core/CHostHeldCount.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CSyncObject.h"
 
@@ -31,7 +32,7 @@ class CConsole : public CCheckedObject {
   /// True until the first line is written to the file, which truncates it.
   static bool NeedsClearLog;
   /// Serialises the writes to the log file.
-  static CSyncObject StateSync;
+  static CStaticKeptWhileHostHeld<CSyncObject> StateSync;
 };
 
 }  // namespace qen

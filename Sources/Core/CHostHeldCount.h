@@ -3,6 +3,8 @@
 // controller in one, the LV2 instance), editors (the VST3 view, the LV2 UI) and the plug-in
 // factory.
 #include <atomic>
+#include <new>
+#include <utility>
 
 namespace qen {
 
@@ -55,6 +57,32 @@ class CKeptWhileHostHeld {
 
  private:
   T*& slot;
+};
+
+/// A process-wide object of static storage that a host-held object's late release (or a host's
+/// block still running) may reach, built in place: ended with the module's other static objects
+/// unless host-held objects are alive then, when it stays valid for the rest of the process (the
+/// module stays mapped then). For the locks, tables and services an editor's or an effect's
+/// release meets; a variable keeps its name, so the link places it where it did.
+template <typename T>
+class CStaticKeptWhileHostHeld {
+ public:
+  template <typename... Args>
+  explicit CStaticKeptWhileHostHeld(Args&&... args) {
+    ::new (static_cast<void*>(storage)) T(std::forward<Args>(args)...);
+  }
+  ~CStaticKeptWhileHostHeld() {
+    if (!CHostHeldCount::anyAlive()) get().~T();
+  }
+  CStaticKeptWhileHostHeld(const CStaticKeptWhileHostHeld&) = delete;
+  CStaticKeptWhileHostHeld& operator=(const CStaticKeptWhileHostHeld&) = delete;
+
+  T& get() noexcept { return *std::launder(reinterpret_cast<T*>(storage)); }
+  T& operator*() noexcept { return get(); }
+  T* operator->() noexcept { return &get(); }
+
+ private:
+  alignas(T) unsigned char storage[sizeof(T)];
 };
 
 }  // namespace qen

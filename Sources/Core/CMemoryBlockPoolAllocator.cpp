@@ -199,13 +199,16 @@ inline CThreadCache* threadCache() noexcept {
 struct CPoolsInit {
   CPoolsInit() { CMemoryBlockPoolAllocator::init(); }
   ~CPoolsInit() {
+    // Objects a host still holds may release their blocks later, which reads the pools, and a
+    // host's audio thread may still be processing, which reads the key and its cache: all stay
+    // (the module stays mapped, so the key's end function does too).
+    if (CHostHeldCount::keepsReleasedBlocks()) return;
     if (ThreadEndKeyMade) {
       ThreadEndKeyMade = false;
       pthread_key_delete(ThreadEndKey);
     }
     CMemoryBlockPool* const pools = CMemoryBlockPoolAllocator::Pools;
-    // Objects a host still holds may release their blocks later, which reads the pools.
-    if (!pools || CHostHeldCount::keepsReleasedBlocks()) return;
+    if (!pools) return;
     for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) pools[k].~CMemoryBlockPool();
     FirstThreadCache = nullptr;  // it goes with the pools' block
     if (pools != FallbackPools()) std::free(pools);

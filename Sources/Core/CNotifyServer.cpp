@@ -10,9 +10,10 @@
 
 namespace qen {
 
-__attribute__((init_priority(InitOrder::ObjectModel))) CSyncObject CNotifyServer::IdSync;
+__attribute__((init_priority(InitOrder::ObjectModel))) CStaticKeptWhileHostHeld<CSyncObject> CNotifyServer::IdSync;
 int CNotifyServer::LastId = 0;
-__attribute__((init_priority(InitOrder::ObjectModel))) CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
+__attribute__((init_priority(InitOrder::ObjectModel))) CStaticKeptWhileHostHeld<CMap<int, CNotifyServer*>>
+    CNotifyServer::NotifyServers;
 
 bool CNotifyServer::CCallList::add(CObject* listener, const CEventHandler& handler) {
   if (count == items.getCapacity() && !items.increaseCapacity(2 * count + 1)) return false;
@@ -21,15 +22,15 @@ bool CNotifyServer::CCallList::add(CObject* listener, const CEventHandler& handl
 }
 
 CNotifyServer::CNotifyServer() {
-  CSyncKeeper keeper(IdSync);
+  CSyncKeeper keeper(*IdSync);
   id = ++LastId;
-  NotifyServers[id] = this;
+  (*NotifyServers)[id] = this;
 }
 
 CNotifyServer::~CNotifyServer() {
   {
-    CSyncKeeper keeper(IdSync);
-    NotifyServers.erase(id);
+    CSyncKeeper keeper(*IdSync);
+    NotifyServers->erase(id);
   }
   for (auto it = events.begin(); it != events.end(); ++it) {
     CEventData* data = it.value();

@@ -10,6 +10,7 @@
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
+#include "Core/CHostHeldCount.h"
 #include "Core/CMap.h"
 #include "Core/CObjectHandlers.h"
 #include "Core/CSendRoute.h"
@@ -113,11 +114,11 @@ class CNotifyServer : public CCheckedObject {
 
   /// Guards LastId and NotifyServers. Lock order: IdSync, the server mutex (released again),
   /// then an event's mutex; whoever holds it may deliver through a server found under it.
-  static CSyncObject IdSync;
+  static CStaticKeptWhileHostHeld<CSyncObject> IdSync;
   /// The last server id given; 0 at load.
   static int LastId;
   /// The live servers by id.
-  static CMap<int, CNotifyServer*> NotifyServers;
+  static CStaticKeptWhileHostHeld<CMap<int, CNotifyServer*>> NotifyServers;
 
  private:
   CEventData* findEvent(const CString& event);

@@ -2,6 +2,7 @@
 // Names of the running named threads, for diagnostics.
 #include <pthread.h>
 
+#include "Core/CHostHeldCount.h"
 #include "Core/CMap.h"
 #include "Core/CString.h"
 #include "Core/CSyncObject.h"
@@ -20,9 +21,9 @@ class CThreadList {
   static CString getThreadName(pthread_t thread);
 
   /// The name of each running named thread, ordered by handle value.
-  static CMap<pthread_t, CString> ThreadNames;
+  static CStaticKeptWhileHostHeld<CMap<pthread_t, CString>> ThreadNames;
   /// Guards ThreadNames.
-  static CSyncObject ThreadNamesSync;
+  static CStaticKeptWhileHostHeld<CSyncObject> ThreadNamesSync;
 };
 
 }  // namespace qen

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Core/CHostHeldCount.h"
 #include "Platform/CMainLoop.h"
 
 namespace qen {
@@ -22,9 +23,11 @@ std::mutex& sleepersMutex() {
   return mutex;
 }
 
+// Kept while the host holds an editor: its release after the module's static objects ended
+// still wakes and forgets its sleeping timers here.
 std::vector<CSleeper>& sleepers() {
-  static std::vector<CSleeper> list;
-  return list;
+  static CStaticKeptWhileHostHeld<std::vector<CSleeper>> list;
+  return *list;
 }
 
 }  // namespace

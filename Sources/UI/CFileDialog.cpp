@@ -23,7 +23,7 @@
 
 namespace qen {
 
-__attribute__((init_priority(InitOrder::Subsystems))) CFileDialog FileDialog;
+__attribute__((init_priority(InitOrder::Subsystems))) CStaticKeptWhileHostHeld<CFileDialog> FileDialog;
 
 namespace {
 
@@ -104,7 +104,7 @@ CString CFileDialog::titleFor(bool isSave, const CString& what) {
 }
 
 CErrorCode CFileDialog::createDialog(CObject* view, const CCreateDialogParams& request) {
-  if (auto err = FileDialog.addDialog(view, request)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = FileDialog->addDialog(view, request)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -195,9 +195,9 @@ CErrorCode CFileDialog::handleEvent(int id) {
 
 CView* CFileDialog::findRequester(const CFileDialogParams& record) {
   if (record.notifyServerId == 0) return nullptr;
-  CSyncKeeper keeper(CWindowSharedData::WinSharedDatasSync);
-  for (int i = 0; i < CWindowSharedData::WinSharedDatas.getItemCount(); ++i) {
-    CWindowSharedData* shared = CWindowSharedData::WinSharedDatas[i];
+  CSyncKeeper keeper(*CWindowSharedData::WinSharedDatasSync);
+  for (int i = 0; i < CWindowSharedData::WinSharedDatas->getItemCount(); ++i) {
+    CWindowSharedData* shared = (*CWindowSharedData::WinSharedDatas)[i];
     if (shared->getNotifyServerId() != record.notifyServerId) continue;
     if (auto* requester = dynamic_cast<CView*>(shared->findObjectInternal(record.requesterName))) return requester;
   }
@@ -289,9 +289,9 @@ void CFileDialog::handleResult(int id, const CStructArray<CString, 32>& files) {
       if (err) err->echoLines();
     }
 
-    CSyncKeeper keeper(CNotifyServer::IdSync);
-    auto server = CNotifyServer::NotifyServers.find(record.notifyServerId);
-    if (server != CNotifyServer::NotifyServers.end() && server.value()) {
+    CSyncKeeper keeper(*CNotifyServer::IdSync);
+    auto server = CNotifyServer::NotifyServers->find(record.notifyServerId);
+    if (server != CNotifyServer::NotifyServers->end() && server.value()) {
       if (auto err = server.value()->sendEvent(record.requesterName, request.eventName, params, true)) err->echoLines();
     }
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Core/CErrorCode.h"
+#include "Core/CHostHeldCount.h"
 #include "Core/CMap.h"
 #include "Core/CObjectHandlers.h"
 #include "Core/CString.h"
@@ -143,6 +144,6 @@ class CFileDialog {
 };
 
 /// The file-dialog manager of the module.
-extern CFileDialog FileDialog;
+extern CStaticKeptWhileHostHeld<CFileDialog> FileDialog;
 
 }  // namespace qen

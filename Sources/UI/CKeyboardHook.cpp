@@ -5,7 +5,7 @@
 
 namespace qen {
 
-__attribute__((init_priority(InitOrder::Subsystems))) CKeyboardHook KeyboardHook;
+__attribute__((init_priority(InitOrder::Subsystems))) CStaticKeptWhileHostHeld<CKeyboardHook> KeyboardHook;
 
 void CKeyboardHook::setHook(void* window) {
   bool changed = false;

@@ -2,6 +2,7 @@
 // The one keyboard hook of the process, shared by every open editor: it names the window
 // object whose views may receive key presses now (the window of the focused view). The content
 // view of a window posts a key press only while the hook names its own window.
+#include "Core/CHostHeldCount.h"
 #include "Core/CSyncObject.h"
 
 namespace qen {
@@ -31,6 +32,6 @@ class CKeyboardHook {
 };
 
 /// The process-wide keyboard hook.
-extern CKeyboardHook KeyboardHook;
+extern CStaticKeptWhileHostHeld<CKeyboardHook> KeyboardHook;
 
 }  // namespace qen

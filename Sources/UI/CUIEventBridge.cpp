@@ -9,23 +9,23 @@
 
 namespace qen {
 
-__attribute__((init_priority(InitOrder::Subsystems))) CSyncObject CUIEventBridge::ParamsSync;
+__attribute__((init_priority(InitOrder::Subsystems))) CStaticKeptWhileHostHeld<CSyncObject> CUIEventBridge::ParamsSync;
 __attribute__((init_priority(InitOrder::Subsystems)))
-CMap<CUIEventBridge*, CUIEventBridge::CParamsTable> CUIEventBridge::BridgeParams;
+CStaticKeptWhileHostHeld<CMap<CUIEventBridge*, CUIEventBridge::CParamsTable>> CUIEventBridge::BridgeParams;
 int CUIEventBridge::NextParamsIndex = 1;
 
 CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* handler) : handler(handler) {
-  CSyncKeeper keeper(ParamsSync);
-  BridgeParams[this];
+  CSyncKeeper keeper(*ParamsSync);
+  (*BridgeParams)[this];
 }
 
 CUIEventBridge::~CUIEventBridge() { disableBridge(); }
 
 CErrorCode CUIEventBridge::bridgeEvent(const CEventParams& params) {
   CPtrKeeper<CEventParams*> copy(new CEventParams(params));
-  CSyncKeeper keeper(ParamsSync);
-  auto entry = BridgeParams.find(this);
-  if (entry == BridgeParams.end()) return {};
+  CSyncKeeper keeper(*ParamsSync);
+  auto entry = BridgeParams->find(this);
+  if (entry == BridgeParams->end()) return {};
   const int number = drawNumber();
   entry.value()[number] = copy.detach();
   postNumber(number);
@@ -49,9 +49,9 @@ void CUIEventBridge::postNumber(int number) {
 }
 
 bool CUIEventBridge::bridgeCall(CLifeToken* listener, int listenerId, const CEventHandler& call) {
-  CSyncKeeper keeper(ParamsSync);
-  auto entry = BridgeParams.find(this);
-  if (entry == BridgeParams.end()) return true;
+  CSyncKeeper keeper(*ParamsSync);
+  auto entry = BridgeParams->find(this);
+  if (entry == BridgeParams->end()) return true;
   CPostedCall* slot = nullptr;
   for (CPostedCall& candidate : calls) {
     if (candidate.number != 0) continue;
@@ -85,9 +85,9 @@ CErrorCode CUIEventBridge::handleEvent(CUIEventBridge* bridge, int number) {
   CPostedCall call;
   {
     // The bridge may be gone: it is only used as a key until it is found registered.
-    CSyncKeeper keeper(ParamsSync);
-    auto entry = BridgeParams.find(bridge);
-    if (entry == BridgeParams.end()) return {};
+    CSyncKeeper keeper(*ParamsSync);
+    auto entry = BridgeParams->find(bridge);
+    if (entry == BridgeParams->end()) return {};
     for (CPostedCall& slot : bridge->calls) {
       if (number == 0 || slot.number != number) continue;
       call = slot;
@@ -114,11 +114,11 @@ void CUIEventBridge::disableBridge() {
   CParamsTable dropped;
   CPostedCall droppedCalls[CallSlots];
   {
-    CSyncKeeper keeper(ParamsSync);
-    auto entry = BridgeParams.find(this);
-    if (entry == BridgeParams.end()) return;
+    CSyncKeeper keeper(*ParamsSync);
+    auto entry = BridgeParams->find(this);
+    if (entry == BridgeParams->end()) return;
     dropped = std::move(entry.value());
-    BridgeParams.erase(this);
+    BridgeParams->erase(this);
     for (int i = 0; i < CallSlots; ++i) {
       droppedCalls[i] = calls[i];
       calls[i] = CPostedCall{};

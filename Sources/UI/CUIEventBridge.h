@@ -2,6 +2,7 @@
 // The interface's event bridge: posted events wait, as numbered copies of their parameter
 // maps, in a table of all bridges, and run on the main thread through the main loop.
 #include "Core/CErrorCode.h"
+#include "Core/CHostHeldCount.h"
 #include "Core/CMap.h"
 #include "Core/CObjectEventBridge.h"
 #include "Core/CPtrKeeper.h"
@@ -36,9 +37,9 @@ class CUIEventBridge : public CObjectEventBridge {
   void disableBridge();
 
   /// Guards BridgeParams and NextParamsIndex.
-  static CSyncObject ParamsSync;
+  static CStaticKeptWhileHostHeld<CSyncObject> ParamsSync;
   /// The registered bridges and the posts each still holds.
-  static CMap<CUIEventBridge*, CParamsTable> BridgeParams;
+  static CStaticKeptWhileHostHeld<CMap<CUIEventBridge*, CParamsTable>> BridgeParams;
   /// Number of the next post, unique across bridges: 1 at load, one more per post of any
   /// bridge, wrapping as a 32-bit integer.
   static int NextParamsIndex;

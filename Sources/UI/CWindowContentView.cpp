@@ -224,7 +224,7 @@ int CWindowContentView::translateKey(const CPlatformKeyInput& input) noexcept {
 }
 
 bool CWindowContentView::platformWantsKeyboard() {
-  return window && KeyboardHook.isHookedTo(dynamic_cast<const void*>(window));
+  return window && KeyboardHook->isHookedTo(dynamic_cast<const void*>(window));
 }
 
 void CWindowContentView::platformKeyPress(const CPlatformKeyInput& input) {

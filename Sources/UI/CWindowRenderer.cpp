@@ -336,9 +336,9 @@ CErrorCode CWindowRenderer::destroyWindow(bool unlistenTimers) {
     deactivateTimer = nullptr;
     renderTimer = nullptr;
   }
-  if (!isHelperWindow) KeyboardHook.resetHook();
+  if (!isHelperWindow) KeyboardHook->resetHook();
   // A file chooser tied to the window ends with it: no choice arrives for a window that is gone.
-  if (!isMainWindow && rootView) FileDialog.endDialogsOfWindow(getNotifyServerId(), rootView->getFullName());
+  if (!isMainWindow && rootView) FileDialog->endDialogsOfWindow(getNotifyServerId(), rootView->getFullName());
   releasePlatformWindow();
   hostWindow = nullptr;
   isWindowCreated = false;

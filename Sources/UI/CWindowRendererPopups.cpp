@@ -179,7 +179,7 @@ void CWindowRenderer::handKeysToParent() {
 CErrorCode CWindowRenderer::onPerformCloseWindow() {
   bool isPumping = false;
   {
-    CSyncKeeper lock(CWindowSharedData::WinSharedDatasSync);
+    CSyncKeeper lock(*CWindowSharedData::WinSharedDatasSync);
     isPumping = CWindowSharedData::IsProcessingEvents;
   }
   if (isPumping) {
@@ -197,7 +197,7 @@ CErrorCode CWindowRenderer::onPerformCloseWindow() {
       shared->setPopupWindow(nullptr, nullptr);
     }
   }
-  const bool hadKeys = !isHelperWindow && (KeyboardHook.isHookedTo(this) || !KeyboardHook.getHook());
+  const bool hadKeys = !isHelperWindow && (KeyboardHook->isHookedTo(this) || !KeyboardHook->getHook());
   if (auto err = destroyWindow(true)) return QEN_ERR(std::move(err), getFullName(), "");
   isWindowClosed = true;
   if (hadKeys) handKeysToParent();

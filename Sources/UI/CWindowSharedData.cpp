@@ -19,8 +19,9 @@
 
 namespace qen {
 
-__attribute__((init_priority(InitOrder::Subsystems))) CArray<CWindowSharedData*, 32> CWindowSharedData::WinSharedDatas;
-__attribute__((init_priority(InitOrder::Subsystems))) CSyncObject CWindowSharedData::WinSharedDatasSync;
+__attribute__((init_priority(InitOrder::Subsystems))) CStaticKeptWhileHostHeld<CArray<CWindowSharedData*, 32>>
+    CWindowSharedData::WinSharedDatas;
+__attribute__((init_priority(InitOrder::Subsystems))) CStaticKeptWhileHostHeld<CSyncObject> CWindowSharedData::WinSharedDatasSync;
 bool CWindowSharedData::IsProcessingEvents = false;
 
 CObject* CWindowSharedData::create() { return new CWindowSharedData; }
@@ -37,21 +38,21 @@ CErrorCode CWindowSharedData::initChilds() {
   if (auto err = CObject::initChilds()) return QEN_ERR(std::move(err), getFullName(), "");
   windowOpener.bind(this, CString(".window-opener"), CString(), nullptr, CString());
   windowCloser.bind(this, CString(".window-closer"), CString(), nullptr, CString());
-  CSyncKeeper lock(WinSharedDatasSync);
-  WinSharedDatas.add(this);
+  CSyncKeeper lock(*WinSharedDatasSync);
+  WinSharedDatas->add(this);
   return {};
 }
 
 void CWindowSharedData::releaseListeners() {
   {
-    CSyncKeeper lock(WinSharedDatasSync);
-    WinSharedDatas.remove(this);
+    CSyncKeeper lock(*WinSharedDatasSync);
+    WinSharedDatas->remove(this);
   }
   windowOpener.reset();
   windowCloser.reset();
   // A chooser of this interface would answer nobody, and its program and the main loop's watch
   // of it must not outlive the editor.
-  FileDialog.endDialogsOf(getNotifyServerId());
+  FileDialog->endDialogsOf(getNotifyServerId());
   CObject::releaseListeners();
 }
 
@@ -218,12 +219,12 @@ CErrorCode CWindowSharedData::changeFocus(CWindowRenderer* window, CView* view, 
     if (!oldView->getIsDisabled()) {
       if (auto err = oldView->runEvent("blur")) return err;
     }
-    KeyboardHook.resetHook();
+    KeyboardHook->resetHook();
   }
   focusedView.clear();
   if (view && view->getIsFocusable() && !view->getIsDisabled()) {
     focusedView = view->getFullName();
-    KeyboardHook.setHook(window);
+    KeyboardHook->setHook(window);
     CEventParams params;
     params["is-tab"] = isTab ? 1 : 0;
     if (auto err = view->runEvent("focus", params)) {
@@ -240,7 +241,7 @@ CErrorCode CWindowSharedData::changeFocus(CWindowRenderer* window, CView* view, 
 }
 
 void CWindowSharedData::hookKeyWindow(CWindowRenderer* window) {
-  KeyboardHook.setHook(window && window->getTakesKeys() ? window : nullptr);
+  KeyboardHook->setHook(window && window->getTakesKeys() ? window : nullptr);
 }
 
 void CWindowSharedData::setKeyWindow(CWindowRenderer* window) {
@@ -462,7 +463,7 @@ double CWindowSharedData::getSleepingFrameTime() const noexcept {
 
 bool CWindowSharedData::processApplicationEvents(bool wait, int count) {
   {
-    CSyncKeeper lock(WinSharedDatasSync);
+    CSyncKeeper lock(*WinSharedDatasSync);
     if (IsProcessingEvents) return true;
   }
   CMainLoop& loop = CMainLoop::getMain();
@@ -472,16 +473,16 @@ bool CWindowSharedData::processApplicationEvents(bool wait, int count) {
       if (i > 0 || !wait || !loop.waitForPendingWork()) break;
     }
     {
-      CSyncKeeper lock(WinSharedDatasSync);
+      CSyncKeeper lock(*WinSharedDatasSync);
       IsProcessingEvents = true;
     }
     loop.pumpNested();
-    CSyncKeeper lock(WinSharedDatasSync);
+    CSyncKeeper lock(*WinSharedDatasSync);
     IsProcessingEvents = false;
   }
-  CSyncKeeper lock(WinSharedDatasSync);
-  for (int i = 0; i < WinSharedDatas.getItemCount(); ++i)
-    if (!WinSharedDatas[i]->hasOpenWindow()) return false;
+  CSyncKeeper lock(*WinSharedDatasSync);
+  for (int i = 0; i < WinSharedDatas->getItemCount(); ++i)
+    if (!(*WinSharedDatas)[i]->hasOpenWindow()) return false;
   return true;
 }
 

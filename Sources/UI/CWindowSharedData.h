@@ -11,6 +11,7 @@
 // role keeps an object alive. Main thread only, except the class-wide list and pump flag,
 // which WinSharedDatasSync guards.
 #include "Core/CArray.h"
+#include "Core/CHostHeldCount.h"
 #include "Core/CMap.h"
 #include "Core/CObject.h"
 #include "Core/CStructArray.h"
@@ -196,9 +197,9 @@ class CWindowSharedData : public CObject {
   static bool processApplicationEvents(bool wait, int count);
 
   /// Every shared data whose children are built and whose listeners are not released.
-  static CArray<CWindowSharedData*, 32> WinSharedDatas;
+  static CStaticKeptWhileHostHeld<CArray<CWindowSharedData*, 32>> WinSharedDatas;
   /// Guards WinSharedDatas and IsProcessingEvents.
-  static CSyncObject WinSharedDatasSync;
+  static CStaticKeptWhileHostHeld<CSyncObject> WinSharedDatasSync;
   /// True while processApplicationEvents runs an event.
   static bool IsProcessingEvents;
 

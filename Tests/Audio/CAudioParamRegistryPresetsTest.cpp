@@ -357,8 +357,12 @@ TEST_F(CAudioParamRegistryPresetsTest, ARefusedPresetMakesNoParameterAndDefinesN
     EXPECT_NE(messageOf(activateBank(reg, bankPayload({modulePreset("50d3:Fine", named), row.preset}), true)),
               "<success>");
     EXPECT_EQ(collector->findParam("plugin.modMain.modKadrinModule.extra"), nullptr);
-    CAudioParamSync sync(later, nullptr);
-    EXPECT_EQ(later->getInfo(), nullptr);
+    {
+      // The parameter's lock comes after the registry's: released before the snapshot asks
+      // the registry for its preset names.
+      CAudioParamSync sync(later, nullptr);
+      EXPECT_EQ(later->getInfo(), nullptr);
+    }
     EXPECT_TRUE(snapshot(reg) == before);
     EXPECT_EQ(pendingCount(), 0);
   }

@@ -26,7 +26,7 @@ TEST(CConsole, WithoutConsoleOrFileWritesNothingAndTakesNoLock) {
   ASSERT_STREQ(CConsole::LogFileName, "");
   std::atomic<bool> held{false}, done{false};
   std::thread holder([&] {
-    CSyncKeeper keeper(CConsole::StateSync);
+    CSyncKeeper keeper(*CConsole::StateSync);
     held = true;
     while (!done) std::this_thread::yield();
   });

@@ -14,9 +14,9 @@ namespace {
 using NotifyServer = EventFixture;
 
 bool isRegistered(int id) {
-  CSyncKeeper keeper(CNotifyServer::IdSync);
-  auto it = CNotifyServer::NotifyServers.find(id);
-  return it != CNotifyServer::NotifyServers.end();
+  CSyncKeeper keeper(*CNotifyServer::IdSync);
+  auto it = CNotifyServer::NotifyServers->find(id);
+  return it != CNotifyServer::NotifyServers->end();
 }
 
 TEST_F(NotifyServer, ServersAreNumberedInOrderAndLeaveTheRegistry) {
@@ -355,9 +355,9 @@ TEST_F(NotifyServer, ServerFoundByIdDeliversUnderIdSync) {
   l->listenObject("ui.dialog", "done", "on-params");
   const int id = root->getNotifyServerId();
   {
-    CSyncKeeper keeper(CNotifyServer::IdSync);
-    auto it = CNotifyServer::NotifyServers.find(id);
-    ASSERT_NE(it, CNotifyServer::NotifyServers.end());
+    CSyncKeeper keeper(*CNotifyServer::IdSync);
+    auto it = CNotifyServer::NotifyServers->find(id);
+    ASSERT_NE(it, CNotifyServer::NotifyServers->end());
     CEventParams params;
     EXPECT_FALSE(it.value()->sendEvent("ui.dialog", "done", params, true));
   }

@@ -169,11 +169,11 @@ TEST(CThread, NamedThreadIsListedWhileItRuns) {
 }
 
 TEST(CThread, UnnamedThreadIsNeverListed) {
-  const int before = CThreadList::ThreadNames.count;
+  const int before = CThreadList::ThreadNames->count;
   CCountingThread thread;
   ASSERT_FALSE(isError(thread.runThread(false)));
   thread.started.wait();
-  EXPECT_EQ(CThreadList::ThreadNames.count, before);
+  EXPECT_EQ(CThreadList::ThreadNames->count, before);
   EXPECT_TRUE(CThreadList::getThreadName(thread.self).isEmpty());
   thread.finishThread();
 }

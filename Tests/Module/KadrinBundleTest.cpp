@@ -33,6 +33,11 @@ namespace qen::test {
 namespace {
 
 const std::string Bundle = KADRIN_BUNDLE;
+#ifdef KADRIN_SANITIZED
+// The module's layout is a property of the shipped build: a sanitized build's instrumented code,
+// its runtime's relocations and its variables' redzones lay the module out differently.
+constexpr const char* SanitizedLayout = "the module's layout is a property of the shipped build, not of a sanitized one";
+#endif
 
 std::string moduleFile(const std::string& bundle) { return CHostModule::moduleFileOfBundle(bundle); }
 
@@ -137,6 +142,9 @@ TEST(KadrinBundle, LaysOutItsWritableDataSoThatLoadingFlushesNoPageOnItsOwn) {
 // packed (RELR), which would shrink the table to a few pages but needs glibc 2.36 (the package
 // test holds the module to 2.35); what --gc-sections leaves out keeps the table under 64 pages.
 TEST(KadrinBundle, GivesTheLoaderARelocationTableOfRelativeRelocationsFirstToRead) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << SanitizedLayout;
+#endif
   const std::string file = moduleFile(Bundle);
   bool listed = false;
   const std::vector<CModuleSection> sections = moduleSections(file, listed);
@@ -232,6 +240,9 @@ int unmappedPages(std::uintptr_t begin, std::uintptr_t end) {
 // cold path; loading maps all of both at once, so that start-up takes no page fault for every few
 // pages it reaches and reaches few pages of code.
 TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << SanitizedLayout;
+#endif
   const std::string file = moduleFile(Bundle);
   if (!kernelPopulatesMappings()) GTEST_SKIP() << "this kernel cannot populate a mapping ahead (Linux 5.14 and later can)";
   bool listed = false;
@@ -297,6 +308,9 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
 // on the heap, whose pages a host has in place, and the zero-filled variables loading touches lie
 // together right after .data, before those it does not touch.
 TEST(KadrinBundle, WritesFewPagesOfItsOwnDataUpToItsFirstBlock) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << SanitizedLayout;
+#endif
   const std::string file = moduleFile(Bundle);
   bool listed = false;
   const std::vector<CModuleSection> sections = moduleSections(file, listed);

@@ -1,8 +1,9 @@
 // Kadrin in hosts that exit while they still hold it, as many hosts and scanners do: the
 // process ends with status 0 and nothing reads freed memory, whether the host's audio thread
 // still calls process through the exit, a static object of the host releases the effect (or an
-// open editor: the VST3 view, the LV2 UI) after the module's own static objects have ended, or
-// the host simply exits holding everything.
+// open editor: the VST3 view, the LV2 UI, the CLAP gui) after the module's own static objects
+// have ended, or the host simply exits holding everything. An editor is released after a glance,
+// or after its timers fell asleep (with or without the user's input first).
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,13 +21,19 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <chrono>
+#include <functional>
+
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
 #include "VST/TestRunLoop.h"
+#include "kadrin-host/CHostCLAPPlugin.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "pluginterfaces/gui/iplugview.h"
 // After gtest: Xlib defines None, Bool and Status as macros.
+#include <X11/extensions/XTest.h>
+
 #include "XvfbDisplay.h"
 
 using namespace Steinberg;
@@ -53,6 +60,8 @@ struct CHeldAtExit {
     if (ui) uiDescriptor->cleanup(ui);
     if (instance) lv2Descriptor->cleanup(instance);
     if (lv2Module) dlclose(lv2Module);
+    if (clapGui) clapGui->destroy(clap->getPlugin());
+    delete clap;  // destroys the plug-in, calls the entry's deinit and closes the file
   }
   // What the host's own exit does before (freeing and allocating) takes whatever the system
   // heap got back meanwhile: blocks of many sizes, written over and freed again.
@@ -78,6 +87,8 @@ struct CHeldAtExit {
   LV2_Handle instance = nullptr;
   const LV2UI_Descriptor* uiDescriptor = nullptr;
   LV2UI_Handle ui = nullptr;
+  CHostCLAPPlugin* clap = nullptr;
+  const clap_plugin_gui_t* clapGui = nullptr;
   bool releaseAtExit = false;
 };
 CHeldAtExit Held;
@@ -87,8 +98,25 @@ enum class CExitWay {
   ReleasingAfterTheModule,
   WhileProcessing,
   ReleasingAnOpenViewAfterTheModule,
-  CleaningUpAnOpenLV2UIAfterTheModule
+  CleaningUpAnOpenLV2UIAfterTheModule,
+  DestroyingAnOpenCLAPGuiAfterTheModule
 };
+
+// How long the host shows an editor before it exits: a glance (its timers still run), or until
+// its timers fell asleep because nothing changes, with or without the user's input first.
+enum class CEditorUse { Glance, UntilItsTimersSleep, InputThenUntilItsTimersSleep };
+
+// The host's loop over the given time: a round of its calls, then a short wait.
+void runHostFor(std::chrono::milliseconds time, const std::function<void()>& round) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    round();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The idle editor's timers sleep after a few ticks of its 60 Hz frame loop; this is many more.
+constexpr std::chrono::milliseconds UntilTimersSleep{600};
 
 // The host's own connections to the X server, kept to its end (plain storage, never destroyed,
 // so that the leak check at the exit sees them held).
@@ -110,19 +138,42 @@ void* openHostWindow() {
   return reinterpret_cast<void*>(std::uintptr_t(window));
 }
 
-// Opens Kadrin.vst3's editor view in a host window, as a host with a run loop does, and lets it
-// draw.
-void openView() {
+// A user's input on the editor: the pointer moved over it, a wheel notch up and one down.
+void sendInput(const std::function<void()>& hostRound) {
+  Display* host = HostConnections[0];
+  XTestFakeMotionEvent(host, -1, 300, 160, CurrentTime);
+  for (unsigned int button : {4u, 5u}) {
+    XTestFakeButtonEvent(host, button, True, CurrentTime);
+    XTestFakeButtonEvent(host, button, False, CurrentTime);
+  }
+  XTestFakeMotionEvent(host, -1, 420, 240, CurrentTime);
+  XSync(host, False);
+  runHostFor(std::chrono::milliseconds(200), hostRound);
+}
+
+// Lets the open editor draw for a glance, or takes the user's input and waits until its timers
+// sleep, calling hostRound as the host's loop does.
+void useEditor(CEditorUse use, const std::function<void()>& hostRound) {
+  for (int i = 0; i < 20; ++i) hostRound();
+  if (use == CEditorUse::Glance) return;
+  if (use == CEditorUse::InputThenUntilItsTimersSleep) sendInput(hostRound);
+  runHostFor(UntilTimersSleep, hostRound);
+}
+
+// Opens Kadrin.vst3's editor view in a host window, as a host with a run loop does, and uses it.
+void openView(CEditorUse use) {
   Held.view = Held.kadrin->controller->createView(Vst::ViewType::kEditor);
   if (!Held.view || Held.view->setFrame(&Held.frame) != kResultOk ||
       Held.view->attached(openHostWindow(), kPlatformTypeX11EmbedWindowID) != kResultOk)
     std::_Exit(8);
-  for (int i = 0; i < 20; ++i) Held.runLoop.pump(5);
+  useEditor(use, [] { Held.runLoop.pump(5); });
+  // Asleep, the editor's frame loop holds no timer of the host's run loop any more.
+  if (use != CEditorUse::Glance && !Held.runLoop.timers.empty()) std::_Exit(14);
 }
 
 // Loads Kadrin.lv2's module, makes an instance and opens its UI in a host window, as an LV2
-// host does, and lets it draw.
-void openLV2UI() {
+// host does, and uses it.
+void openLV2UI(CEditorUse use) {
   const std::string file = std::string(KADRIN_LV2_BUNDLE) + "/Kadrin.so";
   Held.lv2Module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!Held.lv2Module) std::_Exit(9);
@@ -146,12 +197,28 @@ void openLV2UI() {
   if (!Held.ui) std::_Exit(12);
   const auto* idle = static_cast<const LV2UI_Idle_Interface*>(Held.uiDescriptor->extension_data(LV2_UI__idleInterface));
   if (!idle) std::_Exit(13);
-  for (int i = 0; i < 20; ++i) idle->idle(Held.ui);
+  useEditor(use, [idle] { idle->idle(Held.ui); });
+}
+
+// Loads Kadrin.clap, makes and initialises a plug-in and opens its gui in a host window, as a
+// CLAP host with timer support does, and uses it.
+void openCLAPGui(CEditorUse use) {
+  Held.clap = new CHostCLAPPlugin;
+  if (Held.clap->open(CString(KADRIN_CLAP_FILE), CString())) std::_Exit(15);
+  const clap_plugin_t* plugin = Held.clap->getPlugin();
+  const auto* gui = Held.clap->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+  if (!gui || !gui->create(plugin, CLAP_WINDOW_API_X11, false)) std::_Exit(16);
+  Held.clapGui = gui;
+  clap_window_t window{};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = clap_xwnd(reinterpret_cast<std::uintptr_t>(openHostWindow()));
+  if (!gui->set_parent(plugin, &window) || !gui->show(plugin)) std::_Exit(17);
+  useEditor(use, [] { Held.clap->tickTimers(); });
 }
 
 // Loads the bundle, makes an effect, initialises, sets up and activates it and processes a few
 // blocks, then exits the process the given way with status 0.
-[[noreturn]] void holdKadrinAndExit(CExitWay way) {
+[[noreturn]] void holdKadrinAndExit(CExitWay way, CEditorUse use = CEditorUse::Glance) {
   Held.module = new CHostModule;
   if (Held.module->load(KADRIN_BUNDLE)) std::_Exit(3);
   Held.kadrin = new CHostedKadrin(*Held.module);
@@ -163,8 +230,9 @@ void openLV2UI() {
       kadrin.component->setActive(true) != kResultOk || kadrin.processor->setProcessing(true) != kResultOk)
     std::_Exit(6);
   for (int i = 0; i < 8; ++i) kadrin.processor->process(Held.block->getData());
-  if (way == CExitWay::ReleasingAnOpenViewAfterTheModule) openView();
-  if (way == CExitWay::CleaningUpAnOpenLV2UIAfterTheModule) openLV2UI();
+  if (way == CExitWay::ReleasingAnOpenViewAfterTheModule) openView(use);
+  if (way == CExitWay::CleaningUpAnOpenLV2UIAfterTheModule) openLV2UI(use);
+  if (way == CExitWay::DestroyingAnOpenCLAPGuiAfterTheModule) openCLAPGui(use);
   Held.releaseAtExit = way != CExitWay::HoldingEverything && way != CExitWay::WhileProcessing;
   if (way == CExitWay::WhileProcessing) {
     static std::atomic<int> blocks{0};
@@ -180,13 +248,22 @@ void openLV2UI() {
   std::exit(0);
 }
 
-TEST(KadrinHostExit, AHostThatExitsHoldingTheEffectEndsWithStatusZeroAndNoSanitizerReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The editors open on the test's X server, started here; the process that exits (this test
-  // run again) finds it through DISPLAY.
-  if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
-    ASSERT_TRUE(CXvfbServer::get().isRunning()) << CXvfbServer::get().getError();
+const auto Clean = testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
+                                 testing::Not(testing::HasSubstr("runtime error")));
+
+class KadrinHostExit : public testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The editors open on the test's X server, started here; the process that exits (this
+    // test run again) finds it through DISPLAY.
+    if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+      ASSERT_TRUE(CXvfbServer::get().isRunning()) << CXvfbServer::get().getError();
+    }
   }
+};
+
+TEST_F(KadrinHostExit, AHostThatExitsHoldingTheEffectEndsWithStatusZeroAndNoSanitizerReport) {
   const struct {
     const char* name;
     CExitWay way;
@@ -196,12 +273,36 @@ TEST(KadrinHostExit, AHostThatExitsHoldingTheEffectEndsWithStatusZeroAndNoSaniti
               {"a static object releasing an open editor view after the module's",
                CExitWay::ReleasingAnOpenViewAfterTheModule},
               {"a static object cleaning up an open LV2 UI after the module's",
-               CExitWay::CleaningUpAnOpenLV2UIAfterTheModule}};
-  const auto clean = testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
-                                    testing::Not(testing::HasSubstr("runtime error")));
+               CExitWay::CleaningUpAnOpenLV2UIAfterTheModule},
+              {"a static object destroying an open CLAP gui after the module's",
+               CExitWay::DestroyingAnOpenCLAPGuiAfterTheModule}};
   for (const auto& row : rows) {
     for (int run = 0; run < 3; ++run) {
-      EXPECT_EXIT(holdKadrinAndExit(row.way), testing::ExitedWithCode(0), clean) << row.name << ", run " << run;
+      EXPECT_EXIT(holdKadrinAndExit(row.way), testing::ExitedWithCode(0), Clean) << row.name << ", run " << run;
+    }
+  }
+}
+
+// The editor's release after the module's static objects ended meets what its sleeping timers
+// left behind (the list of sleepers it wakes) and the locks and tables the release goes through.
+TEST_F(KadrinHostExit, AHostThatExitsHoldingAnEditorWhoseTimersSleptEndsWithStatusZeroAndNoSanitizerReport) {
+  const struct {
+    const char* name;
+    CExitWay way;
+  } forms[] = {{"the VST3 view", CExitWay::ReleasingAnOpenViewAfterTheModule},
+               {"the LV2 UI", CExitWay::CleaningUpAnOpenLV2UIAfterTheModule},
+               {"the CLAP gui", CExitWay::DestroyingAnOpenCLAPGuiAfterTheModule}};
+  const struct {
+    const char* name;
+    CEditorUse use;
+  } uses[] = {{"left idle until its timers slept", CEditorUse::UntilItsTimersSleep},
+              {"given input, then left until its timers slept", CEditorUse::InputThenUntilItsTimersSleep}};
+  for (const auto& form : forms) {
+    for (const auto& use : uses) {
+      for (int run = 0; run < 2; ++run) {
+        EXPECT_EXIT(holdKadrinAndExit(form.way, use.use), testing::ExitedWithCode(0), Clean)
+            << form.name << " " << use.name << ", run " << run;
+      }
     }
   }
 }

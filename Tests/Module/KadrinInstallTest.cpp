@@ -138,6 +138,10 @@ void expectLooksOnlyIntoThePluginFolders(const std::string& command, const std::
 // Installed into a staging folder, the tree is moved before it is used: the forms find their
 // resources (inside the module) wherever they lie, and look for their settings beside them.
 TEST(KadrinInstall, EachInstalledFormLoadsFromATreeMovedElsewhere) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "lv2apply, a host of another's making, cannot load a module built with the thread sanitizer: its "
+                  "runtime must start with the program, and no library can bring it in later";
+#endif
   const ScriptFolder scratch("kadrin-installed");
   ASSERT_FALSE(scratch.folder.empty());
   const std::string staged = scratch.path("staged"), root = scratch.path("moved"), home = scratch.path("home");

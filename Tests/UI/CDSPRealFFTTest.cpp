@@ -43,14 +43,14 @@ std::vector<double> transformed(int order, std::vector<double> x) {
 }
 
 int pooledCount(int order) {
-  CSyncKeeper lock(CDSPRealFFTKeeper::StateSync);
+  CSyncKeeper lock(*CDSPRealFFTKeeper::StateSync);
   int count = 0;
   for (CDSPRealFFT* fft = CDSPRealFFTKeeper::FFTObjects[order].get(); fft; fft = fft->next.get()) ++count;
   return count;
 }
 
 void emptyPool(int order) {
-  CSyncKeeper lock(CDSPRealFFTKeeper::StateSync);
+  CSyncKeeper lock(*CDSPRealFFTKeeper::StateSync);
   CDSPRealFFTKeeper::FFTObjects[order].reset();
 }
 

@@ -34,7 +34,7 @@ namespace {
 using Outcome = CFileChooser::COutcome;
 
 TEST(CFileDialog, StartsWithAnyTitleAndSucceeds) {
-  for (const char* title : {"Quenvar Kadrin VST3 ", ""}) EXPECT_FALSE(FileDialog.init(title)) << title;
+  for (const char* title : {"Quenvar Kadrin VST3 ", ""}) EXPECT_FALSE(FileDialog->init(title)) << title;
   CFileDialog another;
   EXPECT_FALSE(another.init("Quenvar Kadrin VST3 "));
   EXPECT_FALSE(another.getParams(1).hostWindow) << "unknown ids answer the empty record";

@@ -103,13 +103,13 @@ TEST(HIDInfo, TellsEachHandlerOnceInRegistrationOrder) {
 
 TEST(KeyboardHook, NamesOneWindowAndIsNeverASystemHook) {
   int a = 0, b = 0;
-  KeyboardHook.setHook(&a);
-  EXPECT_TRUE(KeyboardHook.isHookedTo(&a));
-  EXPECT_FALSE(KeyboardHook.isHookedTo(&b));
-  EXPECT_FALSE(KeyboardHook.getIsHookActive());
-  KeyboardHook.resetHook();
-  EXPECT_EQ(KeyboardHook.getHook(), nullptr);
-  EXPECT_FALSE(KeyboardHook.isHookedTo(nullptr));
+  KeyboardHook->setHook(&a);
+  EXPECT_TRUE(KeyboardHook->isHookedTo(&a));
+  EXPECT_FALSE(KeyboardHook->isHookedTo(&b));
+  EXPECT_FALSE(KeyboardHook->getIsHookActive());
+  KeyboardHook->resetHook();
+  EXPECT_EQ(KeyboardHook->getHook(), nullptr);
+  EXPECT_FALSE(KeyboardHook->isHookedTo(nullptr));
 }
 
 TEST(KeyboardHook, AChangeTellsThePlatformAtOnceOnTheMainThreadAndLaterFromElsewhere) {
@@ -120,16 +120,16 @@ TEST(KeyboardHook, AChangeTellsThePlatformAtOnceOnTheMainThreadAndLaterFromElsew
   const CPlatformWindow::CKeyboardWishListener previous =
       CPlatformWindow::setKeyboardWishListener(+[] { ++Told; });
   int a = 0, b = 0;
-  KeyboardHook.setHook(&a);
+  KeyboardHook->setHook(&a);
   EXPECT_EQ(Told, 1);
-  KeyboardHook.setHook(&a);
+  KeyboardHook->setHook(&a);
   EXPECT_EQ(Told, 1) << "no change, no news";
-  std::thread other([&] { KeyboardHook.setHook(&b); });
+  std::thread other([&] { KeyboardHook->setHook(&b); });
   other.join();
   EXPECT_EQ(Told, 1) << "the platform is told on the main thread only";
   loop.pump();
   EXPECT_EQ(Told, 2);
-  KeyboardHook.resetHook();
+  KeyboardHook->resetHook();
   EXPECT_EQ(Told, 3);
   CPlatformWindow::setKeyboardWishListener(previous);
 }
@@ -237,12 +237,12 @@ TEST_F(InputState, TheKeyboardHookFollowsTheFocusAndEndsWithTheWindow) {
   buildMain();
   CWindowRenderer* main = rendererOf("ui.main");
   ASSERT_FALSE(sharedData()->setFocusedView(main, knob(), false));
-  EXPECT_TRUE(KeyboardHook.isHookedTo(main));
+  EXPECT_TRUE(KeyboardHook->isHookedTo(main));
   ASSERT_FALSE(sharedData()->setFocusedView(main, nullptr, false));
-  EXPECT_EQ(KeyboardHook.getHook(), nullptr);
+  EXPECT_EQ(KeyboardHook->getHook(), nullptr);
   ASSERT_FALSE(sharedData()->setFocusedView(main, knob(), false));
   ASSERT_FALSE(main->destroyWindow(false));
-  EXPECT_EQ(KeyboardHook.getHook(), nullptr);
+  EXPECT_EQ(KeyboardHook->getHook(), nullptr);
 }
 
 TEST_F(InputState, AHelperWindowLeavesTheKeyboardHookAlone) {
@@ -251,8 +251,8 @@ TEST_F(InputState, AHelperWindowLeavesTheKeyboardHookAlone) {
   CWindowRenderer* main = rendererOf("ui.main");
   ASSERT_FALSE(sharedData()->setFocusedView(main, knob(), false));
   ASSERT_FALSE(rendererOf("ui.helper")->destroyWindow(false));
-  EXPECT_TRUE(KeyboardHook.isHookedTo(main));
-  KeyboardHook.resetHook();
+  EXPECT_TRUE(KeyboardHook->isHookedTo(main));
+  KeyboardHook->resetHook();
 }
 
 TEST_F(InputState, AViewShownUnderTheRestingPointerBecomesTheHoverView) {

@@ -16,14 +16,14 @@ namespace {
 const int IndexAtLoad = CUIEventBridge::NextParamsIndex;
 
 bool isRegistered(CUIEventBridge* bridge) {
-  CSyncKeeper keeper(CUIEventBridge::ParamsSync);
-  return CUIEventBridge::BridgeParams.find(bridge) != CUIEventBridge::BridgeParams.end();
+  CSyncKeeper keeper(*CUIEventBridge::ParamsSync);
+  return CUIEventBridge::BridgeParams->find(bridge) != CUIEventBridge::BridgeParams->end();
 }
 
 int heldPosts(CUIEventBridge* bridge) {
-  CSyncKeeper keeper(CUIEventBridge::ParamsSync);
-  auto it = CUIEventBridge::BridgeParams.find(bridge);
-  return it == CUIEventBridge::BridgeParams.end() ? -1 : it.value().count;
+  CSyncKeeper keeper(*CUIEventBridge::ParamsSync);
+  auto it = CUIEventBridge::BridgeParams->find(bridge);
+  return it == CUIEventBridge::BridgeParams->end() ? -1 : it.value().count;
 }
 
 /// An interface tree: "ui" of tag "ui:ui-event-bridge" under the root, on a loop the test pumps.
@@ -67,10 +67,10 @@ TEST_F(StdEventBridge, PostsRunOnThePumpInTheOrderMade) {
 }
 
 std::vector<int> heldNumbers(CUIEventBridge* bridge) {
-  CSyncKeeper keeper(CUIEventBridge::ParamsSync);
+  CSyncKeeper keeper(*CUIEventBridge::ParamsSync);
   std::vector<int> numbers;
-  auto it = CUIEventBridge::BridgeParams.find(bridge);
-  if (it == CUIEventBridge::BridgeParams.end()) return numbers;
+  auto it = CUIEventBridge::BridgeParams->find(bridge);
+  if (it == CUIEventBridge::BridgeParams->end()) return numbers;
   for (auto post = it.value().begin(); post != it.value().end(); ++post) numbers.push_back(post.key());
   return numbers;
 }
@@ -80,7 +80,7 @@ TEST_F(StdEventBridge, PostNumbersStartAtOneAndWrapAsA32BitInteger) {
   CProbe* a = probe(ui, "a");
   CEventParams params;
   {
-    CSyncKeeper keeper(CUIEventBridge::ParamsSync);
+    CSyncKeeper keeper(*CUIEventBridge::ParamsSync);
     CUIEventBridge::NextParamsIndex = INT_MAX;
   }
   a->runEventBridged("x", "on-plain", params);

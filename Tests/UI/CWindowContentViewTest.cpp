@@ -88,10 +88,10 @@ class ContentView : public ObjectFixture {
     view = CWindowContentView::create(window, nullptr, 10, 20, 300, 200);
     ASSERT_TRUE(view);
     desktop.setPointerPosition(640.5, 360);
-    KeyboardHook.setHook(window);
+    KeyboardHook->setHook(window);
   }
   void TearDown() override {
-    KeyboardHook.resetHook();
+    KeyboardHook->resetHook();
     if (view) view->setDontNeedDestroyQenWindow();
     view.reset();
     ObjectFixture::TearDown();
@@ -371,14 +371,14 @@ TEST_F(ContentView, AKeyCarriesTheModifiers) {
 
 TEST_F(ContentView, AKeyWhileTheHookNamesAnotherWindowOrNoneRaisesNothing) {
   CWindowEvents* other = make<CWindowEvents>(root, "test:window-events", "other");
-  KeyboardHook.setHook(other);
+  KeyboardHook->setHook(other);
   EXPECT_FALSE(view->platformWantsKeyboard());
   key(0x61, U'a');
-  KeyboardHook.resetHook();
+  KeyboardHook->resetHook();
   EXPECT_FALSE(view->platformWantsKeyboard());
   key(0x61, U'a');
   EXPECT_TRUE(take().empty());
-  KeyboardHook.setHook(window);
+  KeyboardHook->setHook(window);
   EXPECT_TRUE(view->platformWantsKeyboard()) << "the platform gives the window the keyboard then";
   key(0x61, U'a');
   EXPECT_EQ(take().size(), 1u);

@@ -109,9 +109,9 @@ class WindowRenderers : public WindowFixture {
     return dynamic_cast<CCountedWindow*>(renderer->getPlatformWindow());
   }
   static int runningWorkers() {
-    CSyncKeeper lock(CThreadList::ThreadNamesSync);
+    CSyncKeeper lock(*CThreadList::ThreadNamesSync);
     int count = 0;
-    for (auto it = CThreadList::ThreadNames.begin(); it != CThreadList::ThreadNames.end(); ++it)
+    for (auto it = CThreadList::ThreadNames->begin(); it != CThreadList::ThreadNames->end(); ++it)
       if (it.value() == "worker-thread") ++count;
     return count;
   }

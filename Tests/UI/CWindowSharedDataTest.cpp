@@ -446,12 +446,12 @@ TEST_F(SharedWindowData, TheFrameTimeStartsAtZeroAndIsTheSameForEveryWindow) {
 TEST_F(SharedWindowData, ThePumpTellsWhetherEveryInterfaceHasAnOpenWindow) {
   EXPECT_TRUE(CWindowSharedData::processApplicationEvents(false, 10)) << "no interface";
   buildWindows({});
-  EXPECT_EQ(CWindowSharedData::WinSharedDatas.getItemCount(), 1);
+  EXPECT_EQ(CWindowSharedData::WinSharedDatas->getItemCount(), 1);
   EXPECT_FALSE(CWindowSharedData::processApplicationEvents(false, 10)) << "an interface without window";
   buildWindows({windowNode("main", 0, 0, 10, 10)});
   EXPECT_TRUE(CWindowSharedData::processApplicationEvents(false, 10));
   get<CObject>("ui")->release();
-  EXPECT_EQ(CWindowSharedData::WinSharedDatas.getItemCount(), 0);
+  EXPECT_EQ(CWindowSharedData::WinSharedDatas->getItemCount(), 0);
 }
 
 TEST_F(SharedWindowData, ThePumpAnswersFalseRightAfterTheOnlyWindowHasPerformedItsClose) {

@@ -81,7 +81,7 @@ class X11InputBase : public WindowFixture {
     takeEvents();
   }
   void TearDown() override {
-    KeyboardHook.resetHook();
+    KeyboardHook->resetHook();
     CEventView::Hook = nullptr;
     WindowFixture::TearDown();
     connection.reset();
@@ -209,7 +209,7 @@ TEST_F(X11ViewInput, KeysReachTheFocusedViewOnlyWhileTheKeyboardHookNamesTheWind
   display.click(310, 70);  // the focusable "c" takes the focus and the hook names the window
   awaitViewInput(3);
   ASSERT_TRUE(display.waitUntil([&] { return x11Window()->hasKeyboardFocus(); }));
-  EXPECT_TRUE(KeyboardHook.isHookedTo(window()));
+  EXPECT_TRUE(KeyboardHook->isHookedTo(window()));
   CInputView::Maps.clear();
   struct Case {
     unsigned long keysym;
@@ -244,7 +244,7 @@ TEST_F(X11ViewInput, KeysReachTheFocusedViewOnlyWhileTheKeyboardHookNamesTheWind
   display.click(205, 105);  // the knob takes no focus: the hook lets go
   awaitViewInput(2);
   ASSERT_TRUE(display.waitUntil([&] { return !x11Window()->hasKeyboardFocus(); }));
-  EXPECT_FALSE(KeyboardHook.isHookedTo(window()));
+  EXPECT_FALSE(KeyboardHook->isHookedTo(window()));
   display.typeKey(XK_q);
   display.settle();
   EXPECT_TRUE(takeViewInput().empty()) << "the key went to the host";

@@ -24,7 +24,7 @@ constexpr std::uint32_t KeysymReturn = 0xFF0D, KeysymEscape = 0xFF1B;
 
 class KadrinKeys : public KadrinWindowInputFixture {
  protected:
-  static bool holdsKeys(CView* root) { return root && KeyboardHook.isHookedTo(root->getWindow()); }
+  static bool holdsKeys(CView* root) { return root && KeyboardHook->isHookedTo(root->getWindow()); }
 };
 
 TEST_F(KadrinKeys, ReturnAnswersAQuestionWithItsDefaultButtonAndEscapeCancelsIt) {

@@ -2,6 +2,7 @@
 // The process-wide pool of real-FFT objects: setting up a transform is costly, so objects are
 // made once per length and handed out again after their holders give them back. The pool is
 // emptied when the module is unloaded.
+#include "Core/CHostHeldCount.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/CSyncObject.h"
 #include "UI/Controls/CDSPRealFFT.h"
@@ -36,7 +37,7 @@ class CDSPRealFFTKeeper {
   /// Heads of the free lists, one per order; each owns its chain (linked through next).
   static CPtrKeeper<CDSPRealFFT*> FFTObjects[OrderCount];
   /// Guards every list.
-  static CSyncObject StateSync;
+  static CStaticKeptWhileHostHeld<CSyncObject> StateSync;
 
  private:
   CDSPRealFFT* fft = nullptr;

@@ -22,7 +22,7 @@ namespace {
 // before any of it runs.
 __attribute__((constructor(InitOrder::Foundation))) void mapLoadPagesFirst() { mapLoadPagesAhead(); }
 
-CErrorCode initFileDialogs(const CString& title) { return FileDialog.init(title); }
+CErrorCode initFileDialogs(const CString& title) { return FileDialog->init(title); }
 
 const CAppStartup ModuleStartup{CApplication::Creators, CApplication::Resources, &initFileDialogs,
                                 CApplication::InterfaceParts};
