@@ -64,16 +64,16 @@ CErrorCode CAudioPreset::importData(CInputStream& stream) {
   return {};
 }
 
-CErrorCode CAudioPreset::readBlockPayload(const CString& resourceName, int tag, CByteBuffer& payload) {
+CErrorCode CAudioPreset::readBlockPayload(const CString& resourceName, int tag, int maxSize, CByteBuffer& payload) {
   CResourceReader reader;
   if (auto err = reader.open(resourceName)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = reader.readCompressedData(payload, tag)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = reader.readCompressedData(payload, tag, maxSize)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
 CErrorCode CAudioPreset::load(const CString& resourceName) {
   CByteBuffer payload;
-  if (auto err = readBlockPayload(resourceName, CompressedDataTag::Preset, payload))
+  if (auto err = readBlockPayload(resourceName, CompressedDataTag::Preset, MaxPayloadBytes, payload))
     return QEN_ERR(std::move(err), getFullName(), "");
   CMemoryReader memory(payload);
   if (auto err = importData(memory)) return QEN_ERR(std::move(err), getFullName(), "");

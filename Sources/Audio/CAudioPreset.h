@@ -29,6 +29,10 @@ class CAudioPresetItem : public CByteBuffer {
 /// The name is the registry id, ":" and the display name. No lock: the owning registry guards it.
 class CAudioPreset : public CCheckedObject {
  public:
+  /// The largest preset payload read from a block (a host's state, a preset file or buffer):
+  /// thousands of times a preset of every parameter (600 bytes).
+  static constexpr int MaxPayloadBytes = 4 << 20;
+
   /// Empty name, no items.
   CAudioPreset() = default;
   /// A copy of other's name and items.
@@ -51,9 +55,9 @@ class CAudioPreset : public CCheckedObject {
   CErrorCode importData(CInputStream& stream);
   /// Imports the preset of the "aprs" block at the start of the embedded resource or file name.
   CErrorCode load(const CString& name);
-  /// Reads the payload of the compressed block tagged tag at the start of the embedded resource
-  /// or file name (presets and banks are loaded through it).
-  static CErrorCode readBlockPayload(const CString& name, int tag, CByteBuffer& payload);
+  /// Reads the payload, of at most maxSize bytes, of the compressed block tagged tag at the
+  /// start of the embedded resource or file name (presets and banks are loaded through it).
+  static CErrorCode readBlockPayload(const CString& name, int tag, int maxSize, CByteBuffer& payload);
 
   /// The registry id, ":" and the display name.
   CString name;

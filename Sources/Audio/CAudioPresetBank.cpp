@@ -39,7 +39,7 @@ CErrorCode CAudioPresetBank::importData(CInputStream& stream) {
 
 CErrorCode CAudioPresetBank::load(const CString& resourceName) {
   CByteBuffer payload;
-  if (auto err = CAudioPreset::readBlockPayload(resourceName, CompressedDataTag::Bank, payload))
+  if (auto err = CAudioPreset::readBlockPayload(resourceName, CompressedDataTag::Bank, MaxPayloadBytes, payload))
     return QEN_ERR(std::move(err), getFullName(), "");
   CMemoryReader memory(payload);
   if (auto err = importData(memory)) return QEN_ERR(std::move(err), getFullName(), "");

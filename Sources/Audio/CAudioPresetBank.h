@@ -14,6 +14,10 @@ namespace qen {
 /// guards it.
 class CAudioPresetBank : public CCheckedObject {
  public:
+  /// The largest bank payload read from a block (a bank file or buffer, the factory bank):
+  /// more than ten thousand presets (the factory bank's seven take 4 KB).
+  static constexpr int MaxPayloadBytes = 8 << 20;
+
   /// Empty name, no presets.
   CAudioPresetBank() = default;
   /// Deletes every preset.

@@ -12,6 +12,7 @@
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
 #include "Audio/CAudioParamHandOff.h"
+#include "Audio/CAudioPreset.h"
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessEnv.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
@@ -79,6 +80,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   static constexpr std::int32_t HostStateBypassTag = 0x70796268;
   /// The longest host state block loadHostState reads.
   static constexpr int MaxHostStateBytes = 64 << 20;
+  /// The largest payload of the host state's preset block: a preset's. A block that claims
+  /// more, or inflates beyond it, is refused at once.
+  static constexpr int MaxHostStatePayloadBytes = CAudioPreset::MaxPayloadBytes;
 
   /// One timed host event of the current host block.
   struct CExtEvent {

@@ -76,7 +76,7 @@ CErrorCode CAudioWrapper::loadHostState(CInputStream& in) {
   if (auto err = readToEnd(in, MaxHostStateBytes, getFullName(), bytes, size)) return QEN_ERR(std::move(err), getFullName(), "");
   CMemoryReader reader(bytes.getData(), size);
   CByteBuffer payload;
-  if (auto err = reader.readCompressedData(payload, CompressedDataTag::Preset))
+  if (auto err = reader.readCompressedData(payload, CompressedDataTag::Preset, MaxHostStatePayloadBytes))
     return QEN_ERR(std::move(err), getFullName(), "");
   // The preset block ends with its zlib stream, and that with the payload's Adler-32: so the
   // block's end is known, and with it whether the bypass record, and nothing else, follows.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Audio/CAudioParamRegistry.h"
+#include "Audio/CAudioPresetBank.h"
 #include "Audio/CAudioWrapper.h"
 #include "Core/CInputStream.h"
 #include "Core/CMemoryReader.h"
@@ -48,7 +49,8 @@ CErrorCode CAudioWrapper::loadPresetData(CInputStream& in) {
   if (auto err = checkRegistry()) return QEN_ERR(std::move(err), getFullName(), "");
   CByteBuffer payload;
   // The whole block is read (tag, size checksum, payload checksum) before anything is applied.
-  if (auto err = in.readCompressedData(payload, CompressedDataTag::Preset)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = in.readCompressedData(payload, CompressedDataTag::Preset, CAudioPreset::MaxPayloadBytes))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return activateRegistryData(payload, true);
 }
 
@@ -85,7 +87,8 @@ CErrorCode CAudioWrapper::loadPresetData(const void* data, int size, bool preset
   CMemoryReader reader(static_cast<const unsigned char*>(data) + skipped, size - skipped);
   CByteBuffer payload;
   const int tag = preset ? CompressedDataTag::Preset : CompressedDataTag::Bank;
-  if (auto err = reader.readCompressedData(payload, tag)) return QEN_ERR(std::move(err), getFullName(), "");
+  const int maxSize = preset ? CAudioPreset::MaxPayloadBytes : CAudioPresetBank::MaxPayloadBytes;
+  if (auto err = reader.readCompressedData(payload, tag, maxSize)) return QEN_ERR(std::move(err), getFullName(), "");
   return activateRegistryData(payload, preset);
 }
 

@@ -1,5 +1,6 @@
 #include "Core/Application.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/CAppData.h"
@@ -15,7 +16,14 @@ double readInterfaceScale(CAppData& store) {
   const double scale = store.getString("ui-scale", "1.0").getDouble(1.0, &isNumber);
   // A stored setting is outside input, and window sizes are divided by the scale.
   if (!isNumber || !std::isfinite(scale) || scale <= 0.0) return 1.0;
-  return scale;
+  // Nobody but a stranger's file stores another scale: a larger one would make windows of any
+  // size, up to sizes no integer holds.
+  return std::clamp(scale, MinInterfaceScale, MaxInterfaceScale);
+}
+
+double usableContentScale(double factor) noexcept {
+  if (!std::isfinite(factor) || factor <= 0.0) return 0.0;
+  return std::clamp(factor, MinContentScale, MaxContentScale);
 }
 
 CErrorCode AppInit(const CAppStartup& startup) {

@@ -34,8 +34,23 @@ CErrorCode AppInit(const CAppStartup& startup);
 /// after a failed AppInit. Computes in round-to-nearest like AppInit.
 void AppDeinit();
 
+/// The interface scales the settings window offers (its "UI scale" buttons, 80 % to 125 %).
+constexpr double MinInterfaceScale = 0.8;
+constexpr double MaxInterfaceScale = 1.25;
+
+/// The content scale factors taken from a host or the desktop (screens at 50 % to 400 %).
+constexpr double MinContentScale = 0.5;
+constexpr double MaxContentScale = 4.0;
+
+/// A host's or the desktop's content scale factor as the interface takes it: 0 for one that is
+/// not a finite positive number, else the nearest factor from MinContentScale to
+/// MaxContentScale, so that no window size made from it (by multiplying or dividing) can
+/// overflow.
+double usableContentScale(double factor) noexcept;
+
 /// The interface scale stored in store under "ui-scale": 1.0 when there is none or when it is
-/// not a finite positive number (either decimal separator is taken).
+/// not a finite positive number (either decimal separator is taken); a stored scale outside
+/// MinInterfaceScale to MaxInterfaceScale is taken as the nearest of the two.
 double readInterfaceScale(CAppData& store);
 
 /// Opens the developer console where the platform has one; this one has none, so it opens

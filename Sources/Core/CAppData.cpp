@@ -209,7 +209,7 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id, bool fr
   // A place that opens decides: an item there that cannot be read is not looked for further on.
   CByteBuffer item;
   auto fromStream = [&](CInputStream& stream, CString const& place) {
-    if (auto err = stream.readCompressedData(item, id)) {
+    if (auto err = stream.readCompressedData(item, id, MaxItemBytes)) {
       // The reader has no result but the item; the damaged item stays where it is, untouched,
       // and the log says which one it is and why.
       QEN_ERR(std::move(err), getFullName(), "@qenstr_CAppData_getData_Unreadable Unable to read the settings item '%1'.",
@@ -223,9 +223,30 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id, bool fr
   auto fromFile = [&](CString const& path, bool& opened) {
     CFileReader reader;
     // Most places have nothing (an item never stored): that is no error to make and drop.
-    opened = reader.tryOpen(path);
-    if (!opened) return false;
-    const bool ok = fromStream(reader, path);
+    // Only a regular file is an item: a FIFO, a device or a folder of that name is passed by.
+    CFileReader::CFound found = CFileReader::CFound::Nothing;
+    opened = reader.tryOpenRegular(path, found);
+    if (!opened) {
+      if (found == CFileReader::CFound::NotRegular)
+        QEN_ERR({}, getFullName(), "@qenstr_CAppData_getData_NotAFile The settings item '%1' is not a file; it is passed by.",
+                path)
+            ->echoLines();
+      return false;
+    }
+    long long size = 0;
+    bool ok = false;
+    if (auto err = reader.getSize(size)) {
+      QEN_ERR(std::move(err), getFullName(), "@qenstr_CAppData_getData_Unreadable Unable to read the settings item '%1'.",
+              path)
+          ->echoLines();
+    } else if (size > MaxItemFileBytes) {
+      QEN_ERR({}, getFullName(),
+              "@qenstr_CAppData_getData_TooLarge The settings item '%1' is larger than %2 bytes; it is not read.", path,
+              CString::itos(MaxItemFileBytes, 0, 10))
+          ->echoLines();
+    } else {
+      ok = fromStream(reader, path);
+    }
     (void)isError(reader.close());  // a read-only close has nothing to lose
     return ok;
   };
@@ -245,9 +266,11 @@ bool CAppData::readItem(CString const& key, CByteBuffer& buffer, int id, bool fr
   if (!opened && !extraPath.isEmpty() && extraPath != userPath) ok = fromFolder(extraPath, opened);
   if (!opened && !CSystem::AppModulePath.isEmpty()) ok = fromFolder(CSystem::AppModulePath + moduleSubfolder, opened);
   if (!opened) {
+    // The default is the module's own, never a file: a name the module does not embed would be
+    // looked for in whatever folder the host was started from.
     CResourceReader reader;
     const CString name = resourcePrefix + key;
-    if (!reader.tryOpen(name)) return false;
+    if (!reader.tryOpenEmbedded(name)) return false;
     ok = fromStream(reader, name);
   }
   return ok;

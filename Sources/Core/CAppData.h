@@ -15,7 +15,9 @@ namespace qen {
 
 /// A settings store and the notifier of its writes. A read tries, in order, the user's folder,
 /// the computer-wide folder, an extra user folder, the module's folder and the embedded default
-/// (resource prefix + key); a write goes to the user's folder only, replacing the item's file
+/// (resource prefix + key, only ever an embedded resource). In a folder only a regular file is
+/// an item (anything else of the name is passed by, without waiting on it), and an item larger
+/// than MaxItemFileBytes, or whose payload passes MaxItemBytes, is refused; a write goes to the user's folder only, replacing the item's file
 /// atomically, and then notifies the listeners attached under that key, on the writing thread
 /// after the store's lock is released. Items read or written are cached for the process.
 /// The first reads of a burst of keys look at each read folder once (its names, or that it is
@@ -29,6 +31,13 @@ namespace qen {
 /// A listener must not write to a store from inside onUpdate.
 class CAppData : public CUpdateNotifier {
  public:
+  /// The largest payload of an item that is read: a hundred times the largest item the plug-in
+  /// ships (the palette cache, 124 KB), and room for shared user banks of thousands of presets.
+  static constexpr int MaxItemBytes = 16 << 20;
+  /// The largest item file that is read: the largest payload, stored uncompressed, with the
+  /// block's head and zlib's framing.
+  static constexpr int MaxItemFileBytes = MaxItemBytes + MaxItemBytes / 1024 + 4096;
+
   /// An item as last read or written: its tag and payload.
   struct CItemData {
     int id = 0;

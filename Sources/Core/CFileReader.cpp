@@ -1,6 +1,7 @@
 #include "Core/CFileReader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -21,7 +22,32 @@ bool CFileReader::tryOpen(const CString& path) {
   return !isError(close()) && openDescriptor(path, false) == 0;
 }
 
-int CFileReader::openDescriptor(const CString& path, bool writableFlag) {
+bool CFileReader::tryOpenRegular(const CString& path, CFound& found) {
+  found = CFound::Nothing;
+  // "-" would be standard input, which is no stored file.
+  if (isError(close()) || path == "-") return false;
+  CByteBuffer utf8;
+  path.convertToUTF8(utf8);
+  struct stat info {};
+  // Looked at first, so that a device of that name is not even opened.
+  if (::stat(reinterpret_cast<const char*>(utf8.getData()), &info) != 0) return false;
+  found = CFound::NotRegular;
+  if (!S_ISREG(info.st_mode)) return false;
+  // The name may have been replaced since: the open waits for no writer of a FIFO, and what
+  // was opened is looked at again. On a regular file O_NONBLOCK changes nothing.
+  if (openDescriptor(path, false, O_NONBLOCK | O_NOCTTY) != 0) {
+    found = CFound::Nothing;
+    return false;
+  }
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    (void)isError(close());  // a read-only close has nothing to lose
+    return false;
+  }
+  found = CFound::Regular;
+  return true;
+}
+
+int CFileReader::openDescriptor(const CString& path, bool writableFlag, int extraFlags) {
   setNameFromPath(path);
   writable = writableFlag;
   locked = false;
@@ -33,7 +59,7 @@ int CFileReader::openDescriptor(const CString& path, bool writableFlag) {
   CByteBuffer utf8;
   name.convertToUTF8(utf8);
   const char* file = reinterpret_cast<const char*>(utf8.getData());
-  const int flags = writable ? O_RDWR | O_CREAT : O_RDONLY;
+  const int flags = (writable ? O_RDWR | O_CREAT : O_RDONLY) | extraFlags;
   const int fd = retryInterrupted([&] { return ::open(file, flags | O_CLOEXEC, 0644); });
   if (fd == -1) return errno;
   descriptor = fd;

@@ -24,6 +24,15 @@ class CFileReader : public CPosInputStream, public CFileBase {
   /// that no error record is made and dropped for each place where nothing is.
   bool tryOpen(const CString& path);
 
+  /// What tryOpenRegular found at a path.
+  enum class CFound { Nothing, NotRegular, Regular };
+  /// Opens path for reading as tryOpen does, but only when it names a regular file (through
+  /// symbolic links): for stored data that anyone may have put there, where a FIFO would block
+  /// the opening or the read, a device could be endless and a folder is no data. What is not
+  /// a regular file is never opened for long and never waited on. found tells what was there;
+  /// true once the file is open.
+  bool tryOpenRegular(const CString& path, CFound& found);
+
   /// Reads exactly count bytes; fewer fail (the bytes delivered stay consumed). A count
   /// below 1 reads nothing.
   CErrorCode read(void* data, int count) override;
@@ -35,7 +44,7 @@ class CFileReader : public CPosInputStream, public CFileBase {
 
  private:
   /// Opens path (the reader closed); 0 once open, else the system's error number.
-  int openDescriptor(const CString& path, bool writable);
+  int openDescriptor(const CString& path, bool writable, int extraFlags = 0);
   /// The error of a failed read of count bytes with the system's error number.
   CErrorCode readError(int count, int error) const;
 };

@@ -16,6 +16,9 @@ class CInputStream : public CCheckedObject {
   static constexpr int MaxStringBytes = 0xF000;
   /// Scratch size of the default skip.
   static constexpr int SkipChunkBytes = 32768;
+  /// The ceiling of a compressed block's payload where the caller sets none: above the largest
+  /// block the system writes (a bank of many presets).
+  static constexpr int MaxCompressedPayloadBytes = 64 << 20;
 
   virtual ~CInputStream() = default;
 
@@ -59,9 +62,12 @@ class CInputStream : public CCheckedObject {
   /// One compressed data block (CompressedDataBlock.h) whose tag must be expectedTag; on
   /// success data holds exactly the payload. A damaged or cut block fails. The stored size is
   /// an upper bound, never an allocation request: the buffer grows with the bytes that really
-  /// inflate. The stream is read ahead up to 32768 bytes beyond the block. A failure leaves
-  /// data unchanged until the payload is read, and empty once it is being read.
-  CErrorCode readCompressedData(CByteBuffer& data, int expectedTag);
+  /// inflate. maxSize is the caller's ceiling of the payload: a block claiming more fails
+  /// before anything is inflated, and one whose zlib stream goes on inflating beyond it fails
+  /// as soon as it passes it, so no block costs more memory or time than the ceiling allows.
+  /// The stream is read ahead up to 32768 bytes beyond the block. A failure leaves data
+  /// unchanged until the payload is read, and empty once it is being read.
+  CErrorCode readCompressedData(CByteBuffer& data, int expectedTag, int maxSize = MaxCompressedPayloadBytes);
 };
 
 }  // namespace qen

@@ -122,18 +122,24 @@ CErrorCode CInputZipStream::read(void* data, int count) {
   return {};
 }
 
-CErrorCode CInputZipStream::readToEnd() {
+CErrorCode CInputZipStream::readToEnd(long long maxBytes) {
   if (!source) return QEN_ERR({}, getFullName(), "@qenstr_CInputZipStream_read_NoStream Input stream not specified.");
   unsigned char scratch[4096];
   z_stream& zlib = state->zlib;
+  long long dropped = 0;
   for (;;) {
     zlib.next_out = scratch;
     zlib.avail_out = sizeof scratch;
     bool ended = false;
     CErrorCode err = inflateOutput(false, ended);
+    dropped += static_cast<long long>(sizeof scratch - zlib.avail_out);
     zlib.next_out = nullptr;
     zlib.avail_out = 0;
     if (err) return QEN_ERR(std::move(err), getFullName(), "");
+    if (maxBytes >= 0 && dropped > maxBytes)
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CInputZipStream_readToEnd_TooLong The compressed data goes on beyond %1 bytes.",
+                     CString::itos(maxBytes, 0, 10));
     if (ended) return {};
   }
 }

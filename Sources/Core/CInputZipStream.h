@@ -34,8 +34,9 @@ class CInputZipStream : public CInputStream {
   /// the bytes inflated so far.
   CErrorCode read(void* data, int count) override;
   /// Inflates and drops whatever is left up to the zlib stream's end, which verifies the
-  /// stream's checksum over everything it holds; fails when the stream is damaged or cut short.
-  CErrorCode readToEnd();
+  /// stream's checksum over everything it holds; fails when the stream is damaged or cut short,
+  /// and as soon as more than maxBytes would be dropped (negative: no limit).
+  CErrorCode readToEnd(long long maxBytes = -1);
   /// Fetches the next chunk of the source into the input buffer (0 bytes at its end); fails
   /// without a source.
   CErrorCode fillInput();

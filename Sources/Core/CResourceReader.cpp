@@ -35,7 +35,7 @@ CErrorCode CResourceReader::notOpen() {
   return QEN_ERR({}, getFullName(), "@qenstr_CResourceReader_NotOpen No resource has been opened.");
 }
 
-bool CResourceReader::openEmbedded(const CString& name) {
+bool CResourceReader::tryOpenEmbedded(const CString& name) {
   inner.reset();
   auto* node = MemoryResList.findNode(name);
   if (!node) return false;
@@ -44,7 +44,7 @@ bool CResourceReader::openEmbedded(const CString& name) {
 }
 
 CErrorCode CResourceReader::open(const CString& name) {
-  if (openEmbedded(name)) return {};
+  if (tryOpenEmbedded(name)) return {};
   auto* file = new CFileReader();
   inner = file;
   if (auto err = file->open(name, false)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -52,7 +52,7 @@ CErrorCode CResourceReader::open(const CString& name) {
 }
 
 bool CResourceReader::tryOpen(const CString& name) {
-  if (openEmbedded(name)) return true;
+  if (tryOpenEmbedded(name)) return true;
   auto* file = new CFileReader();
   inner = file;
   return file->tryOpen(name);

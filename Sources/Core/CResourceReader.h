@@ -49,6 +49,10 @@ class CResourceReader : public CPosInputStream {
   /// Opens as open does, but only tells whether it opened (no error record for a name that is
   /// neither embedded nor a file that opens).
   bool tryOpen(const CString& name);
+  /// Opens only the embedded resource of exactly this name; false, and nothing open, when
+  /// there is none. For names that must never reach the file system (a relative name would be
+  /// looked for in whatever folder the host was started from).
+  bool tryOpenEmbedded(const CString& name);
 
   /// A pointer into an embedded resource at the current position; null for a file.
   const unsigned char* getDataPtr() const override;
@@ -60,8 +64,6 @@ class CResourceReader : public CPosInputStream {
   CErrorCode getSize(long long& size) override;
 
  private:
-  /// Drops the inner reader and opens the embedded resource of this name; false when there is none.
-  bool openEmbedded(const CString& name);
   /// The error of every call made before the first open.
   static CErrorCode notOpen();
 

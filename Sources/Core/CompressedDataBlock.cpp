@@ -44,7 +44,7 @@ CErrorCode COutputStream::writeCompressedData(const CByteBuffer& data, int tag) 
   return {};
 }
 
-CErrorCode CInputStream::readCompressedData(CByteBuffer& data, int expectedTag) {
+CErrorCode CInputStream::readCompressedData(CByteBuffer& data, int expectedTag, int maxSize) {
   unsigned char header[12];
   if (auto err = read(header, 4)) return QEN_ERR(std::move(err), getFullName(), "");
   const int tag = int(getLE32(header));
@@ -69,6 +69,12 @@ CErrorCode CInputStream::readCompressedData(CByteBuffer& data, int expectedTag) 
                    "@qenstr_CInputStream_readCompressedData_InvalidSize Invalid size %1 encountered when reading "
                    "compressed data.",
                    CString::itos(size, 0, 10));
+  // Refused before a byte is inflated: a hostile claim costs neither memory nor time.
+  if (size > maxSize)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CInputStream_readCompressedData_TooLarge Compressed data of %1 bytes is larger than the "
+                   "%2 bytes allowed here.",
+                   CString::itos(size, 0, 10), CString::itos(maxSize, 0, 10));
 
   CInputZipStream zip;
   if (auto err = zip.open(this)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -76,8 +82,9 @@ CErrorCode CInputStream::readCompressedData(CByteBuffer& data, int expectedTag) 
   // bytes that really inflate, so a short payload never costs the memory it claims.
   if (auto err = CBoundedRead::readBytes(zip, size, data)) return QEN_ERR(std::move(err), getFullName(), "");
   // Going on to the zlib stream's end checks its Adler-32 over the whole payload, so a damaged
-  // or cut block fails instead of handing out wrong bytes.
-  CErrorCode err = zip.readToEnd();
+  // or cut block fails instead of handing out wrong bytes. A stream longer than its size field
+  // says is inflated no further than the ceiling, so a small claim cannot hide a huge stream.
+  CErrorCode err = zip.readToEnd(static_cast<long long>(maxSize) - size);
   if (!err) err = zip.close();
   if (err) {
     data.adopt(nullptr, 0);  // bytes of a damaged block are not handed out

@@ -2,21 +2,29 @@
 // and writes that fail without losing the old value.
 #include "Core/CAppData.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AddressSpaceLimit.h"
 #include "CAppDataTestSupport.h"
+#include "InflatingBlock.h"
 #include "FileSizeLimitSupport.h"
 #include "Core/CAppDataListener.h"
 #include "Core/CConsoleCapture.h"
@@ -383,18 +391,146 @@ TEST_F(AppData, FirstUsesOnTwoThreadsAtOnceFindTheSameFolder) {
   }
 }
 
-TEST_F(AppData, DefaultNameWithoutEmbeddedEntryIsOpenedAsAFile) {
-  // The last place is the resource reader's: a name it does not hold is a file path, here one
-  // relative to the working folder.
+/// Runs read on a thread of its own and waits for it; should it wait on one of fifos (a plain
+/// open of a FIFO waits for a writer), each gets a writer for a moment, so that the test ends
+/// and fails instead of hanging.
+bool readsWithoutWaiting(const std::function<void()>& read, const std::vector<std::string>& fifos) {
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    read();
+    done = true;
+  });
+  for (int i = 0; i < 3000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool finished = done;
+  while (!done) {
+    for (const std::string& fifo : fifos) {
+      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd != -1) ::close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  return finished;
+}
+
+TEST_F(AppData, DefaultsComeOnlyFromTheModulesEmbeddedResources) {
+  // Whatever lies in the host's working folder under a default's name is never read: a file
+  // (a planted default preset) and a FIFO, without a writer or with one offering an item.
   const fs::path previous = fs::current_path();
-  fs::current_path(root);
-  writeItemFile(root + "/AppDataTest_from-file", "file");
-  auto store = makeStore();
-  const std::string found = text(store->getString("from-file", "none"));
-  const std::string absent = text(store->getString("absent", "none"));
+  const std::string work = root + "/work/";
+  fs::create_directories(work);
+  writeItemFile(work + "AppDataTest_from-file", "file");
+  writeItemFile(work + "AppDataLocal_default-preset", "planted preset");
+  writeItemFile(work + "AppDataGlobal_frames-per-second", "1");
+  ASSERT_EQ(::mkfifo((work + "AppDataLocal_ui-scale").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((work + "AppDataTest_fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((work + "AppDataTest_fed-fifo").c_str(), 0600), 0);
+  // A writer holds the last one open with an item in it, so a read of it would not wait.
+  const int feeder = ::open((work + "AppDataTest_fed-fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_NE(feeder, -1);
+  const std::string fed = blockOf(stringPayload("fed"), Dstr);
+  ASSERT_EQ(::write(feeder, fed.data(), fed.size()), ssize_t(fed.size()));
+  embedDefault("embedded", "embedded");
+
+  fs::current_path(work);
+  std::vector<std::string> seen;
+  const bool finished = readsWithoutWaiting(
+      [&] {
+        auto store = makeStore();
+        for (const char* key : {"from-file", "fifo", "fed-fifo", "embedded"})
+          seen.push_back(text(store->getString(key, "none")));
+        // The module's own stores, as start-up and a new instance read them.
+        seen.push_back(text(AppDataLocal.getString("default-preset", "none", true)));
+        seen.push_back(text(AppDataLocal.getString("ui-scale", "none", true)));
+        seen.push_back(text(AppDataGlobal.getString("frames-per-second", "none", true)));
+      },
+      {work + "AppDataLocal_ui-scale", work + "AppDataTest_fifo"});
   fs::current_path(previous);
-  EXPECT_EQ(found, "file");
-  EXPECT_EQ(absent, "none");
+  ::close(feeder);
+  EXPECT_TRUE(finished) << "a read waited on a FIFO in the working folder";
+  EXPECT_EQ(seen, (std::vector<std::string>{"none", "none", "none", "embedded", "none", "none", "none"}));
+}
+
+TEST_F(AppData, WhatIsNoRegularFileInAFolderIsPassedByWithoutWaiting) {
+  // The user's folder holds something else of the key's name; the computer-wide one the item.
+  writeItemFile(computerFile("k"), "computer");
+  fs::create_directories(fs::path(userFile("k")).parent_path());
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& path) { fs::create_directories(path); }},
+      {"a device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+      {"a link to a FIFO", [&](const std::string& path) {
+         ASSERT_EQ(::mkfifo((root + "/elsewhere").c_str(), 0600), 0);
+         fs::create_symlink(root + "/elsewhere", path);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(userFile("k"));
+    std::string found, log;
+    const bool finished = readsWithoutWaiting(
+        [&] {
+          CConsoleCapture capture;
+          found = text(makeStore()->getString("k", "none"));
+          for (int i = 0; i < capture.getLineCount(); ++i) log += text(capture.getLine(i)) + "\n";
+        },
+        {userFile("k"), root + "/elsewhere"});
+    EXPECT_TRUE(finished) << "the read waited";
+    EXPECT_EQ(found, "computer");
+    EXPECT_NE(log.find("The settings item '" + userFile("k") + "' is not a file; it is passed by."), std::string::npos)
+        << log;
+    fs::remove_all(userFile("k"));
+    fs::remove(root + "/elsewhere");
+  }
+}
+
+TEST_F(AppData, AnItemBeyondTheBoundIsRefusedAtOnceWithBoundedMemory) {
+  // The store decides at the first place that holds a file: the item there is refused with a
+  // record, the computer-wide one not looked for, and nothing is allocated for its size.
+  writeItemFile(computerFile("k"), "computer");
+  fs::create_directories(fs::path(userFile("k")).parent_path());
+  const std::string path = userFile("k");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string record;
+  } cases[] = {
+      {"a file larger than the bound",
+       [&] {
+         // Sparse: as large as claimed without taking the disk.
+         fs::remove(path);
+         std::ofstream(path, std::ios::binary) << blockOf(stringPayload("large"), Dstr);
+         fs::resize_file(path, std::uintmax_t(CAppData::MaxItemFileBytes) + 1);
+       },
+       "The settings item '" + path + "' is larger than " + std::to_string(CAppData::MaxItemFileBytes) +
+           " bytes; it is not read."},
+      {"a megabyte claiming the gigabyte it inflates to",
+       [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << zeroInflatingBlock(Dstr, 1u << 30, 1024); },
+       "Compressed data of 1073741824 bytes is larger than the " + std::to_string(CAppData::MaxItemBytes) +
+           " bytes allowed here."},
+      {"a megabyte claiming a kilobyte and inflating to a gigabyte",
+       [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << zeroInflatingBlock(Dstr, 1024, 1024); },
+       "The compressed data goes on beyond " + std::to_string(CAppData::MaxItemBytes - 1024) + " bytes."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    std::string found, log;
+    {
+      CConsoleCapture capture;
+      {
+        std::optional<CAddressSpaceLimit> limit;
+        if (CAddressSpaceLimit::supported()) limit.emplace(8 << 20);
+        found = text(makeStore()->getString("k", "none"));
+      }
+      for (int i = 0; i < capture.getLineCount(); ++i) log += text(capture.getLine(i)) + "\n";
+    }
+    EXPECT_EQ(found, "none");
+    EXPECT_NE(log.find(c.record), std::string::npos) << log;
+  }
 }
 
 TEST_F(AppData, FiltersNumberKeysInOrderOfFirstUse) {

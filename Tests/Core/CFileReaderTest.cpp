@@ -98,6 +98,40 @@ TEST_F(CFileReaderTest, TryOpenReadsWhatIsThereAndCreatesNothing) {
   EXPECT_NE(::stat(missing.c_str(), &status), 0) << "nothing is created";
 }
 
+TEST_F(CFileReaderTest, TryOpenRegularOpensOnlyRegularFilesAndWaitsOnNothing) {
+  writeFile("file", "data");
+  ASSERT_EQ(::mkfifo(pathOf("fifo").c_str(), 0600), 0);  // no writer: a plain open would wait
+  ASSERT_EQ(::mkdir(pathOf("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(pathOf("file").c_str(), pathOf("link-to-file").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", pathOf("link-to-device").c_str()), 0);
+  ASSERT_EQ(::symlink(pathOf("fifo").c_str(), pathOf("link-to-fifo").c_str()), 0);
+  using CFound = CFileReader::CFound;
+  const struct {
+    std::string path;
+    CFound found;
+  } cases[] = {
+      {pathOf("file"), CFound::Regular},          {pathOf("link-to-file"), CFound::Regular},
+      {pathOf("missing"), CFound::Nothing},       {pathOf("fifo"), CFound::NotRegular},
+      {pathOf("link-to-fifo"), CFound::NotRegular}, {pathOf("folder"), CFound::NotRegular},
+      {pathOf("link-to-device"), CFound::NotRegular}, {"/dev/null", CFound::NotRegular},
+      {"-", CFound::Nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CFileReader reader;
+    CFound found = CFound::Regular;
+    EXPECT_EQ(reader.tryOpenRegular(CString(c.path.c_str()), found), c.found == CFound::Regular);
+    EXPECT_EQ(found, c.found);
+    if (c.found == CFound::Regular) {
+      char bytes[4];
+      EXPECT_FALSE(reader.read(bytes, 4));
+      EXPECT_EQ(std::string(bytes, 4), "data");
+    } else {
+      EXPECT_EQ(reader.getDescriptor(), -1) << "nothing stays open";
+    }
+  }
+}
+
 TEST_F(CFileReaderTest, BackslashesBecomeSlashes) {
   ASSERT_EQ(::mkdir(pathOf("sub").c_str(), 0755), 0);
   writeFile("sub/a.bin", "x");

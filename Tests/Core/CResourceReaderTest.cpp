@@ -1,6 +1,7 @@
 #include "Core/CResourceReader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -115,6 +116,28 @@ TEST_F(CResourceReaderTest, TryOpenOpensWhatOpenOpensAndOnlyTellsWhenNothingIsTh
       EXPECT_NE(test::linesOf(std::move(err)).find(c.name), std::string::npos) << "the failed reader names " << c.name;
     }
   }
+  std::remove(path.c_str());
+}
+
+TEST_F(CResourceReaderTest, TryOpenEmbeddedNeverOpensAFile) {
+  const std::string path = diskFile("resource-reader-embedded.bin");
+  ASSERT_FALSE(path.empty());
+  const std::string relative = path.substr(path.rfind('/') + 1);
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(::testing::TempDir().c_str()), 0);
+  CResourceReader reader;
+  const bool openedAbsolute = reader.tryOpenEmbedded(CString(path.c_str()));
+  const bool openedRelative = reader.tryOpenEmbedded(CString(relative.c_str()));
+  char byte = 0;
+  const std::string afterRefusal = test::linesOf(reader.read(&byte, 1));
+  const bool openedEmbedded = reader.tryOpenEmbedded(CString("Test/Greeting.txt"));
+  ASSERT_EQ(::chdir(previous), 0);
+  EXPECT_FALSE(openedAbsolute);
+  EXPECT_FALSE(openedRelative) << "a file in the working folder is no embedded resource";
+  EXPECT_NE(afterRefusal.find("No resource has been opened."), std::string::npos) << afterRefusal;
+  EXPECT_TRUE(openedEmbedded);
+  EXPECT_EQ(reader.getDataPtr(), TestBlock + 4);
   std::remove(path.c_str());
 }
 

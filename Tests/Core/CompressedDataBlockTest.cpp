@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "AddressSpaceLimit.h"
+#include "InflatingBlock.h"
 #include "Core/CInputStream.h"
 #include "Core/CMemoryReader.h"
 #include "ZipTestStreams.h"
@@ -188,14 +190,63 @@ TEST(CompressedDataBlock, ForgedSizeFailsWithoutAllocatingIt) {
     CErrorCode err;
     {
       // The zip stream's buffers, zlib's state and a first step fit many times over in the
-      // limit; the claimed size does not, so asking for it would fail with another error.
+      // limit; the claimed size does not, so asking for it would fail with another error. No
+      // ceiling: below any, a claim is still no allocation request.
       std::optional<test::CAddressSpaceLimit> limit;
       if (test::CAddressSpaceLimit::supported()) limit.emplace(8 << 20);
-      err = readBlock(c.block, out, c.tag);
+      CMemoryReader reader(c.block.data(), int(c.block.size()));
+      err = reader.readCompressedData(out, c.tag, INT_MAX);
     }
     EXPECT_EQ(firstLine(std::move(err)), "Premature end of file.");
     EXPECT_EQ(out.getCapacity(), 0);
   }
+}
+
+TEST(CompressedDataBlock, APayloadBeyondTheCeilingIsRefusedAtOnceWithBoundedMemory) {
+  // About a megabyte whose stream inflates to a gigabyte: refused before inflating when the
+  // claim is beyond the ceiling, else as soon as the inflated bytes pass it.
+  constexpr int Ceiling = 1 << 20;
+  struct Case {
+    const char* what;
+    std::uint32_t claim;
+    int maxSize;  // 0: the default ceiling
+    const char* error;
+    int capacityAfter;
+  } const cases[] = {
+      {"claiming the gigabyte", 1u << 30, Ceiling,
+       "Compressed data of 1073741824 bytes is larger than the 1048576 bytes allowed here.", 2},
+      {"claiming the gigabyte, default ceiling", 1u << 30, 0,
+       "Compressed data of 1073741824 bytes is larger than the 67108864 bytes allowed here.", 2},
+      {"claiming a kilobyte", 1024, Ceiling, "The compressed data goes on beyond 1047552 bytes.", 0},
+      {"claiming the ceiling", Ceiling, Ceiling, "The compressed data goes on beyond 0 bytes.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string block = test::zeroInflatingBlock(CompressedDataTag::Bank, c.claim, 1024);
+    ASSERT_LT(block.size(), 1100000u);
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(block.data()), int(block.size()));
+    CByteBuffer out;
+    out.allocinit(2);
+    CErrorCode err;
+    {
+      // The ceiling's megabyte and the zip stream's buffers fit; the gigabyte does not.
+      std::optional<test::CAddressSpaceLimit> limit;
+      if (test::CAddressSpaceLimit::supported()) limit.emplace(16 << 20);
+      err = c.maxSize ? reader.readCompressedData(out, CompressedDataTag::Bank, c.maxSize)
+                      : reader.readCompressedData(out, CompressedDataTag::Bank);
+    }
+    EXPECT_EQ(firstLine(std::move(err)), c.error);
+    EXPECT_EQ(out.getCapacity(), c.capacityAfter);
+  }
+}
+
+TEST(CompressedDataBlock, APayloadOfExactlyTheCeilingReads) {
+  const auto payload = test::textBytes(5000);
+  const auto block = writeBlock(payload, CompressedDataTag::Preset);
+  CMemoryReader reader(block.data(), int(block.size()));
+  CByteBuffer out;
+  ASSERT_EQ(errorText(reader.readCompressedData(out, CompressedDataTag::Preset, 5000)), "");
+  EXPECT_EQ(asVector(out), payload);
 }
 
 TEST(CompressedDataBlock, LargeBlockStillReads) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/parameters/parameters.h>
 
+#include "AddressSpaceLimit.h"
 #include "AllocationCounter.h"
 #include "ListedBlocks.h"
 #include "RecordingWrapper.h"
@@ -495,6 +497,33 @@ TEST_F(AudioWrapperLV2, ARefusedStateLeavesTheInstanceAsItWas) {
   EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
   wrapper->run(64);
   EXPECT_TRUE(saved(wrapper) == before) << "the saved state changed";
+  wrapper->deactivate();
+}
+
+// A state of a megabyte whose preset block inflates to a gigabyte is refused before it costs
+// the gigabyte, whether the block claims it or only the preset it starts with; the host's log
+// says why.
+TEST_F(AudioWrapperLV2, AStateThatInflatesToAGigabyteIsRefusedAtOnceWithBoundedMemory) {
+  control(Gain) = -20.0f;
+  wrapper->activate();
+  wrapper->run(64);
+  const std::string before = saved(wrapper);
+  for (const CInflatingState& c : inflatingStatesOf(before, CAudioWrapper::MaxHostStatePayloadBytes)) {
+    SCOPED_TRACE(c.what);
+    features.logged.clear();
+    LV2_State_Status status = LV2_STATE_SUCCESS;
+    {
+      // Room for the ceiling's megabyte and the state's copy; the gigabyte would fail in it.
+      std::optional<CAddressSpaceLimit> limit;
+      if (CAddressSpaceLimit::supported()) limit.emplace(32 << 20);
+      status = restore(wrapper, c.bytes, stateKey(), chunk());
+    }
+    EXPECT_NE(status, LV2_STATE_SUCCESS);
+    EXPECT_NE(features.logged.find(c.error), std::string::npos) << features.logged;
+    EXPECT_NE(features.logged.find("nothing was changed"), std::string::npos) << features.logged;
+    wrapper->run(64);
+    EXPECT_TRUE(saved(wrapper) == before) << "the saved state changed";
+  }
   wrapper->deactivate();
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "Core/Application.h"
@@ -74,14 +76,17 @@ class AppInitTest : public ::testing::Test {
   const CString savedName = CSystem::AppModuleName, savedPath = CSystem::AppModulePath;
 };
 
-TEST_F(AppInitTest, TakesTheStoredInterfaceScaleWhenItIsAPositiveNumber) {
+// A positive number within the scales the settings window offers (80 % to 125 %) is taken; one
+// beyond them, as a stranger's file may store, is taken as the nearest of them.
+TEST_F(AppInitTest, TakesTheStoredInterfaceScaleWithinTheOfferedRange) {
   const struct {
     const char* stored;
     double scale;
   } cases[] = {
-      {"1.5", 1.5},   {"1,25", 1.25},  // either decimal separator
-      {"0.8", 0.8},   {"2", 2.0},      {"abc", 1.0},   {"", 1.0},     {"1.5x", 1.0},
+      {"0.9", 0.9},   {"1,25", 1.25},  // either decimal separator
+      {"0.8", 0.8},   {"1", 1.0},      {"abc", 1.0},   {"", 1.0},     {"1.5x", 1.0},
       {"0", 1.0},     {"-1.25", 1.0},  {"-0", 1.0},    {"1e999", 1.0},  // window sizes divide by it
+      {"100", 1.25},  {"1e7", 1.25},   {"2", 1.25},    {"0.01", 0.8}, {"1e-300", 0.8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -94,11 +99,22 @@ TEST_F(AppInitTest, TakesTheStoredInterfaceScaleWhenItIsAPositiveNumber) {
   }
 }
 
+TEST(ContentScale, AHostsFactorIsTakenWithinTheUsableRange) {
+  const struct {
+    double factor;
+    double usable;
+  } cases[] = {
+      {2.0, 2.0}, {1.5, 1.5}, {0.5, 0.5}, {4.0, 4.0}, {100.0, 4.0}, {1e7, 4.0}, {1e300, 4.0}, {0.01, 0.5},
+      {0.0, 0.0}, {-2.0, 0.0}, {std::numeric_limits<double>::infinity(), 0.0}, {std::nan(""), 0.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(usableContentScale(c.factor), c.usable) << c.factor;
+}
+
 TEST_F(AppInitTest, AMissingInterfaceScaleGivesOne) {
   CAppDataLocal store("Quenvar", "Audio Plug-Ins", "Kadrin without settings");
   EXPECT_DOUBLE_EQ(readInterfaceScale(store), 1.0);
-  ASSERT_FALSE(store.setString("ui-scale", "1.5", nullptr));
-  EXPECT_DOUBLE_EQ(readInterfaceScale(store), 1.5);
+  ASSERT_FALSE(store.setString("ui-scale", "1.25", nullptr));
+  EXPECT_DOUBLE_EQ(readInterfaceScale(store), 1.25);
 }
 
 TEST_F(AppInitTest, StartsTheFileDialogsWithMakerProductAndFormat) {

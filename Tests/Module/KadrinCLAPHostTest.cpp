@@ -10,14 +10,18 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AddressSpaceLimit.h"
 #include "AllocationCounter.h"
 #include "TypedValues.h"
+#include "PresetBlock.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
 // After gtest: Xlib defines None, Bool and Status as macros.
 #include "ServerPicture.h"
@@ -334,6 +338,50 @@ TEST_F(KadrinCLAPHost, AResetEndsARunningEventWithinItsFadeAndStartsThePeriodAga
     p->stop_processing(p);
     p->deactivate(p);
   }
+}
+
+// A state of a megabyte whose preset block inflates to a gigabyte is refused before it costs
+// the gigabyte, whether the block claims it or only the preset it starts with.
+TEST_F(KadrinCLAPHost, AStateThatInflatesToAGigabyteIsRefusedAtOnceWithBoundedMemory) {
+  plugin.setValue(int(Freq), 0.25);
+  std::string before;
+  ASSERT_TRUE(plugin.saveState(before));
+  // The host state's preset block has a preset's ceiling.
+  for (const CInflatingState& c : inflatingStatesOf(before, CAudioPreset::MaxPayloadBytes)) {
+    SCOPED_TRACE(c.what);
+    bool loaded = true;
+    {
+      // Room for the state's copies and the ceiling's megabyte; the gigabyte would fail in it.
+      std::optional<CAddressSpaceLimit> limit;
+      if (CAddressSpaceLimit::supported()) limit.emplace(32 << 20);
+      loaded = plugin.loadState(c.bytes);
+    }
+    EXPECT_FALSE(loaded);
+    std::string after;
+    ASSERT_TRUE(plugin.saveState(after));
+    EXPECT_TRUE(after == before) << "nothing changed";
+  }
+}
+
+// A host's scale beyond any screen's is taken as the nearest the interface takes (50 % to
+// 400 %): the size the editor reports before it opens cannot overflow.
+TEST_F(KadrinCLAPHost, AScaleBeyondAnyScreensIsTakenAsTheNearestUsableOne) {
+  const auto* gui = plugin.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+  ASSERT_TRUE(gui);
+  ASSERT_TRUE(gui->create(plugin.getPlugin(), CLAP_WINDOW_API_X11, false));
+  const struct {
+    double scale;
+    std::uint32_t width, height;
+  } cases[] = {{1e7, 1784, 652}, {1e300, 1784, 652}, {1e-9, 223, 82}, {2.0, 892, 326}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    EXPECT_TRUE(gui->set_scale(plugin.getPlugin(), c.scale));
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->get_size(plugin.getPlugin(), &width, &height));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
+  gui->destroy(plugin.getPlugin());
 }
 
 /// The tests' Xvfb with the host's window, and the host's main loop: timer calls and the server's

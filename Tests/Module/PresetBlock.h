@@ -11,6 +11,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CompressedDataBlock.h"
+#include "InflatingBlock.h"
 
 namespace qen::test {
 
@@ -114,6 +115,32 @@ inline std::vector<std::pair<std::string, std::string>> refusedStatesOf(const st
       {"a damaged block", damaged},
       {"a block cut short", good.substr(0, good.size() / 2)},
       {"data after the block", good + "tail"},
+  };
+}
+
+/// A state of about a megabyte that inflates to a gigabyte, what refuses it at once (the start of
+/// the error record), made from a host state of the instance: its preset block's zlib stream
+/// holds the state's own preset followed by a gigabyte of zeros, which leave its checksum as it
+/// was, so that only the ceiling of the inflated size tells it from the state itself.
+struct CInflatingState {
+  std::string what;
+  std::string bytes;
+  std::string error;
+};
+inline std::vector<CInflatingState> inflatingStatesOf(const std::string& state, int ceiling) {
+  CWriteSeqBuffer stream(65536);
+  CByteBuffer payload;
+  if (presetOfState(state).exportData(stream) || stream.moveToBuffer(payload)) {
+    ADD_FAILURE() << "the preset could not be written";
+    return {};
+  }
+  const std::string preset(reinterpret_cast<const char*>(payload.getData()), std::size_t(payload.getCapacity()));
+  const std::uint32_t own = std::uint32_t(preset.size());
+  return {
+      {"claiming the gigabyte", zeroInflatingBlock(CompressedDataTag::Preset, 1u << 30, 1024, preset),
+       "Compressed data of 1073741824 bytes is larger than the " + std::to_string(ceiling) + " bytes allowed here."},
+      {"claiming only its preset", zeroInflatingBlock(CompressedDataTag::Preset, own, 1024, preset),
+       "The compressed data goes on beyond " + std::to_string(ceiling - int(own)) + " bytes."},
   };
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +22,14 @@
 #include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Formats/VST3/CAudioWrapperVST3Parameter.h"
 #include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
+#include "AddressSpaceLimit.h"
 #include "AllocationCounter.h"
 #include "ListedBlocks.h"
 #include "RecordingWrapper.h"
 #include "EmbeddedApplication.h"
 #include "Core/Application.h"
 #include "Core/CAppData.h"
+#include "Core/CMemoryReader.h"
 #include "Core/CApplication.h"
 #include "Core/StreamTestSupport.h"
 #include "kadrin-host/CHostParameterChanges.h"
@@ -253,6 +256,30 @@ TEST_F(AudioWrapperVST3, ARefusedStateLeavesTheInstanceAsItWas) {
   EXPECT_EQ(setStateOf(wrapper, applied), kResultOk);
   EXPECT_EQ(wrapper->getCollector()->findParam(unmade), nullptr);
   EXPECT_TRUE(stateOf(wrapper) == before) << "the saved state changed";
+}
+
+// A state of a megabyte whose preset block inflates to a gigabyte is refused before it costs
+// the gigabyte, whether the block claims it or only the preset it starts with.
+TEST_F(AudioWrapperVST3, AStateThatInflatesToAGigabyteIsRefusedAtOnceWithBoundedMemory) {
+  ASSERT_EQ(wrapper->setParamNormalized(4, 0.25), kResultOk);
+  const std::string before = stateOf(wrapper);
+  for (const CInflatingState& c : inflatingStatesOf(before, CAudioWrapper::MaxHostStatePayloadBytes)) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.bytes.size(), 1100000u);
+    std::string error;
+    tresult result = kResultOk;
+    {
+      // Room for the state's copies and the ceiling's megabyte; the gigabyte would fail in it.
+      std::optional<CAddressSpaceLimit> limit;
+      if (CAddressSpaceLimit::supported()) limit.emplace(32 << 20);
+      CMemoryReader reader(reinterpret_cast<const unsigned char*>(c.bytes.data()), int(c.bytes.size()));
+      error = messageOf(wrapper->loadHostState(reader));
+      result = setStateOf(wrapper, c.bytes);
+    }
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    EXPECT_EQ(result, kResultFalse);
+    EXPECT_TRUE(stateOf(wrapper) == before) << "the saved state changed";
+  }
 }
 
 TEST_F(AudioWrapperVST3, ProgramParameterNamesProgramsAndParsesNone) {

@@ -96,7 +96,8 @@ TEST_F(KadrinContentScale, AFactorOfTwoBeforeAttachedOpensTheEditorAtTwiceItsSiz
 }
 
 // The host sizes its window by getSize before it attaches the view: once the view accepted the
-// factor, it reports the scaled size.
+// factor, it reports the scaled size. A factor beyond any screen's is taken as the nearest the
+// interface takes (50 % to 400 %), so that no size made from it overflows.
 TEST_F(KadrinContentScale, AFactorAcceptedBeforeAttachedScalesTheSizeTheViewReports) {
   LocalSettings = 1.0;
   startKadrin();
@@ -104,14 +105,15 @@ TEST_F(KadrinContentScale, AFactorAcceptedBeforeAttachedScalesTheSizeTheViewRepo
   const struct {
     float factor;
     std::pair<int, int> size;
-  } cases[] = {{2.0f, {892, 326}}, {1.5f, {669, 245}}, {1.0f, {446, 163}}};
+  } cases[] = {{2.0f, {892, 326}}, {1.5f, {669, 245}}, {1.0f, {446, 163}},
+               {1e7f, {1784, 652}}, {1e30f, {1784, 652}}, {1e-6f, {223, 82}}};
   for (const auto& c : cases) {
     CAudioWrapperVST3Editor* editor = makeEditor(controller, &frame);
     ASSERT_TRUE(editor);
     FUnknownPtr<IPlugViewContentScaleSupport> scaling(static_cast<IPlugView*>(editor));
     ASSERT_TRUE(scaling);
     ASSERT_EQ(scaling->setContentScaleFactor(c.factor), kResultTrue) << c.factor;
-    EXPECT_EQ(viewSize(editor), c.size) << c.factor;
+    ASSERT_EQ(viewSize(editor), c.size) << c.factor;
     ASSERT_TRUE(attachTo(editor, reinterpret_cast<void*>(std::uintptr_t(0x400001))));
     runLoop.pumpAll();
     const std::pair<int, int> opened = viewSize(editor);

@@ -15,6 +15,7 @@
 #include "../UI/ScriptedChooserSupport.h"
 #include "../UI/SurfacePictureSupport.h"
 #include "Audio/CAudioPresetBank.h"
+#include "Core/Application.h"
 #include "Core/CAppData.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
@@ -488,6 +489,9 @@ TEST_F(KadrinSettingsWindows, TheSettingsWindowShowsItsTextsAndTheScaleChoiceIsS
   EXPECT_EQ(text(selector, ".button0"), "80%");
   EXPECT_EQ(text(selector, ".button1"), "100%");
   EXPECT_EQ(text(selector, ".button2"), "125%");
+  // A stored scale is kept within the range offered here.
+  EXPECT_DOUBLE_EQ(CSelectorScale::percentOf(CString(text(selector, ".button0").c_str())) / 100, MinInterfaceScale);
+  EXPECT_DOUBLE_EQ(CSelectorScale::percentOf(CString(text(selector, ".button2").c_str())) / 100, MaxInterfaceScale);
   click(selector->findObject(CString(".button2")), "125%");
   EXPECT_EQ(narrow(AppDataLocal.getString(CString("ui-scale"), CString())), "1.2500");
   draw(window, "-settings");

@@ -8,6 +8,7 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
+#include "Core/Application.h"
 #include "Core/CBuffer.h"
 #include "Core/CFPUState.h"
 #include "Core/CMemoryReader.h"
@@ -604,9 +605,11 @@ void CAudioWrapperCLAP::destroyEditor() {
 }
 
 bool CAudioWrapperCLAP::setEditorScale(double scale) {
-  if (!std::isfinite(scale) || scale <= 0.0) return false;
-  editorScale = scale;
-  return !editor || editor->setScale(scale);
+  // As the interface takes it: the size reported before it opens is made from this one.
+  const double usable = usableContentScale(scale);
+  if (usable == 0.0) return false;
+  editorScale = usable;
+  return !editor || editor->setScale(usable);
 }
 
 bool CAudioWrapperCLAP::getEditorSize(std::uint32_t& width, std::uint32_t& height) {

@@ -37,11 +37,12 @@ CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
 tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor) {
   CFPUState guard;
   if (!editor.setHostScale(factor)) return kResultFalse;
-  wrapper.setHostContentScale(factor);
+  // The factor as the interface takes it, so that the view's size is the interface's.
+  wrapper.setHostContentScale(editor.getHostScale());
   // An open interface keeps its scale (its windows, choosers and shared artwork with it): the
   // host keeps the size it has, and the factor waits for the next opening.
   if (getInterfaceRoot()) return kResultFalse;
-  scaleRect(factor);
+  scaleRect(editor.getHostScale());
   return kResultTrue;
 }
 

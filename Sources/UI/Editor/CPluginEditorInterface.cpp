@@ -1,7 +1,5 @@
 #include "UI/Editor/CPluginEditorInterface.h"
 
-#include <cmath>
-
 #include "Core/Application.h"
 #include "Core/CApplication.h"
 #include "Core/CSystem.h"
@@ -33,8 +31,6 @@ CPluginEditorInterface::DisplayOpener InstalledDisplayOpener = &openX11Display;
 int OpenInterfaces = 0;
 double OpenContentScale = 1.0;
 double UserScale = 1.0;
-
-bool isUsableFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
 
 // The shared sets are read at their next use, at the scale set now.
 void reloadSharedResources() noexcept {
@@ -107,8 +103,9 @@ void CPluginEditorInterface::close() {
 }
 
 bool CPluginEditorInterface::setHostScale(double factor) noexcept {
-  if (!isUsableFactor(factor)) return false;
-  hostScale = factor;
+  const double usable = usableContentScale(factor);
+  if (usable == 0.0) return false;
+  hostScale = usable;
   return true;
 }
 
@@ -118,8 +115,8 @@ CErrorCode CPluginEditorInterface::applyContentScale() {
     appliedScale = OpenContentScale;
     return {};
   }
-  double factor = hostScale > 0.0 ? hostScale : display ? display->getDesktopScale() : 1.0;
-  if (!isUsableFactor(factor)) factor = 1.0;
+  double factor = usableContentScale(hostScale > 0.0 ? hostScale : display ? display->getDesktopScale() : 1.0);
+  if (factor == 0.0) factor = 1.0;
   UserScale = LocalSettings;
   OpenContentScale = factor;
   appliedScale = factor;

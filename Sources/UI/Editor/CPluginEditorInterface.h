@@ -54,8 +54,11 @@ class CPluginEditorInterface {
   /// The host's content scale factor (2 on a screen at 200 %): the next open builds the
   /// interface at the user's interface scale times this factor (without one, the desktop's), so
   /// that it keeps its size on the screen; an open interface keeps its scale. False, nothing
-  /// kept, for a factor that is not a finite positive number.
+  /// kept, for a factor that is not a finite positive number; one out of range is kept as
+  /// usableContentScale makes it.
   bool setHostScale(double factor) noexcept;
+  /// The host's factor as kept; 0 until the host gave one.
+  double getHostScale() const noexcept { return hostScale; }
   /// The factor the open interface was scaled by on top of the user's scale (1 while closed).
   double getAppliedContentScale() const noexcept { return appliedScale; }
 
