@@ -42,7 +42,7 @@ Bytes embeddedPayload() {
   for (const CApplication::CResourceRow* row = CApplication::Resources; row->data; ++row)
     CResourceReader::registerResourceBlock(CString(row->name), row->data);
   CByteBuffer payload;
-  CErrorCode err = CAudioPreset::readBlockPayload("FactoryROM.cbf", CompressedDataTag::Bank, payload);
+  CErrorCode err = CAudioPreset::readBlockPayload("FactoryROM.cbf", CompressedDataTag::Bank, CAudioPresetBank::MaxPayloadBytes, payload);
   EXPECT_FALSE(err) << linesOf(std::move(err));
   return Bytes(payload.getData(), payload.getData() + payload.getCapacity());
 }
