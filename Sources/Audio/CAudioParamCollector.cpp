@@ -8,7 +8,6 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamSync.h"
-#include "Core/CArray.h"
 
 namespace qen {
 
@@ -136,34 +135,44 @@ bool CAudioParamCollector::reserveEventMemory(int count) noexcept {
     for (auto it = params.begin(); it != params.end(); ++it) all.add(&it.value());
   }
   // Parameters never move and live as long as the collector: each is rehearsed under its own
-  // lock only, never under the collector's.
-  for (int i = 0; i < all.getItemCount(); ++i) reserved = rehearseChange(*all[i]) && reserved;
+  // lock only, never under the collector's. A block may change every parameter, and the audio
+  // side holds each parameter's new values at once: what each rehearsal takes is kept until
+  // all are done, so that the cache holds the sum rather than the largest one.
+  CArray<CAudioEvent*> events;
+  void* values = nullptr;
+  for (int i = 0; i < all.getItemCount(); ++i) reserved = rehearseChange(*all[i], events, values) && reserved;
+  for (int i = 0; i < events.getItemCount(); ++i) events[i]->release();
+  freeLinkedBlocks(values);
   return reserved;
+}
+
+void CAudioParamCollector::freeLinkedBlocks(void* head) noexcept {
+  while (head) {
+    void* next;
+    std::memcpy(&next, head, sizeof next);
+    CMemoryBlockPoolAllocator::freemem_inner(head);
+    head = next;
+  }
+}
+
+bool CAudioParamCollector::linkBlock(void*& head, std::uint64_t size) noexcept {
+  void* const block = CMemoryBlockPoolAllocator::allocmem(size < sizeof(void*) ? sizeof(void*) : size);
+  if (!block) return false;
+  std::memcpy(block, &head, sizeof head);
+  head = block;
+  return true;
 }
 
 bool CAudioParamCollector::keepBlocks(std::uint64_t size, int count) noexcept {
   // Taken one by one and given back together: this thread's cache then holds them.
   void* taken = nullptr;
   bool complete = true;
-  for (int i = 0; i < count; ++i) {
-    void* const block = CMemoryBlockPoolAllocator::allocmem(size < sizeof(void*) ? sizeof(void*) : size);
-    if (!block) {
-      complete = false;
-      break;
-    }
-    std::memcpy(block, &taken, sizeof taken);
-    taken = block;
-  }
-  while (taken) {
-    void* next;
-    std::memcpy(&next, taken, sizeof next);
-    CMemoryBlockPoolAllocator::freemem_inner(taken);
-    taken = next;
-  }
+  for (int i = 0; i < count && complete; ++i) complete = linkBlock(taken, size);
+  freeLinkedBlocks(taken);
   return complete;
 }
 
-bool CAudioParamCollector::rehearseChange(CAudioParam& param) noexcept {
+bool CAudioParamCollector::rehearseChange(CAudioParam& param, CArray<CAudioEvent*>& events, void*& heldValues) noexcept {
   CAudioParamSync lock(&param, nullptr);
   const CAudioParamStorage& values = lock.getStorage();
   if (!values.getIsDefined()) return true;
@@ -182,8 +191,12 @@ bool CAudioParamCollector::rehearseChange(CAudioParam& param) noexcept {
     if (change.count == 0) continue;
     CAudioEvent* event = new CAudioEvent(&param, change);
     reserved = event && event->isValid() && reserved;
-    if (event) event->release();
+    if (event) events.add(event);
     applied.setElements(change);
+    // The audio side keeps its copy: a block of the same size stays taken until every
+    // parameter is rehearsed.
+    const std::uint64_t bytes = std::uint64_t(change.count) * std::uint64_t(values.getInfo().esize) * sizeof(double);
+    reserved = linkBlock(heldValues, bytes) && reserved;
   }
   return reserved;
 }

@@ -7,6 +7,7 @@
 #include "Audio/CAudioEventList.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamSubscriber.h"
+#include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CInitArray.h"
 #include "Core/CMap.h"
@@ -146,10 +147,16 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   // memory is out): a cache set aside for the processing thread then carries them, out of
   // reach of the other threads that draw on the shared lists.
   static bool keepBlocks(std::uint64_t size, int count) noexcept;
-  // Makes, and gives back to this thread's cache, the blocks a change of param to its current
-  // values takes on the audio thread: its event and the copies of its items and values that
-  // applying it to audio-side values makes. False when memory is out.
-  static bool rehearseChange(CAudioParam& param) noexcept;
+  // Makes the blocks a change of param to its current values takes on the audio thread: its
+  // events, kept in events for the caller to release, and the copies of its items and values
+  // that applying it to audio-side values makes, whose values' blocks stay taken, linked from
+  // heldValues, for the caller to give back. False when memory is out.
+  static bool rehearseChange(CAudioParam& param, CArray<CAudioEvent*>& events, void*& heldValues) noexcept;
+  // Takes a block of size (at least a link's) and links it in front of head; false when memory
+  // is out.
+  static bool linkBlock(void*& head, std::uint64_t size) noexcept;
+  // Gives back every block linked from head.
+  static void freeLinkedBlocks(void* head) noexcept;
 
   std::int32_t distributionCount = 0;
   bool registriesEnabled = false;

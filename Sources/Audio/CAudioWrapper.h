@@ -271,6 +271,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// that many events, and what the processes reserve for themselves
   /// (spare modules, internal events). Processing still runs when memory is short.
   void reserveProcessingMemory() noexcept;
+  /// Reports that a reservation of processing memory fell short.
+  void reportProcessingMemoryShort() noexcept;
   /// Processing ends: one silent sample, then the graph and the visualisation are cleared. Once
   /// per change.
   void finishProcessing();
@@ -517,6 +519,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// The block-pool cache the start of processing set aside for the processing thread, until
   /// that thread's first block takes it over.
   std::atomic<void*> processingBlocks{nullptr};
+  /// The thread that started processing last: its own blocks keep a reservation of their own,
+  /// so it never takes over processingBlocks.
+  std::atomic<pthread_t> activatingThread{pthread_t()};
   /// What lets a sub-block's host input past the graph (audio thread): renewed after every
   /// block in which the graph's state changed (processEnv.stateChanges moved).
   struct CGraphPass {

@@ -223,8 +223,11 @@ bool CAudioWrapper::takeEventsBeforePass(int length) noexcept {  // audio thread
 }
 
 void CAudioWrapper::noteProcessingThread() noexcept {  // audio thread
-  if (audioEnv) audioEnv->processingThread.store(pthread_self(), std::memory_order_relaxed);
-  if (processingBlocks.load(std::memory_order_relaxed))
+  const pthread_t self = pthread_self();
+  if (audioEnv) audioEnv->processingThread.store(self, std::memory_order_relaxed);
+  // Blocks on the activating thread draw on the reservation it kept for itself: what was set
+  // aside waits for the first other thread, which a host's later blocks usually move to.
+  if (processingBlocks.load(std::memory_order_relaxed) && !pthread_equal(self, activatingThread.load(std::memory_order_relaxed)))
     CMemoryBlockPoolAllocator::adoptThreadBlocks(processingBlocks.exchange(nullptr, std::memory_order_acquire));
 }
 
@@ -553,7 +556,12 @@ void CAudioWrapper::startProcessing() {
   // What the reservations took sits in this thread's cache of the block pool: set aside for the
   // thread that processes (seldom this one), which takes it over at its first block, before
   // another thread of the host can draw it from the shared lists.
+  activatingThread.store(pthread_self(), std::memory_order_relaxed);
   CMemoryBlockPoolAllocator::dropThreadBlocks(processingBlocks.exchange(CMemoryBlockPoolAllocator::setThreadBlocksAside()));
+  // Some hosts run first blocks here before their processing thread takes over: this thread's
+  // fresh cache gets the events' reservation of its own, so that neither thread's first blocks
+  // depend on the other's.
+  if (collector && !collector->reserveEventMemory(maxExtEventsPerBlock())) reportProcessingMemoryShort();
 }
 
 void CAudioWrapper::reserveProcessingMemory() noexcept {
@@ -562,13 +570,15 @@ void CAudioWrapper::reserveProcessingMemory() noexcept {
   if (collector) reserved = collector->reserveEventMemory(maxExtEventsPerBlock()) && reserved;
   if (mainProcess) reserved = mainProcess->reserveForProcessing() && reserved;
   if (outputProcess) reserved = outputProcess->reserveForProcessing() && reserved;
-  if (!reserved) {
-    // Processing still runs; it then takes what is missing from the heap.
-    CErrorCode err = QEN_ERR({}, getFullName(),
-                             "@qenstr_CAudioWrapper_reserveProcessingMemory_OutOfMemory Unable to prepare the "
-                             "processing memory.");
-    err->echoLines();
-  }
+  if (!reserved) reportProcessingMemoryShort();
+}
+
+void CAudioWrapper::reportProcessingMemoryShort() noexcept {
+  // Processing still runs; it then takes what is missing from the heap.
+  CErrorCode err = QEN_ERR({}, getFullName(),
+                           "@qenstr_CAudioWrapper_reserveProcessingMemory_OutOfMemory Unable to prepare the "
+                           "processing memory.");
+  err->echoLines();
 }
 
 void CAudioWrapper::reserveSampleBlocks() noexcept {

@@ -103,7 +103,11 @@ constexpr int ThreadCacheSlots = 64;
 // initialisation, the undefined-behaviour checks give them an initialiser without a rank, run
 // after start-up.
 CThreadCache ThreadCaches[ThreadCacheSlots] = {};
-// The slot tried first, which the loading thread takes: in the pools' block of the heap, so
+// Slots that live in the pools' block, taken before ThreadCaches: the activating thread and the
+// cache it sets aside for the processing thread both have one without writing a page of the
+// module's own data.
+constexpr int HeapThreadCaches = 2;
+// The HeapThreadCaches slots tried first, which the loading thread takes: in the pools' block of the heap, so
 // that loading writes no page of the module's data for it (a page fault on every load). Null
 // when the pools live in FallbackPoolStorage.
 CThreadCache* FirstThreadCache = nullptr;
@@ -174,8 +178,8 @@ void onThreadEnd(void* value) noexcept {
 // A free slot the calling thread takes as its cache (no heap call while the key's first-level
 // table holds it); null when every slot is taken.
 __attribute__((noinline)) CThreadCache* takeThreadCacheSlot() noexcept {
-  for (int i = FirstThreadCache ? -1 : 0; i < ThreadCacheSlots; ++i) {
-    CThreadCache& slot = i < 0 ? *FirstThreadCache : ThreadCaches[i];
+  for (int i = FirstThreadCache ? -HeapThreadCaches : 0; i < ThreadCacheSlots; ++i) {
+    CThreadCache& slot = i < 0 ? FirstThreadCache[i + HeapThreadCaches] : ThreadCaches[i];
     // A compare-and-swap, not a read first: a slot's first touch is then a single write fault.
     bool free = false;
     if (!slot.taken.compare_exchange_strong(free, true, std::memory_order_acquire, std::memory_order_relaxed)) continue;
@@ -320,14 +324,16 @@ void CMemoryBlockPoolAllocator::init() {
   static bool done = false;
   if (done) return;
   done = true;
-  // One block: the pools, then the first thread cache slot.
+  // One block: the pools, then the first thread cache slots.
   constexpr std::size_t PoolsSize = sizeof(CMemoryBlockPool) * PoolCount;
   static_assert(PoolsSize % alignof(CThreadCache) == 0 && alignof(CThreadCache) <= alignof(CMemoryBlockPool));
   constexpr std::size_t Alignment = alignof(CMemoryBlockPool);
-  constexpr std::size_t BlockSize = (PoolsSize + sizeof(CThreadCache) + Alignment - 1) / Alignment * Alignment;
+  constexpr std::size_t BlockSize = (PoolsSize + HeapThreadCaches * sizeof(CThreadCache) + Alignment - 1) / Alignment * Alignment;
   void* block = std::aligned_alloc(Alignment, BlockSize);
   if (block) {
-    FirstThreadCache = new (static_cast<unsigned char*>(block) + PoolsSize) CThreadCache();
+    auto* const caches = reinterpret_cast<CThreadCache*>(static_cast<unsigned char*>(block) + PoolsSize);
+    for (int i = 0; i < HeapThreadCaches; ++i) new (caches + i) CThreadCache();
+    FirstThreadCache = caches;
   } else {
     block = CPoolsInit::FallbackPools();
   }

@@ -4,6 +4,9 @@
 // every other instance with its main loop running on the main thread meanwhile. From the very
 // first block no instance takes anything from the system heap, whatever the other threads take
 // from the block pools at that moment, round after round, in each form of the built module.
+// Some hosts run a first block on the activating thread before the processing thread takes
+// over: the editors' main loop runs between the two, and the processing thread's first blocks
+// still take nothing from the system heap.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -254,6 +257,9 @@ struct CStartCase {
   const char* name;
   CForm form;
   int instances;
+  /// A first block on the activating thread, then the editors' main loop, before the
+  /// processing threads start.
+  bool firstBlockOnMain = false;
 };
 
 class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
@@ -295,6 +301,12 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
   std::string where;
   for (int round = 0; round < Rounds; ++round) {
     for (auto& instance : instances) ASSERT_TRUE(instance->activate());
+    const int first = GetParam().firstBlockOnMain ? 1 : 0;
+    if (first) {
+      for (auto& instance : instances) instance->process(0);
+      for (int i = 0; i < 20; ++i)
+        for (auto& instance : instances) instance->tick();
+    }
     std::vector<std::int64_t> heap(std::size_t(count), 0);
     std::atomic<int> waiting{0};
     std::atomic<bool> go{false};
@@ -305,7 +317,7 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
         CAllocationCounter counter;
         waiting.fetch_add(1);
         while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-        for (int n = 0; n < BlocksPerRound; ++n) {
+        for (int n = first; n < first + BlocksPerRound; ++n) {
           counter.reset();
           instances[std::size_t(k)]->process(n);
           heap[std::size_t(k)] += counter.systemHeapCalls() + counter.systemHeapRequests();
@@ -339,7 +351,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                                            CStartCase{"CLAP_1", CForm::CLAP, 1}, CStartCase{"CLAP_2", CForm::CLAP, 2},
                                            CStartCase{"CLAP_4", CForm::CLAP, 4}, CStartCase{"CLAP_8", CForm::CLAP, 8},
                                            CStartCase{"LV2_1", CForm::LV2, 1}, CStartCase{"LV2_2", CForm::LV2, 2},
-                                           CStartCase{"LV2_4", CForm::LV2, 4}, CStartCase{"LV2_8", CForm::LV2, 8}),
+                                           CStartCase{"LV2_4", CForm::LV2, 4}, CStartCase{"LV2_8", CForm::LV2, 8},
+                                           CStartCase{"VST3_1_MainFirst", CForm::VST3, 1, true},
+                                           CStartCase{"VST3_4_MainFirst", CForm::VST3, 4, true},
+                                           CStartCase{"CLAP_1_MainFirst", CForm::CLAP, 1, true},
+                                           CStartCase{"CLAP_4_MainFirst", CForm::CLAP, 4, true},
+                                           CStartCase{"LV2_1_MainFirst", CForm::LV2, 1, true},
+                                           CStartCase{"LV2_4_MainFirst", CForm::LV2, 4, true}),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace
