@@ -97,15 +97,21 @@ class CVST3Instance final : public CStartedInstance {
     return view && view->setFrame(&frame) == kResultOk &&
            view->attached(reinterpret_cast<void*>(std::uintptr_t(parent)), kPlatformTypeX11EmbedWindowID) == kResultOk;
   }
-  void tick() override { runLoop.pump(0); }
+  void tick() override { hostRunLoop().pump(0); }
 
  private:
+  // One run loop for every editor, as a host has: the main loop stays on the first attached
+  // editor's run loop until the last editor closes, so it must outlive each instance.
+  static CTestRunLoop& hostRunLoop() {
+    static CTestRunLoop runLoop;
+    return runLoop;
+  }
+
   CHostedPlugin plugin;
   CHostProcessData data;
   CHostParameterChanges changes;
   std::vector<ParamID> ids;
-  CTestRunLoop runLoop;
-  CTestPlugFrame frame{&runLoop};
+  CTestPlugFrame frame{&hostRunLoop()};
   IPlugView* view = nullptr;
 };
 
