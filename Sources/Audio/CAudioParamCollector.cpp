@@ -134,6 +134,9 @@ bool CAudioParamCollector::reserveEventMemory(int count) noexcept {
     CSyncKeeper keeper(sync);
     for (auto it = params.begin(); it != params.end(); ++it) all.add(&it.value());
   }
+  // A block that changes every parameter lists each as touched: room for all of them now, not
+  // grown on the audio thread. Nothing processes while the wrapper reserves.
+  reserved = touched.updateCapacity(all.getItemCount()) && reserved;
   // Parameters never move and live as long as the collector: each is rehearsed under its own
   // lock only, never under the collector's. A block may change every parameter, and the audio
   // side holds each parameter's new values at once: what each rehearsal takes is kept until
@@ -181,6 +184,7 @@ bool CAudioParamCollector::rehearseChange(CAudioParam& param, CArray<CAudioEvent
   CAudioParamStorage applied;
   applied.setInfo(values.getInfo());
   bool reserved = true;
+  int made = 0;
   for (int g = 0; g < values.getGroupCount(); ++g) {
     CAudioParamChangeData change;
     change.group = g;
@@ -192,13 +196,16 @@ bool CAudioParamCollector::rehearseChange(CAudioParam& param, CArray<CAudioEvent
     CAudioEvent* event = new CAudioEvent(&param, change);
     reserved = event && event->isValid() && reserved;
     if (event) events.add(event);
+    ++made;
     applied.setElements(change);
     // The audio side keeps its copy: a block of the same size stays taken until every
     // parameter is rehearsed.
     const std::uint64_t bytes = std::uint64_t(change.count) * std::uint64_t(values.getInfo().esize) * sizeof(double);
     reserved = linkBlock(heldValues, bytes) && reserved;
   }
-  return reserved;
+  // The audio thread lists the block's events of param in the parameter's own list, whose
+  // entries stay for reuse: made now, under the parameter's lock, as nothing processes.
+  return param.events.reserve(made) && reserved;
 }
 
 void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {

@@ -74,7 +74,8 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// Off the audio thread: makes this thread's cache of the block pool hold what the audio
   /// thread's first blocks take for count changes (a pending list of count events with its
   /// entries, and the events) and for a change of each parameter to its current values (its
-  /// event and what applying it copies), by making such things and giving their blocks back.
+  /// event and what applying it copies), by making such things and giving their blocks back;
+  /// the list of parameters a block touched gets room for every parameter.
   /// The cache is then set aside for the processing thread, so its first blocks draw on
   /// nothing another thread can empty meanwhile. False when memory is out.
   bool reserveEventMemory(int count) noexcept;
@@ -150,7 +151,8 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   // Makes the blocks a change of param to its current values takes on the audio thread: its
   // events, kept in events for the caller to release, and the copies of its items and values
   // that applying it to audio-side values makes, whose values' blocks stay taken, linked from
-  // heldValues, for the caller to give back. False when memory is out.
+  // heldValues, for the caller to give back; and room for those events in param's own list.
+  // False when memory is out.
   static bool rehearseChange(CAudioParam& param, CArray<CAudioEvent*>& events, void*& heldValues) noexcept;
   // Takes a block of size (at least a link's) and links it in front of head; false when memory
   // is out.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSubscriber.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
 #include "ParamRuntimeTestSupport.h"
 
 namespace qen::test {
@@ -33,6 +35,53 @@ TEST_F(CAudioParamCollectorTest, ReservedEventMemoryServesTheFirstPendingListWit
   CPtrKeeper<CAudioEventList*> list(new CAudioEventList);
   ASSERT_TRUE(list && list->reserve(12));
   EXPECT_EQ(counter.systemHeapRequests(), 0);
+}
+
+TEST_F(CAudioParamCollectorTest, ReservationSetAsideServesAFirstBlockThatLaysOutEveryParameterOnAnotherThread) {
+  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer's allocator takes every request";
+  // Parameters defined and never distributed: the first block lays out each one's audio-side
+  // values, a block of one value's class apiece, all held at once, lists each in its own event
+  // list and lists more parameters as touched than the collector holds inline. Too many for
+  // the fresh blocks that come along with one to make up for a short reservation.
+  constexpr int ParamCount = 40;
+  const auto nameOf = [](int i) { return "p" + std::to_string(i); };
+  for (int i = 0; i < ParamCount; ++i) defineFloat(nameOf(i).c_str(), "0");
+  // Other threads have drawn every shared block of the small classes: what a thread keeps of
+  // them is then what it made itself.
+  const auto drainSmallClasses = [] {
+    std::vector<std::unique_ptr<CPoolClassDrain>> drained;
+    for (std::uint64_t size = 16; size <= 256; size += 16) drained.push_back(std::make_unique<CPoolClassDrain>(size));
+    return drained;
+  };
+  // Reserved on the activating thread and set aside for the processing thread, as a wrapper
+  // does.
+  std::vector<std::unique_ptr<CPoolClassDrain>> drainedBefore, drainedMeanwhile;
+  void* aside = nullptr;
+  std::thread activating([&] {
+    drainedBefore = drainSmallClasses();
+    EXPECT_TRUE(collector->reserveEventMemory(12));
+    aside = CMemoryBlockPoolAllocator::setThreadBlocksAside();
+  });
+  activating.join();
+  ASSERT_NE(aside, nullptr);
+  // The next block's list: the events of a distribution reach the audio-side values at the
+  // next one.
+  CPtrKeeper<CAudioEventList*> next(new CAudioEventList);
+  ASSERT_TRUE(next);
+  std::int64_t heapRequests = -1;
+  std::thread processing([&] {
+    drainedMeanwhile = drainSmallClasses();
+    CMemoryBlockPoolAllocator::adoptThreadBlocks(aside);
+    CAllocationCounter counter;
+    env->isProcessing = true;
+    cycle();
+    collector->distributeEvents(next);
+    heapRequests = counter.systemHeapRequests();
+    taken.reset();
+  });
+  processing.join();
+  EXPECT_EQ(heapRequests, 0);
+  for (int i = 0; i < ParamCount; ++i) EXPECT_EQ(valuesOf(collector->getParam(CString(nameOf(i).c_str()))->getAudioValues(), 0), (Values{0})) << i;
 }
 
 TEST_F(CAudioParamCollectorTest, GetParamMakesEachNameOnceAndKeepsItsAddress) {

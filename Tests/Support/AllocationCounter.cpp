@@ -70,9 +70,23 @@ void CAllocationCounter::reset() {
 CPoolClassDrain::CPoolClassDrain(std::uint64_t size) {
   const int index = CMemoryBlockPoolAllocator::sizeClass(size);
   if (index >= CMemoryBlockPoolAllocator::PoolCount) return;
-  const CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[index];
-  while (atomic_queue_detail::pointerOf(pool.freeList.head.load()))
-    taken_.push_back(CMemoryBlockPoolAllocator::allocmem(size));
+  if (!CSystemHeapFailure::supported()) {
+    const CMemoryBlockPool& pool = CMemoryBlockPoolAllocator::Pools[index];
+    while (atomic_queue_detail::pointerOf(pool.freeList.head.load()))
+      taken_.push_back(CMemoryBlockPoolAllocator::allocmem(size));
+    return;
+  }
+  // Until the class would have to ask the system heap: only the allocation is refused, not
+  // the vector's growth.
+  for (;;) {
+    void* block;
+    {
+      CSystemHeapFailure refused;
+      block = CMemoryBlockPoolAllocator::allocmem(size);
+    }
+    if (!block) return;
+    taken_.push_back(block);
+  }
 }
 
 CPoolClassDrain::~CPoolClassDrain() {

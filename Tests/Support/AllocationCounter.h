@@ -57,9 +57,11 @@ class CSystemHeapFailure {
   static bool supported();
 };
 
-/// While it lives, the block pool's size class of `size` bytes holds no free block: made by
-/// taking every free block of the class, given back when it goes. Lets a test show that a
-/// reservation, not earlier luck, stocked the class.
+/// While it lives, the block pool's size class of `size` bytes holds no free block for the
+/// calling thread: made by taking every block the class gives without the system heap (the
+/// thread's own, the shared lists' and the newest chunk's fresh ones; only the shared free list
+/// where system-heap requests cannot be refused), given back when it goes. Lets a test show
+/// that a reservation, not earlier luck, stocked the class.
 class CPoolClassDrain {
  public:
   explicit CPoolClassDrain(std::uint64_t size);
