@@ -36,10 +36,14 @@ class KadrinFrameLoop : public KadrinInterfaceFixture {
     }
     return Steinberg::Vst::ParamID(-1);
   }
-  /// One run of the host's loop once its timer is due, as an idle host runs it.
-  void oneTick() {
+  /// Waits until the host's next timer is due.
+  void waitUntilTickDue() {
     const double due = runLoop.timers.front().due;
     while (CTestRunLoop::now() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  /// One run of the host's loop once its timer is due, as an idle host runs it.
+  void oneTick() {
+    waitUntilTickDue();
     runLoop.pump(0);
   }
   /// The group that ticks the window's render timer.
@@ -225,8 +229,7 @@ TEST_F(KadrinFrameLoop, ATickLetPassCountsItsFrameAndMovesTheClockAndThePointerO
     input.mousePos = pointer;
     const int frames = window->getFrameCounter();
     const std::int64_t passed = renderGroup(window)->getPassedTicks();
-    const double due = runLoop.timers.front().due;
-    while (CTestRunLoop::now() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    waitUntilTickDue();
     const double start = CMainLoop::getMain().now();
     runLoop.pump(0);
     const double end = CMainLoop::getMain().now();
@@ -257,13 +260,24 @@ TEST_F(KadrinFrameLoop, AKnobScaleFadeRunsToItsEndBeforeTheTicksPass) {
   const CPoint onKnob = centreOf("ui.main-window.knob-gain.knob-base");
   pointerAt(int(onKnob.x), int(onKnob.y), 0, false);
   const std::int64_t passed = renderGroup(window)->getPassedTicks();
-  int drawingTicks = 0;
+  // The next tick takes the pointer's move, and the labels' "show" state fades in over the
+  // 0.2 s from then: every tick that comes well within it draws, however few of them a loaded
+  // machine manages.
+  oneTick();
+  const double fadeEnds = CTestRunLoop::now() + 0.2 - 0.03;
+  int drawingTicks = 0, ticksWithinFade = 0, drawingTicksWithinFade = 0;
   for (int i = 0; i < 40 && renderGroup(window)->getPassedTicks() == passed; ++i) {
     window->getSectorMap()->getRenderedSectors().clear();
-    oneTick();
-    if (window->getSectorMap()->getRenderedSectors().getItemCount() > 0) ++drawingTicks;
+    waitUntilTickDue();
+    const bool withinFade = CTestRunLoop::now() < fadeEnds;
+    runLoop.pump(0);
+    const bool drew = window->getSectorMap()->getRenderedSectors().getItemCount() > 0;
+    drawingTicks += drew;
+    ticksWithinFade += withinFade;
+    drawingTicksWithinFade += withinFade && drew;
   }
-  EXPECT_GT(drawingTicks, 3) << "the fade is drawn step by step";
+  EXPECT_EQ(drawingTicksWithinFade, ticksWithinFade) << "a tick within the fade was let pass";
+  EXPECT_GT(drawingTicks, 1) << "the fade is drawn step by step";
   const CMemorySurface& surface = headlessSurface(window);
   writeSurfacePicture(surface, "KADRIN_INTERFACE_PICTURE", "-frame-loop-fade-idle");
   const std::size_t bytes = std::size_t(surface.getWidth()) * std::size_t(surface.getHeight()) * 4;
