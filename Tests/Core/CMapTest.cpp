@@ -242,7 +242,9 @@ TEST(CMap, AscendingInsertsFindPresentKeysAndPlaceSmallerOnes) {
     auto* other = searched.insertNode(key);
     ASSERT_EQ(node->key, key);
     EXPECT_EQ(ascending.count, searched.count) << key;
-    if (ascending.count == countBefore) EXPECT_EQ(node->value, key) << "a present key keeps its entry";
+    if (ascending.count == countBefore) {
+      EXPECT_EQ(node->value, key) << "a present key keeps its entry";
+    }
     node->value = key;
     other->value = key;
     expectValidTree(ascending);

@@ -6,7 +6,8 @@
 // from the block pools at that moment, round after round, in each form of the built module.
 // Some hosts run a first block on the activating thread before the processing thread takes
 // over: the editors' main loop runs between the two, and the processing thread's first blocks
-// still take nothing from the system heap.
+// still take nothing from the system heap. A CLAP host may reset an instance on its processing
+// thread between blocks (a transport jump): that takes nothing from it either.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,9 @@ class CStartedInstance {
   virtual void process(int n) = 0;
   /// Processing thread, after the last block of a round.
   virtual void endProcessing() {}
+  /// Processing thread, between blocks: the host's reset of the processing state (a transport
+  /// jump), in the forms that have one.
+  virtual void reset() {}
   /// Main thread, after the processing thread ended.
   virtual void deactivate() = 0;
   /// Main thread: opens the editor in the window parent.
@@ -150,6 +154,7 @@ class CCLAPInstance final : public CStartedInstance {
   void endProcessing() override {  // audio thread
     if (started) plugin.getPlugin()->stop_processing(plugin.getPlugin());
   }
+  void reset() override { plugin.getPlugin()->reset(plugin.getPlugin()); }  // audio thread
   void deactivate() override {
     plugin.getPlugin()->deactivate(plugin.getPlugin());
     plugin.outEvents.clear();
@@ -266,13 +271,17 @@ struct CStartCase {
   /// A first block on the activating thread, then the editors' main loop, before the
   /// processing threads start.
   bool firstBlockOnMain = false;
+  /// The processing threads reset their instance after its first block and again later.
+  bool resets = false;
 };
 
 class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display.isReady()) << display.getError();
-    if (GetParam().form == CForm::VST3) ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+    if (GetParam().form == CForm::VST3) {
+      ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
+    }
   }
   void TearDown() override {
     instances.clear();
@@ -325,6 +334,7 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
         while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
         for (int n = first; n < first + BlocksPerRound; ++n) {
           counter.reset();
+          if (GetParam().resets && (n == first + 1 || n == first + 5)) instances[std::size_t(k)]->reset();
           instances[std::size_t(k)]->process(n);
           heap[std::size_t(k)] += counter.systemHeapCalls() + counter.systemHeapRequests();
         }
@@ -363,7 +373,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                                            CStartCase{"CLAP_1_MainFirst", CForm::CLAP, 1, true},
                                            CStartCase{"CLAP_4_MainFirst", CForm::CLAP, 4, true},
                                            CStartCase{"LV2_1_MainFirst", CForm::LV2, 1, true},
-                                           CStartCase{"LV2_4_MainFirst", CForm::LV2, 4, true}),
+                                           CStartCase{"LV2_4_MainFirst", CForm::LV2, 4, true},
+                                           CStartCase{"CLAP_1_Resets", CForm::CLAP, 1, false, true},
+                                           CStartCase{"CLAP_4_Resets", CForm::CLAP, 4, false, true}),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace
