@@ -279,14 +279,7 @@ TEST_F(KadrinCLAPHost, AResetEndsARunningEventWithinItsFadeAndStartsThePeriodAga
   float* channels[2] = {left.data(), right.data()};
   clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
   CHostCLAPPlugin::CInputEvents none;
-  clap_process_t process{};
-  process.frames_count = Frames;
-  process.audio_inputs = &buffer;
-  process.audio_outputs = &buffer;
-  process.audio_inputs_count = 1;
-  process.audio_outputs_count = 1;
-  process.in_events = &none.list;
-  process.out_events = plugin.getOutputEvents();
+  clap_process_t process = plugin.blockOf(&buffer, &buffer, Frames, 0, &none.list);
   // Renders count samples of silence; the left channel's output.
   const auto render = [&](long long count, std::vector<float>& out) {
     for (long long done = 0; done < count; done += Frames) {
@@ -454,16 +447,8 @@ class KadrinCLAPEditor : public KadrinCLAPHost {
     CHostBlocks(const CHostBlocks&) = delete;
     CHostBlocks& operator=(const CHostBlocks&) = delete;
     void process(CHostCLAPPlugin& host, const clap_input_events_t* in = nullptr) {
-      clap_process_t process{};
-      process.steady_time = steadyTime;
+      const clap_process_t process = host.blockOf(&buffer, &buffer, Frames, steadyTime, in ? in : &none.list);
       steadyTime += Frames;
-      process.frames_count = Frames;
-      process.audio_inputs = &buffer;
-      process.audio_outputs = &buffer;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = in ? in : &none.list;
-      process.out_events = host.getOutputEvents();
       host.getPlugin()->process(host.getPlugin(), &process);
     }
     std::vector<float> left = std::vector<float>(Frames), right = std::vector<float>(Frames);

@@ -140,15 +140,7 @@ class CCLAPInstance final : public CStartedInstance {
     // Bypass, Period, Duratn, Freq, Gain, Variatn, Signal: all but the first two.
     for (clap_id id = 2; id <= 6; ++id)
       events.add(std::uint32_t(n * 37 + int(id) * 53) % Frames, id, id == 6 ? double(n % 3) : (n * 7 + id * 13) % 64 / 63.0);
-    clap_process_t block{};
-    block.steady_time = std::int64_t(n) * Frames;
-    block.frames_count = Frames;
-    block.audio_inputs = &buffer;
-    block.audio_outputs = &buffer;
-    block.audio_inputs_count = 1;
-    block.audio_outputs_count = 1;
-    block.in_events = &events.list;
-    block.out_events = plugin.getOutputEvents();
+    const clap_process_t block = plugin.blockOf(&buffer, &buffer, Frames, std::int64_t(n) * Frames, &events.list);
     p->process(p, &block);
   }
   void endProcessing() override {  // audio thread

@@ -358,15 +358,7 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
     for (; nextPoint < timeline.size() && timeline[nextPoint].position < start + count; ++nextPoint)
       events.add(uint32_t(std::max<long long>(0, timeline[nextPoint].position - start)), clap_id(timeline[nextPoint].id),
                  timeline[nextPoint].value);
-    clap_process_t process{};
-    process.steady_time = start;
-    process.frames_count = uint32_t(count);
-    process.audio_inputs = &input;
-    process.audio_outputs = &output;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = &events.list;
-    process.out_events = &outputEvents;
+    const clap_process_t process = blockOf(&input, &output, uint32_t(count), start, &events.list);
     if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
       err = QEN_ERR({}, getFullName(), "@qenstr_CHostCLAPPlugin_render_Process The plug-in failed to process a block.");
     if (!err) err = buffers.write(sink, count);
@@ -374,6 +366,20 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
   plugin->stop_processing(plugin);
   plugin->deactivate(plugin);
   return err;
+}
+
+clap_process_t CHostCLAPPlugin::blockOf(clap_audio_buffer_t* input, clap_audio_buffer_t* output, std::uint32_t frames,
+                                        std::int64_t steadyTime, const clap_input_events_t* in) const noexcept {
+  clap_process_t process{};
+  process.steady_time = steadyTime;
+  process.frames_count = frames;
+  process.audio_inputs = input;
+  process.audio_outputs = output;
+  process.audio_inputs_count = 1;
+  process.audio_outputs_count = 1;
+  process.in_events = in;
+  process.out_events = &outputEvents;
+  return process;
 }
 
 }  // namespace qen

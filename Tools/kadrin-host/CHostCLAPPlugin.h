@@ -139,6 +139,10 @@ class CHostCLAPPlugin {
   void tickTimers();
   /// The host's output event list, for calls a test makes itself.
   const clap_output_events_t* getOutputEvents() const noexcept { return &outputEvents; }
+  /// A block of frames from input to output (one buffer for both processes in place), starting
+  /// at steadyTime, with the events of in and the host's output event list.
+  clap_process_t blockOf(clap_audio_buffer_t* input, clap_audio_buffer_t* output, std::uint32_t frames,
+                         std::int64_t steadyTime, const clap_input_events_t* in) const noexcept;
 
  private:
   static const void* hostExtension(const clap_host_t* host, const char* id);
