@@ -108,9 +108,20 @@ TEST(HostMainLoopDriver, TheEarliestTimerDeadlineBecomesTheRunLoopsTimer) {
   EXPECT_FALSE(runLoop.timer) << "no timer left";
 }
 
+// The host driver's clock set by a test while it lives, so that ticks land at the times a test
+// chooses however busy the machine is.
+struct CSteppedClock {
+  static inline double Time = 1000.0;
+  static double now() { return Time; }
+  CSteppedClock() { CHostMainLoopDriver::setClock(&now); }
+  ~CSteppedClock() { CHostMainLoopDriver::setClock(nullptr); }
+};
+
 /// A timer installed or removed on another thread reaches the run loop in the pump that its
 /// wake-up brings; a deadline told while the loop ticks steadily is kept for when the tick ends.
 TEST(HostMainLoopDriver, TimersChangedOnAnotherThreadAreRegisteredByTheNextPump) {
+  // The clock stands still: no pump may find the 25 ms tick due, however slow the machine.
+  CSteppedClock clock;
   CFakeRunLoop runLoop;
   CMainLoop loop(std::make_unique<CHostMainLoopDriver>(&runLoop));
   int fired = 0;
@@ -131,15 +142,6 @@ TEST(HostMainLoopDriver, TimersChangedOnAnotherThreadAreRegisteredByTheNextPump)
   EXPECT_LE(runLoop.interval, 100000u);
   EXPECT_EQ(fired, 0);
 }
-
-// The host driver's clock set by a test while it lives, so that ticks land at the times a test
-// chooses however busy the machine is.
-struct CSteppedClock {
-  static inline double Time = 1000.0;
-  static double now() { return Time; }
-  CSteppedClock() { CHostMainLoopDriver::setClock(&now); }
-  ~CSteppedClock() { CHostMainLoopDriver::setClock(nullptr); }
-};
 
 TEST(HostMainLoopDriver, RepeatingTimersShareOneSteadyTickThatIsRegisteredOnce) {
   CSteppedClock clock;
