@@ -17,9 +17,10 @@ namespace qen {
 /// the computer-wide folder, an extra user folder, the module's folder and the embedded default
 /// (resource prefix + key, only ever an embedded resource). In a folder only a regular file is
 /// an item (anything else of the name is passed by, without waiting on it), and an item larger
-/// than MaxItemFileBytes, or whose payload passes MaxItemBytes, is refused; a write goes to the user's folder only, replacing the item's file
-/// atomically, and then notifies the listeners attached under that key, on the writing thread
-/// after the store's lock is released. Items read or written are cached for the process.
+/// than MaxItemFileBytes, or whose payload passes MaxItemBytes, is refused; a write goes to the
+/// user's folder only, replacing the item's file atomically, and then notifies the listeners
+/// attached under that key, on the writing thread after the store's lock is released. Items
+/// read or written are cached for the process.
 /// The first reads of a burst of keys look at each read folder once (its names, or that it is
 /// missing) and open only the files that are there; those names serve for a moment only
 /// (CAppDataFolders::MaxAge), and the store's own writes, those of the stores sharing its

@@ -107,9 +107,9 @@ CThreadCache ThreadCaches[ThreadCacheSlots] = {};
 // cache it sets aside for the processing thread both have one without writing a page of the
 // module's own data.
 constexpr int HeapThreadCaches = 2;
-// The HeapThreadCaches slots tried first, which the loading thread takes: in the pools' block of the heap, so
-// that loading writes no page of the module's data for it (a page fault on every load). Null
-// when the pools live in FallbackPoolStorage.
+// The HeapThreadCaches slots tried first, the loading thread's among them: in the pools' block
+// of the heap, so that loading writes no page of the module's data for them (a page fault on
+// every load). Null when the pools live in FallbackPoolStorage.
 CThreadCache* FirstThreadCache = nullptr;
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;

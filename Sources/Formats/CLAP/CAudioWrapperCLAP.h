@@ -113,8 +113,8 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
 
   // --- the wrapper's host operations ---
   void setAutomationValue(int index, double value) override;
-  /// The program changed: an edit in the editor (a preset or bank loaded, a preset renamed)
-  /// marks the host's state dirty; a state the host restores does not.
+  /// The program changed: an edit in the editor (a preset loaded or renamed) marks the host's
+  /// state dirty; a state the host restores (a bank of programs among it) does not.
   void updateProgramDisplay() override;
   void performBeginParamEdit(int index) override;
   void performEndParamEdit(int index) override;
