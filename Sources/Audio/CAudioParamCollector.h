@@ -76,8 +76,9 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// entries, and the events) and for a change of each parameter to its current values (its
   /// event and what applying it copies), by making such things and giving their blocks back;
   /// the list of parameters a block touched gets room for every parameter.
-  /// The cache is then set aside for the processing thread, so its first blocks draw on
-  /// nothing another thread can empty meanwhile. False when memory is out.
+  /// A wrapper calls this in its instance's own cache, where every audio call works, so that
+  /// its first blocks draw on nothing another thread can empty meanwhile, whichever thread
+  /// runs them. False when memory is out.
   bool reserveEventMemory(int count) noexcept;
   /// Moves the pending list out (null when nothing is pending). The caller holds the
   /// environment's spin lock. // audio thread
@@ -145,8 +146,8 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   // Grows the touched list by half plus one, keeping it when memory is exhausted (false).
   bool growTouched() noexcept;
   // Makes this thread's cache of the block pools hold count free blocks of size (false when
-  // memory is out): a cache set aside for the processing thread then carries them, out of
-  // reach of the other threads that draw on the shared lists.
+  // memory is out): an instance's cache then carries them, out of reach of the other threads
+  // that draw on the shared lists.
   static bool keepBlocks(std::uint64_t size, int count) noexcept;
   // Makes the blocks a change of param to its current values takes on the audio thread: its
   // events, kept in events for the caller to release, and the copies of its items and values

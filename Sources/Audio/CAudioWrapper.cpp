@@ -47,7 +47,7 @@ CAudioWrapper::CAudioWrapper() : localStore(&AppDataLocal), globalStore(&AppData
 }
 
 CAudioWrapper::~CAudioWrapper() {
-  CMemoryBlockPoolAllocator::dropThreadBlocks(processingBlocks.exchange(nullptr));
+  CMemoryBlockPoolAllocator::deleteBlockCache(processingBlocks);
   releaseInstance();
   closeConsole();
 }

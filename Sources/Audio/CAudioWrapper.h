@@ -21,6 +21,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CErrorCode.h"
 #include "Core/CMap.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/COwnedUpdateListener.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
@@ -227,9 +228,18 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// outputs hold one buffer per channel, or the interleaved buffer in element 0; a null
   /// buffer reads as silence and is not written. Allocates only while the event buffer grows.
   void performProcess(void** inputs, void** outputs, int frames) noexcept;  // audio thread
-  /// Notes the calling thread as the one that processes the host's blocks: changes it makes are
-  /// handed to an open interface without a lock or a heap call. First thing of every block.
-  void noteProcessingThread() noexcept;  // audio thread
+  /// Held first thing by every call of the host on its audio thread (a block, a flush while
+  /// active, a reset), until the call returns. Notes the calling thread as the one that
+  /// processes, so that changes it makes are handed to an open interface without a lock or a
+  /// heap call, and has it take and give back pool blocks through the instance's own cache: what
+  /// the start of processing reserved is there whichever of the host's threads runs the call.
+  class CAudioCall {
+   public:
+    explicit CAudioCall(CAudioWrapper& wrapper) noexcept;  // audio thread
+
+   private:
+    CBlockCacheScope blocks;
+  };
   /// Appends an automation event of the coming block; a negative time counts as 0.
   void addExtEventAutomation(int time, int index, double value) noexcept;  // audio thread
   /// Orders the events by time (equal times keep their order) and starts the block.
@@ -516,12 +526,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// The last distributed list of events, emptied, until the next distribution hands it back
   /// to the collector for reuse (audio thread).
   CPtrKeeper<CAudioEventList*> spentEvents;
-  /// The block-pool cache the start of processing set aside for the processing thread, until
-  /// that thread's first block takes it over.
-  std::atomic<void*> processingBlocks{nullptr};
-  /// The thread that started processing last: its own blocks keep a reservation of their own,
-  /// so it never takes over processingBlocks.
-  std::atomic<pthread_t> activatingThread{pthread_t()};
+  /// The instance's own block-pool cache (owned), made at the first start of processing: the
+  /// reservations fill it and every audio call works in it. Emptied when processing finishes.
+  CMemoryBlockCache* processingBlocks = nullptr;
   /// What lets a sub-block's host input past the graph (audio thread): renewed after every
   /// block in which the graph's state changed (processEnv.stateChanges moved).
   struct CGraphPass {

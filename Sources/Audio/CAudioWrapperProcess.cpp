@@ -222,13 +222,9 @@ bool CAudioWrapper::takeEventsBeforePass(int length) noexcept {  // audio thread
   return true;
 }
 
-void CAudioWrapper::noteProcessingThread() noexcept {  // audio thread
-  const pthread_t self = pthread_self();
-  if (audioEnv) audioEnv->processingThread.store(self, std::memory_order_relaxed);
-  // Blocks on the activating thread draw on the reservation it kept for itself: what was set
-  // aside waits for the first other thread, which a host's later blocks usually move to.
-  if (processingBlocks.load(std::memory_order_relaxed) && !pthread_equal(self, activatingThread.load(std::memory_order_relaxed)))
-    CMemoryBlockPoolAllocator::adoptThreadBlocks(processingBlocks.exchange(nullptr, std::memory_order_acquire));
+CAudioWrapper::CAudioCall::CAudioCall(CAudioWrapper& wrapper) noexcept  // audio thread
+    : blocks(wrapper.processingBlocks) {
+  if (wrapper.audioEnv) wrapper.audioEnv->processingThread.store(pthread_self(), std::memory_order_relaxed);
 }
 
 void CAudioWrapper::addExtEventAutomation(int time, int index, double value) noexcept {  // audio thread
@@ -550,18 +546,15 @@ void CAudioWrapper::startProcessing() {
     interfaceObject->startViz(-1);
     if (!isVizAlwaysActive) interfaceObject->clearClient();
   }
-  processSingleSample();
-  reserveSampleBlocks();
-  reserveProcessingMemory();
-  // What the reservations took sits in this thread's cache of the block pool: set aside for the
-  // thread that processes (seldom this one), which takes it over at its first block, before
-  // another thread of the host can draw it from the shared lists.
-  activatingThread.store(pthread_self(), std::memory_order_relaxed);
-  CMemoryBlockPoolAllocator::dropThreadBlocks(processingBlocks.exchange(CMemoryBlockPoolAllocator::setThreadBlocksAside()));
-  // Some hosts run first blocks here before their processing thread takes over: this thread's
-  // fresh cache gets the events' reservation of its own, so that neither thread's first blocks
-  // depend on the other's.
-  if (collector && !collector->reserveEventMemory(maxExtEventsPerBlock())) reportProcessingMemoryShort();
+  if (!processingBlocks) processingBlocks = CMemoryBlockPoolAllocator::makeBlockCache();
+  {
+    // What the reservations take and give back stays in the instance's cache, where every
+    // audio call works, whichever thread the host runs it on.
+    const CBlockCacheScope blocks(processingBlocks);
+    processSingleSample();
+    reserveSampleBlocks();
+    reserveProcessingMemory();
+  }
 }
 
 void CAudioWrapper::reserveProcessingMemory() noexcept {
@@ -603,8 +596,12 @@ void CAudioWrapper::finishProcessing() {
     if (!audioEnv->isProcessing) return;
     audioEnv->isProcessing = false;
   }
-  processSingleSample();
-  CMemoryBlockPoolAllocator::dropThreadBlocks(processingBlocks.exchange(nullptr));
+  {
+    const CBlockCacheScope blocks(processingBlocks);
+    processSingleSample();
+  }
+  // An idle instance keeps nothing aside: the next start reserves again.
+  CMemoryBlockPoolAllocator::emptyBlockCache(processingBlocks);
   if (mainProcess) mainProcess->clear();
   if (outputProcess) outputProcess->clear();
   ++processEnv.stateChanges;

@@ -81,15 +81,23 @@ struct CThreadClassCache {
   std::int32_t count;
 };
 
-// What a thread keeps. Zero-initialised and trivially destructible: the caches are static
-// slots, not thread-local variables, because the first touch of a plug-in module's thread-local
-// storage on a thread takes that storage from the heap, and a host's audio thread must meet no
-// heap call even in its first block. A pthread key, deleted when the module unloads, finds a
-// thread's slot and gives the blocks back when the thread ends.
-struct CThreadCache {
+}  // namespace
+
+// What a thread keeps, or a user that works on several threads in turn. Zero-initialised and
+// trivially destructible: the threads' caches are static slots, not thread-local variables,
+// because the first touch of a plug-in module's thread-local storage on a thread takes that
+// storage from the heap, and a host's audio thread must meet no heap call even in its first
+// block. A pthread key, deleted when the module unloads, finds a thread's slot (or the cache it
+// works in) and gives the blocks back when the thread ends.
+class CMemoryBlockCache {
+ public:
   CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
   std::atomic<bool> taken;
 };
+
+namespace {
+
+using CThreadCache = CMemoryBlockCache;
 
 // Where the pools live when the system heap cannot give their block at start-up. Defined before
 // the other zero-filled data of this file, which the compiler then places before it: the
@@ -103,9 +111,9 @@ constexpr int ThreadCacheSlots = 64;
 // initialisation, the undefined-behaviour checks give them an initialiser without a rank, run
 // after start-up.
 CThreadCache ThreadCaches[ThreadCacheSlots] = {};
-// Slots that live in the pools' block, taken before ThreadCaches: the activating thread and the
-// cache it sets aside for the processing thread both have one without writing a page of the
-// module's own data.
+// Slots that live in the pools' block, taken before ThreadCaches: the loading thread and the
+// next one that allocates (a host's processing or interface thread) both have one without
+// writing a page of the module's own data.
 constexpr int HeapThreadCaches = 2;
 // The HeapThreadCaches slots tried first, the loading thread's among them: in the pools' block
 // of the heap, so that loading writes no page of the module's data for them (a page fault on
@@ -348,48 +356,30 @@ void CMemoryBlockPoolAllocator::releaseThreadBlocks() noexcept {
   if (void* const kept = pthread_getspecific(ThreadEndKey)) giveAll(*static_cast<CThreadCache*>(kept));
 }
 
-void* CMemoryBlockPoolAllocator::setThreadBlocksAside() noexcept {
-  if (kPassthrough || !ThreadEndKeyMade) return nullptr;
-  auto* const kept = static_cast<CThreadCache*>(pthread_getspecific(ThreadEndKey));
-  if (!kept || pthread_setspecific(ThreadEndKey, nullptr) != 0) return nullptr;
-  return kept;
+CMemoryBlockCache* CMemoryBlockPoolAllocator::makeBlockCache() noexcept {
+  void* const block = allocmem(sizeof(CMemoryBlockCache));
+  return block ? new (block) CMemoryBlockCache() : nullptr;
 }
 
-void CMemoryBlockPoolAllocator::adoptThreadBlocks(void* aside) noexcept {
-  if (!aside) return;
-  auto* const reserve = static_cast<CThreadCache*>(aside);
-  auto* const own = static_cast<CThreadCache*>(pthread_getspecific(ThreadEndKey));
-  if (!own) {
-    if (pthread_setspecific(ThreadEndKey, reserve) != 0) dropThreadBlocks(reserve);
-    return;
-  }
-  for (int k = 0; k < PoolCount; ++k) {
-    CMemoryBlockPool& pool = Pools[k];
-    CThreadClassCache& from = reserve->classes[k];
-    CThreadClassCache& into = own->classes[k];
-    if (!from.head) continue;
-    // A cache holds less than two batches of a class (the frees count on it): what would make
-    // more goes to the shared lists.
-    if (into.count + from.count >= 2 * pool.batchSize) {
-      giveClass(pool, from);
-      continue;
-    }
-    void* last = from.head;
-    while (linkOf(last)) last = linkOf(last);
-    setLink(last, into.head);
-    into.head = from.head;
-    into.count += from.count;
-    from.head = nullptr;
-    from.count = 0;
-  }
-  reserve->taken.store(false, std::memory_order_release);
+void CMemoryBlockPoolAllocator::emptyBlockCache(CMemoryBlockCache* cache) noexcept {
+  if (cache) giveAll(*cache);
 }
 
-void CMemoryBlockPoolAllocator::dropThreadBlocks(void* aside) noexcept {
-  if (!aside) return;
-  auto* const reserve = static_cast<CThreadCache*>(aside);
-  giveAll(*reserve);
-  reserve->taken.store(false, std::memory_order_release);
+void CMemoryBlockPoolAllocator::deleteBlockCache(CMemoryBlockCache* cache) noexcept {
+  if (!cache) return;
+  giveAll(*cache);
+  freemem_inner(cache);
+}
+
+CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept {
+  if (kPassthrough || !cache || !ThreadEndKeyMade) return;
+  // The thread's own slot stays taken meanwhile: it is the thread's again afterwards.
+  previous = pthread_getspecific(ThreadEndKey);
+  entered = pthread_setspecific(ThreadEndKey, cache) == 0;
+}
+
+CBlockCacheScope::~CBlockCacheScope() {
+  if (entered) pthread_setspecific(ThreadEndKey, previous);
 }
 
 int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {

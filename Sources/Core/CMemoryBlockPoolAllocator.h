@@ -6,7 +6,8 @@
 // Each thread keeps free blocks of every class for itself (up to two batches of about 128 KB,
 // at most 256 blocks each) and trades them with the shared lists in whole batches, so threads
 // do not meet at one list head for every block; what a thread keeps goes back to the shared
-// lists when it ends.
+// lists when it ends. A user whose work moves among threads keeps such a cache of its own,
+// which the thread doing its work uses meanwhile.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "Platform/SpinLock.h"
 
 namespace qen {
+
+class CMemoryBlockCache;
 
 /// One size class: a free list, and blocks handed out one by one from chunks of the system heap
 /// that grow.
@@ -77,15 +80,13 @@ class CMemoryBlockPoolAllocator {
   /// Gives every block the calling thread keeps back to the shared lists; the thread's later
   /// requests start keeping blocks again. Threads do this by themselves when they end.
   static void releaseThreadBlocks() noexcept;
-  /// Sets the blocks the calling thread keeps aside, as the cache of a thread to come (the
-  /// thread that will process what the calling thread prepared); the calling thread starts
-  /// keeping afresh. Null when the thread keeps nothing.
-  static void* setThreadBlocksAside() noexcept;
-  /// Takes blocks set aside into the calling thread's cache: the set-aside cache becomes the
-  /// thread's own when it has none yet, else its blocks join the thread's. No heap call.
-  static void adoptThreadBlocks(void* aside) noexcept;
-  /// Gives blocks set aside and never adopted to the shared lists; null is ignored.
-  static void dropThreadBlocks(void* aside) noexcept;
+  /// A cache of blocks that belongs to a user rather than to a thread (a plug-in instance whose
+  /// blocks a host may run on any of its threads), empty; null when the system heap is exhausted.
+  static CMemoryBlockCache* makeBlockCache() noexcept;
+  /// Gives every block of cache to the shared lists; the cache stays usable. Null is ignored.
+  static void emptyBlockCache(CMemoryBlockCache* cache) noexcept;
+  /// Empties cache and frees it; null is ignored.
+  static void deleteBlockCache(CMemoryBlockCache* cache) noexcept;
 
   /// The size classes, PoolCount of them, made by init. They live in one block of the system
   /// heap rather than in the module's own data: a host's heap has its pages in place, while
@@ -99,6 +100,23 @@ class CMemoryBlockPoolAllocator {
   /// returning false refuses the request as if the heap were exhausted.
   using Observer = bool (*)(Request) noexcept;
   static std::atomic<Observer> observer;
+};
+
+/// While it lives, the calling thread takes blocks from cache and gives blocks back to it
+/// instead of its own cache; the thread's own comes back when it ends. One thread at a time may
+/// work in a cache; a null cache leaves the thread's own in use. No heap call: a call of the host
+/// that may come on any of its threads works in its instance's cache, so what the instance
+/// reserved is there whichever thread runs it.
+class CBlockCacheScope {
+ public:
+  explicit CBlockCacheScope(CMemoryBlockCache* cache) noexcept;
+  ~CBlockCacheScope();
+  CBlockCacheScope(const CBlockCacheScope&) = delete;
+  CBlockCacheScope& operator=(const CBlockCacheScope&) = delete;
+
+ private:
+  void* previous = nullptr;
+  bool entered = false;
 };
 
 /// Root of the framework's polymorphic classes: routes new and delete to the allocator.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@ TEST_F(CAudioParamCollectorTest, ReservedEventMemoryServesTheFirstPendingListWit
   EXPECT_EQ(counter.systemHeapRequests(), 0);
 }
 
-TEST_F(CAudioParamCollectorTest, ReservationSetAsideServesAFirstBlockThatLaysOutEveryParameterOnAnotherThread) {
+TEST_F(CAudioParamCollectorTest, ReservationInTheInstanceCacheServesFirstBlocksThatLayOutEveryParameterOnOtherThreads) {
   if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer's allocator takes every request";
   // Parameters defined and never distributed: the first block lays out each one's audio-side
   // values, a block of one value's class apiece, all held at once, lists each in its own event
@@ -48,40 +49,44 @@ TEST_F(CAudioParamCollectorTest, ReservationSetAsideServesAFirstBlockThatLaysOut
   for (int i = 0; i < ParamCount; ++i) defineFloat(nameOf(i).c_str(), "0");
   // Other threads have drawn every shared block of the small classes: what a thread keeps of
   // them is then what it made itself.
-  const auto drainSmallClasses = [] {
-    std::vector<std::unique_ptr<CPoolClassDrain>> drained;
+  std::vector<std::unique_ptr<CPoolClassDrain>> drained;
+  const auto drainSmallClasses = [&drained] {
     for (std::uint64_t size = 16; size <= 256; size += 16) drained.push_back(std::make_unique<CPoolClassDrain>(size));
-    return drained;
   };
-  // Reserved on the activating thread and set aside for the processing thread, as a wrapper
-  // does.
-  std::vector<std::unique_ptr<CPoolClassDrain>> drainedBefore, drainedMeanwhile;
-  void* aside = nullptr;
+  // Reserved on the activating thread in the instance's cache, as a wrapper does; each block
+  // then comes on a thread that never ran one, as a host's worker pool hands them out.
+  CMemoryBlockCache* const cache = CMemoryBlockPoolAllocator::makeBlockCache();
+  ASSERT_NE(cache, nullptr);
   std::thread activating([&] {
-    drainedBefore = drainSmallClasses();
+    drainSmallClasses();
+    const CBlockCacheScope blocks(cache);
     EXPECT_TRUE(collector->reserveEventMemory(12));
-    aside = CMemoryBlockPoolAllocator::setThreadBlocksAside();
   });
   activating.join();
-  ASSERT_NE(aside, nullptr);
   // The next block's list: the events of a distribution reach the audio-side values at the
   // next one.
   CPtrKeeper<CAudioEventList*> next(new CAudioEventList);
   ASSERT_TRUE(next);
-  std::int64_t heapRequests = -1;
-  std::thread processing([&] {
-    drainedMeanwhile = drainSmallClasses();
-    CMemoryBlockPoolAllocator::adoptThreadBlocks(aside);
-    CAllocationCounter counter;
-    env->isProcessing = true;
-    cycle();
+  std::int64_t heapRequests = 0;
+  const auto onAWorker = [&](const std::function<void()>& block) {
+    std::thread worker([&] {
+      drainSmallClasses();
+      const CBlockCacheScope blocks(cache);
+      CAllocationCounter counter;
+      block();
+      heapRequests += counter.systemHeapRequests();
+    });
+    worker.join();
+  };
+  env->isProcessing = true;
+  onAWorker([&] { cycle(); });
+  onAWorker([&] {
     collector->distributeEvents(next);
-    heapRequests = counter.systemHeapRequests();
     taken.reset();
   });
-  processing.join();
   EXPECT_EQ(heapRequests, 0);
   for (int i = 0; i < ParamCount; ++i) EXPECT_EQ(valuesOf(collector->getParam(CString(nameOf(i).c_str()))->getAudioValues(), 0), (Values{0})) << i;
+  CMemoryBlockPoolAllocator::deleteBlockCache(cache);
 }
 
 TEST_F(CAudioParamCollectorTest, GetParamMakesEachNameOnceAndKeepsItsAddress) {

@@ -177,6 +177,53 @@ TEST(CMemoryBlockPoolAllocator, AThreadTakesBackWhatItGaveWithoutTheSystemHeap) 
   for (void* block : blocks) EXPECT_EQ(shared.count(block), 1u) << "released blocks are shared again";
 }
 
+// A user whose work a host hands to whichever thread is free (a plug-in instance's blocks)
+// keeps a cache of its own: what it gave back on one thread is there on the next, without the
+// system heap and whatever the threads' own caches hold; each thread's own cache is its own
+// again once the scope ends, and an ended thread leaves the user's cache alone.
+TEST(CMemoryBlockPoolAllocator, ACacheOfItsOwnFollowsAUserFromThreadToThread) {
+  constexpr std::uint64_t Size = 112;
+  CMemoryBlockCache* const cache = Alloc::makeBlockCache();
+  ASSERT_NE(cache, nullptr);
+  std::vector<void*> reserved(24, nullptr);
+  std::thread([&] {
+    const CBlockCacheScope blocks(cache);
+    for (auto& block : reserved) block = Alloc::allocmem(Size);
+    for (void* block : reserved) Alloc::freemem(block);
+  }).join();
+  for (int worker = 0; worker < 3; ++worker) {
+    SCOPED_TRACE(worker);
+    std::vector<void*> taken(reserved.size(), nullptr);
+    void* ownBefore = nullptr;
+    void* ownAfter = nullptr;
+    std::int64_t heapRequests = -1;
+    std::thread([&] {
+      // The thread's own cache, with a block of the class in it.
+      ownBefore = Alloc::allocmem(Size);
+      Alloc::freemem(ownBefore);
+      {
+        const CBlockCacheScope blocks(cache);
+        test::CAllocationCounter counter;
+        for (auto& block : taken) block = Alloc::allocmem(Size);
+        heapRequests = counter.systemHeapRequests();
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) Alloc::freemem(*it);
+      }
+      ownAfter = Alloc::allocmem(Size);
+      Alloc::freemem(ownAfter);
+    }).join();
+    EXPECT_EQ(heapRequests, 0);
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()), std::set<void*>(reserved.begin(), reserved.end()))
+        << "the blocks given back on the thread before";
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).count(ownBefore), 0u) << "the thread's own block stays its own";
+    EXPECT_EQ(ownAfter, ownBefore) << "the thread's own cache is back after the scope";
+  }
+  Alloc::deleteBlockCache(cache);
+  CBlockCacheScope none(nullptr);
+  void* block = Alloc::allocmem(Size);
+  EXPECT_NE(block, nullptr) << "a null cache leaves the thread's own in use";
+  Alloc::freemem(block);
+}
+
 TEST(CMemoryBlockPoolAllocator, ReallocMovesAndCopies) {
   EXPECT_EQ(headerOf(Alloc::reallocmem(nullptr, 20)), 1);
   auto* p = static_cast<unsigned char*>(Alloc::allocmem(64));

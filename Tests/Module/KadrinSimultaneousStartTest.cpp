@@ -7,13 +7,18 @@
 // Some hosts run a first block on the activating thread before the processing thread takes
 // over: the editors' main loop runs between the two, and the processing thread's first blocks
 // still take nothing from the system heap. A CLAP host may reset an instance on its processing
-// thread between blocks (a transport jump): that takes nothing from it either.
+// thread between blocks (a transport jump): that takes nothing from it either. Hosts that run
+// their graph on a pool of worker threads hand each instance's block to whichever worker is
+// free, so an instance's blocks move from thread to thread, block by block: with several such
+// hosts at once and events of every parameter in every block, those first cycles take nothing
+// from the system heap either.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +69,10 @@ class CStartedInstance {
   virtual bool openEditor(Window parent) = 0;
   /// Main thread: one turn of the editor's main loop.
   virtual void tick() = 0;
+
+  /// Blocks carry an event of every parameter, Bypass and Period among them, rather than of
+  /// the five that leave the test signal running.
+  bool everyParameter = false;
 };
 
 /// Kadrin.vst3's effect with its editor view on the host's run loop.
@@ -71,7 +80,7 @@ class CVST3Instance final : public CStartedInstance {
  public:
   explicit CVST3Instance(const CHostModule& module) : changes(8, 4) {
     EXPECT_EQ(messageOf(plugin.open(module, "")), "<success>");
-    for (const char* name : {"Duratn", "Freq", "Gain", "Variatn", "Signal"}) {
+    for (const char* name : {"Duratn", "Freq", "Gain", "Variatn", "Signal", "Bypass", "Period"}) {
       ParameterInfo info{};
       EXPECT_EQ(messageOf(plugin.findParameter(name, info)), "<success>") << name;
       ids.push_back(info.id);
@@ -90,7 +99,7 @@ class CVST3Instance final : public CStartedInstance {
   bool activate() override { return !isError(plugin.startProcessing(data.getSetup())); }
   void process(int n) override {  // audio thread
     changes.clear();
-    for (std::size_t p = 0; p < ids.size(); ++p)
+    for (std::size_t p = 0; p < (everyParameter ? ids.size() : ids.size() - 2); ++p)
       changes.addPoint(ids[p], int32((n * 37 + int(p) * 53) % Frames), double((n * 7 + int(p) * 13) % 64) / 63.0);
     plugin.getProcessor()->process(data.getData());
     data.advance();
@@ -137,8 +146,9 @@ class CCLAPInstance final : public CStartedInstance {
     const clap_plugin_t* p = plugin.getPlugin();
     if (!started) started = p->start_processing(p);
     events.events.clear();
-    // Bypass, Period, Duratn, Freq, Gain, Variatn, Signal: all but the first two.
-    for (clap_id id = 2; id <= 6; ++id)
+    // Bypass, Period, Duratn, Freq, Gain, Variatn, Signal: all but the first two unless every
+    // parameter changes.
+    for (clap_id id = everyParameter ? 0 : 2; id <= 6; ++id)
       events.add(std::uint32_t(n * 37 + int(id) * 53) % Frames, id, id == 6 ? double(n % 3) : (n * 7 + id * 13) % 64 / 63.0);
     const clap_process_t block = plugin.blockOf(&buffer, &buffer, Frames, std::int64_t(n) * Frames, &events.list);
     p->process(p, &block);
@@ -215,6 +225,7 @@ class CLV2Instance final : public CStartedInstance {
   }
   void process(int n) override {  // audio thread
     // A host changes control values only between runs: new ones before every run.
+    if (everyParameter) controls[0] = float(n % 2);
     controls[1] = float(1 + n % 90);
     controls[2] = float(n % 50) / 10.0f;
     controls[3] = float(200 + n * 37 % 4000);
@@ -265,6 +276,30 @@ struct CStartCase {
   bool firstBlockOnMain = false;
   /// The processing threads reset their instance after its first block and again later.
   bool resets = false;
+  /// Hosts that each run `instances` instances on a pool of as many worker threads, every
+  /// instance's block going to a worker picked at random in every cycle, all hosts at once; 0
+  /// for one host with a processing thread of its own for each instance.
+  int workerHosts = 0;
+};
+
+/// The hosts' cycles: every party waits for the others at the end of each.
+class CCycleBarrier {
+ public:
+  explicit CCycleBarrier(int parties) : parties(parties) {}
+  void arriveAndWait() {
+    const int generation = passed.load(std::memory_order_acquire);
+    if (arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == parties) {
+      arrived.store(0, std::memory_order_relaxed);
+      passed.fetch_add(1, std::memory_order_release);
+      return;
+    }
+    while (passed.load(std::memory_order_acquire) == generation) std::this_thread::yield();
+  }
+
+ private:
+  const int parties;
+  std::atomic<int> arrived{0};
+  std::atomic<int> passed{0};
 };
 
 class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
@@ -284,37 +319,14 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
     if (GetParam().form == CForm::LV2) return std::make_unique<CLV2Instance>();
     return std::make_unique<CCLAPInstance>();
   }
-
-  CXvfbDisplay display;
-  CHostModule module;
-  std::vector<std::unique_ptr<CStartedInstance>> instances;
-  std::vector<Window> windows;
-};
-
-TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheSystemHeap) {
-  const int count = GetParam().instances;
-  for (int k = 0; k < count; ++k) {
-    instances.push_back(make());
-    if (k % 2 != 0) continue;
-    const Window parent = XCreateSimpleWindow(display.getHost(), display.getRoot(), 460 * (k / 2 % 2), 0, 460, 180, 0, 0, 0);
-    XMapWindow(display.getHost(), parent);
-    XSync(display.getHost(), False);
-    ASSERT_TRUE(instances.back()->openEditor(parent)) << "editor of instance " << k;
-  }
-  for (int i = 0; i < 20; ++i)
+  void tickEditors() {
     for (auto& instance : instances) instance->tick();
+  }
 
-  std::int64_t total = 0;
-  std::string where;
-  for (int round = 0; round < Rounds; ++round) {
-    for (auto& instance : instances) ASSERT_TRUE(instance->activate());
-    const int first = GetParam().firstBlockOnMain ? 1 : 0;
-    if (first) {
-      for (auto& instance : instances) instance->process(0);
-      for (int i = 0; i < 20; ++i)
-        for (auto& instance : instances) instance->tick();
-    }
-    std::vector<std::int64_t> heap(std::size_t(count), 0);
+  /// Processing threads of their own, one per instance, released together; blocks first to
+  /// first + BlocksPerRound - 1. Adds each instance's heap calls to heap.
+  void processOnThreadsOfTheirOwn(int first, std::vector<std::int64_t>& heap) {
+    const int count = int(instances.size());
     std::atomic<int> waiting{0};
     std::atomic<bool> go{false};
     std::atomic<int> done{0};
@@ -337,9 +349,101 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
     while (waiting.load() < count) std::this_thread::yield();
     go.store(true, std::memory_order_release);
     // The editors' main loop goes on meanwhile, as a host's does.
-    while (done.load() < count)
-      for (auto& instance : instances) instance->tick();
+    while (done.load() < count) tickEditors();
     for (auto& thread : threads) thread.join();
+  }
+
+  /// Every host's worker pool, started fresh and released together: in each of WorkerCycles
+  /// cycles, each instance's block goes to a worker of its host picked at random, and a
+  /// host's next cycle starts when its workers finished the last. Adds each instance's heap
+  /// calls to heap.
+  void processOnWorkerPools(int round, std::vector<std::int64_t>& heap) {
+    const int perHost = GetParam().instances;
+    const int hosts = GetParam().workerHosts;
+    const int workers = perHost;
+    // owner[h][n][i]: the worker of host h that runs block n of the host's instance i.
+    std::vector<std::vector<std::vector<int>>> owner(static_cast<std::size_t>(hosts));
+    std::mt19937 random(std::uint32_t(round * 7919 + 17));
+    std::uniform_int_distribution<int> pick(0, workers - 1);
+    for (auto& cycles : owner) {
+      cycles.assign(WorkerCycles, std::vector<int>(std::size_t(perHost)));
+      for (auto& cycle : cycles)
+        for (int& worker : cycle) worker = pick(random);
+    }
+    std::vector<std::unique_ptr<CCycleBarrier>> barriers;
+    for (int h = 0; h < hosts; ++h) barriers.push_back(std::make_unique<CCycleBarrier>(workers));
+    std::vector<std::int64_t> heapOfWorker(std::size_t(hosts * workers * perHost), 0);
+    std::atomic<int> waiting{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int h = 0; h < hosts; ++h) {
+      for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&, h, w] {
+          CAllocationCounter counter;
+          waiting.fetch_add(1);
+          while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+          for (int n = 0; n < WorkerCycles; ++n) {
+            for (int i = 0; i < perHost; ++i) {
+              if (owner[std::size_t(h)][std::size_t(n)][std::size_t(i)] != w) continue;
+              CStartedInstance& instance = *instances[std::size_t(h * perHost + i)];
+              counter.reset();
+              instance.process(n);
+              heapOfWorker[std::size_t((h * workers + w) * perHost + i)] +=
+                  counter.systemHeapCalls() + counter.systemHeapRequests();
+              if (n == WorkerCycles - 1) instance.endProcessing();
+            }
+            barriers[std::size_t(h)]->arriveAndWait();
+          }
+          done.fetch_add(1);
+        });
+      }
+    }
+    while (waiting.load() < int(threads.size())) std::this_thread::yield();
+    go.store(true, std::memory_order_release);
+    while (done.load() < int(threads.size())) tickEditors();
+    for (auto& thread : threads) thread.join();
+    for (int h = 0; h < hosts; ++h)
+      for (int w = 0; w < workers; ++w)
+        for (int i = 0; i < perHost; ++i)
+          heap[std::size_t(h * perHost + i)] += heapOfWorker[std::size_t((h * workers + w) * perHost + i)];
+  }
+
+  static constexpr int WorkerCycles = 16;
+
+  CXvfbDisplay display;
+  CHostModule module;
+  std::vector<std::unique_ptr<CStartedInstance>> instances;
+};
+
+TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheSystemHeap) {
+  const bool onWorkers = GetParam().workerHosts > 0;
+  const int count = GetParam().instances * (onWorkers ? GetParam().workerHosts : 1);
+  for (int k = 0; k < count; ++k) {
+    instances.push_back(make());
+    instances.back()->everyParameter = onWorkers;
+    if (k % 2 != 0) continue;
+    const Window parent = XCreateSimpleWindow(display.getHost(), display.getRoot(), 460 * (k / 2 % 2), 0, 460, 180, 0, 0, 0);
+    XMapWindow(display.getHost(), parent);
+    XSync(display.getHost(), False);
+    ASSERT_TRUE(instances.back()->openEditor(parent)) << "editor of instance " << k;
+  }
+  for (int i = 0; i < 20; ++i) tickEditors();
+
+  std::int64_t total = 0;
+  std::string where;
+  for (int round = 0; round < Rounds; ++round) {
+    for (auto& instance : instances) ASSERT_TRUE(instance->activate());
+    const int first = GetParam().firstBlockOnMain ? 1 : 0;
+    if (first) {
+      for (auto& instance : instances) instance->process(0);
+      for (int i = 0; i < 20; ++i) tickEditors();
+    }
+    std::vector<std::int64_t> heap(std::size_t(count), 0);
+    if (onWorkers)
+      processOnWorkerPools(round, heap);
+    else
+      processOnThreadsOfTheirOwn(first, heap);
     for (auto& instance : instances) instance->deactivate();
     for (int k = 0; k < count; ++k) {
       total += heap[std::size_t(k)];
@@ -367,7 +471,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                                            CStartCase{"LV2_1_MainFirst", CForm::LV2, 1, true},
                                            CStartCase{"LV2_4_MainFirst", CForm::LV2, 4, true},
                                            CStartCase{"CLAP_1_Resets", CForm::CLAP, 1, false, true},
-                                           CStartCase{"CLAP_4_Resets", CForm::CLAP, 4, false, true}),
+                                           CStartCase{"CLAP_4_Resets", CForm::CLAP, 4, false, true},
+                                           CStartCase{"VST3_4_Workers", CForm::VST3, 4, false, false, 3},
+                                           CStartCase{"VST3_8_Workers", CForm::VST3, 8, false, false, 3},
+                                           CStartCase{"CLAP_4_Workers", CForm::CLAP, 4, false, false, 3},
+                                           CStartCase{"CLAP_8_Workers", CForm::CLAP, 8, false, false, 3},
+                                           CStartCase{"LV2_4_Workers", CForm::LV2, 4, false, false, 3},
+                                           CStartCase{"LV2_8_Workers", CForm::LV2, 8, false, false, 3}),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -313,7 +313,7 @@ void CAudioWrapperCLAP::stopProcessing() noexcept { isProcessing.store(false, st
 void CAudioWrapperCLAP::reset() noexcept {  // audio thread
   if (!isActive) return;
   CFPUState guard;
-  noteProcessingThread();
+  const CAudioCall call(*this);
   resetProcessing();
 }
 
@@ -351,7 +351,7 @@ void CAudioWrapperCLAP::takeParamEvents(const clap_input_events_t* in) noexcept 
 
 clap_process_status CAudioWrapperCLAP::process(const clap_process_t& data) noexcept {  // audio thread
   CFPUState guard;
-  noteProcessingThread();
+  const CAudioCall call(*this);
   takeParamEvents(data.in_events);
   sendOutEvents(data.out_events);
   const bool hasAudio = data.audio_inputs_count > 0 && data.audio_outputs_count > 0 && data.audio_inputs &&
@@ -375,6 +375,8 @@ clap_process_status CAudioWrapperCLAP::process(const clap_process_t& data) noexc
 void CAudioWrapperCLAP::flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept {
   CFPUState guard;
   if (isActive) {
+    // Active: the host calls this on its audio thread, in place of a block.
+    const CAudioCall call(*this);
     takeParamEvents(in);
     flushExtEvents();
   } else if (in && in->size && in->get && wrapperInitialised) {

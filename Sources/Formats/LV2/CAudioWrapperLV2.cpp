@@ -261,7 +261,7 @@ void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
 
 void CAudioWrapperLV2::run(std::uint32_t frames) noexcept {  // audio thread
   CFPUState guard;
-  noteProcessingThread();
+  const CAudioCall call(*this);
   takeControlChanges();
   CAudioEnv* env = getAudioEnv();
   if (latencyOut) {

@@ -284,7 +284,7 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
   CFPUState guard;
-  noteProcessingThread();
+  const CAudioCall call(*this);
   const bool isOffline = data.processMode == kOffline;
   if (isOffline != offlineMode) {
     offlineMode = isOffline;
