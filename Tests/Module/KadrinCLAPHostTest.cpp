@@ -526,20 +526,28 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
   const clap_plugin_t* p = plugin.getPlugin();
   ASSERT_TRUE(p->activate(p, 44100.0, 1, CHostBlocks::Frames));
   ASSERT_TRUE(p->start_processing(p));
-  // The gesture events of Freq as the blocks hand them out, with the time each came.
+  // The gesture events of Freq as the blocks hand them out. The plug-in queues each on this
+  // thread after the host last looked without finding it and before the block that brings it
+  // starts, and times its holds by the same monotonic clock as the host's: however slow a block
+  // or a timer call, the moment it queued the event lies between the two.
   struct CGestureEvent {
     std::uint16_t type;
-    double time;
+    double after;   // the host's last look without it
+    double before;  // the start of the block that brought it
   };
   std::vector<CGestureEvent> gestures;
   const auto start = std::chrono::steady_clock::now();
+  const auto hostTime = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  double lastLook = 0.0;
   // A block between two of the host's timer calls, about every 16 ms.
   const auto processBlock = [&] {
     plugin.outEvents.clear();
+    const double blockStart = hostTime();
     blocks.process(plugin);
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& event : plugin.outEvents)
-      if (event.id == Freq && event.type != CLAP_EVENT_PARAM_VALUE) gestures.push_back({event.type, now});
+      if (event.id == Freq && event.type != CLAP_EVENT_PARAM_VALUE)
+        gestures.push_back({event.type, lastLook, blockStart});
+    lastLook = hostTime();
   };
   const auto isClosed = [&] {
     int open = 0;
@@ -572,6 +580,8 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
       return true;
     });
     gestures.clear();
+    // Nothing of the change can come before it is asked for.
+    lastLook = hostTime();
     c.change();
     ASSERT_TRUE(tickUntil([&] {
       processBlock();
@@ -579,11 +589,12 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
     }));
     EXPECT_NE(valueOf(Freq), before) << "the change reached the parameter";
     ASSERT_EQ(gestures.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-    // Each event is stamped when the block after it hands it out, so the begin may be stamped
-    // a little later than the plug-in started holding (by the host's own delay on a busy machine).
-    const double held = gestures.back().time - gestures.front().time;
-    EXPECT_GE(held, 0.1 - 0.005) << "held for " << held << " s";
-    EXPECT_LE(held, 0.25 + 0.1) << "held for " << held << " s";
+    // The least is checked on the longest the hold can have lasted, the most on the shortest, so
+    // a slow block or timer call can neither shorten a long enough hold nor lengthen a short one.
+    const double longest = gestures.back().before - gestures.front().after;
+    const double shortest = gestures.back().after - gestures.front().before;
+    EXPECT_GE(longest, 0.1) << "held for at most " << longest << " s";
+    EXPECT_LE(shortest, 0.25 + 0.1) << "held for at least " << shortest << " s";
   }
   p->stop_processing(p);
   p->deactivate(p);
