@@ -90,7 +90,7 @@ TEST(CHostTool, TurnsItsWordsIntoSettings) {
                    "-R", "in.state", "--save-state=out.state"},
                   settings),
             "");
-  EXPECT_EQ(settings.bundle, CString("build/X.vst3/"));
+  EXPECT_EQ(settings.bundle, CString("build/X.vst3"));
   EXPECT_TRUE(settings.list);
   EXPECT_EQ(settings.className, CString("Test Gain"));
   EXPECT_TRUE(settings.inputFile.isEmpty());

@@ -1,7 +1,9 @@
-// The command-line host kadrin-host run as a program on the built Kadrin.vst3: the render of
-// the README's main command reads back as asked, and what it cannot do ends it with a message
-// and a failure status.
+// The command-line host kadrin-host run as a program on the built forms: the render of the
+// README's main command reads back as asked, each form is found however the user names it, and
+// what it cannot do ends it with a message and a failure status.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -56,7 +58,7 @@ TEST(KadrinHostTool, EndsWithAMessageAndAFailureStatusForWhatItCannotDo) {
     std::string message;
   };
   const Case cases[] = {
-      {"'" + scratch("Missing.vst3") + "' -l", "is not a VST3 bundle folder"},
+      {"'" + scratch("Missing.vst3") + "' -l", "'" + scratch("Missing.vst3") + "' is not a VST3 bundle folder"},
       {"'" + Bundle + "' -c 'No Such Effect' -l", "has no class 'No Such Effect'"},
       {"'" + Bundle + "' -p 'Loudness:0.5' " + output, "has no parameter 'Loudness'"},
       {"'" + Bundle + "' -a 'Warp@100:1' " + output, "has no parameter 'Warp'"},
@@ -147,6 +149,51 @@ TEST(KadrinHostTool, EveryFormReadsTextsTypedAsTheyAreShown) {
       EXPECT_FALSE(std::ifstream(saved).good()) << "nothing saved";
     }
   }
+}
+
+// A user in the folder that holds a form names it bare, with "./" or by its absolute path; each
+// loads that file or folder.
+TEST(KadrinHostTool, ListsEachFormNamedBareWithDotSlashOrAbsolute) {
+  struct Form {
+    std::string path;
+    std::string listed;  // what the list of that form begins with
+  };
+  const Form forms[] = {{KADRIN_BUNDLE, "Module "}, {KADRIN_LV2_BUNDLE, "LV2 plug-in <"}, {KADRIN_CLAP_FILE, "CLAP plug-in <"}};
+  for (const Form& form : forms) {
+    const std::size_t slash = form.path.rfind('/');
+    const std::string folder = form.path.substr(0, slash), name = form.path.substr(slash + 1);
+    for (const std::string& named : {name, "./" + name, form.path}) {
+      SCOPED_TRACE(named);
+      const CToolRun run = runCommand("cd '" + folder + "' && '" + KADRIN_HOST_TOOL + "' '" + named + "' -l");
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.output.rfind(form.listed, 0), 0u) << run.output;
+    }
+  }
+}
+
+// A bare name is a file in the working folder, never one of that name on the library path,
+// which the dynamic linker would search: with none in the working folder, the decoy on the
+// library path is not loaded and the message names the file as typed.
+TEST(KadrinHostTool, NeverLoadsABareNameFromTheLibraryPath) {
+  const std::string decoy = KADRIN_DECOY_CLAP_FILE;
+  const std::string decoyFolder = decoy.substr(0, decoy.rfind('/'));
+  const std::string empty = scratch("no-clap-file-here"), marker = scratch("decoy-loaded");
+  ::mkdir(empty.c_str(), 0755);
+  const auto runIn = [&](const std::string& named) {
+    std::remove(marker.c_str());
+    return runCommand("cd '" + empty + "' && LD_LIBRARY_PATH='" + decoyFolder + "' KADRIN_DECOY_MARKER='" + marker +
+                      "' '" + KADRIN_HOST_TOOL + "' '" + named + "' -l");
+  };
+  // The decoy named by its path is loaded and says so: its absence below means something.
+  const CToolRun named = runIn(decoy);
+  EXPECT_EQ(named.status, 1) << named.output;
+  EXPECT_NE(named.output.find("has no CLAP entry that starts"), std::string::npos) << named.output;
+  EXPECT_TRUE(std::ifstream(marker).good()) << "the decoy marks its loading";
+
+  const CToolRun bare = runIn("Kadrin.clap");
+  EXPECT_EQ(bare.status, 1) << bare.output;
+  EXPECT_EQ(bare.output.rfind("kadrin-host: The CLAP file 'Kadrin.clap' cannot be loaded: ", 0), 0u) << bare.output;
+  EXPECT_FALSE(std::ifstream(marker).good()) << "the decoy on the library path was loaded";
 }
 
 }  // namespace

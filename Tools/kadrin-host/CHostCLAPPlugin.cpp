@@ -12,6 +12,7 @@
 
 #include "Core/CReplaceFileWriter.h"
 #include "kadrin-host/CHostFloatBlocks.h"
+#include "kadrin-host/CHostPath.h"
 #include "kadrin-host/CHostText.h"
 
 namespace qen {
@@ -21,13 +22,6 @@ namespace {
 std::string utf8Of(const CString& text) { return CHostText::utf8(text); }
 
 std::string lowered(const std::string& text) { return CHostText::lowered(text); }
-
-// The path of a file; the command line's folder arguments come with a slash appended.
-std::string filePathOf(const CString& path) {
-  std::string file = utf8Of(path);
-  while (file.size() > 1 && file.back() == '/') file.pop_back();
-  return file;
-}
 
 struct COutStream {
   std::string* bytes;
@@ -84,7 +78,7 @@ void CHostCLAPPlugin::CInputEvents::add(uint32_t time, clap_id id, double value)
 }
 
 bool CHostCLAPPlugin::isClapFile(const CString& path) {
-  const std::string name = lowered(filePathOf(path));
+  const std::string name = lowered(utf8Of(path));
   return name.size() > 5 && name.compare(name.size() - 5, 5, ".clap") == 0;
 }
 
@@ -172,7 +166,7 @@ CHostCLAPPlugin::~CHostCLAPPlugin() { close(); }
 
 CErrorCode CHostCLAPPlugin::open(const CString& path, const CString& id) {
   close();
-  const std::string file = filePathOf(path);
+  const std::string file = CHostPath::inWorkingFolder(path);
   library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library)
     return QEN_ERR({}, getFullName(), "@qenstr_CHostCLAPPlugin_open_Unloadable The CLAP file '%1' cannot be loaded: %2",

@@ -62,7 +62,8 @@ class CHostCLAPPlugin {
   CHostCLAPPlugin(const CHostCLAPPlugin&) = delete;
   CHostCLAPPlugin& operator=(const CHostCLAPPlugin&) = delete;
 
-  /// Loads the file and makes an instance of the plug-in id (the first when empty), initialised.
+  /// Loads the file (a relative path, a bare name too, taken in the working folder) and makes an
+  /// instance of the plug-in id (the first when empty), initialised. Errors name path as given.
   CErrorCode open(const CString& path, const CString& id);
   /// Destroys the instance and unloads the file; nothing when not open.
   void close();

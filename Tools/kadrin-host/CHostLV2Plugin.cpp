@@ -23,6 +23,7 @@
 #include "Core/CReplaceFileWriter.h"
 #include "Core/CValueConverter.h"
 #include "kadrin-host/CHostFloatBlocks.h"
+#include "kadrin-host/CHostPath.h"
 #include "kadrin-host/CHostText.h"
 
 namespace qen {
@@ -132,7 +133,8 @@ int CHostLV2Plugin::logVPrintf(LV2_Log_Handle, LV2_URID, const char* format, va_
 CErrorCode CHostLV2Plugin::open(const CString& bundle, const CString& uri, double rate, int blockSize) {
   close();
   world = lilv_world_new();
-  std::string folder = utf8(bundle);
+  // A bundle is named to lilv by the URI of its folder, which ends with a slash.
+  std::string folder = CHostPath::inWorkingFolder(bundle);
   if (folder.empty() || folder.back() != '/') folder += '/';
   LilvNode* bundleNode = lilv_new_file_uri(world, nullptr, folder.c_str());
   lilv_world_load_bundle(world, bundleNode);

@@ -47,8 +47,9 @@ class CHostLV2Plugin {
   CHostLV2Plugin(const CHostLV2Plugin&) = delete;
   CHostLV2Plugin& operator=(const CHostLV2Plugin&) = delete;
 
-  /// Loads the bundle and makes an instance of its plug-in uri (its first when empty) at rate,
-  /// with blockSize as the largest block; the control ports take their defaults.
+  /// Loads the bundle (a relative path taken in the working folder) and makes an instance of its
+  /// plug-in uri (its first when empty) at rate, with blockSize as the largest block; the
+  /// control ports take their defaults. Errors name the bundle as given.
   CErrorCode open(const CString& bundle, const CString& uri, double rate, int blockSize);
   /// Frees the instance and the world; nothing when not open.
   void close();

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "Core/CBuffer.h"
+#include "kadrin-host/CHostPath.h"
 #include "kadrin-host/CHostText.h"
 #include "pluginterfaces/base/funknown.h"
 
@@ -78,9 +78,7 @@ std::string CHostModule::classIdText(const Steinberg::TUID classId) {
 
 CErrorCode CHostModule::load(const CString& bundlePath) {
   if (auto err = unload()) err->echoLines();  // the old module is gone; its exit failure is not this load's
-  CByteBuffer bytes;
-  bundlePath.convertToUTF8Path(bytes);
-  const std::string bundle = reinterpret_cast<const char*>(bytes.getData());
+  const std::string bundle = CHostPath::inWorkingFolder(bundlePath);
   if (!isFolder(bundle))
     return QEN_ERR({}, getFullName(), "@qenstr_CHostModule_load_NoBundle '%1' is not a VST3 bundle folder.", bundlePath);
   const std::string file = moduleFileOfBundle(bundle);

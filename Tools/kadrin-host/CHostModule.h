@@ -22,9 +22,10 @@ class CHostModule {
   /// Unloads as unload() does; an error of the module's exit goes to the log.
   ~CHostModule();
 
-  /// Loads the bundle folder bundlePath (a module already loaded is unloaded first). On any
-  /// failure (no bundle, no module file, no entry point, an entry that refuses, no factory)
-  /// the error names the module and the reason, and nothing stays loaded.
+  /// Loads the bundle folder bundlePath, a relative path taken in the working folder (a module
+  /// already loaded is unloaded first). On any failure (no bundle, no module file, no entry
+  /// point, an entry that refuses, no factory) the error names the bundle as given or the
+  /// module, and the reason, and nothing stays loaded.
   CErrorCode load(const CString& bundlePath);
   /// Releases the factory, calls ModuleExit and closes the module; nothing when not loaded.
   /// The module is gone afterwards even when its exit reports a failure, which is returned.

@@ -136,7 +136,9 @@ struct CHostToolInput {
 };
 
 CErrorCode CHostTool::declareArguments(CArguments& args) {
-  if (auto err = args.addRequired("bundle", ArgTypeFolderName, "<bundle>: the VST3 bundle folder (X.vst3), LV2 bundle folder (X.lv2) or CLAP file (X.clap) to load."))
+  // Kept as typed: the folder type appends a slash, which a CLAP file's name must not have and
+  // messages must not show.
+  if (auto err = args.addRequired("bundle", ArgTypeText, "<bundle>: the VST3 bundle folder (X.vst3), LV2 bundle folder (X.lv2) or CLAP file (X.clap) to load, a relative path taken in the working folder."))
     return QEN_ERR(std::move(err), getFullName(), "");
   for (const COptionDeclaration& declared : Options) {
     if (auto err = args.addOption(declared.name, declared.type, declared.description, declared.start))

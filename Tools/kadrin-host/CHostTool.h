@@ -39,7 +39,7 @@ struct CHostToolPoint {
 
 /// What a command line asks for.
 struct CHostToolSettings {
-  CString bundle;
+  CString bundle;     ///< as typed: a relative path is taken in the working folder by the loaders
   CString className;  ///< empty: the module's first audio effect
   bool list = false;
   CString inputFile;  ///< empty: a generated input
