@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -722,6 +723,122 @@ TEST_F(KadrinCLAPEditor, EveryEditInTheEditorMarksTheStateDirty) {
   ASSERT_TRUE(plugin.loadState(saved));
   tickFor(0.5);
   EXPECT_EQ(plugin.changeReports.dirtyMarks, 0);
+}
+
+// A host whose transport is stopped keeps the plug-in started and runs no block, for minutes
+// maybe; it flushes on its audio thread when asked, as CLAP asks of an active plug-in. Each edit
+// in the editor asks it, and reaches it within 2 s as a gesture carrying the parameter's last
+// value.
+TEST_F(KadrinCLAPEditor, AnEditReachesAStartedHostThatRunsNoBlockByTheFlushesItAsksFor) {
+  using COutEvent = CHostCLAPPlugin::COutEvent;
+  openEditor();
+  ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
+  const clap_plugin_t* p = plugin.getPlugin();
+  ASSERT_TRUE(p->activate(p, 44100.0, 1, CHostBlocks::Frames));
+  // The host's audio thread: a few blocks, then the transport stops and only a request brings a
+  // flush. The host's output list is read by the test under the same lock.
+  std::mutex outLock;
+  std::atomic<bool> isStopped{false}, isDone{false};
+  std::thread audio([&] {
+    CHostBlocks blocks;
+    p->start_processing(p);
+    for (int n = 0; n < 8; ++n) {
+      const std::lock_guard<std::mutex> lock(outLock);
+      blocks.process(plugin);
+    }
+    isStopped = true;
+    CHostCLAPPlugin::CInputEvents none;
+    for (int answered = 0; !isDone;) {
+      const int requests = plugin.flushRequests;
+      if (requests == answered) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      answered = requests;
+      const std::lock_guard<std::mutex> lock(outLock);
+      params->flush(p, &none.list, plugin.getOutputEvents());
+    }
+    p->stop_processing(p);
+  });
+  EXPECT_TRUE(tickUntil([&] { return isStopped.load(); }));
+  const auto handedOut = [&] {
+    const std::lock_guard<std::mutex> lock(outLock);
+    return plugin.outEvents;
+  };
+  // The last value inside events when they are one or more closed gestures, begun first.
+  const auto lastValueOfClosedGestures = [](const std::vector<COutEvent>& events) -> std::optional<double> {
+    if (events.empty() || events.front().type != CLAP_EVENT_PARAM_GESTURE_BEGIN) return std::nullopt;
+    int open = 0;
+    std::optional<double> last;
+    for (const COutEvent& event : events) {
+      if (event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) ++open;
+      if (event.type == CLAP_EVENT_PARAM_GESTURE_END && --open < 0) return std::nullopt;
+      if (event.type == CLAP_EVENT_PARAM_VALUE) {
+        if (open == 0) return std::nullopt;
+        last = event.value;
+      }
+    }
+    return open == 0 ? last : std::nullopt;
+  };
+  const auto tickFor = [&](double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    (void)tickUntil([&] { return std::chrono::steady_clock::now() > end; });
+  };
+  const auto click = [&](unsigned button) {
+    display.pressButton(button, true);
+    display.pressButton(button, false);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+  } cases[] = {
+      {"a drag of the knob",
+       [&] {
+         display.pressButton(1, true);
+         for (int step = 1; step <= 8; ++step) {
+           display.movePointer(FreqKnobX, FreqKnobY - 4 * step);
+           tickRounds(2);
+         }
+         display.pressButton(1, false);
+       }},
+      // The drag leaves the frequency at its top: the notch turns it down.
+      {"a wheel notch down on the knob", [&] { click(5); }},
+      {"a double-click reset",
+       [&] {
+         click(1);
+         click(1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    display.movePointer(FreqKnobX, FreqKnobY);
+    // Apart from the edit before, so that no two clicks make a double click.
+    tickFor(0.7);
+    {
+      const std::lock_guard<std::mutex> lock(outLock);
+      plugin.outEvents.clear();
+    }
+    const int requestsBefore = plugin.flushRequests;
+    const double before = valueOf(Freq);
+    c.edit();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::vector<COutEvent> events;
+    (void)tickUntil([&] {
+      events = handedOut();
+      return lastValueOfClosedGestures(events) || std::chrono::steady_clock::now() > deadline;
+    });
+    EXPECT_GT(plugin.flushRequests, requestsBefore) << "the host is asked for a flush";
+    EXPECT_NE(valueOf(Freq), before) << "the edit changed the frequency";
+    const std::optional<double> last = lastValueOfClosedGestures(events);
+    EXPECT_TRUE(last.has_value()) << "within 2 s the host has a closed gesture with a value (" << events.size() << " events)";
+    if (last) {
+      EXPECT_DOUBLE_EQ(*last, valueOf(Freq)) << "the last value is the parameter's";
+    }
+    for (const COutEvent& event : events) EXPECT_EQ(event.id, Freq);
+  }
+  isDone = true;
+  audio.join();
+  p->deactivate(p);
 }
 
 // A host that restores a session gives every instance its state; Qtractor marks the session

@@ -12,6 +12,7 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,8 +130,9 @@ class CHostCLAPPlugin {
   CChangeReports changeReports;
   /// The thread of each mark_dirty call.
   std::vector<std::thread::id> dirtyMarkThreads;
-  /// The plug-in's calls of request_flush and request_resize (the last size).
-  int flushRequests = 0;
+  /// The plug-in's calls of request_flush (from any thread, as CLAP allows) and of
+  /// request_resize (the last size).
+  std::atomic<int> flushRequests{0};
   int resizeRequests = 0;
   std::uint32_t requestedWidth = 0;
   std::uint32_t requestedHeight = 0;

@@ -66,8 +66,9 @@ void clapDeactivate(const clap_plugin_t* plugin) {
   CFPUState guard;
   instanceOf(plugin)->deactivate();
 }
-bool clapStartProcessing(const clap_plugin_t* plugin) { return instanceOf(plugin)->startProcessing(); }
-void clapStopProcessing(const clap_plugin_t* plugin) { instanceOf(plugin)->stopProcessing(); }
+// Activation prepares the processing; whether the host runs blocks changes nothing here.
+bool clapStartProcessing(const clap_plugin_t*) { return true; }
+void clapStopProcessing(const clap_plugin_t*) {}
 void clapReset(const clap_plugin_t* plugin) { instanceOf(plugin)->reset(); }
 clap_process_status clapProcess(const clap_plugin_t* plugin, const clap_process_t* process) {
   return process ? instanceOf(plugin)->process(*process) : CLAP_PROCESS_ERROR;
@@ -303,13 +304,6 @@ void CAudioWrapperCLAP::deactivate() {
   finishProcessing();
 }
 
-bool CAudioWrapperCLAP::startProcessing() noexcept {
-  isProcessing.store(true, std::memory_order_release);
-  return true;
-}
-
-void CAudioWrapperCLAP::stopProcessing() noexcept { isProcessing.store(false, std::memory_order_release); }
-
 void CAudioWrapperCLAP::reset() noexcept {  // audio thread
   if (!isActive) return;
   CFPUState guard;
@@ -428,8 +422,10 @@ void CAudioWrapperCLAP::queueOutEvent(std::uint16_t type, int index, double valu
   if (written - outRead.load(std::memory_order_acquire) >= uint32_t(OutQueueSize)) return;
   outQueue[written % OutQueueSize] = {type, index, value};
   outWritten.store(written + 1, std::memory_order_release);
-  if (!isProcessing.load(std::memory_order_acquire) && hostParams && hostParams->request_flush)
-    hostParams->request_flush(host);
+  // Asked for whether the host processes or not: a started host whose transport is stopped may
+  // run no block for minutes and takes the edit only by a flush it is asked for. A request made
+  // while an earlier one is unanswered costs the host nothing: one flush answers both.
+  if (hostParams && hostParams->request_flush) hostParams->request_flush(host);
 }
 
 void CAudioWrapperCLAP::setAutomationValue(int index, double value) {

@@ -77,8 +77,6 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   bool initialise();
   bool activate(double rate);
   void deactivate();
-  bool startProcessing() noexcept;  // audio thread
-  void stopProcessing() noexcept;   // audio thread
   /// The host's reset of an active instance: see CAudioWrapper::resetProcessing.
   void reset() noexcept;  // audio thread
   clap_process_status process(const clap_process_t& data) noexcept;  // audio thread
@@ -132,7 +130,8 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
 
   // Takes the host's parameter value events as automation at their offsets. // audio thread
   void takeParamEvents(const clap_input_events_t* in) noexcept;
-  // Pushes an edit for the host (main thread) and asks for a flush when the host does not process.
+  // Pushes an edit for the host and asks it for a flush. Main thread: the editor's edits, none
+  // of which comes inside the host's process or flush (the audio thread may not ask).
   void queueOutEvent(std::uint16_t type, int index, double value);
   // Tells the host that its saved state no longer holds what the user made in the editor.
   // Main thread.
@@ -152,7 +151,6 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   const clap_host_state_t* hostState = nullptr;
   bool wrapperInitialised = false;
   bool isActive = false;
-  std::atomic<bool> isProcessing{false};
   // The step counts of the parameters, read at init (main thread), read on the audio thread.
   CArray<int, 32> paramSteps;
   int paramCount = 0;
