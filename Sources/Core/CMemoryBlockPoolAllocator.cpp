@@ -87,8 +87,8 @@ struct CThreadClassCache {
 // trivially destructible: the threads' caches are static slots, not thread-local variables,
 // because the first touch of a plug-in module's thread-local storage on a thread takes that
 // storage from the heap, and a host's audio thread must meet no heap call even in its first
-// block. A pthread key, deleted when the module unloads, finds a thread's slot (or the cache it
-// works in) and gives the blocks back when the thread ends.
+// block. A pthread key, deleted when the module unloads, finds the cache a thread works in (its
+// slot, or for a while a user's cache) and gives a slot's blocks back when its thread ends.
 class CMemoryBlockCache {
  public:
   CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
