@@ -2,7 +2,8 @@
 // it: the entry and its factory, the parameters, the audio ports, the state in and out, blocks
 // on a thread of their own with parameter events at offsets and the editor open, and the editor
 // embedded in a window of the tests' Xvfb with the host's timer calls driving it, where a knob
-// drag reaches the host as a gesture with values.
+// drag reaches the host as a gesture with values, also a host that keeps the plug-in started
+// but runs no block and takes the edits by the flushes they ask for.
 #include <gtest/gtest.h>
 #include <poll.h>
 
