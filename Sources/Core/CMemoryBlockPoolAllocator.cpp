@@ -371,14 +371,14 @@ void CMemoryBlockPoolAllocator::deleteBlockCache(CMemoryBlockCache* cache) noexc
   freemem_inner(cache);
 }
 
-CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept {
+CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept {  // audio thread
   if (kPassthrough || !cache || !ThreadEndKeyMade) return;
   // The thread's own slot stays taken meanwhile: it is the thread's again afterwards.
   previous = pthread_getspecific(ThreadEndKey);
   entered = pthread_setspecific(ThreadEndKey, cache) == 0;
 }
 
-CBlockCacheScope::~CBlockCacheScope() {
+CBlockCacheScope::~CBlockCacheScope() {  // audio thread
   if (entered) pthread_setspecific(ThreadEndKey, previous);
 }
 

@@ -372,7 +372,6 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
     }
     std::vector<std::unique_ptr<CCycleBarrier>> barriers;
     for (int h = 0; h < hosts; ++h) barriers.push_back(std::make_unique<CCycleBarrier>(workers));
-    std::vector<std::int64_t> heapOfWorker(std::size_t(hosts * workers * perHost), 0);
     std::atomic<int> waiting{0};
     std::atomic<bool> go{false};
     std::atomic<int> done{0};
@@ -389,8 +388,8 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
               CStartedInstance& instance = *instances[std::size_t(h * perHost + i)];
               counter.reset();
               instance.process(n);
-              heapOfWorker[std::size_t((h * workers + w) * perHost + i)] +=
-                  counter.systemHeapCalls() + counter.systemHeapRequests();
+              // Only this worker runs the instance in this cycle; the barrier orders the cycles.
+              heap[std::size_t(h * perHost + i)] += counter.systemHeapCalls() + counter.systemHeapRequests();
               if (n == WorkerCycles - 1) instance.endProcessing();
             }
             barriers[std::size_t(h)]->arriveAndWait();
@@ -403,10 +402,6 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
     go.store(true, std::memory_order_release);
     while (done.load() < int(threads.size())) tickEditors();
     for (auto& thread : threads) thread.join();
-    for (int h = 0; h < hosts; ++h)
-      for (int w = 0; w < workers; ++w)
-        for (int i = 0; i < perHost; ++i)
-          heap[std::size_t(h * perHost + i)] += heapOfWorker[std::size_t((h * workers + w) * perHost + i)];
   }
 
   static constexpr int WorkerCycles = 16;
