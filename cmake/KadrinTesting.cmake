@@ -6,13 +6,22 @@ function(kadrin_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateHome.cpp
-                 ${PROJECT_SOURCE_DIR}/Tests/Support/AllocationCounter.cpp)
+                 ${PROJECT_SOURCE_DIR}/Tests/Support/AllocationCounter.cpp
+                 ${PROJECT_SOURCE_DIR}/Tests/Support/LockCounter.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
   # Case tables leave out trailing fields that keep their defaults.
   target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   # kadrin_core: the allocation counter observes its allocator.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kadrin_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")
+  # The lock counter's functions must be the ones a plug-in module loaded later binds to, even
+  # where no library the binary links names them.
+  foreach(_lock pthread_mutex_lock pthread_mutex_timedlock pthread_rwlock_rdlock pthread_rwlock_wrlock
+                pthread_cond_wait pthread_cond_timedwait pthread_cond_clockwait sem_wait sem_timedwait
+                pthread_spin_lock)
+    target_link_options(${name} PRIVATE "LINKER:--export-dynamic-symbol=${_lock}")
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
   if(KADRIN_SANITIZE STREQUAL "address,undefined")
     # The tests' own sources get the address checks only: the product code they link keeps both,
     # and GCC's undefined-behaviour checks make the large test sources many times slower to build.

@@ -103,11 +103,24 @@ void A::sendInts(int clientId, const char* eventName, std::initializer_list<int>
   sendToClient(clientId, message);
 }
 
-void A::clearClient() { sendEmpty(-1, "clear-client"); }
+bool A::handOffBroadcast(std::atomic<int>& mark, int value) noexcept {
+  mark.store(value, std::memory_order_release);
+  if (handOffToInterfaceThread()) return true;
+  mark.store(0, std::memory_order_relaxed);
+  return false;
+}
 
-void A::startViz(int clientId) { sendEmpty(clientId, "start-viz"); }
+void A::clearClient() {
+  if (!handOffBroadcast(clearClientHandedOff, 1)) sendEmpty(-1, "clear-client");
+}
 
-void A::stopViz(int clientId) { sendEmpty(clientId, "stop-viz"); }
+void A::startViz(int clientId) {
+  if (clientId != -1 || !handOffBroadcast(vizStateHandedOff, 1)) sendEmpty(clientId, "start-viz");
+}
+
+void A::stopViz(int clientId) {
+  if (clientId != -1 || !handOffBroadcast(vizStateHandedOff, 2)) sendEmpty(clientId, "stop-viz");
+}
 
 void A::updateInternalChannelCount(int clientId) {
   sendInts(clientId, "update-internal-channel-count", {dataProvider ? dataProvider->getInternalChannelCount() : 0});
@@ -118,12 +131,7 @@ void A::updateGroupCount(int clientId) {
 }
 
 void A::updateIOChannelCounts(int clientId) {
-  if (clientId == -1) {
-    // The message and its delivery take the heap and the interface's locks.
-    ioChannelCountsHandedOff.store(true, std::memory_order_release);
-    if (handOffToInterfaceThread()) return;
-    ioChannelCountsHandedOff.store(false, std::memory_order_relaxed);
-  }
+  if (clientId == -1 && handOffBroadcast(ioChannelCountsHandedOff, 1)) return;
   if (!dataProvider) {
     sendInts(clientId, "update-io-channel-counts", {0, 0, 0});
     return;
@@ -134,7 +142,11 @@ void A::updateIOChannelCounts(int clientId) {
 }
 
 void A::sendHandedOffExtras() {
-  if (ioChannelCountsHandedOff.exchange(false, std::memory_order_acq_rel)) updateIOChannelCounts(-1);
+  // In the order the processing's start and end send them.
+  const int vizState = vizStateHandedOff.exchange(0, std::memory_order_acq_rel);
+  if (vizState != 0) sendEmpty(-1, vizState == 1 ? "start-viz" : "stop-viz");
+  if (clearClientHandedOff.exchange(0, std::memory_order_acq_rel) != 0) sendEmpty(-1, "clear-client");
+  if (ioChannelCountsHandedOff.exchange(0, std::memory_order_acq_rel) != 0) updateIOChannelCounts(-1);
 }
 
 void A::updateSampleRate(int clientId) {

@@ -97,7 +97,9 @@ class CAudioInterfaceBase : public CParamInterfaceBase {
   virtual CErrorCode onImportChannelLabels();
 
   // --- messages to clients (-1: all); each is sent as far as it could be written ---
-  /// "clear-client" to every client.
+  /// "clear-client" to every client. Like every broadcast here (client -1), handed to the
+  /// interface thread when made on the processing thread or off the main thread, where a
+  /// message would take a lock and the heap.
   void clearClient();
   /// "start-viz".
   void startViz(int clientId);
@@ -114,7 +116,8 @@ class CAudioInterfaceBase : public CParamInterfaceBase {
   /// "export-slot-names" as the collector writes them.
   void updateExportSlotNames(int clientId);
 
-  /// The channel counts the processing thread handed off.
+  /// The broadcasts handed off by a thread that must not send them: the visualisation's state,
+  /// then "clear-client", then the channel counts.
   void sendHandedOffExtras() override;
 
  private:
@@ -129,8 +132,16 @@ class CAudioInterfaceBase : public CParamInterfaceBase {
 
   CAudioInterfaceDataProvider* dataProvider = nullptr;
   CAudioVizCollector* vizCollector = nullptr;
-  // Set by the processing thread when it leaves "update-io-channel-counts" to the interface's.
-  std::atomic<bool> ioChannelCountsHandedOff{false};
+  /// Marks a broadcast for the interface thread (mark takes value) where this thread must not
+  /// send it; true then, else false and the caller sends itself.
+  bool handOffBroadcast(std::atomic<int>& mark, int value) noexcept;
+
+  // Broadcasts a thread that must not send them left to the interface's: 1 for
+  // "update-io-channel-counts" and "clear-client"; the latest visualisation state as 1 for
+  // "start-viz", 2 for "stop-viz". 0: none waits.
+  std::atomic<int> ioChannelCountsHandedOff{0};
+  std::atomic<int> clearClientHandedOff{0};
+  std::atomic<int> vizStateHandedOff{0};
   CMap<int, CVizListener> vizListeners;
   CPtrKeeper<CExportSlotNameListener*> exportSlotNameListener;
 };

@@ -271,16 +271,20 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// Processing starts: one silent sample runs through the graph, which builds it for the
   /// current layout, then the block pool is filled for it (reserveSampleBlocks). Once per change.
   void startProcessing();
+  /// Whether processing runs: started and not finished since. Any thread.
+  bool isProcessingStarted() const noexcept;
   /// Fills the block pool, off the audio thread, so that every sub-block length can find as
   /// many blocks as the graph can hold at once (its peak, every module crossfading) without a
-  /// refill from the heap: the host input's blocks and the processes' countPeakBlocks.
-  void reserveSampleBlocks() noexcept;
+  /// refill from the heap: the host input's blocks and the processes' countPeakBlocks. False
+  /// (reported) when the heap refused.
+  bool reserveSampleBlocks() noexcept;
   /// Makes, off the audio thread, the rest of what processing would otherwise take from the
   /// system heap on its first blocks: room in the event buffer for the most events a host
   /// block can bring (maxExtEventsPerBlock), pool blocks for the collector's pending list of
   /// that many events, and what the processes reserve for themselves
-  /// (spare modules, internal events). Processing still runs when memory is short.
-  void reserveProcessingMemory() noexcept;
+  /// (spare modules, internal events). Processing still runs when memory is short; false
+  /// (reported) then.
+  bool reserveProcessingMemory() noexcept;
   /// Reports that a reservation of processing memory fell short.
   void reportProcessingMemoryShort() noexcept;
   /// Processing ends: one silent sample, then the graph and the visualisation are cleared. Once
@@ -527,8 +531,23 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// to the collector for reuse (audio thread).
   CPtrKeeper<CAudioEventList*> spentEvents;
   /// The instance's own block-pool cache (owned), made at the first start of processing: the
-  /// reservations fill it and every audio call works in it. Emptied when processing finishes.
+  /// reservations fill it and every audio call works in it. Kept while the instance lives.
   CMemoryBlockCache* processingBlocks = nullptr;
+  /// What the last complete reservation was made for: a start whose set-up needs no more (the
+  /// same rate, no more channels) reserves nothing, so that a host may deactivate and
+  /// activate again on its processing thread without a heap call.
+  struct CReservedSetUp {
+    double sampleRate = 0.0;
+    std::int32_t inputs = 0;
+    std::int32_t sidechains = 0;
+    std::int32_t outputs = 0;
+    /// Whether a reservation for this set-up serves one for other.
+    bool covers(const CReservedSetUp& other) const noexcept {
+      return sampleRate > 0.0 && sampleRate == other.sampleRate && inputs >= other.inputs &&
+             sidechains >= other.sidechains && outputs >= other.outputs;
+    }
+  };
+  CReservedSetUp reservedSetUp;
   /// What lets a sub-block's host input past the graph (audio thread): renewed after every
   /// block in which the graph's state changed (processEnv.stateChanges moved).
   struct CGraphPass {

@@ -542,28 +542,38 @@ void CAudioWrapper::startProcessing() {
     if (audioEnv->isProcessing) return;
     audioEnv->isProcessing = true;
   }
+  if (!processingBlocks) processingBlocks = CMemoryBlockPoolAllocator::makeBlockCache();
+  // What the start takes and gives back stays in the instance's cache, where every audio call
+  // works, whichever thread the host runs it on; a host may also activate on its processing
+  // thread (Ardour does when it changes an instance's buses), so a start that needs no more
+  // than the last one finds everything there.
+  const CBlockCacheScope blocks(processingBlocks);
   if (interfaceObject) {
     interfaceObject->startViz(-1);
     if (!isVizAlwaysActive) interfaceObject->clearClient();
   }
-  if (!processingBlocks) processingBlocks = CMemoryBlockPoolAllocator::makeBlockCache();
-  {
-    // What the reservations take and give back stays in the instance's cache, where every
-    // audio call works, whichever thread the host runs it on.
-    const CBlockCacheScope blocks(processingBlocks);
-    processSingleSample();
-    reserveSampleBlocks();
-    reserveProcessingMemory();
-  }
+  processSingleSample();
+  const CReservedSetUp setUp{audioEnv->sampleRate.load(std::memory_order_relaxed), inputChannelCount,
+                             sidechainChannelCount, outputChannelCount};
+  if (reservedSetUp.covers(setUp)) return;
+  const bool blocksReserved = reserveSampleBlocks();
+  if (reserveProcessingMemory() && blocksReserved) reservedSetUp = setUp;
 }
 
-void CAudioWrapper::reserveProcessingMemory() noexcept {
+bool CAudioWrapper::isProcessingStarted() const noexcept {
+  if (!audioEnv) return false;
+  CSyncKeeperSpin lock(&audioEnv->lock);
+  return audioEnv->isProcessing;
+}
+
+bool CAudioWrapper::reserveProcessingMemory() noexcept {
   bool reserved = extEvents.updateCapacity(maxExtEventsPerBlock());
   // Host automation makes a new pending list on the audio thread in every block.
   if (collector) reserved = collector->reserveEventMemory(maxExtEventsPerBlock()) && reserved;
   if (mainProcess) reserved = mainProcess->reserveForProcessing() && reserved;
   if (outputProcess) reserved = outputProcess->reserveForProcessing() && reserved;
   if (!reserved) reportProcessingMemoryShort();
+  return reserved;
 }
 
 void CAudioWrapper::reportProcessingMemoryShort() noexcept {
@@ -574,8 +584,8 @@ void CAudioWrapper::reportProcessingMemoryShort() noexcept {
   err->echoLines();
 }
 
-void CAudioWrapper::reserveSampleBlocks() noexcept {
-  if (!blockManager || !mainProcess) return;
+bool CAudioWrapper::reserveSampleBlocks() noexcept {
+  if (!blockManager || !mainProcess) return true;
   // The host input keeps one block per channel and takes the next before it lets it go.
   int count = 2 * inputChannelCount + mainProcess->countPeakBlocks();
   if (outputProcess) count += outputProcess->countPeakBlocks();
@@ -586,7 +596,9 @@ void CAudioWrapper::reserveSampleBlocks() noexcept {
     CErrorCode err = QEN_ERR({}, getFullName(),
                              "@qenstr_CAudioWrapper_reserveSampleBlocks_OutOfMemory Unable to fill the block pool.");
     err->echoLines();
+    return false;
   }
+  return true;
 }
 
 void CAudioWrapper::finishProcessing() {
@@ -596,12 +608,10 @@ void CAudioWrapper::finishProcessing() {
     if (!audioEnv->isProcessing) return;
     audioEnv->isProcessing = false;
   }
-  {
-    const CBlockCacheScope blocks(processingBlocks);
-    processSingleSample();
-  }
-  // An idle instance keeps nothing aside: the next start reserves again.
-  CMemoryBlockPoolAllocator::emptyBlockCache(processingBlocks);
+  // The instance keeps what it reserved, in its cache and its sample blocks, for the next
+  // start, which may come on the host's processing thread.
+  const CBlockCacheScope blocks(processingBlocks);
+  processSingleSample();
   if (mainProcess) mainProcess->clear();
   if (outputProcess) outputProcess->clear();
   ++processEnv.stateChanges;

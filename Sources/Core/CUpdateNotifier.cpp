@@ -170,10 +170,36 @@ long CUpdateNotifier::getFilter(void const* key) {
   return static_cast<long>(reinterpret_cast<std::intptr_t>(key));
 }
 
+bool CUpdateNotifier::tryHoldDeliveries() noexcept {
+  if (!sync.tryAcquire()) return false;
+  if (!tableSync.tryAcquire()) {
+    sync.release();
+    return false;
+  }
+  if (holdDepth++ == 0) holder.store(pthread_self(), std::memory_order_relaxed);
+  return true;
+}
+
+void CUpdateNotifier::releaseDeliveries() noexcept {
+  if (--holdDepth == 0) holder.store(0, std::memory_order_relaxed);
+  tableSync.release();
+  sync.release();
+}
+
+bool CUpdateNotifier::isHeldByThisThread() const noexcept {
+  // Another thread's hold never reads as this thread's, and this thread reads its own writes.
+  const pthread_t thread = holder.load(std::memory_order_relaxed);
+  return thread != 0 && pthread_equal(thread, pthread_self());
+}
+
 void CUpdateNotifier::sendUpdate(CUpdateData const* data) {
   const long filter = data ? data->filter : 0;
-  CSyncKeeper delivery(sync);
-  tableSync.acquire();
+  // A sender that must not wait has both locks already: they stay taken through the calls.
+  const bool held = isHeldByThisThread();
+  if (!held) {
+    sync.acquire();
+    tableSync.acquire();
+  }
   CListenerSet* set = nullptr;
   CListenerSet::iterator entry;
   CUpdateListener* previous = nullptr;
@@ -193,18 +219,26 @@ void CUpdateNotifier::sendUpdate(CUpdateData const* data) {
     previous = entry.key();
     // A call that would do nothing is not worth the delivery's bookkeeping.
     if (!previous->wantsUpdate(data)) continue;
+    seen = changeCount;
+    if (held) {
+      // The tables stay locked, so no listener can finish detaching meanwhile.
+      previous->onUpdate(data);
+      continue;
+    }
     // Recorded before the table lock goes, so that a listener detaching meanwhile waits for
     // this call to end.
     CDelivery call{previous, std::this_thread::get_id(), nullptr};
     beginDelivery(call);
-    seen = changeCount;
     tableSync.release();
     previous->onUpdate(data);
     // The listener may be gone now; only its address is used from here on.
     endDelivery(call);
     tableSync.acquire();
   }
-  tableSync.release();
+  if (!held) {
+    tableSync.release();
+    sync.release();
+  }
 }
 
 void CUpdateNotifier::attachListener(CUpdateListener* listener, long filter) {

@@ -3,6 +3,10 @@
 // parameter registry and collectors and their listeners). Notifiers and listeners live and die
 // independently on different threads; every live notifier is entered in a process-wide
 // registry, and a listener touches its notifier only after finding it there.
+#include <pthread.h>
+
+#include <atomic>
+
 #include "Core/CMap.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CSyncObject.h"
@@ -40,12 +44,16 @@ class CUpdateNotifier : public CCheckedObject {
   /// delivered one at a time. Listeners attached or detached meanwhile are respected: a
   /// detached listener is not called any more, and none is called twice.
   void sendUpdate(CUpdateData const* data);
-  /// Takes the delivery lock that sendUpdate holds when no other thread is delivering, without
+  /// Takes the delivery lock and the tables' lock when no other thread holds either, without
   /// waiting; true when taken. A sender that must not wait (the audio thread) sends only while
-  /// it holds it, then calls releaseDeliveries.
-  bool tryHoldDeliveries() noexcept { return sync.tryAcquire(); }
+  /// it holds them, then calls releaseDeliveries. While held, sendUpdate on the holding thread
+  /// takes no lock at all: it calls the listeners with the tables kept locked, so a listener
+  /// detaching on another thread waits for the hold to end rather than for a delivery record.
+  /// Its listeners must then take no lock that such a thread may hold (the audio thread's take
+  /// none). Holds nest on one thread.
+  bool tryHoldDeliveries() noexcept;
   /// Ends a hold taken by tryHoldDeliveries.
-  void releaseDeliveries() noexcept { sync.release(); }
+  void releaseDeliveries() noexcept;
 
   /// Number of listeners attached under filter (0 when the filter has no set).
   int getListenerCount(long filter) const;
@@ -85,8 +93,15 @@ class CUpdateNotifier : public CCheckedObject {
   /// so no new delivery to it starts; its deliveries on the calling thread do not count.
   static void waitForDeliveries(CUpdateListener const* listener);
 
+  /// Whether the calling thread holds the deliveries through tryHoldDeliveries.
+  bool isHeldByThisThread() const noexcept;
+
   // Held for a whole delivery, so that updates of this notifier never overlap.
   mutable CSyncObject sync;
+  // The thread holding the deliveries through tryHoldDeliveries (0: none), and how often it
+  // took the hold; written only by that thread while it holds sync.
+  std::atomic<pthread_t> holder{0};
+  int holdDepth = 0;
   // Guards the tables; never held while a listener runs, nor together with a listener's lock.
   mutable CSyncObject tableSync;
   CMap<long, CListenerSet> listeners;

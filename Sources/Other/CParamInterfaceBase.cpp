@@ -20,6 +20,7 @@
 #include "Core/cptr.h"
 #include "Other/CParamInterface.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Platform/CMainLoop.h"
 
 namespace qen {
 
@@ -195,8 +196,12 @@ bool B::isProcessingThread() const noexcept {
 }
 
 bool B::handOffToInterfaceThread() noexcept {
-  if (!isProcessingThread() || !handOffWaker.isStarted()) return false;
-  handOffWaker.wake();
+  // A host may also start and end processing on its processing thread (Ardour does when it
+  // changes an instance's buses), before that thread ever processed.
+  if (!isProcessingThread() && CMainLoop::getMain().isMainThread()) return false;
+  // Sending would lock the connector even with nobody connected. Before the waker starts no
+  // interface listens: what was marked goes out when one does.
+  if (handOffWaker.isStarted()) handOffWaker.wake();
   return true;
 }
 
@@ -231,7 +236,7 @@ CErrorCode B::onListenParam() {
   CParamListener& listener = paramListeners[id];
   CAudioParam* const param = collector->getParam(name);
   listener.bind(this, param, id);
-  if (!handOffWaker.isStarted()) handOffWaker.start([this] { sendHandedOffChanges(); });
+  if (!handOffWaker.isStarted() && handOffWaker.start([this] { sendHandedOffChanges(); })) handOffWaker.wake();
   CAudioParamSync sync(param, nullptr);
   listener.setUpdateNotifier(collector, param);
   if (!param->getInfo()) {

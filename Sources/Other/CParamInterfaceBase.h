@@ -204,8 +204,9 @@ class CParamInterfaceBase : public CAudioParamUndo {
   const CMap<int, CPtrKeeper<CAudioParamUndoData*>>& getOpenRecords() const noexcept { return openRecords; }
 
  protected:
-  /// On the processing thread while an interface listens: wakes the interface thread, which then
-  /// calls sendHandedOffExtras, and returns true; elsewhere false, and the caller sends itself.
+  /// On the processing thread, or off the main thread: wakes the interface thread, which then
+  /// calls sendHandedOffExtras (before an interface listens, the first subscription does), and
+  /// returns true; on the main thread false, and the caller sends itself.
   bool handOffToInterfaceThread() noexcept;
   /// Sends on the interface thread what the processing thread handed off besides parameter
   /// values.

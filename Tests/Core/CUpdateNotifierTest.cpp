@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "Core/COwnedUpdateListener.h"
 #include "Core/CUpdateListener.h"
+#include "LockCounter.h"
 
 namespace qen {
 namespace {
@@ -302,6 +304,78 @@ TEST(CUpdateNotifier, ListenerDestroyedInADeliveryWhileTheNotifierDiesElsewhere)
   EXPECT_EQ(nullptr, other);
   EXPECT_EQ(nullptr, deliverer.getUpdateNotifier());
   for (auto const& probe : probes) EXPECT_EQ(nullptr, probe->getUpdateNotifier());
+}
+
+// ---- holds of a sender that must not wait ----
+
+// The audio thread's delivery: while it holds the deliveries, a send calls every listener of
+// the filter, nested sends included, without a single blocking lock call; without the hold the
+// same send locks.
+TEST(CUpdateNotifier, AHeldSendCallsTheListenersWithoutALock) {
+  CUpdateNotifier notifier;
+  CRecorder first, second, other;
+  first.setUpdateNotifier(&notifier, key(1));
+  second.setUpdateNotifier(&notifier, key(1));
+  other.setUpdateNotifier(&notifier, key(2));
+  const CUpdateData nested{nullptr, 2};
+  first.action = [&] { notifier.sendUpdate(&nested); };
+  const CUpdateData data{nullptr, 1};
+  test::CLockCounter locks;
+  ASSERT_TRUE(notifier.tryHoldDeliveries());
+  locks.reset();
+  notifier.sendUpdate(&data);
+  const std::int64_t heldCalls = locks.calls();
+  notifier.releaseDeliveries();
+  EXPECT_EQ(1, first.calls);
+  EXPECT_EQ(1, second.calls);
+  EXPECT_EQ(1, other.calls);
+  if (test::CLockCounter::counted()) {
+    EXPECT_EQ(0, heldCalls) << test::CLockCounter::lastCall();
+    locks.reset();
+    notifier.sendUpdate(&data);
+    EXPECT_GT(locks.calls(), 0);
+  }
+}
+
+// Another thread's delivery or table change makes the hold give way rather than wait; once
+// the hold is taken, a listener detaching on another thread waits until it ends, so no call of
+// the holder reaches a listener that has finished detaching.
+TEST(CUpdateNotifier, AHoldGivesWayToOtherThreadsAndDetachingWaitsForIt) {
+  CUpdateNotifier notifier;
+  CRecorder listener;
+  listener.setUpdateNotifier(&notifier, key(1));
+  std::atomic<bool> inside{false}, release{false};
+  listener.action = [&] {
+    inside = true;
+    while (!release) std::this_thread::yield();
+  };
+  std::thread sender([&] {
+    const CUpdateData data{nullptr, 1};
+    notifier.sendUpdate(&data);
+  });
+  while (!inside) std::this_thread::yield();
+  std::atomic<bool> held{true};
+  std::thread([&] { held = notifier.tryHoldDeliveries(); }).join();
+  EXPECT_FALSE(held) << "a hold taken while another thread delivers";
+  release = true;
+  sender.join();
+  listener.action = nullptr;
+
+  ASSERT_TRUE(notifier.tryHoldDeliveries());
+  std::atomic<bool> detached{false};
+  std::thread detacher([&] {
+    listener.setUpdateNotifier(nullptr, nullptr);
+    detached = true;
+  });
+  for (int i = 0; i < 50 && !detached; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(detached) << "the listener detached while the hold could still call it";
+  const CUpdateData data{nullptr, 1};
+  notifier.sendUpdate(&data);
+  EXPECT_EQ(2, listener.calls);
+  notifier.releaseDeliveries();
+  detacher.join();
+  notifier.sendUpdate(&data);
+  EXPECT_EQ(2, listener.calls);
 }
 
 // ---- owned listeners ----

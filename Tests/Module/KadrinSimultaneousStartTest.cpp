@@ -11,7 +11,9 @@
 // their graph on a pool of worker threads hand each instance's block to whichever worker is
 // free, so an instance's blocks move from thread to thread, block by block: with several such
 // hosts at once and events of every parameter in every block, those first cycles take nothing
-// from the system heap either.
+// from the system heap either. A VST3 host may switch processing on and off on its processing
+// thread, and Ardour deactivates and activates again there (changing the buses between): that
+// takes nothing from it either. No audio call waits on a lock meanwhile, editors open or not.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@
 #include <lv2/ui/ui.h>
 
 #include "AllocationCounter.h"
+#include "LockCounter.h"
 #include "Core/StreamTestSupport.h"
 #include "VST/TestRunLoop.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
@@ -75,10 +78,69 @@ class CStartedInstance {
   bool everyParameter = false;
 };
 
+// Heap and blocking lock calls of this thread inside CUncountedCalls scopes so far.
+thread_local std::int64_t UncountedHeapCalls = 0;
+thread_local std::int64_t UncountedLockCalls = 0;
+
+/// While it lives, what this thread calls is left out of CCallCounts: calls VST3 puts on the
+/// main thread that a host makes on its processing thread all the same. The bus arrangements
+/// may take from the heap and lock there; an activation may lock, but takes nothing from the
+/// heap when the set-up needs no more than before.
+class CUncountedCalls {
+ public:
+  explicit CUncountedCalls(bool heapToo) : heapToo(heapToo) {}
+  ~CUncountedCalls() {
+    if (heapToo) UncountedHeapCalls += heap.systemHeapCalls() + heap.systemHeapRequests();
+    UncountedLockCalls += locks.calls();
+  }
+  CUncountedCalls(const CUncountedCalls&) = delete;
+  CUncountedCalls& operator=(const CUncountedCalls&) = delete;
+
+ private:
+  const bool heapToo;
+  CAllocationCounter heap;
+  CLockCounter locks;
+};
+
+/// The calling thread's heap calls and blocking lock calls since the last reset, but for those
+/// inside CUncountedCalls scopes.
+class CCallCounts {
+ public:
+  CCallCounts() { reset(); }
+  void reset() {
+    heap.reset();
+    locks.reset();
+    heapLeftOut = UncountedHeapCalls;
+    locksLeftOut = UncountedLockCalls;
+  }
+  std::int64_t heapCalls() const {
+    return heap.systemHeapCalls() + heap.systemHeapRequests() - (UncountedHeapCalls - heapLeftOut);
+  }
+  std::int64_t lockCalls() const { return locks.calls() - (UncountedLockCalls - locksLeftOut); }
+
+ private:
+  CAllocationCounter heap;
+  CLockCounter locks;
+  std::int64_t heapLeftOut = 0;
+  std::int64_t locksLeftOut = 0;
+};
+
+/// What a VST3 host calls on the processing thread around its blocks.
+enum class CVST3Sequence {
+  /// Nothing: processing switched on with the activation, on the main thread.
+  WithActivation,
+  /// setProcessing(true) before the first block and setProcessing(false) after the last.
+  Processing,
+  /// Ardour's first cycle of an instance whose buses it changes: setProcessing(false),
+  /// setActive(false), setBusArrangements (mono and stereo in turn; VST3 puts it on the main
+  /// thread, so it is not counted), setActive(true), setProcessing(true).
+  Reactivation,
+};
+
 /// Kadrin.vst3's effect with its editor view on the host's run loop.
 class CVST3Instance final : public CStartedInstance {
  public:
-  explicit CVST3Instance(const CHostModule& module) : changes(8, 4) {
+  explicit CVST3Instance(const CHostModule& module, CVST3Sequence sequence) : sequence(sequence), changes(8, 4) {
     EXPECT_EQ(messageOf(plugin.open(module, "")), "<success>");
     for (const char* name : {"Duratn", "Freq", "Gain", "Variatn", "Signal", "Bypass", "Period"}) {
       ParameterInfo info{};
@@ -87,6 +149,8 @@ class CVST3Instance final : public CStartedInstance {
     }
     EXPECT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, Frames, 44100.0}, {2}, {2})), "<success>");
     data.setParameterChanges(&changes, nullptr);
+    EXPECT_EQ(messageOf(monoData.prepare(data.getSetup(), {1}, {1})), "<success>");
+    monoData.setParameterChanges(&changes, nullptr);
   }
   ~CVST3Instance() override {
     if (view) {
@@ -96,13 +160,42 @@ class CVST3Instance final : public CStartedInstance {
     plugin.stopProcessing();
     plugin.close();
   }
-  bool activate() override { return !isError(plugin.startProcessing(data.getSetup())); }
+  bool activate() override {
+    started = false;
+    if (isError(plugin.startProcessing(data.getSetup()))) return false;
+    // Active, but processing is for the processing thread to switch on.
+    if (sequence != CVST3Sequence::WithActivation) plugin.getProcessor()->setProcessing(false);
+    return true;
+  }
   void process(int n) override {  // audio thread
+    IAudioProcessor* processor = plugin.getProcessor();
+    if (!started && sequence == CVST3Sequence::Reactivation) {
+      IComponent* component = plugin.getComponent();
+      processor->setProcessing(false);
+      {
+        const CUncountedCalls locks(false);
+        component->setActive(false);
+      }
+      mono = !mono;
+      {
+        const CUncountedCalls heapAndLocks(true);
+        SpeakerArrangement arrangement = mono ? SpeakerArr::kMono : SpeakerArr::kStereo;
+        processor->setBusArrangements(&arrangement, 1, &arrangement, 1);
+      }
+      const CUncountedCalls locks(false);
+      component->setActive(true);
+    }
+    if (!started && sequence != CVST3Sequence::WithActivation) processor->setProcessing(true);
+    started = true;
+    CHostProcessData& block = mono ? monoData : data;
     changes.clear();
     for (std::size_t p = 0; p < (everyParameter ? ids.size() : ids.size() - 2); ++p)
       changes.addPoint(ids[p], int32((n * 37 + int(p) * 53) % Frames), double((n * 7 + int(p) * 13) % 64) / 63.0);
-    plugin.getProcessor()->process(data.getData());
-    data.advance();
+    processor->process(block.getData());
+    block.advance();
+  }
+  void endProcessing() override {  // audio thread
+    if (sequence != CVST3Sequence::WithActivation) plugin.getProcessor()->setProcessing(false);
   }
   void deactivate() override { plugin.stopProcessing(); }
   bool openEditor(Window parent) override {
@@ -120,8 +213,13 @@ class CVST3Instance final : public CStartedInstance {
     return runLoop;
   }
 
+  const CVST3Sequence sequence;
   CHostedPlugin plugin;
   CHostProcessData data;
+  // Blocks while the buses are mono (Reactivation).
+  CHostProcessData monoData;
+  bool mono = false;
+  bool started = false;
   CHostParameterChanges changes;
   std::vector<ParamID> ids;
   CTestPlugFrame frame{&hostRunLoop()};
@@ -280,6 +378,19 @@ struct CStartCase {
   /// instance's block going to a worker picked at random in every cycle, all hosts at once; 0
   /// for one host with a processing thread of its own for each instance.
   int workerHosts = 0;
+  /// VST3: what the processing thread calls around its blocks.
+  CVST3Sequence sequence = CVST3Sequence::WithActivation;
+};
+
+/// Heap calls and blocking lock calls of each instance in a round.
+struct CRoundCounts {
+  explicit CRoundCounts(int instances) : heap(std::size_t(instances), 0), locks(std::size_t(instances), 0) {}
+  void add(int instance, const CCallCounts& counts) {
+    heap[std::size_t(instance)] += counts.heapCalls();
+    locks[std::size_t(instance)] += counts.lockCalls();
+  }
+  std::vector<std::int64_t> heap;
+  std::vector<std::int64_t> locks;
 };
 
 /// The hosts' cycles: every party waits for the others at the end of each.
@@ -315,7 +426,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
     if (GetParam().form == CForm::VST3) (void)module.unload();
   }
   std::unique_ptr<CStartedInstance> make() {
-    if (GetParam().form == CForm::VST3) return std::make_unique<CVST3Instance>(module);
+    if (GetParam().form == CForm::VST3) return std::make_unique<CVST3Instance>(module, GetParam().sequence);
     if (GetParam().form == CForm::LV2) return std::make_unique<CLV2Instance>();
     return std::make_unique<CCLAPInstance>();
   }
@@ -324,8 +435,8 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   }
 
   /// Processing threads of their own, one per instance, released together; blocks first to
-  /// first + BlocksPerRound - 1. Adds each instance's heap calls to heap.
-  void processOnThreadsOfTheirOwn(int first, std::vector<std::int64_t>& heap) {
+  /// first + BlocksPerRound - 1. Adds each instance's calls to counts.
+  void processOnThreadsOfTheirOwn(int first, CRoundCounts& counts) {
     const int count = int(instances.size());
     std::atomic<int> waiting{0};
     std::atomic<bool> go{false};
@@ -333,16 +444,16 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
     std::vector<std::thread> threads;
     for (int k = 0; k < count; ++k) {
       threads.emplace_back([&, k] {
-        CAllocationCounter counter;
+        CCallCounts counter;
         waiting.fetch_add(1);
         while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
         for (int n = first; n < first + BlocksPerRound; ++n) {
           counter.reset();
           if (GetParam().resets && (n == first + 1 || n == first + 5)) instances[std::size_t(k)]->reset();
           instances[std::size_t(k)]->process(n);
-          heap[std::size_t(k)] += counter.systemHeapCalls() + counter.systemHeapRequests();
+          if (n == first + BlocksPerRound - 1) instances[std::size_t(k)]->endProcessing();
+          counts.add(k, counter);
         }
-        instances[std::size_t(k)]->endProcessing();
         done.fetch_add(1);
       });
     }
@@ -355,9 +466,9 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
 
   /// Every host's worker pool, started fresh and released together: in each of WorkerCycles
   /// cycles, each instance's block goes to a worker of its host picked at random, and a
-  /// host's next cycle starts when its workers finished the last. Adds each instance's heap
-  /// calls to heap.
-  void processOnWorkerPools(int round, std::vector<std::int64_t>& heap) {
+  /// host's next cycle starts when its workers finished the last. Adds each instance's calls
+  /// to counts.
+  void processOnWorkerPools(int round, CRoundCounts& counts) {
     const int perHost = GetParam().instances;
     const int hosts = GetParam().workerHosts;
     const int workers = perHost;
@@ -379,7 +490,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
     for (int h = 0; h < hosts; ++h) {
       for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&, h, w] {
-          CAllocationCounter counter;
+          CCallCounts counter;
           waiting.fetch_add(1);
           while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
           for (int n = 0; n < WorkerCycles; ++n) {
@@ -388,9 +499,9 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
               CStartedInstance& instance = *instances[std::size_t(h * perHost + i)];
               counter.reset();
               instance.process(n);
-              // Only this worker runs the instance in this cycle; the barrier orders the cycles.
-              heap[std::size_t(h * perHost + i)] += counter.systemHeapCalls() + counter.systemHeapRequests();
               if (n == WorkerCycles - 1) instance.endProcessing();
+              // Only this worker runs the instance in this cycle; the barrier orders the cycles.
+              counts.add(h * perHost + i, counter);
             }
             barriers[std::size_t(h)]->arriveAndWait();
           }
@@ -411,7 +522,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   std::vector<std::unique_ptr<CStartedInstance>> instances;
 };
 
-TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheSystemHeap) {
+TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheSystemHeapAndWaitOnNoLock) {
   const bool onWorkers = GetParam().workerHosts > 0;
   const int count = GetParam().instances * (onWorkers ? GetParam().workerHosts : 1);
   for (int k = 0; k < count; ++k) {
@@ -425,8 +536,8 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
   }
   for (int i = 0; i < 20; ++i) tickEditors();
 
-  std::int64_t total = 0;
-  std::string where;
+  std::int64_t heapTotal = 0, lockTotal = 0;
+  std::string heapWhere, lockWhere;
   for (int round = 0; round < Rounds; ++round) {
     for (auto& instance : instances) ASSERT_TRUE(instance->activate());
     const int first = GetParam().firstBlockOnMain ? 1 : 0;
@@ -434,21 +545,27 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
       for (auto& instance : instances) instance->process(0);
       for (int i = 0; i < 20; ++i) tickEditors();
     }
-    std::vector<std::int64_t> heap(std::size_t(count), 0);
+    CRoundCounts counts(count);
     if (onWorkers)
-      processOnWorkerPools(round, heap);
+      processOnWorkerPools(round, counts);
     else
-      processOnThreadsOfTheirOwn(first, heap);
+      processOnThreadsOfTheirOwn(first, counts);
     for (auto& instance : instances) instance->deactivate();
     for (int k = 0; k < count; ++k) {
-      total += heap[std::size_t(k)];
-      if (heap[std::size_t(k)] > 0 && where.size() < 400)
-        where += "round " + std::to_string(round) + " instance " + std::to_string(k) + ": " +
-                 std::to_string(heap[std::size_t(k)]) + "; ";
+      const auto note = [&](std::int64_t calls, std::int64_t& total, std::string& where) {
+        total += calls;
+        if (calls > 0 && where.size() < 400)
+          where += "round " + std::to_string(round) + " instance " + std::to_string(k) + ": " + std::to_string(calls) + "; ";
+      };
+      note(counts.heap[std::size_t(k)], heapTotal, heapWhere);
+      note(counts.locks[std::size_t(k)], lockTotal, lockWhere);
     }
   }
   if (CAllocationCounter::systemHeapCounted()) {
-    EXPECT_EQ(total, 0) << where;
+    EXPECT_EQ(heapTotal, 0) << "heap calls: " << heapWhere;
+  }
+  if (CLockCounter::counted()) {
+    EXPECT_EQ(lockTotal, 0) << "blocking lock calls: " << lockWhere;
   }
 }
 
@@ -472,7 +589,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                                            CStartCase{"CLAP_4_Workers", CForm::CLAP, 4, false, false, 3},
                                            CStartCase{"CLAP_8_Workers", CForm::CLAP, 8, false, false, 3},
                                            CStartCase{"LV2_4_Workers", CForm::LV2, 4, false, false, 3},
-                                           CStartCase{"LV2_8_Workers", CForm::LV2, 8, false, false, 3}),
+                                           CStartCase{"LV2_8_Workers", CForm::LV2, 8, false, false, 3},
+                                           CStartCase{"VST3_1_Processing", CForm::VST3, 1, false, false, 0, CVST3Sequence::Processing},
+                                           CStartCase{"VST3_4_Processing", CForm::VST3, 4, false, false, 0, CVST3Sequence::Processing},
+                                           CStartCase{"VST3_8_Processing", CForm::VST3, 8, false, false, 0, CVST3Sequence::Processing},
+                                           CStartCase{"VST3_1_Reactivation", CForm::VST3, 1, false, false, 0, CVST3Sequence::Reactivation},
+                                           CStartCase{"VST3_4_Reactivation", CForm::VST3, 4, false, false, 0, CVST3Sequence::Reactivation},
+                                           CStartCase{"VST3_8_Reactivation", CForm::VST3, 8, false, false, 0, CVST3Sequence::Reactivation},
+                                           CStartCase{"VST3_4_ProcessingOnWorkers", CForm::VST3, 4, false, false, 3, CVST3Sequence::Processing}),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace

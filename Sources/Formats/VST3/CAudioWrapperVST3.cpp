@@ -242,12 +242,30 @@ tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
   return kResultOk;
 }
 
-tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
+tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool state) {
   CFPUState guard;
-  if (state)
-    startProcessing();
-  else
+  if (!state) {
     finishProcessing();
+    return kResultOk;
+  }
+  // The first blocks then find the graph built for the buses and sample size they bring.
+  SpeakerArrangement in = 0, out = 0;
+  getBusArrangement(kInput, 0, in);
+  getBusArrangement(kOutput, 0, out);
+  const int most = getInternalChannelCount();
+  applyBusLayout(CBusLayout{std::clamp(channelCountOf(in), 0, most),
+                            std::clamp(channelCountOf(out), 0, std::min(most, MaxOutputChannels)), 0,
+                            processSetup.symbolicSampleSize == kSample64});
+  startProcessing();
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
+  // Hosts call this on their processing thread too: the graph's state starts again without a
+  // heap call or a lock, as a host's reset does; activation did the rest.
+  CFPUState guard;
+  if (state && !isProcessingStarted()) startProcessing();  // a host that never activated
+  if (!state) resetProcessing();
   return kResultOk;
 }
 

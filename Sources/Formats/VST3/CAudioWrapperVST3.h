@@ -87,7 +87,12 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// Takes the sample rate and process mode; false, nothing changed, for a sample size it
   /// cannot process or a rate that is not a finite positive number.
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-  /// Starts or finishes the wrapper's processing.
+  /// Processing on or off: on takes the bus arrangements and sample size, builds the graph and
+  /// reserves what its blocks take; off finishes it (see CAudioWrapper::startProcessing and
+  /// finishProcessing). Without a heap call when a later activation needs no more.
+  Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+  /// Light, for any thread VST3 allows: off starts the graph's audio state again (a reset,
+  /// without a heap call or a lock); on does nothing after an activation.
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
   /// Hands the host's automation (at most 32 points per parameter) and audio to the wrapper.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;  // audio thread

@@ -1,0 +1,117 @@
+#include "LockCounter.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <ctime>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KADRIN_TEST_INTERCEPTED_LOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KADRIN_TEST_INTERCEPTED_LOCKS 1
+#endif
+#endif
+
+namespace qen::test {
+
+namespace {
+// Plain thread-local storage of the executable, read without a heap call, so that the first
+// lock of a fresh thread is counted like any other.
+__attribute__((tls_model("initial-exec"))) thread_local std::int64_t LockCalls = 0;
+__attribute__((tls_model("initial-exec"))) thread_local const char* LastLockCall = "";
+}  // namespace
+
+CLockCounter::CLockCounter() { reset(); }
+std::int64_t CLockCounter::calls() const { return LockCalls - start_; }
+const char* CLockCounter::lastCall() { return LastLockCall; }
+void CLockCounter::reset() { start_ = LockCalls; }
+
+bool CLockCounter::counted() {
+#ifdef KADRIN_TEST_INTERCEPTED_LOCKS
+  return false;
+#else
+  return true;
+#endif
+}
+
+}  // namespace qen::test
+
+#ifndef KADRIN_TEST_INTERCEPTED_LOCKS
+// The C library's blocking lock functions, replaced for the whole process (a module loaded
+// later binds to the executable's definitions first): each call is counted on its thread, then
+// passed on to the C library's own function of the version a program links today.
+namespace {
+
+inline void count(const char* name) noexcept {
+  ++qen::test::LockCalls;
+  qen::test::LastLockCall = name;
+}
+
+template <class F>
+F nextDefinition(const char* name, const char* version) noexcept {
+  void* found = dlvsym(RTLD_NEXT, name, version);
+  return reinterpret_cast<F>(found ? found : dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// Exported from the test binary, whatever visibility its code is built with.
+#define KADRIN_INTERPOSED __attribute__((visibility("default")))
+
+extern "C" {
+KADRIN_INTERPOSED int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  static const auto next = nextDefinition<int (*)(pthread_mutex_t*)>("pthread_mutex_lock", "GLIBC_2.2.5");
+  count("pthread_mutex_lock");
+  return next(mutex);
+}
+KADRIN_INTERPOSED int pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* until) {
+  static const auto next = nextDefinition<int (*)(pthread_mutex_t*, const timespec*)>("pthread_mutex_timedlock", "GLIBC_2.34");
+  count("pthread_mutex_timedlock");
+  return next(mutex, until);
+}
+KADRIN_INTERPOSED int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
+  static const auto next = nextDefinition<int (*)(pthread_rwlock_t*)>("pthread_rwlock_rdlock", "GLIBC_2.34");
+  count("pthread_rwlock_rdlock");
+  return next(lock);
+}
+KADRIN_INTERPOSED int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
+  static const auto next = nextDefinition<int (*)(pthread_rwlock_t*)>("pthread_rwlock_wrlock", "GLIBC_2.34");
+  count("pthread_rwlock_wrlock");
+  return next(lock);
+}
+KADRIN_INTERPOSED int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
+  static const auto next = nextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*)>("pthread_cond_wait", "GLIBC_2.3.2");
+  count("pthread_cond_wait");
+  return next(condition, mutex);
+}
+KADRIN_INTERPOSED int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until) {
+  static const auto next = nextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*, const timespec*)>(
+      "pthread_cond_timedwait", "GLIBC_2.3.2");
+  count("pthread_cond_timedwait");
+  return next(condition, mutex, until);
+}
+KADRIN_INTERPOSED int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until) {
+  static const auto next = nextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)>(
+      "pthread_cond_clockwait", "GLIBC_2.34");
+  count("pthread_cond_clockwait");
+  return next(condition, mutex, clock, until);
+}
+KADRIN_INTERPOSED int sem_wait(sem_t* semaphore) {
+  static const auto next = nextDefinition<int (*)(sem_t*)>("sem_wait", "GLIBC_2.34");
+  count("sem_wait");
+  return next(semaphore);
+}
+KADRIN_INTERPOSED int sem_timedwait(sem_t* semaphore, const timespec* until) {
+  static const auto next = nextDefinition<int (*)(sem_t*, const timespec*)>("sem_timedwait", "GLIBC_2.34");
+  count("sem_timedwait");
+  return next(semaphore, until);
+}
+KADRIN_INTERPOSED int pthread_spin_lock(pthread_spinlock_t* lock) {
+  static const auto next = nextDefinition<int (*)(pthread_spinlock_t*)>("pthread_spin_lock", "GLIBC_2.34");
+  count("pthread_spin_lock");
+  return next(lock);
+}
+}
+#endif
