@@ -58,7 +58,7 @@ TEST(KadrinHostTool, EndsWithAMessageAndAFailureStatusForWhatItCannotDo) {
     std::string message;
   };
   const Case cases[] = {
-      {"'" + scratch("Missing.vst3") + "' -l", "'" + scratch("Missing.vst3") + "' is not a VST3 bundle folder"},
+      {"'" + scratch("Missing.vst3") + "' -l", "'" + scratch("Missing.vst3") + "' does not exist."},
       {"'" + Bundle + "' -c 'No Such Effect' -l", "has no class 'No Such Effect'"},
       {"'" + Bundle + "' -p 'Loudness:0.5' " + output, "has no parameter 'Loudness'"},
       {"'" + Bundle + "' -a 'Warp@100:1' " + output, "has no parameter 'Warp'"},
@@ -171,6 +171,41 @@ TEST(KadrinHostTool, ListsEachFormNamedBareWithDotSlashOrAbsolute) {
   }
 }
 
+// A name that names nothing says so whatever form its extension suggests, and something that is
+// there but no plug-in names the forms the tool loads; a list and a render say the same, and
+// nothing is written.
+TEST(KadrinHostTool, SaysWhetherANamedPlugInIsMissingOrOfNoForm) {
+  const std::string folder = scratch("named-plug-ins");
+  ::mkdir(folder.c_str(), 0755);
+  ::mkdir((folder + "/Plain").c_str(), 0755);
+  if (FILE* text = std::fopen((folder + "/plain.txt").c_str(), "w")) std::fclose(text);
+  const std::string output = folder + "/unwritten.wav";
+  const std::string noForm = "' is not a VST3 bundle folder, an LV2 bundle folder or a CLAP file.";
+  struct Case {
+    std::string named;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Nope.lv2", "'Nope.lv2' does not exist."},
+      {"Nope.clap", "'Nope.clap' does not exist."},
+      {"Nope.vst3", "'Nope.vst3' does not exist."},
+      {"Nope", "'Nope' does not exist."},
+      {"", "'' does not exist."},
+      {"Plain", "'Plain" + noForm},
+      {"plain.txt", "'plain.txt" + noForm},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& asked : {std::string("-l"), "-o '" + output + "'"}) {
+      SCOPED_TRACE("'" + c.named + "' " + asked);
+      std::remove(output.c_str());
+      const CToolRun run = runCommand("cd '" + folder + "' && '" + KADRIN_HOST_TOOL + "' '" + c.named + "' " + asked);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.output, "kadrin-host: " + c.message + "\n");
+      EXPECT_FALSE(std::ifstream(output).good()) << "nothing rendered";
+    }
+  }
+}
+
 // A bare name is a file in the working folder, never one of that name on the library path,
 // which the dynamic linker would search: with none in the working folder, the decoy on the
 // library path is not loaded and the message names the file as typed.
@@ -192,7 +227,7 @@ TEST(KadrinHostTool, NeverLoadsABareNameFromTheLibraryPath) {
 
   const CToolRun bare = runIn("Kadrin.clap");
   EXPECT_EQ(bare.status, 1) << bare.output;
-  EXPECT_EQ(bare.output.rfind("kadrin-host: The CLAP file 'Kadrin.clap' cannot be loaded: ", 0), 0u) << bare.output;
+  EXPECT_EQ(bare.output, "kadrin-host: 'Kadrin.clap' does not exist.\n");
   EXPECT_FALSE(std::ifstream(marker).good()) << "the decoy on the library path was loaded";
 }
 

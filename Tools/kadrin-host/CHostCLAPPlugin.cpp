@@ -77,11 +77,6 @@ void CHostCLAPPlugin::CInputEvents::add(uint32_t time, clap_id id, double value)
   events.push_back(event);
 }
 
-bool CHostCLAPPlugin::isClapFile(const CString& path) {
-  const std::string name = lowered(utf8Of(path));
-  return name.size() > 5 && name.compare(name.size() - 5, 5, ".clap") == 0;
-}
-
 CHostCLAPPlugin* CHostCLAPPlugin::hostOf(const clap_host_t* host) {
   return static_cast<CHostCLAPPlugin*>(host->host_data);
 }

@@ -55,9 +55,6 @@ class CHostCLAPPlugin {
     clap_input_events_t list{};
   };
 
-  /// True when path names a CLAP file (*.clap).
-  static bool isClapFile(const CString& path);
-
   CHostCLAPPlugin();
   ~CHostCLAPPlugin();
   CHostCLAPPlugin(const CHostCLAPPlugin&) = delete;

@@ -1,7 +1,5 @@
 #include "kadrin-host/CHostLV2Plugin.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -92,11 +90,6 @@ const void* retrieveChunk(LV2_State_Handle handle, uint32_t key, size_t* size, u
 }
 
 }  // namespace
-
-bool CHostLV2Plugin::isBundle(const CString& path) {
-  struct stat info {};
-  return ::stat((utf8(path) + "/manifest.ttl").c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 CHostLV2Plugin::CHostLV2Plugin() {
   uridMap.handle = this;

@@ -39,9 +39,6 @@ class CHostLV2Plugin {
     std::vector<std::pair<float, std::string>> scalePoints;
   };
 
-  /// True when path names an LV2 bundle (a folder holding manifest.ttl).
-  static bool isBundle(const CString& path);
-
   CHostLV2Plugin();
   ~CHostLV2Plugin();
   CHostLV2Plugin(const CHostLV2Plugin&) = delete;

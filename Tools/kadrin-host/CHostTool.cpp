@@ -10,6 +10,7 @@
 #include "kadrin-host/CHostCLAPPlugin.h"
 #include "kadrin-host/CHostLV2Plugin.h"
 #include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostPath.h"
 #include "kadrin-host/CHostText.h"
 #include "kadrin-host/CHostWaveSource.h"
 #include "kadrin-host/CHostedPlugin.h"
@@ -437,8 +438,10 @@ CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
   if (!settings.list && settings.outputFile.isEmpty() && settings.saveState.isEmpty())
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CHostTool_execute_NothingToDo Nothing to do: ask for --list, --output or --save-state.");
-  if (CHostLV2Plugin::isBundle(settings.bundle)) return executeLV2(settings);
-  if (CHostCLAPPlugin::isClapFile(settings.bundle)) return executeCLAP(settings);
+  CHostPath::Form form = CHostPath::Form::VST3;
+  if (auto err = CHostPath::formOf(settings.bundle, form)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (form == CHostPath::Form::LV2) return executeLV2(settings);
+  if (form == CHostPath::Form::CLAP) return executeCLAP(settings);
   CHostModule module;
   if (auto err = module.load(settings.bundle)) return QEN_ERR(std::move(err), getFullName(), "");
   {
