@@ -248,14 +248,30 @@ tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool state) {
     finishProcessing();
     return kResultOk;
   }
-  // The first blocks then find the graph built for the buses and sample size they bring.
   SpeakerArrangement in = 0, out = 0;
   getBusArrangement(kInput, 0, in);
   getBusArrangement(kOutput, 0, out);
   const int most = getInternalChannelCount();
-  applyBusLayout(CBusLayout{std::clamp(channelCountOf(in), 0, most),
-                            std::clamp(channelCountOf(out), 0, std::min(most, MaxOutputChannels)), 0,
-                            processSetup.symbolicSampleSize == kSample64});
+  const CBusLayout arranged{std::clamp(channelCountOf(in), 0, most),
+                            std::clamp(channelCountOf(out), 0, std::min(most, MaxOutputChannels)),
+                            std::max(busLayout.sidechainChannels, 0), processSetup.symbolicSampleSize == kSample64};
+  if (busLayout.inChannels >= 0) {
+    // The graph is built for the buses and sample size the next blocks bring: a host that
+    // activates on its processing thread after changing the buses (Ardour does) then meets no
+    // reconfiguration in its first block.
+    applyBusLayout(arranged);
+    startProcessing();
+    return kResultOk;
+  }
+  // Before the first block, the graph starts without the host's channels, which the first block
+  // brings, so that its start is the graph's start; what processing the arranged buses takes is
+  // reserved all the same, by a start for them that is then finished.
+  applyBusLayout(arranged);
+  startProcessing();
+  finishProcessing();
+  busLayout = CBusLayout{};
+  setInputFormat(0, false, false, 0, false, false);
+  setOutputFormat(0, false, false);
   startProcessing();
   return kResultOk;
 }

@@ -87,9 +87,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// Takes the sample rate and process mode; false, nothing changed, for a sample size it
   /// cannot process or a rate that is not a finite positive number.
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-  /// Processing on or off: on takes the bus arrangements and sample size, builds the graph and
-  /// reserves what its blocks take; off finishes it (see CAudioWrapper::startProcessing and
-  /// finishProcessing). Without a heap call when a later activation needs no more.
+  /// Processing on or off: on builds the graph (after blocks have come, for the current bus
+  /// arrangements and sample size) and reserves what its blocks take; off finishes it (see
+  /// CAudioWrapper::startProcessing and finishProcessing). Without a heap call when a later
+  /// activation needs no more.
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
   /// Light, for any thread VST3 allows: off starts the graph's audio state again (a reset,
   /// without a heap call or a lock); on does nothing after an activation.
