@@ -34,7 +34,7 @@ CAudioExtParam::~CAudioExtParam() { setUpdateNotifier(nullptr, nullptr); }
 
 CErrorCode CAudioExtParam::init() {
   if (auto err = CObject::init()) return QEN_ERR(std::move(err), getFullName(), "");
-  lastAutomationValue = 0.0;
+  lastAutomationValue.store(0.0, std::memory_order_relaxed);
   hostBridge = nullptr;
   cptr<CAudioParamCollector*> found;
   if (auto err = findObjectByAttr(found, "param-collector", true)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -87,8 +87,8 @@ void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& s
 }
 
 void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
-  if (value == lastAutomationValue) return;
-  lastAutomationValue = value;
+  if (value == lastAutomationValue.load(std::memory_order_relaxed)) return;
+  lastAutomationValue.store(value, std::memory_order_relaxed);
   const CAudioParamConverter* converter = converterOf(param);
   const CAudioParamStorage& values = sync.getStorage();
   // Only parameters of one value per element are exposed.
@@ -147,7 +147,7 @@ int CAudioExtParam::getStepCount() {
 CString CAudioExtParam::getParameterReadout() {
   if (!param) return CString();
   CAudioParamSync sync(param, nullptr);
-  return getParameterReadoutVal(lastAutomationValue);
+  return getParameterReadoutVal(lastAutomationValue.load(std::memory_order_relaxed));
 }
 
 CString CAudioExtParam::getParameterReadoutVal(double value) {
@@ -180,8 +180,8 @@ double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync) {
   // The element, else its default element, else the first default; 0 while undefined.
   const double real = sync.getStorage().getElementValue(group, elementIndex, 0.0);
   const double value = converter->convertRealToAutomation(*param->getInfo(), 0, real);
-  if (value == lastAutomationValue) return value;
-  lastAutomationValue = value;
+  if (value == lastAutomationValue.load(std::memory_order_relaxed)) return value;
+  lastAutomationValue.store(value, std::memory_order_relaxed);
   if (hostBridge) sync.addAutomationItem(hostBridge, hostIndex, value);
   return value;
 }

@@ -2,6 +2,8 @@
 // A host-automation parameter ("audio:ext-param"): one element of one audio parameter, exposed
 // to the host as a normalised value with a short name, a label, a default, a read-out and text
 // entry.
+#include <atomic>
+
 #include "Audio/CAudioParamHandOff.h"
 #include "Core/CErrorCode.h"
 #include "Core/CObject.h"
@@ -21,7 +23,8 @@ class CAudioParamSync;
 /// other change of the element is reported to the host bridge once per lock scope, after the
 /// parameter's lock is released, with the latest value. Without a description the operations
 /// answer neutral values and host values are only remembered. Every operation takes the
-/// parameter's lock; the last automation value is guarded by it.
+/// parameter's lock but getLastAutomationValue: the last automation value is written under it
+/// and read from any thread without it.
 class CAudioExtParam : public CObject, public CUpdateListener {
  public:
   using CObject::operator new;
@@ -93,8 +96,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   void setHostIndex(int index) noexcept { hostIndex = index; }
   /// Set by the host wrapper before it applies host values: where reports go (not owned).
   void setHostBridge(CAudioExtParamHostBridge* bridge) noexcept { hostBridge = bridge; }
-  /// The automation value last taken from the host or last reported.
-  double getLastAutomationValue() const noexcept { return lastAutomationValue; }
+  /// The automation value last taken from the host or last reported; any thread, without the
+  /// parameter's lock, while the audio thread applies host values.
+  double getLastAutomationValue() const noexcept { return lastAutomationValue.load(std::memory_order_relaxed); }
 
  private:
   // Whether the calling thread is the one processing audio.
@@ -113,7 +117,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   CAudioParam* param = nullptr;
   int hostIndex = 0;
   CAudioExtParamHostBridge* hostBridge = nullptr;
-  double lastAutomationValue = 0.0;
+  // Written under the parameter's lock; a host reads it during blocks without the lock.
+  std::atomic<double> lastAutomationValue{0.0};
+  static_assert(std::atomic<double>::is_always_lock_free, "the audio thread writes it without waiting");
   // A host value the audio thread could not apply yet.
   CAudioParamHandOff handOff;
 };

@@ -1,5 +1,6 @@
 // The built build/Kadrin.clap loaded by a small CLAP host of the tests' own, as CLAP hosts load
-// it: the entry and its factory, the parameters, the audio ports, the state in and out, blocks
+// it: the entry and its factory, the parameters, the audio ports, the state in and out, also
+// with values and texts read while two instances process on the host's audio thread, blocks
 // on a thread of their own with parameter events at offsets and the editor open, and the editor
 // embedded in a window of the tests' Xvfb with the host's timer calls driving it, where a knob
 // drag reaches the host as a gesture with values, also a host that keeps the plug-in started
@@ -246,6 +247,104 @@ TEST_F(KadrinCLAPHost, AStateComesBackWholeAndABadOneChangesNothing) {
   }
   EXPECT_FALSE(fresh.loadState(std::string())) << "an empty block is refused";
   EXPECT_FALSE(fresh.loadState(saved.substr(0, saved.size() / 2))) << "a cut block is refused";
+}
+
+// A host that shows values or autosaves during playback: two instances process on the host's
+// audio thread, events of every parameter in most blocks, while the main thread saves the
+// first's state, loads it into the second and reads every value and its text of both. No save
+// or load is refused, every value stays in its range and has a text, and afterwards a state
+// loaded from the other instance saves the same bytes. The thread-sanitizer build runs it
+// longer, for any race between those reads and the blocks.
+TEST_F(KadrinCLAPHost, ValuesTextsAndStatesReadDuringProcessingStayWhole) {
+#ifdef __SANITIZE_THREAD__
+  constexpr double Seconds = 5.0;
+#else
+  constexpr double Seconds = 0.5;
+#endif
+  constexpr uint32_t Frames = 256;
+  CHostCLAPPlugin other;
+  ASSERT_FALSE(other.open(CString(ClapFile.c_str()), CString()));
+  CHostCLAPPlugin* const hosts[] = {&plugin, &other};
+  const uint32_t count = params->count(plugin.getPlugin());
+  std::vector<clap_param_info_t> infos(count);
+  for (uint32_t id = 0; id < count; ++id) ASSERT_TRUE(params->get_info(plugin.getPlugin(), id, &infos[id]));
+  for (CHostCLAPPlugin* host : hosts) ASSERT_TRUE(host->getPlugin()->activate(host->getPlugin(), 48000.0, 1, Frames));
+  // The state extension alone: the host helper's flush is the audio thread's while processing.
+  const auto saveOf = [](CHostCLAPPlugin& host, std::string& block) {
+    const auto* state = host.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    block.clear();
+    const clap_ostream_t stream{&block, [](const clap_ostream_t* s, const void* bytes, uint64_t size) -> int64_t {
+                                  static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(bytes), size);
+                                  return int64_t(size);
+                                }};
+    return state && state->save(host.getPlugin(), &stream);
+  };
+
+  std::atomic<bool> done{false};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    std::vector<float> left(Frames, 0.25f), right(Frames, -0.125f);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+    CHostCLAPPlugin::CInputEvents events;
+    events.events.reserve(count);
+    for (CHostCLAPPlugin* host : hosts) host->getPlugin()->start_processing(host->getPlugin());
+    for (int n = 0; !done.load(); ++n) {
+      for (std::size_t k = 0; k < std::size(hosts); ++k) {
+        events.events.clear();
+        // Every fourth block brings no event.
+        for (clap_id id = 0; id < count && n % 4 != 3; ++id) {
+          const clap_param_info_t& info = infos[id];
+          const double value = info.flags & CLAP_PARAM_IS_STEPPED
+                                   ? double((n + int(id + k)) % int(info.max_value + 1))
+                                   : double((n * 7 + int(id * 13 + k * 29)) % 64) / 63.0;
+          events.add(uint32_t(n * 37 + int(id) * 53) % Frames, id, value);
+        }
+        const clap_plugin_t* p = hosts[k]->getPlugin();
+        const clap_process_t block = hosts[k]->blockOf(&buffer, &buffer, Frames, int64_t(n) * Frames, &events.list);
+        p->process(p, &block);
+      }
+      blocks.fetch_add(1);
+    }
+    for (CHostCLAPPlugin* host : hosts) host->getPlugin()->stop_processing(host->getPlugin());
+  });
+  while (blocks.load() < 8) std::this_thread::yield();
+
+  int rounds = 0, refusedSaves = 0, refusedLoads = 0, outOfRange = 0, withoutText = 0;
+  std::string saved;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    ++rounds;
+    if (!saveOf(plugin, saved)) ++refusedSaves;
+    if (!other.loadState(saved)) ++refusedLoads;
+    for (CHostCLAPPlugin* host : hosts) {
+      for (clap_id id = 0; id < count; ++id) {
+        double value = -1.0;
+        char text[CLAP_NAME_SIZE] = {};
+        const clap_plugin_t* p = host->getPlugin();
+        if (!params->get_value(p, id, &value) || !(value >= infos[id].min_value && value <= infos[id].max_value))
+          ++outOfRange;
+        if (!params->value_to_text(p, id, value, text, sizeof text) || !text[0]) ++withoutText;
+      }
+    }
+  }
+  done = true;
+  audio.join();
+  for (CHostCLAPPlugin* host : hosts) host->getPlugin()->deactivate(host->getPlugin());
+  EXPECT_GT(rounds, 0);
+  EXPECT_EQ(refusedSaves, 0) << "of " << rounds;
+  EXPECT_EQ(refusedLoads, 0) << "of " << rounds;
+  EXPECT_EQ(outOfRange, 0) << "of " << rounds * 2 * int(count) << " values";
+  EXPECT_EQ(withoutText, 0) << "of " << rounds * 2 * int(count) << " texts";
+
+  // Each way, a state loaded from the other instance saves the same bytes.
+  for (const auto& [from, to] : {std::pair{&plugin, &other}, std::pair{&other, &plugin}}) {
+    std::string block, again;
+    ASSERT_TRUE(from->saveState(block));
+    ASSERT_TRUE(to->loadState(block));
+    ASSERT_TRUE(to->saveState(again));
+    EXPECT_TRUE(again == block) << "the block comes back byte for byte";
+  }
 }
 
 // A host resets an instance on a jump of its transport or a loop: like a new activation, the
