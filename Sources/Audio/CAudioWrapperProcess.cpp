@@ -542,19 +542,18 @@ void CAudioWrapper::startProcessing() {
     if (audioEnv->isProcessing) return;
     audioEnv->isProcessing = true;
   }
+  if (!processingBlocks) processingBlocks = CMemoryBlockPoolAllocator::makeBlockCache();
+  // What the start and the reservations take and give back goes through the instance's cache,
+  // where every audio call works, whichever thread the host runs it on (VST3 may start on its
+  // processing thread: the start then writes no thread key there either).
+  const CBlockCacheScope blocks(processingBlocks);
   if (interfaceObject) {
     interfaceObject->startViz(-1);
     if (!isVizAlwaysActive) interfaceObject->clearClient();
   }
-  if (!processingBlocks) processingBlocks = CMemoryBlockPoolAllocator::makeBlockCache();
-  {
-    // What the reservations take and give back stays in the instance's cache, where every
-    // audio call works, whichever thread the host runs it on.
-    const CBlockCacheScope blocks(processingBlocks);
-    processSingleSample();
-    reserveSampleBlocks();
-    reserveProcessingMemory();
-  }
+  processSingleSample();
+  reserveSampleBlocks();
+  reserveProcessingMemory();
 }
 
 void CAudioWrapper::reserveProcessingMemory() noexcept {
@@ -597,17 +596,18 @@ void CAudioWrapper::finishProcessing() {
     audioEnv->isProcessing = false;
   }
   {
+    // As at the start: the instance's cache, on whichever thread the host stops.
     const CBlockCacheScope blocks(processingBlocks);
     processSingleSample();
+    if (mainProcess) mainProcess->clear();
+    if (outputProcess) outputProcess->clear();
+    ++processEnv.stateChanges;
+    if (interfaceObject && !isVizAlwaysActive) interfaceObject->stopViz(-1);
+    if (vizCollector) vizCollector->clear();
+    if (interfaceObject && isVizAlwaysActive) interfaceObject->clearClient();
   }
   // An idle instance keeps nothing aside: the next start reserves again.
   CMemoryBlockPoolAllocator::emptyBlockCache(processingBlocks);
-  if (mainProcess) mainProcess->clear();
-  if (outputProcess) outputProcess->clear();
-  ++processEnv.stateChanges;
-  if (interfaceObject && !isVizAlwaysActive) interfaceObject->stopViz(-1);
-  if (vizCollector) vizCollector->clear();
-  if (interfaceObject && isVizAlwaysActive) interfaceObject->clearClient();
 }
 
 void CAudioWrapper::resetProcessing() noexcept {  // audio thread

@@ -103,10 +103,11 @@ class CMemoryBlockPoolAllocator {
 };
 
 /// While it lives, the calling thread takes blocks from cache and gives blocks back to it
-/// instead of its own cache; the thread's own comes back when it ends. One thread at a time may
-/// work in a cache; a null cache leaves the thread's own in use. No heap call: a call of the host
-/// that may come on any of its threads works in its instance's cache, so what the instance
-/// reserved is there whichever thread runs it.
+/// instead of the cache it worked in, which comes back when it ends (scopes nest). One thread at
+/// a time may work in a cache; a null cache leaves the one in use (outside any scope the thread's
+/// own). Neither a heap call nor a thread key's write, on a thread's first call too: a call of
+/// the host that may come on any of its threads works in its instance's cache, so what the
+/// instance reserved is there whichever thread runs it.
 class CBlockCacheScope {
  public:
   explicit CBlockCacheScope(CMemoryBlockCache* cache) noexcept;
@@ -115,8 +116,7 @@ class CBlockCacheScope {
   CBlockCacheScope& operator=(const CBlockCacheScope&) = delete;
 
  private:
-  void* previous = nullptr;
-  bool entered = false;
+  CMemoryBlockCache* const previous;
 };
 
 /// Root of the framework's polymorphic classes: routes new and delete to the allocator.

@@ -14,6 +14,7 @@
 // from the system heap either.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -280,7 +281,23 @@ struct CStartCase {
   /// instance's block going to a worker picked at random in every cycle, all hosts at once; 0
   /// for one host with a processing thread of its own for each instance.
   int workerHosts = 0;
+  /// The process made ManyThreadKeys thread keys before the module loads, as hosts that load
+  /// many libraries have: the module's own keys are then ones whose first write on a thread
+  /// takes memory from the heap.
+  bool manyKeys = false;
 };
+
+/// Thread keys the host process made before it loaded the module (Ardour 7.3 gave the module's
+/// key 42); glibc keeps keys 0-31 in the thread itself.
+constexpr int ManyThreadKeys = 40;
+
+/// Makes count thread keys; the ones made.
+std::vector<pthread_key_t> makeThreadKeys(int count) {
+  std::vector<pthread_key_t> keys;
+  pthread_key_t key;
+  while (int(keys.size()) < count && pthread_key_create(&key, nullptr) == 0) keys.push_back(key);
+  return keys;
+}
 
 /// The hosts' cycles: every party waits for the others at the end of each.
 class CCycleBarrier {
@@ -306,6 +323,11 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display.isReady()) << display.getError();
+    // Before anything loads the module: each form loads it afresh in this test's process.
+    if (GetParam().manyKeys) {
+      threadKeys = makeThreadKeys(ManyThreadKeys);
+      ASSERT_EQ(int(threadKeys.size()), ManyThreadKeys);
+    }
     if (GetParam().form == CForm::VST3) {
       ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
     }
@@ -313,6 +335,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   void TearDown() override {
     instances.clear();
     if (GetParam().form == CForm::VST3) (void)module.unload();
+    for (const pthread_key_t key : threadKeys) pthread_key_delete(key);
   }
   std::unique_ptr<CStartedInstance> make() {
     if (GetParam().form == CForm::VST3) return std::make_unique<CVST3Instance>(module);
@@ -409,6 +432,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   CXvfbDisplay display;
   CHostModule module;
   std::vector<std::unique_ptr<CStartedInstance>> instances;
+  std::vector<pthread_key_t> threadKeys;
 };
 
 TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheSystemHeap) {
@@ -472,7 +496,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                                            CStartCase{"CLAP_4_Workers", CForm::CLAP, 4, false, false, 3},
                                            CStartCase{"CLAP_8_Workers", CForm::CLAP, 8, false, false, 3},
                                            CStartCase{"LV2_4_Workers", CForm::LV2, 4, false, false, 3},
-                                           CStartCase{"LV2_8_Workers", CForm::LV2, 8, false, false, 3}),
+                                           CStartCase{"LV2_8_Workers", CForm::LV2, 8, false, false, 3},
+                                           CStartCase{"VST3_4_ManyKeys", CForm::VST3, 4, false, false, 0, true},
+                                           CStartCase{"CLAP_4_ManyKeys", CForm::CLAP, 4, false, false, 0, true},
+                                           CStartCase{"LV2_4_ManyKeys", CForm::LV2, 4, false, false, 0, true},
+                                           CStartCase{"VST3_4_Workers_ManyKeys", CForm::VST3, 4, false, false, 3, true},
+                                           CStartCase{"CLAP_4_Workers_ManyKeys", CForm::CLAP, 4, false, false, 3, true},
+                                           CStartCase{"LV2_4_Workers_ManyKeys", CForm::LV2, 4, false, false, 3, true}),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace
