@@ -40,5 +40,7 @@ endfunction()
 function(kadrin_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Bench/Support: what several benchmarks share (a run's own settings folders).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Bench/Support)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

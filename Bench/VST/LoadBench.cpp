@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CBenchPrivateHome.h"
 #include "CReferenceGainProcessor.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostProcessData.h"
@@ -33,23 +33,8 @@ using qen::CHostProcessData;
 
 constexpr int32 Frames = 512;
 
-/// Settings folders of the run's own, so that no user's settings are read or written.
-struct CPrivateHome {
-  CPrivateHome() {
-    folder = std::filesystem::temp_directory_path() / ("kadrin-load-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-  }
-  ~CPrivateHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-};
-
-CPrivateHome& privateHome() {
-  static CPrivateHome home;
+qen::CBenchPrivateHome& privateHome() {
+  static qen::CBenchPrivateHome home("kadrin-load-bench");
   return home;
 }
 

@@ -4,13 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CBenchPrivateHome.h"
 #include "Core/CString.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostedPlugin.h"
@@ -22,21 +19,13 @@ using qen::CHostModule;
 
 /// The bundle loaded once for the run, with settings folders of its own, and one open instance.
 struct CLoadedKadrin {
-  CLoadedKadrin() {
-    folder = std::filesystem::temp_directory_path() / ("kadrin-state-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    ready = !qen::isError(module.load(KADRIN_BUNDLE)) && !qen::isError(plugin.open(module, ""));
-  }
+  CLoadedKadrin() { ready = !qen::isError(module.load(KADRIN_BUNDLE)) && !qen::isError(plugin.open(module, "")); }
   ~CLoadedKadrin() {
     plugin.close();
     (void)module.unload();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 
-  std::filesystem::path folder;
+  qen::CBenchPrivateHome home{"kadrin-state-bench"};
   CHostModule module;
   CHostedPlugin plugin;
   bool ready = false;

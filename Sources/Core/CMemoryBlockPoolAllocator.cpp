@@ -85,10 +85,12 @@ struct CThreadClassCache {
 
 // What a thread keeps, or a user that works on several threads in turn. Zero-initialised and
 // trivially destructible: the threads' caches are static slots, not thread-local variables,
-// because the first touch of a plug-in module's thread-local storage on a thread takes that
-// storage from the heap, and a host's audio thread must meet no heap call even in its first
-// block. A pthread key, deleted when the module unloads, finds the cache a thread works in (its
-// slot, or for a while a user's cache) and gives a slot's blocks back when its thread ends.
+// because the first touch of a plug-in module's dynamic thread-local storage on a thread takes
+// that storage from the heap, and a host's audio thread must meet no heap call even in its first
+// block; the static TLS block, which needs no heap, has only a small surplus for the modules a
+// host loads late, all of them together. A pthread key, deleted when the module unloads, finds a
+// thread's slot and gives its blocks back when the thread ends. The user's cache a thread works
+// in meanwhile is found through UserCache instead.
 class CMemoryBlockCache {
  public:
   CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
@@ -121,6 +123,14 @@ constexpr int HeapThreadCaches = 2;
 CThreadCache* FirstThreadCache = nullptr;
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
+// The user's cache the calling thread works in while a CBlockCacheScope lives, else null; looked
+// at before the thread's own. A pthread key will not do: hosts that load many libraries give the
+// module keys from 32 up, and the first write of such a key on a thread takes memory from the
+// heap. Initial-exec, so the loader places it in the static TLS block when the module loads, for
+// the threads there are and every later one, and each access is a plain read or write at a fixed
+// offset from the thread pointer, with no call. That puts the module's whole thread-local storage
+// in the static block's small surplus: it stays a few pointers.
+__attribute__((tls_model("initial-exec"))) thread_local CThreadCache* UserCache = nullptr;
 
 // A free block's link is the word the shared lists link it by, which a thread still reading a
 // list it lost a race on may read at the same time: touched the same relaxed atomic way.
@@ -198,12 +208,19 @@ __attribute__((noinline)) CThreadCache* takeThreadCacheSlot() noexcept {
   return nullptr;
 }
 
-// The calling thread's cache: its slot, or a free slot it takes now. Null when every slot is
-// taken or the key could not be made.
-inline CThreadCache* threadCache() noexcept {
+// The cache the calling thread works in: the user's of its scope, else its slot; null when it
+// has taken no slot yet or the key could not be made.
+inline CThreadCache* currentCache() noexcept {
+  if (CThreadCache* const user = UserCache) return user;
   if (!ThreadEndKeyMade) return nullptr;
-  if (void* const kept = pthread_getspecific(ThreadEndKey)) return static_cast<CThreadCache*>(kept);
-  return takeThreadCacheSlot();
+  return static_cast<CThreadCache*>(pthread_getspecific(ThreadEndKey));
+}
+
+// The cache the calling thread works in, taking a free slot when it has none. Null when every
+// slot is taken or the key could not be made.
+inline CThreadCache* threadCache() noexcept {
+  if (CThreadCache* const cache = currentCache()) return cache;
+  return ThreadEndKeyMade ? takeThreadCacheSlot() : nullptr;
 }
 
 // Built before any other static object of the program and destroyed after all of them but the
@@ -212,8 +229,8 @@ struct CPoolsInit {
   CPoolsInit() { CMemoryBlockPoolAllocator::init(); }
   ~CPoolsInit() {
     // Objects a host still holds may release their blocks later, which reads the pools, and a
-    // host's audio thread may still be processing, which reads the key and its cache: all stay
-    // (the module stays mapped, so the key's end function does too).
+    // host's audio thread may still be processing, which reads its cache (and outside an audio
+    // call the key): all stay (the module stays mapped, so the key's end function does too).
     if (CHostHeldCount::keepsReleasedBlocks()) return;
     if (ThreadEndKeyMade) {
       ThreadEndKeyMade = false;
@@ -352,17 +369,13 @@ void CMemoryBlockPoolAllocator::init() {
 }
 
 void CMemoryBlockPoolAllocator::releaseThreadBlocks() noexcept {
-  if (kPassthrough || !ThreadEndKeyMade) return;
-  if (void* const kept = pthread_getspecific(ThreadEndKey)) giveAll(*static_cast<CThreadCache*>(kept));
+  if (kPassthrough) return;
+  if (CThreadCache* const kept = currentCache()) giveAll(*kept);
 }
 
 CMemoryBlockCache* CMemoryBlockPoolAllocator::makeBlockCache() noexcept {
   void* const block = allocmem(sizeof(CMemoryBlockCache));
   return block ? new (block) CMemoryBlockCache() : nullptr;
-}
-
-void CMemoryBlockPoolAllocator::emptyBlockCache(CMemoryBlockCache* cache) noexcept {
-  if (cache) giveAll(*cache);
 }
 
 void CMemoryBlockPoolAllocator::deleteBlockCache(CMemoryBlockCache* cache) noexcept {
@@ -371,16 +384,13 @@ void CMemoryBlockPoolAllocator::deleteBlockCache(CMemoryBlockCache* cache) noexc
   freemem_inner(cache);
 }
 
-CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept {  // audio thread
-  if (kPassthrough || !cache || !ThreadEndKeyMade) return;
-  // The thread's own slot stays taken meanwhile: it is the thread's again afterwards.
-  previous = pthread_getspecific(ThreadEndKey);
-  entered = pthread_setspecific(ThreadEndKey, cache) == 0;
+// The thread's own slot, if it has one, stays its own meanwhile: the key is neither read nor
+// written.
+CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept : previous(UserCache) {  // audio thread
+  if (cache) UserCache = cache;
 }
 
-CBlockCacheScope::~CBlockCacheScope() {  // audio thread
-  if (entered) pthread_setspecific(ThreadEndKey, previous);
-}
+CBlockCacheScope::~CBlockCacheScope() { UserCache = previous; }  // audio thread
 
 int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {
   if (n == 0) return 0;

@@ -83,9 +83,7 @@ class CMemoryBlockPoolAllocator {
   /// A cache of blocks that belongs to a user rather than to a thread (a plug-in instance whose
   /// blocks a host may run on any of its threads), empty; null when the system heap is exhausted.
   static CMemoryBlockCache* makeBlockCache() noexcept;
-  /// Gives every block of cache to the shared lists; the cache stays usable. Null is ignored.
-  static void emptyBlockCache(CMemoryBlockCache* cache) noexcept;
-  /// Empties cache and frees it; null is ignored.
+  /// Gives every block of cache to the shared lists and frees it; null is ignored.
   static void deleteBlockCache(CMemoryBlockCache* cache) noexcept;
 
   /// The size classes, PoolCount of them, made by init. They live in one block of the system
@@ -103,10 +101,11 @@ class CMemoryBlockPoolAllocator {
 };
 
 /// While it lives, the calling thread takes blocks from cache and gives blocks back to it
-/// instead of its own cache; the thread's own comes back when it ends. One thread at a time may
-/// work in a cache; a null cache leaves the thread's own in use. No heap call: a call of the host
-/// that may come on any of its threads works in its instance's cache, so what the instance
-/// reserved is there whichever thread runs it.
+/// instead of the cache it worked in, which comes back when it ends (scopes nest). One thread at
+/// a time may work in a cache; a null cache leaves the one in use (outside any scope the thread's
+/// own). Neither a heap call nor a thread key's write, on a thread's first call too: a call of
+/// the host that may come on any of its threads works in its instance's cache, so what the
+/// instance reserved is there whichever thread runs it.
 class CBlockCacheScope {
  public:
   explicit CBlockCacheScope(CMemoryBlockCache* cache) noexcept;
@@ -115,8 +114,7 @@ class CBlockCacheScope {
   CBlockCacheScope& operator=(const CBlockCacheScope&) = delete;
 
  private:
-  void* previous = nullptr;
-  bool entered = false;
+  CMemoryBlockCache* const previous;
 };
 
 /// Root of the framework's polymorphic classes: routes new and delete to the allocator.

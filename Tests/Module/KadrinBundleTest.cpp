@@ -71,6 +71,25 @@ TEST(KadrinBundle, LinksNoXClientLibrary) {
     for (const char* x : {"libX", "libxkb", "libxcb"}) EXPECT_EQ(library.find(x), std::string::npos) << library;
 }
 
+// The module's thread-local storage lies in the static TLS block (where the allocator finds the
+// cache of an audio call without a call or a heap call), whose surplus for the modules a host
+// loads late is about 1.5 KB for all of them: the module keeps it to a few pointers, or a host
+// that loaded others of the kind first could not load it.
+TEST(KadrinBundle, KeepsItsThreadLocalStorageToAFewPointers) {
+  bool listed = false;
+  long long size = -1;
+  for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -l -W '" + moduleFile(Bundle) + "'", listed)) {
+    std::istringstream fields(line);
+    std::string type, offset, address, physical;
+    unsigned long long fileSize = 0, memorySize = 0;
+    if (fields >> type && type == "TLS" && fields >> offset >> address >> physical >> std::hex >> fileSize >> memorySize)
+      size = static_cast<long long>(memorySize);
+  }
+  ASSERT_TRUE(listed);
+  EXPECT_GE(size, 0) << "no thread-local segment listed";
+  EXPECT_LE(size, 64) << "bytes of thread-local storage";
+}
+
 /// A section of the module file as readelf lists it.
 struct CModuleSection {
   std::string name, type, flags;

@@ -16,6 +16,7 @@
 // takes nothing from it either. No audio call waits on a lock meanwhile, editors open or not.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -380,6 +381,10 @@ struct CStartCase {
   int workerHosts = 0;
   /// VST3: what the processing thread calls around its blocks.
   CVST3Sequence sequence = CVST3Sequence::WithActivation;
+  /// The process made ManyThreadKeys thread keys before the module loads, as hosts that load
+  /// many libraries have: the module's own keys are then ones whose first write on a thread
+  /// takes memory from the heap.
+  bool manyKeys = false;
 };
 
 /// Heap calls and blocking lock calls of each instance in a round.
@@ -392,6 +397,18 @@ struct CRoundCounts {
   std::vector<std::int64_t> heap;
   std::vector<std::int64_t> locks;
 };
+
+/// Thread keys the host process made before it loaded the module (Ardour 7.3 gave the module's
+/// key 42); glibc keeps keys 0-31 in the thread itself.
+constexpr int ManyThreadKeys = 40;
+
+/// Makes count thread keys; the ones made.
+std::vector<pthread_key_t> makeThreadKeys(int count) {
+  std::vector<pthread_key_t> keys;
+  pthread_key_t key;
+  while (int(keys.size()) < count && pthread_key_create(&key, nullptr) == 0) keys.push_back(key);
+  return keys;
+}
 
 /// The hosts' cycles: every party waits for the others at the end of each.
 class CCycleBarrier {
@@ -417,6 +434,11 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display.isReady()) << display.getError();
+    // Before anything loads the module: each form loads it afresh in this test's process.
+    if (GetParam().manyKeys) {
+      threadKeys = makeThreadKeys(ManyThreadKeys);
+      ASSERT_EQ(int(threadKeys.size()), ManyThreadKeys);
+    }
     if (GetParam().form == CForm::VST3) {
       ASSERT_EQ(messageOf(module.load(KADRIN_BUNDLE)), "<success>");
     }
@@ -424,6 +446,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   void TearDown() override {
     instances.clear();
     if (GetParam().form == CForm::VST3) (void)module.unload();
+    for (const pthread_key_t key : threadKeys) pthread_key_delete(key);
   }
   std::unique_ptr<CStartedInstance> make() {
     if (GetParam().form == CForm::VST3) return std::make_unique<CVST3Instance>(module, GetParam().sequence);
@@ -520,6 +543,7 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   CXvfbDisplay display;
   CHostModule module;
   std::vector<std::unique_ptr<CStartedInstance>> instances;
+  std::vector<pthread_key_t> threadKeys;
 };
 
 TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheSystemHeapAndWaitOnNoLock) {
@@ -596,7 +620,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                                            CStartCase{"VST3_1_Reactivation", CForm::VST3, 1, false, false, 0, CVST3Sequence::Reactivation},
                                            CStartCase{"VST3_4_Reactivation", CForm::VST3, 4, false, false, 0, CVST3Sequence::Reactivation},
                                            CStartCase{"VST3_8_Reactivation", CForm::VST3, 8, false, false, 0, CVST3Sequence::Reactivation},
-                                           CStartCase{"VST3_4_ProcessingOnWorkers", CForm::VST3, 4, false, false, 3, CVST3Sequence::Processing}),
+                                           CStartCase{"VST3_4_ProcessingOnWorkers", CForm::VST3, 4, false, false, 3, CVST3Sequence::Processing},
+                                           CStartCase{"VST3_4_ManyKeys", CForm::VST3, 4, false, false, 0, CVST3Sequence::WithActivation, true},
+                                           CStartCase{"CLAP_4_ManyKeys", CForm::CLAP, 4, false, false, 0, CVST3Sequence::WithActivation, true},
+                                           CStartCase{"LV2_4_ManyKeys", CForm::LV2, 4, false, false, 0, CVST3Sequence::WithActivation, true},
+                                           CStartCase{"VST3_4_Workers_ManyKeys", CForm::VST3, 4, false, false, 3, CVST3Sequence::WithActivation, true},
+                                           CStartCase{"CLAP_4_Workers_ManyKeys", CForm::CLAP, 4, false, false, 3, CVST3Sequence::WithActivation, true},
+                                           CStartCase{"LV2_4_Workers_ManyKeys", CForm::LV2, 4, false, false, 3, CVST3Sequence::WithActivation, true},
+                                           CStartCase{"VST3_4_Processing_ManyKeys", CForm::VST3, 4, false, false, 0, CVST3Sequence::Processing, true}),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace
