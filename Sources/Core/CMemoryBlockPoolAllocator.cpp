@@ -90,7 +90,7 @@ struct CThreadClassCache {
 // block; the static TLS block, which needs no heap, has only a small surplus for the modules a
 // host loads late, all of them together. A pthread key, deleted when the module unloads, finds a
 // thread's slot and gives its blocks back when the thread ends. The user's cache a thread works
-// in meanwhile is found through UserCache instead.
+// in meanwhile is found through the users' cache entries instead.
 class CMemoryBlockCache {
  public:
   CThreadClassCache classes[CMemoryBlockPoolAllocator::PoolCount];
@@ -123,14 +123,33 @@ constexpr int HeapThreadCaches = 2;
 CThreadCache* FirstThreadCache = nullptr;
 pthread_key_t ThreadEndKey;
 bool ThreadEndKeyMade = false;
-// The user's cache the calling thread works in while a CBlockCacheScope lives, else null; looked
-// at before the thread's own. A pthread key will not do: hosts that load many libraries give the
-// module keys from 32 up, and the first write of such a key on a thread takes memory from the
-// heap. Initial-exec, so the loader places it in the static TLS block when the module loads, for
-// the threads there are and every later one, and each access is a plain read or write at a fixed
-// offset from the thread pointer, with no call. That puts the module's whole thread-local storage
-// in the static block's small surplus: it stays a few pointers.
-__attribute__((tls_model("initial-exec"))) thread_local CThreadCache* UserCache = nullptr;
+// The users' caches threads work in while their CBlockCacheScope lives, each entry claimed by
+// the working thread, looked at before the thread's own slot. Found by the thread's identity,
+// not through a pthread key or thread-local storage: hosts that load many libraries give the
+// module keys from 32 up, whose first write on a thread takes memory from the heap; the first
+// touch of the module's dynamic thread-local storage on a thread does too; and initial-exec
+// storage would take a share of the static TLS block that a module unloaded out of order never
+// gives back, so that a host loading two forms of the plug-in in turn could load neither after a
+// few dozen rounds. In the pools' block, beside the first thread slots; null with the fallback.
+struct CUserCacheEntry {
+  std::atomic<pthread_t> thread;
+  CThreadCache* cache;
+};
+// Enough for the threads of a host that process at once; a thread beyond them works in its own.
+constexpr int UserCacheEntries = 64;
+CUserCacheEntry* UserCaches = nullptr;
+// One past the highest entry ever claimed: look-ups go no further.
+std::atomic<int> UserCachesUsed{0};
+// Entries claimed now: while none is, a look-up costs one read.
+std::atomic<int> UserCachesClaimed{0};
+
+// The entry the calling thread claimed, or null.
+inline CUserCacheEntry* userCacheEntry(pthread_t self) noexcept {
+  const int used = UserCachesUsed.load(std::memory_order_relaxed);
+  for (int i = 0; i < used; ++i)
+    if (pthread_equal(UserCaches[i].thread.load(std::memory_order_relaxed), self)) return &UserCaches[i];
+  return nullptr;
+}
 
 // A free block's link is the word the shared lists link it by, which a thread still reading a
 // list it lost a race on may read at the same time: touched the same relaxed atomic way.
@@ -211,7 +230,10 @@ __attribute__((noinline)) CThreadCache* takeThreadCacheSlot() noexcept {
 // The cache the calling thread works in: the user's of its scope, else its slot; null when it
 // has taken no slot yet or the key could not be made.
 inline CThreadCache* currentCache() noexcept {
-  if (CThreadCache* const user = UserCache) return user;
+  // Only this thread claims or gives up its entry and changes its cache, so what it reads of its
+  // own is what it wrote.
+  if (UserCachesClaimed.load(std::memory_order_relaxed) != 0)
+    if (CUserCacheEntry* const entry = userCacheEntry(pthread_self())) return entry->cache;
   if (!ThreadEndKeyMade) return nullptr;
   return static_cast<CThreadCache*>(pthread_getspecific(ThreadEndKey));
 }
@@ -349,16 +371,22 @@ void CMemoryBlockPoolAllocator::init() {
   static bool done = false;
   if (done) return;
   done = true;
-  // One block: the pools, then the first thread cache slots.
+  // One block: the pools, then the first thread cache slots, then the users' cache entries.
   constexpr std::size_t PoolsSize = sizeof(CMemoryBlockPool) * PoolCount;
   static_assert(PoolsSize % alignof(CThreadCache) == 0 && alignof(CThreadCache) <= alignof(CMemoryBlockPool));
+  constexpr std::size_t CachesSize = HeapThreadCaches * sizeof(CThreadCache);
+  static_assert((PoolsSize + CachesSize) % alignof(CUserCacheEntry) == 0);
   constexpr std::size_t Alignment = alignof(CMemoryBlockPool);
-  constexpr std::size_t BlockSize = (PoolsSize + HeapThreadCaches * sizeof(CThreadCache) + Alignment - 1) / Alignment * Alignment;
+  constexpr std::size_t BlockSize =
+      (PoolsSize + CachesSize + UserCacheEntries * sizeof(CUserCacheEntry) + Alignment - 1) / Alignment * Alignment;
   void* block = std::aligned_alloc(Alignment, BlockSize);
   if (block) {
     auto* const caches = reinterpret_cast<CThreadCache*>(static_cast<unsigned char*>(block) + PoolsSize);
     for (int i = 0; i < HeapThreadCaches; ++i) new (caches + i) CThreadCache();
     FirstThreadCache = caches;
+    auto* const entries = reinterpret_cast<CUserCacheEntry*>(static_cast<unsigned char*>(block) + PoolsSize + CachesSize);
+    for (int i = 0; i < UserCacheEntries; ++i) new (entries + i) CUserCacheEntry{{0}, nullptr};
+    UserCaches = entries;
   } else {
     block = CPoolsInit::FallbackPools();
   }
@@ -386,11 +414,43 @@ void CMemoryBlockPoolAllocator::deleteBlockCache(CMemoryBlockCache* cache) noexc
 
 // The thread's own slot, if it has one, stays its own meanwhile: the key is neither read nor
 // written.
-CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept : previous(UserCache) {  // audio thread
-  if (cache) UserCache = cache;
+CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept {  // audio thread
+  if (kPassthrough || !cache || !UserCaches) return;
+  const pthread_t self = pthread_self();
+  if (CUserCacheEntry* const nested = userCacheEntry(self)) {
+    entry = nested;
+    previous = nested->cache;
+    nested->cache = cache;
+    return;
+  }
+  for (int i = 0; i < UserCacheEntries; ++i) {
+    CUserCacheEntry& candidate = UserCaches[i];
+    pthread_t none = 0;
+    if (candidate.thread.load(std::memory_order_relaxed) != 0 ||
+        !candidate.thread.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+      continue;
+    candidate.cache = cache;
+    int used = UserCachesUsed.load(std::memory_order_relaxed);
+    while (used < i + 1 && !UserCachesUsed.compare_exchange_weak(used, i + 1, std::memory_order_relaxed)) {
+    }
+    UserCachesClaimed.fetch_add(1, std::memory_order_relaxed);
+    entry = &candidate;
+    claimed = true;
+    return;
+  }
 }
 
-CBlockCacheScope::~CBlockCacheScope() { UserCache = previous; }  // audio thread
+CBlockCacheScope::~CBlockCacheScope() {  // audio thread
+  auto* const own = static_cast<CUserCacheEntry*>(entry);
+  if (!own) return;
+  if (!claimed) {
+    own->cache = static_cast<CMemoryBlockCache*>(previous);
+    return;
+  }
+  own->cache = nullptr;
+  UserCachesClaimed.fetch_sub(1, std::memory_order_relaxed);
+  own->thread.store(0, std::memory_order_release);
+}
 
 int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {
   if (n == 0) return 0;

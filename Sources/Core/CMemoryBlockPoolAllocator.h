@@ -114,7 +114,11 @@ class CBlockCacheScope {
   CBlockCacheScope& operator=(const CBlockCacheScope&) = delete;
 
  private:
-  CMemoryBlockCache* const previous;
+  // The calling thread's entry of the users' caches (null: none, its own cache stays in use),
+  // whether this scope claimed it, and the cache an outer scope had there.
+  void* entry = nullptr;
+  bool claimed = false;
+  void* previous = nullptr;
 };
 
 /// Root of the framework's polymorphic classes: routes new and delete to the allocator.

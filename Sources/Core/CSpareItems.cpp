@@ -10,9 +10,10 @@ namespace {
 
 std::atomic<std::size_t> Reserved{0};
 
-// A single pointer of the static TLS block, like the allocator's (which says why it may be
-// there): read without a call and without the heap.
-__attribute__((tls_model("initial-exec"))) thread_local unsigned char* ThreadArea = nullptr;
+// Reached through the module's one TLS slot (local-dynamic); touched only after the heap refused
+// an item. Not initial-exec: CMemoryBlockPoolAllocator.cpp says why the module keeps out of the
+// static TLS block.
+[[gnu::tls_model("local-dynamic")]] thread_local unsigned char* ThreadArea = nullptr;
 
 alignas(CSpareItems::Alignment) unsigned char SharedArea[CSpareItems::AreaSize];
 

@@ -7,8 +7,8 @@ namespace qen {
 
 /// The threads' areas of spare items. Each thread's area is taken from the system's pages, not
 /// from the heap (which has just refused), on the thread's first refusal, and found through one
-/// thread-local pointer: the module's thread-local storage lies in the static TLS block and stays
-/// a few pointers (CMemoryBlockPoolAllocator.cpp says why). An ended thread's area stays mapped.
+/// thread-local pointer, so that the module's thread-local storage stays a few pointers. An ended
+/// thread's area stays mapped.
 class CSpareItems {
  public:
   /// Bytes of each area; what a type reserves beyond them wraps to the area's start.

@@ -71,10 +71,8 @@ TEST(KadrinBundle, LinksNoXClientLibrary) {
     for (const char* x : {"libX", "libxkb", "libxcb"}) EXPECT_EQ(library.find(x), std::string::npos) << library;
 }
 
-// The module's thread-local storage lies in the static TLS block (where the allocator finds the
-// cache of an audio call without a call or a heap call), whose surplus for the modules a host
-// loads late is about 1.5 KB for all of them: the module keeps it to a few pointers, or a host
-// that loaded others of the kind first could not load it.
+// The first touch of a module's thread-local storage on a thread takes it from the heap: the
+// module keeps it to a few pointers, touched only off the common paths.
 TEST(KadrinBundle, KeepsItsThreadLocalStorageToAFewPointers) {
   bool listed = false;
   long long size = -1;
@@ -88,6 +86,21 @@ TEST(KadrinBundle, KeepsItsThreadLocalStorageToAFewPointers) {
   ASSERT_TRUE(listed);
   EXPECT_GE(size, 0) << "no thread-local segment listed";
   EXPECT_LE(size, 64) << "bytes of thread-local storage";
+}
+
+// A host that loads two forms of the plug-in (two copies of the module) and unloads them in the
+// order it loaded them, again and again: every load succeeds. A module that took a share of the
+// static TLS block lost it at each such round, and could not be loaded after a few dozen.
+TEST(KadrinBundle, LoadsAgainAndAgainBesideAnotherFormUnloadedFirst) {
+  const std::string vst3 = moduleFile(Bundle);
+  for (int round = 0; round < 100; ++round) {
+    void* const first = dlopen(vst3.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(first, nullptr) << "round " << round << ": " << dlerror();
+    void* const second = dlopen(KADRIN_CLAP_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(second, nullptr) << "round " << round << ": " << dlerror();
+    dlclose(first);
+    dlclose(second);
+  }
 }
 
 /// A section of the module file as readelf lists it.
