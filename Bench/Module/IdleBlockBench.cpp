@@ -1,9 +1,9 @@
 // An idle block of the built module in each form (Kadrin.vst3, Kadrin.clap, Kadrin.lv2), loaded
 // and called as a host does: the host's audio call whole (the wrapper's entry, the instance's
 // audio-call scope, the plug-in's own graph), stereo 32-bit samples, no parameter change, beside
-// a plain copy of the same buffers in the same run. Blocks are timed one by one and counted only
-// while no test-signal event sounds (the left input is silent, so an event shows in the left
-// output).
+// a plain copy of the same buffers in the same run. Blocks are timed in runs of 64 (the time
+// reported is a run's) and counted only when no test-signal event sounded in the run (the left
+// input is silent, so an event shows in the left output).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -165,7 +165,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Times one idle block per iteration, processing untimed blocks while an event sounds.
+/// Blocks timed together, so that reading the clock weighs little beside a short block.
+constexpr int BlocksPerRun = 64;
+
+// Times a run of BlocksPerRun blocks per iteration (the time reported is the run's); a run in
+// which an event sounded is done again.
 template <class Instance>
 void idleBlocks(benchmark::State& state) {
   const qen::CBenchPrivateHome home("kadrin-idle-block-bench");
@@ -174,15 +178,19 @@ void idleBlocks(benchmark::State& state) {
   if (!instance.ready) return state.SkipWithError("the built module could not be started in this form");
   for (auto _ : state) {
     for (;;) {
+      bool event = false;
       const auto start = std::chrono::steady_clock::now();
-      instance.process();
+      for (int b = 0; b < BlocksPerRun; ++b) {
+        instance.process();
+        event = instance.outputHasEvent() || event;
+      }
       const double elapsed = secondsSince(start);
-      if (instance.outputHasEvent()) continue;
+      if (event) continue;
       state.SetIterationTime(elapsed);
       break;
     }
   }
-  state.SetItemsProcessed(state.iterations() * frames);
+  state.SetItemsProcessed(state.iterations() * BlocksPerRun * frames);
 }
 
 // The reference: the same stereo buffers copied from input to output, timed alike.
@@ -192,11 +200,13 @@ void BM_PlainCopyOfTheBlock(benchmark::State& state) {
   std::vector<float> out[2] = {std::vector<float>(frames), std::vector<float>(frames)};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int c = 0; c < 2; ++c) std::memcpy(out[c].data(), in[c].data(), frames * sizeof(float));
-    benchmark::ClobberMemory();
+    for (int b = 0; b < BlocksPerRun; ++b) {
+      for (int c = 0; c < 2; ++c) std::memcpy(out[c].data(), in[c].data(), frames * sizeof(float));
+      benchmark::ClobberMemory();
+    }
     state.SetIterationTime(secondsSince(start));
   }
-  state.SetItemsProcessed(state.iterations() * std::int64_t(frames));
+  state.SetItemsProcessed(state.iterations() * BlocksPerRun * std::int64_t(frames));
 }
 
 void BM_VST3IdleBlock(benchmark::State& state) { idleBlocks<CVST3FormInstance>(state); }
