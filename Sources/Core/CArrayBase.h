@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "Core/CBuffer.h"
-#include "Core/CSpareItems.h"
 #include "Core/CValueOrder.h"
 
 namespace qen {
@@ -172,17 +171,16 @@ class CArrayBase {
   /// What add and insert hand back when the heap refuses: a default item of the calling
   /// thread that belongs to no array, made afresh on every refusal, so a caller that writes
   /// to the result harms nothing. A caller that must know compares the count.
-  /// It lives in the thread's area of spare items, followed by a byte that says it is made.
+  /// Its thread-local storage is reached through the module's one TLS slot (local-dynamic), not
+  /// a slot of each array type's own that loading must fill.
   static T& spareItem() {
-    static_assert(alignof(T) <= CSpareItems::Alignment && sizeof(T) < CSpareItems::AreaSize);
-    static const std::size_t offset = CSpareItems::reserve(sizeof(T) + 1);
-    unsigned char* const place = CSpareItems::threadArea() + offset;
-    unsigned char& made = place[sizeof(T)];
-    T* item = std::launder(reinterpret_cast<T*>(place));
+    alignas(T) [[gnu::tls_model("local-dynamic")]] static thread_local unsigned char storage[sizeof(T)];
+    [[gnu::tls_model("local-dynamic")]] static thread_local bool made = false;
+    T* item = std::launder(reinterpret_cast<T*>(storage));
     if (made) item->~T();
-    made = 0;
-    ::new (static_cast<void*>(place)) T();
-    made = 1;
+    made = false;
+    ::new (static_cast<void*>(storage)) T();
+    made = true;
     return *item;
   }
 

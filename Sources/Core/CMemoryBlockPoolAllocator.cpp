@@ -397,8 +397,9 @@ void CMemoryBlockPoolAllocator::init() {
 }
 
 void CMemoryBlockPoolAllocator::releaseThreadBlocks() noexcept {
-  if (kPassthrough) return;
-  if (CThreadCache* const kept = currentCache()) giveAll(*kept);
+  // The thread's own slot, not a user's cache it works in meanwhile.
+  if (kPassthrough || !ThreadEndKeyMade) return;
+  if (void* const kept = pthread_getspecific(ThreadEndKey)) giveAll(*static_cast<CThreadCache*>(kept));
 }
 
 CMemoryBlockCache* CMemoryBlockPoolAllocator::makeBlockCache() noexcept {

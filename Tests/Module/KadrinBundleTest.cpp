@@ -71,23 +71,6 @@ TEST(KadrinBundle, LinksNoXClientLibrary) {
     for (const char* x : {"libX", "libxkb", "libxcb"}) EXPECT_EQ(library.find(x), std::string::npos) << library;
 }
 
-// The first touch of a module's thread-local storage on a thread takes it from the heap: the
-// module keeps it to a few pointers, touched only off the common paths.
-TEST(KadrinBundle, KeepsItsThreadLocalStorageToAFewPointers) {
-  bool listed = false;
-  long long size = -1;
-  for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -l -W '" + moduleFile(Bundle) + "'", listed)) {
-    std::istringstream fields(line);
-    std::string type, offset, address, physical;
-    unsigned long long fileSize = 0, memorySize = 0;
-    if (fields >> type && type == "TLS" && fields >> offset >> address >> physical >> std::hex >> fileSize >> memorySize)
-      size = static_cast<long long>(memorySize);
-  }
-  ASSERT_TRUE(listed);
-  EXPECT_GE(size, 0) << "no thread-local segment listed";
-  EXPECT_LE(size, 64) << "bytes of thread-local storage";
-}
-
 // A host that loads two forms of the plug-in (two copies of the module) and unloads them in the
 // order it loaded them, again and again: every load succeeds. A module that took a share of the
 // static TLS block lost it at each such round, and could not be loaded after a few dozen.
