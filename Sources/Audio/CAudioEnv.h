@@ -37,11 +37,12 @@ class CAudioEnv : public CObject {
     lockedChanges.store(lockedChanges.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
 
-  /// Guards isProcessing, the visualisation rates, the stores of sampleRate and the
-  /// collector's pending event list.
+  /// Guards the visualisation rates, the stores of sampleRate and the collector's pending
+  /// event list.
   OSSpinLock lock;
-  /// True between the host wrapper's start and end of processing; locked.
-  bool isProcessing = false;
+  /// True between the host wrapper's start and end of processing, which the host may call on
+  /// its processing thread: switched without a lock.
+  std::atomic<bool> isProcessing{false};
   /// The host's sample rate in Hz: stored under lock; the audio thread also reads it without.
   std::atomic<double> sampleRate{DefaultSampleRate};
   /// Latency in samples of the signal reaching the graph's output process; one writer (the
@@ -65,6 +66,10 @@ class CAudioEnv : public CObject {
   /// The thread that processed the latest host block (none before the first); written by that
   /// thread as each block starts. Who must not make that thread wait asks for it.
   std::atomic<pthread_t> processingThread{pthread_t()};
+  /// The thread inside a host block (none between blocks); written by that thread as the block
+  /// starts and ends. A change it makes reaches the processes at its next sub-block, in order;
+  /// any other thread's change may wait for a block nobody promises.
+  std::atomic<pthread_t> blockThread{pthread_t()};
   /// Visualisation frame rate in force for the current host block; locked.
   double vizRate = DefaultVizRate;
   /// Frame rate of the interface's latest visualisation request; locked.

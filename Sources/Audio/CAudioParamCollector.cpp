@@ -116,12 +116,20 @@ void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeD
     if (CAudioEvent* event = param->events.addEvent(param, change)) addParamEvent(*param, event);
     return;
   }
+  const bool merging = isMergingPendingChanges();
   CSyncKeeperSpin keeper(&env->lock);
   if (!pending) pending = spare ? spare.detach() : new CAudioEventList;
   if (!pending) return;
   env->noteLockedChange();
-  if (!env->isProcessing && pending->combineEvent(param, change)) return;
+  if (merging && pending->combineEvent(param, change)) return;
   pending->addEvent(param, change);
+}
+
+bool CAudioParamCollector::isMergingPendingChanges() const noexcept {
+  // The thread inside a block has its changes taken at its next sub-block, in order; any other
+  // thread's wait for a block nobody promises (processing switched off, never switched on, a
+  // host that only flushes while its transport stands), and only merging keeps them bounded.
+  return !pthread_equal(env->blockThread.load(std::memory_order_relaxed), pthread_self());
 }
 
 bool CAudioParamCollector::reserveEventMemory(int count) noexcept {
@@ -210,6 +218,7 @@ bool CAudioParamCollector::rehearseChange(CAudioParam& param, CArray<CAudioEvent
 
 void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
   if (!list) return;
+  const bool merging = isMergingPendingChanges();
   CSyncKeeperSpin keeper(&env->lock);
   env->noteLockedChange();
   if (!pending) {
@@ -218,7 +227,7 @@ void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
   }
   for (CAudioEventListItem* item = list->getHead(); item; item = item->next) {
     CAudioEvent* event = item->event;
-    if (!env->isProcessing && pending->combineEvent(event->param, event->change)) continue;
+    if (merging && pending->combineEvent(event->param, event->change)) continue;
     pending->appendEvent(event);
   }
 }

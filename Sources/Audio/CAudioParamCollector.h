@@ -65,7 +65,8 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   /// Queues a change already applied to param's values: immediate, straight into the
   /// parameter's current-cycle events and to its subscribers (only where no distribution can
   /// run meanwhile); otherwise onto the pending list, merged into a pending event of the same
-  /// parameter and group unless the plug-in is processing.
+  /// parameter and group unless it comes from inside a block (CAudioEnv::blockThread), so that
+  /// what waits for the next block stays one event per parameter and group.
   void addEvent(CAudioParam* param, const CAudioParamChangeData& change, bool immediate);
   /// Hands a batch to the pending list in one step: the list itself becomes the pending list
   /// when none is pending (list is then empty), else its events are merged into or appended
@@ -135,6 +136,9 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   // Keeps each parameter's count of listeners (the filter is the parameter's address) where
   // its senders read it.
   void listenersChanged(long filter, int count, CUpdateListener* sole) noexcept override;
+  // Whether a change queued by the calling thread merges into a pending event of its
+  // parameter: always but inside a block.
+  bool isMergingPendingChanges() const noexcept;
   // Sets a parameter up on its first request; the collector lock is held.
   void initParam(CAudioParam& param, const CString& fullName);
   // Offers param to the enumerated registries, else to every other one; the lock is held.

@@ -275,6 +275,7 @@ void CAudioVizCollector::submitVizData(CAudioViz* viz, CAudioVizData* record) {
   if (!ownViewers || !held) return;
   held->slot = -1;
   CSyncKeeper lock(dataSync);
+  if (submittedDataCleared.exchange(false, std::memory_order_relaxed)) submittedData.reset();
   if (!submittedData) submittedData = new CSubmittedData;
   if (!submittedData) return;
   CRecordList& records = (*submittedData)[viz];
@@ -284,9 +285,12 @@ void CAudioVizCollector::submitVizData(CAudioViz* viz, CAudioVizData* record) {
 
 void CAudioVizCollector::clear() {
   CPtrKeeper<CSubmittedData*> dropped;
-  {
-    CSyncKeeper lock(dataSync);
+  if (dataSync.tryAcquire()) {
+    submittedDataCleared.store(false, std::memory_order_relaxed);
     dropped = submittedData.detach();
+    dataSync.release();
+  } else {
+    submittedDataCleared.store(true, std::memory_order_relaxed);
   }
   for (CAudioVizSlot* slot : groupSlots)
     if (slot) slot->clearRecords();
@@ -306,6 +310,8 @@ CErrorCode CAudioVizCollector::requestVizData(COutputStream& stream, double rate
   {
     CSyncKeeper lock(dataSync);
     taken = submittedData.detach();
+    // The records were submitted before a clear that came while this poll held them.
+    if (submittedDataCleared.exchange(false, std::memory_order_relaxed)) taken.reset();
   }
   CWriteSeqBuffer scratch(ScratchBlockBytes);
   if (auto err = writeDouble(stream, blockEndTime)) return QEN_ERR(std::move(err), getFullName(), "");

@@ -3,6 +3,7 @@
 // the viewers of each named visualisation and switches its enable parameter, keeps submitted
 // records until the interface polls, publishes the records of selected channel groups into
 // the process-wide export slots and reads, for its own interface, the slots it subscribed to.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioVizData.h"
@@ -125,7 +126,9 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   /// expires and counts the export listeners of the held slots, and applies the viewer
   /// changes of keeper, switching enable parameters. // audio thread
   void updateAttachments(CPtrKeeper<CAttachmentList*>& keeper, bool slotsChanged);
-  /// When processing stops: drops every submitted and published record; counts stay.
+  /// When processing stops: drops every submitted and published record; counts stay. Waits
+  /// for no other thread: while an interface poll holds the submitted records, they are
+  /// dropped by whichever thread takes them next (hosts stop processing on their audio thread).
   void clear();
 
   // --- audio thread (producers) ---
@@ -237,6 +240,9 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   CMap<CString, CAudioViz> vizMap;
   CSyncObject dataSync;
   CPtrKeeper<CSubmittedData*> submittedData;
+  // Set by a clear that found dataSync held: the records submitted before it are dropped by the
+  // next holder.
+  std::atomic<bool> submittedDataCleared{false};
   CSyncObject exportAttachSync;
   CPtrKeeper<CExportCounts*> pendingExportAttachments;
   CExportCounts exportSubscriptions;

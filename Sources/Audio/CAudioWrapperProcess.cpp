@@ -155,6 +155,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
     blockCounter.blockFinished();
     return;
   }
+  audioEnv->blockThread.store(pthread_self(), std::memory_order_relaxed);
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
   // Host values that found their parameters busy come before this block's own.
   if (extParamList && audioEnv->handOffsWaiting.load(std::memory_order_relaxed))
@@ -203,6 +204,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   if (audioEnv->latency.load(std::memory_order_relaxed) != latency) setLatencyChange();
   // Events at or after the block's end are dropped unapplied.
   extEventCount = 0;
+  audioEnv->blockThread.store(pthread_t(), std::memory_order_relaxed);
   blockCounter.blockFinished();
 }
 
@@ -536,12 +538,7 @@ void CAudioWrapper::processSingleSample() noexcept {
 }
 
 void CAudioWrapper::startProcessing() {
-  if (!audioEnv) return;
-  {
-    CSyncKeeperSpin lock(&audioEnv->lock);
-    if (audioEnv->isProcessing) return;
-    audioEnv->isProcessing = true;
-  }
+  if (!audioEnv || audioEnv->isProcessing.exchange(true, std::memory_order_acq_rel)) return;
   if (!processingBlocks) processingBlocks = CMemoryBlockPoolAllocator::makeBlockCache();
   // What the start takes and gives back stays in the instance's cache, where every audio call
   // works, whichever thread the host runs it on; a host may also activate on its processing
@@ -561,9 +558,7 @@ void CAudioWrapper::startProcessing() {
 }
 
 bool CAudioWrapper::isProcessingStarted() const noexcept {
-  if (!audioEnv) return false;
-  CSyncKeeperSpin lock(&audioEnv->lock);
-  return audioEnv->isProcessing;
+  return audioEnv && audioEnv->isProcessing.load(std::memory_order_acquire);
 }
 
 bool CAudioWrapper::reserveProcessingMemory() noexcept {
@@ -602,12 +597,7 @@ bool CAudioWrapper::reserveSampleBlocks() noexcept {
 }
 
 void CAudioWrapper::finishProcessing() {
-  if (!audioEnv) return;
-  {
-    CSyncKeeperSpin lock(&audioEnv->lock);
-    if (!audioEnv->isProcessing) return;
-    audioEnv->isProcessing = false;
-  }
+  if (!audioEnv || !audioEnv->isProcessing.exchange(false, std::memory_order_acq_rel)) return;
   // The instance keeps what it reserved, in its cache and its sample blocks, for the next
   // start, which may come on the host's processing thread.
   const CBlockCacheScope blocks(processingBlocks);

@@ -79,6 +79,7 @@ TEST_F(CAudioParamCollectorTest, ReservationInTheInstanceCacheServesFirstBlocksT
     worker.join();
   };
   env->isProcessing = true;
+  env->blockThread.store(pthread_self());  // this thread stands for one inside a block
   onAWorker([&] { cycle(); });
   onAWorker([&] {
     collector->distributeEvents(next);
@@ -98,7 +99,7 @@ TEST_F(CAudioParamCollectorTest, GetParamMakesEachNameOnceAndKeepsItsAddress) {
   EXPECT_EQ(a->getInfo(), nullptr);
 }
 
-TEST_F(CAudioParamCollectorTest, MergesPendingChangesOnlyWhileNotProcessing) {
+TEST_F(CAudioParamCollectorTest, MergesPendingChangesButThoseMadeInsideABlock) {
   CAudioParam* p = defineFloat("p", "0,0");
   settle();
   Change a(0, 0, {1, 2}, false), b(0, 0, {3, 4}, false);
@@ -107,7 +108,18 @@ TEST_F(CAudioParamCollectorTest, MergesPendingChangesOnlyWhileNotProcessing) {
   EXPECT_EQ(pendingCount(), 1);
   settle();
 
+  // Processing, but this thread is in no block: a host's main thread while its transport
+  // stands, or before processing was switched on, or a flush while no block runs.
   env->isProcessing = true;
+  for (int i = 0; i < 1000; ++i) {
+    apply(p, a);
+    apply(p, b);
+  }
+  EXPECT_EQ(pendingCount(), 1);
+  settle();
+
+  // The thread inside a block: its changes are taken at its next sub-block, in order.
+  env->blockThread.store(pthread_self());
   apply(p, a);
   apply(p, b);
   cycle();
@@ -146,6 +158,7 @@ TEST_F(CAudioParamCollectorTest, ListsATouchedParameterOncePerCycle) {
   CAudioParam* q = defineFloat("q", "0");
   settle();
   env->isProcessing = true;
+  env->blockThread.store(pthread_self());  // this thread stands for one inside a block
   Change a(0, 0, {1}, true), b(0, 0, {2}, true);
   apply(p, a);
   apply(p, b);
@@ -223,6 +236,7 @@ TEST_F(CAudioParamCollectorTest, DistributesEachEventToTheMatchingSubscribers) {
     Change change(c.group, c.first, Values(std::size_t(c.count), 1.0), c.truncating,
                   layoutOf(1, 0, c.singleGroup, c.singleElement));
     env->isProcessing = true;
+    env->blockThread.store(pthread_self());  // this thread stands for one inside a block
     apply(p, change);  // undefined: the values drop it, but the event still goes out
     cycle();
     for (std::size_t i = 0; i < subs.size(); ++i) {
@@ -269,6 +283,7 @@ TEST_F(CAudioParamCollectorTest, AttachedListBecomesPendingOrJoinsIt) {
   EXPECT_EQ(pendingCount(), 1);
 
   env->isProcessing = true;
+  env->blockThread.store(pthread_self());  // this thread stands for one inside a block
   batch = new CAudioEventList;
   apply(p, a, CAudioParamDist(nullptr, batch, false));
   collector->attachEventList(batch);

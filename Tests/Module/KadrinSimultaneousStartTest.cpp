@@ -85,20 +85,19 @@ thread_local std::int64_t UncountedLockCalls = 0;
 
 /// While it lives, what this thread calls is left out of CCallCounts: calls VST3 puts on the
 /// main thread that a host makes on its processing thread all the same. The bus arrangements
-/// may take from the heap and lock there; an activation may lock, but takes nothing from the
-/// heap when the set-up needs no more than before.
+/// may take from the heap and lock there; an activation takes nothing from the heap and waits
+/// on no lock when the set-up needs no more than before.
 class CUncountedCalls {
  public:
-  explicit CUncountedCalls(bool heapToo) : heapToo(heapToo) {}
+  CUncountedCalls() = default;
   ~CUncountedCalls() {
-    if (heapToo) UncountedHeapCalls += heap.systemHeapCalls() + heap.systemHeapRequests();
+    UncountedHeapCalls += heap.systemHeapCalls() + heap.systemHeapRequests();
     UncountedLockCalls += locks.calls();
   }
   CUncountedCalls(const CUncountedCalls&) = delete;
   CUncountedCalls& operator=(const CUncountedCalls&) = delete;
 
  private:
-  const bool heapToo;
   CAllocationCounter heap;
   CLockCounter locks;
 };
@@ -134,7 +133,8 @@ enum class CVST3Sequence {
   Processing,
   /// Ardour's first cycle of an instance whose buses it changes: setProcessing(false),
   /// setActive(false), setBusArrangements (mono and stereo in turn; VST3 puts it on the main
-  /// thread, so it is not counted), setActive(true), setProcessing(true).
+  /// thread, so it is not counted), setActive(true), setProcessing(true), all counted but the
+  /// bus arrangements.
   Reactivation,
 };
 
@@ -173,17 +173,13 @@ class CVST3Instance final : public CStartedInstance {
     if (!started && sequence == CVST3Sequence::Reactivation) {
       IComponent* component = plugin.getComponent();
       processor->setProcessing(false);
-      {
-        const CUncountedCalls locks(false);
-        component->setActive(false);
-      }
+      component->setActive(false);
       mono = !mono;
       {
-        const CUncountedCalls heapAndLocks(true);
+        const CUncountedCalls arrangements;
         SpeakerArrangement arrangement = mono ? SpeakerArr::kMono : SpeakerArr::kStereo;
         processor->setBusArrangements(&arrangement, 1, &arrangement, 1);
       }
-      const CUncountedCalls locks(false);
       component->setActive(true);
     }
     if (!started && sequence != CVST3Sequence::WithActivation) processor->setProcessing(true);

@@ -66,9 +66,14 @@ void clapDeactivate(const clap_plugin_t* plugin) {
   CFPUState guard;
   instanceOf(plugin)->deactivate();
 }
-// Activation prepares the processing; whether the host runs blocks changes nothing here.
-bool clapStartProcessing(const clap_plugin_t*) { return true; }
-void clapStopProcessing(const clap_plugin_t*) {}
+bool clapStartProcessing(const clap_plugin_t* plugin) {
+  CFPUState guard;
+  return instanceOf(plugin)->startProcessingOnAudioThread();
+}
+void clapStopProcessing(const clap_plugin_t* plugin) {
+  CFPUState guard;
+  instanceOf(plugin)->stopProcessingOnAudioThread();
+}
 void clapReset(const clap_plugin_t* plugin) { instanceOf(plugin)->reset(); }
 clap_process_status clapProcess(const clap_plugin_t* plugin, const clap_process_t* process) {
   return process ? instanceOf(plugin)->process(*process) : CLAP_PROCESS_ERROR;
@@ -301,6 +306,21 @@ bool CAudioWrapperCLAP::activate(double rate) {
 void CAudioWrapperCLAP::deactivate() {
   if (!isActive) return;
   isActive = false;
+  finishProcessing();
+}
+
+bool CAudioWrapperCLAP::startProcessingOnAudioThread() noexcept {  // audio thread
+  if (!isActive) return false;
+  // After activation processing has started already; after a stop it starts again as a fresh
+  // activation's does, within what activation reserved.
+  const CAudioCall call(*this);
+  startProcessing();
+  return true;
+}
+
+void CAudioWrapperCLAP::stopProcessingOnAudioThread() noexcept {  // audio thread
+  if (!isActive) return;
+  const CAudioCall call(*this);
   finishProcessing();
 }
 

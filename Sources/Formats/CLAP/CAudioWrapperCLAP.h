@@ -77,6 +77,12 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   bool initialise();
   bool activate(double rate);
   void deactivate();
+  /// The host's start_processing: the blocks after a stop sound as a fresh activation's (the
+  /// graph started anew, the period counted from here); false when not active.
+  bool startProcessingOnAudioThread() noexcept;  // audio thread
+  /// The host's stop_processing: processing finishes as at deactivation, keeping what it
+  /// reserved.
+  void stopProcessingOnAudioThread() noexcept;  // audio thread
   /// The host's reset of an active instance: see CAudioWrapper::resetProcessing.
   void reset() noexcept;  // audio thread
   clap_process_status process(const clap_process_t& data) noexcept;  // audio thread

@@ -277,11 +277,14 @@ tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool state) {
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
-  // Hosts call this on their processing thread too: the graph's state starts again without a
-  // heap call or a lock, as a host's reset does; activation did the rest.
+  // Hosts call this on their processing thread too (a transport stop and play): the start and
+  // the finish then work within what activation reserved, without a heap call or a lock, and
+  // the blocks after a switch off and on sound as a fresh instance's.
   CFPUState guard;
-  if (state && !isProcessingStarted()) startProcessing();  // a host that never activated
-  if (!state) resetProcessing();
+  if (state)
+    startProcessing();
+  else
+    finishProcessing();
   return kResultOk;
 }
 

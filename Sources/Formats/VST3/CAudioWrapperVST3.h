@@ -92,8 +92,9 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// CAudioWrapper::startProcessing and finishProcessing). Without a heap call when a later
   /// activation needs no more.
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
-  /// Light, for any thread VST3 allows: off starts the graph's audio state again (a reset,
-  /// without a heap call or a lock); on does nothing after an activation.
+  /// Processing on or off for any thread VST3 allows (a host's transport play and stop): off
+  /// finishes processing, on starts it again as a fresh activation does, both within what
+  /// activation reserved: no heap call and no lock.
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
   /// Hands the host's automation (at most 32 points per parameter) and audio to the wrapper.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;  // audio thread
