@@ -93,6 +93,8 @@ TEST_F(ParamHandOffTest, EditsAndDistributionOnTwoThreadsAgree) {
 // nothing from the allocator on the distributing thread.
 TEST_F(ParamHandOffTest, SteadyDistributionAllocatesNothing) {
   env->isProcessing = true;
+  // Changes made inside a block stay events of their own: the lists see all sixteen.
+  env->blockThread.store(pthread_self());
   std::int64_t requests = 0;
   for (int round = 0; round < 40; ++round) {
     for (int k = 0; k < 16; ++k) {
