@@ -77,6 +77,9 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   bool initialise();
   bool activate(double rate);
   void deactivate();
+  /// The host stops processing: the values parked for a block that may not come are applied
+  /// where they can be without waiting.
+  void stopProcessing() noexcept;  // audio thread
   /// The host's reset of an active instance: see CAudioWrapper::resetProcessing.
   void reset() noexcept;  // audio thread
   clap_process_status process(const clap_process_t& data) noexcept;  // audio thread

@@ -176,6 +176,8 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
   CControllerEntry entry;
   COutputStreamVST out(state);
+  // Hosts save during processing too: then the next block takes what waits.
+  if (!hostProcessing.load(std::memory_order_relaxed)) settleParkedHostValues();
   CErrorCode error = storeHostState(out);
   return error ? kResultFalse : kResultOk;
 }
@@ -245,6 +247,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
 tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool state) {
   CFPUState guard;
   if (!state) {
+    stopHostProcessing();
     finishProcessing();
     return kResultOk;
   }
@@ -281,8 +284,15 @@ tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
   // heap call or a lock, as a host's reset does; activation did the rest.
   CFPUState guard;
   if (state && !isProcessingStarted()) startProcessing();  // a host that never activated
+  if (!state) stopHostProcessing();
   if (!state) resetProcessing();
+  hostProcessing.store(state != 0, std::memory_order_relaxed);
   return kResultOk;
+}
+
+void CAudioWrapperVST3::stopHostProcessing() noexcept {
+  hostProcessing.store(false, std::memory_order_relaxed);
+  landParkedHostValues();
 }
 
 int CAudioWrapperVST3::maxExtEventsPerBlock() const noexcept {

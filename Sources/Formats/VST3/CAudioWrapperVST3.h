@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in as the host sees it: one VST3 single-component effect that binds the
 // host-independent wrapper to the host's component, processor, controller and unit calls.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioWrapper.h"
@@ -203,10 +204,15 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
     }
   };
 
+  // The host stops processing (setProcessing(false) or a deactivation): the values parked for
+  // a block that will not come are applied where they can be without waiting. Any thread.
+  void stopHostProcessing() noexcept;
   // Sets the formats for layout unless they were last set for it.
   void applyBusLayout(const CBusLayout& layout) noexcept;
 
   bool offlineMode = false;
+  // Processing switched on by the host (setProcessing), so that a block may come at any time.
+  std::atomic<bool> hostProcessing{false};
   double hostContentScale = 0.0;
   CBusLayout busLayout;
   bool wrapperInitialised = false;
