@@ -2,7 +2,9 @@
 // plug-in's own graph run), with and without one automation queue per block, beside a plain
 // copy of the same stereo buffers in the same run. Then small blocks that each carry a change
 // of a test-signal parameter (each brings a fresh signal module into service), or of the gain,
-// timed one by one for their 99th percentile.
+// timed one by one for their 99th percentile. Last, blocks of 32 carrying Gain changes (one a
+// block, or a point every 8 samples) with no listener of Gain attached (the editor closed) and
+// with one (as an open editor's): what the hand-off of a change to the parameter costs.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -12,7 +14,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParamCollector.h"
 #include "CVST3Instance.h"
+#include "Core/CUpdateListener.h"
 #include "Core/CErrorCode.h"
 
 namespace {
@@ -124,6 +130,54 @@ void blockCarryingAChange(benchmark::State& state, ParamID parameter) {
 void BM_VST3BlockCarryingAChange(benchmark::State& state) { blockCarryingAChange(state, AutomatedParameter); }
 void BM_VST3BlockCarryingAGainChange(benchmark::State& state) { blockCarryingAChange(state, GainParameter); }
 
+/// A listener of one parameter that takes every update and does nothing with it.
+class CIdleListener : public qen::CUpdateListener {
+ public:
+  ~CIdleListener() override { setUpdateNotifier(nullptr, nullptr); }
+  void onUpdate(const qen::CUpdateData*) override {}
+};
+
+/// Arguments: frames, a point every that many samples (0: one a block, at its start), and
+/// whether a listener of Gain is attached.
+void BM_VST3GainChangesHandedOff(benchmark::State& state) {
+  const int32 frames = int32(state.range(0));
+  const int32 every = int32(state.range(1));
+  CVST3Instance instance(frames);
+  if (!instance.ready) {
+    state.SkipWithError("the VST3 component could not be built");
+    return;
+  }
+  CIdleListener listener;
+  if (state.range(2)) {
+    qen::CAudioExtParam* gain = (*instance.wrapper->getExtParamList())[int(GainParameter)];
+    listener.setUpdateNotifier(instance.wrapper->getCollector(), gain->getParam());
+  }
+  int block = 0;
+  for (auto _ : state) {
+    instance.changes.clear();
+    const double base = 0.3 + 0.1 * double(block++ % 4);
+    if (every <= 0) {
+      instance.changes.addPoint(GainParameter, 0, base);
+    } else {
+      for (int32 t = 0, p = 0; t < frames && p < 16; t += every, ++p)
+        instance.changes.addPoint(GainParameter, t, base + 0.01 * p);
+    }
+    instance.block.setParameterChanges(&instance.changes, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    instance.wrapper->process(instance.block.getData());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+
+BENCHMARK(BM_VST3GainChangesHandedOff)
+    ->ArgNames({"frames", "every", "listener"})
+    ->Args({32, 0, 0})
+    ->Args({32, 0, 1})
+    ->Args({32, 8, 0})
+    ->Args({32, 8, 1})
+    ->UseManualTime();
 BENCHMARK(BM_VST3BlockCarryingAChange)->Arg(32)->UseManualTime();
 BENCHMARK(BM_VST3BlockCarryingAGainChange)->Arg(32)->Arg(256)->UseManualTime();
 BENCHMARK(BM_VST3ProcessWithoutAutomation)->RangeMultiplier(2)->Range(32, 1024)->Arg(1000);

@@ -68,7 +68,7 @@ void CAudioExtParam::setAutomationValueFromHost(double value) {  // main thread 
   value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
   if (isProcessingThread()) {
     // Waiting here for an interface edit or a delivery to the interface is a dropout.
-    if (!handOff.hand(value, param, collector, applyHandedOff, this))
+    if (!handOff.hand(value, param, collector, this, applyHandedOff, this))
       collector->getEnv()->handOffsWaiting.store(true, std::memory_order_relaxed);
     return;
   }
@@ -79,8 +79,10 @@ void CAudioExtParam::setAutomationValueFromHost(double value) {  // main thread 
 }
 
 bool CAudioExtParam::applyHandedOffValue() {  // audio thread
-  return handOff.apply(param, collector, applyHandedOff, this);
+  return handOff.apply(param, collector, this, applyHandedOff, this);
 }
+
+bool CAudioExtParam::settleHandedOffValue() { return handOff.settle(param, applyHandedOff, this); }
 
 void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& sync) {  // audio thread
   static_cast<CAudioExtParam*>(self)->applyHostValue(value, sync);
@@ -196,7 +198,11 @@ bool CAudioExtParam::wantsUpdate(const CUpdateData* data) const {
 }
 
 void CAudioExtParam::onUpdate(const CUpdateData* data) {
-  if (wantsUpdate(data)) updateAutomationValue(*static_cast<const CAudioParamUpdateData*>(data)->sync);
+  if (!wantsUpdate(data)) return;
+  // A state, a preset, the editor or the host on the main thread changed the element after
+  // the value was handed: taken by a later block, it would undo that change.
+  handOff.drop();
+  updateAutomationValue(*static_cast<const CAudioParamUpdateData*>(data)->sync);
 }
 
 }  // namespace qen

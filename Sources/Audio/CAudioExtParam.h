@@ -57,6 +57,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// the collector's deliveries are held by another thread; true when none waits any more.
   /// // audio thread
   bool applyHandedOffValue();
+  /// Applies the value waiting in the slot, if any, on a thread that may wait for the
+  /// parameter (main thread, where no block can come to take it); true when one was applied.
+  bool settleHandedOffValue();
   /// The default element as an automation value; 0.5 without a description.
   double getDefAutomationValue();
   /// The label of the converter; empty without a description.
@@ -77,7 +80,8 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// scope. Returns the value; 0 without a description.
   double updateAutomationValue(CAudioParamSync& sync);
   /// Recomputes for a change of the element made by anybody but this object, and for every
-  /// change of the layout.
+  /// change of the layout; a host value still waiting in the slot is older than either and is
+  /// dropped.
   void onUpdate(const CUpdateData* data) override;
   /// True for a layout change and for a change of the exposed element by anybody but this
   /// object: only those move the automation value.

@@ -29,4 +29,8 @@ bool CAudioExtParamList::applyHandedOffValues() {  // audio thread
   return none;
 }
 
+void CAudioExtParamList::settleHandedOffValues() {
+  for (int i = 0; i < entries.getItemCount(); ++i) entries[i]->settleHandedOffValue();
+}
+
 }  // namespace qen

@@ -31,6 +31,9 @@ class CAudioExtParamList : public CObject {
   /// Applies the host values that wait for their parameters (see
   /// CAudioExtParam::applyHandedOffValue); true when none waits any more. // audio thread
   bool applyHandedOffValues();
+  /// Applies every host value that waits, waiting for the parameters as any change on the
+  /// calling thread does (see CAudioExtParam::settleHandedOffValue). Main thread.
+  void settleHandedOffValues();
 
  private:
   CArray<CAudioExtParam*, 32> entries;

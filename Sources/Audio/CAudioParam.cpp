@@ -91,7 +91,14 @@ void CAudioParam::announceChange(const CAudioParamChangeData& change, CAudioPara
     update.sync = &sync;
     if (isUpdateHeard(update, dist)) {
       update.filter = collector->getFilter(this);
-      collector->sendUpdate(&update);
+      if (!sync.isWithoutDeliveries()) {
+        collector->sendUpdate(&update);
+      } else if (collector->tryHoldDeliveries()) {
+        collector->sendUpdate(&update);
+        collector->releaseDeliveries();
+      }
+      // Otherwise the listener attached after the change was found unheard, while the
+      // parameter was held: what it reads of the value after attaching includes the change.
     }
   }
   // A filter may attach further filters while it runs: the count is read on every round.

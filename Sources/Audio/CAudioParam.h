@@ -168,6 +168,13 @@ class CAudioParam {
   const CAudioParamStorage& getAudioValues() const noexcept { return audioValues; }
   /// The events distributed in the current cycle. Audio thread only.
   const CAudioEventList& getEvents() const noexcept { return events; }
+  /// Whether a change made by sender (null: none) would be told to no listener: none is
+  /// attached but sender itself, which declines changes it makes, and no filter or enumerated
+  /// preset follows the value. Under the parameter's lock; a listener may attach right after.
+  bool isChangeUnheard(const CUpdateListener* sender) const noexcept {
+    const void* sole = soleListener.load(std::memory_order_acquire);
+    return (sole == this || (sender && sole == sender)) && filters.getItemCount() == 0 && !enumRegistry;
+  }
   /// The registry whose enumerated presets follow the value, or null.
   CAudioParamRegistry* getEnumRegistry() const noexcept { return enumRegistry; }
   /// The first subscription of the parameter's list (follow next), or null.

@@ -8,6 +8,7 @@ namespace qen {
 class CAudioParam;
 class CAudioParamCollector;
 class CAudioParamSync;
+class CUpdateListener;
 
 /// The slot of one parameter's value on its way from the processing thread: the value is
 /// applied at once when the parameter and its collector's deliveries can be had without
@@ -15,18 +16,26 @@ class CAudioParamSync;
 /// both free. Any thread may drop it, where a newer value is applied by other means.
 class CAudioParamHandOff {
  public:
-  /// Applies value under sync, a root scope on the parameter, while the collector's deliveries
-  /// are held; context is the caller's.
+  /// Applies value under sync, a root scope on the parameter (on the audio thread while the
+  /// collector's deliveries are held as well); context is the caller's.
   using Apply = void (*)(void* context, double value, CAudioParamSync& sync);
 
   /// Applies value at once when param and collector's deliveries can be had without waiting
   /// (a value that waited is then superseded; true); otherwise puts it into the slot,
-  /// replacing the one that waited (see apply; false). // audio thread
-  bool hand(double value, CAudioParam* param, CAudioParamCollector* collector, Apply applyValue,
-            void* context) noexcept;
+  /// replacing the one that waited (see apply; false). The deliveries are not asked for while
+  /// nobody would hear the change that sender (the parameter's listener making it, or null)
+  /// makes. // audio thread
+  bool hand(double value, CAudioParam* param, CAudioParamCollector* collector, const CUpdateListener* sender,
+            Apply applyValue, void* context) noexcept;
   /// Applies the waiting value when neither param nor collector's deliveries are held by
-  /// another thread; true when none waits any more. // audio thread
-  bool apply(CAudioParam* param, CAudioParamCollector* collector, Apply applyValue, void* context) noexcept;
+  /// another thread (see hand); true when none waits any more. // audio thread
+  bool apply(CAudioParam* param, CAudioParamCollector* collector, const CUpdateListener* sender, Apply applyValue,
+             void* context) noexcept;
+  /// Applies the waiting value, if any, on a thread that may wait (the main thread, where no
+  /// block can come to take it): the parameter is taken as any change there takes it, and
+  /// the value leaves the slot only then, so that none handed after it can land before it.
+  /// True when a value was applied.
+  bool settle(CAudioParam* param, Apply applyValue, void* context);
   /// Forgets the waiting value, if any.
   void drop() noexcept { waiting.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed); }
   /// True while a value waits.

@@ -54,6 +54,12 @@ class CAudioParamSync {
   /// Moves the updates queued on this root scope to root's chain (merged as addAutomationItem
   /// merges), which then delivers them when it ends.
   void passAutomationItems(CAudioParamSync& root);
+  /// Marks a root scope of a thread that must not wait and holds no hold of the collector's
+  /// deliveries, since its change was found to be heard by nobody (CAudioParam::isChangeUnheard):
+  /// a listener that attaches meanwhile is told only if the hold can be had without waiting.
+  void setWithoutDeliveries() noexcept { withoutDeliveries = true; }
+  /// Whether the chain's root scope was so marked.
+  bool isWithoutDeliveries() noexcept { return getRoot()->withoutDeliveries; }
   /// The updates queued on this scope, in order.
   const CArray<CAutomationItem, 32>& getAutomationItems() const noexcept { return automationItems; }
 
@@ -61,6 +67,7 @@ class CAudioParamSync {
   CAudioParam* param = nullptr;
   CAudioParamSync* outer = nullptr;
   bool locked = false;
+  bool withoutDeliveries = false;
   CArray<CAutomationItem, 32> automationItems;
 };
 

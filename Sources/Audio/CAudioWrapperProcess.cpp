@@ -158,9 +158,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int frames) no
   audioEnv->blockThread.store(pthread_self(), std::memory_order_relaxed);
   const std::int32_t latency = audioEnv->latency.load(std::memory_order_relaxed);
   // Host values that found their parameters busy come before this block's own.
-  if (extParamList && audioEnv->handOffsWaiting.load(std::memory_order_relaxed))
-    audioEnv->handOffsWaiting.store(!extParamList->applyHandedOffValues(), std::memory_order_relaxed);
-  applyHandedOffStatus();
+  applyParkedHostValues();
   prepareExtEvents();
   const int mainChannels = inputChannelCount - sidechainChannelCount;
   bool first = true;
@@ -601,6 +599,10 @@ void CAudioWrapper::finishProcessing() {
   // The instance keeps what it reserved, in its cache and its sample blocks, for the next
   // start, which may come on the host's processing thread.
   const CBlockCacheScope blocks(processingBlocks);
+  // No block may follow: the host's last values that waited for their parameters are the
+  // instance's now where they can be had without waiting (else at the next block, or when the
+  // main thread settles them).
+  applyParkedHostValues();
   processSingleSample();
   if (mainProcess) mainProcess->clear();
   if (outputProcess) outputProcess->clear();
@@ -694,7 +696,7 @@ void CAudioWrapper::setHostParam(CAudioParam* param, double value) {
       audioEnv && pthread_equal(audioEnv->processingThread.load(std::memory_order_relaxed), pthread_self());
   if (handOff && processing) {
     // Waiting here for an interface edit or a delivery to the interface is a dropout.
-    handOff->slot.hand(value, param, collector, applyStatusValue, param);
+    handOff->slot.hand(value, param, collector, nullptr, applyStatusValue, param);
     return;
   }
   // A value the processing thread could not apply yet came before this one.
@@ -708,7 +710,7 @@ void CAudioWrapper::applyStatusValue(void* param, double value, CAudioParamSync&
 
 void CAudioWrapper::applyHandedOffStatus() noexcept {  // audio thread
   for (CStatusHandOff& entry : statusHandOffs)
-    if (entry.slot.isWaiting()) entry.slot.apply(*entry.param, collector, applyStatusValue, *entry.param);
+    if (entry.slot.isWaiting()) entry.slot.apply(*entry.param, collector, nullptr, applyStatusValue, *entry.param);
 }
 
 }  // namespace qen

@@ -427,6 +427,62 @@ TEST_F(AudioWrapperLV2, ARestoredStateStandsUntilTheHostMovesAControl) {
   wrapper->deactivate();
 }
 
+// The host's last control change before it deactivates the instance comes while another thread
+// holds the parameter (a host asking the value's text, an interface edit), so the run leaves it
+// waiting: the state saved while the instance is stopped holds it all the same. And a state
+// restored after such a stop stands: the next run does not bring the older value back.
+TEST_F(AudioWrapperLV2, TheLastControlChangeBeforeAStopIsKeptAndNeverUndoesANewerState) {
+  CAudioExtParam* const gain = (*wrapper->getExtParamList())[Gain];
+  control(Gain) = -20.0f;
+  wrapper->activate();
+  wrapper->run(64);
+  const std::string older = saved(wrapper);
+  const double olderValue = wrapper->value(GainName);
+  for (const bool restoredAfterTheStop : {false, true}) {
+    SCOPED_TRACE(restoredAfterTheStop ? "a state restored after the stop" : "a state saved after the stop");
+    control(Gain) = restoredAfterTheStop ? -9.0f : -6.0f;
+    {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool held = false, released = false;
+      std::thread holder([&] {
+        CAudioParamSync sync(gain->getParam(), nullptr);
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      });
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+      }
+      wrapper->run(64);
+      wrapper->deactivate();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+      }
+      changed.notify_all();
+      holder.join();
+    }
+    ASSERT_EQ(wrapper->value(GainName), olderValue) << "the value waited while the parameter was held";
+    if (!restoredAfterTheStop) {
+      EXPECT_NE(saved(wrapper), older);
+      EXPECT_NEAR(20.0 * std::log10(wrapper->value(GainName)), -6.0, 1e-6);
+      ASSERT_EQ(restore(wrapper, older, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+      wrapper->activate();
+      wrapper->run(64);
+      continue;
+    }
+    ASSERT_EQ(restore(wrapper, older, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+    wrapper->activate();
+    wrapper->run(64);
+    EXPECT_EQ(wrapper->value(GainName), olderValue) << "the restored state stands";
+    EXPECT_EQ(saved(wrapper), older);
+    wrapper->deactivate();
+  }
+}
+
 // A state of another type, cut short, damaged or with data after its block is refused with a
 // message in the host's log, and the instance keeps every value; a state without the
 // plug-in's key (a preset of port values, a host's default state) loads nothing, silently.

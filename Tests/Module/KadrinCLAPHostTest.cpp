@@ -347,6 +347,112 @@ TEST_F(KadrinCLAPHost, ValuesTextsAndStatesReadDuringProcessingStayWhole) {
   }
 }
 
+// A host's last Gain change before it stops running blocks (in a block, or in a flush on the
+// audio thread as a stopped transport's host makes it) while its main thread asks Gain's text,
+// as an automation lane shows it: the text holds the parameter, so the change often has to wait
+// for it. No block follows, yet get_value and the state hold the value sent, every time; and a
+// state loaded after the stop, before the change could land, stands through the next block.
+class KadrinCLAPLastChange : public KadrinCLAPHost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KadrinCLAPLastChange, BeforeAStopIsKeptAndNeverUndoesANewerState) {
+  constexpr uint32_t Frames = 256;
+  constexpr int Trials = 100;
+  constexpr clap_id Gain = 4;
+  const bool viaFlush = GetParam();
+  const clap_plugin_t* const p = plugin.getPlugin();
+  clap_param_info_t info{};
+  ASSERT_TRUE(params->get_info(p, Gain, &info));
+  ASSERT_TRUE(p->activate(p, 48000.0, 1, Frames));
+  std::string older;
+  ASSERT_TRUE(plugin.saveState(older));
+  const double olderValue = valueOf(Gain);
+
+  // go: the trial the audio thread runs next (a change, or with a negative number one block
+  // without events); done: the last one it finished.
+  std::atomic<int> go{0}, done{0};
+  std::atomic<double> sent{0.0};
+  std::atomic<bool> quit{false};
+  std::thread audio([&] {
+    std::vector<float> left(Frames, 0.0f), right(Frames, 0.0f);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
+    CHostCLAPPlugin::CInputEvents events;
+    p->start_processing(p);
+    int seen = 0;
+    int64_t time = 0;
+    const auto block = [&](const clap_input_events_t* in) {
+      const clap_process_t b = plugin.blockOf(&buffer, &buffer, Frames, time, in);
+      p->process(p, &b);
+      time += Frames;
+    };
+    while (!quit.load()) {
+      const int g = go.load();
+      if (g == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      seen = g;
+      events.events.clear();
+      if (g > 0) {
+        for (int k = 0; k < 3; ++k) block(nullptr);
+        events.add(0, Gain, sent.load());
+        if (viaFlush)
+          params->flush(p, &events.list, plugin.getOutputEvents());
+        else
+          block(&events.list);
+      } else {
+        block(nullptr);
+      }
+      done.store(g);
+    }
+    p->stop_processing(p);
+  });
+  int turn = 0;
+  // Runs a turn on the audio thread while this thread asks Gain's text; false when it took
+  // longer than anything should.
+  const auto busyWhile = [&](int g) {
+    go.store(g);
+    double x = info.min_value;
+    char text[CLAP_NAME_SIZE] = {};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (done.load() != g) {
+      params->value_to_text(p, Gain, x, text, sizeof text);
+      x = x + (info.max_value - info.min_value) / 100 > info.max_value ? info.min_value : x + (info.max_value - info.min_value) / 100;
+      if (std::chrono::steady_clock::now() > end) return false;
+    }
+    return true;
+  };
+  int lost = 0, inStateLost = 0, overwritten = 0;
+  std::string firstLoss, firstOverwrite;
+  for (int t = 0; t < Trials; ++t) {
+    const double value = info.min_value + (info.max_value - info.min_value) * (t % 2 ? 0.25 + 0.001 * t : 0.75 - 0.001 * t);
+    sent.store(value);
+    ASSERT_TRUE(busyWhile(++turn)) << "trial " << t;
+    // Every other trial, a newer state comes before anything else is asked.
+    if (t % 2) {
+      ASSERT_TRUE(plugin.loadState(older));
+      ASSERT_TRUE(busyWhile(-++turn));
+      if (valueOf(Gain) != olderValue && ++overwritten == 1)
+        firstOverwrite = "trial " + std::to_string(t) + ": " + std::to_string(valueOf(Gain)) + " after the block";
+      continue;
+    }
+    const double got = valueOf(Gain);
+    std::string state;
+    ASSERT_TRUE(plugin.saveState(state));
+    if (got != value && ++lost == 1) firstLoss = "trial " + std::to_string(t) + ": sent " + std::to_string(value) + ", get_value " + std::to_string(got);
+    if (state == older) ++inStateLost;
+  }
+  quit = true;
+  audio.join();
+  p->deactivate(p);
+  EXPECT_EQ(lost, 0) << "of " << Trials / 2 << "; " << firstLoss;
+  EXPECT_EQ(inStateLost, 0) << "of " << Trials / 2;
+  EXPECT_EQ(overwritten, 0) << "of " << Trials / 2 << "; " << firstOverwrite;
+}
+
+INSTANTIATE_TEST_SUITE_P(InABlockOrAFlush, KadrinCLAPLastChange, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Flush" : "Block"; });
+
 // A host resets an instance on a jump of its transport or a loop: like a new activation, the
 // period starts again, and a running beep ends, within its fade (no click), on the audio thread
 // with no heap call. Silent input, so that the output is the beep alone; no variation, so that

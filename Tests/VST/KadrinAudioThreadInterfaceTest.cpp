@@ -1,7 +1,8 @@
 // Kadrin's own interface open (the real "UserInterface.xml", headless) while the host automates
 // every parameter in every block on a processing thread of its own: handing the changes to the
 // open interface takes nothing from the heap on that thread, and the interface shows the
-// host's last values once its own thread has run.
+// host's last values once its own thread has run. A host value that had to wait for its
+// parameter is the instance's when the host stops, and never undoes a newer change.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "UI/CUIParam.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
+#include "public.sdk/source/common/memorystream.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -299,6 +301,94 @@ TEST_F(KadrinAudioThreadInterface, AHostStatusChangeInABlockWaitsForNoOtherThrea
   periodListener.setUpdateNotifier(nullptr, nullptr);
   EXPECT_EQ(controller->setProcessing(false), kResultOk);
   EXPECT_EQ(controller->setActive(false), kResultOk);
+  EXPECT_TRUE(faultLines().empty());
+}
+
+// The instance's state as the host keeps it.
+std::string stateOf(IComponent* component) {
+  IPtr<MemoryStream> stream = owned(new MemoryStream);
+  EXPECT_EQ(component->getState(stream), kResultOk);
+  return std::string(stream->getData(), std::size_t(stream->getSize()));
+}
+
+tresult setStateOf(IComponent* component, const std::string& bytes) {
+  IPtr<MemoryStream> stream = owned(new MemoryStream);
+  stream->write(const_cast<char*>(bytes.data()), int32(bytes.size()), nullptr);
+  stream->seek(0, IBStream::kIBSeekSet, nullptr);
+  return component->setState(stream);
+}
+
+// The last host change before a stop comes while another thread holds the parameter (a host
+// asking the value's text, an interface edit), so the block leaves it waiting; no block follows
+// (a transport stop, a deactivation). The state saved afterwards holds it. And a state loaded
+// after such a stop stands: the next block does not bring the older host value back.
+TEST_F(KadrinAudioThreadInterface, TheHostsLastChangeBeforeAStopIsKeptAndNeverUndoesANewerState) {
+  ASSERT_TRUE(openEditor());
+  settle();
+  CHostProcessData data;
+  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
+  CHostParameterChanges changes(1, 2);
+  data.setParameterChanges(&changes, nullptr);
+  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
+  CAudioExtParam* const gain = (*controller->getExtParamList())[int(GainId)];
+  const struct {
+    const char* stop;
+    std::function<void()> stopNow;
+  } stops[] = {
+      {"processing switched off", [&] { EXPECT_EQ(controller->setProcessing(false), kResultOk); }},
+      {"processing switched off and the instance deactivated",
+       [&] {
+         EXPECT_EQ(controller->setProcessing(false), kResultOk);
+         EXPECT_EQ(controller->setActive(false), kResultOk);
+       }},
+  };
+  double value = 0.125;
+  for (const auto& s : stops) {
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    std::thread audio;
+    changes.clear();
+    ASSERT_TRUE(blockEnds(data, audio));
+    audio.join();
+    const std::string before = stateOf(controller);
+    const double older = gain->getLastAutomationValue();
+    for (const bool newerStateLoaded : {false, true}) {
+      value += 0.125;
+      {
+        CHolder holder([&](CHolder& h) {
+          CAudioParamSync sync(gain->getParam(), nullptr);
+          h.holdUntilReleased();
+        });
+        changes.clear();
+        changes.addPoint(GainId, 3, value);
+        ASSERT_TRUE(blockEnds(data, audio)) << s.stop;
+        audio.join();
+        ASSERT_EQ(gain->getLastAutomationValue(), older) << "the value waits while the parameter is held";
+        s.stopNow();
+      }
+      if (!newerStateLoaded) {
+        const std::string after = stateOf(controller);
+        EXPECT_EQ(gain->getLastAutomationValue(), value) << s.stop;
+        EXPECT_NE(after, before) << s.stop << ": the saved state holds the host's last value";
+        // Back to the older value for the next round, as a state the host loads.
+        ASSERT_EQ(setStateOf(controller, before), kResultOk);
+        EXPECT_EQ(gain->getLastAutomationValue(), older);
+        if (!controller->isProcessingStarted()) ASSERT_EQ(controller->setActive(true), kResultOk);
+        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        continue;
+      }
+      ASSERT_EQ(setStateOf(controller, before), kResultOk) << s.stop;
+      if (!controller->isProcessingStarted()) ASSERT_EQ(controller->setActive(true), kResultOk);
+      ASSERT_EQ(controller->setProcessing(true), kResultOk);
+      changes.clear();
+      ASSERT_TRUE(blockEnds(data, audio));
+      audio.join();
+      EXPECT_EQ(gain->getLastAutomationValue(), older) << s.stop << ": the state loaded after the stop stands";
+      EXPECT_EQ(stateOf(controller), before) << s.stop;
+    }
+    EXPECT_EQ(controller->setProcessing(false), kResultOk);
+    EXPECT_EQ(controller->setActive(false), kResultOk);
+  }
   EXPECT_TRUE(faultLines().empty());
 }
 

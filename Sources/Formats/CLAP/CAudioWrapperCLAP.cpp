@@ -305,6 +305,8 @@ bool CAudioWrapperCLAP::activate(double rate) {
 
 void CAudioWrapperCLAP::deactivate() {
   if (!isActive) return;
+  // No block comes any more: what waits is the instance's now.
+  settleParkedHostValues();
   isActive = false;
   finishProcessing();
 }
@@ -393,6 +395,8 @@ void CAudioWrapperCLAP::flush(const clap_input_events_t* in, const clap_output_e
     const CAudioCall call(*this);
     takeParamEvents(in);
     flushExtEvents();
+    // A host whose transport stopped may flush for minutes and run no block.
+    landParkedHostValues();
   } else if (in && in->size && in->get && wrapperInitialised) {
     // Not active: no block context runs, the values are the instance's at once.
     CAudioExtParamList* list = getExtParamList();
@@ -525,6 +529,9 @@ bool CAudioWrapperCLAP::getParamInfo(std::uint32_t index, clap_param_info_t& inf
 bool CAudioWrapperCLAP::getParamValue(clap_id id, double& value) {
   CAudioExtParam* param = paramOf(id);
   if (!param) return false;
+  // A host may stop running blocks without stopping processing: a value parked for the next
+  // block is taken here, in its order (see CAudioParamHandOff::settle).
+  param->settleHandedOffValue();
   value = hostValueOf(int(id), param->getLastAutomationValue());
   return true;
 }
@@ -554,6 +561,7 @@ bool CAudioWrapperCLAP::paramTextToValue(clap_id id, const char* display, double
 
 bool CAudioWrapperCLAP::saveState(const clap_ostream_t& stream) {
   if (!stream.write) return false;
+  settleParkedHostValues();
   CWriteSeqBuffer out(4096);
   CByteBuffer block;
   CErrorCode err = storeHostState(out);

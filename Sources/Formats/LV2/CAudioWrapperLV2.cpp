@@ -283,6 +283,8 @@ void CAudioWrapperLV2::run(std::uint32_t frames) noexcept {  // audio thread
 LV2_State_Status CAudioWrapperLV2::saveState(LV2_State_Store_Function store, LV2_State_Handle handle) {
   CFPUState guard;
   if (!uridMap || !store) return LV2_STATE_ERR_NO_FEATURE;
+  // LV2 saves beside run() too: while active, the next run takes what waits.
+  if (!isProcessingStarted()) settleParkedHostValues();
   CWriteSeqBuffer out(4096);
   CByteBuffer block;
   CErrorCode err = storeHostState(out);

@@ -176,6 +176,8 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
   CControllerEntry entry;
   COutputStreamVST out(state);
+  // Hosts save during processing too: then the next block takes what waits.
+  if (!isProcessingStarted()) settleParkedHostValues();
   CErrorCode error = storeHostState(out);
   return error ? kResultFalse : kResultOk;
 }

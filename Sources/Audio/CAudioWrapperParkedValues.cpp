@@ -1,0 +1,33 @@
+// Host values that found their parameters busy on the audio thread and wait in their slots:
+// taken at the start of the next block, and where no block may follow (a stop, the end of a
+// flush, a deactivation, a state saved while nothing processes), so that the host's last value
+// before a stop is the instance's.
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioWrapper.h"
+
+namespace qen {
+
+void CAudioWrapper::applyParkedHostValues() noexcept {  // audio thread
+  if (extParamList && audioEnv->handOffsWaiting.load(std::memory_order_relaxed))
+    audioEnv->handOffsWaiting.store(!extParamList->applyHandedOffValues(), std::memory_order_relaxed);
+  applyHandedOffStatus();
+}
+
+void CAudioWrapper::landParkedHostValues() noexcept {  // audio thread
+  if (!audioEnv) return;
+  bool waiting = extParamList && audioEnv->handOffsWaiting.load(std::memory_order_relaxed);
+  for (const CStatusHandOff& entry : statusHandOffs) waiting = waiting || entry.slot.isWaiting();
+  if (!waiting) return;
+  // A change may take pool blocks: from the instance's cache, as in a block, on whichever
+  // thread the host stops.
+  const CBlockCacheScope blocks(processingBlocks);
+  applyParkedHostValues();
+}
+
+void CAudioWrapper::settleParkedHostValues() {
+  if (extParamList) extParamList->settleHandedOffValues();
+  for (CStatusHandOff& entry : statusHandOffs) entry.slot.settle(*entry.param, applyStatusValue, *entry.param);
+}
+
+}  // namespace qen
