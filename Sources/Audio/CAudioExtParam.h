@@ -16,6 +16,7 @@ class CAudioExtParamHostBridge;
 class CAudioParam;
 class CAudioParamCollector;
 class CAudioParamSync;
+struct CAudioParamStorageInfo;
 
 /// Exposes value position 0 of element "element-index" of group "group" of the parameter
 /// "param-name" of the collector "param-collector", through the converter of position 0 of
@@ -57,6 +58,10 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// the collector's deliveries are held by another thread; true when none waits any more.
   /// // audio thread
   bool applyHandedOffValue();
+  /// The real value of the exposed element at automation value value (clamped into 0..1) and
+  /// the layout of the parameter's values, which a change carrying it has; false without a
+  /// description, for a NaN, or for elements of more than one value. Nothing is changed.
+  bool getRealValueOf(double value, double& real, CAudioParamStorageInfo& layout);
   /// The default element as an automation value; 0.5 without a description.
   double getDefAutomationValue();
   /// The label of the converter; empty without a description.
