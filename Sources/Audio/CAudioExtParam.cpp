@@ -121,6 +121,18 @@ double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {
                                  values.getInfo().esize];
 }
 
+bool CAudioExtParam::getRealValueOf(double value, double& real, CAudioParamStorageInfo& layout) {
+  if (!param || std::isnan(value)) return false;
+  value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+  CAudioParamSync sync(param, nullptr);
+  const CAudioParamConverter* converter = converterOf(param);
+  const CAudioParamStorage& values = sync.getStorage();
+  if (!converter || values.getInfo().esize != 1) return false;
+  real = converter->convertAutomationToReal(*param->getInfo(), 0, value);
+  layout = values.getInfo();
+  return true;
+}
+
 double CAudioExtParam::getDefAutomationValue() {
   if (!param) return 0.5;
   CAudioParamSync sync(param, nullptr);

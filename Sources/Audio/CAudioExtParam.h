@@ -16,6 +16,7 @@ class CAudioExtParamHostBridge;
 class CAudioParam;
 class CAudioParamCollector;
 class CAudioParamSync;
+struct CAudioParamStorageInfo;
 
 /// Exposes value position 0 of element "element-index" of group "group" of the parameter
 /// "param-name" of the collector "param-collector", through the converter of position 0 of
@@ -60,6 +61,10 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// Applies the value waiting in the slot, if any, on a thread that may wait for the
   /// parameter (main thread, where no block can come to take it); true when one was applied.
   bool settleHandedOffValue();
+  /// The real value of the exposed element at automation value value (clamped into 0..1) and
+  /// the layout of the parameter's values, which a change carrying it has; false without a
+  /// description, for a NaN, or for elements of more than one value. Nothing is changed.
+  bool getRealValueOf(double value, double& real, CAudioParamStorageInfo& layout);
   /// The default element as an automation value; 0.5 without a description.
   double getDefAutomationValue();
   /// The label of the converter; empty without a description.

@@ -7,6 +7,7 @@
 #include "Audio/CAudioParamChangeData.h"
 #include "Audio/CAudioPreset.h"
 #include "Audio/CAudioPresetBank.h"
+#include "Core/CArray.h"
 #include "Core/cptr.h"
 #include "Other/CParamInterface.h"
 #include "Other/CParamInterfaceMessage.h"
@@ -99,6 +100,17 @@ void C::unlistenParam(int id) {
   if (!paramListeners.findNode(id)) return;
   unregisterParamListener(id);
   paramListeners.erase(id);
+}
+
+void C::showParamChange(const CString& paramFullName, const CAudioParamChangeData& change) {
+  // Taken as a delivery is; a subscriber may end subscriptions while it takes the change.
+  CSyncKeeper keeper(deliverySync);
+  CArray<int, 32> ids;
+  for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it)
+    if (it.value().listener && it.value().name == paramFullName) ids.add(it.key());
+  for (int i = 0; i < ids.getItemCount(); ++i)
+    if (auto* record = paramListeners.findNode(ids[i]))
+      if (record->value.listener) record->value.listener->onParamChange(change);
 }
 
 void C::listenRegistry(const CString& registryName, CParamInterfaceRegistryListener* listener, int& id) {

@@ -91,6 +91,11 @@ class CParamInterfaceClient : public CObject {
   /// Sends "unlisten-registry".
   void unregisterRegistryListener(int id);
 
+  /// Hands change to every subscriber of the parameter of that full name on this side, as a
+  /// change from the audio side is handed, and sends nothing: the interface shows values the
+  /// parameter does not hold until its next change arrives.
+  void showParamChange(const CString& paramFullName, const CAudioParamChangeData& change);
+
   // --- requests; each sends one message (see the parameter message set) ---
   /// Changes the values of the parameter of a listener id, within undo record undoId (-1: none).
   void changeParam(int listenerId, const CAudioParamChangeData& change, int undoId);

@@ -88,6 +88,28 @@ TEST_F(CParamInterfaceClientTest, MessagesForIdsNoLongerSubscribedAreIgnored) {
   EXPECT_EQ(capture.getLineCount(), 0) << logText(capture);
 }
 
+// A value the interface only shows (a host's word on a control the instance takes elsewhere)
+// reaches every subscriber of that parameter, as the audio side's changes do, and nobody else;
+// nothing is sent, and the parameter keeps its value.
+TEST_F(CParamInterfaceClientTest, AShownChangeReachesTheParametersSubscribersAndSendsNothing) {
+  CAudioParam* p = defineFloat("plugin.p", "1");
+  defineFloat("plugin.q", "1");
+  CRecordingParamListener knob, readout, other;
+  client->listenParam("plugin.p", &knob);
+  client->listenParam("plugin.p", &readout);
+  client->listenParam("plugin.q", &other);
+  const std::vector<std::string> heardByOther = other.lines();
+  side->connector->clearTaps();
+  Change change(0, 0, {5}, false);
+  client->showParamChange("plugin.p", change);
+  EXPECT_EQ(knob.lines().back(), "change 0 0 1 5.00");
+  EXPECT_EQ(readout.lines().back(), "change 0 0 1 5.00");
+  EXPECT_EQ(other.lines(), heardByOther);
+  EXPECT_TRUE(side->connector->sent.empty());
+  CAudioParamSync sync(p, nullptr);
+  EXPECT_EQ(valuesOf(sync.getStorage(), 0), Values{1});
+}
+
 TEST_F(CParamInterfaceClientTest, AChangeInAnInfoMessageFollowsTheDescription) {
   CRecordingParamListener listener;
   const int id = client->listenParam("plugin.later", &listener);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -250,6 +251,16 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     CAudioParamSync sync(instance->getCollector()->getParam(FreqName), nullptr);
     return sync.getStorage().getElementValue(0, 0, -1.0);
   }
+  /// The instance's state as a host saves it; empty when it cannot be saved.
+  std::vector<unsigned char> savedState() {
+    CWriteSeqBuffer out(4096);
+    CByteBuffer state;
+    if (instance->storeHostState(out) || out.moveToBuffer(state)) {
+      ADD_FAILURE() << "no state saved";
+      return {};
+    }
+    return std::vector<unsigned char>(state.getData(), state.getData() + state.getCapacity());
+  }
   /// Runs steps in a death test's child process, which ends with status 0 when no expectation
   /// failed: a UI that reaches into freed memory brings down the child, not the test process.
   static void inChild(const std::function<void()>& steps) {
@@ -340,23 +351,81 @@ TEST_F(AudioWrapperLV2EditorOnX11, AKnobDragWritesItsPortInsideATouchGesture) {
       << "the last write carries the knob's value in the port's unit";
 }
 
-TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobWithoutWritingItBack) {
+// A host tells the UI of a control's value that its input port does not hold (Ardour, stopped
+// inside interpolated automation, sends the lane's value while the port keeps the last block's):
+// the knob shows it, while the instance keeps its port's value through the blocks that follow,
+// in what it plays and in its state; the port's own value, told again, brings the instance's
+// back to the knob, and a change of the port moves both. Nothing goes back to the host.
+TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobButTheInstanceFollowsItsPortAlone) {
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParamList& list = *instance->getExtParamList();
+  CAudioExtParam& param = *list[Freq];
+  std::vector<float> controls(std::size_t(list.getCount()));
+  for (int i = 0; i < list.getCount(); ++i) {
+    controls[std::size_t(i)] = float(CAudioWrapperLV2Ports::describe(*list[i]).defaultValue);
+    instance->connectPort(CAudioWrapperLV2Ports::controlPort(i), &controls[std::size_t(i)]);
+  }
+  std::vector<float> audio[4];
+  for (std::uint32_t port = 0; port < 4; ++port) {
+    audio[port].assign(64, 0.0f);
+    instance->connectPort(port, audio[port].data());
+  }
+  const auto portValueOf = [&](double automation) { return float(CAudioWrapperLV2Ports::portValueOf(param, automation)); };
+  controls[Freq] = portValueOf(0.3);
+  instance->activate();
+  instance->run(64);
+  ASSERT_NEAR(param.getLastAutomationValue(), 0.3, 1e-4) << "the instance took its port";
+  const double played = freqValue();
+  const std::vector<unsigned char> saved = savedState();
+
+  auto* knob = dynamic_cast<CUIParam*>(
+      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  ASSERT_TRUE(knob);
+  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
+  ASSERT_TRUE(idleUntil([&] { return shows(0.3); }));
   const CRectangle area = freqKnobArea();
   const auto knobPixels = [&] {
     return display.readBack(display.getParent(), int(area.x), int(area.y), int(area.width), int(area.height));
   };
   const std::vector<unsigned char> before = knobPixels();
-  const double valueBefore = freqValue();
-  CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
-  const float portValue = float(CAudioWrapperLV2Ports::portValueOf(param, 0.9));
-  descriptor->port_event(ui, CAudioWrapperLV2Ports::controlPort(Freq), sizeof(float), 0, &portValue);
-  EXPECT_TRUE(idleUntil([&] { return freqValue() != valueBefore && knobPixels() != before; }))
-      << "the knob shows the host's value";
-  EXPECT_NEAR(param.getLastAutomationValue(), 0.9, 1e-6);
+
+  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
+  const float told = portValueOf(0.9);
+  descriptor->port_event(ui, port, sizeof told, 0, &told);
+  EXPECT_TRUE(idleUntil([&] { return shows(0.9) && knobPixels() != before; })) << "the knob shows the host's value";
+  for (int block = 0; block < 20; ++block) {
+    instance->run(64);
+    idleRounds(1);
+  }
+  EXPECT_EQ(freqValue(), played) << "the instance plays its port's value";
+  EXPECT_NEAR(param.getLastAutomationValue(), 0.3, 1e-4);
+  EXPECT_TRUE(savedState() == saved) << "and saves it";
+  EXPECT_TRUE(shows(0.9)) << "the knob keeps what the host said while the port stays";
+
+  const float held = controls[Freq];
+  descriptor->port_event(ui, port, sizeof held, 0, &held);
+  EXPECT_TRUE(idleUntil([&] { return shows(0.3); })) << "the port's value told: the knob shows the instance's";
+
+  descriptor->port_event(ui, port, sizeof told, 0, &told);
+  ASSERT_TRUE(idleUntil([&] { return shows(0.9); }));
+  controls[Freq] = portValueOf(0.6);
+  instance->run(64);
+  EXPECT_NEAR(param.getLastAutomationValue(), 0.6, 1e-4) << "a new port value is the instance's";
+  EXPECT_TRUE(idleUntil([&] { return shows(0.6); })) << "and the knob's";
+
+  // A state loaded while the port stays is the instance's until the port changes: the port's
+  // value told again leaves the state's shown.
+  CMemoryReader reader(saved.data(), int(saved.size()));
+  ASSERT_FALSE(instance->loadHostState(reader));
+  ASSERT_TRUE(idleUntil([&] { return shows(0.3); }));
+  const float moved = controls[Freq];
+  descriptor->port_event(ui, port, sizeof moved, 0, &moved);
+  idleRounds(10);
+  EXPECT_TRUE(shows(0.3)) << "the knob shows the instance's value, not the port's it left behind";
   idleRounds(5);
-  EXPECT_TRUE(host->calls.empty()) << "the host's own value goes back to nobody";
+  EXPECT_TRUE(host->calls.empty()) << "the host's own values go back to nobody";
+  instance->deactivate();
 }
 
 // A host that reopens a session restores each instance's state while the UI may be open; a port
@@ -366,20 +435,16 @@ TEST_F(AudioWrapperLV2EditorOnX11, ARestoredStateIsShownAndWritesNoPort) {
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
   CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
-  const float portValue = float(CAudioWrapperLV2Ports::portValueOf(param, 0.8));
-  descriptor->port_event(ui, CAudioWrapperLV2Ports::controlPort(Freq), sizeof(float), 0, &portValue);
+  param.setAutomationValueFromHost(0.8);
   ASSERT_TRUE(idleUntil([&] { return param.getLastAutomationValue() > 0.79; }));
-  CWriteSeqBuffer out(4096);
-  ASSERT_FALSE(instance->storeHostState(out));
-  CByteBuffer state;
-  ASSERT_FALSE(out.moveToBuffer(state));
+  const std::vector<unsigned char> state = savedState();
   const double restored = freqValue();
   dragFreqKnob();
   ASSERT_NE(freqValue(), restored);
   idleRounds(30);
   host->calls.clear();
 
-  CMemoryReader reader(state.getData(), int(state.getCapacity()));
+  CMemoryReader reader(state.data(), int(state.size()));
   ASSERT_FALSE(instance->loadHostState(reader));
   EXPECT_EQ(freqValue(), restored);
   const CRectangle area = freqKnobArea();

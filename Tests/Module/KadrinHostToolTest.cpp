@@ -151,8 +151,9 @@ TEST(KadrinHostTool, EveryFormReadsTextsTypedAsTheyAreShown) {
   }
 }
 
-// A user in the folder that holds a form names it bare, with "./" or by its absolute path; each
-// loads that file or folder.
+// A user in the folder that holds a form names it bare, with "./" or by its absolute path, each
+// also with the slash a shell's completion leaves after a folder (typed after the CLAP file
+// too); each loads that file or folder.
 TEST(KadrinHostTool, ListsEachFormNamedBareWithDotSlashOrAbsolute) {
   struct Form {
     std::string path;
@@ -162,7 +163,7 @@ TEST(KadrinHostTool, ListsEachFormNamedBareWithDotSlashOrAbsolute) {
   for (const Form& form : forms) {
     const std::size_t slash = form.path.rfind('/');
     const std::string folder = form.path.substr(0, slash), name = form.path.substr(slash + 1);
-    for (const std::string& named : {name, "./" + name, form.path}) {
+    for (const std::string& named : {name, "./" + name, form.path, name + "/", form.path + "//"}) {
       SCOPED_TRACE(named);
       const CToolRun run = runCommand("cd '" + folder + "' && '" + KADRIN_HOST_TOOL + "' '" + named + "' -l");
       EXPECT_EQ(run.status, 0) << run.output;
@@ -193,6 +194,8 @@ TEST(KadrinHostTool, SaysWhetherANamedPlugInIsMissingOrOfNoForm) {
       {"", "'' does not exist."},
       {"Plain", "'Plain" + noForm},
       {"plain.txt", "'plain.txt" + noForm},
+      {"plain.txt/", "'plain.txt/" + noForm},
+      {"Nope.clap/", "'Nope.clap/' does not exist."},
   };
   for (const Case& c : cases) {
     for (const std::string& asked : {std::string("-l"), "-o '" + output + "'"}) {

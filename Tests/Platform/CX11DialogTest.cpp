@@ -85,6 +85,7 @@ TEST_F(X11Dialog, IsAManagedWindowDescribedForTheWindowManagerAndTransientForThe
   EXPECT_EQ(hints.max_width, 120);
   // A new size is announced before it is asked for.
   ASSERT_TRUE(dialog->setFrame(310, 210, 140, 90));
+  display.syncAll();
   ASSERT_TRUE(XGetWMNormalHints(display.getHost(), id, &hints, &supplied));
   EXPECT_EQ(hints.max_width, 140);
   EXPECT_EQ(hints.max_height, 90);

@@ -222,6 +222,7 @@ TEST_F(X11Window, WindowsStayingOnTopRiseAboveAWindowRaisedAfterThem) {
   ASSERT_TRUE(modal && other);
   modal->setStaysOnTop();
   other->raise();
+  display.syncAll();
   Window rootReturn = 0, parentReturn = 0, *children = nullptr;
   unsigned int count = 0;
   ASSERT_TRUE(XQueryTree(display.getHost(), display.getRoot(), &rootReturn, &parentReturn, &children, &count));

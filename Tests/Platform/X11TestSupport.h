@@ -159,8 +159,10 @@ class X11ChildWindowTest : public X11Test {
     window.reset();
     X11Test::TearDown();
   }
-  /// The window holding the X focus, as the server tells the host.
-  Window focus() const {
+  /// The window holding the X focus, as the server tells the host once it handled our
+  /// window's requests: a focus request flushed on our connection may still be queued.
+  Window focus() {
+    display.syncAll();
     Window focused = 0;
     int revert = 0;
     XGetInputFocus(display.getHost(), &focused, &revert);

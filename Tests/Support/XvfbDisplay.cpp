@@ -290,13 +290,17 @@ void CXvfbDisplay::destroyParent() {
   parent = 0;
 }
 
+void CXvfbDisplay::syncAll() {
+  if (host) XSync(host, False);
+  for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
+}
+
 bool CXvfbDisplay::waitUntil(const std::function<bool()>& condition, double limitSeconds) {
   const Clock::time_point deadline =
       Clock::now() + std::chrono::microseconds(static_cast<long long>(limitSeconds * 1e6));
   CMainLoop& loop = CMainLoop::getMain();
   for (;;) {
-    if (host) XSync(host, False);
-    for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
+    syncAll();
     loop.pump();
     if (condition()) return true;
     if (Clock::now() >= deadline) return false;
@@ -326,7 +330,7 @@ void CXvfbDisplay::settle() {
 
 std::vector<unsigned char> CXvfbDisplay::readBack(Window window, int x, int y, int width, int height) {
   std::vector<unsigned char> pixels;
-  XSync(host, False);
+  syncAll();
   XImage* image = XGetImage(host, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!image) return pixels;
   pixels.resize(4 * std::size_t(width) * std::size_t(height));

@@ -101,6 +101,10 @@ class CXvfbDisplay {
   /// Destroys the parent window, as a host that closes its editor window under us.
   void destroyParent();
 
+  /// Returns once the server has handled every request made so far on the host's connection
+  /// and on each of ours: what the host asks the server next sees them. A request flushed on
+  /// another connection may otherwise still wait in the server's queue behind the host's.
+  void syncAll();
   /// Pumps the main loop and syncs the host until condition holds or limitSeconds pass (a
   /// bound for a broken test, not a timing); in between waits for input on the X connections.
   /// True when the condition came to hold.
@@ -108,7 +112,8 @@ class CXvfbDisplay {
   /// Pumps and syncs until nothing is pending any more (bounded like waitUntil).
   void settle();
 
-  /// The pixels of a window's rectangle as the server shows them: rows of 4 × width bytes in
+  /// The pixels of a window's rectangle as the server shows them once it handled every request
+  /// made so far (syncAll): rows of 4 × width bytes in
   /// the order blue, green, red, pad. Empty when the server refuses.
   std::vector<unsigned char> readBack(Window window, int x, int y, int width, int height);
 

@@ -13,8 +13,7 @@ namespace qen {
 
 namespace {
 
-bool hasExtension(std::string path, const char* extension) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+bool hasExtension(const std::string& path, const char* extension) {
   const std::string name = CHostText::lowered(path.substr(path.rfind('/') + 1));
   const std::string wanted = extension;
   return name.size() > wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0;
@@ -35,7 +34,11 @@ std::string CHostPath::inWorkingFolder(const CString& named) {
   const CString path = absolute ? named : CSystem::getCurrentFolder() + named;
   CByteBuffer bytes;
   path.convertToUTF8Path(bytes);
-  return reinterpret_cast<const char*>(bytes.getData());
+  std::string utf8 = reinterpret_cast<const char*>(bytes.getData());
+  // A slash after a name is how a shell completes a folder, and a user may type it after a
+  // CLAP file too; the system takes a name ending with one for a folder only.
+  while (utf8.size() > 1 && utf8.back() == '/') utf8.pop_back();
+  return utf8;
 }
 
 CErrorCode CHostPath::formOf(const CString& named, Form& form) {

@@ -16,7 +16,8 @@ class CHostPath {
 
   /// The UTF-8 path of what named names: an absolute path as it is, any other (a bare name
   /// too) taken in the working folder, so that no loader searches its own paths for it (the
-  /// dynamic linker searches the library path for a name without "/"). Empty stays empty.
+  /// dynamic linker searches the library path for a name without "/"), without the slashes
+  /// that end it, so a file named "Kadrin.clap/" is that file. Empty stays empty.
   static std::string inWorkingFolder(const CString& named);
 
   /// The form of what named names (as inWorkingFolder finds it): an LV2 bundle folder (holding

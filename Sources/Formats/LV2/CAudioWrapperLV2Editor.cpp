@@ -191,11 +191,17 @@ void CAudioWrapperLV2Editor::portEvent(std::uint32_t port, std::uint32_t size, s
   std::memcpy(&value, buffer, sizeof value);
   // The control is touched: the host hears this UI until the gesture ends.
   if (std::isnan(value) || openGestures[index] > 0 || heldGestures.isHeld(index)) return;
-  // What this UI wrote coming back, or a value the instance took from its port already.
-  if (value == portValues[index] || value == instance->getSeenPortValue(index)) return;
+  // What this UI wrote coming back.
+  if (value == portValues[index]) return;
   portValues[index] = value;
   CAudioExtParam& param = *(*list)[index];
-  param.setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), value));
+  // The instance takes its values from its input ports alone: the host's word is only shown.
+  // The value its port holds, once taken, may since have given way to a state or an edit of
+  // the instance's own: the instance's value is shown then.
+  const double shown = value == instance->getSeenPortValue(index)
+                           ? param.getLastAutomationValue()
+                           : CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), value);
+  editor.showHostValue(param, shown);
 }
 
 int CAudioWrapperLV2Editor::idle() {

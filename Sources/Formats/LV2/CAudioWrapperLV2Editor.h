@@ -47,8 +47,10 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   std::uintptr_t getWindowId() const noexcept;
 
   /// The host tells of a control port's value (format 0, one float): the knob of its parameter
-  /// follows, unless that control is touched (held by the user or by a change of this UI's not
-  /// processed yet), it is the value this UI wrote last, or the instance took it from its port.
+  /// shows it, unless that control is touched (held by the user or by a change of this UI's not
+  /// processed yet) or it is the value this UI wrote last; for the value the instance took from
+  /// its port the knob shows the instance's own. The instance never takes it: its value comes
+  /// from the port when it runs, and the knob follows the instance's next change as ever.
   void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
   /// One round of the interface's main loop; non-zero once the interface closed its window
   /// itself.

@@ -1,5 +1,9 @@
 #include "UI/Editor/CPluginEditorInterface.h"
 
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioInterfaceClient.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamChangeData.h"
 #include "Core/Application.h"
 #include "Core/CApplication.h"
 #include "Core/CSystem.h"
@@ -138,6 +142,23 @@ void CPluginEditorInterface::restoreContentScale() {
 
 CWindowRenderer* CPluginEditorInterface::getMainWindow() const {
   return root ? dynamic_cast<CWindowRenderer*>(root->findObject(mainWindowName)) : nullptr;
+}
+
+void CPluginEditorInterface::showHostValue(CAudioExtParam& param, double value) {
+  auto* client = root ? dynamic_cast<CAudioInterfaceClient*>(root->findObject(interfaceClientName)) : nullptr;
+  double real = 0.0;
+  CAudioParamStorageInfo layout;
+  if (!client || !param.getParam() || !param.getRealValueOf(value, real, layout)) return;
+  const CAudioParamData noItems;
+  CAudioParamChangeData change;
+  change.group = param.getGroup();
+  change.first = param.getElementIndex();
+  change.count = 1;
+  change.source = this;
+  change.storageInfo = layout;
+  change.values = &real;
+  change.data = &noItems;
+  client->showParamChange(param.getParam()->getName(), change);
 }
 
 void CPluginEditorInterface::setSizeListener(SizeListener listener, void* context) noexcept {

@@ -10,6 +10,7 @@
 
 namespace qen {
 
+class CAudioExtParam;
 class CMainLoopLease;
 class CObject;
 class CPlatformDisplay;
@@ -73,6 +74,12 @@ class CPluginEditorInterface {
   /// the window closed itself and went (it is looked up each time, never kept, because a
   /// window that closes itself is released by the main loop's posted work).
   CWindowRenderer* getMainWindow() const;
+  /// Shows automation value value of host parameter param wherever the interface shows its
+  /// element, without the parameter taking it: a host's word on a control whose value the
+  /// instance takes elsewhere. The parameter's next change is shown as ever. Nothing while
+  /// closed, without the interface's client "ui.interface-client", or for a value param cannot
+  /// describe.
+  void showHostValue(CAudioExtParam& param, double value);
   /// The display the interface's windows live on; null while closed or without one.
   CPlatformDisplay* getDisplay() const noexcept { return display.get(); }
 
@@ -89,6 +96,7 @@ class CPluginEditorInterface {
   CObject* audioRoot;
   CObject* root = nullptr;
   const CString mainWindowName{"ui.main-window.window-renderer"};
+  const CString interfaceClientName{"ui.interface-client"};
   std::unique_ptr<CPlatformDisplay> display;
   std::unique_ptr<CMainLoopLease> lease;
   // The host's content scale factor; 0 until the host gives one.
