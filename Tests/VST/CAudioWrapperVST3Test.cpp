@@ -35,7 +35,7 @@
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "Module/PresetBlock.h"
-#include "public.sdk/source/common/memorystream.h"
+#include "ComponentStateSupport.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -219,20 +219,6 @@ TEST_F(AudioWrapperVST3, KeepsTheHostsValueForTextItCannotParse) {
   period->toString(period->getNormalized(), text);
   EXPECT_TRUE(period->fromString(text, value));
   EXPECT_NEAR(value, period->getNormalized(), 1e-6);
-}
-
-// The instance's state as the host keeps it.
-std::string stateOf(IComponent* component) {
-  IPtr<MemoryStream> stream = owned(new MemoryStream);
-  EXPECT_EQ(component->getState(stream), kResultOk);
-  return std::string(stream->getData(), std::size_t(stream->getSize()));
-}
-
-tresult setStateOf(IComponent* component, const std::string& bytes) {
-  IPtr<MemoryStream> stream = owned(new MemoryStream);
-  stream->write(const_cast<char*>(bytes.data()), int32(bytes.size()), nullptr);
-  stream->seek(0, IBStream::kIBSeekSet, nullptr);
-  return component->setState(stream);
 }
 
 // Whatever refuses a state, nothing of it stays: no parameter is made (not even of an item

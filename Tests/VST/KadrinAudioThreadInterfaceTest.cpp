@@ -27,7 +27,7 @@
 #include "UI/CUIParam.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
-#include "public.sdk/source/common/memorystream.h"
+#include "ComponentStateSupport.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -302,20 +302,6 @@ TEST_F(KadrinAudioThreadInterface, AHostStatusChangeInABlockWaitsForNoOtherThrea
   EXPECT_EQ(controller->setProcessing(false), kResultOk);
   EXPECT_EQ(controller->setActive(false), kResultOk);
   EXPECT_TRUE(faultLines().empty());
-}
-
-// The instance's state as the host keeps it.
-std::string stateOf(IComponent* component) {
-  IPtr<MemoryStream> stream = owned(new MemoryStream);
-  EXPECT_EQ(component->getState(stream), kResultOk);
-  return std::string(stream->getData(), std::size_t(stream->getSize()));
-}
-
-tresult setStateOf(IComponent* component, const std::string& bytes) {
-  IPtr<MemoryStream> stream = owned(new MemoryStream);
-  stream->write(const_cast<char*>(bytes.data()), int32(bytes.size()), nullptr);
-  stream->seek(0, IBStream::kIBSeekSet, nullptr);
-  return component->setState(stream);
 }
 
 // The last host change before a stop comes while another thread holds the parameter (a host
