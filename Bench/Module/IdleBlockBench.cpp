@@ -1,16 +1,21 @@
 // An idle block of the built module in each form (Kadrin.vst3, Kadrin.clap, Kadrin.lv2), loaded
 // and called as a host does: the host's audio call whole (the wrapper's entry, the instance's
 // audio-call scope, the plug-in's own graph), stereo 32-bit samples, no parameter change, beside
-// a plain copy of the same buffers in the same run. Blocks are timed in runs of 64 (the time
+// a plain copy of the same buffers and a block of the reference gain module that follows changes
+// in slices of 8 samples as the SDK's gain sample does (ReferenceSlicedGain.vst3, built at -O1 in
+// Bench/VST), loaded and called the same way, in the same run. Blocks are timed in runs of 64 (the time
 // reported is a run's) and counted only when no test-signal event sounded in the run (the left
 // input is silent, so an event shows in the left output).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <lv2/core/lv2.h>
@@ -54,8 +59,8 @@ class CFormInstance {
 
 class CVST3FormInstance final : public CFormInstance {
  public:
-  explicit CVST3FormInstance(int frames) : frames(frames) {
-    if (qen::isError(module.load(KADRIN_BUNDLE)) || qen::isError(plugin.open(module, "")) ||
+  CVST3FormInstance(int frames, const char* bundle = KADRIN_BUNDLE) : frames(frames) {
+    if (qen::isError(module.load(bundle)) || qen::isError(plugin.open(module, "")) ||
         qen::isError(data.prepare(ProcessSetup{kRealtime, kSample32, frames, SampleRate}, {2}, {2})) ||
         qen::isError(plugin.startProcessing(data.getSetup())))
       return;
@@ -168,29 +173,74 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 /// Blocks timed together, so that reading the clock weighs little beside a short block.
 constexpr int BlocksPerRun = 64;
 
+// The reference gain's output follows its input, which the left channel keeps silent: no event.
+class CReferenceGainInstance final : public CFormInstance {
+ public:
+  explicit CReferenceGainInstance(int frames) : instance(frames, REFERENCE_SLICED_GAIN_BUNDLE) { ready = instance.ready; }
+  void process() override { instance.process(); }  // audio thread
+  bool outputHasEvent() override { return false; }
+
+ private:
+  CVST3FormInstance instance;
+};
 // Times a run of BlocksPerRun blocks per iteration (the time reported is the run's); a run in
-// which an event sounded is done again.
-template <class Instance>
-void idleBlocks(benchmark::State& state) {
+// which an event sounded is done again. Beside the reference, a run of its blocks follows each
+// counted run, so both see the same load: the median of the runs' ratios is reported. On an
+// audio thread: the blocks run on a thread of their own that calls the module for nothing else,
+// as a host's audio thread, which has no block-pool slot of its own (the loading thread has one).
+template <class Instance, class Reference = CReferenceGainInstance>
+void idleBlocks(benchmark::State& state, bool besideReference, bool onAudioThread = false) {
   const qen::CBenchPrivateHome home("kadrin-idle-block-bench");
   const int frames = int(state.range(0));
   Instance instance(frames);
   if (!instance.ready) return state.SkipWithError("the built module could not be started in this form");
-  for (auto _ : state) {
-    for (;;) {
-      bool event = false;
-      const auto start = std::chrono::steady_clock::now();
-      for (int b = 0; b < BlocksPerRun; ++b) {
-        instance.process();
-        event = instance.outputHasEvent() || event;
-      }
-      const double elapsed = secondsSince(start);
-      if (event) continue;
-      state.SetIterationTime(elapsed);
-      break;
-    }
+  std::unique_ptr<Reference> reference;
+  if (besideReference) {
+    reference = std::make_unique<Reference>(frames);
+    if (!reference->ready) return state.SkipWithError("the reference module could not be started");
   }
+  std::vector<double> ratios, seconds, referenceSeconds;
+  const auto runs = [&] {
+    for (auto _ : state) {
+      for (;;) {
+        bool event = false;
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < BlocksPerRun; ++b) {
+          instance.process();
+          event = instance.outputHasEvent() || event;
+        }
+        const double elapsed = secondsSince(start);
+        if (event) continue;
+        state.SetIterationTime(elapsed);
+        if (reference) {
+          const auto referenceStart = std::chrono::steady_clock::now();
+          for (int b = 0; b < BlocksPerRun; ++b) {
+            reference->process();
+            event = reference->outputHasEvent() || event;
+          }
+          const double referenceElapsed = secondsSince(referenceStart);
+          benchmark::DoNotOptimize(event);
+          seconds.push_back(elapsed);
+          referenceSeconds.push_back(referenceElapsed);
+          ratios.push_back(elapsed / referenceElapsed);
+        }
+        break;
+      }
+    }
+  };
+  if (onAudioThread)
+    std::thread(runs).join();
+  else
+    runs();
   state.SetItemsProcessed(state.iterations() * BlocksPerRun * frames);
+  if (ratios.empty()) return;
+  const auto median = [](std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["ratio_to_sliced_reference"] = median(ratios);
+  state.counters["block_ns"] = 1e9 * median(seconds) / BlocksPerRun;
+  state.counters["reference_block_ns"] = 1e9 * median(referenceSeconds) / BlocksPerRun;
 }
 
 // The reference: the same stereo buffers copied from input to output, timed alike.
@@ -209,13 +259,21 @@ void BM_PlainCopyOfTheBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * BlocksPerRun * std::int64_t(frames));
 }
 
-void BM_VST3IdleBlock(benchmark::State& state) { idleBlocks<CVST3FormInstance>(state); }
-void BM_CLAPIdleBlock(benchmark::State& state) { idleBlocks<CCLAPFormInstance>(state); }
-void BM_LV2IdleBlock(benchmark::State& state) { idleBlocks<CLV2FormInstance>(state); }
+void BM_VST3IdleBlock(benchmark::State& state) { idleBlocks<CVST3FormInstance>(state, true); }
+void BM_VST3IdleBlockOnAudioThread(benchmark::State& state) { idleBlocks<CVST3FormInstance>(state, true, true); }
+void BM_CLAPIdleBlockOnAudioThread(benchmark::State& state) { idleBlocks<CCLAPFormInstance>(state, true, true); }
+void BM_LV2IdleBlockOnAudioThread(benchmark::State& state) { idleBlocks<CLV2FormInstance>(state, true, true); }
+void BM_ReferenceSlicedGainIdleBlock(benchmark::State& state) { idleBlocks<CReferenceGainInstance>(state, false); }
+void BM_CLAPIdleBlock(benchmark::State& state) { idleBlocks<CCLAPFormInstance>(state, true); }
+void BM_LV2IdleBlock(benchmark::State& state) { idleBlocks<CLV2FormInstance>(state, true); }
 
 BENCHMARK(BM_VST3IdleBlock)->Arg(32)->Arg(256)->UseManualTime();
 BENCHMARK(BM_CLAPIdleBlock)->Arg(32)->Arg(256)->UseManualTime();
 BENCHMARK(BM_LV2IdleBlock)->Arg(32)->Arg(256)->UseManualTime();
+BENCHMARK(BM_VST3IdleBlockOnAudioThread)->Arg(32)->UseManualTime();
+BENCHMARK(BM_CLAPIdleBlockOnAudioThread)->Arg(32)->UseManualTime();
+BENCHMARK(BM_LV2IdleBlockOnAudioThread)->Arg(32)->UseManualTime();
+BENCHMARK(BM_ReferenceSlicedGainIdleBlock)->Arg(32)->Arg(256)->UseManualTime();
 BENCHMARK(BM_PlainCopyOfTheBlock)->Arg(32)->Arg(256)->UseManualTime();
 
 }  // namespace

@@ -130,24 +130,78 @@ bool ThreadEndKeyMade = false;
 // touch of the module's dynamic thread-local storage on a thread does too; and initial-exec
 // storage would take a share of the static TLS block that a module unloaded out of order never
 // gives back, so that a host loading two forms of the plug-in in turn could load neither after a
-// few dozen rounds. In the pools' block, beside the first thread slots; null with the fallback.
+// few dozen rounds.
 struct CUserCacheEntry {
   std::atomic<pthread_t> thread;
+  // Read and written only by the thread that claimed the entry.
   CThreadCache* cache;
 };
-// Enough for the threads of a host that process at once; a thread beyond them works in its own.
-constexpr int UserCacheEntries = 64;
-CUserCacheEntry* UserCaches = nullptr;
-// One past the highest entry ever claimed: look-ups go no further.
-std::atomic<int> UserCachesUsed{0};
-// Entries claimed now: while none is, a look-up costs one read.
-std::atomic<int> UserCachesClaimed{0};
+// A thread's entries lie in the bucket its identity hashes to, one cache line, so that a look-up
+// reads one line and a claim writes only there: threads meet only when they hash alike. A
+// thread that finds its bucket full works in an overflow entry, and the bucket counts it, so
+// that the other threads of the bucket look further only while one does.
+struct alignas(64) CUserCacheBucket {
+  static constexpr int Entries = 3;
+  CUserCacheEntry entries[Entries];
+  std::atomic<int> overflowing;
+};
+static_assert(sizeof(CUserCacheBucket) == 64);
+// Generous for the threads of a host that process at once (1536 entries); what does not fit
+// overflows without a limit.
+constexpr int UserCacheBucketBits = 9;
+constexpr int UserCacheBuckets = 1 << UserCacheBucketBits;
+// In the pools' block, after the first thread slots; null with the fallback pools.
+CUserCacheBucket* UserCaches = nullptr;
+
+// The overflow entries: at least one for every user's cache alive, made with the cache (never
+// on an audio call) and kept until the module unloads, so that a thread walking them never
+// meets freed memory. Since one thread at a time works in a cache, a thread whose bucket is full
+// always finds one free. Their list lies in the line after the buckets, not in the module's own
+// data, which loading would then write a page more of.
+struct COverflowEntry {
+  CUserCacheEntry entry;
+  COverflowEntry* next;
+};
+struct alignas(64) CUserCacheOverflow {
+  std::atomic<COverflowEntry*> entries{nullptr};
+  std::atomic<int> count{0};
+  std::atomic<int> cachesAlive{0};
+};
+
+inline CUserCacheOverflow& userCacheOverflow() noexcept {
+  return *reinterpret_cast<CUserCacheOverflow*>(UserCaches + UserCacheBuckets);
+}
+
+inline CUserCacheBucket& userCacheBucket(pthread_t self) noexcept {
+  return UserCaches[(std::uint64_t(self) * 0x9E3779B97F4A7C15ull) >> (64 - UserCacheBucketBits)];
+}
+
+// The overflow entry the calling thread claimed, or null.
+__attribute__((noinline)) CUserCacheEntry* overflowEntry(pthread_t self) noexcept {
+  for (COverflowEntry* e = userCacheOverflow().entries.load(std::memory_order_acquire); e; e = e->next)
+    if (e->entry.thread.load(std::memory_order_relaxed) == self) return &e->entry;
+  return nullptr;
+}
 
 // The entry the calling thread claimed, or null.
-inline CUserCacheEntry* userCacheEntry(pthread_t self) noexcept {
-  const int used = UserCachesUsed.load(std::memory_order_relaxed);
-  for (int i = 0; i < used; ++i)
-    if (pthread_equal(UserCaches[i].thread.load(std::memory_order_relaxed), self)) return &UserCaches[i];
+inline CUserCacheEntry* userCacheEntry(pthread_t self, CUserCacheBucket& bucket) noexcept {
+  for (CUserCacheEntry& entry : bucket.entries)
+    if (entry.thread.load(std::memory_order_relaxed) == self) return &entry;
+  if (bucket.overflowing.load(std::memory_order_relaxed) != 0) return overflowEntry(self);
+  return nullptr;
+}
+
+// A free overflow entry claimed for the calling thread; null only if the users' caches were not
+// all made by makeBlockCache.
+__attribute__((noinline)) CUserCacheEntry* claimOverflowEntry(pthread_t self) noexcept {
+  // Entries others give back meanwhile are found on a later pass.
+  for (int pass = 0; pass < 4; ++pass)
+    for (COverflowEntry* e = userCacheOverflow().entries.load(std::memory_order_acquire); e; e = e->next) {
+      pthread_t none = 0;
+      if (e->entry.thread.load(std::memory_order_relaxed) == 0 &&
+          e->entry.thread.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+        return &e->entry;
+    }
   return nullptr;
 }
 
@@ -210,6 +264,12 @@ void onThreadEnd(void* value) noexcept {
   auto* cache = static_cast<CThreadCache*>(value);
   giveAll(*cache);
   cache->taken.store(false, std::memory_order_release);
+  // The entry among the users' caches that the thread kept between its scopes.
+  if (!UserCaches) return;
+  const pthread_t self = pthread_self();
+  for (CUserCacheEntry& entry : userCacheBucket(self).entries)
+    if (entry.thread.load(std::memory_order_relaxed) == self && !entry.cache)
+      entry.thread.store(0, std::memory_order_release);
 }
 
 // A free slot the calling thread takes as its cache (no heap call while the key's first-level
@@ -232,8 +292,11 @@ __attribute__((noinline)) CThreadCache* takeThreadCacheSlot() noexcept {
 inline CThreadCache* currentCache() noexcept {
   // Only this thread claims or gives up its entry and changes its cache, so what it reads of its
   // own is what it wrote.
-  if (UserCachesClaimed.load(std::memory_order_relaxed) != 0)
-    if (CUserCacheEntry* const entry = userCacheEntry(pthread_self())) return entry->cache;
+  if (UserCaches) {
+    const pthread_t self = pthread_self();
+    if (CUserCacheEntry* const entry = userCacheEntry(self, userCacheBucket(self)))
+      if (entry->cache) return entry->cache;
+  }
   if (!ThreadEndKeyMade) return nullptr;
   return static_cast<CThreadCache*>(pthread_getspecific(ThreadEndKey));
 }
@@ -261,7 +324,8 @@ struct CPoolsInit {
     CMemoryBlockPool* const pools = CMemoryBlockPoolAllocator::Pools;
     if (!pools) return;
     for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) pools[k].~CMemoryBlockPool();
-    FirstThreadCache = nullptr;  // it goes with the pools' block
+    FirstThreadCache = nullptr;  // they go with the pools' block
+    UserCaches = nullptr;
     if (pools != FallbackPools()) std::free(pools);
   }
 
@@ -371,22 +435,26 @@ void CMemoryBlockPoolAllocator::init() {
   static bool done = false;
   if (done) return;
   done = true;
-  // One block: the pools, then the first thread cache slots, then the users' cache entries.
+  // One block: the pools, then the first thread cache slots, then the users' cache buckets.
   constexpr std::size_t PoolsSize = sizeof(CMemoryBlockPool) * PoolCount;
   static_assert(PoolsSize % alignof(CThreadCache) == 0 && alignof(CThreadCache) <= alignof(CMemoryBlockPool));
   constexpr std::size_t CachesSize = HeapThreadCaches * sizeof(CThreadCache);
-  static_assert((PoolsSize + CachesSize) % alignof(CUserCacheEntry) == 0);
-  constexpr std::size_t Alignment = alignof(CMemoryBlockPool);
+  constexpr std::size_t BucketsOffset =
+      (PoolsSize + CachesSize + alignof(CUserCacheBucket) - 1) / alignof(CUserCacheBucket) * alignof(CUserCacheBucket);
+  constexpr std::size_t Alignment =
+      alignof(CMemoryBlockPool) > alignof(CUserCacheBucket) ? alignof(CMemoryBlockPool) : alignof(CUserCacheBucket);
   constexpr std::size_t BlockSize =
-      (PoolsSize + CachesSize + UserCacheEntries * sizeof(CUserCacheEntry) + Alignment - 1) / Alignment * Alignment;
+      (BucketsOffset + UserCacheBuckets * sizeof(CUserCacheBucket) + sizeof(CUserCacheOverflow) + Alignment - 1) /
+      Alignment * Alignment;
   void* block = std::aligned_alloc(Alignment, BlockSize);
   if (block) {
     auto* const caches = reinterpret_cast<CThreadCache*>(static_cast<unsigned char*>(block) + PoolsSize);
     for (int i = 0; i < HeapThreadCaches; ++i) new (caches + i) CThreadCache();
     FirstThreadCache = caches;
-    auto* const entries = reinterpret_cast<CUserCacheEntry*>(static_cast<unsigned char*>(block) + PoolsSize + CachesSize);
-    for (int i = 0; i < UserCacheEntries; ++i) new (entries + i) CUserCacheEntry{{0}, nullptr};
-    UserCaches = entries;
+    auto* const buckets = reinterpret_cast<CUserCacheBucket*>(static_cast<unsigned char*>(block) + BucketsOffset);
+    for (int i = 0; i < UserCacheBuckets; ++i) new (buckets + i) CUserCacheBucket();
+    new (buckets + UserCacheBuckets) CUserCacheOverflow();
+    UserCaches = buckets;
   } else {
     block = CPoolsInit::FallbackPools();
   }
@@ -404,53 +472,80 @@ void CMemoryBlockPoolAllocator::releaseThreadBlocks() noexcept {
 
 CMemoryBlockCache* CMemoryBlockPoolAllocator::makeBlockCache() noexcept {
   void* const block = allocmem(sizeof(CMemoryBlockCache));
-  return block ? new (block) CMemoryBlockCache() : nullptr;
+  if (!block) return nullptr;
+  // One more overflow entry when the caches alive outnumber them: a user's scope then always
+  // finds a free one, however many threads are in a scope at once.
+  if (UserCaches) {
+    CUserCacheOverflow& overflow = userCacheOverflow();
+    if (overflow.cachesAlive.fetch_add(1, std::memory_order_relaxed) + 1 > overflow.count.load(std::memory_order_relaxed)) {
+      void* const place = allocmem(sizeof(COverflowEntry));
+      if (!place) {
+        overflow.cachesAlive.fetch_sub(1, std::memory_order_relaxed);
+        freemem_inner(block);
+        return nullptr;
+      }
+      auto* const added = new (place) COverflowEntry{{{0}, nullptr}, overflow.entries.load(std::memory_order_relaxed)};
+      while (!overflow.entries.compare_exchange_weak(added->next, added, std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
+      }
+      overflow.count.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  return new (block) CMemoryBlockCache();
 }
 
 void CMemoryBlockPoolAllocator::deleteBlockCache(CMemoryBlockCache* cache) noexcept {
   if (!cache) return;
   giveAll(*cache);
   freemem_inner(cache);
+  if (UserCaches) userCacheOverflow().cachesAlive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // The thread's own slot, if it has one, stays its own meanwhile: the key is neither read nor
-// written.
+// written on the common path.
 CBlockCacheScope::CBlockCacheScope(CMemoryBlockCache* cache) noexcept {  // audio thread
   if (kPassthrough || !cache || !UserCaches) return;
   const pthread_t self = pthread_self();
-  if (CUserCacheEntry* const nested = userCacheEntry(self)) {
-    entry = nested;
-    previous = nested->cache;
-    nested->cache = cache;
+  CUserCacheBucket& bucket = userCacheBucket(self);
+  // An outer scope's entry, or the one the thread kept since its last scope.
+  if (CUserCacheEntry* const own = userCacheEntry(self, bucket)) {
+    entry = own;
+    previous = own->cache;
+    own->cache = cache;
     return;
   }
-  for (int i = 0; i < UserCacheEntries; ++i) {
-    CUserCacheEntry& candidate = UserCaches[i];
+  // A thread with a slot of its own gives its slot back when it ends, and its entry with it: it
+  // keeps the entry until then, so that its later scopes claim nothing. Any other thread may end
+  // unnoticed, so its entry goes back with the scope.
+  const bool keep = ThreadEndKeyMade && pthread_getspecific(ThreadEndKey);
+  for (CUserCacheEntry& candidate : bucket.entries) {
     pthread_t none = 0;
     if (candidate.thread.load(std::memory_order_relaxed) != 0 ||
         !candidate.thread.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
       continue;
     candidate.cache = cache;
-    int used = UserCachesUsed.load(std::memory_order_relaxed);
-    while (used < i + 1 && !UserCachesUsed.compare_exchange_weak(used, i + 1, std::memory_order_relaxed)) {
-    }
-    UserCachesClaimed.fetch_add(1, std::memory_order_relaxed);
     entry = &candidate;
-    claimed = true;
+    release = keep ? Release::Keep : Release::Entry;
     return;
   }
+  bucket.overflowing.fetch_add(1, std::memory_order_relaxed);
+  CUserCacheEntry* const overflow = claimOverflowEntry(self);
+  if (!overflow) {
+    bucket.overflowing.fetch_sub(1, std::memory_order_relaxed);
+    return;
+  }
+  overflow->cache = cache;
+  entry = overflow;
+  release = Release::Overflow;
 }
 
 CBlockCacheScope::~CBlockCacheScope() {  // audio thread
   auto* const own = static_cast<CUserCacheEntry*>(entry);
   if (!own) return;
-  if (!claimed) {
-    own->cache = static_cast<CMemoryBlockCache*>(previous);
-    return;
-  }
-  own->cache = nullptr;
-  UserCachesClaimed.fetch_sub(1, std::memory_order_relaxed);
+  own->cache = static_cast<CMemoryBlockCache*>(previous);
+  if (release == Release::Keep) return;
   own->thread.store(0, std::memory_order_release);
+  if (release == Release::Overflow) userCacheBucket(pthread_self()).overflowing.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int CMemoryBlockPoolAllocator::sizeClass(std::uint64_t n) noexcept {

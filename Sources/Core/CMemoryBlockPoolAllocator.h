@@ -103,9 +103,10 @@ class CMemoryBlockPoolAllocator {
 /// While it lives, the calling thread takes blocks from cache and gives blocks back to it
 /// instead of the cache it worked in, which comes back when it ends (scopes nest). One thread at
 /// a time may work in a cache; a null cache leaves the one in use (outside any scope the thread's
-/// own). Neither a heap call nor a thread key's write, on a thread's first call too: a call of
-/// the host that may come on any of its threads works in its instance's cache, so what the
-/// instance reserved is there whichever thread runs it.
+/// own). Neither a heap call, a thread key's write nor a read-modify-write that every thread
+/// meets, on a thread's first call too and however many threads are in such a scope at once: a
+/// call of the host that may come on any of its threads works in its instance's cache, so what
+/// the instance reserved is there whichever thread runs it.
 class CBlockCacheScope {
  public:
   explicit CBlockCacheScope(CMemoryBlockCache* cache) noexcept;
@@ -114,11 +115,13 @@ class CBlockCacheScope {
   CBlockCacheScope& operator=(const CBlockCacheScope&) = delete;
 
  private:
-  // The calling thread's entry of the users' caches (null: none, its own cache stays in use),
-  // whether this scope claimed it, and the cache an outer scope had there.
+  // The calling thread's entry among the users' caches (null: none, its own cache stays in
+  // use), the cache an outer scope had there, and what the end gives back: nothing (an outer
+  // scope's entry, or one the thread keeps until it ends), the entry, or an overflow entry.
   void* entry = nullptr;
-  bool claimed = false;
   void* previous = nullptr;
+  enum class Release : unsigned char { Keep, Entry, Overflow };
+  Release release = Release::Keep;
 };
 
 /// Root of the framework's polymorphic classes: routes new and delete to the allocator.

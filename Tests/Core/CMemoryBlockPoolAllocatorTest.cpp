@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "ConcurrentScopesTestSupport.h"
 
 namespace qen {
 namespace {
@@ -318,6 +319,30 @@ TEST(CMemoryBlockPoolAllocator, ConcurrentAllocateAndFreeStress) {
   for (auto& h : handoff) Alloc::freemem(h.exchange(nullptr));
   EXPECT_EQ(corrupt.load(), 0);
 }
+
+// Which blocks come back is the pools' order, which the sanitizers' plain heap blocks lack.
+#ifndef KADRIN_ALLOCATOR_PASSTHROUGH
+class CBlockCacheScopesAtOnce : public ::testing::TestWithParam<test::CConcurrentScopesCase> {};
+
+// As many host threads as a large workstation runs, all in an audio call at once: each works in
+// its own instance's cache, however many there are, on fresh threads every cycle, with a slot of
+// their own or not.
+TEST_P(CBlockCacheScopesAtOnce, EachThreadWorksInItsOwnCacheWithoutTheSystemHeap) {
+  const test::CConcurrentScopesOutcome outcome = test::runConcurrentScopes(GetParam());
+  EXPECT_EQ(outcome.foreignBlocks, 0) << "blocks taken from elsewhere than the thread's cache";
+  if (test::CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(outcome.heapCalls, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CBlockCacheScopesAtOnce,
+                         ::testing::Values(test::CConcurrentScopesCase{65, 2, false}, test::CConcurrentScopesCase{70, 3, false},
+                                           test::CConcurrentScopesCase{128, 3, false}, test::CConcurrentScopesCase{128, 3, true},
+                                           test::CConcurrentScopesCase{300, 2, false}),
+                         [](const ::testing::TestParamInfo<test::CConcurrentScopesCase>& info) {
+                           return std::to_string(info.param.threads) + "Threads" + (info.param.ownSlots ? "WithSlotsOfTheirOwn" : "");
+                         });
+#endif  // KADRIN_ALLOCATOR_PASSTHROUGH
 
 }  // namespace
 }  // namespace qen

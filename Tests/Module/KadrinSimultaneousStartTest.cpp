@@ -19,11 +19,14 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <lv2/core/lv2.h>
@@ -36,6 +39,7 @@
 #include "VST/TestRunLoop.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
 #include "kadrin-host/CHostModule.h"
+#include "kadrin-host/CHostOwnedInterface.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "kadrin-host/CHostedPlugin.h"
@@ -52,6 +56,23 @@ namespace {
 constexpr int Frames = 256;
 constexpr int Rounds = 50;
 constexpr int BlocksPerRound = 8;
+
+/// Holds the processing threads of a cycle inside their audio calls until all of them are in,
+/// so that that many calls run at the same moment; gives up after a few seconds.
+class CAllInside {
+ public:
+  explicit CAllInside(int parties) : parties(parties) {}
+  void arrive() {
+    arrived.fetch_add(1, std::memory_order_acq_rel);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (arrived.load(std::memory_order_acquire) < parties && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+  }
+
+ private:
+  const int parties;
+  std::atomic<int> arrived{0};
+};
 
 /// One instance of a form, as a host holds it.
 class CStartedInstance {
@@ -77,6 +98,14 @@ class CStartedInstance {
   /// Blocks carry an event of every parameter, Bypass and Period among them, rather than of
   /// the five that leave the test signal running.
   bool everyParameter = false;
+  /// Processing thread: the next block waits in the first call the plug-in makes to the host
+  /// inside its audio call (before the block where the form makes none) until all are inside.
+  CAllInside* holdInside = nullptr;
+
+ protected:
+  void arriveInside() {
+    if (CAllInside* const hold = std::exchange(holdInside, nullptr)) hold->arrive();
+  }
 };
 
 // Heap and blocking lock calls of this thread inside CUncountedCalls scopes so far.
@@ -138,6 +167,25 @@ enum class CVST3Sequence {
   Reactivation,
 };
 
+/// A host's parameter changes whose count, the plug-in's first question inside its audio call,
+/// first calls a hook.
+class CHookedParameterChanges final : public CHostOwnedInterface<IParameterChanges> {
+ public:
+  CHookedParameterChanges(IParameterChanges& changes, std::function<void()> hook) : changes(changes), hook(std::move(hook)) {}
+  int32 PLUGIN_API getParameterCount() override {
+    hook();
+    return changes.getParameterCount();
+  }
+  IParamValueQueue* PLUGIN_API getParameterData(int32 index) override { return changes.getParameterData(index); }
+  IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
+    return changes.addParameterData(id, index);
+  }
+
+ private:
+  IParameterChanges& changes;
+  const std::function<void()> hook;
+};
+
 /// Kadrin.vst3's effect with its editor view on the host's run loop.
 class CVST3Instance final : public CStartedInstance {
  public:
@@ -149,9 +197,9 @@ class CVST3Instance final : public CStartedInstance {
       ids.push_back(info.id);
     }
     EXPECT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, Frames, 44100.0}, {2}, {2})), "<success>");
-    data.setParameterChanges(&changes, nullptr);
+    data.setParameterChanges(&hookedChanges, nullptr);
     EXPECT_EQ(messageOf(monoData.prepare(data.getSetup(), {1}, {1})), "<success>");
-    monoData.setParameterChanges(&changes, nullptr);
+    monoData.setParameterChanges(&hookedChanges, nullptr);
   }
   ~CVST3Instance() override {
     if (view) {
@@ -218,6 +266,7 @@ class CVST3Instance final : public CStartedInstance {
   bool mono = false;
   bool started = false;
   CHostParameterChanges changes;
+  CHookedParameterChanges hookedChanges{changes, [this] { arriveInside(); }};
   std::vector<ParamID> ids;
   CTestPlugFrame frame{&hostRunLoop()};
   IPlugView* view = nullptr;
@@ -245,7 +294,7 @@ class CCLAPInstance final : public CStartedInstance {
     // parameter changes.
     for (clap_id id = everyParameter ? 0 : 2; id <= 6; ++id)
       events.add(std::uint32_t(n * 37 + int(id) * 53) % Frames, id, id == 6 ? double(n % 3) : (n * 7 + id * 13) % 64 / 63.0);
-    const clap_process_t block = plugin.blockOf(&buffer, &buffer, Frames, std::int64_t(n) * Frames, &events.list);
+    const clap_process_t block = plugin.blockOf(&buffer, &buffer, Frames, std::int64_t(n) * Frames, &hookedEvents);
     p->process(p, &block);
   }
   void endProcessing() override {  // audio thread
@@ -274,6 +323,17 @@ class CCLAPInstance final : public CStartedInstance {
   CHostCLAPPlugin plugin;
   const clap_plugin_gui_t* gui = nullptr;
   CHostCLAPPlugin::CInputEvents events;
+  // The events, whose count the plug-in asks first inside its audio call.
+  clap_input_events_t hookedEvents{this,
+                                   [](const clap_input_events_t* list) {
+                                     auto* const self = static_cast<CCLAPInstance*>(list->ctx);
+                                     self->arriveInside();
+                                     return self->events.list.size(&self->events.list);
+                                   },
+                                   [](const clap_input_events_t* list, std::uint32_t index) {
+                                     auto* const self = static_cast<CCLAPInstance*>(list->ctx);
+                                     return self->events.list.get(&self->events.list, index);
+                                   }};
   std::vector<float> left = std::vector<float>(Frames, 0.25f), right = std::vector<float>(Frames, -0.125f);
   float* channels[2] = {left.data(), right.data()};
   clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
@@ -327,6 +387,7 @@ class CLV2Instance final : public CStartedInstance {
     controls[4] = -float(n % 37);
     controls[5] = float(n * 7 % 100);
     controls[6] = float(n % 3);
+    arriveInside();
     descriptor->run(instance, Frames);
   }
   void deactivate() override { descriptor->deactivate(instance); }
@@ -381,7 +442,28 @@ struct CStartCase {
   /// many libraries have: the module's own keys are then ones whose first write on a thread
   /// takes memory from the heap.
   bool manyKeys = false;
+  /// Every processing thread's first block of a round waits inside its audio call until all
+  /// are inside (in the forms that call the host there), so that all run at the same moment.
+  bool allInside = false;
+  /// A fresh thread for every block of every instance, rather than one for a round's blocks.
+  bool freshThreadEachBlock = false;
+  /// Editors open for every other instance.
+  bool editors = true;
+  /// Rounds of activation, processing and deactivation.
+  int rounds = Rounds;
 };
+
+/// More instances than a workstation has cores, all inside their audio calls at the same moment
+/// in every round (editors closed, fewer rounds: the instances are many).
+CStartCase allAtOnce(const char* name, CForm form, int instances, bool freshThreadEachBlock, bool manyKeys) {
+  CStartCase c{name, form, instances};
+  c.manyKeys = manyKeys;
+  c.allInside = true;
+  c.freshThreadEachBlock = freshThreadEachBlock;
+  c.editors = false;
+  c.rounds = 4;
+  return c;
+}
 
 /// Heap calls and blocking lock calls of each instance in a round.
 struct CRoundCounts {
@@ -456,17 +538,27 @@ class KadrinSimultaneousStart : public ::testing::TestWithParam<CStartCase> {
   /// Processing threads of their own, one per instance, released together; blocks first to
   /// first + BlocksPerRound - 1. Adds each instance's calls to counts.
   void processOnThreadsOfTheirOwn(int first, CRoundCounts& counts) {
+    const int perThread = GetParam().freshThreadEachBlock ? 1 : BlocksPerRound;
+    for (int from = first; from < first + BlocksPerRound; from += perThread) processOnFreshThreads(from, from + perThread, first, counts);
+  }
+
+  /// Threads of their own, one per instance, released together: blocks from to to - 1 of a
+  /// round whose first block is first.
+  void processOnFreshThreads(int from, int to, int first, CRoundCounts& counts) {
     const int count = int(instances.size());
     std::atomic<int> waiting{0};
     std::atomic<bool> go{false};
     std::atomic<int> done{0};
+    CAllInside inside(count);
+    if (GetParam().allInside)
+      for (auto& instance : instances) instance->holdInside = &inside;
     std::vector<std::thread> threads;
     for (int k = 0; k < count; ++k) {
       threads.emplace_back([&, k] {
         CCallCounts counter;
         waiting.fetch_add(1);
         while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-        for (int n = first; n < first + BlocksPerRound; ++n) {
+        for (int n = from; n < to; ++n) {
           counter.reset();
           if (GetParam().resets && (n == first + 1 || n == first + 5)) instances[std::size_t(k)]->reset();
           instances[std::size_t(k)]->process(n);
@@ -548,7 +640,7 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
   for (int k = 0; k < count; ++k) {
     instances.push_back(make());
     instances.back()->everyParameter = onWorkers;
-    if (k % 2 != 0) continue;
+    if (k % 2 != 0 || !GetParam().editors) continue;
     const Window parent = XCreateSimpleWindow(display.getHost(), display.getRoot(), 460 * (k / 2 % 2), 0, 460, 180, 0, 0, 0);
     XMapWindow(display.getHost(), parent);
     XSync(display.getHost(), False);
@@ -558,7 +650,7 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
 
   std::int64_t heapTotal = 0, lockTotal = 0;
   std::string heapWhere, lockWhere;
-  for (int round = 0; round < Rounds; ++round) {
+  for (int round = 0; round < GetParam().rounds; ++round) {
     for (auto& instance : instances) ASSERT_TRUE(instance->activate());
     const int first = GetParam().firstBlockOnMain ? 1 : 0;
     if (first) {
@@ -623,7 +715,22 @@ INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
                                            CStartCase{"VST3_4_Workers_ManyKeys", CForm::VST3, 4, false, false, 3, CVST3Sequence::WithActivation, true},
                                            CStartCase{"CLAP_4_Workers_ManyKeys", CForm::CLAP, 4, false, false, 3, CVST3Sequence::WithActivation, true},
                                            CStartCase{"LV2_4_Workers_ManyKeys", CForm::LV2, 4, false, false, 3, CVST3Sequence::WithActivation, true},
-                                           CStartCase{"VST3_4_Processing_ManyKeys", CForm::VST3, 4, false, false, 0, CVST3Sequence::Processing, true}),
+                                           CStartCase{"VST3_4_Processing_ManyKeys", CForm::VST3, 4, false, false, 0, CVST3Sequence::Processing, true},
+                                           allAtOnce("VST3_70_AllInside", CForm::VST3, 70, false, false),
+                                           allAtOnce("VST3_128_AllInside", CForm::VST3, 128, false, false),
+                                           allAtOnce("VST3_128_AllInside_FreshThreads", CForm::VST3, 128, true, false),
+                                           allAtOnce("VST3_128_AllInside_ManyKeys", CForm::VST3, 128, false, true),
+                                           allAtOnce("VST3_70_AllInside_FreshThreads_ManyKeys", CForm::VST3, 70, true, true),
+                                           allAtOnce("CLAP_70_AllInside", CForm::CLAP, 70, false, false),
+                                           allAtOnce("CLAP_128_AllInside", CForm::CLAP, 128, false, false),
+                                           allAtOnce("CLAP_128_AllInside_FreshThreads", CForm::CLAP, 128, true, false),
+                                           allAtOnce("CLAP_128_AllInside_ManyKeys", CForm::CLAP, 128, false, true),
+                                           allAtOnce("CLAP_70_AllInside_FreshThreads_ManyKeys", CForm::CLAP, 70, true, true),
+                                           allAtOnce("LV2_70_AllInside", CForm::LV2, 70, false, false),
+                                           allAtOnce("LV2_128_AllInside", CForm::LV2, 128, false, false),
+                                           allAtOnce("LV2_128_AllInside_FreshThreads", CForm::LV2, 128, true, false),
+                                           allAtOnce("LV2_128_AllInside_ManyKeys", CForm::LV2, 128, false, true),
+                                           allAtOnce("LV2_70_AllInside_FreshThreads_ManyKeys", CForm::LV2, 70, true, true)),
                          [](const ::testing::TestParamInfo<CStartCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -19,6 +19,11 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+// How the gain follows a change: Stepped unless the build says otherwise.
+#ifndef REFERENCE_GAIN_FORM
+#define REFERENCE_GAIN_FORM Stepped
+#endif
+
 const FUID ProcessorId(0x6A1D3B52, 0x2C7E4F01, 0x9B35A8E4, 0x0D61C7F2);
 const FUID ControllerId(0x6A1D3B52, 0x2C7E4F01, 0x9B35A8E4, 0x0D61C7F3);
 
@@ -65,7 +70,7 @@ class CReferenceGainEffect : public Component, public IAudioProcessor {
   REFCOUNT_METHODS(Component)
 
  private:
-  qen::CReferenceGainProcessor processor;
+  qen::CReferenceGainProcessor processor{qen::CReferenceGainProcessor::CForm::REFERENCE_GAIN_FORM};
 };
 
 /// The edit controller: the gain parameter, read from the effect's state.

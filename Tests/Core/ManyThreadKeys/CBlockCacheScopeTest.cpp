@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "../ConcurrentScopesTestSupport.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 
 namespace qen {
@@ -90,6 +91,22 @@ TEST(CBlockCacheScope, AFreshThreadWorksInAUsersCacheWithoutAHeapCallWhenManyThr
     EXPECT_EQ(calls, 0) << "heap calls of a fresh thread that worked in a user's cache only";
   }
   Alloc::deleteBlockCache(cache);
+}
+
+// More fresh threads in a user's cache at once than a small table would hold, in a process whose
+// key writes take memory: none of them takes memory either.
+TEST(CBlockCacheScope, ManyFreshThreadsAtOnceWorkInTheirCachesWithoutAHeapCallWhenManyThreadKeysWereMadeFirst) {
+  ASSERT_EQ(KeysMade, ExtraKeys);
+  for (const int threads : {70, 128}) {
+    SCOPED_TRACE(threads);
+    const test::CConcurrentScopesOutcome outcome = test::runConcurrentScopes({threads, 3, false});
+#ifndef KADRIN_ALLOCATOR_PASSTHROUGH
+    EXPECT_EQ(outcome.foreignBlocks, 0);
+#endif
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(outcome.heapCalls, 0);
+    }
+  }
 }
 
 // Which block comes back first is the pools' order, which the sanitizers' plain heap blocks lack.
