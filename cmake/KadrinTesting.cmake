@@ -11,6 +11,10 @@ function(kadrin_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
   # Case tables leave out trailing fields that keep their defaults.
   target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
+  # The tests' own sources are most of the build: lightly optimised and with line tables only,
+  # they take about a third less to compile (and their objects half the room), while the
+  # product code they link keeps its own flags and stack traces keep their lines.
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
   # kadrin_core: the allocation counter observes its allocator.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kadrin_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")

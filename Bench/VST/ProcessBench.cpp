@@ -4,7 +4,8 @@
 // of a test-signal parameter (each brings a fresh signal module into service), or of the gain,
 // timed one by one for their 99th percentile. Last, blocks of 32 carrying Gain changes (one a
 // block, or a point every 8 samples) with no listener of Gain attached (the editor closed) and
-// with one (as an open editor's): what the hand-off of a change to the parameter costs.
+// with one (as an open editor's): what the hand-off of a change to the parameter costs. And the
+// first block after processing was switched off and edits waited for it.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -171,6 +172,34 @@ void BM_VST3GainChangesHandedOff(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * frames);
 }
 
+// Processing switched off (a host's transport stop), Gain edited through the controller as
+// many times as the argument, and every other parameter once; processing switched on again:
+// the first block, timed alone. However many edits waited, it costs what a block carrying one
+// change of each parameter costs (the argument 1).
+void BM_VST3FirstBlockAfterEditsWhileStopped(benchmark::State& state) {
+  const int edits = int(state.range(0));
+  CVST3Instance instance(256);
+  if (!instance.ready) {
+    state.SkipWithError("the VST3 component could not be built");
+    return;
+  }
+  instance.block.setParameterChanges(nullptr, nullptr);
+  int round = 0;
+  for (auto _ : state) {
+    instance.wrapper->setProcessing(false);
+    for (int i = 0; i < edits; ++i) instance.wrapper->setParamNormalized(GainParameter, double((round + i) % 100) / 100.0);
+    // Duratn, Freq, Variatn and Signal: Period and Bypass would leave the signal silent.
+    for (ParamID id : {ParamID(2), ParamID(3), ParamID(5), ParamID(6)})
+      instance.wrapper->setParamNormalized(id, double((round + int(id)) % 10) / 10.0);
+    ++round;
+    instance.wrapper->setProcessing(true);
+    const double start = threadSeconds();
+    instance.wrapper->process(instance.block.getData());
+    state.SetIterationTime(threadSeconds() - start);
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_VST3GainChangesHandedOff)
     ->ArgNames({"frames", "every", "listener"})
     ->Args({32, 0, 0})
@@ -178,6 +207,7 @@ BENCHMARK(BM_VST3GainChangesHandedOff)
     ->Args({32, 8, 0})
     ->Args({32, 8, 1})
     ->UseManualTime();
+BENCHMARK(BM_VST3FirstBlockAfterEditsWhileStopped)->ArgName("edits")->Arg(1)->Arg(1000)->Arg(10000)->UseManualTime();
 BENCHMARK(BM_VST3BlockCarryingAChange)->Arg(32)->UseManualTime();
 BENCHMARK(BM_VST3BlockCarryingAGainChange)->Arg(32)->Arg(256)->UseManualTime();
 BENCHMARK(BM_VST3ProcessWithoutAutomation)->RangeMultiplier(2)->Range(32, 1024)->Arg(1000);
