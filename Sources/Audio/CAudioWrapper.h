@@ -287,11 +287,12 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   bool reserveProcessingMemory() noexcept;
   /// Reports that a reservation of processing memory fell short.
   void reportProcessingMemoryShort() noexcept;
-  /// Where no block may follow soon (processing stops, a flush ends, a deactivation): the host
-  /// values that waited for their parameters in the audio thread's calls are applied where the
-  /// parameters and the collector's deliveries can be had without waiting; the others wait on
-  /// for the next block or settleParkedHostValues. Waits for no other thread.
-  void landParkedHostValues() noexcept;  // audio thread
+  /// At a block's start and where no block may follow soon (processing finishes, a flush ends):
+  /// the host values that waited for their parameters in the audio thread's calls are applied
+  /// where the parameters and the collector's deliveries can be had without waiting; the others
+  /// wait on for the next block or settleParkedHostValues. Waits for no other thread; called in
+  /// the instance's cache (an audio call, or the finish's own scope).
+  void applyParkedHostValues() noexcept;  // audio thread
   /// On the main thread once no block can come to take them (a state saved while processing is
   /// off, a value the host asks for): every host value that waits is applied, the parameter
   /// taken as any change on this thread takes it. A value the audio thread hands meanwhile
@@ -688,9 +689,6 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void setHostParam(CAudioParam* param, double value);
   // Applies the host parameter values that waited for their parameters. // audio thread
   void applyHandedOffStatus() noexcept;
-  // Applies the host values, of the host-automation parameters and the wrapper's own, that
-  // waited for their parameters and can have them now. // audio thread
-  void applyParkedHostValues() noexcept;
   // setSingleElement of the parameter, for the hand-off.
   static void applyStatusValue(void* param, double value, CAudioParamSync& sync);
 };

@@ -14,17 +14,6 @@ void CAudioWrapper::applyParkedHostValues() noexcept {  // audio thread
   applyHandedOffStatus();
 }
 
-void CAudioWrapper::landParkedHostValues() noexcept {  // audio thread
-  if (!audioEnv) return;
-  bool waiting = extParamList && audioEnv->handOffsWaiting.load(std::memory_order_relaxed);
-  for (const CStatusHandOff& entry : statusHandOffs) waiting = waiting || entry.slot.isWaiting();
-  if (!waiting) return;
-  // A change may take pool blocks: from the instance's cache, as in a block, on whichever
-  // thread the host stops.
-  const CBlockCacheScope blocks(processingBlocks);
-  applyParkedHostValues();
-}
-
 void CAudioWrapper::settleParkedHostValues() {
   if (extParamList) extParamList->settleHandedOffValues();
   for (CStatusHandOff& entry : statusHandOffs) entry.slot.settle(*entry.param, applyStatusValue, *entry.param);

@@ -396,7 +396,7 @@ void CAudioWrapperCLAP::flush(const clap_input_events_t* in, const clap_output_e
     takeParamEvents(in);
     flushExtEvents();
     // A host whose transport stopped may flush for minutes and run no block.
-    landParkedHostValues();
+    applyParkedHostValues();
   } else if (in && in->size && in->get && wrapperInitialised) {
     // Not active: no block context runs, the values are the instance's at once.
     CAudioExtParamList* list = getExtParamList();
