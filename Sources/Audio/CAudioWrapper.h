@@ -493,6 +493,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CStatusHandOff statusHandOffs[5] = {{&hostOversamplingModeParam, {}}, {&hostOfflineParam, {}},
                                       {&hostLatencyChangeParam, {}},    {&hostBpmParam, {}},
                                       {&hostRecParam, {}}};
+  /// True from a value's parking in one of statusHandOffs until a block found none waiting: the
+  /// blocks in between look at the slots, the others not.
+  std::atomic<bool> statusHandOffsWaiting{false};
   CAudioParam* sidechainParam = nullptr;
   CAudioParam* sidechainMuteParam = nullptr;
   CAudioParam* inChannelNamesParam = nullptr;
@@ -513,6 +516,12 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   std::int32_t extEventCount = 0;
   std::int32_t extEventCursor = 0;
   std::int32_t samplePosition = 0;
+  /// The last length secondsOf divided, at the rate it divided by, and the quotient.
+  struct CTimeStep {
+    double rate = 0.0;
+    std::int32_t length = 0;
+    double seconds = 0.0;
+  } timeStep;
   std::int32_t inputChannelCount = 0;
   std::int32_t sidechainChannelCount = 0;
   std::int32_t outputChannelCount = 0;
@@ -682,6 +691,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CAudioBlock* hostInputChannel(int channel) const noexcept;  // audio thread
   // Advances the environment's clock by length samples.
   void advanceTime(int length) noexcept;  // audio thread
+  /// length samples in seconds at the current rate. // audio thread
+  double secondsOf(int length) noexcept;
   // Sets a host parameter to value (element 0 of group 0); nothing without one. On the
   // processing thread it waits for no other thread: the value waits in the parameter's slot of
   // statusHandOffs for applyHandedOffStatus while the parameter or the collector's deliveries

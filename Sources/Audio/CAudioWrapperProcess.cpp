@@ -114,6 +114,14 @@ std::uint32_t forEachDeliveredChannel(const CAudioProcessBase::CInputPort* port,
 
 }  // namespace
 
+// Inline: each sub-block asks it twice, for the same length and rate as the last one mostly,
+// and a division would hold up its end.
+[[gnu::always_inline]] inline double CAudioWrapper::secondsOf(int length) noexcept {  // audio thread
+  const double rate = audioEnv->sampleRate.load(std::memory_order_relaxed);
+  if (length != timeStep.length || rate != timeStep.rate) timeStep = CTimeStep{rate, length, length / rate};
+  return timeStep.seconds;
+}
+
 // Inline, as routeOf.
 [[gnu::always_inline]] inline CAudioWrapper::CGraphRoute CAudioWrapper::hostRouteOf(void** inputs,
                                                                                     void** outputs) const noexcept {  // audio thread
@@ -289,8 +297,7 @@ void CAudioWrapper::handleExtEventAutomation(const CExtEvent& event) {  // audio
 
 bool CAudioWrapper::distributeEvents(bool first, int length, bool* onlyEvents) noexcept {  // audio thread
   if (first)
-    audioEnv->blockEndTime.store(audioEnv->timePosition.load(std::memory_order_relaxed) +
-                                     length / audioEnv->sampleRate.load(std::memory_order_relaxed),
+    audioEnv->blockEndTime.store(audioEnv->timePosition.load(std::memory_order_relaxed) + secondsOf(length),
                                  std::memory_order_relaxed);
   // Nothing was left under the lock since the last look, and no visualisation slots or
   // viewer changes wait: no pending events to take, the visualisation rate unchanged.
@@ -411,14 +418,17 @@ void CAudioWrapper::passHostInput(void** inputs, void** outputs, int offset, int
   for (int c = 0; c < std::min(n, m); ++c) {
     if (!outputs[c]) continue;
     const void* source = inputs ? inputs[c] : nullptr;
-    if (source && mainIs64 && outIs64) {
+    if (source && mainIs64 == outIs64) {
+      // A sample in the host's own format comes out as it went in (a 32-bit sample is exact
+      // as a double): copied as it is, not through the graph's conversions.
+      const std::size_t size = outIs64 ? sizeof(double) : sizeof(float);
       if (source != outputs[c])
-        std::memcpy(static_cast<double*>(outputs[c]) + offset, static_cast<const double*>(source) + offset,
-                    std::size_t(length) * sizeof(double));
+        std::memcpy(static_cast<char*>(outputs[c]) + std::size_t(offset) * size,
+                    static_cast<const char*>(source) + std::size_t(offset) * size, std::size_t(length) * size);
       continue;
     }
-    // Through the conversions of the graph's input and output, which a format of 32-bit
-    // samples or a missing input takes.
+    // Through the conversions of the graph's input and output, which a change of the format or
+    // a missing input takes.
     double samples[MaxSubBlockLength];
     readHostChannel(samples, source, length, offset, 0, c, mainIs64);
     writeSamples(outputs[c], offset, outIs64, samples, length);
@@ -456,8 +466,7 @@ void CAudioWrapper::runDirect(void** inputs, void** outputs, int offset, int len
 }
 
 void CAudioWrapper::advanceTime(int length) noexcept {  // audio thread
-  const double rate = audioEnv->sampleRate.load(std::memory_order_relaxed);
-  audioEnv->timePosition.store(audioEnv->timePosition.load(std::memory_order_relaxed) + length / rate,
+  audioEnv->timePosition.store(audioEnv->timePosition.load(std::memory_order_relaxed) + secondsOf(length),
                                std::memory_order_relaxed);
 }
 
@@ -696,7 +705,8 @@ void CAudioWrapper::setHostParam(CAudioParam* param, double value) {
       audioEnv && pthread_equal(audioEnv->processingThread.load(std::memory_order_relaxed), pthread_self());
   if (handOff && processing) {
     // Waiting here for an interface edit or a delivery to the interface is a dropout.
-    handOff->slot.hand(value, param, collector, nullptr, applyStatusValue, param);
+    if (!handOff->slot.hand(value, param, collector, nullptr, applyStatusValue, param))
+      statusHandOffsWaiting.store(true, std::memory_order_relaxed);
     return;
   }
   // A value the processing thread could not apply yet came before this one.
@@ -709,8 +719,12 @@ void CAudioWrapper::applyStatusValue(void* param, double value, CAudioParamSync&
 }
 
 void CAudioWrapper::applyHandedOffStatus() noexcept {  // audio thread
+  if (!statusHandOffsWaiting.load(std::memory_order_relaxed)) return;
+  bool waiting = false;
   for (CStatusHandOff& entry : statusHandOffs)
-    if (entry.slot.isWaiting()) entry.slot.apply(*entry.param, collector, nullptr, applyStatusValue, *entry.param);
+    if (entry.slot.isWaiting())
+      waiting = !entry.slot.apply(*entry.param, collector, nullptr, applyStatusValue, *entry.param) || waiting;
+  statusHandOffsWaiting.store(waiting, std::memory_order_relaxed);
 }
 
 }  // namespace qen
