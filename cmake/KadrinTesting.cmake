@@ -7,7 +7,8 @@ function(kadrin_add_test name)
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Tests/Support/PrivateHome.cpp
                  ${PROJECT_SOURCE_DIR}/Tests/Support/AllocationCounter.cpp
-                 ${PROJECT_SOURCE_DIR}/Tests/Support/LockCounter.cpp)
+                 ${PROJECT_SOURCE_DIR}/Tests/Support/LockCounter.cpp
+                 ${PROJECT_SOURCE_DIR}/Tests/Support/SpinWaitCounter.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
   # Case tables leave out trailing fields that keep their defaults.
   target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
@@ -18,11 +19,11 @@ function(kadrin_add_test name)
   # kadrin_core: the allocation counter observes its allocator.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kadrin_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")
-  # The lock counter's functions must be the ones a plug-in module loaded later binds to, even
-  # where no library the binary links names them.
+  # The lock counter's functions and the spin-wait counter's must be the ones a plug-in module
+  # loaded later binds to, even where no library the binary links names them.
   foreach(_lock pthread_mutex_lock pthread_mutex_timedlock pthread_rwlock_rdlock pthread_rwlock_wrlock
                 pthread_cond_wait pthread_cond_timedwait pthread_cond_clockwait sem_wait sem_timedwait
-                pthread_spin_lock)
+                pthread_spin_lock qenSpinLockContended)
     target_link_options(${name} PRIVATE "LINKER:--export-dynamic-symbol=${_lock}")
   endforeach()
   target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})

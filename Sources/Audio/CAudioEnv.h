@@ -15,7 +15,8 @@ namespace qen {
 /// Shared values of one instance. The fields have no accessors: each user reads and writes
 /// them directly, under lock where noted; the atomic fields, which each have one writer, with
 /// std::memory_order_relaxed. lock is a leaf: nothing but the block-pool allocator
-/// is used while it is held, and every section under it is a few copies long.
+/// is used while it is held, and every section under it is a few copies long; the audio thread
+/// never waits for it.
 class CAudioEnv : public CObject {
  public:
   /// Rates and values of a new environment.
@@ -38,7 +39,8 @@ class CAudioEnv : public CObject {
   }
 
   /// Guards the visualisation rates, the stores of sampleRate and the collector's pending
-  /// event list.
+  /// event list. The audio thread only ever tries it, and leaves what it guards for a later
+  /// block when another thread holds it.
   OSSpinLock lock;
   /// True between the host wrapper's start and end of processing, which the host may call on
   /// its processing thread: switched without a lock.
@@ -70,6 +72,28 @@ class CAudioEnv : public CObject {
   /// starts and ends. A change it makes reaches the processes at its next sub-block, in order;
   /// any other thread's change may wait for a block nobody promises.
   std::atomic<pthread_t> blockThread{pthread_t()};
+  /// The thread inside an audio call of the host (a block, a flush, a reset) or a start or end
+  /// of processing, which hosts never run beside one (none outside them); see CCallScope. Its
+  /// changes wait for the next block without a lock, merged as another thread's are.
+  std::atomic<pthread_t> callThread{pthread_t()};
+
+  /// While it lives, the calling thread is callThread; the one before comes back at its end.
+  class CCallScope {
+   public:
+    explicit CCallScope(CAudioEnv* env) noexcept
+        : env(env), previous(env ? env->callThread.load(std::memory_order_relaxed) : pthread_t()) {
+      if (env) env->callThread.store(pthread_self(), std::memory_order_relaxed);
+    }
+    ~CCallScope() {
+      if (env) env->callThread.store(previous, std::memory_order_relaxed);
+    }
+    CCallScope(const CCallScope&) = delete;
+    CCallScope& operator=(const CCallScope&) = delete;
+
+   private:
+    CAudioEnv* env;
+    pthread_t previous;
+  };
   /// Visualisation frame rate in force for the current host block; locked.
   double vizRate = DefaultVizRate;
   /// Frame rate of the interface's latest visualisation request; locked.

@@ -116,20 +116,74 @@ void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeD
     if (CAudioEvent* event = param->events.addEvent(param, change)) addParamEvent(*param, event);
     return;
   }
-  const bool merging = isMergingPendingChanges();
-  CSyncKeeperSpin keeper(&env->lock);
-  if (!pending) pending = spare ? spare.detach() : new CAudioEventList;
-  if (!pending) return;
-  env->noteLockedChange();
-  if (merging && pending->combineEvent(param, change)) return;
-  pending->addEvent(param, change);
+  bool merging = true;
+  if (isOwnThread(merging))
+    addOwnEvent(param, change, merging);
+  else
+    addPendingEvent(param, change);
 }
 
-bool CAudioParamCollector::isMergingPendingChanges() const noexcept {
+bool CAudioParamCollector::isOwnThread(bool& merging) const noexcept {
   // The thread inside a block has its changes taken at its next sub-block, in order; any other
   // thread's wait for a block nobody promises (processing switched off, never switched on, a
   // host that only flushes while its transport stands), and only merging keeps them bounded.
-  return !pthread_equal(env->blockThread.load(std::memory_order_relaxed), pthread_self());
+  const pthread_t self = pthread_self();
+  merging = !pthread_equal(env->blockThread.load(std::memory_order_relaxed), self);
+  return !merging || pthread_equal(env->callThread.load(std::memory_order_relaxed), self);
+}
+
+void CAudioParamCollector::addOwnEvent(CAudioParam* param, const CAudioParamChangeData& change,
+                                       bool merging) noexcept {  // audio thread
+  if (!ownEvents) ownEvents = ownSpare ? ownSpare.detach() : new CAudioEventList;
+  if (!ownEvents) return;
+  ++ownChangeCount;
+  if (merging && ownEvents->combineEvent(param, change)) return;
+  ownEvents->addEvent(param, change);
+}
+
+void CAudioParamCollector::addPendingEvent(CAudioParam* param, const CAudioParamChangeData& change) {
+  // A merge into a waiting event is the common case while no block runs: tried first, so that
+  // it makes no event.
+  {
+    CSyncKeeperSpin keeper(&env->lock);
+    if (pending && pending->combineEvent(param, change)) {
+      env->noteLockedChange();
+      return;
+    }
+  }
+  // The audio thread only tries the lock: what takes memory happens outside it, so that it
+  // finds the lock free.
+  CAudioEvent* const event = new CAudioEvent(param, change);
+  if (!event) return;
+  if (!event->isValid()) {
+    event->release();
+    return;
+  }
+  CPtrKeeper<CAudioEventList*> fresh;
+  for (;;) {
+    bool queued = false;
+    bool adopted = false;
+    {
+      CSyncKeeperSpin keeper(&env->lock);
+      if (!pending) pending = spare ? spare.detach() : fresh.detach();
+      if (pending) {
+        env->noteLockedChange();
+        queued = true;
+        // Another thread may have queued a change of the parameter meanwhile.
+        adopted = !pending->combineEvent(param, change) && pending->adoptEvent(event);
+      }
+    }
+    if (queued) {
+      // Merged, or no entry could be had: the event goes, outside the lock.
+      if (!adopted) event->release();
+      return;
+    }
+    fresh = new CAudioEventList;
+    if (!fresh) {
+      event->release();
+      return;
+    }
+  }
 }
 
 bool CAudioParamCollector::reserveEventMemory(int count) noexcept {
@@ -218,7 +272,18 @@ bool CAudioParamCollector::rehearseChange(CAudioParam& param, CArray<CAudioEvent
 
 void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
   if (!list) return;
-  const bool merging = isMergingPendingChanges();
+  bool merging = true;
+  if (isOwnThread(merging)) {
+    // Appended by reference after what waits: the list of its own stays, as the batch comes
+    // after the changes pending from other threads.
+    if (!ownEvents) ownEvents = ownSpare ? ownSpare.detach() : new CAudioEventList;
+    if (!ownEvents) return;
+    ++ownChangeCount;
+    for (CAudioEventListItem* item = list->getHead(); item; item = item->next)
+      if (!merging || !ownEvents->combineEvent(item->event->param, item->event->change))
+        ownEvents->appendEvent(item->event);
+    return;
+  }
   CSyncKeeperSpin keeper(&env->lock);
   env->noteLockedChange();
   if (!pending) {
@@ -227,18 +292,33 @@ void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
   }
   for (CAudioEventListItem* item = list->getHead(); item; item = item->next) {
     CAudioEvent* event = item->event;
-    if (merging && pending->combineEvent(event->param, event->change)) continue;
+    if (pending->combineEvent(event->param, event->change)) continue;
     pending->appendEvent(event);
   }
 }
 
 void CAudioParamCollector::takePendingList(CPtrKeeper<CAudioEventList*>& list) noexcept {  // audio thread
-  CAudioEventList* taken;
-  {
-    CSyncKeeperSpin keeper(&env->lock);
+  CAudioEventList* taken = nullptr;
+  if (OSSpinLockTry(&env->lock)) {
     taken = detachPendingList();
+    OSSpinLockUnlock(&env->lock);
   }
   list = taken;
+  takeOwnEvents(list);
+}
+
+void CAudioParamCollector::takeOwnEvents(CPtrKeeper<CAudioEventList*>& list) noexcept {  // audio thread
+  if (!hasOwnEvents()) return;
+  if (!list) {
+    list = ownEvents.detach();
+    ownEvents = ownSpare.detach();
+    return;
+  }
+  // The references move: an event no entry could be had for is dropped, as a change whose
+  // event could not be made.
+  for (CAudioEventListItem* item = ownEvents->getHead(); item; item = item->next)
+    if (!list->adoptEvent(item->event)) item->event->release();
+  ownEvents->forgetEvents();
 }
 
 void CAudioParamCollector::distributeEvents(CPtrKeeper<CAudioEventList*>& list,

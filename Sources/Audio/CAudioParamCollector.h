@@ -26,9 +26,11 @@ class CAudioParamRegistry;
 /// Owns the parameters of an instance under their full names (a parameter never moves and
 /// lives as long as the collector) and is the update notifier through which every change is
 /// announced (listeners attach with the parameter as key). Changes queued for the audio thread
-/// wait in the pending list under the environment's spin lock; the audio thread takes the list
-/// and distributes it: the previous cycle's events are committed to the parameters' audio-side
-/// values and each new event goes by reference to every matching subscriber.
+/// by other threads wait in the pending list under the environment's spin lock, those of the
+/// audio call's own thread in a list of its own without a lock; the audio thread takes both
+/// (the pending list only when the lock is free) and distributes them: the previous cycle's
+/// events are committed to the parameters' audio-side values and each new event goes by
+/// reference to every matching subscriber.
 class CAudioParamCollector : public CObject, public CUpdateNotifier {
  public:
   using CObject::operator new;
@@ -64,13 +66,16 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
 
   /// Queues a change already applied to param's values: immediate, straight into the
   /// parameter's current-cycle events and to its subscribers (only where no distribution can
-  /// run meanwhile); otherwise onto the pending list, merged into a pending event of the same
-  /// parameter and group unless it comes from inside a block (CAudioEnv::blockThread), so that
-  /// what waits for the next block stays one event per parameter and group.
+  /// run meanwhile); from the thread of a block or an audio call (CAudioEnv::blockThread,
+  /// callThread), onto the list of its own without a lock; from any other thread, onto the
+  /// pending list, its event made outside the lock. A change is merged into a waiting event of
+  /// the same parameter and group unless it comes from inside a block, so that what waits for
+  /// the next block stays one event per parameter and group.
   void addEvent(CAudioParam* param, const CAudioParamChangeData& change, bool immediate);
   /// Hands a batch to the pending list in one step: the list itself becomes the pending list
   /// when none is pending (list is then empty), else its events are merged into or appended
   /// to the pending list by reference and the caller still owns (and then clears) its list.
+  /// From the audio call's thread, the events are appended to its own list by reference.
   void attachEventList(CPtrKeeper<CAudioEventList*>& list);
   /// Off the audio thread: makes this thread's cache of the block pool hold what the audio
   /// thread's first blocks take for count changes (a pending list of count events with its
@@ -90,9 +95,23 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   void keepSpareList(CPtrKeeper<CAudioEventList*>& list) noexcept {
     if (!spare) spare = list.detach();
   }
-  /// detachPendingList under the environment's spin lock; list receives the pending list
-  /// (empty when nothing is pending) and must hold none. // audio thread
+  /// detachPendingList when the environment's spin lock is free (else the pending list waits
+  /// for a later look), then takeOwnEvents; list receives what waits (empty when nothing does)
+  /// and must hold none. // audio thread
   void takePendingList(CPtrKeeper<CAudioEventList*>& list) noexcept;
+  /// True when the audio call's thread made changes that wait for a distribution. // audio thread
+  bool hasOwnEvents() const noexcept { return ownEvents && !ownEvents->isEmpty(); }
+  /// Counts the changes the audio call's thread queued, as CAudioEnv::lockedChanges counts
+  /// those of the other threads. // audio thread
+  std::uint32_t getOwnChangeCount() const noexcept { return ownChangeCount; }
+  /// Adds the changes the audio call's thread made to list, after its events (list becomes the
+  /// thread's list when it holds none). // audio thread
+  void takeOwnEvents(CPtrKeeper<CAudioEventList*>& list) noexcept;
+  /// Keeps list, emptied by the caller, for the audio call's thread's next list, when it has
+  /// none kept; otherwise the caller keeps list. // audio thread
+  void keepOwnSpareList(CPtrKeeper<CAudioEventList*>& list) noexcept {
+    if (!ownSpare) ownSpare = list.detach();
+  }
   /// Commits the events distributed last time to the parameters' audio-side values, then hands
   /// each event of list to its parameter and every matching subscriber. No list: nothing
   /// happens. The caller keeps the list; with takeReferences, emptied, as the list's
@@ -136,9 +155,14 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   // Keeps each parameter's count of listeners (the filter is the parameter's address) where
   // its senders read it.
   void listenersChanged(long filter, int count, CUpdateListener* sole) noexcept override;
-  // Whether a change queued by the calling thread merges into a pending event of its
-  // parameter: always but inside a block.
-  bool isMergingPendingChanges() const noexcept;
+  // Whether the calling thread is the audio call's (its changes go to its own list), and then
+  // whether they merge: always but inside a block.
+  bool isOwnThread(bool& merging) const noexcept;
+  // Queues a change of the audio call's thread on its own list. // audio thread
+  void addOwnEvent(CAudioParam* param, const CAudioParamChangeData& change, bool merging) noexcept;
+  // Queues another thread's change on the pending list; nothing but list links and the merge
+  // of a change into a waiting event happen under the lock.
+  void addPendingEvent(CAudioParam* param, const CAudioParamChangeData& change);
   // Sets a parameter up on its first request; the collector lock is held.
   void initParam(CAudioParam& param, const CString& fullName);
   // Offers param to the enumerated registries, else to every other one; the lock is held.
@@ -171,6 +195,11 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   CPtrKeeper<CAudioEventList*> pending;
   // An emptied list that the next pending list reuses.
   CPtrKeeper<CAudioEventList*> spare;
+  // Changes of the audio call's thread, and an emptied list its next ones reuse; touched by
+  // that thread only.
+  CPtrKeeper<CAudioEventList*> ownEvents;
+  CPtrKeeper<CAudioEventList*> ownSpare;
+  std::uint32_t ownChangeCount = 0;
   CSyncObject sync;
   CMap<CString, CAudioParam> params;
   CMap<int, CInitArray<cptr<CAudioParamRegistry*>, 32>> registriesByPrefix;

@@ -160,24 +160,34 @@ void CAudioVizCollector::attachViz(CAudioViz* viz) { changePendingViewers(viz, 1
 void CAudioVizCollector::detachViz(CAudioViz* viz) { changePendingViewers(viz, -1); }
 
 void CAudioVizCollector::changePendingViewers(CAudioViz* viz, int change) {
-  CSyncKeeperSpin lock(&env->lock);
-  if (!pendingAttachments) pendingAttachments = new CAttachmentList;
-  if (!pendingAttachments) return;
-  env->noteLockedChange();
-  CAttachmentList& list = *pendingAttachments;
-  for (int i = 0; i < list.getItemCount(); ++i)
-    if (list[i].first == viz) {
-      list[i].second += change;
-      return;
+  // The audio thread only tries the lock: a new list is made outside it, so that it finds the
+  // lock free.
+  CPtrKeeper<CAttachmentList*> fresh;
+  for (;;) {
+    {
+      CSyncKeeperSpin lock(&env->lock);
+      if (!pendingAttachments) pendingAttachments = fresh.detach();
+      if (pendingAttachments) {
+        env->noteLockedChange();
+        CAttachmentList& list = *pendingAttachments;
+        for (int i = 0; i < list.getItemCount(); ++i)
+          if (list[i].first == viz) {
+            list[i].second += change;
+            return;
+          }
+        list.add(CAttachment{viz, change});
+        return;
+      }
     }
-  list.add(CAttachment{viz, change});
+    fresh = new CAttachmentList;
+    if (!fresh) return;
+  }
 }
 
 // audio thread
 void CAudioVizCollector::acquireLatestAttachments(CPtrKeeper<CAttachmentList*>& keeper, bool& changed) noexcept {
   if (slotManager) {
-    changed = slotsChanged;
-    slotsChanged = false;
+    changed = slotsChanged.exchange(false, std::memory_order_acquire);
   } else {
     changed = false;
   }
@@ -520,10 +530,8 @@ void CAudioVizCollector::updateExportSlotNames() {
 }
 
 void CAudioVizCollector::CExportSlotParamListener::onUpdate(const CUpdateData* data) {
-  {
-    CSyncKeeperSpin lock(&owner->env->lock);
-    owner->slotsChanged = true;
-  }
+  // Without the environment's lock: this may run on the audio thread.
+  owner->slotsChanged.store(true, std::memory_order_release);
   owner->onNameParamUpdate(CNameSource::SlotNumbers, data);
 }
 

@@ -231,7 +231,8 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   std::int32_t groupSlotNumbers[GroupCount];
   CAudioVizSlot* groupSlots[GroupCount] = {};
   std::int32_t acquiredSlotCount = 0;
-  bool slotsChanged = true;
+  // Set by a listener of the slot numbers on any thread, taken by the audio thread.
+  std::atomic<bool> slotsChanged{true};
   std::int32_t instanceId = 0;
   CAudioEnv* env = nullptr;
   CAudioParamCollector* paramCollector = nullptr;

@@ -283,24 +283,17 @@ int CAudioWrapper::getInternalChannelCount() const { return internalChannelCount
 
 int CAudioWrapper::getGroupCount() const { return groupCount; }
 
-int CAudioWrapper::getInputChannelCount() const {
-  CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
-  return inputChannelCount;
-}
+// The counts have one writer, the thread of the audio calls; any thread reads them.
+int CAudioWrapper::getInputChannelCount() const { return __atomic_load_n(&inputChannelCount, __ATOMIC_RELAXED); }
 
-int CAudioWrapper::getOutputChannelCount() const {
-  CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
-  return outputChannelCount;
-}
+int CAudioWrapper::getOutputChannelCount() const { return __atomic_load_n(&outputChannelCount, __ATOMIC_RELAXED); }
 
 int CAudioWrapper::getSidechainChannelCount() const {
-  CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
-  return sidechainChannelCount;
+  return __atomic_load_n(&sidechainChannelCount, __ATOMIC_RELAXED);
 }
 
 double CAudioWrapper::getSampleRate() const {
   if (!audioEnv) return CAudioEnv::DefaultSampleRate;
-  CSyncKeeperSpin lock(&audioEnv->lock);
   return audioEnv->sampleRate.load(std::memory_order_relaxed);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Audio/CAudioBlockCounter.h"
+#include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
 #include "Audio/CAudioParamHandOff.h"
@@ -239,6 +240,7 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
 
    private:
     CBlockCacheScope blocks;
+    CAudioEnv::CCallScope call;
   };
   /// Appends an automation event of the coming block; a negative time counts as 0.
   void addExtEventAutomation(int time, int index, double value) noexcept;  // audio thread
@@ -250,8 +252,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// A call without samples (a host's parameter flush): applies every event of the block in
   /// time order, so none waits for the next block at a stale offset, and empties the list.
   void flushExtEvents() noexcept;  // audio thread
-  /// The input format of the coming blocks; changed counts are stored under the environment's
-  /// spin lock and mark the channel counts as changed. Changed counts or interleaving move
+  /// The input format of the coming blocks, set by the thread of the audio calls or of their
+  /// start; changed counts are stored atomically for readers on other threads and mark the
+  /// channel counts as changed. Changed counts or interleaving move
   /// processEnv.stateChanges.
   void setInputFormat(int mainChannels, bool is64, bool interleaved, int sidechainChannels, bool sidechainIs64,
                       bool sidechainInterleaved) noexcept;
@@ -525,7 +528,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   std::int32_t inputChannelCount = 0;
   std::int32_t sidechainChannelCount = 0;
   std::int32_t outputChannelCount = 0;
-  bool channelCountsChanged = false;
+  // Set by the thread that changes the counts or the sample rate, cleared by the audio thread
+  // as it takes them.
+  std::atomic<bool> channelCountsChanged{false};
   bool mainIs64 = false;
   bool mainInterleaved = false;
   bool sidechainIs64 = false;
@@ -547,6 +552,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// The environment's count of changes under lock that the last block took (audio thread);
   /// none seen yet, so the first block looks.
   std::uint32_t lockedChangesSeen = ~std::uint32_t(0);
+  // The collector's count of the audio call thread's own changes at the last look, as
+  // lockedChangesSeen.
+  std::uint32_t ownChangesSeen = 0;
   /// The last distributed list of events, emptied, until the next distribution hands it back
   /// to the collector for reuse (audio thread).
   CPtrKeeper<CAudioEventList*> spentEvents;

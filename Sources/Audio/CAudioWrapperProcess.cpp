@@ -231,7 +231,7 @@ bool CAudioWrapper::takeEventsBeforePass(int length) noexcept {  // audio thread
 }
 
 CAudioWrapper::CAudioCall::CAudioCall(CAudioWrapper& wrapper) noexcept  // audio thread
-    : blocks(wrapper.processingBlocks) {
+    : blocks(wrapper.processingBlocks), call(wrapper.audioEnv) {
   if (wrapper.audioEnv) wrapper.audioEnv->processingThread.store(pthread_self(), std::memory_order_relaxed);
 }
 
@@ -303,12 +303,21 @@ bool CAudioWrapper::distributeEvents(bool first, int length, bool* onlyEvents) n
   // viewer changes wait: no pending events to take, the visualisation rate unchanged.
   const bool vizSlotWork = first && vizCollector && (vizCollector->getSlotManager() || vizAttachments);
   if (onlyEvents) *onlyEvents = !vizSlotWork;
-  if (!vizSlotWork && audioEnv->lockedChanges.load(std::memory_order_acquire) == lockedChangesSeen) return false;
+  const bool lockedWork =
+      vizSlotWork || audioEnv->lockedChanges.load(std::memory_order_acquire) != lockedChangesSeen;
+  const std::uint32_t ownChanges = collector->getOwnChangeCount();
+  const bool ownWork = ownChanges != ownChangesSeen;
+  if (!lockedWork && !ownWork) return false;
+  // A later sub-block leaves the count for the next block's first.
+  if (first) ownChangesSeen = ownChanges;
   CPtrKeeper<CAudioEventList*> list;
   bool slotsChanged = false;
   bool vizWork = false;
-  {
-    CSyncKeeperSpin lock(&audioEnv->lock);
+  // Another thread holding the lock may be preempted or in the heap: what it guards then
+  // waits for a later sub-block or block, and the count seen stays, so that the next block
+  // looks again.
+  const bool locked = lockedWork && OSSpinLockTry(&audioEnv->lock);
+  if (locked) {
     if (first) {
       // A later sub-block leaves the count for the next block's first, which takes the rate.
       lockedChangesSeen = audioEnv->lockedChanges.load(std::memory_order_relaxed);
@@ -318,13 +327,18 @@ bool CAudioWrapper::distributeEvents(bool first, int length, bool* onlyEvents) n
     }
     list = collector->detachPendingList();
     collector->keepSpareList(spentEvents);
+    OSSpinLockUnlock(&audioEnv->lock);
   }
+  // This thread's own changes come after those it waited for.
+  collector->takeOwnEvents(list);
   if (vizWork) vizCollector->updateAttachments(vizAttachments, slotsChanged);
   collector->distributeEvents(list, true);
-  if (!list) return true;
-  // The list lets its references to the events go and waits, empty, for the next look.
+  if (!list) return locked || ownWork;
+  // The list lets its references to the events go and waits, empty, for the next look: first
+  // for this thread's own changes, else for the next pending list.
   list->clear();
-  if (!spentEvents) spentEvents = list.detach();
+  collector->keepOwnSpareList(list);
+  if (list && !spentEvents) spentEvents = list.detach();
   return true;
 }
 
@@ -483,10 +497,11 @@ void CAudioWrapper::setInputFormat(int mainChannels, bool is64, bool interleaved
   const int total = mainChannels + sidechainChannels;
   if (total == inputChannelCount && sidechainChannels == sidechainChannelCount) return;
   ++processEnv.stateChanges;
-  CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
-  inputChannelCount = total;
-  sidechainChannelCount = sidechainChannels;
-  channelCountsChanged = true;
+  // This thread is the only writer; the interface's readers on other threads load the counts
+  // atomically, so the audio thread takes no lock for them.
+  __atomic_store_n(&inputChannelCount, total, __ATOMIC_RELAXED);
+  __atomic_store_n(&sidechainChannelCount, sidechainChannels, __ATOMIC_RELAXED);
+  channelCountsChanged.store(true, std::memory_order_release);
 }
 
 void CAudioWrapper::setOutputFormat(int channels, bool is64, bool interleaved) noexcept {
@@ -498,19 +513,15 @@ void CAudioWrapper::setOutputFormat(int channels, bool is64, bool interleaved) n
     outputModule->channelCount = channels;
   }
   if (channels == outputChannelCount) return;
-  CSyncKeeperSpin lock(audioEnv ? &audioEnv->lock : nullptr);
-  outputChannelCount = channels;
-  channelCountsChanged = true;
+  __atomic_store_n(&outputChannelCount, channels, __ATOMIC_RELAXED);
+  channelCountsChanged.store(true, std::memory_order_release);
 }
 
 bool CAudioWrapper::updateChannelConfig() noexcept {
-  if (!channelCountsChanged || !hostInputPortData) return false;
-  int count;
-  {
-    CSyncKeeperSpin lock(&audioEnv->lock);
-    channelCountsChanged = false;
-    count = std::min(inputChannelCount, int(CAudioProcessPortData::MaxChannels));
-  }
+  if (!hostInputPortData || !channelCountsChanged.load(std::memory_order_relaxed)) return false;
+  // The flag's exchange makes a new sample rate stored before it visible.
+  if (!channelCountsChanged.exchange(false, std::memory_order_acquire)) return false;
+  const int count = std::min(inputChannelCount, int(CAudioProcessPortData::MaxChannels));
   if (interfaceObject) interfaceObject->updateIOChannelCounts(-1);
   CAudioBlock layout[CAudioProcessPortData::MaxChannels];
   for (int c = 0; c < count; ++c) layout[c].channelId = c;
@@ -546,6 +557,7 @@ void CAudioWrapper::processSingleSample() noexcept {
 
 void CAudioWrapper::startProcessing() {
   if (!audioEnv || audioEnv->isProcessing.exchange(true, std::memory_order_acq_rel)) return;
+  const CAudioEnv::CCallScope call(audioEnv);
   if (!processingBlocks) processingBlocks = CMemoryBlockPoolAllocator::makeBlockCache();
   // What the start takes and gives back stays in the instance's cache, where every audio call
   // works, whichever thread the host runs it on; a host may also activate on its processing
@@ -605,6 +617,7 @@ bool CAudioWrapper::reserveSampleBlocks() noexcept {
 
 void CAudioWrapper::finishProcessing() {
   if (!audioEnv || !audioEnv->isProcessing.exchange(false, std::memory_order_acq_rel)) return;
+  const CAudioEnv::CCallScope call(audioEnv);
   // The instance keeps what it reserved, in its cache and its sample blocks, for the next
   // start, which may come on the host's processing thread.
   const CBlockCacheScope blocks(processingBlocks);

@@ -345,7 +345,8 @@ struct CFreshRun {
 // caller writes that page anyway, so they cost no page of their own, and the blocks after the
 // first are taken without the refill lock. The rest of the chunk stays untouched.
 void* takeFreshBlocks(CMemoryBlockPool& pool, CFreshRun* run) noexcept {
-  while (!OSSpinLockTry(&pool.refillLock)) {
+  for (bool waited = false; !OSSpinLockTry(&pool.refillLock); waited = true) {
+    if (!waited && qenSpinLockContended) qenSpinLockContended(&pool.refillLock);
     // Another thread is taking a block: take what it may have given back meanwhile rather than
     // wait idle.
     if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;

@@ -22,11 +22,22 @@ inline bool OSSpinLockTry(OSSpinLock* lock) noexcept {
          lock->state.exchange(1, std::memory_order_acquire) == 0;
 }
 
+}  // namespace qen
+
+/// Told on the waiting thread each time it finds a lock taken and starts to spin for it. Only
+/// test programs define it (to count such waits per thread, a loaded module's included); in the
+/// product it is absent and its address null, so the free path pays nothing.
+extern "C" __attribute__((weak, visibility("default"))) void qenSpinLockContended(const void* lock) noexcept;
+
+namespace qen {
+
 /// Takes the lock, spinning until it is free.
 inline void OSSpinLockLock(OSSpinLock* lock) noexcept {
-  while (!OSSpinLockTry(lock)) {
+  if (OSSpinLockTry(lock)) return;
+  if (qenSpinLockContended) qenSpinLockContended(lock);
+  do {
     while (lock->state.load(std::memory_order_relaxed) != 0) cpuRelax();
-  }
+  } while (!OSSpinLockTry(lock));
 }
 
 inline void OSSpinLockUnlock(OSSpinLock* lock) noexcept {
