@@ -5,6 +5,7 @@
 // parameter is the instance's when the host stops, and never undoes a newer change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,11 +14,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
+#include "SpinWaitCounter.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParam.h"
@@ -375,6 +379,101 @@ TEST_F(KadrinAudioThreadInterface, TheHostsLastChangeBeforeAStopIsKeptAndNeverUn
     EXPECT_EQ(controller->setProcessing(false), kResultOk);
     EXPECT_EQ(controller->setActive(false), kResultOk);
   }
+  EXPECT_TRUE(faultLines().empty());
+}
+
+// While it lives, every third request the given thread makes of the block pool or, through it,
+// of the system heap first sleeps for a while, as a thread preempted or held up by a slow page
+// fault inside the heap would; a limited number of times.
+class CSleepingHeap {
+ public:
+  CSleepingHeap(pthread_t thread, int sleeps, std::chrono::milliseconds length) {
+    Thread = thread;
+    SleepsLeft = sleeps;
+    Length = length;
+    Requests = 0;
+    Previous = CMemoryBlockPoolAllocator::observer.exchange(&observe);
+  }
+  ~CSleepingHeap() { CMemoryBlockPoolAllocator::observer.store(Previous); }
+  CSleepingHeap(const CSleepingHeap&) = delete;
+  CSleepingHeap& operator=(const CSleepingHeap&) = delete;
+  /// Sleeps taken so far.
+  int slept(int sleeps) const { return sleeps - SleepsLeft.load(); }
+
+ private:
+  static bool observe(CMemoryBlockPoolAllocator::Request request) noexcept {
+    if (pthread_equal(pthread_self(), Thread) && ++Requests % 3 == 0 && SleepsLeft.load() > 0) {
+      --SleepsLeft;
+      std::this_thread::sleep_for(Length);
+    }
+    return Previous ? Previous(request) : true;
+  }
+  static inline pthread_t Thread{};
+  static inline std::atomic<int> SleepsLeft{0};
+  static inline std::chrono::milliseconds Length{0};
+  static inline int Requests = 0;
+  static inline CMemoryBlockPoolAllocator::Observer Previous = nullptr;
+};
+
+// The host's main thread writes values through the controller and loads states while the
+// processing thread runs blocks with host automation; now and then the main thread is held up
+// inside the heap, in the middle of handing a change over. No block waits for it: none spins
+// on a lock it holds, and none lasts as long as a hold-up.
+TEST_F(KadrinAudioThreadInterface, AMainThreadHeldUpInTheHeapHoldsUpNoBlock) {
+  ASSERT_TRUE(openEditor());
+  settle();
+  const std::vector<ParamID> ids = automatedIds();
+  CHostProcessData data;
+  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
+  CHostParameterChanges changes(1, 2);
+  data.setParameterChanges(&changes, nullptr);
+  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
+  ASSERT_EQ(controller->setActive(true), kResultOk);
+  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  const std::string state = stateOf(controller);
+
+  constexpr int Sleeps = 12;
+  constexpr auto HoldUp = std::chrono::milliseconds(20);
+  std::atomic<bool> done{false};
+  std::int64_t spinWaits = 0;
+  int heldBlocks = 0, blocks = 0;
+  double longest = 0.0;
+  std::thread audio([&] {
+    CSpinWaitCounter spins;
+    while (!done.load()) {
+      changes.clear();
+      changes.addPoint(GainId, int32(blocks % BlockFrames), double(blocks % 64) / 63.0);
+      const auto start = std::chrono::steady_clock::now();
+      controller->process(data.getData());
+      const auto took = std::chrono::steady_clock::now() - start;
+      data.advance();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(took).count());
+      if (took >= HoldUp) ++heldBlocks;
+      ++blocks;
+    }
+    spinWaits = spins.waits();
+  });
+  int slept = 0;
+  {
+    CSleepingHeap heap(pthread_self(), Sleeps, HoldUp);
+    for (int round = 0; round < 400 && heap.slept(Sleeps) < Sleeps; ++round) {
+      for (std::size_t p = 0; p < ids.size(); ++p)
+        if (ids[p] != GainId) controller->setParamNormalized(ids[p], double((round * 5 + int(p)) % 32) / 31.0);
+      if (round % 10 == 9) EXPECT_EQ(setStateOf(controller, state), kResultOk);
+      runLoop.pump(0);
+    }
+    slept = heap.slept(Sleeps);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  done = true;
+  audio.join();
+
+  EXPECT_GE(slept, Sleeps / 2) << "the main thread was held up inside the heap";
+  EXPECT_GT(blocks, 0);
+  EXPECT_EQ(spinWaits, 0) << "the processing thread spun on a lock the main thread held";
+  EXPECT_EQ(heldBlocks, 0) << "blocks as long as a hold-up; the longest took " << longest << " ms";
+  EXPECT_EQ(controller->setProcessing(false), kResultOk);
+  EXPECT_EQ(controller->setActive(false), kResultOk);
   EXPECT_TRUE(faultLines().empty());
 }
 
