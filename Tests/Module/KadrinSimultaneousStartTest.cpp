@@ -13,7 +13,8 @@
 // hosts at once and events of every parameter in every block, those first cycles take nothing
 // from the system heap either. A VST3 host may switch processing on and off on its processing
 // thread, and Ardour deactivates and activates again there (changing the buses between): that
-// takes nothing from it either. No audio call waits on a lock meanwhile, editors open or not.
+// takes nothing from it either. No audio call waits on a lock meanwhile, nor spins for one that
+// another thread holds, editors open or not.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -35,6 +36,7 @@
 
 #include "AllocationCounter.h"
 #include "LockCounter.h"
+#include "SpinWaitCounter.h"
 #include "Core/StreamTestSupport.h"
 #include "VST/TestRunLoop.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
@@ -111,6 +113,7 @@ class CStartedInstance {
 // Heap and blocking lock calls of this thread inside CUncountedCalls scopes so far.
 thread_local std::int64_t UncountedHeapCalls = 0;
 thread_local std::int64_t UncountedLockCalls = 0;
+thread_local std::int64_t UncountedSpinWaits = 0;
 
 /// While it lives, what this thread calls is left out of CCallCounts: calls VST3 puts on the
 /// main thread that a host makes on its processing thread all the same. The bus arrangements
@@ -122,6 +125,7 @@ class CUncountedCalls {
   ~CUncountedCalls() {
     UncountedHeapCalls += heap.systemHeapCalls() + heap.systemHeapRequests();
     UncountedLockCalls += locks.calls();
+    UncountedSpinWaits += spins.waits();
   }
   CUncountedCalls(const CUncountedCalls&) = delete;
   CUncountedCalls& operator=(const CUncountedCalls&) = delete;
@@ -129,29 +133,35 @@ class CUncountedCalls {
  private:
   CAllocationCounter heap;
   CLockCounter locks;
+  CSpinWaitCounter spins;
 };
 
-/// The calling thread's heap calls and blocking lock calls since the last reset, but for those
-/// inside CUncountedCalls scopes.
+/// The calling thread's heap calls, blocking lock calls and spin waits since the last reset, but
+/// for those inside CUncountedCalls scopes.
 class CCallCounts {
  public:
   CCallCounts() { reset(); }
   void reset() {
     heap.reset();
     locks.reset();
+    spins.reset();
     heapLeftOut = UncountedHeapCalls;
     locksLeftOut = UncountedLockCalls;
+    spinsLeftOut = UncountedSpinWaits;
   }
   std::int64_t heapCalls() const {
     return heap.systemHeapCalls() + heap.systemHeapRequests() - (UncountedHeapCalls - heapLeftOut);
   }
   std::int64_t lockCalls() const { return locks.calls() - (UncountedLockCalls - locksLeftOut); }
+  std::int64_t spinWaits() const { return spins.waits() - (UncountedSpinWaits - spinsLeftOut); }
 
  private:
   CAllocationCounter heap;
   CLockCounter locks;
+  CSpinWaitCounter spins;
   std::int64_t heapLeftOut = 0;
   std::int64_t locksLeftOut = 0;
+  std::int64_t spinsLeftOut = 0;
 };
 
 /// What a VST3 host calls on the processing thread around its blocks.
@@ -465,15 +475,18 @@ CStartCase allAtOnce(const char* name, CForm form, int instances, bool freshThre
   return c;
 }
 
-/// Heap calls and blocking lock calls of each instance in a round.
+/// Heap calls, blocking lock calls and spin waits of each instance in a round.
 struct CRoundCounts {
-  explicit CRoundCounts(int instances) : heap(std::size_t(instances), 0), locks(std::size_t(instances), 0) {}
+  explicit CRoundCounts(int instances)
+      : heap(std::size_t(instances), 0), locks(std::size_t(instances), 0), spins(std::size_t(instances), 0) {}
   void add(int instance, const CCallCounts& counts) {
     heap[std::size_t(instance)] += counts.heapCalls();
     locks[std::size_t(instance)] += counts.lockCalls();
+    spins[std::size_t(instance)] += counts.spinWaits();
   }
   std::vector<std::int64_t> heap;
   std::vector<std::int64_t> locks;
+  std::vector<std::int64_t> spins;
 };
 
 /// Thread keys the host process made before it loaded the module (Ardour 7.3 gave the module's
@@ -648,8 +661,8 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
   }
   for (int i = 0; i < 20; ++i) tickEditors();
 
-  std::int64_t heapTotal = 0, lockTotal = 0;
-  std::string heapWhere, lockWhere;
+  std::int64_t heapTotal = 0, lockTotal = 0, spinTotal = 0;
+  std::string heapWhere, lockWhere, spinWhere;
   for (int round = 0; round < GetParam().rounds; ++round) {
     for (auto& instance : instances) ASSERT_TRUE(instance->activate());
     const int first = GetParam().firstBlockOnMain ? 1 : 0;
@@ -671,6 +684,7 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
       };
       note(counts.heap[std::size_t(k)], heapTotal, heapWhere);
       note(counts.locks[std::size_t(k)], lockTotal, lockWhere);
+      note(counts.spins[std::size_t(k)], spinTotal, spinWhere);
     }
   }
   if (CAllocationCounter::systemHeapCounted()) {
@@ -679,6 +693,7 @@ TEST_P(KadrinSimultaneousStart, TheFirstBlocksOfEveryInstanceTakeNothingFromTheS
   if (CLockCounter::counted()) {
     EXPECT_EQ(lockTotal, 0) << "blocking lock calls: " << lockWhere;
   }
+  EXPECT_EQ(spinTotal, 0) << "spin waits: " << spinWhere;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KadrinSimultaneousStart,
