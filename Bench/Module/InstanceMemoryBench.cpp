@@ -29,6 +29,7 @@
 #include <lv2/core/lv2.h>
 
 #include "CBenchPrivateHome.h"
+#include "ResidentBytes.h"
 #include "Core/CString.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
 #include "kadrin-host/CHostModule.h"
@@ -37,6 +38,7 @@
 
 namespace {
 
+using qen::residentBytes;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -52,16 +54,6 @@ std::string formPath(const char* name, const char* builtPath) {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-/// Resident bytes of this process now.
-double residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(file);
-  }
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
 /// One instance of a form with stereo 32-bit buffers of Frames samples, the right input a ramp.
