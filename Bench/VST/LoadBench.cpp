@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CBenchPrivateHome.h"
+#include "ResidentBytes.h"
 #include "CReferenceGainProcessor.h"
 #include "kadrin-host/CHostModule.h"
 #include "kadrin-host/CHostProcessData.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using qen::residentBytes;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using qen::CHostedPlugin;
@@ -49,16 +51,6 @@ bool openInstance(const CHostModule& module, CHostedPlugin& plugin, CHostProcess
   if (qen::isError(plugin.open(module, ""))) return false;
   if (qen::isError(plugin.arrangeBuses(2, 2))) return false;
   return !qen::isError(plugin.startProcessing(block.getSetup()));
-}
-
-/// Resident bytes of this process now.
-double residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(file);
-  }
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
 /// The peak resident size of this process in bytes (VmHWM).

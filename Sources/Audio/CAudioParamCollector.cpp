@@ -229,6 +229,8 @@ bool CAudioParamCollector::linkBlock(void*& head, std::uint64_t size) noexcept {
 }
 
 bool CAudioParamCollector::keepBlocks(std::uint64_t size, int count) noexcept {
+  // An instance's cache keeps them from its last activation, unless its blocks took them.
+  if (CMemoryBlockPoolAllocator::keptBlocks(size) >= count) return true;
   // Taken one by one and given back together: this thread's cache then holds them.
   void* taken = nullptr;
   bool complete = true;

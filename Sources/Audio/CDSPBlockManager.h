@@ -14,8 +14,10 @@ using dspblk = double*;
 /// Hands out sample blocks from 64 free lists of 512-byte size classes (512 to 32,768 bytes)
 /// and one overflow list of larger blocks, and takes released blocks back onto them. A block
 /// goes back to the pool allocator only when its manager is destroyed (or, for an overflow
-/// block, when a larger request replaces it). Managers, blocks and reference counts belong to
-/// the one thread that runs the graph: nothing here is atomic or locked.
+/// block, when a larger request replaces it). A reservation's blocks lie in one area whose
+/// blocks are written only when first handed out, so that what a graph may need at its peak
+/// and never uses stays out of memory. Managers, blocks and reference counts belong to the one
+/// thread that runs the graph: nothing here is atomic or locked.
 class CDSPBlockManager : public CCheckedObject {
  public:
   static constexpr int SizeClassCount = 64;
@@ -67,11 +69,11 @@ class CDSPBlockManager : public CCheckedObject {
   /// A new block of exactly `capacity` bytes in class `sizeClass`, made from the pool
   /// allocator with its header written; null when the system heap is exhausted.
   dspblk allocNewBlock(int capacity, int sizeClass) noexcept;
-  /// Makes the free list that serves requests of `bytes` bytes (a size class, not the overflow
-  /// list) hold at least `count` blocks, so that many can be taken without the pool
-  /// allocator. For set-up and activation, off the audio thread: it walks the list and makes
-  /// the missing blocks. False when `bytes` is outside the size classes or the heap refused a
-  /// block (the blocks made so far stay listed).
+  /// Makes the class that serves requests of `bytes` bytes (a size class, not the overflow
+  /// list) hold at least `count` blocks, listed or reserved, so that many can be taken without
+  /// the pool allocator. For set-up and activation, off the audio thread: it walks the list and
+  /// reserves the missing blocks in one area, each written (and paged in) only when first
+  /// handed out. False when `bytes` is outside the size classes or the heap refused the area.
   bool reserve(int bytes, int count) noexcept;
   /// reserve, and the class of `bytes` becomes the covering class: a request of a smaller
   /// class whose own list is empty takes a block of it (which goes back to its list when
@@ -79,7 +81,9 @@ class CDSPBlockManager : public CCheckedObject {
   /// of a reservation in every class below. One covering class at a time; classes above it and
   /// the overflow list never lend theirs.
   bool reserveCovering(int bytes, int count) noexcept;
-  /// The number of blocks on the free list of a class (0 to 63, or OverflowClass); walks it.
+  /// The number of blocks of a class (0 to 63, or OverflowClass) that can be taken without the
+  /// pool allocator: those on its free list (it walks it) and those reserved and not handed
+  /// out yet.
   int countFree(int sizeClass) const noexcept;
 
   /// Gives up one reference: the last one puts the block back on the free list of the
@@ -102,7 +106,8 @@ class CDSPBlockManager : public CCheckedObject {
   /// 0 to 63, or OverflowClass.
   static int getSizeClass(dspblk block) noexcept { return header(block)->sizeClass; }
 
-  /// The head of a class's free list (0 to 63, or OverflowClass): the block handed out next.
+  /// The head of a class's free list (0 to 63, or OverflowClass): the block handed out next;
+  /// null while only reserved blocks are left.
   dspblk peekFree(int sizeClass) const noexcept { return freeHeads[sizeClass]; }
 
  private:
@@ -118,10 +123,22 @@ class CDSPBlockManager : public CCheckedObject {
     return block;
   }
 
+  // A block of the reserved area never handed out before: written now, its raw allocation
+  // null (it goes with the area).
+  dspblk takeReserved() noexcept;
+
   dspblk freeHeads[SizeClassCount + 1] = {};
+  // The areas of reservations, linked through their first word, freed with the manager.
+  void* areas = nullptr;
+  // The newest area's blocks not handed out yet: the next one's raw start, their number and
+  // class.
+  unsigned char* reservedNext = nullptr;
+  std::int32_t reservedCount = 0;
+  std::int16_t reservedClass = 0;
   // The class whose blocks serve smaller requests when their own lists are empty; 0 (lends
   // to no class) until reserveCovering.
-  std::int32_t coveringClass = 0;
+  std::int16_t coveringClass = 0;
+
 };
 
 }  // namespace qen

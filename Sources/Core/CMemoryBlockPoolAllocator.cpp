@@ -471,6 +471,13 @@ void CMemoryBlockPoolAllocator::releaseThreadBlocks() noexcept {
   if (void* const kept = pthread_getspecific(ThreadEndKey)) giveAll(*static_cast<CThreadCache*>(kept));
 }
 
+int CMemoryBlockPoolAllocator::keptBlocks(std::uint64_t n) noexcept {
+  const int k = sizeClass(n);
+  if (kPassthrough || k == LargeBlockMark) return 0;
+  const CThreadCache* const cache = currentCache();
+  return cache ? cache->classes[k].count : 0;
+}
+
 CMemoryBlockCache* CMemoryBlockPoolAllocator::makeBlockCache() noexcept {
   void* const block = allocmem(sizeof(CMemoryBlockCache));
   if (!block) return nullptr;

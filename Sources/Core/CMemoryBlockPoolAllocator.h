@@ -80,6 +80,9 @@ class CMemoryBlockPoolAllocator {
   /// Gives every block the calling thread keeps back to the shared lists; the thread's later
   /// requests start keeping blocks again. Threads do this by themselves when they end.
   static void releaseThreadBlocks() noexcept;
+  /// The free blocks of n bytes' class that the cache the calling thread works in keeps (its
+  /// scope's user cache, else its own); 0 for a large block or a thread without a cache.
+  static int keptBlocks(std::uint64_t n) noexcept;
   /// A cache of blocks that belongs to a user rather than to a thread (a plug-in instance whose
   /// blocks a host may run on any of its threads), empty; null when the system heap is exhausted.
   static CMemoryBlockCache* makeBlockCache() noexcept;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "Audio/CAudioBlock.h"
@@ -110,6 +114,79 @@ TEST(CDSPBlockManager, ReserveTopsUpTheFreeListOfARequestSize) {
     CDSPBlockManager::release(block);
   }
   CDSPBlockManager::release(out);
+}
+
+namespace {
+
+// Pages of [start, end) that are in memory.
+int residentPages(const void* start, const void* end) {
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+  if (last <= first) return 0;
+  std::vector<unsigned char> states((last - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), last - first, states.data()) != 0) return -1;
+  int resident = 0;
+  for (unsigned char state : states) resident += state & 1;
+  return resident;
+}
+
+}  // namespace
+
+TEST(CDSPBlockManager, AReservationIsOneAreaWhoseBlocksAreWrittenOnlyWhenTaken) {
+  // Blocks of the largest class, an area above the most the C library's heap serves from memory
+  // it had before (32 MB): fresh from the system, untouched.
+  constexpr int Bytes = 32768, SizeClass = 63, Count = 1100;
+  constexpr std::ptrdiff_t Stride = Bytes + CDSPBlockManager::ExtraBytes;
+  CDSPBlockManager manager;
+  CAllocationCounter counter;
+  ASSERT_TRUE(manager.reserveCovering(Bytes, Count));
+  EXPECT_EQ(counter.poolRequests(), 1) << "one area for the whole reservation";
+  EXPECT_EQ(manager.countFree(SizeClass), Count);
+
+  const dspblk first = manager.alloc(Bytes);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(CDSPBlockManager::header(first)->rawAllocation, nullptr) << "it goes with its area";
+  const auto* area = reinterpret_cast<const unsigned char*>(first);
+  EXPECT_EQ(residentPages(area + 2 * Stride, area + (Count - 1) * Stride), 0)
+      << "the blocks nobody took stay out of memory";
+
+  std::set<dspblk> taken{first};
+  for (int i = 1; i < Count; ++i) {
+    const dspblk block = manager.alloc(1 + i % 64 * 500);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(CDSPBlockManager::getCapacity(block), Bytes);
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(block) - area, i * Stride) << "smaller requests take them in turn";
+    taken.insert(block);
+  }
+  EXPECT_EQ(counter.poolRequests(), 1) << "every reserved block comes without the allocator";
+  EXPECT_EQ(manager.countFree(SizeClass), 0);
+  for (dspblk block : taken) CDSPBlockManager::release(block);
+  EXPECT_EQ(manager.countFree(SizeClass), Count);
+}
+
+TEST(CDSPBlockManager, ALargerReservationTakesThePlaceOfWhatIsLeftOfTheLastOne) {
+  constexpr int Bytes = 4096, SizeClass = 7;
+  CDSPBlockManager manager;
+  ASSERT_TRUE(manager.reserve(Bytes, 8));
+  const dspblk used[2] = {manager.alloc(Bytes), manager.alloc(Bytes)};
+  for (dspblk block : used) CDSPBlockManager::release(block);
+  ASSERT_EQ(manager.countFree(SizeClass), 8) << "two listed, six reserved";
+
+  CAllocationCounter counter;
+  ASSERT_TRUE(manager.reserve(Bytes, 20));
+  EXPECT_EQ(counter.poolRequests(), 1);
+  EXPECT_EQ(manager.countFree(SizeClass), 20) << "two listed, eighteen in the new area";
+  EXPECT_TRUE(manager.reserve(Bytes, 20));
+  EXPECT_EQ(counter.poolRequests(), 1) << "enough reserved: nothing made";
+
+  std::set<dspblk> taken;
+  for (int i = 0; i < 20; ++i) taken.insert(manager.alloc(Bytes));
+  EXPECT_EQ(taken.size(), 20u);
+  EXPECT_EQ(taken.count(nullptr), 0u);
+  EXPECT_EQ(counter.poolRequests(), 1);
+  for (dspblk block : taken) CDSPBlockManager::release(block);
+  EXPECT_EQ(manager.countFree(SizeClass), 20);
 }
 
 TEST(CDSPBlockManager, ACoveringReservationServesEverySmallerRequest) {

@@ -178,6 +178,40 @@ TEST(CMemoryBlockPoolAllocator, AThreadTakesBackWhatItGaveWithoutTheSystemHeap) 
   for (void* block : blocks) EXPECT_EQ(shared.count(block), 1u) << "released blocks are shared again";
 }
 
+TEST(CMemoryBlockPoolAllocator, TellsTheFreeBlocksOfAClassTheCacheInUseKeeps) {
+  constexpr std::uint64_t Size = 208;
+  CMemoryBlockCache* const cache = Alloc::makeBlockCache();
+  ASSERT_NE(cache, nullptr);
+  int usersKept = -1;
+  std::thread([&] {
+    // The thread's own cache keeps what it gave back.
+    std::vector<void*> own(5);
+    for (auto& block : own) block = Alloc::allocmem(Size);
+    const int ownBefore = Alloc::keptBlocks(Size);
+    for (void* block : own) Alloc::freemem(block);
+    EXPECT_EQ(Alloc::keptBlocks(Size), ownBefore + 5);
+    EXPECT_EQ(Alloc::keptBlocks(Size - 15), ownBefore + 5) << "the same class";
+    EXPECT_EQ(Alloc::keptBlocks(Alloc::MaxPooledSize + 1), 0) << "large blocks are never kept";
+    {
+      // A user's cache in its scope: its own count, whatever the thread keeps.
+      const CBlockCacheScope blocks(cache);
+      EXPECT_EQ(Alloc::keptBlocks(Size), 0) << "a new cache keeps nothing";
+      std::vector<void*> users(3);
+      for (auto& block : users) block = Alloc::allocmem(Size);
+      const int usersBefore = Alloc::keptBlocks(Size);
+      for (void* block : users) Alloc::freemem(block);
+      usersKept = Alloc::keptBlocks(Size);
+      EXPECT_EQ(usersKept, usersBefore + 3);
+      Alloc::freemem(Alloc::allocmem(Size));
+      EXPECT_EQ(Alloc::keptBlocks(Size), usersKept) << "a block taken and given back";
+    }
+    EXPECT_EQ(Alloc::keptBlocks(Size), ownBefore + 5) << "the thread's own again";
+    const CBlockCacheScope again(cache);
+    EXPECT_EQ(Alloc::keptBlocks(Size), usersKept) << "the user's cache keeps its blocks between scopes";
+  }).join();
+  Alloc::deleteBlockCache(cache);
+}
+
 // A user whose work a host hands to whichever thread is free (a plug-in instance's blocks)
 // keeps a cache of its own: what it gave back on one thread is there on the next, without the
 // system heap and whatever the threads' own caches hold; each thread's own cache is its own
