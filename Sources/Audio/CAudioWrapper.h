@@ -276,6 +276,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   void startProcessing();
   /// Whether processing runs: started and not finished since. Any thread.
   bool isProcessingStarted() const noexcept;
+  /// Whether what processing takes at the current rate with these channels (inputs counting
+  /// the side-chain's) is reserved.
+  bool isReservedFor(int inputs, int sidechains, int outputs) const noexcept;
   /// Fills the block pool, off the audio thread, so that every sub-block length can find as
   /// many blocks as the graph can hold at once (its peak, every module crossfading) without a
   /// refill from the heap: the host input's blocks and the processes' countPeakBlocks. False

@@ -576,6 +576,12 @@ void CAudioWrapper::startProcessing() {
   if (reserveProcessingMemory() && blocksReserved) reservedSetUp = setUp;
 }
 
+bool CAudioWrapper::isReservedFor(int inputs, int sidechains, int outputs) const noexcept {
+  if (!audioEnv) return false;
+  return reservedSetUp.covers(
+      CReservedSetUp{audioEnv->sampleRate.load(std::memory_order_relaxed), inputs, sidechains, outputs});
+}
+
 bool CAudioWrapper::isProcessingStarted() const noexcept {
   return audioEnv && audioEnv->isProcessing.load(std::memory_order_acquire);
 }

@@ -337,5 +337,45 @@ TEST_F(AudioWrapperVST3, OverlappingCrossfadesRightAfterActivationTakeNoNewSampl
   EXPECT_EQ(wrapper->setActive(false), kResultOk);
 }
 
+// Hosts set up before they activate, and some activate on their processing thread (Ardour, when
+// it changes an instance's buses): the set-up reserves what the arranged buses take at its rate,
+// so the activation and the first blocks take nothing from the heap. Buses arranged anew after
+// the set-up are reserved for by the activation, and their blocks take nothing either.
+TEST_F(AudioWrapperVST3, TheSetUpReservesWhatTheArrangedBusesTakeAndTheActivationFindsIt) {
+  const struct {
+    const char* name;
+    SpeakerArrangement arrangedAfterSetUp;  // 0: the buses as they were
+    int channels;
+  } cases[] = {{"stereo, as set up", 0, 2}, {"mono, arranged after the set-up", SpeakerArr::kMono, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHostProcessData block;
+    ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 256, 48000.0}, {c.channels}, {c.channels})),
+              "<success>");
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    ASSERT_EQ(wrapper->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
+    ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+    if (c.arrangedAfterSetUp) {
+      SpeakerArrangement arranged = c.arrangedAfterSetUp;
+      ASSERT_EQ(wrapper->setBusArrangements(&arranged, 1, &arranged, 1), kResultOk);
+    }
+    {
+      CAllocationCounter counter;
+      ASSERT_EQ(wrapper->setActive(true), kResultOk);
+      ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+      if (CAllocationCounter::systemHeapCounted() && !c.arrangedAfterSetUp) {
+        EXPECT_EQ(counter.systemHeapRequests() + counter.systemHeapCalls(), 0) << "in the activation";
+      }
+    }
+    CAllocationCounter counter;
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(wrapper->process(block.getData()), kResultOk);
+    if (CAllocationCounter::systemHeapCounted()) {
+      EXPECT_EQ(counter.systemHeapRequests() + counter.systemHeapCalls(), 0) << "in the first blocks";
+    }
+    EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+    EXPECT_EQ(wrapper->setActive(false), kResultOk);
+  }
+}
+
 }  // namespace
 }  // namespace qen::test

@@ -241,6 +241,9 @@ tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
     offlineMode = isOffline;
     updateHostOversamplingMode(offlineMode);
   }
+  // Hosts set up before they activate, and some activate on their processing thread: what the
+  // arranged buses take at this rate is reserved here, so that the activation finds it.
+  if (!isProcessingStarted() && busLayout.inChannels < 0) reserveFor(arrangedLayout());
   return kResultOk;
 }
 
@@ -250,13 +253,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool state) {
     finishProcessing();
     return kResultOk;
   }
-  SpeakerArrangement in = 0, out = 0;
-  getBusArrangement(kInput, 0, in);
-  getBusArrangement(kOutput, 0, out);
-  const int most = getInternalChannelCount();
-  const CBusLayout arranged{std::clamp(channelCountOf(in), 0, most),
-                            std::clamp(channelCountOf(out), 0, std::min(most, MaxOutputChannels)),
-                            std::max(busLayout.sidechainChannels, 0), processSetup.symbolicSampleSize == kSample64};
+  const CBusLayout arranged = arrangedLayout();
   if (busLayout.inChannels >= 0) {
     // The graph is built for the buses and sample size the next blocks bring: a host that
     // activates on its processing thread after changing the buses (Ardour does) then meets no
@@ -267,15 +264,32 @@ tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool state) {
   }
   // Before the first block, the graph starts without the host's channels, which the first block
   // brings, so that its start is the graph's start; what processing the arranged buses takes is
-  // reserved all the same, by a start for them that is then finished.
-  applyBusLayout(arranged);
+  // reserved all the same, mostly by the set-up already.
+  reserveFor(arranged);
   startProcessing();
-  finishProcessing();
+  return kResultOk;
+}
+
+CAudioWrapperVST3::CBusLayout CAudioWrapperVST3::arrangedLayout() {
+  SpeakerArrangement in = 0, out = 0;
+  getBusArrangement(kInput, 0, in);
+  getBusArrangement(kOutput, 0, out);
+  const int most = getInternalChannelCount();
+  return CBusLayout{std::clamp(channelCountOf(in), 0, most),
+                    std::clamp(channelCountOf(out), 0, std::min(most, MaxOutputChannels)),
+                    std::max(busLayout.sidechainChannels, 0), processSetup.symbolicSampleSize == kSample64};
+}
+
+void CAudioWrapperVST3::reserveFor(const CBusLayout& layout) {
+  // A start for the layout, then finished: the graph is left as before any block.
+  if (!isReservedFor(layout.inChannels + layout.sidechainChannels, layout.sidechainChannels, layout.outChannels)) {
+    applyBusLayout(layout);
+    startProcessing();
+    finishProcessing();
+  }
   busLayout = CBusLayout{};
   setInputFormat(0, false, false, 0, false, false);
   setOutputFormat(0, false, false);
-  startProcessing();
-  return kResultOk;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {

@@ -206,6 +206,11 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
 
   // Sets the formats for layout unless they were last set for it.
   void applyBusLayout(const CBusLayout& layout) noexcept;
+  // The layout of the buses the host arranged, in the sample size it set up.
+  CBusLayout arrangedLayout();
+  // Reserves what processing layout takes at the set-up's rate, unless that is reserved, and
+  // leaves the graph without the host's channels, as before a first block.
+  void reserveFor(const CBusLayout& layout);
 
   bool offlineMode = false;
   double hostContentScale = 0.0;
