@@ -432,8 +432,8 @@ TEST_F(KadrinAudioThreadInterface, AMainThreadHeldUpInTheHeapHoldsUpNoBlock) {
   ASSERT_EQ(controller->setProcessing(true), kResultOk);
   const std::string state = stateOf(controller);
 
-  constexpr int Sleeps = 12;
-  constexpr auto HoldUp = std::chrono::milliseconds(20);
+  constexpr int Sleeps = 8;
+  constexpr auto HoldUp = std::chrono::milliseconds(50);
   std::atomic<bool> done{false};
   std::int64_t spinWaits = 0;
   int heldBlocks = 0, blocks = 0;
