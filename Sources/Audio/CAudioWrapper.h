@@ -499,9 +499,6 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CStatusHandOff statusHandOffs[5] = {{&hostOversamplingModeParam, {}}, {&hostOfflineParam, {}},
                                       {&hostLatencyChangeParam, {}},    {&hostBpmParam, {}},
                                       {&hostRecParam, {}}};
-  /// True from a value's parking in one of statusHandOffs until a block found none waiting: the
-  /// blocks in between look at the slots, the others not.
-  std::atomic<bool> statusHandOffsWaiting{false};
   CAudioParam* sidechainParam = nullptr;
   CAudioParam* sidechainMuteParam = nullptr;
   CAudioParam* inChannelNamesParam = nullptr;
@@ -709,8 +706,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   // statusHandOffs for applyHandedOffStatus while the parameter or the collector's deliveries
   // are held elsewhere.
   void setHostParam(CAudioParam* param, double value);
-  // Applies the host parameter values that waited for their parameters. // audio thread
-  void applyHandedOffStatus() noexcept;
+  // Applies the host parameter values that waited for their parameters; true when none waits
+  // any more. // audio thread
+  bool applyHandedOffStatus() noexcept;
   // setSingleElement of the parameter, for the hand-off.
   static void applyStatusValue(void* param, double value, CAudioParamSync& sync);
 };

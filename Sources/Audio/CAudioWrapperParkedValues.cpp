@@ -9,9 +9,9 @@
 namespace qen {
 
 void CAudioWrapper::applyParkedHostValues() noexcept {  // audio thread
-  if (extParamList && audioEnv->handOffsWaiting.load(std::memory_order_relaxed))
-    audioEnv->handOffsWaiting.store(!extParamList->applyHandedOffValues(), std::memory_order_relaxed);
-  applyHandedOffStatus();
+  if (!audioEnv->handOffsWaiting.load(std::memory_order_relaxed)) return;
+  const bool applied = !extParamList || extParamList->applyHandedOffValues();
+  audioEnv->handOffsWaiting.store(!(applyHandedOffStatus() && applied), std::memory_order_relaxed);
 }
 
 void CAudioWrapper::settleParkedHostValues() {

@@ -725,7 +725,7 @@ void CAudioWrapper::setHostParam(CAudioParam* param, double value) {
   if (handOff && processing) {
     // Waiting here for an interface edit or a delivery to the interface is a dropout.
     if (!handOff->slot.hand(value, param, collector, nullptr, applyStatusValue, param))
-      statusHandOffsWaiting.store(true, std::memory_order_relaxed);
+      audioEnv->handOffsWaiting.store(true, std::memory_order_relaxed);
     return;
   }
   // A value the processing thread could not apply yet came before this one.
@@ -737,13 +737,12 @@ void CAudioWrapper::applyStatusValue(void* param, double value, CAudioParamSync&
   static_cast<CAudioParam*>(param)->setSingleElement(value, nullptr, &sync);
 }
 
-void CAudioWrapper::applyHandedOffStatus() noexcept {  // audio thread
-  if (!statusHandOffsWaiting.load(std::memory_order_relaxed)) return;
-  bool waiting = false;
+bool CAudioWrapper::applyHandedOffStatus() noexcept {  // audio thread
+  bool applied = true;
   for (CStatusHandOff& entry : statusHandOffs)
     if (entry.slot.isWaiting())
-      waiting = !entry.slot.apply(*entry.param, collector, nullptr, applyStatusValue, *entry.param) || waiting;
-  statusHandOffsWaiting.store(waiting, std::memory_order_relaxed);
+      applied = entry.slot.apply(*entry.param, collector, nullptr, applyStatusValue, *entry.param) && applied;
+  return applied;
 }
 
 }  // namespace qen

@@ -138,7 +138,6 @@ class CDSPBlockManager : public CCheckedObject {
   // The class whose blocks serve smaller requests when their own lists are empty; 0 (lends
   // to no class) until reserveCovering.
   std::int16_t coveringClass = 0;
-
 };
 
 }  // namespace qen
