@@ -25,8 +25,12 @@ void writeBankFile(const std::string& path) {
   std::fclose(file);
 }
 
+/// A path no earlier test of this process used: the banks read stay shared while the process
+/// lives, so a repeated run must not meet the bank of the run before.
 std::string bankPath(const char* name) {
-  return ::testing::TempDir() + "kadrin-shared-bank-" + std::to_string(::getpid()) + "-" + name + ".cbf";
+  static int made = 0;
+  return ::testing::TempDir() + "kadrin-shared-bank-" + std::to_string(::getpid()) + "-" + std::to_string(++made) +
+         "-" + name + ".cbf";
 }
 
 TEST(CAudioSharedBanks, ABankIsReadOnceAndKeptAfterItsLastHolderLetGo) {
