@@ -28,6 +28,15 @@ namespace qen::bench {
 
 constexpr double SampleRate = 44100.0;
 
+/// A host input's channel that is not silent: a ramp.
+inline void fillRamp(float* samples, int frames) {
+  for (int t = 0; t < frames; ++t) samples[t] = float(t % 100) / 200.0f;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 /// The Gain parameter's index among the host parameters of the VST3 and CLAP forms: it changes
 /// only what an event sounds like.
 constexpr std::uint32_t GainParameter = 4;
@@ -60,9 +69,6 @@ class CFormInstance {
     for (int t = 0; t < frames; ++t)
       if (samples[t] != 0.0f) return true;
     return false;
-  }
-  static void fillRamp(float* samples, int frames) {
-    for (int t = 0; t < frames; ++t) samples[t] = float(t % 100) / 200.0f;
   }
   /// The normalised Gain of a block's point: 0.3-0.6 by block, a hundredth more for each point.
   static double gainPoint(int block, int point) { return 0.3 + 0.1 * double(block % 4) + 0.01 * point; }
@@ -206,10 +212,6 @@ class CLV2FormInstance final : public CFormInstance {
   float controls[ControlCount] = {1.0f, 20.0f, 0.5f, 440.0f, -6.0f, 5.0f, 0.0f};
   float latency = 0.0f;
 };
-
-inline double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 /// Blocks timed together, so that reading the clock weighs little beside a short block.
 constexpr int BlocksPerRun = 64;

@@ -29,6 +29,7 @@
 #include <lv2/core/lv2.h>
 
 #include "CBenchPrivateHome.h"
+#include "CModuleFormInstances.h"
 #include "ResidentBytes.h"
 #include "Core/CString.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
@@ -39,6 +40,8 @@
 namespace {
 
 using qen::residentBytes;
+using qen::bench::fillRamp;
+using qen::bench::secondsSince;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -50,10 +53,6 @@ constexpr int Runs = 5;
 std::string formPath(const char* name, const char* builtPath) {
   const char* folder = std::getenv("KADRIN_BENCH_FORMS");
   return folder ? std::string(folder) + "/" + name : std::string(builtPath);
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 /// One instance of a form with stereo 32-bit buffers of Frames samples, the right input a ramp.
@@ -71,11 +70,6 @@ class CFormInstance {
   virtual void process() = 0;
   /// Stops processing and deactivates it.
   virtual void deactivate() = 0;
-
- protected:
-  static void fillRamp(float* samples, int frames) {
-    for (int t = 0; t < frames; ++t) samples[t] = float(t % 100) / 200.0f;
-  }
 };
 
 /// The VST3 module, loaded once per process as hosts load it.

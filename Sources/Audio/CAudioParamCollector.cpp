@@ -132,13 +132,17 @@ bool CAudioParamCollector::isOwnThread(bool& merging) const noexcept {
   return !merging || pthread_equal(env->callThread.load(std::memory_order_relaxed), self);
 }
 
+CAudioEventList* CAudioParamCollector::ownListForChange() noexcept {  // audio thread
+  if (!ownEvents) ownEvents = ownSpare ? ownSpare.detach() : new CAudioEventList;
+  if (ownEvents) ++ownChangeCount;
+  return ownEvents;
+}
+
 void CAudioParamCollector::addOwnEvent(CAudioParam* param, const CAudioParamChangeData& change,
                                        bool merging) noexcept {  // audio thread
-  if (!ownEvents) ownEvents = ownSpare ? ownSpare.detach() : new CAudioEventList;
-  if (!ownEvents) return;
-  ++ownChangeCount;
-  if (merging && ownEvents->combineEvent(param, change)) return;
-  ownEvents->addEvent(param, change);
+  CAudioEventList* const list = ownListForChange();
+  if (!list || (merging && list->combineEvent(param, change))) return;
+  list->addEvent(param, change);
 }
 
 void CAudioParamCollector::addPendingEvent(CAudioParam* param, const CAudioParamChangeData& change) {
@@ -278,12 +282,10 @@ void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list) {
   if (isOwnThread(merging)) {
     // Appended by reference after what waits: the list of its own stays, as the batch comes
     // after the changes pending from other threads.
-    if (!ownEvents) ownEvents = ownSpare ? ownSpare.detach() : new CAudioEventList;
-    if (!ownEvents) return;
-    ++ownChangeCount;
+    CAudioEventList* const own = ownListForChange();
+    if (!own) return;
     for (CAudioEventListItem* item = list->getHead(); item; item = item->next)
-      if (!merging || !ownEvents->combineEvent(item->event->param, item->event->change))
-        ownEvents->appendEvent(item->event);
+      if (!merging || !own->combineEvent(item->event->param, item->event->change)) own->appendEvent(item->event);
     return;
   }
   CSyncKeeperSpin keeper(&env->lock);

@@ -158,6 +158,9 @@ class CAudioParamCollector : public CObject, public CUpdateNotifier {
   // Whether the calling thread is the audio call's (its changes go to its own list), and then
   // whether they merge: always but inside a block.
   bool isOwnThread(bool& merging) const noexcept;
+  // The audio call's thread's own list, made (or taken from its spare) when it has none, with
+  // one more change counted; null when no list can be had. // audio thread
+  CAudioEventList* ownListForChange() noexcept;
   // Queues a change of the audio call's thread on its own list. // audio thread
   void addOwnEvent(CAudioParam* param, const CAudioParamChangeData& change, bool merging) noexcept;
   // Queues another thread's change on the pending list; nothing but list links and the merge

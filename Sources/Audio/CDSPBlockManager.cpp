@@ -64,8 +64,7 @@ bool CDSPBlockManager::reserve(int bytes, int count) noexcept {
   if (countFree(sizeClass) >= count) return true;
   // The new area takes the place of what is left of an earlier one: those blocks were never
   // written, so they stay out of memory unused.
-  int missing = count;
-  for (dspblk block = freeHeads[sizeClass]; block; std::memcpy(&block, block, sizeof(dspblk))) --missing;
+  const int missing = count - countListed(sizeClass);
   const std::size_t stride = std::size_t(sizeClass + 1) * ClassBytes + ExtraBytes;
   void* const area = CMemoryBlockPoolAllocator::allocmem(AreaLinkBytes + std::size_t(missing) * stride);
   if (!area) return false;
@@ -83,10 +82,14 @@ bool CDSPBlockManager::reserveCovering(int bytes, int count) noexcept {
   return true;
 }
 
-int CDSPBlockManager::countFree(int sizeClass) const noexcept {
+int CDSPBlockManager::countListed(int sizeClass) const noexcept {
   int count = 0;
   for (dspblk block = freeHeads[sizeClass]; block; std::memcpy(&block, block, sizeof(dspblk))) ++count;
-  return sizeClass == reservedClass ? count + reservedCount : count;
+  return count;
+}
+
+int CDSPBlockManager::countFree(int sizeClass) const noexcept {
+  return countListed(sizeClass) + (sizeClass == reservedClass ? reservedCount : 0);
 }
 
 }  // namespace qen

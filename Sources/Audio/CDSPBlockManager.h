@@ -123,6 +123,8 @@ class CDSPBlockManager : public CCheckedObject {
     return block;
   }
 
+  // The blocks on a class's free list; walks it.
+  int countListed(int sizeClass) const noexcept;
   // A block of the reserved area never handed out before: written now, its raw allocation
   // null (it goes with the area).
   dspblk takeReserved() noexcept;

@@ -363,12 +363,16 @@ TEST_F(KadrinAudioThreadInterface, TheHostsLastChangeBeforeAStopIsKeptAndNeverUn
         // Back to the older value for the next round, as a state the host loads.
         ASSERT_EQ(setStateOf(controller, before), kResultOk);
         EXPECT_EQ(gain->getLastAutomationValue(), older);
-        if (!controller->isProcessingStarted()) ASSERT_EQ(controller->setActive(true), kResultOk);
+        if (!controller->isProcessingStarted()) {
+          ASSERT_EQ(controller->setActive(true), kResultOk);
+        }
         ASSERT_EQ(controller->setProcessing(true), kResultOk);
         continue;
       }
       ASSERT_EQ(setStateOf(controller, before), kResultOk) << s.stop;
-      if (!controller->isProcessingStarted()) ASSERT_EQ(controller->setActive(true), kResultOk);
+      if (!controller->isProcessingStarted()) {
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+      }
       ASSERT_EQ(controller->setProcessing(true), kResultOk);
       changes.clear();
       ASSERT_TRUE(blockEnds(data, audio));
@@ -459,7 +463,9 @@ TEST_F(KadrinAudioThreadInterface, AMainThreadHeldUpInTheHeapHoldsUpNoBlock) {
     for (int round = 0; round < 400 && heap.slept(Sleeps) < Sleeps; ++round) {
       for (std::size_t p = 0; p < ids.size(); ++p)
         if (ids[p] != GainId) controller->setParamNormalized(ids[p], double((round * 5 + int(p)) % 32) / 31.0);
-      if (round % 10 == 9) EXPECT_EQ(setStateOf(controller, state), kResultOk);
+      if (round % 10 == 9) {
+        EXPECT_EQ(setStateOf(controller, state), kResultOk);
+      }
       runLoop.pump(0);
     }
     slept = heap.slept(Sleeps);
