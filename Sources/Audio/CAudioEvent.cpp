@@ -76,6 +76,14 @@ bool CAudioEvent::replaceValues(const CAudioParamChangeData& source, int count) 
 }
 
 bool CAudioEvent::combine(const CAudioParamChangeData& later) noexcept {
+  // A change made before the event's (a batch handed over after it) goes after it unmerged,
+  // for the audio side to drop where the event replaced it.
+  if (later.stamp < change.stamp || !mergeValues(later)) return false;
+  change.stamp = later.stamp;
+  return true;
+}
+
+bool CAudioEvent::mergeValues(const CAudioParamChangeData& later) noexcept {
   if (later.storageInfo != change.storageInfo || !valid) return false;
   if (later.count < 0 || (later.count > 0 && !later.values)) return false;
   const int esize = change.storageInfo.esize;

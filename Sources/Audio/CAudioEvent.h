@@ -35,7 +35,8 @@ class CAudioEvent : public CCheckedObject {
   /// Merges a later change of the same parameter and group into this event, so that applying
   /// the event gives what applying the event and then the change would; false (nothing
   /// changed) when the layouts differ, a gap lies between the two, or memory is exhausted.
-  /// The event keeps its source, group and parameter.
+  /// The event keeps its source, group and parameter, and takes the change's stamp; a change
+  /// stamped before the event is not merged.
   bool combine(const CAudioParamChangeData& change) noexcept;
 
   /// One more list holds the event.
@@ -62,6 +63,8 @@ class CAudioEvent : public CCheckedObject {
   CAudioParamChangeData change;
 
  private:
+  // combine of the values, whatever the stamps.
+  bool mergeValues(const CAudioParamChangeData& later) noexcept;
   // Copies count elements of values into dest (item ids through this event's table).
   void copyValues(double* dest, const double* values, const CAudioParamData* table, int count) noexcept;
   // Removes the items named by elements [from, to) of the event.

@@ -188,13 +188,13 @@ double CAudioExtParam::getAutomationValueFromString(const CString& text, bool* p
   return converter->convertRealToAutomation(info, 0, real);
 }
 
-double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync) {
+double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync, bool evenUnmoved) {
   const CAudioParamConverter* converter = converterOf(param);
   if (!converter) return 0.0;
   // The element, else its default element, else the first default; 0 while undefined.
   const double real = sync.getStorage().getElementValue(group, elementIndex, 0.0);
   const double value = converter->convertRealToAutomation(*param->getInfo(), 0, real);
-  if (value == lastAutomationValue.load(std::memory_order_relaxed)) return value;
+  if (value == lastAutomationValue.load(std::memory_order_relaxed) && !evenUnmoved) return value;
   lastAutomationValue.store(value, std::memory_order_relaxed);
   if (hostBridge) sync.addAutomationItem(hostBridge, hostIndex, value);
   return value;
@@ -212,9 +212,10 @@ bool CAudioExtParam::wantsUpdate(const CUpdateData* data) const {
 void CAudioExtParam::onUpdate(const CUpdateData* data) {
   if (!wantsUpdate(data)) return;
   // A state, a preset, the editor or the host on the main thread changed the element after
-  // the value was handed: taken by a later block, it would undo that change.
-  handOff.drop();
-  updateAutomationValue(*static_cast<const CAudioParamUpdateData*>(data)->sync);
+  // the value was handed: taken by a later block, it would undo that change. The host took its
+  // value as the parameter's, and is told the one the parameter holds instead.
+  const bool dropped = handOff.drop();
+  updateAutomationValue(*static_cast<const CAudioParamUpdateData*>(data)->sync, dropped);
 }
 
 }  // namespace qen

@@ -81,9 +81,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// first converter parsed the text.
   double getAutomationValueFromString(const CString& text, bool* parsed = nullptr);
   /// Recomputes the automation value from the element under sync (the caller's lock scope on
-  /// the parameter) and, when it moved and a bridge is set, queues a report on sync's root
-  /// scope. Returns the value; 0 without a description.
-  double updateAutomationValue(CAudioParamSync& sync);
+  /// the parameter) and, when it moved (or evenUnmoved) and a bridge is set, queues a report on
+  /// sync's root scope. Returns the value; 0 without a description.
+  double updateAutomationValue(CAudioParamSync& sync, bool evenUnmoved = false);
   /// Recomputes for a change of the element made by anybody but this object, and for every
   /// change of the layout; a host value still waiting in the slot is older than either and is
   /// dropped.

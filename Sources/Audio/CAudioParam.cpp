@@ -79,10 +79,14 @@ void CAudioParam::setWidenedElements(const CAudioParamChangeData& change, CAudio
 
 void CAudioParam::announceChange(const CAudioParamChangeData& change, CAudioParamSync& sync,
                                  const CAudioParamDist& dist, bool withEnumPresets) {
+  // Stamped under the lock that orders the changes of the values, whichever thread makes them:
+  // the audio side keeps that order, though the events travel by different roads.
+  CAudioParamChangeData stamped = change;
+  stamped.stamp = ++lastStamp;
   if (dist.eventList)
-    dist.eventList->addEvent(this, change);
+    dist.eventList->addEvent(this, stamped);
   else if (collector)
-    collector->addEvent(this, change, dist.isImmediate);
+    collector->addEvent(this, stamped, dist.isImmediate);
   if (enumRegistry && withEnumPresets) enumRegistry->updateEnumPresets(change, dist);
   if (collector) {
     CAudioParamUpdateData update;

@@ -233,6 +233,14 @@ class CAudioParam {
                    int element, bool truncate);
   // Queues the initial events of a new subscriber from the audio-side group g.
   void queueAudioGroup(CAudioParamSubscriber& subscriber, int g, int elementFilter);
+  // Whether the audio side takes change, distributed now: not when it is older than the
+  // latest change the audio side took and that one set all it sets (the values it would bring
+  // back were replaced before it arrived); a stamped change taken that is the latest so far
+  // becomes the mark. // audio thread
+  bool takeOnAudioSide(const CAudioParamChangeData& change) noexcept;
+  // The audio side's element count of group g: the audio-side values with the current
+  // cycle's events applied. // audio thread
+  int audioElementCount(int g) const noexcept;
 
   CSyncObject mutex;
   CAudioParamCollector* collector = nullptr;
@@ -247,6 +255,16 @@ class CAudioParam {
   CAudioParamSubscriber* lastSubscriber = nullptr;
   CAudioParamStorage audioValues;
   CAudioEventList events;
+  // The stamp of the latest change made; under the lock.
+  std::uint64_t lastStamp = 0;
+  // The latest change the audio side took: its stamp and the elements it set. Audio thread.
+  struct CAudioSideMark {
+    std::uint64_t stamp = 0;
+    std::int32_t group = 0;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    bool isTruncating = false;
+  } audioMark;
   // Distribution counter value at which the parameter was last listed as touched; -1 so that
   // a parameter is listed even before the first distribution.
   std::int32_t eventCycle = -1;

@@ -56,6 +56,10 @@ struct CAudioParamChangeData {
   const double* values = nullptr;
   /// The item table the ids refer to.
   const CAudioParamData* data = nullptr;
+  /// The change's place among its parameter's changes, given under the parameter's lock as its
+  /// event is made (0: none); never stored. The audio side drops a change that reaches it after
+  /// a later one of the same elements, whatever road each took.
+  std::uint64_t stamp = 0;
 };
 
 }  // namespace qen

@@ -113,6 +113,7 @@ void CAudioParamCollector::listenersChanged(long filter, int count, CUpdateListe
 
 void CAudioParamCollector::addEvent(CAudioParam* param, const CAudioParamChangeData& change, bool immediate) {
   if (immediate) {
+    if (!param->takeOnAudioSide(change)) return;
     if (CAudioEvent* event = param->events.addEvent(param, change)) addParamEvent(*param, event);
     return;
   }
@@ -338,6 +339,10 @@ void CAudioParamCollector::distributeEvents(CPtrKeeper<CAudioEventList*>& list,
   ++distributionCount;
   for (CAudioEventListItem* item = list->getHead(); item; item = item->next) {
     CAudioEvent* event = item->event;
+    if (!event->param->takeOnAudioSide(event->change)) {
+      if (takeReferences) event->release();
+      continue;
+    }
     if (!takeReferences) {
       event->param->events.appendEvent(event);
       addParamEvent(*event->param, event);

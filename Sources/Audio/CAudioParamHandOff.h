@@ -36,8 +36,13 @@ class CAudioParamHandOff {
   /// the value leaves the slot only then, so that none handed after it can land before it.
   /// True when a value was applied.
   bool settle(CAudioParam* param, Apply applyValue, void* context);
-  /// Forgets the waiting value, if any.
-  void drop() noexcept { waiting.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed); }
+  /// Forgets the waiting value, if any; true when one waited, whose sender must then be told
+  /// what the parameter holds instead.
+  bool drop() noexcept {
+    if (!isWaiting()) return false;
+    const double value = waiting.exchange(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+    return value == value;
+  }
   /// True while a value waits.
   bool isWaiting() const noexcept {
     const double value = waiting.load(std::memory_order_relaxed);

@@ -124,9 +124,14 @@ TEST_F(WrapperHeldLock, BlocksEndInTheirUsualTimeAndWhatWaitsUnderTheLockArrives
       EXPECT_EQ(channelsAfter, 1);
     }
 
-    // The lock free again: what waited arrives with the next blocks.
+    // The lock free again: what waited arrives with the next blocks, but for the gain the
+    // waiting change set before the host's automation of it, which the graph and the
+    // parameter's values keep.
     run(wrapper, 64);
-    EXPECT_EQ(wrapper->main()->values.back(), 0.75);
+    const double gainAfter = c.hostChanges ? 0.125 + 15 / 64.0 : 0.75;
+    EXPECT_EQ(wrapper->main()->values.back(), gainAfter);
+    CAudioParamSync gain(wrapper->param("plugin.modMain.gain"), nullptr);
+    EXPECT_EQ(gain.getStorage().getElementValue(0, 0, -1.0), gainAfter);
     EXPECT_EQ(env->vizRate, 60.0);
     EXPECT_EQ(meter->viewerCount, 1);
   }

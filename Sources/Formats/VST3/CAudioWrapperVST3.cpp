@@ -176,8 +176,9 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
   CControllerEntry entry;
   COutputStreamVST out(state);
-  // Hosts save during processing too: then the next block takes what waits.
-  if (!isProcessingStarted()) settleParkedHostValues();
+  // Hosts save during processing too, and may run no block before the next save: what waits
+  // is taken here, in its order, as every other thread's change would be.
+  settleParkedHostValues();
   CErrorCode error = storeHostState(out);
   return error ? kResultFalse : kResultOk;
 }

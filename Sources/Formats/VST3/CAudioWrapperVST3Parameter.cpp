@@ -23,7 +23,9 @@ bool CAudioWrapperVST3Parameter::store(ParamValue normalised) noexcept {
   // A read and a write rather than one exchange: the exchange's locked step is paid by every
   // host change on the audio thread. Two threads storing the same new value at once may then
   // both report it; the host-automation parameter takes an unchanged value as nothing.
-  if (value.load(std::memory_order_relaxed) == normalised) return false;
+  // The value the host sent before is sent on while the instance holds another: one that
+  // waited for the parameter and was dropped for a newer change, say.
+  if (value.load(std::memory_order_relaxed) == normalised) return extParam->getLastAutomationValue() != normalised;
   value.store(normalised, std::memory_order_relaxed);
   return true;
 }

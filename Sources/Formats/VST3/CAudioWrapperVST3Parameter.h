@@ -35,7 +35,7 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   bool fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& normalised) const override;
 
   /// Clamps normalised into 0..1, stores it and runs changed when it differs from the value
-  /// held; true then. A NaN is ignored (false). Any thread.
+  /// held or the instance holds another; true then. A NaN is ignored (false). Any thread.
   bool setNormalized(Steinberg::Vst::ParamValue normalised) override;
   /// setNormalized on the processing thread, inside a block, which already computes in
   /// round-to-nearest. // audio thread
@@ -52,8 +52,8 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   OBJ_METHODS(CAudioWrapperVST3Parameter, Steinberg::Vst::Parameter)
 
  private:
-  // Stores normalised, clamped into 0..1; true when it differs from the value held. A NaN is
-  // not stored (false).
+  // Stores normalised, clamped into 0..1; true when it differs from the value held or from
+  // the instance's automation value. A NaN is not stored (false).
   bool store(Steinberg::Vst::ParamValue normalised) noexcept;
   // changed without the rounding guard.
   void announce(Steinberg::int32 message);

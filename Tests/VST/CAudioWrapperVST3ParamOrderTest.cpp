@@ -1,0 +1,215 @@
+// One order for every parameter in the VST3 form: whichever of a main-thread change and the
+// host's automation of the same parameter is made last, the instance plays it and the edit
+// controller and a state saved now say it, also where one of them waited on its way.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamSync.h"
+#include "ComponentStateSupport.h"
+#include "EmbeddedApplication.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
+#include "Formats/VST3/CAudioWrapperVST3Parameter.h"
+#include "Platform/SpinLock.h"
+#include "RecordingWrapper.h"
+#include "kadrin-host/CHostParameterChanges.h"
+#include "kadrin-host/CHostProcessData.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen::test {
+namespace {
+
+constexpr const char* GainName = "plugin.modMain.modKadrinModule.gain";
+
+class AudioWrapperVST3ParamOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(application.start("vst3-order"), "<success>");
+    wrapper = new CRecordingWrapper<CAudioWrapperVST3>;
+    wrapper->setStores(application.getLocal(), application.getGlobal());
+    ASSERT_EQ(wrapper->initialize(nullptr), kResultOk);
+    CAudioExtParamList* list = wrapper->getExtParamList();
+    for (int i = 0; list && i < list->getCount(); ++i)
+      if ((*list)[i]->getExtName() == CString("Gain")) gain = ParamID((*list)[i]->getHostIndex());
+    ASSERT_NE(gain, ParamID(-1));
+    gainParam = wrapper->getCollector()->getParam(GainName);
+    ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 64, 44100.0}, {2}, {2})), "<success>");
+    ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
+    ASSERT_EQ(wrapper->setActive(true), kResultOk);
+  }
+  void TearDown() override {
+    if (!wrapper) return;
+    wrapper->setActive(false);
+    wrapper->terminate();
+    wrapper->release();
+  }
+
+  /// One block on a thread of its own, as a host's audio thread runs it, carrying the host's
+  /// Gain when hostGain is not negative.
+  void blockOnAudioThread(double hostGain) {
+    std::thread audio([&] { process(hostGain); });
+    audio.join();
+  }
+  void process(double hostGain) {
+    changes.clear();
+    if (hostGain >= 0.0) changes.addPoint(gain, 0, hostGain);
+    block.setParameterChanges(&changes, nullptr);
+    wrapper->process(block.getData());
+  }
+  /// Gain's element as the audio side holds it once the blocks before ran: what the instance
+  /// plays. Read only while no block runs.
+  double playedGain() const {
+    double value = gainParam->getAudioValues().getElementValue(0, 0, -1.0);
+    for (CAudioEventListItem* item = gainParam->getEvents().getHead(); item; item = item->next) {
+      const CAudioParamChangeData& change = item->event->change;
+      if (change.group == 0 && change.first == 0 && change.count > 0) value = change.values[0];
+    }
+    return value;
+  }
+  /// Gain's element on the main side (what the interface shows and a state saves).
+  double mainGain() const { return wrapper->value(GainName); }
+  /// The real value of a host value of Gain.
+  double realOf(double hostValue) const {
+    double real = 0;
+    CAudioParamStorageInfo layout;
+    EXPECT_TRUE(extGain()->getRealValueOf(hostValue, real, layout));
+    return real;
+  }
+  CAudioExtParam* extGain() const { return (*wrapper->getExtParamList())[int(gain)]; }
+  /// A state of the instance with Gain at hostValue, the instance's Gain left as it was.
+  std::string stateWithGain(double hostValue) {
+    const ParamValue before = wrapper->getParamNormalized(gain);
+    EXPECT_EQ(wrapper->setParamNormalized(gain, hostValue), kResultOk);
+    const std::string state = stateOf(wrapper);
+    EXPECT_EQ(wrapper->setParamNormalized(gain, before), kResultOk);
+    return state;
+  }
+  /// The instance, its controller, its main side and a state saved now agree on Gain.
+  void expectAgreement(double hostValue, const char* when) {
+    SCOPED_TRACE(when);
+    const double real = realOf(hostValue);
+    EXPECT_DOUBLE_EQ(playedGain(), real) << "what the instance plays";
+    EXPECT_DOUBLE_EQ(mainGain(), real) << "what the interface shows";
+    EXPECT_NEAR(wrapper->getParamNormalized(gain), hostValue, 1e-9) << "what the edit controller says";
+  }
+
+  CEmbeddedApplication application;
+  CRecordingWrapper<CAudioWrapperVST3>* wrapper = nullptr;
+  ParamID gain = ParamID(-1);
+  CAudioParam* gainParam = nullptr;
+  CHostProcessData block;
+  CHostParameterChanges changes{2, 4};
+};
+
+// A user's edit waits for the next block while another thread holds the environment's lock;
+// the block brings the host's automation of the same parameter, made after the edit.
+TEST_F(AudioWrapperVST3ParamOrder, AnEditThatWaitedDoesNotUndoTheHostsLaterValue) {
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  process(-1);
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.3), kResultOk);
+  CAudioEnv* env = wrapper->getAudioEnv();
+  OSSpinLockLock(&env->lock);
+  blockOnAudioThread(0.8);
+  OSSpinLockUnlock(&env->lock);
+  for (int b = 0; b < 3; ++b) blockOnAudioThread(-1);
+  expectAgreement(0.8, "the host's value came last");
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+// A state load applies its values, then hands them to the audio side in one batch; the host's
+// automation of Gain arrives between the two.
+TEST_F(AudioWrapperVST3ParamOrder, AStateHandedOverAfterTheHostsLaterValueDoesNotUndoIt) {
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.6), kResultOk);
+  const std::string state = stateWithGain(0.2);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  process(-1);
+  CAudioEnv* env = wrapper->getAudioEnv();
+  OSSpinLockLock(&env->lock);
+  std::thread loader([&] { EXPECT_EQ(setStateOf(wrapper, state), kResultOk); });
+  // The state's values are in; its batch waits for the lock. (The bound only keeps a fault
+  // from hanging the test.)
+  for (int i = 0; i < 1000000 && mainGain() != realOf(0.2); ++i) std::this_thread::yield();
+  ASSERT_EQ(mainGain(), realOf(0.2));
+  blockOnAudioThread(0.9);
+  blockOnAudioThread(-1);
+  OSSpinLockUnlock(&env->lock);
+  loader.join();
+  for (int b = 0; b < 3; ++b) blockOnAudioThread(-1);
+  expectAgreement(0.9, "the host's value came after the state's");
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+// The host's value finds Gain held by the main thread and waits in its slot through a stop;
+// a state then puts Gain back to the value it had before. The state wins, the controller is
+// told so, and the host playing its lane at the same value again is heard.
+TEST_F(AudioWrapperVST3ParamOrder, AParkedHostValueDroppedForANewerStateLeavesTheControllerWithTheInstance) {
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.5), kResultOk);
+  const std::string state = stateOf(wrapper);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  process(-1);
+  {
+    CAudioParamSync held(gainParam, nullptr);
+    std::thread audio([&] {
+      process(0.85);
+      wrapper->setProcessing(false);
+    });
+    audio.join();
+  }
+  ASSERT_EQ(mainGain(), realOf(0.5)) << "the host's value did not wait";
+  ASSERT_EQ(setStateOf(wrapper, state), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  for (int b = 0; b < 2; ++b) blockOnAudioThread(-1);
+  expectAgreement(0.5, "the state came after the parked value");
+
+  blockOnAudioThread(0.85);
+  blockOnAudioThread(-1);
+  expectAgreement(0.85, "the host sent its value again");
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+// The host's last value waits in its slot; processing stays on and no block comes. A state
+// saved now holds it, as the controller already says it.
+TEST_F(AudioWrapperVST3ParamOrder, AStateSavedWithProcessingOnAndNoBlockComingHoldsTheHostsLastValue) {
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.5), kResultOk);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  process(-1);
+  {
+    CAudioParamSync held(gainParam, nullptr);
+    blockOnAudioThread(0.7);
+  }
+  ASSERT_EQ(mainGain(), realOf(0.5)) << "the host's value did not wait";
+  const std::string saved = stateOf(wrapper);
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.1), kResultOk);
+  ASSERT_EQ(setStateOf(wrapper, saved), kResultOk);
+  EXPECT_DOUBLE_EQ(mainGain(), realOf(0.7));
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+// Where the controller already holds the value a host sends (it sent it before) but the
+// instance holds another, the value is applied all the same.
+TEST_F(AudioWrapperVST3ParamOrder, AHostValueTheInstanceDoesNotHoldIsAppliedThoughTheHostSentItBefore) {
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.4), kResultOk);
+  auto* parameter = FCast<CAudioWrapperVST3Parameter>(wrapper->getParameterObject(gain));
+  ASSERT_NE(parameter, nullptr);
+  parameter->setNormalizedQuietly(0.6);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  blockOnAudioThread(0.6);
+  blockOnAudioThread(-1);
+  expectAgreement(0.6, "by automation");
+  parameter->setNormalizedQuietly(0.3);
+  ASSERT_EQ(wrapper->setProcessing(false), kResultOk);
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.3), kResultOk);
+  EXPECT_DOUBLE_EQ(mainGain(), realOf(0.3)) << "by the host's main thread";
+}
+
+}  // namespace
+}  // namespace qen::test
