@@ -2,8 +2,10 @@
 // as an LV2 host opens it: a parent window of the host, idle calls from the host's timer, the
 // instance reached through instance access, and the host's write function and touch recorded.
 // The UI draws the whole interface built from the real "UserInterface.xml", a knob drag writes
-// its port inside a touch gesture, a port event moves the knob, and cleanup leaves nothing.
+// its port inside a touch gesture, a port event moves the knob, knob changes while no run comes
+// wait as one change, and cleanup leaves nothing.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <poll.h>
 
 #include <atomic>
@@ -53,6 +55,12 @@
 
 namespace qen::test {
 namespace {
+
+// Bytes the process holds from the system heap.
+std::int64_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return std::int64_t(info.uordblks) + std::int64_t(info.hblkhd);
+}
 
 // Host-automation indices of the list (Bypass, Period, Duratn, Freq, Gain, Variatn, Signal).
 constexpr int Freq = 3;
@@ -537,6 +545,61 @@ TEST_F(AudioWrapperLV2EditorOnX11, RunsThatMoveEveryControlWithTheUIOpenTakeNoth
   ASSERT_TRUE(shown);
   EXPECT_TRUE(idleUntil([&] { return double(shown->getRealValue(0)) == freqValue(); }))
       << "the UI shows the last run's frequency";
+  instance->deactivate();
+}
+
+// An LV2 host that keeps the instance activated but calls no run (its transport or its engine
+// stands) while the user turns a knob of the open UI step after step, the host's timer calling
+// idle meanwhile: what waits for the next run is one change of the parameter, so the memory
+// kept does not grow with the steps, and the next run, on the host's audio thread, takes
+// nothing from the system heap.
+TEST_F(AudioWrapperLV2EditorOnX11, KnobStepsWhileNoRunComesKeepNoMoreMemoryAndTheNextRunTakesNothingFromTheHeap) {
+  if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer's allocator takes every request";
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParamList& list = *instance->getExtParamList();
+  std::vector<float> controls(std::size_t(list.getCount()));
+  for (int i = 0; i < list.getCount(); ++i) {
+    controls[std::size_t(i)] = float(CAudioWrapperLV2Ports::describe(*list[i]).defaultValue);
+    instance->connectPort(CAudioWrapperLV2Ports::controlPort(i), &controls[std::size_t(i)]);
+  }
+  std::vector<float> audio[4];
+  for (std::uint32_t port = 0; port < 4; ++port) {
+    audio[port].assign(64, port < 2 ? 0.25f : 0.0f);
+    instance->connectPort(port, audio[port].data());
+  }
+  instance->activate();
+  std::thread([&] {
+    for (int r = 0; r < 8; ++r) instance->run(64);
+  }).join();
+  auto* knob = dynamic_cast<CUIParam*>(
+      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  ASSERT_TRUE(knob);
+  // A step of the wheel: a change of its own, combined with the one before in the history.
+  const auto step = [&](int n) {
+    knob->startChange(true, 0);
+    knob->setAutomationValue(0, CSubDouble(double(n % 1000) / 1000.0));
+    knob->finishChange();
+    if (n % 100 == 99) {
+      (void)idle->idle(ui);
+      host->calls.clear();
+    }
+  };
+  int n = 0;
+  for (; n < 1000; ++n) step(n);
+  const std::int64_t after1000 = heapInUse();
+  for (; n < 20000; ++n) step(n);
+  const std::int64_t after20000 = heapInUse();
+  // A change that waits as an event of its own keeps about 200 bytes: 19,000 keep 3.8 MB.
+  EXPECT_LT(after20000 - after1000, 256 * 1024) << "bytes kept by 19,000 further steps";
+
+  std::int64_t heapCalls = -1;
+  std::thread([&] {
+    CAllocationCounter counter;
+    instance->run(64);
+    heapCalls = counter.systemHeapCalls() + counter.systemHeapRequests();
+  }).join();
+  EXPECT_EQ(heapCalls, 0) << "heap calls in the first run after the steps";
   instance->deactivate();
 }
 
