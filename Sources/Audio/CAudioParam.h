@@ -237,7 +237,13 @@ class CAudioParam {
   // latest change the audio side took and that one set all it sets (the values it would bring
   // back were replaced before it arrived); a stamped change taken that is the latest so far
   // becomes the mark. // audio thread
-  bool takeOnAudioSide(const CAudioParamChangeData& change) noexcept;
+  bool takeOnAudioSide(const CAudioParamChangeData& change) noexcept {
+    if (change.stamp <= audioMark.stamp) return change.stamp == 0 || takesLateChange(change);
+    audioMark = CAudioSideMark{change.stamp, change.group, change.first, change.count, change.isTruncating};
+    return true;
+  }
+  // takeOnAudioSide of a change older than the mark. // audio thread
+  bool takesLateChange(const CAudioParamChangeData& change) const noexcept;
   // The audio side's element count of group g: the audio-side values with the current
   // cycle's events applied. // audio thread
   int audioElementCount(int g) const noexcept;

@@ -4,12 +4,7 @@
 
 namespace qen {
 
-bool CAudioParam::takeOnAudioSide(const CAudioParamChangeData& change) noexcept {  // audio thread
-  if (change.stamp == 0) return true;
-  if (change.stamp > audioMark.stamp) {
-    audioMark = CAudioSideMark{change.stamp, change.group, change.first, change.count, change.isTruncating};
-    return true;
-  }
+bool CAudioParam::takesLateChange(const CAudioParamChangeData& change) const noexcept {  // audio thread
   const CAudioSideMark& later = audioMark;
   // A later layout replaced every value; an earlier one is taken, as nothing later brings it.
   if (later.group == CAudioParamStorage::NewLayoutGroup) return false;
