@@ -346,7 +346,7 @@ struct CFreshRun {
 // first are taken without the refill lock. The rest of the chunk stays untouched.
 void* takeFreshBlocks(CMemoryBlockPool& pool, CFreshRun* run) noexcept {
   for (bool waited = false; !OSSpinLockTry(&pool.refillLock); waited = true) {
-    if (!waited && qenSpinLockContended) qenSpinLockContended(&pool.refillLock);
+    if (!waited) tellSpinWait(&pool.refillLock);
     // Another thread is taking a block: take what it may have given back meanwhile rather than
     // wait idle.
     if (void* block = OSAtomicDequeue(&pool.freeList, 0)) return block;

@@ -22,19 +22,28 @@ inline bool OSSpinLockTry(OSSpinLock* lock) noexcept {
          lock->state.exchange(1, std::memory_order_acquire) == 0;
 }
 
+/// Told on the waiting thread each time it finds a spin lock taken and starts to spin for it.
+using SpinWaitObserver = void (*)(const void* lock) noexcept;
+
 }  // namespace qen
 
-/// Told on the waiting thread each time it finds a lock taken and starts to spin for it. Only
-/// test programs define it (to count such waits per thread, a loaded module's included); in the
-/// product it is absent and its address null, so the free path pays nothing.
-extern "C" __attribute__((weak, visibility("default"))) void qenSpinLockContended(const void* lock) noexcept;
+/// The observer of spin waits: null in the product, where no one may set it (it stays out of
+/// the module's dynamic symbols, so neither a host nor another library can name it). Test
+/// programs set it, a loaded module's own copy included, to count such waits per thread.
+extern "C" __attribute__((visibility("hidden"))) std::atomic<qen::SpinWaitObserver> qenSpinLockContended;
 
 namespace qen {
+
+/// Tells the observer, if any, that the calling thread starts to spin for lock; only called on
+/// the path where the lock was found taken.
+inline void tellSpinWait(const void* lock) noexcept {
+  if (const SpinWaitObserver observer = qenSpinLockContended.load(std::memory_order_relaxed)) observer(lock);
+}
 
 /// Takes the lock, spinning until it is free.
 inline void OSSpinLockLock(OSSpinLock* lock) noexcept {
   if (OSSpinLockTry(lock)) return;
-  if (qenSpinLockContended) qenSpinLockContended(lock);
+  tellSpinWait(lock);
   do {
     while (lock->state.load(std::memory_order_relaxed) != 0) cpuRelax();
   } while (!OSSpinLockTry(lock));

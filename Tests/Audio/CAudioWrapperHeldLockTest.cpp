@@ -1,7 +1,7 @@
 // Blocks on an audio thread of their own while another thread holds the environment's lock (as
-// a main thread preempted or in the heap inside a hand-off would): each block ends in its usual
-// time without a spin wait, the block's own changes reach the graph, and what waits under the
-// lock arrives in a block after the lock is free.
+// a main thread preempted or in the heap inside a hand-off would): every block ends while the
+// lock is still held, without a spin wait, the block's own changes reach the graph, and what
+// waits under the lock arrives in a block after the lock is free.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,10 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the lock is held at most; a block that waited for it takes about as long.
-constexpr auto HeldFor = std::chrono::milliseconds(300);
-// A block that takes longer waited for the lock (a block here takes microseconds).
-constexpr auto BlockBound = std::chrono::milliseconds(60);
+// The lock is held until the blocks have ended; this bound only guards against a hang (blocks
+// that wait for the lock never end while it is held).
+constexpr auto HeldAtMost = std::chrono::seconds(20);
 
 class WrapperHeldLock : public WrapperFixture {
  protected:
@@ -51,7 +50,7 @@ struct Case {
   bool channelChange;   // the host's blocks change from two input channels to one
 };
 
-TEST_F(WrapperHeldLock, BlocksEndInTheirUsualTimeAndWhatWaitsUnderTheLockArrivesLater) {
+TEST_F(WrapperHeldLock, BlocksEndWhileTheLockIsHeldAndWhatWaitsUnderItArrivesLater) {
   const Case cases[] = {
       {"changes waiting from another thread", false, false},
       {"and the host's automation inside the blocks", true, false},
@@ -76,7 +75,7 @@ TEST_F(WrapperHeldLock, BlocksEndInTheirUsualTimeAndWhatWaitsUnderTheLockArrives
     OSSpinLockLock(&env->lock);
 
     std::atomic<bool> done{false};
-    std::vector<Clock::duration> times;
+    int blocks = 0;
     std::int64_t spinWaits = -1;
     std::vector<double> gains;
     int channelsAfter = 0;
@@ -89,27 +88,24 @@ TEST_F(WrapperHeldLock, BlocksEndInTheirUsualTimeAndWhatWaitsUnderTheLockArrives
           wrapper->updateChannelConfig();
           channelsAfter = wrapper->hostInputPortData->channelCount;
         }
-        const Clock::time_point start = Clock::now();
         run(wrapper, 64);
-        times.push_back(Clock::now() - start);
+        ++blocks;
         gains.push_back(wrapper->main()->values.back());
       }
       spinWaits = counter.waits();
       done = true;
     });
-    const Clock::time_point holdEnd = Clock::now() + HeldFor;
+    const Clock::time_point holdEnd = Clock::now() + HeldAtMost;
     while (!done && Clock::now() < holdEnd) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool endedWhileHeld = done;
     // The audio thread could not see these while the lock was held.
     const double rateWhileHeld = env->vizRate;
     const int viewersWhileHeld = meter->viewerCount;
     OSSpinLockUnlock(&env->lock);
     audio.join();
 
-    ASSERT_EQ(times.size(), 16u);
-    for (std::size_t b = 0; b < times.size(); ++b)
-      EXPECT_LT(std::chrono::duration_cast<std::chrono::microseconds>(times[b]).count(),
-                std::chrono::duration_cast<std::chrono::microseconds>(BlockBound).count())
-          << "block " << b << " (µs)";
+    ASSERT_EQ(blocks, 16);
+    EXPECT_TRUE(endedWhileHeld) << "the blocks waited for the lock";
     EXPECT_EQ(spinWaits, 0);
     EXPECT_EQ(rateWhileHeld, CAudioEnv::DefaultVizRate);
     EXPECT_EQ(viewersWhileHeld, 0);

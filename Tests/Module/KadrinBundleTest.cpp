@@ -22,6 +22,7 @@
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
 #include "ScriptFolder.h"
+#include "SpinWaitCounter.h"
 #include "ToolOutput.h"
 #include "VST/KadrinFactoryInfo.h"
 #include "kadrin-host/CHostModule.h"
@@ -55,6 +56,38 @@ TEST(KadrinBundle, ExportsOnlyItsEntryPointsOfEveryForm) {
   ASSERT_TRUE(listed);
   EXPECT_EQ(exported, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit",
                                                "lv2_descriptor", "lv2ui_descriptor", "clap_entry"}));
+}
+
+// The module files of the three forms.
+std::vector<std::string> formFiles() {
+  return {moduleFile(Bundle), std::string(KADRIN_LV2_BUNDLE) + "/Kadrin.so", KADRIN_CLAP_FILE};
+}
+
+// The observer that the spin locks tell of their waits is the module's own, hidden: no form names
+// it among its dynamic symbols, defined or wanted, so no host or other library that defines a
+// function of that name is called from the plug-in's spin waits.
+TEST(KadrinBundle, NoFormNamesTheSpinWaitObserverAmongItsDynamicSymbols) {
+  for (const std::string& file : formFiles()) {
+    bool listed = false;
+    const std::vector<std::string> symbols =
+        commandLines(std::string(KADRIN_NM) + " -D --format=posix '" + file + "'", listed);
+    ASSERT_TRUE(listed) << file;
+    EXPECT_GT(symbols.size(), 8u) << file << ": the entry points and what the module takes from the system";
+    for (const std::string& symbol : symbols)
+      for (const char* name : {"SpinLockContended", "SpinWait"})
+        EXPECT_EQ(symbol.find(name), std::string::npos) << file << ": " << symbol;
+  }
+}
+
+// A test binary counts the spin waits of each form it loads all the same (the tests of the audio
+// thread count them as zero).
+TEST(KadrinBundle, SpinWaitsOfEveryFormLoadedInATestAreCounted) {
+  for (const std::string& file : formFiles()) {
+    void* const handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << file << ": " << dlerror();
+    EXPECT_TRUE(CSpinWaitCounter::countsWaitsIn(handle)) << file;
+    dlclose(handle);
+  }
 }
 
 // A host that only scans the module or runs its audio maps no X client library: the editor opens

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "LockCounter.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "SpinWaitCounter.h"
+#include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParam.h"
@@ -387,42 +389,74 @@ TEST_F(KadrinAudioThreadInterface, TheHostsLastChangeBeforeAStopIsKeptAndNeverUn
 }
 
 // While it lives, every third request the given thread makes of the block pool or, through it,
-// of the system heap first sleeps for a while, as a thread preempted or held up by a slow page
-// fault inside the heap would; a limited number of times.
-class CSleepingHeap {
+// of the system heap, and each one it makes while a given lock is taken, first holds that thread
+// up, as a thread preempted or held up by a slow page fault inside the heap would be, until the
+// processing thread has completed a few more blocks; a limited number of times. A hold-up whose
+// blocks do not come within a generous bound (a guard against a hang only: the processing thread
+// waits for the held thread) ends the hold-ups. Made before the processing thread starts; what
+// the allocator's observer reads is atomic, as other threads call it too.
+class CHeldUpHeap {
  public:
-  CSleepingHeap(pthread_t thread, int sleeps, std::chrono::milliseconds length) {
-    Thread = thread;
-    SleepsLeft = sleeps;
-    Length = length;
-    Requests = 0;
-    Previous = CMemoryBlockPoolAllocator::observer.exchange(&observe);
+  CHeldUpHeap(pthread_t thread, const OSSpinLock& lock, int holdUps, std::int64_t blocksPerHoldUp,
+              const std::atomic<std::int64_t>& blocks) {
+    Thread.store(thread);
+    Lock.store(&lock);
+    HoldUpsLeft.store(holdUps);
+    BlocksPerHoldUp.store(blocksPerHoldUp);
+    Blocks.store(&blocks);
+    HeldUp.store(0);
+    Stalled.store(0);
+    Requests.store(0);
+    Previous.store(CMemoryBlockPoolAllocator::observer.exchange(&observe));
   }
-  ~CSleepingHeap() { CMemoryBlockPoolAllocator::observer.store(Previous); }
-  CSleepingHeap(const CSleepingHeap&) = delete;
-  CSleepingHeap& operator=(const CSleepingHeap&) = delete;
-  /// Sleeps taken so far.
-  int slept(int sleeps) const { return sleeps - SleepsLeft.load(); }
+  ~CHeldUpHeap() { CMemoryBlockPoolAllocator::observer.store(Previous.load()); }
+  CHeldUpHeap(const CHeldUpHeap&) = delete;
+  CHeldUpHeap& operator=(const CHeldUpHeap&) = delete;
+  /// Hold-ups during which the processing thread completed its blocks.
+  int heldUp() const { return HeldUp.load(); }
+  /// Hold-ups during which it did not.
+  int stalled() const { return Stalled.load(); }
 
  private:
   static bool observe(CMemoryBlockPoolAllocator::Request request) noexcept {
-    if (pthread_equal(pthread_self(), Thread) && ++Requests % 3 == 0 && SleepsLeft.load() > 0) {
-      --SleepsLeft;
-      std::this_thread::sleep_for(Length);
+    if (pthread_equal(pthread_self(), Thread.load()) &&
+        (Requests.fetch_add(1) % 3 == 2 || Lock.load()->state.load() != 0) && HoldUpsLeft.load() > 0) {
+      HoldUpsLeft.fetch_sub(1);
+      holdUp();
     }
-    return Previous ? Previous(request) : true;
+    const CMemoryBlockPoolAllocator::Observer previous = Previous.load();
+    return previous ? previous(request) : true;
   }
-  static inline pthread_t Thread{};
-  static inline std::atomic<int> SleepsLeft{0};
-  static inline std::chrono::milliseconds Length{0};
-  static inline int Requests = 0;
-  static inline CMemoryBlockPoolAllocator::Observer Previous = nullptr;
+  // Takes nothing from the heap: it runs inside the allocator.
+  static void holdUp() noexcept {
+    const std::atomic<std::int64_t>& blocks = *Blocks.load();
+    const std::int64_t until = blocks.load() + BlocksPerHoldUp.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (blocks.load() < until) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        Stalled.fetch_add(1);
+        HoldUpsLeft.store(0);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    HeldUp.fetch_add(1);
+  }
+  static inline std::atomic<pthread_t> Thread{};
+  static inline std::atomic<const OSSpinLock*> Lock{nullptr};
+  static inline std::atomic<int> HoldUpsLeft{0};
+  static inline std::atomic<std::int64_t> BlocksPerHoldUp{0};
+  static inline std::atomic<const std::atomic<std::int64_t>*> Blocks{nullptr};
+  static inline std::atomic<int> HeldUp{0}, Stalled{0};
+  static inline std::atomic<std::int64_t> Requests{0};
+  static inline std::atomic<CMemoryBlockPoolAllocator::Observer> Previous{nullptr};
 };
 
 // The host's main thread writes values through the controller and loads states while the
 // processing thread runs blocks with host automation; now and then the main thread is held up
-// inside the heap, in the middle of handing a change over. No block waits for it: none spins
-// on a lock it holds, and none lasts as long as a hold-up.
+// inside the heap, also in the middle of handing a change over under the environment's lock,
+// until the processing thread has completed a few more blocks. No block waits for it: the blocks
+// go on meanwhile, and none spins on a lock or calls a blocking lock function.
 TEST_F(KadrinAudioThreadInterface, AMainThreadHeldUpInTheHeapHoldsUpNoBlock) {
   ASSERT_TRUE(openEditor());
   settle();
@@ -436,31 +470,32 @@ TEST_F(KadrinAudioThreadInterface, AMainThreadHeldUpInTheHeapHoldsUpNoBlock) {
   ASSERT_EQ(controller->setProcessing(true), kResultOk);
   const std::string state = stateOf(controller);
 
-  constexpr int Sleeps = 8;
-  constexpr auto HoldUp = std::chrono::milliseconds(50);
+  constexpr int HoldUps = 8;
+  constexpr std::int64_t BlocksPerHoldUp = 3;
+  std::atomic<std::int64_t> blocks{0};
   std::atomic<bool> done{false};
-  std::int64_t spinWaits = 0;
-  int heldBlocks = 0, blocks = 0;
-  double longest = 0.0;
-  std::thread audio([&] {
-    CSpinWaitCounter spins;
-    while (!done.load()) {
-      changes.clear();
-      changes.addPoint(GainId, int32(blocks % BlockFrames), double(blocks % 64) / 63.0);
-      const auto start = std::chrono::steady_clock::now();
-      controller->process(data.getData());
-      const auto took = std::chrono::steady_clock::now() - start;
-      data.advance();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(took).count());
-      if (took >= HoldUp) ++heldBlocks;
-      ++blocks;
-    }
-    spinWaits = spins.waits();
-  });
-  int slept = 0;
+  std::int64_t spinWaits = 0, lockCalls = 0;
+  const char* lockCall = "";
+  int heldUp = 0, stalled = 0;
   {
-    CSleepingHeap heap(pthread_self(), Sleeps, HoldUp);
-    for (int round = 0; round < 400 && heap.slept(Sleeps) < Sleeps; ++round) {
+    CHeldUpHeap heap(pthread_self(), controller->getAudioEnv()->lock, HoldUps, BlocksPerHoldUp, blocks);
+    std::thread audio([&] {
+      CSpinWaitCounter spins;
+      CLockCounter locks;
+      for (std::int64_t b = 0; !done.load(); ++b) {
+        changes.clear();
+        changes.addPoint(GainId, int32(b % BlockFrames), double(b % 64) / 63.0);
+        spins.reset();
+        locks.reset();
+        controller->process(data.getData());
+        spinWaits += spins.waits();
+        if (locks.calls() > 0) lockCall = CLockCounter::lastCall();
+        lockCalls += locks.calls();
+        data.advance();
+        blocks.store(b + 1);
+      }
+    });
+    for (int round = 0; round < 400 && heap.heldUp() < HoldUps && heap.stalled() == 0; ++round) {
       for (std::size_t p = 0; p < ids.size(); ++p)
         if (ids[p] != GainId) controller->setParamNormalized(ids[p], double((round * 5 + int(p)) % 32) / 31.0);
       if (round % 10 == 9) {
@@ -468,16 +503,18 @@ TEST_F(KadrinAudioThreadInterface, AMainThreadHeldUpInTheHeapHoldsUpNoBlock) {
       }
       runLoop.pump(0);
     }
-    slept = heap.slept(Sleeps);
+    done = true;
+    audio.join();
+    heldUp = heap.heldUp();
+    stalled = heap.stalled();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  done = true;
-  audio.join();
 
-  EXPECT_GE(slept, Sleeps / 2) << "the main thread was held up inside the heap";
-  EXPECT_GT(blocks, 0);
+  if (stalled == 0) {
+    EXPECT_GE(heldUp, HoldUps / 2) << "the main thread was held up inside the heap";
+  }
+  EXPECT_EQ(stalled, 0) << "the blocks stopped while the main thread was held up inside the heap";
   EXPECT_EQ(spinWaits, 0) << "the processing thread spun on a lock the main thread held";
-  EXPECT_EQ(heldBlocks, 0) << "blocks as long as a hold-up; the longest took " << longest << " ms";
+  EXPECT_EQ(lockCalls, 0) << "the processing thread called " << lockCall;
   EXPECT_EQ(controller->setProcessing(false), kResultOk);
   EXPECT_EQ(controller->setActive(false), kResultOk);
   EXPECT_TRUE(faultLines().empty());

@@ -1,0 +1,3 @@
+#include "Platform/SpinLock.h"
+
+std::atomic<qen::SpinWaitObserver> qenSpinLockContended{nullptr};

@@ -1,0 +1,9 @@
+// A plug-in module in miniature for the spin-wait counter's tests: its spin locks are taken by
+// its own code, which tells the module's own (hidden) observer of spin waits.
+#include "Platform/SpinLock.h"
+
+/// Takes lock as the module's code takes its spin locks, and lets it go again.
+extern "C" __attribute__((visibility("default"))) void spinWaitModuleTakeLock(qen::OSSpinLock* lock) noexcept {
+  qen::OSSpinLockLock(lock);
+  qen::OSSpinLockUnlock(lock);
+}
