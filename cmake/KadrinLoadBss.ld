@@ -30,6 +30,7 @@
 *(.bss._ZN3qen12_GLOBAL__N_116ThreadEndKeyMadeE)
 *(.bss._ZN3qen12_GLOBAL__N_117UserCachesClaimedE)
 *(.bss._ZN3qen12_GLOBAL__N_118LiveInstancesMutexE)
+*(.bss._ZN3qen12_GLOBAL__N_119OverflowEntriesHeldE)
 *(.bss._ZN3qen12_GLOBAL__N_122InstalledEditorFactoryE)
 *(.bss._ZN3qen12_GLOBAL__N_15CacheE)
 *(.bss._ZN3qen12_GLOBAL__N_17GeneralE)

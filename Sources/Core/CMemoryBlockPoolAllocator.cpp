@@ -168,6 +168,10 @@ struct alignas(64) CUserCacheOverflow {
   std::atomic<int> cachesAlive{0};
 };
 
+// The overflow entries made and not freed yet: outside the pools' block, so that it can still be
+// read when they are gone.
+std::atomic<int> OverflowEntriesHeld{0};
+
 inline CUserCacheOverflow& userCacheOverflow() noexcept {
   return *reinterpret_cast<CUserCacheOverflow*>(UserCaches + UserCacheBuckets);
 }
@@ -308,6 +312,19 @@ inline CThreadCache* threadCache() noexcept {
   return ThreadEndKeyMade ? takeThreadCacheSlot() : nullptr;
 }
 
+// Frees the overflow entries as the pools end, the pools still in place: an entry that is a block
+// of its own (as every block is where requests go straight to the system heap) now, one in a
+// pool's chunk with its chunk.
+void freeOverflowEntries() noexcept {
+  for (COverflowEntry* e = userCacheOverflow().entries.exchange(nullptr, std::memory_order_acquire); e;) {
+    COverflowEntry* const next = e->next;
+    if (reinterpret_cast<const unsigned char*>(e)[-1] == CMemoryBlockPoolAllocator::LargeBlockMark)
+      CMemoryBlockPoolAllocator::freemem_inner(e);
+    OverflowEntriesHeld.fetch_sub(1, std::memory_order_relaxed);
+    e = next;
+  }
+}
+
 // Built before any other static object of the program and destroyed after all of them but the
 // pools: from then on no thread's end may reach the module's code.
 struct CPoolsInit {
@@ -323,6 +340,8 @@ struct CPoolsInit {
     }
     CMemoryBlockPool* const pools = CMemoryBlockPoolAllocator::Pools;
     if (!pools) return;
+    // Their list's head goes with the pools' block.
+    if (UserCaches) freeOverflowEntries();
     for (int k = 0; k < CMemoryBlockPoolAllocator::PoolCount; ++k) pools[k].~CMemoryBlockPool();
     FirstThreadCache = nullptr;  // they go with the pools' block
     UserCaches = nullptr;
@@ -497,6 +516,7 @@ CMemoryBlockCache* CMemoryBlockPoolAllocator::makeBlockCache() noexcept {
                                                      std::memory_order_relaxed)) {
       }
       overflow.count.fetch_add(1, std::memory_order_relaxed);
+      OverflowEntriesHeld.fetch_add(1, std::memory_order_relaxed);
     }
   }
   return new (block) CMemoryBlockCache();
@@ -507,6 +527,10 @@ void CMemoryBlockPoolAllocator::deleteBlockCache(CMemoryBlockCache* cache) noexc
   giveAll(*cache);
   freemem_inner(cache);
   if (UserCaches) userCacheOverflow().cachesAlive.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int CMemoryBlockPoolAllocator::overflowEntriesHeld() noexcept {
+  return OverflowEntriesHeld.load(std::memory_order_relaxed);
 }
 
 // The thread's own slot, if it has one, stays its own meanwhile: the key is neither read nor

@@ -88,6 +88,10 @@ class CMemoryBlockPoolAllocator {
   static CMemoryBlockCache* makeBlockCache() noexcept;
   /// Gives every block of cache to the shared lists and frees it; null is ignored.
   static void deleteBlockCache(CMemoryBlockCache* cache) noexcept;
+  /// The entries that threads of the users' caches work in when their own places are full, which
+  /// the allocator holds: made with the caches, freed with the pools (kept with them while a host
+  /// still holds the module's objects at exit). Readable after the pools ended; for tests.
+  static int overflowEntriesHeld() noexcept;
 
   /// The size classes, PoolCount of them, made by init. They live in one block of the system
   /// heap rather than in the module's own data: a host's heap has its pages in place, while

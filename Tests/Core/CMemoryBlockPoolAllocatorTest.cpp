@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -12,11 +14,32 @@
 
 #include "AllocationCounter.h"
 #include "ConcurrentScopesTestSupport.h"
+#include "Core/CHostHeldCount.h"
 
 namespace qen {
 namespace {
 
 using Alloc = CMemoryBlockPoolAllocator;
+
+// How many overflow entries of the users' caches a test's child process expects the allocator
+// to hold once every static object of the program has ended, the pools last; -1 while it expects
+// nothing. The child ends with status 0 when they match, 1 when not.
+std::atomic<int> EntriesHeldAfterThePools{-1};
+
+void checkEntriesHeldAfterThePools() {
+  const int expected = EntriesHeldAfterThePools.load();
+  if (expected < 0) return;
+  const int held = Alloc::overflowEntriesHeld();
+  if (held != expected)
+    std::fprintf(stderr, "%d overflow entries held after the pools ended, %d expected\n", held, expected);
+  std::_Exit(held == expected ? 0 : 1);
+}
+
+// Registered before any initialiser of the program runs, the pools' among them, so that it runs
+// after every static object's end.
+void checkAfterEveryStaticObject(int, char**, char**) { std::atexit(&checkEntriesHeldAfterThePools); }
+__attribute__((section(".preinit_array"), used)) void (*CheckAfterEveryStaticObject)(int, char**, char**) =
+    &checkAfterEveryStaticObject;
 
 std::uint8_t headerOf(const void* p) { return static_cast<const std::uint8_t*>(p)[-1]; }
 bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
@@ -352,6 +375,44 @@ TEST(CMemoryBlockPoolAllocator, ConcurrentAllocateAndFreeStress) {
   for (auto& thread : threads) thread.join();
   for (auto& h : handoff) Alloc::freemem(h.exchange(nullptr));
   EXPECT_EQ(corrupt.load(), 0);
+}
+
+// Every user's cache brings an overflow entry along while the caches outnumber them, which stays
+// when the cache goes (a thread may still be walking their list); they end with the pools, the
+// entries of caches deleted and alive alike, so that no host or test that made an instance
+// leaves them behind at exit.
+TEST(CMemoryBlockPoolAllocator, FreesTheUsersCachesOverflowEntriesWithThePools) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CMemoryBlockCache* caches[3];
+        for (CMemoryBlockCache*& cache : caches)
+          if (!(cache = Alloc::makeBlockCache())) std::_Exit(2);
+        if (Alloc::overflowEntriesHeld() < 3) std::_Exit(3);
+        Alloc::deleteBlockCache(caches[0]);
+        Alloc::deleteBlockCache(caches[1]);
+        EntriesHeldAfterThePools = 0;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A host that exits while it still holds the module's objects may still be processing in a
+// user's cache, whose thread may be in an overflow entry: they all stay, as the pools do.
+TEST(CMemoryBlockPoolAllocator, KeepsTheOverflowEntriesWhileAHostStillHoldsTheModulesObjectsAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!Alloc::makeBlockCache()) std::_Exit(2);
+        const int held = Alloc::overflowEntriesHeld();
+        if (held < 1) std::_Exit(3);
+        // What the host holds, and what the module's first static object to end does.
+        new CHostHeldCount;
+        if (!CHostHeldCount::beginStaticTeardown()) std::_Exit(4);
+        EntriesHeldAfterThePools = held;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Which blocks come back is the pools' order, which the sanitizers' plain heap blocks lack.
