@@ -261,16 +261,6 @@ class CAudioParam {
   CAudioParamSubscriber* lastSubscriber = nullptr;
   CAudioParamStorage audioValues;
   CAudioEventList events;
-  // The stamp of the latest change made; under the lock.
-  std::uint64_t lastStamp = 0;
-  // The latest change the audio side took: its stamp and the elements it set. Audio thread.
-  struct CAudioSideMark {
-    std::uint64_t stamp = 0;
-    std::int32_t group = 0;
-    std::int32_t first = 0;
-    std::int32_t count = 0;
-    bool isTruncating = false;
-  } audioMark;
   // Distribution counter value at which the parameter was last listed as touched; -1 so that
   // a parameter is listed even before the first distribution.
   std::int32_t eventCycle = -1;
@@ -281,6 +271,16 @@ class CAudioParam {
   // parameter's own address while none is attached, the listener while exactly one is, null
   // while more are.
   std::atomic<const void*> soleListener{this};
+  // The stamp of the latest change made; under the lock.
+  std::uint64_t lastStamp = 0;
+  // The latest change the audio side took: its stamp and the elements it set. Audio thread.
+  struct CAudioSideMark {
+    std::uint64_t stamp = 0;
+    std::int32_t group = 0;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    bool isTruncating = false;
+  } audioMark;
 };
 
 }  // namespace qen

@@ -17,12 +17,13 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 # What runs until the rendered file is finished is kept apart (dumped) from what runs after it:
-# closing the instance and unloading.
+# closing the instance and unloading. The first blocks carry host changes, as a host's blocks do
+# from the start, so that the road of a change lies with the rest of a block's code.
 for form in "$build/Kadrin.vst3" "$build/Kadrin.lv2" "$build/Kadrin.clap"; do
   profile="$work/$(basename "$form").out"
   valgrind --tool=callgrind --demangle=no --dump-before='*CHostWaveSink6finish*' --callgrind-out-file="$profile" \
     "$build/kadrin-host" "$form" --generate=sine --duration=0.05 --rate=48000 --block=512 \
-    --output="$work/render.wav" >/dev/null 2>&1
+    --automate="Gain@600:0.4;Gain@1100:0.6;Freq@1600:0.3" --output="$work/render.wav" >/dev/null 2>&1
   [ -s "$profile.1" ] || { echo "no profile of $form up to its rendered file" >&2; exit 1; }
   # Every memory access of a shorter run, with valgrind's note of where the module's code lay.
   valgrind -v --tool=lackey --trace-mem=yes --log-file="$work/$(basename "$form").mem" \
