@@ -144,6 +144,20 @@ class CLV2TestUIHost {
 
 class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
  protected:
+  /// Connects every control port to an element of controls, at its default, and the two
+  /// inputs and two outputs to 64 frames of audio (the inputs at 0.25).
+  void connectAllPorts(std::vector<float>& controls, std::vector<float> (&audio)[4]) {
+    CAudioExtParamList& list = *instance->getExtParamList();
+    controls.assign(std::size_t(list.getCount()), 0.0f);
+    for (int i = 0; i < list.getCount(); ++i) {
+      controls[std::size_t(i)] = float(CAudioWrapperLV2Ports::describe(*list[i]).defaultValue);
+      instance->connectPort(CAudioWrapperLV2Ports::controlPort(i), &controls[std::size_t(i)]);
+    }
+    for (std::uint32_t port = 0; port < 4; ++port) {
+      audio[port].assign(64, port < 2 ? 0.25f : 0.0f);
+      instance->connectPort(port, audio[port].data());
+    }
+  }
   void SetUp() override {
     ASSERT_TRUE(display.isReady()) << display.getError();
     ASSERT_EQ(application.start("lv2-editor"), "<success>");
@@ -504,18 +518,11 @@ TEST_F(AudioWrapperLV2EditorOnX11, RunsThatMoveEveryControlWithTheUIOpenTakeNoth
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
   CAudioExtParamList& list = *instance->getExtParamList();
-  std::vector<float> controls(std::size_t(list.getCount()));
-  std::vector<CAudioWrapperLV2Ports::CControlInfo> ports;
-  for (int i = 0; i < list.getCount(); ++i) {
-    ports.push_back(CAudioWrapperLV2Ports::describe(*list[i]));
-    controls[std::size_t(i)] = float(ports.back().defaultValue);
-    instance->connectPort(CAudioWrapperLV2Ports::controlPort(i), &controls[std::size_t(i)]);
-  }
+  std::vector<float> controls;
   std::vector<float> audio[4];
-  for (std::uint32_t port = 0; port < 4; ++port) {
-    audio[port].assign(64, port < 2 ? 0.25f : 0.0f);
-    instance->connectPort(port, audio[port].data());
-  }
+  connectAllPorts(controls, audio);
+  std::vector<CAudioWrapperLV2Ports::CControlInfo> ports;
+  for (int i = 0; i < list.getCount(); ++i) ports.push_back(CAudioWrapperLV2Ports::describe(*list[i]));
   instance->activate();
   std::atomic<bool> done{false};
   std::int64_t heap = 0, firstHeapRun = -1;
@@ -557,17 +564,9 @@ TEST_F(AudioWrapperLV2EditorOnX11, KnobStepsWhileNoRunComesKeepNoMoreMemoryAndTh
   if (!CAllocationCounter::systemHeapCounted()) GTEST_SKIP() << "the sanitizer's allocator takes every request";
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
-  CAudioExtParamList& list = *instance->getExtParamList();
-  std::vector<float> controls(std::size_t(list.getCount()));
-  for (int i = 0; i < list.getCount(); ++i) {
-    controls[std::size_t(i)] = float(CAudioWrapperLV2Ports::describe(*list[i]).defaultValue);
-    instance->connectPort(CAudioWrapperLV2Ports::controlPort(i), &controls[std::size_t(i)]);
-  }
+  std::vector<float> controls;
   std::vector<float> audio[4];
-  for (std::uint32_t port = 0; port < 4; ++port) {
-    audio[port].assign(64, port < 2 ? 0.25f : 0.0f);
-    instance->connectPort(port, audio[port].data());
-  }
+  connectAllPorts(controls, audio);
   instance->activate();
   std::thread([&] {
     for (int r = 0; r < 8; ++r) instance->run(64);
