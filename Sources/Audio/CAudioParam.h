@@ -261,16 +261,6 @@ class CAudioParam {
   CAudioParamSubscriber* lastSubscriber = nullptr;
   CAudioParamStorage audioValues;
   CAudioEventList events;
-  // Distribution counter value at which the parameter was last listed as touched; -1 so that
-  // a parameter is listed even before the first distribution.
-  std::int32_t eventCycle = -1;
-  CAudioParamRegistry* enumRegistry = nullptr;
-  CSyncObject registryMutex;
-  CArray<CAudioParamRegistry*, 32> registries;
-  // The listeners of the parameter as a sender reads them without the collector's tables: this
-  // parameter's own address while none is attached, the listener while exactly one is, null
-  // while more are.
-  std::atomic<const void*> soleListener{this};
   // The stamp of the latest change made; under the lock.
   std::uint64_t lastStamp = 0;
   // The latest change the audio side took: its stamp and the elements it set. Audio thread.
@@ -281,6 +271,16 @@ class CAudioParam {
     std::int32_t count = 0;
     bool isTruncating = false;
   } audioMark;
+  // Distribution counter value at which the parameter was last listed as touched; -1 so that
+  // a parameter is listed even before the first distribution.
+  std::int32_t eventCycle = -1;
+  CAudioParamRegistry* enumRegistry = nullptr;
+  CSyncObject registryMutex;
+  CArray<CAudioParamRegistry*, 32> registries;
+  // The listeners of the parameter as a sender reads them without the collector's tables: this
+  // parameter's own address while none is attached, the listener while exactly one is, null
+  // while more are.
+  std::atomic<const void*> soleListener{this};
 };
 
 }  // namespace qen
