@@ -3,7 +3,7 @@
 // controller and a state saved now say it, also where one of them waited on its way.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -136,8 +136,9 @@ TEST_F(AudioWrapperVST3ParamOrder, AStateHandedOverAfterTheHostsLaterValueDoesNo
   OSSpinLockLock(&env->lock);
   std::thread loader([&] { EXPECT_EQ(setStateOf(wrapper, state), kResultOk); });
   // The state's values are in; its batch waits for the lock. (The bound only keeps a fault
-  // from hanging the test.)
-  for (int i = 0; i < 1000000 && mainGain() != realOf(0.2); ++i) std::this_thread::yield();
+  // from hanging the test: the loader needs microseconds.)
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (mainGain() != realOf(0.2) && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
   ASSERT_EQ(mainGain(), realOf(0.2));
   blockOnAudioThread(0.9);
   blockOnAudioThread(-1);
