@@ -59,7 +59,7 @@ void CAudioExtParam::releaseListeners() {
 
 bool CAudioExtParam::isProcessingThread() const noexcept {
   const CAudioEnv* env = collector ? collector->getEnv() : nullptr;
-  return env && pthread_equal(env->processingThread.load(std::memory_order_relaxed), pthread_self());
+  return env && env->isAudioThread();
 }
 
 void CAudioExtParam::setAutomationValueFromHost(double value) {  // main thread or audio thread
@@ -89,6 +89,9 @@ void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& s
 }
 
 void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
+  // The host's copy may hold a value stored outside the lock since (one handed while another
+  // thread held the parameter): the value applied last is the one the host reads.
+  if (hostBridge) hostBridge->storeAutomationValue(hostIndex, value);
   if (value == lastAutomationValue.load(std::memory_order_relaxed)) return;
   lastAutomationValue.store(value, std::memory_order_relaxed);
   const CAudioParamConverter* converter = converterOf(param);
@@ -196,7 +199,10 @@ double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync, bool evenUnm
   const double value = converter->convertRealToAutomation(*param->getInfo(), 0, real);
   if (value == lastAutomationValue.load(std::memory_order_relaxed) && !evenUnmoved) return value;
   lastAutomationValue.store(value, std::memory_order_relaxed);
-  if (hostBridge) sync.addAutomationItem(hostBridge, hostIndex, value);
+  if (hostBridge) {
+    hostBridge->storeAutomationValue(hostIndex, value);
+    sync.addAutomationItem(hostBridge, hostIndex, value);
+  }
   return value;
 }
 

@@ -105,12 +105,14 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   void setHostIndex(int index) noexcept { hostIndex = index; }
   /// Set by the host wrapper before it applies host values: where reports go (not owned).
   void setHostBridge(CAudioExtParamHostBridge* bridge) noexcept { hostBridge = bridge; }
+  /// True while a host value handed on the audio thread waits for the parameter; any thread.
+  bool isHostValueWaiting() const noexcept { return handOff.isWaiting(); }
   /// The automation value last taken from the host or last reported; any thread, without the
   /// parameter's lock, while the audio thread applies host values.
   double getLastAutomationValue() const noexcept { return lastAutomationValue.load(std::memory_order_relaxed); }
 
  private:
-  // Whether the calling thread is the one processing audio.
+  // Whether the calling thread is the one processing audio or inside an audio call.
   bool isProcessingThread() const noexcept;
   // Takes the host value value under sync (a root scope on the parameter).
   void applyHostValue(double value, CAudioParamSync& sync);

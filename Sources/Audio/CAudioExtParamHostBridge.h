@@ -4,12 +4,18 @@
 
 namespace qen {
 
-/// Implemented by the host wrapper. Called only after the parameter's lock was released.
+/// Implemented by the host wrapper.
 class CAudioExtParamHostBridge : public CCheckedObject {
  public:
   virtual ~CAudioExtParamHostBridge() = default;
-  /// The host parameter index now has the automation value value (0 .. 1).
+  /// The host parameter index now has the automation value value (0 .. 1). Called only after
+  /// the parameter's lock was released, so a newer change may already have replaced value.
   virtual void setAutomationValue(int index, double value) = 0;
+  /// The value the host reads back for parameter index is value from now on. Called under the
+  /// parameter's lock with every value the parameter takes, the host's own included, so that
+  /// the copies follow the parameter in its order; any thread, the audio thread too: no lock,
+  /// no heap call.
+  virtual void storeAutomationValue(int /*index*/, double /*value*/) noexcept {}
 };
 
 }  // namespace qen

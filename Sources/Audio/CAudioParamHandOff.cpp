@@ -28,13 +28,19 @@ bool CAudioParamHandOff::hand(double value, CAudioParam* param, CAudioParamColle
                               const CUpdateListener* sender, Apply applyValue, void* context) noexcept {  // audio thread
   if (param && collector) {
     CAudioParamSync sync;
-    if (sync.tryAssign(param) && holdDeliveriesFor(sync, collector, sender)) {
-      // Only this thread fills the slot, and a drop meanwhile empties it as well: the value
-      // need not pass through it.
-      waiting.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
-      applyValue(context, value, sync);
-      if (!sync.isWithoutDeliveries()) collector->releaseDeliveries();
-      return true;
+    if (sync.tryAssign(param)) {
+      if (holdDeliveriesFor(sync, collector, sender)) {
+        // Only this thread fills the slot, and a drop meanwhile empties it as well: the value
+        // need not pass through it.
+        waiting.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+        applyValue(context, value, sync);
+        if (!sync.isWithoutDeliveries()) collector->releaseDeliveries();
+        return true;
+      }
+      // Parked before the parameter is let go: a change another thread makes once it has the
+      // parameter is newer, and finds the value waiting to be dropped.
+      waiting.store(value, std::memory_order_relaxed);
+      return false;
     }
   }
   waiting.store(value, std::memory_order_relaxed);

@@ -362,9 +362,24 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// switches bypass off. Any other data after the preset block fails; a block that fails
   /// changes nothing.
   CErrorCode loadHostState(CInputStream& in);
-  /// False while this thread applies a state the host gave (loadHostState): the host reads
-  /// the values it restored itself, so the forms report those changes to it as no edit.
+  /// False while this thread applies a state the host gave (loadHostState) or makes another
+  /// change of the host's own (CHostChangeScope): the host reads the values it restored
+  /// itself, so the forms report those changes to it as no edit.
   bool isChangeForHost() const noexcept;
+  /// While it lives, the changes the calling thread makes are the host's own (a state, a
+  /// program it chose), which the forms do not report to it as edits. Not nested.
+  class CHostChangeScope {
+   public:
+    explicit CHostChangeScope(CAudioWrapper& wrapper) noexcept : thread(wrapper.hostStateThread) {
+      thread.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+    ~CHostChangeScope() { thread.store(std::thread::id(), std::memory_order_release); }
+    CHostChangeScope(const CHostChangeScope&) = delete;
+    CHostChangeScope& operator=(const CHostChangeScope&) = delete;
+
+   private:
+    std::atomic<std::thread::id>& thread;
+  };
   /// out receives 16 zero bytes when header is not 0, then the compressed block of the current
   /// program ("aprs", preset true) or of the session bank ("abnk", preset false). On failure
   /// out is unchanged.
@@ -617,7 +632,7 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   std::int32_t versionRevision = 0;
 
  private:
-  // The thread applying a state the host gave; none outside loadHostState.
+  // The thread applying a state or another change the host made; none outside them.
   std::atomic<std::thread::id> hostStateThread{};
   // The inner-map key of an element of a group: element in the high half, so no two elements
   // or groups share a key.

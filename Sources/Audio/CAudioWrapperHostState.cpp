@@ -102,13 +102,7 @@ CErrorCode CAudioWrapper::loadHostState(CInputStream& in) {
   // The host restores the state and reads its values back itself: a change reported to it
   // now would be an edit of the session it just opened (Qtractor marks such a session
   // modified). The parameters' changes reach the host bridge before the scope ends.
-  struct CHostStateScope {
-    std::atomic<std::thread::id>& thread;
-    explicit CHostStateScope(std::atomic<std::thread::id>& loader) : thread(loader) {
-      thread.store(std::this_thread::get_id(), std::memory_order_release);
-    }
-    ~CHostStateScope() { thread.store(std::thread::id(), std::memory_order_release); }
-  } scope(hostStateThread);
+  const CHostChangeScope scope(*this);
   if (auto err = activateRegistryData(payload, true)) return QEN_ERR(std::move(err), getFullName(), "");
   if (isStart) restartHistory(*history);
   if (bypassEnableParam) {

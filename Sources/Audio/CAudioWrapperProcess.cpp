@@ -720,9 +720,7 @@ void CAudioWrapper::setHostParam(CAudioParam* param, double value) {
   CStatusHandOff* handOff = nullptr;
   for (CStatusHandOff& entry : statusHandOffs)
     if (*entry.param == param) handOff = &entry;
-  const bool processing =
-      audioEnv && pthread_equal(audioEnv->processingThread.load(std::memory_order_relaxed), pthread_self());
-  if (handOff && processing) {
+  if (handOff && audioEnv && audioEnv->isAudioThread()) {
     // Waiting here for an interface edit or a delivery to the interface is a dropout.
     if (!handOff->slot.hand(value, param, collector, nullptr, applyStatusValue, param))
       audioEnv->handOffsWaiting.store(true, std::memory_order_relaxed);

@@ -192,7 +192,7 @@ void B::sendParamChange(int listenerId, const CAudioParamChangeData& change) {
 B::CParamListener::~CParamListener() { setUpdateNotifier(nullptr, nullptr); }
 
 bool B::isProcessingThread() const noexcept {
-  return env && pthread_equal(env->processingThread.load(std::memory_order_relaxed), pthread_self());
+  return env && env->isAudioThread();
 }
 
 bool B::handOffToInterfaceThread() noexcept {

@@ -219,8 +219,9 @@ class CParamInterfaceBase : public CAudioParamUndo {
   /// "update-param" of each of its groups, to the client of listenerId; the caller holds the
   /// parameter's lock in sync.
   void sendParamState(int listenerId, CAudioParam* param, CAudioParamSync& sync);
-  /// True on the thread that processes the host's blocks, where a change may not wait for the
-  /// interface side: it is handed off instead of sent.
+  /// True on the thread that processes the host's blocks and inside any audio call or start or
+  /// end of processing, on whichever thread the host makes it: a change there may not wait for
+  /// the interface side and is handed off instead of sent.
   bool isProcessingThread() const noexcept;
   /// "update-registry" of registry for listenerId (see sendRegistryChange).
   void sendRegistryChange(CAudioParamRegistry* registry, int listenerId, bool factory);

@@ -931,6 +931,72 @@ TEST_F(KadrinCLAPEditor, EveryEditInTheEditorMarksTheStateDirty) {
   EXPECT_EQ(plugin.changeReports.dirtyMarks, 0);
 }
 
+// An edit in the editor is on its way to the host when a newer change of the host's own replaces
+// it: the host's automation of the same parameter in the next block, or a state the host loads
+// before any block comes. The host's view, the newest of what it sent and what it was told, is
+// what the instance then holds.
+TEST_F(KadrinCLAPEditor, AnEditANewerChangeOfTheHostsReplacedLeavesTheHostsViewWithTheInstance) {
+  constexpr clap_id Gain = 4;
+  openEditor();
+  ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
+  const clap_plugin_t* p = plugin.getPlugin();
+  ASSERT_TRUE(p->activate(p, 44100.0, 1, CHostBlocks::Frames));
+  ASSERT_TRUE(p->start_processing(p));
+  CHostBlocks blocks;
+  const auto hostSets = [&](double value) {
+    CHostCLAPPlugin::CInputEvents in;
+    in.add(CHostBlocks::Frames / 2, Gain, value);
+    blocks.process(plugin, &in.list);
+  };
+  hostSets(0.2);
+  std::string state;
+  ASSERT_TRUE(plugin.saveState(state));
+  double hostsView = 0.0;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"the host's automation in the next block",
+       [&] {
+         hostSets(0.9);
+         hostsView = 0.9;
+       }},
+      {"a state the host loads before the next block",
+       [&] {
+         ASSERT_TRUE(plugin.loadState(state));
+         hostsView = valueOf(Gain);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hostSets(0.6);
+    // Apart from the case before, so that its held gesture has ended.
+    for (int i = 0; i < 40; ++i) {
+      blocks.process(plugin);
+      tickRounds(1);
+    }
+    const double edited = valueOf(Gain);
+    const int requests = plugin.flushRequests.load();
+    display.movePointer(GainKnobX, GainKnobY);
+    tickRounds(3);
+    display.pressButton(4, true);
+    display.pressButton(4, false);
+    ASSERT_TRUE(tickUntil([&] { return plugin.flushRequests.load() > requests && valueOf(Gain) != edited; }))
+        << "the notch is queued for the host";
+    plugin.outEvents.clear();
+    c.change();
+    for (int i = 0; i < 40; ++i) {
+      blocks.process(plugin);
+      tickRounds(1);
+    }
+    for (const auto& event : plugin.outEvents)
+      if (event.type == CLAP_EVENT_PARAM_VALUE && event.id == Gain) hostsView = event.value;
+    EXPECT_DOUBLE_EQ(hostsView, valueOf(Gain));
+  }
+  p->stop_processing(p);
+  p->deactivate(p);
+}
+
 // A host whose transport is stopped keeps the plug-in started and runs no block, for minutes
 // maybe; it flushes on its audio thread when asked, as CLAP asks of an active plug-in. Each edit
 // in the editor asks it, and reaches it within 2 s as a gesture carrying the parameter's last

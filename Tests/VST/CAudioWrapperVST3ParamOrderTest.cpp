@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -30,11 +31,26 @@ namespace {
 
 constexpr const char* GainName = "plugin.modMain.modKadrinModule.gain";
 
+/// The VST3 form with a step of the test's run where a change, its parameter let go, is about
+/// to be told to the host: the window in which another thread's change can overtake the report.
+class CReportWindowWrapper : public CRecordingWrapper<CAudioWrapperVST3> {
+ public:
+  void setAutomationValue(int index, double value) override {
+    if (beforeReport) {
+      const std::function<void()> step = std::move(beforeReport);
+      beforeReport = nullptr;
+      step();
+    }
+    CRecordingWrapper<CAudioWrapperVST3>::setAutomationValue(index, value);
+  }
+  std::function<void()> beforeReport;
+};
+
 class AudioWrapperVST3ParamOrder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(application.start("vst3-order"), "<success>");
-    wrapper = new CRecordingWrapper<CAudioWrapperVST3>;
+    wrapper = new CReportWindowWrapper;
     wrapper->setStores(application.getLocal(), application.getGlobal());
     ASSERT_EQ(wrapper->initialize(nullptr), kResultOk);
     CAudioExtParamList* list = wrapper->getExtParamList();
@@ -103,7 +119,7 @@ class AudioWrapperVST3ParamOrder : public ::testing::Test {
   }
 
   CEmbeddedApplication application;
-  CRecordingWrapper<CAudioWrapperVST3>* wrapper = nullptr;
+  CReportWindowWrapper* wrapper = nullptr;
   ParamID gain = ParamID(-1);
   CAudioParam* gainParam = nullptr;
   CHostProcessData block;
@@ -146,6 +162,45 @@ TEST_F(AudioWrapperVST3ParamOrder, AStateHandedOverAfterTheHostsLaterValueDoesNo
   loader.join();
   for (int b = 0; b < 3; ++b) blockOnAudioThread(-1);
   expectAgreement(0.9, "the host's value came after the state's");
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+// A state load lets Gain go before its change is told to the controller; the host's block,
+// applied in that moment, is the newer change, and the controller must not be left with the
+// state's value while the instance plays the host's.
+TEST_F(AudioWrapperVST3ParamOrder, AHostValueAppliedBeforeAStatesReportIsWhatTheControllerSays) {
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.6), kResultOk);
+  const std::string state = stateWithGain(0.2);
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  process(-1);
+  wrapper->beforeReport = [&] { blockOnAudioThread(0.9); };
+  ASSERT_EQ(setStateOf(wrapper, state), kResultOk);
+  ASSERT_FALSE(wrapper->beforeReport) << "the state's change of Gain was not reported";
+  for (int b = 0; b < 2; ++b) blockOnAudioThread(-1);
+  expectAgreement(0.9, "the host's value came between the state and its report");
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+// The host's edit through the controller waits for Gain, which another thread holds, while the
+// host's block brings its automation of Gain and finds Gain held too: the edit, applied last, is
+// what the instance plays and what the controller says.
+TEST_F(AudioWrapperVST3ParamOrder, AHostEditAppliedAfterItsAutomationIsWhatTheControllerSays) {
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  process(-1);
+  std::thread edit;
+  {
+    CAudioParamSync held(gainParam, nullptr);
+    edit = std::thread([&] { EXPECT_EQ(wrapper->setParamNormalized(gain, 0.3), kResultOk); });
+    // The edit stored its value and waits for Gain. (The bound only keeps a fault from hanging
+    // the test.)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (wrapper->getParamNormalized(gain) != 0.3 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::yield();
+    blockOnAudioThread(0.8);
+  }
+  edit.join();
+  for (int b = 0; b < 2; ++b) blockOnAudioThread(-1);
+  expectAgreement(0.3, "the host's edit was applied after its automation");
   EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
 }
 

@@ -9,6 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamStorage.h"
+#include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
 #include "KadrinWindowsSupport.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "RecordingComponentHandler.h"
@@ -59,6 +64,15 @@ class KadrinHostEdits : public KadrinWindowsFixture {
       if (call.kind == CRecordingComponentHandler::Perform && call.id < HostParameterCount) {
         EXPECT_EQ(call.value, after[call.id]) << "parameter " << call.id;
       }
+  }
+  /// Host parameter id's element takes hostValue on the calling thread, as a change the
+  /// framework makes there (the audio thread's, a worker's) does.
+  void changeElsewhere(ParamID id, double hostValue) {
+    CAudioExtParam* extParam = (*controller->getExtParamList())[int(id)];
+    double real = 0.0;
+    CAudioParamStorageInfo layout;
+    ASSERT_TRUE(extParam->getRealValueOf(hostValue, real, layout));
+    extParam->getParam()->setSingleElement(real, nullptr, nullptr);
   }
   /// A double click with the left button at (x, y).
   void doubleClick(int x, int y) {
@@ -143,6 +157,38 @@ TEST_F(KadrinHostEdits, ARestoredStateReportsNoChangeToTheHost) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+// A host's preset menu chooses a program through "Program": the program's values are the host's
+// to read, told by restartComponent(kParamValuesChanged) alone. An edit told instead would be
+// recorded as the user's move by a host writing touch automation, and sent back to the
+// processor by a host passing edits on.
+TEST_F(KadrinHostEdits, AProgramTheHostChoosesIsToldAsMovedValuesAndNoEdit) {
+  ASSERT_TRUE(openWithHandler());
+  CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
+  ASSERT_NE(program, nullptr);
+  for (int index : {1, 2, 0}) {
+    SCOPED_TRACE(index);
+    const std::vector<ParamValue> before = hostValues();
+    ASSERT_EQ(controller->setParamNormalized(ParamID(CAudioWrapperVST3::ProgramListId), program->toNormalized(index)),
+              kResultOk);
+    runLoop.pumpAll();
+    endHeldGestures();
+    const std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
+    ASSERT_EQ(CRecordingComponentHandler::describe(calls), "restart 0\n");
+    EXPECT_EQ(calls[0].value, ParamValue(kParamValuesChanged));
+    EXPECT_NE(hostValues(), before) << "the program moved the values";
+    EXPECT_EQ(controller->getParamNormalized(ParamID(CAudioWrapperVST3::ProgramListId)), program->toNormalized(index));
+  }
+  // A change of the user's after it still reaches the host as an edit.
+  ASSERT_EQ(controller->setParamNormalized(GainId, 0.9), kResultOk);
+  runLoop.pumpAll();
+  handler.take();
+  const std::vector<ParamValue> before = hostValues();
+  const CPoint gain = centreOf("ui.main-window.knob-gain.knob-base");
+  doubleClick(int(gain.x), int(gain.y));
+  expectOneGesturePerChange(before, "a reset after the program change");
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 TEST_F(KadrinHostEdits, AnABSwitchGivesAGesturePerChangedParameter) {
   ASSERT_TRUE(openWithHandler());
   ASSERT_EQ(controller->setParamNormalized(PeriodId, 0.25), kResultOk);
@@ -190,7 +236,7 @@ TEST_F(KadrinHostEdits, UndoAndRedoGiveAGestureEach) {
 // for the interface's thread.
 TEST_F(KadrinHostEdits, AChangeReportedOnAnotherThreadReachesTheHostOnTheInterfacesThread) {
   ASSERT_TRUE(openWithHandler());
-  std::thread worker([this] { controller->setAutomationValue(DurationId, 0.375); });
+  std::thread worker([this] { changeElsewhere(DurationId, 0.375); });
   worker.join();
   EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "") << "nothing before the interface's thread runs";
   runLoop.pumpAll();
@@ -208,7 +254,7 @@ TEST_F(KadrinHostEdits, WithoutARunLoopAChangeFromAnotherThreadReachesTheHostAtI
   controller = makeController();
   ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
   handler.take();
-  std::thread worker([this] { controller->setAutomationValue(GainId, 0.625); });
+  std::thread worker([this] { changeElsewhere(GainId, 0.625); });
   worker.join();
   EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "");
   EXPECT_EQ(controller->getParamNormalized(GainId), 0.625);

@@ -369,12 +369,18 @@ clap_process_status CAudioWrapperCLAP::process(const clap_process_t& data) noexc
   CFPUState guard;
   const CAudioCall call(*this);
   takeParamEvents(data.in_events);
+  processBlock(data);
+  // After the block: an edit the host's own events of this block replaced is not told.
   sendOutEvents(data.out_events);
+  return CLAP_PROCESS_CONTINUE;
+}
+
+void CAudioWrapperCLAP::processBlock(const clap_process_t& data) noexcept {  // audio thread
   const bool hasAudio = data.audio_inputs_count > 0 && data.audio_outputs_count > 0 && data.audio_inputs &&
                         data.audio_outputs && data.audio_inputs[0].data32 && data.audio_outputs[0].data32;
   if (!hasAudio || data.frames_count == 0) {
     flushExtEvents();
-    return CLAP_PROCESS_CONTINUE;
+    return;
   }
   const clap_audio_buffer_t& in = data.audio_inputs[0];
   clap_audio_buffer_t& out = data.audio_outputs[0];
@@ -385,7 +391,6 @@ clap_process_status CAudioWrapperCLAP::process(const clap_process_t& data) noexc
   updateChannelConfig();
   out.constant_mask = 0;
   performProcess(inputs, outputs, int(data.frames_count));
-  return CLAP_PROCESS_CONTINUE;
 }
 
 void CAudioWrapperCLAP::flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept {
@@ -421,6 +426,12 @@ void CAudioWrapperCLAP::sendOutEvents(const clap_output_events_t* out) noexcept 
   for (; read != written; ++read) {
     const COutEvent& item = outQueue[read % OutQueueSize];
     if (item.type == CLAP_EVENT_PARAM_VALUE) {
+      // A newer change replaced the value on its way (the host's automation, a state it
+      // loaded, its value waiting for the parameter): the host knows that one, or hears of it in
+      // an event of its own, and an older value told now would leave its view behind the
+      // instance.
+      const CAudioExtParam* param = paramOf(clap_id(item.index));
+      if (!param || param->isHostValueWaiting() || param->getLastAutomationValue() != item.value) continue;
       clap_event_param_value_t event{};
       event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
       event.param_id = clap_id(item.index);

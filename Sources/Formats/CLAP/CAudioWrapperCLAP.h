@@ -136,13 +136,16 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
 
   // Takes the host's parameter value events as automation at their offsets. // audio thread
   void takeParamEvents(const clap_input_events_t* in) noexcept;
+  // Runs the block's audio with the events taken, or applies them where it has none.
+  void processBlock(const clap_process_t& data) noexcept;  // audio thread
   // Pushes an edit for the host and asks it for a flush. Main thread: the editor's edits, none
   // of which comes inside the host's process or flush (the audio thread may not ask).
   void queueOutEvent(std::uint16_t type, int index, double value);
   // Tells the host that its saved state no longer holds what the user made in the editor.
   // Main thread.
   void markStateDirty() const;
-  // Moves the queued edits into the host's output events. // audio thread or main thread
+  // Moves the queued edits into the host's output events, each value as the parameter still
+  // holds it; one a newer change replaced is left out. // audio thread or main thread
   void sendOutEvents(const clap_output_events_t* out) noexcept;
   // The number of steps of parameter index; 0 for a continuous one.
   int stepsOf(int index) const noexcept;

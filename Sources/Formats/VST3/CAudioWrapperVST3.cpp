@@ -448,15 +448,23 @@ CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
   return FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index)));
 }
 
-void CAudioWrapperVST3::setAutomationValue(int index, double value) {
-  // Stored at once, so the host reads the new value whenever it asks.
+void CAudioWrapperVST3::storeAutomationValue(int index, double value) noexcept {
   if (CAudioWrapperVST3Parameter* parameter = hostParameter(index)) parameter->setNormalizedQuietly(value);
+}
+
+void CAudioWrapperVST3::setAutomationValue(int index, double value) {
+  // The controller's copy took the value already, under the parameter's lock.
   if (!wrapperInitialised || !isChangeForHost()) return;
   interfaceThread.call([this, index, value] { reportAutomationValue(index, value); });
 }
 
 void CAudioWrapperVST3::reportAutomationValue(int index, double value) {
   const auto id = static_cast<ParamID>(index);
+  // A newer change replaced the value on its way (the host's automation, a state the host
+  // loaded): the host knows that one, or hears of it in a report of its own, and an older value
+  // told now would leave its view, and what it records, behind the instance.
+  CAudioWrapperVST3Parameter* parameter = hostParameter(index);
+  if (parameter && parameter->getNormalized() != value) return;
   if (index >= 0 && index < openGestures.getItemCount() && openGestures[index] > 0) {
     performEdit(id, value);
     return;
@@ -473,6 +481,18 @@ void CAudioWrapperVST3::reportAutomationValue(int index, double value) {
   beginEdit(id);
   performEdit(id, value);
   endEdit(id);
+}
+
+void CAudioWrapperVST3::selectProgramForHost(int program) {
+  CAudioParamRegistry* registry = getMasterRegistry();
+  if (!registry) return;
+  {
+    // A host writing touch automation would record edits told now as the user's moves, and a
+    // host passing edits on to the processor would send the values back.
+    const CHostChangeScope hostChange(*this);
+    registry->setCurrentProgram(program, this);
+  }
+  if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
 }
 
 void CAudioWrapperVST3::updateProgramDisplay() {

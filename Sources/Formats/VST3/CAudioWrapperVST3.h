@@ -138,12 +138,18 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   }
 
   // --- the wrapper's host operations (any thread; the host is called on the main thread) ---
-  /// Stores the value in host parameter index without echo and, after postInit, tells the host:
-  /// a bare performEdit inside an edit gesture the interface opened, otherwise a performEdit in
+  /// After postInit, tells the host of a change the instance made, unless a newer one replaced
+  /// it meanwhile: a bare performEdit inside an edit gesture the interface opened, otherwise a performEdit in
   /// a gesture of its own, which is held open until a block has processed the value (see
   /// CHeldEditGestures) while a host's run loop drives the main loop, and closed at once
   /// otherwise.
   void setAutomationValue(int index, double value) override;
+  /// Host parameter index holds value for the host to read (under the parameter's lock; any
+  /// thread, no lock, no heap call).
+  void storeAutomationValue(int index, double value) noexcept override;
+  /// Makes program the master registry's current one for the host, which chose it through
+  /// "Program": no edit is reported, the host is told to read the values again. Main thread.
+  void selectProgramForHost(int program);
   /// Shows the registry's current program in "Program" and has the host reload the list.
   void updateProgramDisplay() override;
   /// Opens the host's edit gesture of host parameter index for the interface (a gesture still

@@ -19,7 +19,7 @@ void copyToHostText(const CString& text, TChar* buffer, int size) {
 
 bool CAudioWrapperVST3Parameter::store(ParamValue normalised) noexcept {
   if (normalised != normalised) return false;  // NaN: the framework would ignore it too
-  normalised = normalised > 1.0 ? 1.0 : (normalised < 0.0 ? 0.0 : normalised);
+  normalised = clamped(normalised);
   // A read and a write rather than one exchange: the exchange's locked step is paid by every
   // host change on the audio thread. Two threads storing the same new value at once may then
   // both report it; the host-automation parameter takes an unchanged value as nothing.
@@ -32,23 +32,26 @@ bool CAudioWrapperVST3Parameter::store(ParamValue normalised) noexcept {
 
 bool CAudioWrapperVST3Parameter::setNormalized(ParamValue normalised) {
   if (!store(normalised)) return false;
-  changed();
+  CFPUState guard;
+  announce(clamped(normalised), kChanged);
   return true;
 }
 
 bool CAudioWrapperVST3Parameter::setNormalizedWhileProcessing(ParamValue normalised) {  // audio thread
   if (!store(normalised)) return false;
-  announce(kChanged);
+  announce(clamped(normalised), kChanged);
   return true;
 }
 
 void CAudioWrapperVST3Parameter::changed(int32 message) {
   CFPUState guard;
-  announce(message);
+  announce(getNormalized(), message);
 }
 
-void CAudioWrapperVST3Parameter::announce(int32 message) {
-  extParam->setAutomationValueFromHost(getNormalized());
+void CAudioWrapperVST3Parameter::announce(ParamValue normalised, int32 message) {
+  // The value this call stored, not the copy read again: another thread may have stored and
+  // applied a newer one meanwhile, which this one must not overwrite in the copy only.
+  extParam->setAutomationValueFromHost(normalised);
   Parameter::changed(message);
 }
 

@@ -55,8 +55,12 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   // Stores normalised, clamped into 0..1; true when it differs from the value held or from
   // the instance's automation value. A NaN is not stored (false).
   bool store(Steinberg::Vst::ParamValue normalised) noexcept;
-  // changed without the rounding guard.
-  void announce(Steinberg::int32 message);
+  // Hands normalised to the host-automation parameter and notifies the SDK's dependents,
+  // without the rounding guard.
+  void announce(Steinberg::Vst::ParamValue normalised, Steinberg::int32 message);
+  static Steinberg::Vst::ParamValue clamped(Steinberg::Vst::ParamValue normalised) noexcept {
+    return normalised > 1.0 ? 1.0 : (normalised < 0.0 ? 0.0 : normalised);
+  }
 
   CAudioExtParam* extParam;
   std::atomic<Steinberg::Vst::ParamValue> value{0.0};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Audio/CAudioParamRegistry.h"
+#include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Formats/VST3/CAudioWrapperVST3Parameter.h"
 #include "Core/CFPUState.h"
 
@@ -21,7 +22,7 @@ int CAudioWrapperVST3ProgramParameter::programOf(ParamValue normalised) const {
 
 void CAudioWrapperVST3ProgramParameter::changed(int32 message) {
   CFPUState guard;
-  registry->setCurrentProgram(programOf(valueNormalized), wrapper);
+  if (wrapper) wrapper->selectProgramForHost(programOf(valueNormalized));
   Parameter::changed(message);
 }
 

@@ -5,15 +5,17 @@
 namespace qen {
 
 class CAudioParamRegistry;
-class CAudioWrapper;
+class CAudioWrapperVST3;
 
 /// A list parameter whose plain value is the program index of the master registry (borrowed,
-/// like the wrapper; both outlive it). Selecting a program through it switches the registry
-/// with the wrapper as the source, so the change is not reported back to the host.
+/// like the wrapper; both outlive it). Selecting a program through it is the host's own change
+/// (its preset menu): the wrapper switches the registry and tells the host the values moved,
+/// and reports no edit.
 class CAudioWrapperVST3ProgramParameter : public Steinberg::Vst::Parameter {
  public:
   /// Presents registry's programCount programs.
-  CAudioWrapperVST3ProgramParameter(CAudioParamRegistry* registry, CAudioWrapper* wrapper, int programCount) noexcept
+  CAudioWrapperVST3ProgramParameter(CAudioParamRegistry* registry, CAudioWrapperVST3* wrapper,
+                                    int programCount) noexcept
       : programCount(programCount), registry(registry), wrapper(wrapper) {}
 
   /// Makes the program of the current normalised value the registry's current one.
@@ -39,7 +41,7 @@ class CAudioWrapperVST3ProgramParameter : public Steinberg::Vst::Parameter {
  private:
   int programCount;
   CAudioParamRegistry* registry;
-  CAudioWrapper* wrapper;
+  CAudioWrapperVST3* wrapper;
 };
 
 }  // namespace qen
