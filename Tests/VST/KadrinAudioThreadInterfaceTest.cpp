@@ -388,6 +388,56 @@ TEST_F(KadrinAudioThreadInterface, TheHostsLastChangeBeforeAStopIsKeptAndNeverUn
   EXPECT_TRUE(faultLines().empty());
 }
 
+// A host that runs blocks on several process threads in turn switches processing off on one of
+// them, maybe not the one that ran the last block (Ardour does). A host value that waited for its
+// parameter is taken there, and its change is handed to the open interface as a block hands it:
+// the switch-off takes nothing from the heap and waits on no lock, and the interface shows the
+// value once its own thread has run.
+TEST_F(KadrinAudioThreadInterface, AStopOnAnotherProcessThreadHandsAWaitingValueToTheInterfaceWithoutWaiting) {
+  ASSERT_TRUE(openEditor());
+  settle();
+  CHostProcessData data;
+  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
+  CHostParameterChanges changes(1, 2);
+  data.setParameterChanges(&changes, nullptr);
+  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
+  ASSERT_EQ(controller->setActive(true), kResultOk);
+  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  CAudioExtParam* const gain = (*controller->getExtParamList())[int(GainId)];
+  std::thread audio;
+  ASSERT_TRUE(blockEnds(data, audio));
+  audio.join();
+  const double value = gain->getLastAutomationValue() < 0.5 ? 0.875 : 0.125;
+  {
+    CHolder holder([&](CHolder& h) {
+      CAudioParamSync sync(gain->getParam(), nullptr);
+      h.holdUntilReleased();
+    });
+    changes.addPoint(GainId, 3, value);
+    ASSERT_TRUE(blockEnds(data, audio));
+    audio.join();
+  }
+  ASSERT_NE(gain->getLastAutomationValue(), value) << "the host's value did not wait";
+  std::int64_t heap = 0, locks = 0;
+  std::thread other([&] {
+    CAllocationCounter allocations;
+    CLockCounter lockCalls;
+    EXPECT_EQ(controller->setProcessing(false), kResultOk);
+    heap = allocations.systemHeapRequests() + allocations.systemHeapCalls();
+    locks = lockCalls.calls();
+  });
+  other.join();
+  EXPECT_EQ(gain->getLastAutomationValue(), value) << "the stop took the waiting value";
+  if (CAllocationCounter::systemHeapCounted()) {
+    EXPECT_EQ(heap, 0);
+  }
+  EXPECT_EQ(locks, 0) << CLockCounter::lastCall();
+  settle();
+  EXPECT_DOUBLE_EQ(shownValue("gain"), audioValue("plugin.modMain.modKadrinModule.gain"));
+  EXPECT_EQ(controller->setActive(false), kResultOk);
+  EXPECT_TRUE(faultLines().empty());
+}
+
 // While it lives, every third request the given thread makes of the block pool or, through it,
 // of the system heap, and each one it makes while a given lock is taken, first holds that thread
 // up, as a thread preempted or held up by a slow page fault inside the heap would be, until the
