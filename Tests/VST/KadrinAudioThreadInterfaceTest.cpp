@@ -116,6 +116,15 @@ class KadrinAudioThreadInterface : public KadrinInterfaceFixture {
     audio = std::thread(std::move(block));
     return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   }
+  /// Blocks of BlockFrames stereo frames carrying changes, the instance set up, activated and
+  /// processing.
+  void startProcessing(CHostProcessData& data, CHostParameterChanges& changes) {
+    ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
+    data.setParameterChanges(&changes, nullptr);
+    ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  }
   /// The value the open interface holds for a knob.
   double shownValue(const char* knob) {
     auto* param = dynamic_cast<CUIParam*>(
@@ -190,12 +199,8 @@ TEST_F(KadrinAudioThreadInterface, AHostChangeInABlockWaitsForNoOtherThread) {
   ASSERT_TRUE(openEditor());
   settle();
   CHostProcessData data;
-  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
   CHostParameterChanges changes(2, 2);
-  data.setParameterChanges(&changes, nullptr);
-  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
-  ASSERT_EQ(controller->setActive(true), kResultOk);
-  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  ASSERT_NO_FATAL_FAILURE(startProcessing(data, changes));
   CAudioParamCollector* const collector = controller->getCollector();
   CAudioExtParam* const gain = (*controller->getExtParamList())[int(GainId)];
   CAudioExtParam* const period = (*controller->getExtParamList())[int(PeriodId)];
@@ -397,12 +402,8 @@ TEST_F(KadrinAudioThreadInterface, AStopOnAnotherProcessThreadHandsAWaitingValue
   ASSERT_TRUE(openEditor());
   settle();
   CHostProcessData data;
-  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
   CHostParameterChanges changes(1, 2);
-  data.setParameterChanges(&changes, nullptr);
-  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
-  ASSERT_EQ(controller->setActive(true), kResultOk);
-  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  ASSERT_NO_FATAL_FAILURE(startProcessing(data, changes));
   CAudioExtParam* const gain = (*controller->getExtParamList())[int(GainId)];
   std::thread audio;
   ASSERT_TRUE(blockEnds(data, audio));
@@ -512,12 +513,8 @@ TEST_F(KadrinAudioThreadInterface, AMainThreadHeldUpInTheHeapHoldsUpNoBlock) {
   settle();
   const std::vector<ParamID> ids = automatedIds();
   CHostProcessData data;
-  ASSERT_EQ(messageOf(data.prepare(ProcessSetup{kRealtime, kSample32, BlockFrames, 48000.0}, {2}, {2})), "<success>");
   CHostParameterChanges changes(1, 2);
-  data.setParameterChanges(&changes, nullptr);
-  ASSERT_EQ(controller->setupProcessing(data.getSetup()), kResultOk);
-  ASSERT_EQ(controller->setActive(true), kResultOk);
-  ASSERT_EQ(controller->setProcessing(true), kResultOk);
+  ASSERT_NO_FATAL_FAILURE(startProcessing(data, changes));
   const std::string state = stateOf(controller);
 
   constexpr int HoldUps = 8;
