@@ -689,11 +689,11 @@ TEST_F(AudioWrapperLV2, AnEditorsWriteTheHostKeepsOutGivesWayToThePortUnlessASta
     EXPECT_EQ(control(Gain), -30.0f);
     if (restoresAfterTheWrite) {
       EXPECT_NEAR(gainDb(), -12.0, 1e-9) << "the state stands";
-      EXPECT_EQ(saved(wrapper), restored);
+      EXPECT_TRUE(saved(wrapper) == restored) << "the state saved says the restored value";
       EXPECT_EQ(wrapper->getGiveWayCount(), giveWays);
     } else {
       EXPECT_NEAR(gainDb(), -30.0, 1e-9) << "the port's value is back";
-      EXPECT_EQ(saved(wrapper), kept);
+      EXPECT_TRUE(saved(wrapper) == kept) << "the state saved says the port's value";
       EXPECT_EQ(wrapper->getGiveWayCount(), giveWays + 1);
     }
   }
