@@ -36,9 +36,12 @@ void CAudioWrapperLV2PortWrites::setPortCount(int count) {
 
 void CAudioWrapperLV2PortWrites::noteWrite(int index, float value) noexcept {
   if (index < 0 || index >= portCount) return;
-  // One thread writes: the serial only has to differ from the one the runs saw last.
-  const std::uint64_t before = written[index].load(std::memory_order_relaxed);
-  written[index].store(packed(std::uint32_t(before >> 32) + 1, bitsOf(value)), std::memory_order_release);
+  // The editor's thread and a thread restoring a state may both note: each note takes a serial
+  // of its own, which only has to differ from the one the runs saw last.
+  std::uint64_t before = written[index].load(std::memory_order_relaxed);
+  while (!written[index].compare_exchange_weak(before, packed(std::uint32_t(before >> 32) + 1, bitsOf(value)),
+                                               std::memory_order_release, std::memory_order_relaxed)) {
+  }
 }
 
 void CAudioWrapperLV2PortWrites::settleAll() noexcept {
