@@ -10,12 +10,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +104,7 @@ class CLV2TestUIHost {
     EXPECT_EQ(size, sizeof(float));
     EXPECT_EQ(protocol, 0u);
     host->calls.push_back({CHostCall::Write, port, *static_cast<const float*>(buffer), false});
+    if (host->onWrite) host->onWrite(port, *static_cast<const float*>(buffer));
   }
 
   /// Offers the host's ui:scaleFactor among its options (with the URID map they need).
@@ -134,6 +138,8 @@ class CLV2TestUIHost {
   std::vector<const LV2_Feature*> features;
   LV2UI_Widget widget = nullptr;
   std::vector<CHostCall> calls;
+  /// Also told of each write, when set: the host's audio side.
+  std::function<void(std::uint32_t port, float value)> onWrite;
   std::vector<std::pair<int, int>> sizes;
   std::vector<std::string> uris;
   LV2_URID_Map map{};
@@ -142,11 +148,114 @@ class CLV2TestUIHost {
   LV2_Feature mapFeature{}, optionsFeature{};
 };
 
+/// The audio side of an LV2 host for the editor tests: it runs the instance on a thread of its
+/// own, in steps the test asks for (the test waits for each), and handles the UI's port writes
+/// as a host does before a run: it puts each into its port takeAfter runs after it was made, or
+/// never (it keeps its port, as an automation lane playing does). After the run that handled a
+/// write it tells the UI the value the port then holds, as hosts answer a write.
+class CLockstepHostAudio {
+ public:
+  /// Never: the host keeps its ports.
+  static constexpr int Never = -1;
+
+  /// Runs of frames samples of instance, whose control ports are controls (indexed by
+  /// parameter); watched is the parameter whose value is recorded after each run.
+  CLockstepHostAudio(CAudioWrapperLV2& instance, std::vector<float>& controls, int takeAfter, std::uint32_t frames,
+                     const CAudioExtParam& watched)
+      : instance(instance), controls(controls), takeAfter(takeAfter), frames(frames), watched(watched) {
+    thread = std::thread([this] { serve(); });
+  }
+  ~CLockstepHostAudio() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    changed.notify_all();
+    thread.join();
+  }
+  /// The UI wrote value to port (the UI's thread).
+  void write(std::uint32_t port, float value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    writes.push_back({port, value, runs + std::int64_t(takeAfter)});
+    if (firstWriteRun < 0) firstWriteRun = runs;
+  }
+  /// Runs count blocks on the host's audio thread and waits for them; then tells the UI of the
+  /// writes handled meanwhile.
+  void step(int count, const LV2UI_Descriptor* descriptor, LV2UI_Handle ui) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      toRun = count;
+      changed.notify_all();
+      changed.wait(lock, [&] { return toRun == 0; });
+    }
+    for (const auto& [port, value] : answers) descriptor->port_event(ui, port, sizeof value, 0, &value);
+    answers.clear();
+  }
+  /// Runs done.
+  std::int64_t getRuns() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return runs;
+  }
+  /// Writes not handled yet.
+  std::size_t getWaitingWrites() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return writes.size();
+  }
+  /// The watched parameter's automation value after each run since the first write.
+  std::vector<double> getPlayedSinceFirstWrite() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return playedSinceWrite;
+  }
+
+ private:
+  struct CWrite {
+    std::uint32_t port;
+    float value;
+    std::int64_t due;  // the run before which it goes into its port
+  };
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return quit || toRun > 0; });
+      if (quit) return;
+      for (; toRun > 0; --toRun) {
+        for (auto write = writes.begin(); write != writes.end();) {
+          if (takeAfter != Never && write->due > runs) break;
+          const std::size_t index = write->port - CAudioWrapperLV2Ports::FirstControl;
+          if (takeAfter != Never) controls[index] = write->value;
+          answers.emplace_back(write->port, controls[index]);
+          write = writes.erase(write);
+        }
+        instance.run(frames);
+        ++runs;
+        if (firstWriteRun >= 0) playedSinceWrite.push_back(watched.getLastAutomationValue());
+      }
+      changed.notify_all();
+    }
+  }
+
+  CAudioWrapperLV2& instance;
+  std::vector<float>& controls;
+  const int takeAfter;
+  const std::uint32_t frames;
+  const CAudioExtParam& watched;
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  std::thread thread;
+  bool quit = false;
+  int toRun = 0;
+  std::int64_t runs = 0;
+  std::int64_t firstWriteRun = -1;
+  std::vector<CWrite> writes;
+  std::vector<std::pair<std::uint32_t, float>> answers;
+  std::vector<double> playedSinceWrite;
+};
+
 class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
  protected:
   /// Connects every control port to an element of controls, at its default, and the two
-  /// inputs and two outputs to 64 frames of audio (the inputs at 0.25).
-  void connectAllPorts(std::vector<float>& controls, std::vector<float> (&audio)[4]) {
+  /// inputs and two outputs to frames frames of audio (the inputs at 0.25).
+  void connectAllPorts(std::vector<float>& controls, std::vector<float> (&audio)[4], std::size_t frames = 64) {
     CAudioExtParamList& list = *instance->getExtParamList();
     controls.assign(std::size_t(list.getCount()), 0.0f);
     for (int i = 0; i < list.getCount(); ++i) {
@@ -154,7 +263,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
       instance->connectPort(CAudioWrapperLV2Ports::controlPort(i), &controls[std::size_t(i)]);
     }
     for (std::uint32_t port = 0; port < 4; ++port) {
-      audio[port].assign(64, port < 2 ? 0.25f : 0.0f);
+      audio[port].assign(frames, port < 2 ? 0.25f : 0.0f);
       instance->connectPort(port, audio[port].data());
     }
   }
@@ -201,6 +310,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
       XSync(display.getHost(), False);
       for (CX11Connection* connection : CX11Connection::getConnections()) connection->sync();
       lastIdle = idle->idle(ui);
+      if (everyRound) everyRound();
       if (condition()) return true;
       if (std::chrono::steady_clock::now() > limit) return false;
       std::vector<pollfd> fds;
@@ -283,6 +393,23 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     }
     return std::vector<unsigned char>(state.getData(), state.getData() + state.getCapacity());
   }
+  /// The frequency state sets, as an instance of its own that loads it holds it; -1 when it
+  /// cannot be loaded.
+  double freqOfState(const std::vector<unsigned char>& state) {
+    auto other = std::make_unique<CAudioWrapperLV2>(48000.0, nullptr);
+    other->setStores(application.getLocal(), application.getGlobal());
+    CErrorCode err = other->initialise();
+    if (!err) {
+      CMemoryReader reader(state.data(), int(state.size()));
+      err = other->loadHostState(reader);
+    }
+    if (err) {
+      ADD_FAILURE() << narrow(err->getLines());
+      return -1.0;
+    }
+    CAudioParamSync sync(other->getCollector()->getParam(FreqName), nullptr);
+    return sync.getStorage().getElementValue(0, 0, -1.0);
+  }
   /// Runs steps in a death test's child process, which ends with status 0 when no expectation
   /// failed: a UI that reaches into freed memory brings down the child, not the test process.
   static void inChild(const std::function<void()>& steps) {
@@ -312,6 +439,8 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
   std::unique_ptr<CLV2TestUIHost> host;
   LV2UI_Handle ui = nullptr;
   int lastIdle = 0;
+  /// What the host does besides at each round of idleUntil (its audio side running), when set.
+  std::function<void()> everyRound;
 };
 
 TEST_F(AudioWrapperLV2EditorOnX11, DrawsEveryPixelOfItsFixedSizeWindowInsideTheHostsWindowOnIdleCalls) {
@@ -480,6 +609,129 @@ TEST_F(AudioWrapperLV2EditorOnX11, ARestoredStateIsShownAndWritesNoPort) {
                                    << (host->calls.empty() ? 0 : host->calls.front().port);
   dragFreqKnob();
   EXPECT_FALSE(host->calls.empty()) << "a drag after the restore still writes its port";
+}
+
+// Ardour with a Gain lane in Play: the user drags the knob and lets go; the host keeps the lane's
+// value in the port and answers each write with it. The instance played the drag at once, and
+// gives way to its port once the host has run on without taking the write: it plays the port's
+// value again, the knob shows it and a state saved then holds it.
+TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePortInInstanceKnobAndState) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
+  std::vector<float> controls;
+  std::vector<float> audio[4];
+  connectAllPorts(controls, audio, 256);
+  const float lane = float(CAudioWrapperLV2Ports::portValueOf(param, 0.3));
+  controls[Freq] = lane;
+  const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
+  instance->activate();
+  {
+    CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
+    host->onWrite = [&](std::uint32_t port, float value) { audioSide.write(port, value); };
+    everyRound = [&] { audioSide.step(1, descriptor, ui); };
+    audioSide.step(1, descriptor, ui);
+    ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
+    const double played = freqValue();
+    const std::vector<unsigned char> saved = savedState();
+    auto* knob = dynamic_cast<CUIParam*>(
+        editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+    ASSERT_TRUE(knob);
+    const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
+    ASSERT_TRUE(idleUntil([&] { return shows(laneValue); }));
+
+    dragFreqKnob();
+    int writes = 0;
+    for (const CHostCall& call : host->calls)
+      writes += call.kind == CHostCall::Write && call.port == CAudioWrapperLV2Ports::controlPort(Freq) ? 1 : 0;
+    ASSERT_GE(writes, 1) << "the drag wrote its port";
+    // The host runs on; enough runs for the give-way many times over, counted, not timed.
+    const std::int64_t dragged = audioSide.getRuns();
+    EXPECT_TRUE(idleUntil([&] {
+      return (param.getLastAutomationValue() == laneValue && shows(laneValue)) || audioSide.getRuns() > dragged + 600;
+    }));
+    idleRounds(20);
+    everyRound = nullptr;
+    host->onWrite = nullptr;
+    EXPECT_EQ(controls[Freq], lane) << "the host kept its port";
+    EXPECT_EQ(param.getLastAutomationValue(), laneValue) << "the instance plays its port's value again";
+    EXPECT_EQ(freqValue(), played);
+    EXPECT_TRUE(shows(laneValue)) << "the knob shows the port's value, not the drag's: "
+                                  << double(knob->getAutomationValue(0));
+    EXPECT_EQ(freqOfState(savedState()), freqOfState(saved)) << "a state saved now holds the port's value";
+    EXPECT_GE(instance->getGiveWayCount(), 1u) << "the drag's write gave way";
+  }
+  instance->deactivate();
+}
+
+// Hosts that take the UI's writes put them into the port before a later run: Ardour and the probe
+// host before the next, jalv at its next cycle, others after a hop through a thread of theirs.
+// The drag's last write lands in the port and stays the instance's, the knob's and the state's;
+// no write gives way meanwhile, so the instance never plays the port's older value again, with
+// large blocks the write lands after more than the give-way's samples, with small ones after
+// more than its runs.
+TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKnobAndState) {
+  struct CCase {
+    const char* host;
+    int takeAfter;          // runs after the write
+    std::uint32_t frames;   // per run
+    int runsPerRound;       // of the host's UI timer
+  };
+  const CCase cases[] = {
+      {"before the next run", 0, 256, 1},
+      {"large blocks, seven runs later", 7, 8192, 1},
+      {"small blocks, 200 runs later", 200, 32, 25},
+  };
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
+  const CAudioWrapperLV2Ports::CPortConversion conversion = CAudioWrapperLV2Ports::conversionOf(param);
+  auto* knob = dynamic_cast<CUIParam*>(
+      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  ASSERT_TRUE(knob);
+  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
+  std::vector<float> controls;
+  std::vector<float> audio[4];
+  connectAllPorts(controls, audio, 8192);
+  instance->activate();
+  for (const CCase& row : cases) {
+    SCOPED_TRACE(row.host);
+    const float before = float(CAudioWrapperLV2Ports::portValueOf(param, 0.3));
+    controls[Freq] = before;
+    const double beforeValue = CAudioWrapperLV2Ports::automationValueOf(conversion, before);
+    const std::uint64_t giveWays = instance->getGiveWayCount();
+    CLockstepHostAudio audioSide(*instance, controls, row.takeAfter, row.frames, param);
+    host->onWrite = [&](std::uint32_t port, float value) { audioSide.write(port, value); };
+    everyRound = [&] { audioSide.step(row.runsPerRound, descriptor, ui); };
+    audioSide.step(1, descriptor, ui);
+    ASSERT_EQ(param.getLastAutomationValue(), beforeValue);
+    ASSERT_TRUE(idleUntil([&] { return shows(beforeValue); }));
+    host->calls.clear();
+
+    dragFreqKnob();
+    float last = std::numeric_limits<float>::quiet_NaN();
+    for (const CHostCall& call : host->calls)
+      if (call.kind == CHostCall::Write && call.port == CAudioWrapperLV2Ports::controlPort(Freq)) last = call.value;
+    ASSERT_FALSE(std::isnan(last)) << "the drag wrote its port";
+    ASSERT_NE(last, before);
+    // Every write delivered, then as many runs again as the longest delivery took.
+    ASSERT_TRUE(idleUntil([&] { return audioSide.getWaitingWrites() == 0; }));
+    const std::int64_t delivered = audioSide.getRuns();
+    ASSERT_TRUE(idleUntil([&] { return audioSide.getRuns() > delivered + 2 * row.takeAfter + 100; }));
+    everyRound = nullptr;
+    host->onWrite = nullptr;
+
+    const double lastValue = CAudioWrapperLV2Ports::automationValueOf(conversion, last);
+    EXPECT_EQ(controls[Freq], last) << "the host took the drag's last write";
+    EXPECT_EQ(param.getLastAutomationValue(), lastValue) << "the instance plays the port's value";
+    EXPECT_TRUE(idleUntil([&] { return shows(lastValue); })) << "the knob shows it";
+    EXPECT_EQ(freqOfState(savedState()), freqValue()) << "a state saved now holds it";
+    EXPECT_EQ(instance->getGiveWayCount(), giveWays) << "no write gave way";
+    int olderPlayed = 0;
+    for (double played : audioSide.getPlayedSinceFirstWrite()) olderPlayed += played == beforeValue ? 1 : 0;
+    EXPECT_EQ(olderPlayed, 0) << "runs that played the port's value from before the drag";
+  }
+  instance->deactivate();
 }
 
 TEST_F(AudioWrapperLV2EditorOnX11, AChangeInOneStepKeepsItsPortTouchedUntilTheInstanceHasProcessedIt) {

@@ -663,6 +663,43 @@ TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
   EXPECT_TRUE(link.calls.empty());
 }
 
+// The open editor changes the instance at once and writes the port; a host that keeps its port
+// (an automation lane playing) leaves it. The runs that follow bring the port's value back into
+// the instance and its state, unless the host restored a state after the write: that stands.
+TEST_F(AudioWrapperLV2, AnEditorsWriteTheHostKeepsOutGivesWayToThePortUnlessAStateCameAfter) {
+  CAudioParam* gain = wrapper->getCollector()->getParam(GainName);
+  const auto gainDb = [&] { return 20.0 * std::log10(wrapper->value(GainName)); };
+  control(Gain) = -12.0f;
+  wrapper->activate();
+  wrapper->run(256);
+  const std::string restored = saved(wrapper);
+  for (const bool restoresAfterTheWrite : {false, true}) {
+    SCOPED_TRACE(restoresAfterTheWrite ? "a state restored after the write" : "the port kept");
+    control(Gain) = -30.0f;
+    wrapper->run(256);
+    const std::string kept = saved(wrapper);
+    const std::uint64_t giveWays = wrapper->getGiveWayCount();
+    // What the editor does: the parameter changes, the port write is noted and handed over.
+    gain->setSingleElement(std::pow(10.0, -20.0 / 20.0), nullptr, nullptr);
+    wrapper->noteEditorWrite(Gain, -20.0f);
+    wrapper->run(256);
+    ASSERT_NEAR(gainDb(), -20.0, 1e-9) << "the instance plays the edit at once";
+    if (restoresAfterTheWrite) ASSERT_EQ(restore(wrapper, restored, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+    for (int run = 0; run < 100; ++run) wrapper->run(256);
+    EXPECT_EQ(control(Gain), -30.0f);
+    if (restoresAfterTheWrite) {
+      EXPECT_NEAR(gainDb(), -12.0, 1e-9) << "the state stands";
+      EXPECT_TRUE(saved(wrapper) == restored) << "the state saved says the restored value";
+      EXPECT_EQ(wrapper->getGiveWayCount(), giveWays);
+    } else {
+      EXPECT_NEAR(gainDb(), -30.0, 1e-9) << "the port's value is back";
+      EXPECT_TRUE(saved(wrapper) == kept) << "the state saved says the port's value";
+      EXPECT_EQ(wrapper->getGiveWayCount(), giveWays + 1);
+    }
+  }
+  wrapper->deactivate();
+}
+
 // The editors attached to an instance: the one attached last hears the edits, the one before it
 // again once that one is detached, and every one still attached hears of the instance being
 // freed, while it is still whole; a freed instance is no live one any more.

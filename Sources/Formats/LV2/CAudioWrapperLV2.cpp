@@ -192,6 +192,7 @@ CErrorCode CAudioWrapperLV2::initialise() {
   controlPorts.setItemCount(controlCount);
   seenValues.setItemCount(controlCount);
   portConversions.setItemCount(controlCount);
+  editorWrites.setPortCount(controlCount);
   for (int i = 0; i < controlCount; ++i) {
     controlPorts[i] = nullptr;
     seenValues[i] = std::numeric_limits<float>::quiet_NaN();
@@ -246,13 +247,17 @@ void CAudioWrapperLV2::deactivate() {
 
 int CAudioWrapperLV2::maxExtEventsPerBlock() const noexcept { return controlCount; }
 
-void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
+void CAudioWrapperLV2::takeControlChanges(std::uint32_t frames) noexcept {  // audio thread
   CAudioExtParamList* list = getExtParamList();
+  const double rate = getSampleRate();
   for (int i = 0; i < controlCount; ++i) {
     const float* port = controlPorts[i];
     if (!port) continue;
     const float value = *port;
-    if (std::isnan(value) || value == seenValues[i]) continue;
+    if (std::isnan(value)) continue;
+    const bool changed = value != seenValues[i];
+    // An edit of the editor's that the host left out of the port: the port's value again.
+    if (!editorWrites.givesWay(i, changed, value, frames, rate) && !changed) continue;
     seenValues[i] = value;
     if (!list) continue;
     addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(portConversions[i], value));
@@ -262,7 +267,7 @@ void CAudioWrapperLV2::takeControlChanges() noexcept {  // audio thread
 void CAudioWrapperLV2::run(std::uint32_t frames) noexcept {  // audio thread
   CFPUState guard;
   const CAudioCall call(*this);
-  takeControlChanges();
+  takeControlChanges(frames);
   CAudioEnv* env = getAudioEnv();
   if (latencyOut) {
     const int32_t latency = env ? env->latency.load(std::memory_order_relaxed) : 0;
@@ -324,9 +329,11 @@ LV2_State_Status CAudioWrapperLV2::restoreState(LV2_State_Retrieve_Function retr
     return LV2_STATE_ERR_UNKNOWN;
   }
   // What the state set stands until the host changes a port: the values the ports hold now
-  // count as seen (a port the host has not connected yet is taken when it first runs).
+  // count as seen (a port the host has not connected yet is taken when it first runs), and an
+  // edit of the editor's from before no longer gives way to them.
   for (int i = 0; i < controlCount; ++i)
     if (controlPorts[i]) seenValues[i] = *controlPorts[i];
+  editorWrites.settleAll();
   return LV2_STATE_SUCCESS;
 }
 

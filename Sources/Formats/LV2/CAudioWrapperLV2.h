@@ -7,7 +7,9 @@
 // audio side as the VST3 editor does, through getRootObject() and getBaseConnector() on the
 // host's main thread; it learns of the framework's edits meant for the host (values, gestures,
 // the program) through an CEditorLink it installs with setEditorLink, and passes them on to the
-// host's ports with its write function.
+// host's ports with its write function, telling the instance of each write (noteEditorWrite):
+// the instance plays what its input ports hold, and an edit the host does not put into the port
+// gives way to the port's value (see CAudioWrapperLV2PortWrites).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CInterfaceThreadCaller.h"
+#include "Formats/LV2/CAudioWrapperLV2PortWrites.h"
 #include "Formats/LV2/CAudioWrapperLV2Ports.h"
 #include "Core/CArray.h"
 #include "Core/CHostHeldCount.h"
@@ -32,7 +35,9 @@ namespace qen {
 /// start of the block, as VST3 automation at offset 0 would; an unchanged value (and a NaN)
 /// does nothing. Values set before activate take effect as the VST3 host's values set before
 /// processing; after a state restore the ports' values count as seen, so the restored values
-/// stand until the host changes a port.
+/// stand until the host changes a port. An edit of the open editor, which the instance plays at
+/// once, gives way to the port's value when the host keeps the port as it was after the
+/// editor's write (see CAudioWrapperLV2PortWrites).
 class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
  public:
   using CAudioWrapper::operator new;
@@ -101,6 +106,11 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   /// The editor closes: it hears nothing more; the edits go to the editor attached last of those
   /// still attached, if any. Main thread.
   void detachEditor(CEditorLink& link);
+  /// The editor writes value into the control port of parameter index (before it hands the
+  /// write to the host). Main thread; takes no lock.
+  void noteEditorWrite(int index, float value) noexcept { editorWrites.noteWrite(index, value); }
+  /// The editor's writes that gave way to a port the host kept. Any thread.
+  std::uint64_t getGiveWayCount() const noexcept { return editorWrites.getGiveWayCount(); }
   /// The port values this instance saw last, as the host set them (NaN before the first run).
   float getSeenPortValue(int index) const noexcept;
   /// The block length the host's options promise as the largest (0 when it gave none).
@@ -123,8 +133,9 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   void logMessage(bool isError, const CString& text);
   // Runs call with the editor's link on the main thread, when an editor installed one.
   void tellEditor(std::function<void(CEditorLink&)> call);
-  // Hands changed control port values to the wrapper as automation. // audio thread
-  void takeControlChanges() noexcept;
+  // Hands changed control port values to the wrapper as automation, and the value of a port
+  // the editor's write gives way to, in a run of frames samples. // audio thread
+  void takeControlChanges(std::uint32_t frames) noexcept;
   // Sets the formats of every run: two channels in and out, 32-bit samples, not interleaved.
   void setRunFormats() noexcept;
 
@@ -148,6 +159,7 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   CArray<const float*, 32> controlPorts;
   CArray<float, 32> seenValues;
   CArray<CAudioWrapperLV2Ports::CPortConversion, 32> portConversions;
+  CAudioWrapperLV2PortWrites editorWrites;
 
   std::atomic<CEditorLink*> editorLink{nullptr};
   // The open editors, in the order attached (main thread).

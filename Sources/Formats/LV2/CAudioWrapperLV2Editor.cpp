@@ -243,6 +243,8 @@ void CAudioWrapperLV2Editor::writePort(int index, double value) {
   if (!list || index >= list->getCount()) return;
   const float portValue = float(CAudioWrapperLV2Ports::portValueOf(*(*list)[index], value));
   portValues[index] = portValue;
+  // Noted first: a run that sees the host's port change after the write knows of it.
+  instance->noteEditorWrite(index, portValue);
   write(controller, CAudioWrapperLV2Ports::controlPort(index), sizeof portValue, 0, &portValue);
 }
 

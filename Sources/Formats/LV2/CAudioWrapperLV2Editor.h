@@ -59,6 +59,8 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   // --- the instance's edits meant for the host (main thread) ---
   /// Written to the parameter's port; outside an open gesture inside one of its own, held until
   /// the instance has processed a block with the value (at most 250 ms), as the VST3 form does.
+  /// The instance is told of the write first: if the host keeps its port, the instance and with
+  /// it this interface go back to the port's value (see CAudioWrapperLV2PortWrites).
   void onAutomationValue(int index, double value) override;
   /// A gesture of the parameter's port opens (closing a held one first) or closes (touch, when
   /// the host offers it); its last close is held as a change made in one step.
@@ -73,7 +75,7 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   const CPluginEditorInterface& getInterface() const noexcept { return editor; }
 
  private:
-  // Writes the port value of automation value value of parameter index.
+  // Writes the port value of automation value value of parameter index, noted by the instance.
   void writePort(int index, double value);
   // Tells the host that the port of parameter index is touched or released.
   void touchPort(int index, bool grabbed);

@@ -1,0 +1,83 @@
+#include "Formats/LV2/CAudioWrapperLV2PortWrites.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace qen {
+
+namespace {
+
+constexpr std::uint64_t packed(std::uint32_t serial, std::uint32_t bits) noexcept {
+  return std::uint64_t(serial) << 32 | bits;
+}
+
+std::uint32_t bitsOf(float value) noexcept {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float valueOf(std::uint64_t word) noexcept {
+  const auto bits = std::uint32_t(word);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+void CAudioWrapperLV2PortWrites::setPortCount(int count) {
+  portCount = count > 0 ? count : 0;
+  written = std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t(portCount));
+  runSide = std::make_unique<CRunSide[]>(std::size_t(portCount));
+  for (int i = 0; i < portCount; ++i) written[i].store(0, std::memory_order_relaxed);
+}
+
+void CAudioWrapperLV2PortWrites::noteWrite(int index, float value) noexcept {
+  if (index < 0 || index >= portCount) return;
+  // The editor's thread and a thread restoring a state may both note: each note takes a serial
+  // of its own, which only has to differ from the one the runs saw last.
+  std::uint64_t before = written[index].load(std::memory_order_relaxed);
+  while (!written[index].compare_exchange_weak(before, packed(std::uint32_t(before >> 32) + 1, bitsOf(value)),
+                                               std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
+
+void CAudioWrapperLV2PortWrites::settleAll() noexcept {
+  // A write of no value: the runs see a new write and close it at once.
+  for (int i = 0; i < portCount; ++i) noteWrite(i, std::numeric_limits<float>::quiet_NaN());
+}
+
+bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float portValue, std::uint32_t frames,
+                                          double rate) noexcept {  // audio thread
+  if (index < 0 || index >= portCount) return false;
+  CRunSide& side = runSide[index];
+  const std::uint64_t word = written[index].load(std::memory_order_acquire);
+  const auto serial = std::uint32_t(word >> 32);
+  if (serial != side.serial) {
+    side.serial = serial;
+    side.value = valueOf(word);
+    side.isOpen = !std::isnan(side.value);
+    side.runs = 0;
+    side.samples = 0.0;
+  }
+  if (!side.isOpen) return false;
+  // The host put a value into the port after the write, or the port holds the written one: the
+  // instance follows its port as ever. A host that delivers older writes of a drag late changes
+  // the port again with each of them, the last with the last write.
+  if (portChanged || portValue == side.value) {
+    side.isOpen = false;
+    return false;
+  }
+  if (side.runs >= GiveWayRuns && side.samples >= GiveWaySeconds * rate) {
+    side.isOpen = false;
+    giveWays.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  ++side.runs;
+  side.samples += double(frames);
+  return false;
+}
+
+}  // namespace qen

@@ -1,0 +1,59 @@
+#pragma once
+// The editor's writes of the instance's control ports, as the instance's runs see them: the
+// editor changes the instance at once and asks the host to put the value into the port; a host
+// that takes the write changes the port, one that keeps its port (an automation lane playing)
+// leaves it, and the instance then gives way to the port.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace qen {
+
+/// Per control port, the value the editor wrote last and whether the runs since then settled
+/// it. A write counts as settled once the port changes after it (to the written value or to any
+/// other: the instance takes the port's value as ever). A write after which the port stays as it
+/// was for GiveWayRuns runs and GiveWaySeconds of samples gives way: the instance takes the
+/// port's value again. Both bounds must pass, so that neither a host with large blocks that
+/// puts the write into the port a run or two later (jalv: at its next cycle) nor one with small
+/// blocks that hands it over from another thread sees its write undone before it lands. The
+/// editor notes writes on the main thread; the runs look on the audio thread, lock-free.
+class CAudioWrapperLV2PortWrites {
+ public:
+  /// The fewest runs, counted from the one that first saw a write, before it gives way.
+  static constexpr int GiveWayRuns = 8;
+  /// The fewest seconds of samples run since a write was first seen before it gives way.
+  static constexpr double GiveWaySeconds = 0.25;
+
+  /// Room for count control ports, nothing written; before the first run. Main thread.
+  void setPortCount(int count);
+  /// The editor writes value into port index now (noted before the host is handed the write).
+  /// Any thread but the audio thread; takes no lock.
+  void noteWrite(int index, float value) noexcept;
+  /// Every write not settled yet is settled by the next run: what the instance holds now stands
+  /// (a state the host restored). Any thread but the audio thread; takes no lock.
+  void settleAll() noexcept;
+  /// A run of frames samples at rate starts: true when port index must give way now, after a
+  /// write the host did not take; portChanged tells whether its value changed since the last
+  /// run, portValue is that value. // audio thread
+  bool givesWay(int index, bool portChanged, float portValue, std::uint32_t frames, double rate) noexcept;
+  /// The writes that gave way so far. Any thread.
+  std::uint64_t getGiveWayCount() const noexcept { return giveWays.load(std::memory_order_relaxed); }
+
+ private:
+  // What the audio thread keeps of port's last write.
+  struct CRunSide {
+    std::uint32_t serial = 0;  // of the last write seen
+    float value = 0.0f;        // the value it wrote
+    bool isOpen = false;       // seen, not settled
+    std::int32_t runs = 0;     // runs begun since it was first seen
+    double samples = 0.0;      // samples of those runs
+  };
+
+  int portCount = 0;
+  // Per port: the serial of the editor's last write in the high half, the float's bits in the low.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> written;
+  std::unique_ptr<CRunSide[]> runSide;
+  std::atomic<std::uint64_t> giveWays{0};
+};
+
+}  // namespace qen
