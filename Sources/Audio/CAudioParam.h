@@ -108,7 +108,8 @@ class CAudioParam {
   /// every group before and after; vanished groups are announced emptied). Otherwise the form's
   /// group 0 goes to group (element -1: all of it; else its first element to element), or, when
   /// the form holds no element, the target is reset as resetToDefaults does. Loaded values are
-  /// clamped to the description's ranges. A form that cannot be read fails and changes
+  /// clamped to the description's ranges, and its groups cut to their first element for a
+  /// single-element description. A form that cannot be read fails and changes
   /// nothing, the undo record included. A locked parameter succeeds unchanged. read (when
   /// given) is what checkImport kept for this import; it is taken when still current.
   CErrorCode importStorage(const CByteBuffer& in, CAudioParamSync* sync, bool toDefaults, const CAudioParamDist& dist,

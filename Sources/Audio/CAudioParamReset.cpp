@@ -167,7 +167,8 @@ void CAudioParam::exportStorage(CByteBuffer& out, CAudioParamSync* sync, int row
 namespace {
 
 // Loads a stored form of the values from stream into temp, which takes like's layout and
-// default elements first, and clamps it to the ranges of description (when given).
+// default elements first, and fits it to description (when given): its ranges, and one element
+// a group for a single-element definition.
 CErrorCode loadClamped(CInputStream& stream, const CAudioParamStorage& like, const CAudioParamInfo* description,
                        CAudioParamStorage& temp) {
   if (like.getIsDefined()) {
@@ -175,7 +176,13 @@ CErrorCode loadClamped(CInputStream& stream, const CAudioParamStorage& like, con
     temp.setDefElements(like.getDefElements(), like.getDefElementCount() * like.getInfo().esize, &like.getData());
   }
   if (auto err = temp.load(stream)) return err;
-  if (description) temp.clampValues(*description);
+  if (!description) return {};
+  temp.clampValues(*description);
+  // A stored form is outside input (hand-made, another plug-in's or version's): elements the
+  // definition has no place for would stay in the values, and a later change of the one element
+  // the instance uses would no longer cover a change of the parameter, so the audio side could
+  // take an older one after it.
+  if (description->storageInfo.isSingleElement) temp.cutElements(1);
   return {};
 }
 

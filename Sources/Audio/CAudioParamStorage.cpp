@@ -256,6 +256,15 @@ void CAudioParamStorage::clampValues(const CAudioParamInfo& info) {
   }
 }
 
+void CAudioParamStorage::cutElements(int n) noexcept {
+  if (n < 0) n = 0;
+  for (int g = 0; g < groupCount; ++g) {
+    if (elementCounts[g] <= n) continue;
+    removeItems(g, n, elementCounts[g]);
+    elementCounts[g] = n;
+  }
+}
+
 CErrorCode CAudioParamStorage::parseValues(const CString& text, const CAudioParamInfo& info) {
   setInfo(info.storageInfo);
   const int length = text.getLength(), esize = storageInfo.esize;

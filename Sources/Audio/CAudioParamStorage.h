@@ -115,6 +115,9 @@ class CAudioParamStorage {
   /// Clamps every float value into the description's range of its position; a NaN becomes the
   /// position's minimum. Item ids are left alone.
   void clampValues(const CAudioParamInfo& info);
+  /// Cuts every group to at most n elements (none below 0), deleting the items of the elements
+  /// cut; shorter groups stay as they are.
+  void cutElements(int n) noexcept;
 
   /// Builds the storage from a default-values text: groups separated by ";", elements by ",",
   /// the positions of an element by single blanks (when esize is above 1). Expects a fresh storage.

@@ -361,6 +361,50 @@ TEST_F(CAudioParamResetTest, LoadedValuesArriveClamped) {
   EXPECT_EQ(valuesOf(defaults->getGroupDefaults(), 0), (Values{0, 100}));
 }
 
+// A single-element definition has room for one element a group: a stored form with more (made
+// by hand or by another plug-in) keeps each group's first, on every road an import takes, and
+// its check reads it so. A definition without the flag keeps every element.
+TEST_F(CAudioParamResetTest, ImportKeepsTheFirstElementOfEachGroupForASingleElementDefinition) {
+  CAudioParamStorage blob;
+  fill(blob, {{10, 20, 30}, {40, 50}, {}});
+  struct Case {
+    const char* what;
+    bool single;
+    bool toDefaults;
+    int group;
+    std::vector<Values> expected;
+  } cases[] = {
+      {"every group", true, false, -1, {{10}, {40}, {}}},
+      {"one group", true, false, 0, {{10}}},
+      {"the group defaults", true, true, -1, {{10}, {40}, {}}},
+      {"every group, no flag", false, false, -1, {{10, 20, 30}, {40, 50}, {}}},
+      {"one group, no flag", false, false, 0, {{10, 20, 30}}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    const std::string name = "p" + std::to_string(++made);
+    CAudioParamInfo& info = floatInfo(name.c_str(), "1");
+    info.storageInfo.isSingleElement = c.single;
+    CAudioParam* p = define(name.c_str(), info);
+    CByteBuffer in;
+    toBuffer(form(name.c_str(), blob), in);
+    CAudioParamImportRead read;
+    ASSERT_FALSE(p->checkImport(in, nullptr, c.toDefaults, c.group, nullptr, &read)) << c.what;
+    EXPECT_EQ(read.loaded.getElementCount(0), c.single ? 1 : 3) << c.what;
+    ASSERT_FALSE(importBytes(p, form(name.c_str(), blob), c.toDefaults, c.group, -1)) << c.what;
+    if (c.toDefaults) {
+      ASSERT_EQ(p->getGroupDefaults().getGroupCount(), int(c.expected.size())) << c.what;
+      for (int g = 0; g < int(c.expected.size()); ++g)
+        EXPECT_EQ(valuesOf(p->getGroupDefaults(), g), c.expected[std::size_t(g)]) << c.what;
+    } else {
+      EXPECT_EQ(groupsOf(p), c.expected) << c.what;
+    }
+    // What the audio side gets is what the values hold.
+    settle();
+    if (!c.toDefaults) EXPECT_EQ(valuesOf(p->getAudioValues(), 0), c.expected[0]) << c.what;
+  }
+}
+
 TEST_F(CAudioParamResetTest, ImportTakesTheCheckedReadOnlyWhileTheParameterIsDescribedAsChecked) {
   CAudioParamStorage blob;
   fill(blob, {{-5, 500}, {50}});

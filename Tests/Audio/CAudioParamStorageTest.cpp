@@ -247,6 +247,38 @@ TEST(CAudioParamStorage, StringChangesCopyItemsAndDeleteReplacedOnes) {
   EXPECT_EQ(storage.getData().getItemCount(), 0);
 }
 
+TEST(CAudioParamStorage, CutElementsShortensLongerGroupsOnly) {
+  struct Case {
+    const char* what;
+    int n;
+    std::vector<Values> expected;
+  } cases[] = {
+      {"to one", 1, {{1}, {4}, {}, {6}}},
+      {"to two", 2, {{1, 2}, {4, 5}, {}, {6}}},
+      {"to more than any group holds", 9, {{1, 2, 3}, {4, 5}, {}, {6}}},
+      {"below zero empties", -1, {{}, {}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    CAudioParamStorage storage;
+    fill(storage, {{1, 2, 3}, {4, 5}, {}, {6}}, {7});
+    storage.cutElements(c.n);
+    ASSERT_EQ(storage.getGroupCount(), 4) << c.what;
+    for (int g = 0; g < 4; ++g) EXPECT_EQ(groupOf(storage, g), c.expected[g]) << c.what;
+    EXPECT_EQ(defaultsOf(storage), (Values{7})) << c.what;
+  }
+}
+
+TEST(CAudioParamStorage, CutElementsDeletesTheItemsOfTheElementsCut) {
+  CAudioParamStorage storage;
+  storage.setInfo(layoutOf(CAudioParamStorageInfo::String));
+  CAudioParamData source;
+  const Values texts{double(source.addString("a")), double(source.addString("b")), double(source.addString("c"))};
+  storage.setElements(changeOf(0, 0, texts, true, layoutOf(CAudioParamStorageInfo::String), &source));
+  storage.cutElements(1);
+  EXPECT_EQ(textsOf(storage, 0), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(storage.getData().getItemCount(), 1);
+}
+
 TEST(CAudioParamStorage, ElementValueFallsBackThroughDefaults) {
   CAudioParamStorage storage;
   EXPECT_EQ(storage.getElementValue(0, 0, 42.0), 42.0);  // undefined

@@ -15,6 +15,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CStructArray.h"
 #include "Core/CompressedDataBlock.h"
+#include "HostStateTestSupport.h"
 #include "PresetTestSupport.h"
 #include "WrapperTestSupport.h"
 
@@ -234,6 +235,53 @@ TEST_F(WrapperPresetData, HostStateWithUnknownDataAfterItsPresetBlockChangesNoth
     EXPECT_TRUE(state(wrapper) == before) << what;
     EXPECT_EQ(bypass(wrapper), 0.0) << what;
   }
+}
+
+// A state is outside input: one whose Gain has two elements (hand-made, another plug-in's)
+// loads with the one element Gain's definition has room for, its first, and every other value
+// as stored; a state saved then holds that one element. A state with fewer elements than that
+// loads as it is. A preset takes the same road.
+TEST_F(WrapperPresetData, AStateGivesEachParameterTheElementsItsDefinitionHasRoomFor) {
+  constexpr const char* GainKey = "modKadrinModule.gain";
+  constexpr const char* GainName = "plugin.modMain.modKadrinModule.gain";
+  const double first = 0.25, second = 0.0625;
+  CTestWrapper* wrapper = instance();
+  set(wrapper, "freq", 700.0);
+  setBypass(wrapper, 1.0);
+  const Bytes base = savedHostState(wrapper);
+  struct Case {
+    const char* what;
+    std::vector<double> stored, loaded;
+  } cases[] = {
+      {"two elements", {first, second}, {first}},
+      {"one element", {second}, {second}},
+      {"no element", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes given = withElements(base, GainKey, c.stored);
+    ASSERT_EQ(elementsIn(given, GainKey), c.stored);
+    set(wrapper, "freq", 200.0);
+    set(wrapper, "gain", 0.5);
+    setBypass(wrapper, 0.0);
+    ASSERT_EQ(loadHostState(wrapper, given), "<success>");
+    {
+      CAudioParamSync sync(wrapper->param(GainName), nullptr);
+      EXPECT_EQ(sync.getStorage().getElementCount(0), int(c.loaded.size()));
+    }
+    if (!c.loaded.empty()) EXPECT_EQ(wrapper->value(GainName), c.loaded[0]);
+    EXPECT_EQ(wrapper->value("plugin.modMain.modKadrinModule.freq"), 700.0);
+    EXPECT_EQ(bypass(wrapper), 1.0);
+    EXPECT_EQ(elementsIn(savedHostState(wrapper), GainKey), c.loaded);
+  }
+
+  // The same preset block given as a preset.
+  const Bytes twoElements = withElements(base, GainKey, {first, second});
+  const Bytes preset(twoElements.begin(), twoElements.end() - 12);
+  set(wrapper, "gain", 0.5);
+  ASSERT_EQ(load(wrapper, preset), "<success>");
+  EXPECT_EQ(wrapper->value(GainName), first);
+  EXPECT_EQ(elementsIn(savedHostState(wrapper), GainKey), (std::vector<double>{first}));
 }
 
 TEST_F(WrapperPresetData, CutOrDamagedStateLoadsExactlyOrChangesNothing) {

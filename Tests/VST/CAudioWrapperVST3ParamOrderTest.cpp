@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
@@ -14,6 +16,7 @@
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamSync.h"
+#include "../Audio/HostStateTestSupport.h"
 #include "ComponentStateSupport.h"
 #include "EmbeddedApplication.h"
 #include "Formats/VST3/CAudioWrapperVST3.h"
@@ -30,6 +33,10 @@ namespace qen::test {
 namespace {
 
 constexpr const char* GainName = "plugin.modMain.modKadrinModule.gain";
+constexpr const char* GainKey = "modKadrinModule.gain";
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 /// The VST3 form with a step of the test's run where a change, its parameter let go, is about
 /// to be told to the host: the window in which another thread's change can overtake the report.
@@ -101,6 +108,34 @@ class AudioWrapperVST3ParamOrder : public ::testing::Test {
     return real;
   }
   CAudioExtParam* extGain() const { return (*wrapper->getExtParamList())[int(gain)]; }
+  /// A state of the instance with Gain's group holding the real values of hostValues, the
+  /// instance's Gain left as it was.
+  std::string stateWithGainElements(const std::vector<double>& hostValues) {
+    std::vector<double> elements;
+    for (double hostValue : hostValues) elements.push_back(realOf(hostValue));
+    return textOf(withElements(bytesOf(stateWithGain(hostValues.at(0))), GainKey, elements));
+  }
+  /// Loads state, whose Gain's first element is the real value of stateGain, on a thread of its
+  /// own while another thread holds the environment's lock, so that its batch waits; the host's
+  /// automation of Gain at hostGain arrives meanwhile. Processing is on. False when the state's
+  /// values never came in.
+  bool loadStateMeetingTheHostsValue(const std::string& state, double stateGain, double hostGain) {
+    CAudioEnv* env = wrapper->getAudioEnv();
+    OSSpinLockLock(&env->lock);
+    std::thread loader([&] { EXPECT_EQ(setStateOf(wrapper, state), kResultOk); });
+    // (The bound only keeps a fault from hanging the test: the loader needs microseconds.)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (mainGain() != realOf(stateGain) && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    const bool loaded = mainGain() == realOf(stateGain);
+    if (loaded) {
+      blockOnAudioThread(hostGain);
+      blockOnAudioThread(-1);
+    }
+    OSSpinLockUnlock(&env->lock);
+    loader.join();
+    for (int b = 0; b < 3; ++b) blockOnAudioThread(-1);
+    return loaded;
+  }
   /// A state of the instance with Gain at hostValue, the instance's Gain left as it was.
   std::string stateWithGain(double hostValue) {
     const ParamValue before = wrapper->getParamNormalized(gain);
@@ -201,6 +236,47 @@ TEST_F(AudioWrapperVST3ParamOrder, AHostEditAppliedAfterItsAutomationIsWhatTheCo
   edit.join();
   for (int b = 0; b < 2; ++b) blockOnAudioThread(-1);
   expectAgreement(0.3, "the host's edit was applied after its automation");
+  EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+}
+
+// A state is outside input: its Gain may have two elements (hand-made, another plug-in's), of
+// which the instance uses the first. Whether such a state meets the host's automation of Gain,
+// or came before the one that does, the host's later value is what the instance plays, what
+// the controller says and what a state saved now holds; and the host's value sent again is heard.
+TEST_F(AudioWrapperVST3ParamOrder, AfterAStateOfTwoGainElementsTheHostsLaterValueWins) {
+  ASSERT_EQ(wrapper->setParamNormalized(gain, 0.6), kResultOk);
+  struct Case {
+    const char* what;
+    std::vector<double> before, racing;
+    double host;
+  };
+  const Case cases[] = {
+      {"the state meeting the host's value has two elements", {}, {0.2, 0.05}, 0.9},
+      {"a state of two elements came before", {0.4, 0.1}, {0.3}, 0.85},
+  };
+  std::vector<std::string> before, racing;
+  for (const Case& c : cases) {
+    before.push_back(c.before.empty() ? std::string() : stateWithGainElements(c.before));
+    racing.push_back(stateWithGainElements(c.racing));
+  }
+  ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+  process(-1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (!before[i].empty()) {
+      ASSERT_EQ(setStateOf(wrapper, before[i]), kResultOk);
+      for (int b = 0; b < 2; ++b) blockOnAudioThread(-1);
+      expectAgreement(c.before[0], "the earlier state loaded");
+    }
+    ASSERT_TRUE(loadStateMeetingTheHostsValue(racing[i], c.racing[0], c.host));
+    expectAgreement(c.host, "the host's value came after the state's");
+    EXPECT_EQ(elementsIn(bytesOf(stateOf(wrapper)), GainKey), std::vector<double>{realOf(c.host)})
+        << "what a state saved now holds";
+    blockOnAudioThread(c.host);
+    blockOnAudioThread(-1);
+    expectAgreement(c.host, "the host sent its value again");
+  }
   EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
 }
 
