@@ -803,10 +803,12 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
     });
     gestures.clear();
     c.change();
+    const double end = drivenNow() + 1.0;
     ASSERT_TRUE(tickUntil([&] {
       processBlock();
-      return isClosed();
+      return isClosed() || drivenNow() > end;
     }));
+    ASSERT_TRUE(isClosed()) << "within a second of the driven clock";
     EXPECT_NE(valueOf(Freq), before) << "the change reached the parameter";
     ASSERT_EQ(gestures.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
     const double held = gestures.back().time - gestures.front().time;

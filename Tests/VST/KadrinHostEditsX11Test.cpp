@@ -73,9 +73,12 @@ class KadrinHostEditsOnX11 : public KadrinDesktopFixture {
   bool areGesturesClosed() {
     return CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr);
   }
-  /// Pumps until every gesture opened is closed again (a test failure when one stays open).
+  /// Pumps until every gesture opened is closed again, at most a second of the driven clock (a
+  /// test failure when one stays open).
   void waitForClosedGestures() {
-    EXPECT_TRUE(waitFor([&] { return areGesturesClosed(); })) << CRecordingComponentHandler::describe(calls());
+    const double end = CTestRunLoop::now() + 1.0;
+    EXPECT_TRUE(waitFor([&] { return areGesturesClosed() || CTestRunLoop::now() > end; }));
+    EXPECT_TRUE(areGesturesClosed()) << CRecordingComponentHandler::describe(calls());
   }
   void forget() {
     calls();
