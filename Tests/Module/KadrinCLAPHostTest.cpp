@@ -23,6 +23,7 @@
 
 #include "AddressSpaceLimit.h"
 #include "AllocationCounter.h"
+#include "Audio/CHeldEditGestures.h"
 #include "TypedValues.h"
 #include "PresetBlock.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
@@ -615,10 +616,26 @@ class KadrinCLAPEditor : public KadrinCLAPHost {
     ASSERT_TRUE(gui->set_parent(plugin.getPlugin(), &window));
     ASSERT_TRUE(gui->show(plugin.getPlugin()));
   }
+  /// Offers the plug-in the driven clock as its main loop's, for the editor opened next: from
+  /// then on each round of tickUntil moves it on by one period of the host's timer, once
+  /// canAdvance (when given) holds.
+  void driveClock(std::function<bool()> canAdvance = nullptr) {
+    plugin.setMainClock(&drivenNow);
+    isClockDriven = true;
+    canClockAdvance = std::move(canAdvance);
+  }
+  /// The driven clock, in seconds.
+  static double drivenNow() { return DrivenTime; }
+  /// The period of the host's timer the plug-in holds (16 ms when it holds none).
+  double timerPeriod() const { return (plugin.timers.empty() ? 16 : plugin.timers.front().second) / 1000.0; }
+
+  /// Calls the host's timers, about every 16 ms of the real clock, until condition holds; false
+  /// after a bound that only a hang reaches.
   bool tickUntil(const std::function<bool()>& condition) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
       XSync(display.getHost(), False);
+      if (isClockDriven && (!canClockAdvance || canClockAdvance())) DrivenTime += timerPeriod();
       plugin.tickTimers();
       if (condition()) return true;
       if (std::chrono::steady_clock::now() > limit) return false;
@@ -668,6 +685,10 @@ class KadrinCLAPEditor : public KadrinCLAPHost {
   CXvfbDisplay display;
   const clap_plugin_gui_t* gui = nullptr;
   bool isOpen = false;
+  bool isClockDriven = false;
+  std::function<bool()> canClockAdvance;
+  // Never set back, so that it never goes back for a plug-in that outlives a test.
+  static inline double DrivenTime = 1000.0;
 };
 
 TEST_F(KadrinCLAPEditor, IsEmbeddedInTheHostsWindowAndDrawsEveryPixelOnTheHostsTimer) {
@@ -724,37 +745,31 @@ TEST_F(KadrinCLAPEditor, AKnobDragReachesTheHostAsAGestureWithValues) {
 
 // A host that writes touch automation on a tick of its own (Ardour, about every 32 ms) sees a
 // gesture only when it is open across such a tick: a change made in one step (a wheel notch, a
-// double-click reset) keeps its gesture open at least 100 ms, however often blocks come, and
-// ends it once a block has passed, within 250 ms.
+// double-click reset) keeps its gesture open at least the shortest hold, however often blocks
+// come, and ends it once a block has passed, by the longest. The holds are timed on a clock the
+// test drives and offers the plug-in as its main loop's.
 TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
+  driveClock();
   openEditor();
   ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
   CHostBlocks blocks;
   const clap_plugin_t* p = plugin.getPlugin();
   ASSERT_TRUE(p->activate(p, 44100.0, 1, CHostBlocks::Frames));
   ASSERT_TRUE(p->start_processing(p));
-  // The gesture events of Freq as the blocks hand them out. The plug-in queues each on this
-  // thread after the host last looked without finding it and before the block that brings it
-  // starts, and times its holds by the same monotonic clock as the host's: however slow a block
-  // or a timer call, the moment it queued the event lies between the two.
+  // The gesture events of Freq as the blocks hand them out, with the driven time of the round
+  // that brought them: the plug-in queues them in the host's timer call of that round, which
+  // runs at that time, and the round's block hands them out.
   struct CGestureEvent {
     std::uint16_t type;
-    double after;   // the host's last look without it
-    double before;  // the start of the block that brought it
+    double time;
   };
   std::vector<CGestureEvent> gestures;
-  const auto start = std::chrono::steady_clock::now();
-  const auto hostTime = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  double lastLook = 0.0;
-  // A block between two of the host's timer calls, about every 16 ms.
+  // A block after each of the host's timer calls.
   const auto processBlock = [&] {
     plugin.outEvents.clear();
-    const double blockStart = hostTime();
     blocks.process(plugin);
     for (const auto& event : plugin.outEvents)
-      if (event.id == Freq && event.type != CLAP_EVENT_PARAM_VALUE)
-        gestures.push_back({event.type, lastLook, blockStart});
-    lastLook = hostTime();
+      if (event.id == Freq && event.type != CLAP_EVENT_PARAM_VALUE) gestures.push_back({event.type, drivenNow()});
   };
   const auto isClosed = [&] {
     int open = 0;
@@ -787,21 +802,19 @@ TEST_F(KadrinCLAPEditor, AChangeInOneStepHoldsItsGestureWhileBlocksCome) {
       return true;
     });
     gestures.clear();
-    // Nothing of the change can come before it is asked for.
-    lastLook = hostTime();
     c.change();
+    const double end = drivenNow() + 1.0;
     ASSERT_TRUE(tickUntil([&] {
       processBlock();
-      return isClosed();
+      return isClosed() || drivenNow() > end;
     }));
+    ASSERT_TRUE(isClosed()) << "within a second of the driven clock";
     EXPECT_NE(valueOf(Freq), before) << "the change reached the parameter";
     ASSERT_EQ(gestures.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-    // The least is checked on the longest the hold can have lasted, the most on the shortest, so
-    // a slow block or timer call can neither shorten a long enough hold nor lengthen a short one.
-    const double longest = gestures.back().before - gestures.front().after;
-    const double shortest = gestures.back().after - gestures.front().before;
-    EXPECT_GE(longest, 0.1) << "held for at most " << longest << " s";
-    EXPECT_LE(shortest, 0.25 + 0.1) << "held for at least " << shortest << " s";
+    const double held = gestures.back().time - gestures.front().time;
+    EXPECT_GE(held, CHeldEditGestures::MinHoldSeconds - 1e-9);
+    // At the latest at the first timer call after the hold's limit.
+    EXPECT_LE(held, CHeldEditGestures::MaxHoldSeconds + timerPeriod() + 1e-9);
   }
   p->stop_processing(p);
   p->deactivate(p);
@@ -1000,9 +1013,12 @@ TEST_F(KadrinCLAPEditor, AnEditANewerChangeOfTheHostsReplacedLeavesTheHostsViewW
 // A host whose transport is stopped keeps the plug-in started and runs no block, for minutes
 // maybe; it flushes on its audio thread when asked, as CLAP asks of an active plug-in. Each edit
 // in the editor asks it, and reaches it within 2 s as a gesture carrying the parameter's last
-// value.
+// value: 2 s of a clock the test drives and offers the plug-in as its main loop's, which moves
+// on only while the host has answered every flush asked for.
 TEST_F(KadrinCLAPEditor, AnEditReachesAStartedHostThatRunsNoBlockByTheFlushesItAsksFor) {
   using COutEvent = CHostCLAPPlugin::COutEvent;
+  std::atomic<int> flushesAnswered{0};
+  driveClock([&] { return flushesAnswered.load() >= plugin.flushRequests.load(); });
   openEditor();
   ASSERT_TRUE(tickUntil([&] { return everyPixelDrawn(); }));
   const clap_plugin_t* p = plugin.getPlugin();
@@ -1029,6 +1045,7 @@ TEST_F(KadrinCLAPEditor, AnEditReachesAStartedHostThatRunsNoBlockByTheFlushesItA
       answered = requests;
       const std::lock_guard<std::mutex> lock(outLock);
       params->flush(p, &none.list, plugin.getOutputEvents());
+      flushesAnswered = answered;
     }
     p->stop_processing(p);
   });
@@ -1093,11 +1110,11 @@ TEST_F(KadrinCLAPEditor, AnEditReachesAStartedHostThatRunsNoBlockByTheFlushesItA
     const int requestsBefore = plugin.flushRequests;
     const double before = valueOf(Freq);
     c.edit();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const double deadline = drivenNow() + 2.0;
     std::vector<COutEvent> events;
     (void)tickUntil([&] {
       events = handedOut();
-      return lastValueOfClosedGestures(events) || std::chrono::steady_clock::now() > deadline;
+      return lastValueOfClosedGestures(events) || drivenNow() > deadline;
     });
     EXPECT_GT(plugin.flushRequests, requestsBefore) << "the host is asked for a flush";
     EXPECT_NE(valueOf(Freq), before) << "the edit changed the frequency";

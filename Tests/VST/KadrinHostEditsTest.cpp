@@ -266,9 +266,14 @@ TEST_F(KadrinHostEdits, WithoutARunLoopAChangeFromAnotherThreadReachesTheHostAtI
 
 // A host that writes touch automation block by block (Ardour) sees a control touched only while
 // its gesture is open across a processing block: the gesture of a change made in one step stays
-// open until a block that began after the change has been processed.
+// open until a block that began after the change has been processed. The holds are timed on a
+// clock the test drives, which the plug-in's main loop and the handler's record read alike.
 class KadrinHeldGestures : public KadrinHostEdits {
  protected:
+  /// The latest a hold can end on the driven clock: at the first check after its limit.
+  static constexpr double LatestEnd = CHeldEditGestures::MaxHoldSeconds + CHeldEditGestures::CheckSeconds + 1e-9;
+
+  KadrinHeldGestures() { handler.setClock(&CTestRunLoop::now); }
   bool openProcessing() {
     if (!openWithHandler()) return false;
     EXPECT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 256, 44100.0}, {2}, {2})), "<success>");
@@ -289,14 +294,19 @@ class KadrinHeldGestures : public KadrinHostEdits {
     ASSERT_EQ(controller->process(block.getData()), kResultOk);
     block.advance();
   }
-  /// Processes blocks and pumps until every gesture is closed (at most a second).
-  void processUntilClosed() {
+  /// Processes a block about every 5 ms of the driven clock and pumps until every gesture is
+  /// closed, at most a second of that clock (or, against a hang, 20 s of the real one).
+  void processUntilClosed() { pumpUntilClosed(true); }
+  /// Pumps, with or without blocks, until every gesture is closed (bounds as processUntilClosed).
+  void pumpUntilClosed(bool withBlocks) {
     const double end = CTestRunLoop::now() + 1.0;
+    const double hang = CTestRunLoop::realNow() + 20.0;
     do {
-      processBlock();
+      if (withBlocks) processBlock();
       runLoop.pump(5);
       runLoop.pumpAll();
-    } while (CTestRunLoop::now() < end && !CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr));
+    } while (CTestRunLoop::now() < end && CTestRunLoop::realNow() < hang &&
+             !CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr));
   }
   /// Everything recorded since the last forget.
   const std::vector<CRecordingComponentHandler::CCall>& calls() {
@@ -335,6 +345,7 @@ class KadrinHeldGestures : public KadrinHostEdits {
     runLoop.pumpAll();
   }
 
+  CTestRunLoop::CDrivenClock drivenClock;
   CHostProcessData block;
   bool isProcessing = false;
   std::vector<CRecordingComponentHandler::CCall> recorded;
@@ -409,7 +420,6 @@ TEST_F(KadrinHeldGestures, AChangeInOneStepEndsItsGestureOnlyAfterABlockProcesse
 TEST_F(KadrinHeldGestures, EveryChangeInOneStepHoldsItsGestureAtLeastTheShortestHold) {
   ASSERT_FALSE(AppDataGlobal.setString(CString("is-mouse-wheel-on-lists"), CString("true"), nullptr));
   ASSERT_TRUE(openProcessing());
-  handler.setClock(&CTestRunLoop::now);
   const CPoint freq = centreOf("ui.main-window.knob-freq.knob-base");
   const CPoint gain = centreOf("ui.main-window.knob-gain.knob-base");
   const CPoint signal = centreOf("ui.main-window.title-bar.param-value-selector.object0.button");
@@ -448,7 +458,7 @@ TEST_F(KadrinHeldGestures, EveryChangeInOneStepHoldsItsGestureAtLeastTheShortest
 
     c.change();
     runLoop.pumpAll();
-    // Blocks come every 5 ms, far more often than the host's tick.
+    // Blocks come every 5 ms of the driven clock, far more often than the host's tick.
     processUntilClosed();
     ASSERT_TRUE(CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr));
     const std::vector<ParamValue> after = hostValues();
@@ -460,7 +470,7 @@ TEST_F(KadrinHeldGestures, EveryChangeInOneStepHoldsItsGestureAtLeastTheShortest
       ASSERT_GE(held, 0.0) << "parameter " << id;
       EXPECT_GE(held, CHeldEditGestures::MinHoldSeconds - 1e-9)
           << "parameter " << id << ":\n" << CRecordingComponentHandler::describe(calls());
-      EXPECT_LE(held, CHeldEditGestures::MaxHoldSeconds + 0.05) << "parameter " << id;
+      EXPECT_LE(held, LatestEnd) << "parameter " << id << ":\n" << CRecordingComponentHandler::describe(calls());
     }
     EXPECT_GT(changed, 0) << "nothing changed";
   }
@@ -476,16 +486,13 @@ TEST_F(KadrinHeldGestures, WithoutProcessingAHeldGestureEndsWithinItsLimit) {
   endHeldGestures();
   forget();
   doubleClick(int(centre.x), int(centre.y));
-  const double start = CTestRunLoop::now();
   ASSERT_EQ(CRecordingComponentHandler::describe(calls()).rfind("begin 1\nperform 1 ", 0), 0u)
       << CRecordingComponentHandler::describe(calls());
-  while (CTestRunLoop::now() < start + 2.0 &&
-         !CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr))
-    runLoop.pump(5);
-  const double held = CTestRunLoop::now() - start;
+  pumpUntilClosed(false);
   ASSERT_TRUE(CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr));
-  EXPECT_GE(held, CHeldEditGestures::MaxHoldSeconds - 0.05);
-  EXPECT_LE(held, CHeldEditGestures::MaxHoldSeconds + 0.15);
+  const double held = CRecordingComponentHandler::heldFor(calls(), PeriodId);
+  EXPECT_GE(held, CHeldEditGestures::MaxHoldSeconds - 1e-9) << CRecordingComponentHandler::describe(calls());
+  EXPECT_LE(held, LatestEnd) << CRecordingComponentHandler::describe(calls());
   EXPECT_EQ(controller->getParamNormalized(PeriodId), calls()[1].value);
 }
 

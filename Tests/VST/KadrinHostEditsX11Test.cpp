@@ -2,7 +2,8 @@
 // of the changes a user makes in one step in Kadrin's own interface on an X display (Xvfb): the
 // editor embedded in the host's window, the server's pointer and keys, and blocks processed on
 // an audio thread of the host's meanwhile. Each such change keeps its gesture open at least the
-// shortest hold, so that one of the host's ticks falls inside it.
+// shortest hold, so that one of the host's ticks falls inside it. The holds are timed on a clock
+// the test drives, which the plug-in's main loop and the handler's record read alike.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,7 +40,8 @@ class KadrinHostEditsOnX11 : public KadrinDesktopFixture {
     ASSERT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 256, 44100.0}, {2}, {2})), "<success>");
     ASSERT_EQ(controller->setupProcessing(block.getSetup()), kResultOk);
     ASSERT_EQ(controller->setProcessing(true), kResultOk);
-    // The host's audio thread: a block every 5 ms, far more often than the host's tick.
+    // The host's audio thread: a block every 5 ms of the real clock, far more often than the
+    // host's tick; a loaded machine may leave a hold without one, which then ends at its limit.
     audio = std::thread([this] {
       while (isRunning) {
         EXPECT_EQ(controller->process(block.getData()), kResultOk);
@@ -71,9 +73,12 @@ class KadrinHostEditsOnX11 : public KadrinDesktopFixture {
   bool areGesturesClosed() {
     return CRecordingComponentHandler::gestures(calls(), std::this_thread::get_id(), nullptr);
   }
-  /// Pumps until every gesture opened is closed again (a test failure when one stays open).
+  /// Pumps until every gesture opened is closed again, at most a second of the driven clock (a
+  /// test failure when one stays open).
   void waitForClosedGestures() {
-    EXPECT_TRUE(waitFor([&] { return areGesturesClosed(); })) << CRecordingComponentHandler::describe(calls());
+    const double end = CTestRunLoop::now() + 1.0;
+    EXPECT_TRUE(waitFor([&] { return areGesturesClosed() || CTestRunLoop::now() > end; }));
+    EXPECT_TRUE(areGesturesClosed()) << CRecordingComponentHandler::describe(calls());
   }
   void forget() {
     calls();
@@ -136,6 +141,7 @@ class KadrinHostEditsOnX11 : public KadrinDesktopFixture {
     clickParagraph(dynamic_cast<CTextView*>(presets->findObject(CString(".list"))), index);
   }
 
+  CTestRunLoop::CDrivenClock drivenClock;
   CRecordingComponentHandler handler;
   CHostProcessData block;
   std::thread audio;
@@ -184,7 +190,9 @@ TEST_F(KadrinHostEditsOnX11, EveryChangeInOneStepHoldsItsGestureAtLeastTheShorte
       ASSERT_GE(held, 0.0) << "parameter " << id;
       EXPECT_GE(held, CHeldEditGestures::MinHoldSeconds - 1e-9)
           << "parameter " << id << ":\n" << CRecordingComponentHandler::describe(calls());
-      EXPECT_LE(held, CHeldEditGestures::MaxHoldSeconds + 0.1) << "parameter " << id;
+      // At the latest at the first check after the hold's limit.
+      EXPECT_LE(held, CHeldEditGestures::MaxHoldSeconds + CHeldEditGestures::CheckSeconds + 1e-9)
+          << "parameter " << id << ":\n" << CRecordingComponentHandler::describe(calls());
     }
     EXPECT_GT(changed, 0) << "nothing changed";
   }

@@ -8,12 +8,14 @@
 #include <ctime>
 #include <vector>
 
+#include "Platform/CHostMainLoopDriver.h"
 #include "pluginterfaces/gui/iplugview.h"
 
 namespace qen::test {
 
 /// A host's run loop run by hand: it keeps what is registered and, on pump, calls the handlers
-/// of readable descriptors and the timers that are due on the monotonic clock.
+/// of readable descriptors and the timers that are due on its clock: the monotonic clock, or a
+/// clock the test drives (CDrivenClock), which moves only by the waits of the pumps.
 class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
  public:
   struct CWatch {
@@ -85,13 +87,19 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
       if (!nested) polledGeneration = watchGeneration;
     }
     int timeout = timeoutMs;
+    // What a host's loop would sleep at most: until the earliest timer or the timeout.
+    double wait = std::max(timeoutMs, 0) / 1000.0;
     if (!timers.empty()) {
       double due = timers.front().due;
       for (const CTimer& timer : timers) due = std::min(due, timer.due);
       timeout = std::min(timeout, int(std::max(due - now(), 0.0) * 1000.0 + 1.0));
+      wait = std::min(wait, std::max(due - now(), 0.0));
     }
     pumping = true;
     const int ready = poll(entries.data(), entries.size(), std::max(timeout, 0));
+    // A driven clock moves by the whole wait, however long the poll really took and whatever
+    // woke it: the time a pump adds depends on the calls made, never on the machine's load.
+    if (isClockDriven) drivenTime += wait;
     bool ran = false;
     // A handler may unregister itself or others: after a change each is looked up again.
     const std::uint64_t polledAt = watchGeneration;
@@ -128,15 +136,43 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
     }
   }
 
-  /// The monotonic clock, plus the time advanceClock added.
-  static double now() {
+  /// The clock of every such loop: while a CDrivenClock lives, the time the pumps and
+  /// advanceClock moved it to; otherwise the monotonic clock plus the time advanceClock added.
+  static double now() { return isClockDriven ? drivenTime : realNow() + clockAdvance; }
+  /// The monotonic clock, whatever drives now: for bounds against a hang only.
+  static double realNow() {
     timespec time{};
     clock_gettime(CLOCK_MONOTONIC, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9 + clockAdvance;
+    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
   }
   /// Moves the clock on at once, as if the host had slept that long; the plug-in's driver reads
   /// it too after CHostMainLoopDriver::setClock(&CTestRunLoop::now).
-  static void advanceClock(double seconds) { clockAdvance += seconds; }
+  static void advanceClock(double seconds) {
+    if (isClockDriven)
+      drivenTime += seconds;
+    else
+      clockAdvance += seconds;
+  }
+
+  /// For its lifetime, the loops' clock is the test's: it starts at the clock's reading and moves
+  /// only when a pump waits (by the time a host's loop would have slept: up to the earliest
+  /// timer or the pump's timeout) or advanceClock moves it; the plug-in's main loop reads it too
+  /// (CHostMainLoopDriver::setClock). Afterwards the clock goes on from where it was driven to.
+  class CDrivenClock {
+   public:
+    CDrivenClock() {
+      drivenTime = now();
+      isClockDriven = true;
+      qen::CHostMainLoopDriver::setClock(&CTestRunLoop::now);
+    }
+    ~CDrivenClock() {
+      qen::CHostMainLoopDriver::setClock(nullptr);
+      isClockDriven = false;
+      clockAdvance = drivenTime - realNow();
+    }
+    CDrivenClock(const CDrivenClock&) = delete;
+    CDrivenClock& operator=(const CDrivenClock&) = delete;
+  };
 
   std::vector<CWatch> watches;
   std::vector<CTimer> timers;
@@ -146,6 +182,8 @@ class CTestRunLoop final : public Steinberg::Linux::IRunLoop {
 
  private:
   static inline double clockAdvance = 0;
+  static inline bool isClockDriven = false;  // while a CDrivenClock lives
+  static inline double drivenTime = 0;
   // The poll list of the registrations as of polledGeneration, and those registrations.
   std::vector<pollfd> pollEntries;
   std::vector<CWatch> polledWatches;

@@ -29,13 +29,13 @@ inline void syncEditorConnections() {
 /// Pumps runLoop and syncs the host's and the editors' connections until condition holds; false
 /// after a bound that only a broken test reaches. The host's own events are dropped.
 inline bool pumpHostUntil(CXvfbDisplay& display, CTestRunLoop& runLoop, const std::function<bool()>& condition) {
-  const double limit = CTestRunLoop::now() + 20.0;
+  const double limit = CTestRunLoop::realNow() + 20.0;
   for (;;) {
     XSync(display.getHost(), False);
     syncEditorConnections();
     runLoop.pump(10);
     if (condition()) return true;
-    if (CTestRunLoop::now() > limit) return false;
+    if (CTestRunLoop::realNow() > limit) return false;
     while (XPending(display.getHost()) > 0) {
       XEvent ignored;
       XNextEvent(display.getHost(), &ignored);

@@ -123,6 +123,8 @@ const void* CHostCLAPPlugin::hostExtension(const clap_host_t* host, const char* 
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &Timers;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &HostLatency;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &HostState;
+  CHostCLAPPlugin* self = hostOf(host);
+  if (std::strcmp(id, CLAPHostMainClockId) == 0 && self->mainClock.now) return &self->mainClock;
   return nullptr;
 }
 

@@ -19,6 +19,7 @@
 
 #include "Core/CErrorCode.h"
 #include "Core/CString.h"
+#include "Formats/CLAP/CLAPHostMainClock.h"
 #include "kadrin-host/CHostAudioStream.h"
 #include "kadrin-host/CHostRenderer.h"
 
@@ -137,6 +138,9 @@ class CHostCLAPPlugin {
   std::vector<std::pair<clap_id, std::uint32_t>> timers;
   /// Calls on_timer of every timer the plug-in holds, as a host's main loop does.
   void tickTimers();
+  /// Offers the plug-in now as the clock of its main loop (CLAPHostMainClock), for editors
+  /// created from then on; null offers none, and the plug-in reads the monotonic clock.
+  void setMainClock(double (*now)()) noexcept { mainClock.now = now; }
   /// The host's output event list, for calls a test makes itself.
   const clap_output_events_t* getOutputEvents() const noexcept { return &outputEvents; }
   /// A block of frames from input to output (one buffer for both processes in place), starting
@@ -157,6 +161,7 @@ class CHostCLAPPlugin {
   clap_host_t host{};
   clap_output_events_t outputEvents{};
   clap_id nextTimer = 1;
+  CLAPHostMainClock mainClock{nullptr};
   std::vector<CControl> controls;
   // The values set since the last flush or block.
   std::vector<std::pair<clap_id, double>> pending;

@@ -1,5 +1,6 @@
 #include "Formats/CLAP/CAudioWrapperCLAPEditor.h"
 
+#include "Formats/CLAP/CLAPHostMainClock.h"
 #include "Platform/CIdleMainLoopDriver.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
@@ -16,8 +17,14 @@ CAudioWrapperCLAPEditor::CAudioWrapperCLAPEditor(CAudioWrapperCLAP& instance)
 CAudioWrapperCLAPEditor::~CAudioWrapperCLAPEditor() { editor.close(); }
 
 bool CAudioWrapperCLAPEditor::open(unsigned long parent) {
-  // The host's timer ticks stand for an LV2 host's idle calls.
-  auto lease = std::make_unique<CMainLoopLease>([] { return std::make_unique<CIdleMainLoopDriver>(); });
+  // The host's timer ticks stand for an LV2 host's idle calls; the loop reads the monotonic
+  // clock, or the host's own where it offers one (the tests' host).
+  const clap_host_t* host = instance.getHost();
+  const auto* hostClock = host && host->get_extension
+                              ? static_cast<const CLAPHostMainClock*>(host->get_extension(host, CLAPHostMainClockId))
+                              : nullptr;
+  const CIdleMainLoopDriver::Clock clock = hostClock ? hostClock->now : nullptr;
+  auto lease = std::make_unique<CMainLoopLease>([clock] { return std::make_unique<CIdleMainLoopDriver>(clock); });
   if (!editor.open(reinterpret_cast<void*>(parent), {false, "CLAP"}, std::move(lease))) return false;
   editor.setSizeListener(&onMainWindowSized, this);
   return true;
