@@ -2,6 +2,7 @@
 #include "Audio/CAudioEnv.h"
 
 #include "Core/CLoadSeed.h"
+#include "Platform/CMainLoop.h"
 
 namespace qen {
 
@@ -10,5 +11,11 @@ namespace qen {
 std::atomic<std::int32_t> CAudioEnv::rndinit{makeLoadSeed()};
 
 CObject* CAudioEnv::create() { return new CAudioEnv; }
+
+bool CAudioEnv::isAudioThread() const noexcept {
+  const pthread_t self = pthread_self();
+  if (pthread_equal(processingThread.load(std::memory_order_relaxed), self)) return true;
+  return pthread_equal(callThread.load(std::memory_order_relaxed), self) && !CMainLoop::getMain().isMainThread();
+}
 
 }  // namespace qen

@@ -79,12 +79,9 @@ class CAudioEnv : public CObject {
 
   /// True on the thread that processed the latest host block and on one inside an audio call
   /// or a start or end of processing, which a host may make on any of its process threads:
-  /// there a change may wait for nobody and takes nothing from the heap. Any thread.
-  bool isAudioThread() const noexcept {
-    const pthread_t self = pthread_self();
-    return pthread_equal(processingThread.load(std::memory_order_relaxed), self) ||
-           pthread_equal(callThread.load(std::memory_order_relaxed), self);
-  }
+  /// there a change may wait for nobody and takes nothing from the heap. Such a call on the
+  /// main thread (an activation) is the main thread's, which may. Any thread.
+  bool isAudioThread() const noexcept;
 
   /// While it lives, the calling thread is callThread; the one before comes back at its end.
   class CCallScope {
