@@ -25,7 +25,9 @@ SECTIONS
 /* The code of the module in four parts, in this order:
    - kadrin_load_code: the functions that a host's load, first instance and first blocks run, in
      any of the three forms, listed in KadrinLoadCode.ld (written by
-     Tools/module-layout/list-load-code.sh; each function has a section of its own). The module
+     Tools/module-layout/list-load-code.sh; each function has a section of its own), those a
+     steady block runs first, in the order blocks run them, so that a block reaches few lines and
+     pages of code whatever its functions are called, the others by name. The module
      maps this part in one call when it starts (see Platform/ModuleLoadPages.cpp): loading reaches
      a few dense pages of code, not pages spread over all of it, each of which costs a page fault
      or at least a TLB fill that traps on a virtual machine. The static initialisers belong here

@@ -349,6 +349,50 @@ TEST(KadrinBundle, KeepsWhatLoadingReadsTogetherAndMapsItAllWhenLoaded) {
     EXPECT_EQ(unmappedPages(base + section->address, base + section->address + section->size), 0) << section->name;
 }
 
+// A steady block's code lies together with the load code, in the order blocks run it, not spread
+// over the load code by the functions' names: the block functions of every form, the wrapper's
+// block and the road of a host change to the audio side lie on a few neighbouring pages, so a
+// block reaches few pages and lines of code whatever its functions are called.
+TEST(KadrinBundle, KeepsTheCodeOfASteadyBlockOnAFewNeighbouringPages) {
+#ifdef KADRIN_SANITIZED
+  GTEST_SKIP() << SanitizedLayout;
+#endif
+  const std::string file = moduleFile(Bundle);
+  bool listed = false;
+  const std::vector<CModuleSection> sections = moduleSections(file, listed);
+  ASSERT_TRUE(listed);
+  const auto loadCode = std::find_if(sections.begin(), sections.end(), [](const auto& s) { return s.name == "kadrin_load_code"; });
+  ASSERT_NE(loadCode, sections.end());
+  // The VST3, LV2 and CLAP block calls; the wrapper's block and its handing of events; a host
+  // change's way to the parameter and the audio side's event list.
+  const std::vector<std::string> blockFunctions = {
+      "_ZN3qen17CAudioWrapperVST37processE",      "_ZN3qen12_GLOBAL__N_16lv2RunE",
+      "_ZN3qen12_GLOBAL__N_111clapProcessE",      "_ZN3qen13CAudioWrapper14performProcessE",
+      "_ZN3qen13CAudioWrapper16distributeEventsE", "_ZN3qen17CAudioWrapperVST314takeAutomationE",
+      "_ZN3qen11CAudioParam14announceChangeE",    "_ZN3qen20CAudioParamCollector8addEventE"};
+  std::vector<int> found(blockFunctions.size());
+  unsigned long long lowest = ~0ull, highest = 0;
+  bool symbolsListed = false;
+  for (const std::string& line : commandLines(std::string(KADRIN_READELF) + " -s -W '" + file + "'", symbolsListed)) {
+    std::istringstream fields(line);
+    std::string number, value, size, type, bind, visibility, index, name;
+    if (!(fields >> number >> value >> size >> type >> bind >> visibility >> index >> name) || type != "FUNC") continue;
+    for (std::size_t i = 0; i < blockFunctions.size(); ++i) {
+      // A function's cold part lies with the late code, as every cold part does.
+      if (name.rfind(blockFunctions[i], 0) != 0 || name.find(".cold") != std::string::npos) continue;
+      ++found[i];
+      const unsigned long long address = std::stoull(value, nullptr, 16);
+      EXPECT_TRUE(address >= loadCode->address && address < loadCode->address + loadCode->size) << name;
+      lowest = std::min(lowest, address);
+      highest = std::max(highest, address + std::stoull(size, nullptr, 0));
+    }
+  }
+  ASSERT_TRUE(symbolsListed);
+  for (std::size_t i = 0; i < blockFunctions.size(); ++i) EXPECT_EQ(found[i], 1) << blockFunctions[i];
+  // 15 KiB in this build; sorted by name, as the lists were, they spread over 200 KiB.
+  EXPECT_LE(highest - lowest, 8u * 4096u) << "bytes from the first of a block's functions to the end of the last";
+}
+
 // Loading takes a page fault for every page of the module's own writable data that it writes
 // (a copy of the file's page, or a page of zeros), again on every load. Up to the first block the
 // module writes its offset table, on the page of .dynamic, and few pages of its data: the block

@@ -6,8 +6,14 @@
 # module's first instruction on. The module's link places each list together (see
 # cmake/KadrinModuleLayout.ld), so that loading reaches a few dense pages of code and of data
 # instead of pages spread over all of them, and unloading a few more.
-# Run it on a build made with the project's default options after a change of what loading runs;
-# a list that lags behind the code costs only speed: what it misses is placed with the rest.
+# The load list starts with the functions a steady block runs (idle, with a host change at its
+# start, with a point every 8 samples) in the order they first run in such blocks, found in an
+# instruction trace of each form's blocks of 32 frames (Tools/module-layout/steady-blocks.py):
+# a block's code then lies on few dense lines and pages, and where it lies does not hang on the
+# functions' names. The rest of the list follows sorted by name.
+# Run it on a build made with the project's default options after a change of what loading or a
+# block runs; a list that lags behind the code costs only speed: what it misses is placed with
+# the rest.
 # Usage: Tools/module-layout/list-load-code.sh [BUILD_FOLDER]   (needs valgrind)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -16,6 +22,38 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
+# The steady run: blocks of 32 frames at 48 kHz, 60 to warm up (carrying changes as the first
+# blocks above do, the last one's crossfade over before they end), then four phases of 50: idle
+# blocks, blocks carrying a Gain change at their start, blocks carrying a point every 8 samples as
+# automation plays them (an LV2 control port holds one value a block: a change at the start
+# again), idle blocks again.
+steady_phases="60 50 50 50 50"
+steady_seconds=$(python3 -c 'print(270 * 32 / 48000)')
+steady_automation() {
+  python3 - "$1" <<'PY'
+import sys
+points = []
+def block(b, every):
+    for k in range(0, 32, every if sys.argv[1] != "lv2" else 32):
+        points.append("Gain@%d:%.2f" % (32 * b + k, 0.3 + 0.1 * (b % 4) + 0.01 * (k // 8)))
+for b in (4, 9, 14):
+    block(b, 32)
+for b in (19, 24, 29):
+    block(b, 8)
+for b in range(110, 160):
+    block(b, 32)
+for b in range(160, 210):
+    block(b, 8)
+print(";".join(points))
+PY
+}
+module_file() {
+  case "$1" in
+    *.vst3) echo "$1/Contents/x86_64-linux/Kadrin.so" ;;
+    *.lv2) echo "$1/Kadrin.so" ;;
+    *) echo "$1" ;;
+  esac
+}
 # What runs until the rendered file is finished is kept apart (dumped) from what runs after it:
 # closing the instance and unloading. The first blocks carry host changes, as a host's blocks do
 # from the start, so that the road of a change lies with the rest of a block's code.
@@ -29,6 +67,12 @@ for form in "$build/Kadrin.vst3" "$build/Kadrin.lv2" "$build/Kadrin.clap"; do
   valgrind -v --tool=lackey --trace-mem=yes --log-file="$work/$(basename "$form").mem" \
     "$build/kadrin-host" "$form" --generate=sine --duration=0.01 --rate=48000 --block=512 \
     --output="$work/render.wav" >/dev/null 2>&1
+  # The steady blocks' functions in the order they first run (see steady_phases above); the
+  # trace goes through a pipe, as it is long.
+  valgrind -v -v --tool=lackey --trace-mem=yes --log-fd=3 \
+    "$build/kadrin-host" "$form" --generate=sine --duration="$steady_seconds" --rate=48000 --block=32 \
+    --automate="$(steady_automation "${form##*.}")" --output="$work/render.wav" 3>&1 >/dev/null 2>&1 |
+    python3 Tools/module-layout/steady-blocks.py order "$(module_file "$form")" $steady_phases >"$work/$(basename "$form").steady"
 done
 python3 - "$work" <<'PY'
 import bisect, glob, re, subprocess, sys
@@ -54,31 +98,51 @@ def ran_functions(path):
             ran.add(number)
     return {re.sub(r"'\d+$", "", functions[n]) for n in ran if n in functions}
 
-def sections_of(names):
-    sections = set()
-    for name in names:
-        if name.startswith("0x"):
-            continue  # no symbol: a stub of the linker's, not a section of ours
-        # A thunk that adjusts "this" before calling a virtual function has a section of its
-        # own, or shares that of the function it leads to when that one is inline.
-        thunk = re.match(r"_ZT(?:hn?\d+_|vn?\d+_n?\d+_)(.*)", name)
-        if thunk:
-            sections.add(".text." + name)
-            name = "_Z" + thunk.group(1)
-        if name.endswith(".cold"):
-            sections.add(".text.unlikely." + name[: -len(".cold")])
-        else:
-            sections.add(".text." + name)
-            # A complete-object constructor or destructor (C1, D1) that matches its base-object
-            # one is an alias of it, in the section named after that one (C2, D2).
-            sections.add(".text." + re.sub(r"([CD])1(?=[EI])", r"\g<1>2", name))
+def sections_of_one(name):
+    """The sections a function's code may lie in, its own first."""
+    if name.startswith("0x"):
+        return []  # no symbol: a stub of the linker's, not a section of ours
+    sections = []
+    # A thunk that adjusts "this" before calling a virtual function has a section of its
+    # own, or shares that of the function it leads to when that one is inline.
+    thunk = re.match(r"_ZT(?:hn?\d+_|vn?\d+_n?\d+_)(.*)", name)
+    if thunk:
+        sections.append(".text." + name)
+        name = "_Z" + thunk.group(1)
+    if name.endswith(".cold"):
+        sections.append(".text.unlikely." + name[: -len(".cold")])
+    else:
+        sections.append(".text." + name)
+        # A complete-object constructor or destructor (C1, D1) that matches its base-object
+        # one is an alias of it, in the section named after that one (C2, D2).
+        sections.append(".text." + re.sub(r"([CD])1(?=[EI])", r"\g<1>2", name))
     return sections
 
-def write(file, what, sections):
+def sections_of(names):
+    return {section for name in names for section in sections_of_one(name)}
+
+def write(file, what, sections, first=()):
+    """The sections in first in their order, then the others sorted by name."""
     with open(file, "w") as out:
         out.write("/* Generated by Tools/module-layout/list-load-code.sh: the code sections that %s. */\n" % what)
-        for section in sorted(sections):
-            out.write("*(" + section + ")\n")
+        listed = set()
+        for section in list(first) + sorted(sections):
+            if section not in listed:
+                listed.add(section)
+                out.write("*(" + section + ")\n")
+
+def steady_sections(work):
+    """The sections of the functions the forms' steady blocks run: those each phase runs regularly,
+    phase by phase (the forms in turn within a phase), in the order they first ran; then the
+    others that ran."""
+    ranked = {}
+    for form, path in enumerate(sorted(glob.glob(work + "/*.steady"), key=lambda p: (".vst3" not in p, p))):
+        for position, line in enumerate(open(path)):
+            name, phase = line.split()
+            key = (int(phase) if phase != "rare" else 1 << 30, form, position)
+            if name not in ranked or key < ranked[name]:
+                ranked[name] = key
+    return [s for name in sorted(ranked, key=ranked.get) for s in sections_of_one(name)]
 
 def elf_sections(module):
     """Each section of the module by name: (address, size)."""
@@ -139,8 +203,10 @@ loading, closing = set(), set()
 for path in glob.glob(work + "/*.out.1"):
     loading |= sections_of(ran_functions(path))
     closing |= sections_of(ran_functions(path[: -len(".1")]))
-write(work + "/KadrinLoadCode.ld", "a host's load,\n   first instance and first blocks run", loading)
-write(work + "/KadrinUnloadCode.ld", "only closing an\n   instance and unloading run", closing - loading)
+steady = steady_sections(work)
+write(work + "/KadrinLoadCode.ld", "a host's\n   steady blocks run, in the order they first run "
+      "in them, then those that its load, first\n   instance and first blocks run", loading, steady)
+write(work + "/KadrinUnloadCode.ld", "only closing an\n   instance and unloading run", closing - loading - set(steady))
 PY
 mv "$work/KadrinLoadCode.ld" "$work/KadrinUnloadCode.ld" "$work/KadrinLoadBss.ld" cmake/
 echo "$(grep -c '^\*(' cmake/KadrinLoadCode.ld) sections listed in cmake/KadrinLoadCode.ld," \
