@@ -22,6 +22,7 @@
 *(.bss._ZN3qen12_GLOBAL__N_112FallbackMainE)
 *(.bss._ZN3qen12_GLOBAL__N_112ThreadEndKeyE)
 *(.bss._ZN3qen12_GLOBAL__N_113DescriptorUriE)
+*(.bss._ZN3qen12_GLOBAL__N_113InstalledMainE)
 *(.bss._ZN3qen12_GLOBAL__N_113RegistryBlockE)
 *(.bss._ZN3qen12_GLOBAL__N_114DescriptorMadeE)
 *(.bss._ZN3qen12_GLOBAL__N_115DescriptorTextsE)

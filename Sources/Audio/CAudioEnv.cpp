@@ -12,9 +12,7 @@ std::atomic<std::int32_t> CAudioEnv::rndinit{makeLoadSeed()};
 
 CObject* CAudioEnv::create() { return new CAudioEnv; }
 
-bool CAudioEnv::isAudioThread() const noexcept {
-  const pthread_t self = pthread_self();
-  if (pthread_equal(processingThread.load(std::memory_order_relaxed), self)) return true;
+bool CAudioEnv::isCallThreadOffMain(pthread_t self) const noexcept {
   return pthread_equal(callThread.load(std::memory_order_relaxed), self) && !CMainLoop::getMain().isMainThread();
 }
 

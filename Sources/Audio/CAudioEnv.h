@@ -81,7 +81,10 @@ class CAudioEnv : public CObject {
   /// or a start or end of processing, which a host may make on any of its process threads:
   /// there a change may wait for nobody and takes nothing from the heap. Such a call on the
   /// main thread (an activation) is the main thread's, which may. Any thread.
-  bool isAudioThread() const noexcept;
+  bool isAudioThread() const noexcept {
+    const pthread_t self = pthread_self();
+    return pthread_equal(processingThread.load(std::memory_order_relaxed), self) || isCallThreadOffMain(self);
+  }
 
   /// While it lives, the calling thread is callThread; the one before comes back at its end.
   class CCallScope {
@@ -100,6 +103,9 @@ class CAudioEnv : public CObject {
     CAudioEnv* env;
     pthread_t previous;
   };
+  /// True when self is inside an audio call or a start or end of processing and is not the main
+  /// thread. Any thread.
+  bool isCallThreadOffMain(pthread_t self) const noexcept;
   /// Visualisation frame rate in force for the current host block; locked.
   double vizRate = DefaultVizRate;
   /// Frame rate of the interface's latest visualisation request; locked.

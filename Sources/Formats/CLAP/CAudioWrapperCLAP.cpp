@@ -369,28 +369,24 @@ clap_process_status CAudioWrapperCLAP::process(const clap_process_t& data) noexc
   CFPUState guard;
   const CAudioCall call(*this);
   takeParamEvents(data.in_events);
-  processBlock(data);
+  const bool hasAudio = data.audio_inputs_count > 0 && data.audio_outputs_count > 0 && data.audio_inputs &&
+                        data.audio_outputs && data.audio_inputs[0].data32 && data.audio_outputs[0].data32;
+  if (hasAudio && data.frames_count > 0) {
+    const clap_audio_buffer_t& in = data.audio_inputs[0];
+    clap_audio_buffer_t& out = data.audio_outputs[0];
+    void* inputs[2] = {in.data32[0], in.channel_count > 1 ? in.data32[1] : in.data32[0]};
+    void* outputs[2] = {out.data32[0], out.channel_count > 1 ? out.data32[1] : nullptr};
+    setInputFormat(2, false, false, 0, false, false);
+    setOutputFormat(2, false, false);
+    updateChannelConfig();
+    out.constant_mask = 0;
+    performProcess(inputs, outputs, int(data.frames_count));
+  } else {
+    flushExtEvents();
+  }
   // After the block: an edit the host's own events of this block replaced is not told.
   sendOutEvents(data.out_events);
   return CLAP_PROCESS_CONTINUE;
-}
-
-void CAudioWrapperCLAP::processBlock(const clap_process_t& data) noexcept {  // audio thread
-  const bool hasAudio = data.audio_inputs_count > 0 && data.audio_outputs_count > 0 && data.audio_inputs &&
-                        data.audio_outputs && data.audio_inputs[0].data32 && data.audio_outputs[0].data32;
-  if (!hasAudio || data.frames_count == 0) {
-    flushExtEvents();
-    return;
-  }
-  const clap_audio_buffer_t& in = data.audio_inputs[0];
-  clap_audio_buffer_t& out = data.audio_outputs[0];
-  void* inputs[2] = {in.data32[0], in.channel_count > 1 ? in.data32[1] : in.data32[0]};
-  void* outputs[2] = {out.data32[0], out.channel_count > 1 ? out.data32[1] : nullptr};
-  setInputFormat(2, false, false, 0, false, false);
-  setOutputFormat(2, false, false);
-  updateChannelConfig();
-  out.constant_mask = 0;
-  performProcess(inputs, outputs, int(data.frames_count));
 }
 
 void CAudioWrapperCLAP::flush(const clap_input_events_t* in, const clap_output_events_t* out) noexcept {

@@ -136,8 +136,6 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
 
   // Takes the host's parameter value events as automation at their offsets. // audio thread
   void takeParamEvents(const clap_input_events_t* in) noexcept;
-  // Runs the block's audio with the events taken, or applies them where it has none.
-  void processBlock(const clap_process_t& data) noexcept;  // audio thread
   // Pushes an edit for the host and asks it for a flush. Main thread: the editor's edits, none
   // of which comes inside the host's process or flush (the audio thread may not ask).
   void queueOutEvent(std::uint16_t type, int index, double value);

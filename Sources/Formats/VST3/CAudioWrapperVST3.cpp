@@ -448,8 +448,11 @@ CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
   return FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index)));
 }
 
-void CAudioWrapperVST3::storeAutomationValue(int index, double value) noexcept {
-  if (CAudioWrapperVST3Parameter* parameter = hostParameter(index)) parameter->setNormalizedQuietly(value);
+void CAudioWrapperVST3::storeAutomationValue(int index, double value) noexcept {  // any thread, audio too
+  if (index >= 0 && index < hostParameters.getItemCount())
+    hostParameters[index]->setNormalizedQuietly(value);
+  else if (CAudioWrapperVST3Parameter* parameter = hostParameter(index))
+    parameter->setNormalizedQuietly(value);
 }
 
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {
