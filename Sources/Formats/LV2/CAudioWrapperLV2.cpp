@@ -249,7 +249,8 @@ int CAudioWrapperLV2::maxExtEventsPerBlock() const noexcept { return controlCoun
 
 void CAudioWrapperLV2::takeControlChanges(std::uint32_t frames) noexcept {  // audio thread
   CAudioExtParamList* list = getExtParamList();
-  const double rate = getSampleRate();
+  const bool watching = editorWrites.isWatching();
+  const double rate = watching ? getSampleRate() : 0.0;
   for (int i = 0; i < controlCount; ++i) {
     const float* port = controlPorts[i];
     if (!port) continue;
@@ -257,7 +258,8 @@ void CAudioWrapperLV2::takeControlChanges(std::uint32_t frames) noexcept {  // a
     if (std::isnan(value)) continue;
     const bool changed = value != seenValues[i];
     // An edit of the editor's that the host left out of the port: the port's value again.
-    if (!editorWrites.givesWay(i, changed, value, frames, rate) && !changed) continue;
+    const bool givesWay = watching && editorWrites.givesWay(i, changed, value, frames, rate);
+    if (!givesWay && !changed) continue;
     seenValues[i] = value;
     if (!list) continue;
     addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(portConversions[i], value));

@@ -32,6 +32,8 @@ void CAudioWrapperLV2PortWrites::setPortCount(int count) {
   written = std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t(portCount));
   runSide = std::make_unique<CRunSide[]>(std::size_t(portCount));
   for (int i = 0; i < portCount; ++i) written[i].store(0, std::memory_order_relaxed);
+  seenNotes = notes.load(std::memory_order_relaxed);
+  openCount = 0;
 }
 
 void CAudioWrapperLV2PortWrites::noteWrite(int index, float value) noexcept {
@@ -41,7 +43,7 @@ void CAudioWrapperLV2PortWrites::noteWrite(int index, float value) noexcept {
   std::uint64_t before = written[index].load(std::memory_order_relaxed);
   while (!written[index].compare_exchange_weak(before, packed(std::uint32_t(before >> 32) + 1, bitsOf(value)),
                                                std::memory_order_release, std::memory_order_relaxed)) {
-  }
+  }  notes.fetch_add(1, std::memory_order_release);
 }
 
 void CAudioWrapperLV2PortWrites::settleAll() noexcept {
@@ -58,7 +60,9 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
   if (serial != side.serial) {
     side.serial = serial;
     side.value = valueOf(word);
+    openCount -= side.isOpen ? 1 : 0;
     side.isOpen = !std::isnan(side.value);
+    openCount += side.isOpen ? 1 : 0;
     side.runs = 0;
     side.samples = 0.0;
   }
@@ -68,10 +72,12 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
   // the port again with each of them, the last with the last write.
   if (portChanged || portValue == side.value) {
     side.isOpen = false;
+    --openCount;
     return false;
   }
   if (side.runs >= GiveWayRuns && side.samples >= GiveWaySeconds * rate) {
     side.isOpen = false;
+    --openCount;
     giveWays.fetch_add(1, std::memory_order_relaxed);
     return true;
   }

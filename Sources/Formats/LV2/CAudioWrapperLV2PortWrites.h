@@ -32,6 +32,15 @@ class CAudioWrapperLV2PortWrites {
   /// Every write not settled yet is settled by the next run: what the instance holds now stands
   /// (a state the host restored). Any thread but the audio thread; takes no lock.
   void settleAll() noexcept;
+  /// True when the coming run must look at the writes (givesWay of every port): one was noted
+  /// since the last look, or one is open. A run that finds none looks at no port's write.
+  /// // audio thread
+  bool isWatching() noexcept {
+    const std::uint32_t noted = notes.load(std::memory_order_acquire);
+    if (noted == seenNotes) return openCount > 0;
+    seenNotes = noted;
+    return true;
+  }
   /// A run of frames samples at rate starts: true when port index must give way now, after a
   /// write the host did not take; portChanged tells whether its value changed since the last
   /// run, portValue is that value. // audio thread
@@ -53,6 +62,11 @@ class CAudioWrapperLV2PortWrites {
   // Per port: the serial of the editor's last write in the high half, the float's bits in the low.
   std::unique_ptr<std::atomic<std::uint64_t>[]> written;
   std::unique_ptr<CRunSide[]> runSide;
+  // Notes made so far, counted after each is written; the count the runs looked at last, and
+  // how many of the ports' writes they hold open (audio thread's).
+  std::atomic<std::uint32_t> notes{0};
+  std::uint32_t seenNotes = 0;
+  int openCount = 0;
   std::atomic<std::uint64_t> giveWays{0};
 };
 
