@@ -45,23 +45,6 @@ inline Bytes stateOf(const HostStateParts& parts) {
   return state;
 }
 
-/// An item as a float parameter of element size 1 exports it: the full name, then one group of
-/// the given elements.
-inline CAudioPresetItem storedElements(const std::string& fullName, const std::vector<double>& elements) {
-  CAudioParamStorage storage;
-  storage.setInfo(CAudioParamStorageInfo());
-  CAudioParamChangeData change;
-  change.count = int(elements.size());
-  change.values = elements.empty() ? nullptr : elements.data();
-  change.isTruncating = true;
-  change.storageInfo = storage.getInfo();
-  storage.setElements(change);
-  CVectorOutput out;
-  EXPECT_FALSE(out.writeString(fullName.c_str()));
-  EXPECT_FALSE(storage.store(out, -1));
-  return itemOf(out.bytes);
-}
-
 /// state with the item key (which it must hold) replaced by one group of the given elements,
 /// everything else as it was.
 inline Bytes withElements(const Bytes& state, const char* key, const std::vector<double>& elements) {

@@ -23,19 +23,26 @@ inline CAudioPresetItem itemOf(const Bytes& bytes) {
   return item;
 }
 
-/// An item as a parameter exports it: the full name, then one group of one float element.
-inline CAudioPresetItem storedValue(const std::string& fullName, double value) {
+/// An item as a float parameter of element size 1 exports it: the full name, then one group of
+/// the given elements.
+inline CAudioPresetItem storedElements(const std::string& fullName, const std::vector<double>& elements) {
   CAudioParamStorage storage;
   storage.setInfo(CAudioParamStorageInfo());
   CAudioParamChangeData change;
-  change.count = 1;
-  change.values = &value;
+  change.count = int(elements.size());
+  change.values = elements.empty() ? nullptr : elements.data();
+  change.isTruncating = true;
   change.storageInfo = storage.getInfo();
   storage.setElements(change);
   CVectorOutput out;
   EXPECT_FALSE(out.writeString(fullName.c_str()));
   EXPECT_FALSE(storage.store(out, -1));
   return itemOf(out.bytes);
+}
+
+/// An item as a parameter exports it: the full name, then one group of one float element.
+inline CAudioPresetItem storedValue(const std::string& fullName, double value) {
+  return storedElements(fullName, {value});
 }
 
 /// The item keys of a preset, in order.
