@@ -142,8 +142,8 @@ class CAudioWrapperCLAP : private CHostHeldCount, public CAudioWrapper {
   // Tells the host that its saved state no longer holds what the user made in the editor.
   // Main thread.
   void markStateDirty() const;
-  // Moves the queued edits into the host's output events, each value as the parameter still
-  // holds it; one a newer change replaced is left out. // audio thread or main thread
+  // Moves the queued edits into the host's output events; a value a newer change replaced is
+  // left out. // audio thread or main thread
   void sendOutEvents(const clap_output_events_t* out) noexcept;
   // The number of steps of parameter index; 0 for a continuous one.
   int stepsOf(int index) const noexcept;

@@ -43,7 +43,8 @@ void CAudioWrapperLV2PortWrites::noteWrite(int index, float value) noexcept {
   std::uint64_t before = written[index].load(std::memory_order_relaxed);
   while (!written[index].compare_exchange_weak(before, packed(std::uint32_t(before >> 32) + 1, bitsOf(value)),
                                                std::memory_order_release, std::memory_order_relaxed)) {
-  }  notes.fetch_add(1, std::memory_order_release);
+  }
+  notes.fetch_add(1, std::memory_order_release);
 }
 
 void CAudioWrapperLV2PortWrites::settleAll() noexcept {

@@ -449,10 +449,7 @@ CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
 }
 
 void CAudioWrapperVST3::storeAutomationValue(int index, double value) noexcept {  // any thread, audio too
-  if (index >= 0 && index < hostParameters.getItemCount())
-    hostParameters[index]->setNormalizedQuietly(value);
-  else if (CAudioWrapperVST3Parameter* parameter = hostParameter(index))
-    parameter->setNormalizedQuietly(value);
+  if (CAudioWrapperVST3Parameter* parameter = hostParameter(index)) parameter->setNormalizedQuietly(value);
 }
 
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {

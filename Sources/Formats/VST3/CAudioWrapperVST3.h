@@ -139,10 +139,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
 
   // --- the wrapper's host operations (any thread; the host is called on the main thread) ---
   /// After postInit, tells the host of a change the instance made, unless a newer one replaced
-  /// it meanwhile: a bare performEdit inside an edit gesture the interface opened, otherwise a performEdit in
-  /// a gesture of its own, which is held open until a block has processed the value (see
-  /// CHeldEditGestures) while a host's run loop drives the main loop, and closed at once
-  /// otherwise.
+  /// it meanwhile: a bare performEdit inside an edit gesture the interface opened, otherwise a
+  /// performEdit in a gesture of its own, which is held open until a block has processed the
+  /// value (see CHeldEditGestures) while a host's run loop drives the main loop, and closed at
+  /// once otherwise.
   void setAutomationValue(int index, double value) override;
   /// Host parameter index holds value for the host to read (under the parameter's lock; any
   /// thread, no lock, no heap call).
