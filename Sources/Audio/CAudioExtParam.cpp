@@ -89,10 +89,15 @@ void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& s
 }
 
 void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
-  // The host's copy may hold a value stored outside the lock since (one handed while another
-  // thread held the parameter): the value applied last is the one the host reads.
-  if (hostBridge) hostBridge->storeAutomationValue(hostIndex, value);
-  if (value == lastAutomationValue.load(std::memory_order_relaxed)) return;
+  const double held = lastAutomationValue.load(std::memory_order_relaxed);
+  // An earlier step of an edit of the plug-in's that went on, sent back: the host is told the
+  // newer one, which stands.
+  if (!echoes.isEmpty() && echoes.isEarlierEcho(value, held, audioTime())) {
+    if (hostCopy) hostCopy->store(held, std::memory_order_relaxed);
+    return;
+  }
+  if (hostCopy) hostCopy->store(value, std::memory_order_relaxed);
+  if (value == held) return;
   lastAutomationValue.store(value, std::memory_order_relaxed);
   const CAudioParamConverter* converter = converterOf(param);
   const CAudioParamStorage& values = sync.getStorage();
@@ -114,6 +119,11 @@ void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
   // Its own change is not news to this object: when nobody else listens, nothing is sent.
   dist.sendingListener = this;
   param->setElements(change, &sync, dist);
+}
+
+double CAudioExtParam::audioTime() const noexcept {
+  const CAudioEnv* env = collector ? collector->getEnv() : nullptr;
+  return env ? env->timePosition.load(std::memory_order_relaxed) : 0.0;
 }
 
 double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {
@@ -199,8 +209,12 @@ double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync, bool evenUnm
   const double value = converter->convertRealToAutomation(*param->getInfo(), 0, real);
   if (value == lastAutomationValue.load(std::memory_order_relaxed) && !evenUnmoved) return value;
   lastAutomationValue.store(value, std::memory_order_relaxed);
+  if (hostCopy) hostCopy->store(value, std::memory_order_relaxed);
   if (hostBridge) {
-    hostBridge->storeAutomationValue(hostIndex, value);
+    if (hostBridge->isEchoedByHost())
+      echoes.add(value, audioTime());
+    else
+      echoes.clear();
     sync.addAutomationItem(hostBridge, hostIndex, value);
   }
   return value;

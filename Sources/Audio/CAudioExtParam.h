@@ -4,6 +4,7 @@
 // entry.
 #include <atomic>
 
+#include "Audio/CAudioExtParamEchoes.h"
 #include "Audio/CAudioParamHandOff.h"
 #include "Core/CErrorCode.h"
 #include "Core/CObject.h"
@@ -52,7 +53,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// defaults, in the same change), and the host is not told back. On the audio thread it
   /// waits for no other thread: while another one holds the parameter or delivers the
   /// collector's updates, the value waits in a slot (a later one replaces it) for
-  /// applyHandedOffValue.
+  /// applyHandedOffValue. A host that sends the values it is told back (isEchoedByHost of the
+  /// bridge) may send an earlier step of an edit that went on after a newer one: that value
+  /// changes nothing (see CAudioExtParamEchoes).
   void setAutomationValueFromHost(double value);
   /// Applies the value waiting in the slot, when there is one and neither the parameter nor
   /// the collector's deliveries are held by another thread; true when none waits any more.
@@ -105,6 +108,11 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   void setHostIndex(int index) noexcept { hostIndex = index; }
   /// Set by the host wrapper before it applies host values: where reports go (not owned).
   void setHostBridge(CAudioExtParamHostBridge* bridge) noexcept { hostBridge = bridge; }
+  /// Set by a host wrapper that keeps a copy of the value for the host to read (null: none; not
+  /// owned, kept until set again): it takes every automation value the parameter takes, the
+  /// host's own included, under the parameter's lock, so that it follows the parameter in its
+  /// order. Main thread, while no host value comes.
+  void setHostCopy(std::atomic<double>* copy) noexcept { hostCopy = copy; }
   /// True while a host value handed on the audio thread waits for the parameter; any thread.
   bool isHostValueWaiting() const noexcept { return handOff.isWaiting(); }
   /// The automation value last taken from the host or last reported; any thread, without the
@@ -120,6 +128,8 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   static void applyHandedOff(void* self, double value, CAudioParamSync& sync);
   // The default element's value (position 0) of the values held by sync; 0 when there is none.
   double defaultRealValue(CAudioParamSync& sync) const;
+  // Seconds of audio processed so far; 0 without an environment.
+  double audioTime() const noexcept;
 
   CAudioParamCollector* collector = nullptr;
   CString extName;
@@ -128,6 +138,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   CAudioParam* param = nullptr;
   int hostIndex = 0;
   CAudioExtParamHostBridge* hostBridge = nullptr;
+  std::atomic<double>* hostCopy = nullptr;
+  // The values reported to a host that sends them back (under the parameter's lock).
+  CAudioExtParamEchoes echoes;
   // Written under the parameter's lock; a host reads it during blocks without the lock.
   std::atomic<double> lastAutomationValue{0.0};
   static_assert(std::atomic<double>::is_always_lock_free, "the audio thread writes it without waiting");

@@ -11,11 +11,10 @@ class CAudioExtParamHostBridge : public CCheckedObject {
   /// The host parameter index now has the automation value value (0 .. 1). Called only after
   /// the parameter's lock was released, so a newer change may already have replaced value.
   virtual void setAutomationValue(int index, double value) = 0;
-  /// The value the host reads back for parameter index is value from now on. Called under the
-  /// parameter's lock with every value the parameter takes, the host's own included, so that
-  /// the copies follow the parameter in its order; any thread, the audio thread too: no lock,
-  /// no heap call.
-  virtual void storeAutomationValue(int /*index*/, double /*value*/) noexcept {}
+  /// True when the host is told the changes the calling thread makes as edits and sends each
+  /// value it is told back to the processing side in a later block (a VST3 host passes the
+  /// controller's edits on to the processor). Called under the parameter's lock.
+  virtual bool isEchoedByHost() const noexcept { return false; }
 };
 
 }  // namespace qen

@@ -7,16 +7,29 @@
 
 namespace qen {
 
-void CInterfaceThreadCaller::call(std::function<void()> work) {
-  CMainLoop& loop = CMainLoop::getMain();
-  if (loop.isMainThread()) {
-    work();
-    return;
-  }
-  loop.post([owner = std::weak_ptr<bool>(alive), work = std::move(work)] {
+namespace {
+
+// Posts work to the main loop; where it comes to run inside a host's call, it is posted again.
+void postOutsideHostCalls(std::weak_ptr<bool> owner, std::function<void()> work) {
+  CMainLoop::getMain().post([owner = std::move(owner), work = std::move(work)]() mutable {
+    if (CMainLoop::getMain().isInsideHostCall()) {
+      postOutsideHostCalls(std::move(owner), std::move(work));
+      return;
+    }
     CFPUState guard;
     if (const std::shared_ptr<bool> kept = owner.lock()) work();
   });
+}
+
+}  // namespace
+
+void CInterfaceThreadCaller::call(std::function<void()> work) {
+  CMainLoop& loop = CMainLoop::getMain();
+  if (loop.isMainThread() && !loop.isInsideHostCall()) {
+    work();
+    return;
+  }
+  postOutsideHostCalls(alive, std::move(work));
 }
 
 }  // namespace qen

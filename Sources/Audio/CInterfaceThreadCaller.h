@@ -7,18 +7,20 @@
 namespace qen {
 
 /// Runs work on the main loop's thread, the one the host calls the controller and the editor
-/// on: at once when called there, otherwise posted to the main loop, as the framework's other
-/// host notifications are (inside a host without a run loop, posted work runs at the next host
-/// call into the controller). Work still posted when the caller is destroyed is dropped. One per
-/// plug-in instance, destroyed on the main thread.
+/// on: at once when called there outside a host's call into the plug-in, otherwise posted to the
+/// main loop, as the framework's other host notifications are, to run once no host call is open
+/// on the main thread (inside a host without a run loop, posted work runs at the entry of the
+/// host's next reading call into the controller). Work still posted when the caller is destroyed
+/// is dropped. One per plug-in instance, destroyed on the main thread.
 class CInterfaceThreadCaller {
  public:
   CInterfaceThreadCaller() : alive(std::make_shared<bool>(true)) {}
   CInterfaceThreadCaller(const CInterfaceThreadCaller&) = delete;
   CInterfaceThreadCaller& operator=(const CInterfaceThreadCaller&) = delete;
 
-  /// Runs work now on the main thread, else hands it to the main thread (under a
-  /// floating-point guard there). Calls from one thread run in the order made. Any thread.
+  /// Runs work now on the main thread outside a host's call, else hands it to the main thread
+  /// (under a floating-point guard there). Calls from one thread run in the order made. Any
+  /// thread.
   void call(std::function<void()> work);
 
  private:

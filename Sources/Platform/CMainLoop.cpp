@@ -143,7 +143,8 @@ QEN_IDLE_TICK_PATH void CMainLoop::runPump() {
 }
 
 void CMainLoop::runPostedWorkOnMainThread() {
-  if (pumping || !isMainThread()) return;
+  // The flag is the main thread's: another thread must not read it.
+  if (!isMainThread() || pumping) return;
   pumping = true;
   runPostedWork();
   pumping = false;
@@ -285,6 +286,16 @@ const CMainLoop::CTimerEntry* CMainLoop::findTimerLocked(TimerId timer) const no
 
 bool CMainLoop::isMainThread() const noexcept {
   return mainThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+bool CMainLoop::isInsideHostCall() const noexcept { return isMainThread() && hostCallDepth > 0; }
+
+CMainLoop::CHostCall::CHostCall() noexcept : loop(getMain()), counted(loop.isMainThread()) {
+  if (counted) ++loop.hostCallDepth;
+}
+
+CMainLoop::CHostCall::~CHostCall() {
+  if (counted) --loop.hostCallDepth;
 }
 
 QEN_IDLE_TICK_PATH double CMainLoop::now() const noexcept { return driver->now(); }

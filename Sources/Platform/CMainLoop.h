@@ -93,6 +93,25 @@ class alignas(64) CMainLoop {
 
   /// True on the main thread: the thread that last pumped, or else the one that created the loop.
   bool isMainThread() const noexcept;
+  /// True on the main thread while a CHostCall of this loop is open there: a host's call into the
+  /// plug-in is still running, and whatever would call the host back waits for a later turn of
+  /// the loop. False on any other thread.
+  bool isInsideHostCall() const noexcept;
+
+  /// Marks a call of the host into the plug-in that runs on the main thread (a value, a state,
+  /// the buses or an activation set): hosts may hold a lock of their own across such a call and
+  /// wait on it in their handler of a call back. Nests; does nothing on any other thread.
+  class CHostCall {
+   public:
+    CHostCall() noexcept;
+    ~CHostCall();
+    CHostCall(const CHostCall&) = delete;
+    CHostCall& operator=(const CHostCall&) = delete;
+
+   private:
+    CMainLoop& loop;
+    bool counted;
+  };
   /// Seconds on the loop's clock.
   double now() const noexcept;
   /// The driver this loop runs on (owned by the loop).
@@ -174,6 +193,7 @@ class alignas(64) CMainLoop {
   bool runningWorkInUse = false;  // main thread only
   bool dueTimersInUse = false;    // main thread only
   bool hasDescriptors = false;    // main thread only: `descriptors` is not empty
+  int hostCallDepth = 0;          // main thread only: CHostCall scopes open
   // Set with every post, cleared when a pump takes the posts: a pump without posts takes no lock.
   std::atomic<bool> isWorkPosted{false};
   mutable std::mutex mutex;  // guards `timers`, `work` and `lastTimer`

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -22,6 +23,7 @@
 #include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Formats/VST3/CAudioWrapperVST3Parameter.h"
 #include "Platform/SpinLock.h"
+#include "RecordingComponentHandler.h"
 #include "RecordingWrapper.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
@@ -341,6 +343,98 @@ TEST_F(AudioWrapperVST3ParamOrder, AHostValueTheInstanceDoesNotHoldIsAppliedThou
   ASSERT_EQ(wrapper->setProcessing(false), kResultOk);
   ASSERT_EQ(wrapper->setParamNormalized(gain, 0.3), kResultOk);
   EXPECT_DOUBLE_EQ(mainGain(), realOf(0.3)) << "by the host's main thread";
+}
+
+// A host that passes every edit the controller tells it on to the processor (Ardour does) sends
+// each step of a fast edit back a block or two later, after the user's next step was made: that
+// is no change of the host's. The step after it still reaches the host, and the instance, the
+// controller and a state keep the user's last value.
+class AudioWrapperVST3EchoingHost : public AudioWrapperVST3ParamOrder {
+ protected:
+  void SetUp() override {
+    AudioWrapperVST3ParamOrder::SetUp();
+    ASSERT_EQ(wrapper->setComponentHandler(&handler), kResultTrue);
+    ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
+    process(-1);
+  }
+  void TearDown() override {
+    if (wrapper) {
+      EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+      wrapper->setComponentHandler(nullptr);
+    }
+    AudioWrapperVST3ParamOrder::TearDown();
+  }
+  /// A step of the user's edit of Gain, made on the interface's thread as the interface makes it.
+  void userStep(double hostValue) { gainParam->setSingleElement(realOf(hostValue), nullptr, nullptr); }
+  /// Values alike but for the rounding of a conversion and back.
+  static ::testing::AssertionResult near(const std::vector<double>& values, const std::vector<double>& expected) {
+    bool alike = values.size() == expected.size();
+    for (size_t i = 0; alike && i < values.size(); ++i) alike = std::abs(values[i] - expected[i]) < 1e-9;
+    if (alike) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    for (double value : values) failure << value << " ";
+    return failure;
+  }
+  /// The values told to the host by performEdit since the last look.
+  std::vector<double> told() {
+    std::vector<double> values;
+    for (const CRecordingComponentHandler::CCall& call : handler.take())
+      if (call.kind == CRecordingComponentHandler::Perform && call.id == gain) values.push_back(call.value);
+    return values;
+  }
+
+  CRecordingComponentHandler handler;
+};
+
+TEST_F(AudioWrapperVST3EchoingHost, AnEarlierStepSentBackBeforeTheNextIsToldLeavesTheNextStanding) {
+  userStep(0.3);
+  // The host's block sends the first step back after the second was made, before it was told.
+  wrapper->beforeReport = [&] { blockOnAudioThread(0.3); };
+  userStep(0.5);
+  ASSERT_FALSE(wrapper->beforeReport);
+  EXPECT_TRUE(near(told(), {0.3, 0.5})) << "every step reaches the host";
+  blockOnAudioThread(0.5);
+  blockOnAudioThread(-1);
+  expectAgreement(0.5, "after the last step came back");
+  EXPECT_EQ(stateOf(wrapper), stateWithGain(0.5)) << "a state saved now";
+}
+
+TEST_F(AudioWrapperVST3EchoingHost, AnEarlierStepSentBackAfterTheNextWasToldDoesNotPullTheInstanceBack) {
+  for (double step : {0.3, 0.4, 0.5}) userStep(step);
+  EXPECT_TRUE(near(told(), {0.3, 0.4, 0.5}));
+  for (double echo : {0.3, 0.4}) {
+    blockOnAudioThread(echo);
+    expectAgreement(0.5, "an earlier step came back");
+  }
+  blockOnAudioThread(0.5);
+  expectAgreement(0.5, "the last step came back");
+  // The host's own change after that is taken.
+  blockOnAudioThread(0.45);
+  expectAgreement(0.45, "the host's own value");
+  EXPECT_EQ(told(), std::vector<double>{}) << "the host's values are not told back";
+}
+
+TEST_F(AudioWrapperVST3EchoingHost, AValueOfAnEarlierStepIsTheHostsOwnOnceTheWaitForItIsOver) {
+  const struct {
+    const char* what;
+    double seconds;
+    double played;
+  } cases[] = {
+      {"sent back within a block", 0.0, 0.5},
+      {"the same value after more audio than any host delays an edit", 1.5, 0.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    blockOnAudioThread(0.1);
+    userStep(0.3);
+    userStep(0.5);
+    std::thread audio([&] {
+      for (int b = 0; b * 64 < int(c.seconds * 44100.0); ++b) process(-1);
+    });
+    audio.join();
+    blockOnAudioThread(0.3);
+    expectAgreement(c.played, "after the host's 0.3");
+  }
 }
 
 }  // namespace

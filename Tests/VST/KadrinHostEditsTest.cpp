@@ -17,6 +17,7 @@
 #include "KadrinWindowsSupport.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "RecordingComponentHandler.h"
+#include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 
 using namespace Steinberg;
@@ -264,6 +265,87 @@ TEST_F(KadrinHostEdits, WithoutARunLoopAChangeFromAnotherThreadReachesTheHostAtI
 }
 
 
+// A host may hold a lock of its own across each of its calls into the plug-in and take it again
+// in its component handler (Ardour does when it sets a program from its preset menu): a call back
+// from inside one of them would hang it. What must be told is told once its call has returned:
+// with the editor open, at the run loop's next turn.
+TEST_F(KadrinHostEdits, NothingCallsBackIntoTheHostFromInsideItsOwnCalls) {
+  ASSERT_TRUE(openWithHandler());
+  CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
+  ASSERT_NE(program, nullptr);
+  const auto programId = ParamID(CAudioWrapperVST3::ProgramListId);
+  Steinberg::IPtr<Steinberg::MemoryStream> state = Steinberg::owned(new Steinberg::MemoryStream);
+  ProcessSetup setup{kRealtime, kSample32, 256, 44100.0};
+  SpeakerArrangement mono = SpeakerArr::kMono;
+  struct CHostCall {
+    const char* name;
+    std::function<tresult()> call;
+    const char* toldAfter;
+    tresult result = kResultOk;
+  };
+  const std::vector<CHostCall> hostCalls = {
+      {"a program from the host's menu", [&] { return controller->setParamNormalized(programId, program->toNormalized(1)); },
+       "restart 0\n"},
+      {"a value", [&] { return controller->setParamNormalized(GainId, 0.3); }, ""},
+      {"getState", [&] { return controller->getState(state); }, ""},
+      {"setState",
+       [&] {
+         state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+         return controller->setState(state);
+       },
+       ""},
+      {"setComponentState",
+       [&] {
+         state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+         return controller->setComponentState(state);
+       },
+       "", kNotImplemented},
+      {"setBusArrangements", [&] { return controller->setBusArrangements(&mono, 1, &mono, 1); }, ""},
+      {"setupProcessing", [&] { return controller->setupProcessing(setup); }, ""},
+      {"setActive(true)", [&] { return controller->setActive(true); }, ""},
+      {"setProcessing(true)", [&] { return controller->setProcessing(true); }, ""},
+      {"the first program again", [&] { return controller->setParamNormalized(programId, program->toNormalized(0)); },
+       "restart 0\n"},
+      {"setProcessing(false)", [&] { return controller->setProcessing(false); }, ""},
+      {"setActive(false)", [&] { return controller->setActive(false); }, ""},
+  };
+  for (const CHostCall& hostCall : hostCalls) {
+    SCOPED_TRACE(hostCall.name);
+    runLoop.pumpAll();
+    handler.take();
+    EXPECT_EQ(handler.asLockingHost(hostCall.call), hostCall.result);
+    EXPECT_EQ(CRecordingComponentHandler::describe(handler.takeCallsBackInside()), "");
+    runLoop.pumpAll();
+    const std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
+    EXPECT_EQ(CRecordingComponentHandler::describe(calls), hostCall.toldAfter);
+    if (!calls.empty() && calls[0].kind == CRecordingComponentHandler::Restart) {
+      EXPECT_EQ(calls[0].value, ParamValue(kParamValuesChanged));
+    }
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// Without a run loop of ours (no editor open) the host's program change is told at its next call
+// that only reads, outside the call that made it.
+TEST_F(KadrinHostEdits, WithoutARunLoopAProgramTheHostChoosesIsToldAtItsNextReadingCall) {
+  startKadrin();
+  controller = makeController();
+  ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
+  CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
+  ASSERT_NE(program, nullptr);
+  handler.take();
+  const std::vector<ParamValue> before = hostValues();
+  EXPECT_EQ(handler.asLockingHost([&] {
+    return controller->setParamNormalized(ParamID(CAudioWrapperVST3::ProgramListId), program->toNormalized(2));
+  }),
+            kResultOk);
+  EXPECT_EQ(CRecordingComponentHandler::describe(handler.takeCallsBackInside()), "");
+  EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "");
+  EXPECT_NE(hostValues(), before) << "the program's values are read";
+  EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "restart 0\n");
+}
+
+
 // A host that writes touch automation block by block (Ardour) sees a control touched only while
 // its gesture is open across a processing block: the gesture of a change made in one step stays
 // open until a block that began after the change has been processed. The holds are timed on a
@@ -494,6 +576,58 @@ TEST_F(KadrinHeldGestures, WithoutProcessingAHeldGestureEndsWithinItsLimit) {
   EXPECT_GE(held, CHeldEditGestures::MaxHoldSeconds - 1e-9) << CRecordingComponentHandler::describe(calls());
   EXPECT_LE(held, LatestEnd) << CRecordingComponentHandler::describe(calls());
   EXPECT_EQ(controller->getParamNormalized(PeriodId), calls()[1].value);
+}
+
+// A host that passes every edit the controller tells it on to the processor (Ardour does) sends
+// each step of a fast wheel spin back in a block that comes after the next step was made: the
+// spin keeps every step, each one reaches the host, and the controller and a state end at the
+// user's last value, as against a host that sends nothing back.
+TEST_F(KadrinHeldGestures, AFastWheelSpinAgainstAHostThatSendsEveryEditBackKeepsEveryStep) {
+  ASSERT_TRUE(openProcessing());
+  const CPoint knob = centreOf("ui.main-window.knob-gain.knob-base");
+  CHostParameterChanges changes{2, 4};
+  // A block on a thread of the host's own, carrying Gain at echo when it is not negative.
+  const auto blockElsewhere = [&](double echo) {
+    changes.clear();
+    if (echo >= 0.0) changes.addPoint(GainId, 0, echo);
+    block.setParameterChanges(&changes, nullptr);
+    std::thread audio([&] { processBlock(); });
+    audio.join();
+    block.setParameterChanges(nullptr, nullptr);
+  };
+  const auto spin = [&](bool sendsBack) {
+    EXPECT_EQ(controller->setParamNormalized(GainId, 0.3), kResultOk);
+    blockElsewhere(-1);
+    pumpUntilClosed(true);
+    forget();
+    std::vector<double> told;
+    for (int notch = 0; notch < 5; ++notch) {
+      pointerAt(int(knob.x), int(knob.y), 4, true);
+      pointerAt(int(knob.x), int(knob.y), 4, false);
+      runLoop.pumpAll();
+      for (const auto& call : handler.take())
+        if (call.kind == CRecordingComponentHandler::Perform && call.id == GainId) told.push_back(call.value);
+      // The step before this one comes back only now, and the run loop turns before the next.
+      blockElsewhere(sendsBack && told.size() >= 2 ? told[told.size() - 2] : -1.0);
+      runLoop.pumpAll();
+    }
+    blockElsewhere(sendsBack && !told.empty() ? told.back() : -1.0);
+    pumpUntilClosed(true);
+    return told;
+  };
+  const std::vector<double> alone = spin(false);
+  ASSERT_EQ(alone.size(), 5u);
+  Steinberg::IPtr<Steinberg::MemoryStream> expected = Steinberg::owned(new Steinberg::MemoryStream);
+  ASSERT_EQ(controller->getState(expected), kResultOk);
+
+  EXPECT_EQ(spin(true), alone) << "every step, from the same start";
+  EXPECT_EQ(controller->getParamNormalized(GainId), alone.back());
+  Steinberg::IPtr<Steinberg::MemoryStream> saved = Steinberg::owned(new Steinberg::MemoryStream);
+  ASSERT_EQ(controller->getState(saved), kResultOk);
+  EXPECT_EQ(std::string(saved->getData(), size_t(saved->getSize())),
+            std::string(expected->getData(), size_t(expected->getSize())))
+      << "a state saved now";
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -44,6 +45,28 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
   }
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  /// Runs call as a host that holds a lock of its own across its calls into the plug-in and takes
+  /// the same lock in this handler (Ardour does): a call back from inside would hang such a host,
+  /// here it is noted instead (see takeCallsBackInside).
+  template <typename Call>
+  auto asLockingHost(Call&& call) {
+    std::lock_guard<std::mutex> hold(hostLock);
+    lockHolder = std::this_thread::get_id();
+    struct CLetGo {
+      std::atomic<std::thread::id>& holder;
+      ~CLetGo() { holder = std::thread::id(); }
+    } letGo{lockHolder};
+    return call();
+  }
+  /// The calls that came back while asLockingHost held the lock on their thread, since the last
+  /// take, and forgets them.
+  std::vector<CCall> takeCallsBackInside() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<CCall> taken;
+    taken.swap(callsBackInside);
+    return taken;
+  }
 
   /// The clock each call is noted with (the test's main-loop clock, say); none by default.
   void setClock(double (*now)()) { clock = now; }
@@ -115,13 +138,21 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
 
  private:
   Steinberg::tresult record(Kind kind, Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) {
+    const CCall call{kind, id, value, std::this_thread::get_id(), clock ? clock() : 0.0};
+    const bool inside = kind != Process && lockHolder.load() == call.thread;
+    // Another thread's call waits while the host is inside its own, as the host's would.
+    if (kind != Process && !inside) std::lock_guard<std::mutex> wait(hostLock);
     std::lock_guard<std::mutex> lock(mutex);
-    calls.push_back(CCall{kind, id, value, std::this_thread::get_id(), clock ? clock() : 0.0});
+    calls.push_back(call);
+    if (inside) callsBackInside.push_back(call);
     return Steinberg::kResultOk;
   }
 
   std::mutex mutex;
   std::vector<CCall> calls;
+  std::mutex hostLock;
+  std::atomic<std::thread::id> lockHolder{};
+  std::vector<CCall> callsBackInside;
   double (*clock)() = nullptr;
 };
 

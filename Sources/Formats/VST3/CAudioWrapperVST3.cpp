@@ -63,6 +63,8 @@ tresult PLUGIN_API CAudioWrapperVST3::terminate() {
   CFPUState guard;
   heldGestures.releaseAll();
   // The container lets its parameters go.
+  if (CAudioExtParamList* list = getExtParamList())
+    for (int i = 0; i < list->getCount(); ++i) (*list)[i]->setHostCopy(nullptr);
   hostParameters.clear();
   return CSingleComponentEffect::terminate();
 }
@@ -76,6 +78,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* han
 
 tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   const tresult result = CSingleComponentEffect::initialize(context);
   if (result != kResultOk) return result;
   if (!wrapperInitialised) {
@@ -125,6 +128,7 @@ void CAudioWrapperVST3::addHostParameters() {
       info.stepCount = 1;
     }
     parameter->setNormalizedQuietly(extParam->getLastAutomationValue());
+    extParam->setHostCopy(parameter->getValueCell());
     parameters.addParameter(parameter);
   }
   // A table the heap cut short would give later parameters wrong ids: the container's search
@@ -165,7 +169,7 @@ IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString name) {
 
 tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
   CFPUState guard;
-  CControllerEntry entry;
+  CHostCallEntry entry;
   CInputStreamVST in(state);
   // A state that cannot be read is the host's to report; the error itself is not logged.
   CErrorCode error = loadHostState(in);
@@ -174,7 +178,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
 
 tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
-  CControllerEntry entry;
+  CHostCallEntry entry;
   COutputStreamVST out(state);
   // Hosts save during processing too, and may run no block before the next save: what waits
   // is taken here, in its order, as every other thread's change would be.
@@ -186,6 +190,7 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
 tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                          SpeakerArrangement* outputs, int32 numOuts) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   if (numIns < 1 || numOuts < 1 || !inputs || !outputs) return kResultFalse;
   const int in = channelCountOf(inputs[0]);
   const int out = channelCountOf(outputs[0]);
@@ -233,6 +238,7 @@ uint32 PLUGIN_API CAudioWrapperVST3::getLatencySamples() {
 
 tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kResultFalse;
   const tresult stored = CSingleComponentEffect::setupProcessing(setup);
   if (stored != kResultOk) return stored;
@@ -250,6 +256,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup) {
 
 tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool state) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   if (!state) {
     finishProcessing();
     return kResultOk;
@@ -298,6 +305,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state) {
   // the finish then work within what activation reserved, without a heap call or a lock, and
   // the blocks after a switch off and on sound as a fresh instance's.
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   if (state)
     startProcessing();
   else
@@ -448,12 +456,8 @@ CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
   return FCast<CAudioWrapperVST3Parameter>(getParameterObject(static_cast<ParamID>(index)));
 }
 
-void CAudioWrapperVST3::storeAutomationValue(int index, double value) noexcept {  // any thread, audio too
-  if (CAudioWrapperVST3Parameter* parameter = hostParameter(index)) parameter->setNormalizedQuietly(value);
-}
-
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {
-  // The controller's copy took the value already, under the parameter's lock.
+  // The controller's copy took the value already, under the parameter's lock (setHostCopy).
   if (!wrapperInitialised || !isChangeForHost()) return;
   interfaceThread.call([this, index, value] { reportAutomationValue(index, value); });
 }
@@ -492,13 +496,24 @@ void CAudioWrapperVST3::selectProgramForHost(int program) {
     const CHostChangeScope hostChange(*this);
     registry->setCurrentProgram(program, this);
   }
-  if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
+  // The host is still inside its call into the controller: it reads the values again once its
+  // call has returned. One telling serves every change made before it.
+  if (isValuesRestartPending.exchange(true, std::memory_order_acq_rel)) return;
+  interfaceThread.call([this] {
+    isValuesRestartPending.store(false, std::memory_order_release);
+    if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
+  });
 }
 
 void CAudioWrapperVST3::updateProgramDisplay() {
   // A state the host restores brings its program with it: the host reads it, no edit is told.
-  const bool isEdit = isChangeForHost();
-  interfaceThread.call([this, isEdit] {
+  if (isChangeForHost()) isProgramEditPending.store(true, std::memory_order_release);
+  // The display shows the current program when it runs: one serves every change made before it
+  // (a host may load state after state before its call returns or its run loop turns).
+  if (isProgramDisplayPending.exchange(true, std::memory_order_acq_rel)) return;
+  interfaceThread.call([this] {
+    isProgramDisplayPending.store(false, std::memory_order_release);
+    const bool isEdit = isProgramEditPending.exchange(false, std::memory_order_acq_rel);
     CAudioParamRegistry* registry = getMasterRegistry();
     if (!programParameter || !registry) return;
     const ParamValue value = programParameter->toNormalized(registry->getCurrentProgram());

@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in as the host sees it: one VST3 single-component effect that binds the
 // host-independent wrapper to the host's component, processor, controller and unit calls.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioWrapper.h"
@@ -144,9 +145,9 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// value (see CHeldEditGestures) while a host's run loop drives the main loop, and closed at
   /// once otherwise.
   void setAutomationValue(int index, double value) override;
-  /// Host parameter index holds value for the host to read (under the parameter's lock; any
-  /// thread, no lock, no heap call).
-  void storeAutomationValue(int index, double value) noexcept override;
+  /// A change told to the host as an edit comes back from it: a VST3 host passes the edits the
+  /// controller tells it on to the processor, as the user's.
+  bool isEchoedByHost() const noexcept override { return isChangeForHost(); }
   /// Makes program the master registry's current one for the host, which chose it through
   /// "Program": no edit is reported, the host is told to read the values again. Main thread.
   void selectProgramForHost(int program);
@@ -234,6 +235,11 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   CArray<CAudioWrapperVST3Parameter*, 32> hostParameters;
   // The gestures of changes made in one step (main thread).
   CHeldEditGestures heldGestures;
+  // A telling of the host waits on the main loop: the program display, whether it is an edit,
+  // and the host's reading of the values again.
+  std::atomic<bool> isProgramDisplayPending{false};
+  std::atomic<bool> isProgramEditPending{false};
+  std::atomic<bool> isValuesRestartPending{false};
   CInterfaceThreadCaller interfaceThread;
 };
 

@@ -17,28 +17,30 @@ void copyToHostText(const CString& text, TChar* buffer, int size) {
   buffer[n] = 0;
 }
 
-bool CAudioWrapperVST3Parameter::store(ParamValue normalised) noexcept {
+bool CAudioWrapperVST3Parameter::isNews(ParamValue normalised) const noexcept {
   if (normalised != normalised) return false;  // NaN: the framework would ignore it too
   normalised = clamped(normalised);
-  // A read and a write rather than one exchange: the exchange's locked step is paid by every
-  // host change on the audio thread. Two threads storing the same new value at once may then
-  // both report it; the host-automation parameter takes an unchanged value as nothing.
   // The value the host sent before is sent on while the instance holds another: one that
   // waited for the parameter and was dropped for a newer change, say.
-  if (value.load(std::memory_order_relaxed) == normalised) return extParam->getLastAutomationValue() != normalised;
-  value.store(normalised, std::memory_order_relaxed);
-  return true;
+  return value.load(std::memory_order_relaxed) != normalised || extParam->getLastAutomationValue() != normalised;
 }
 
 bool CAudioWrapperVST3Parameter::setNormalized(ParamValue normalised) {
-  if (!store(normalised)) return false;
+  if (!isNews(normalised)) return false;
+  // The host reads its own edit back at once, also while the instance's parameter is busy; the
+  // copy follows the parameter again as it takes the value (or keeps a newer one).
+  value.store(clamped(normalised), std::memory_order_relaxed);
   CFPUState guard;
   announce(clamped(normalised), kChanged);
   return true;
 }
 
 bool CAudioWrapperVST3Parameter::setNormalizedWhileProcessing(ParamValue normalised) {  // audio thread
-  if (!store(normalised)) return false;
+  // Not stored here: the host-automation parameter stores the value as it takes it, under its
+  // lock, and a value stored first would show for a moment what the instance may never take
+  // (an earlier step of the user's edit that the host sends back, one dropped for a newer
+  // change), and overtake a report that looks at the copy.
+  if (!isNews(normalised)) return false;
   announce(clamped(normalised), kChanged);
   return true;
 }

@@ -16,10 +16,11 @@ void copyToHostText(const CString& text, Steinberg::Vst::TChar* buffer, int size
 
 /// A host parameter whose normalised value is the automation value of one CAudioExtParam
 /// (borrowed; the wrapper's instance outlives it). Host edits (main thread) and timed
-/// automation (audio thread) both reach the framework through changed. The value is written
-/// by the host's main thread, the audio thread and whichever thread reports a framework change,
-/// so it is held in an atomic of its own: the SDK's plain field stays unused, and the value is
-/// read through getNormalized of this class (the controller's getParamNormalized does so).
+/// automation (audio thread) both reach the framework through changed. The value is the
+/// host-automation parameter's copy (setHostCopy), written under its lock by whichever thread
+/// changes it, so it is held in an atomic of its own: the SDK's plain field stays unused, and
+/// the value is read through getNormalized of this class (the controller's getParamNormalized
+/// does so).
 class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
  public:
   /// Presents extParam; the component fills the parameter information.
@@ -34,11 +35,11 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   /// for text it cannot parse, so the host keeps its value.
   bool fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& normalised) const override;
 
-  /// Clamps normalised into 0..1, stores it and runs changed when it differs from the value
-  /// held or the instance holds another; true then. A NaN is ignored (false). Any thread.
+  /// Clamps normalised into 0..1, stores it and hands it on when it differs from the value held
+  /// or the instance holds another; true then. A NaN is ignored (false). Any thread.
   bool setNormalized(Steinberg::Vst::ParamValue normalised) override;
   /// setNormalized on the processing thread, inside a block, which already computes in
-  /// round-to-nearest. // audio thread
+  /// round-to-nearest; the value held follows once the instance took it. // audio thread
   bool setNormalizedWhileProcessing(Steinberg::Vst::ParamValue normalised);
   /// The normalised value held. Any thread.
   Steinberg::Vst::ParamValue getNormalized() const noexcept { return value.load(std::memory_order_relaxed); }
@@ -47,14 +48,16 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   void setNormalizedQuietly(Steinberg::Vst::ParamValue normalised) noexcept {
     value.store(normalised, std::memory_order_relaxed);
   }
+  /// The value held, as the host-automation parameter's copy.
+  std::atomic<Steinberg::Vst::ParamValue>* getValueCell() noexcept { return &value; }
   CAudioExtParam* getExtParam() const noexcept { return extParam; }
 
   OBJ_METHODS(CAudioWrapperVST3Parameter, Steinberg::Vst::Parameter)
 
  private:
-  // Stores normalised, clamped into 0..1; true when it differs from the value held or from
-  // the instance's automation value. A NaN is not stored (false).
-  bool store(Steinberg::Vst::ParamValue normalised) noexcept;
+  // True when normalised, clamped into 0..1, differs from the value held or from the
+  // instance's automation value; false for a NaN.
+  bool isNews(Steinberg::Vst::ParamValue normalised) const noexcept;
   // Hands normalised to the host-automation parameter and notifies the SDK's dependents,
   // without the rounding guard.
   void announce(Steinberg::Vst::ParamValue normalised, Steinberg::int32 message);

@@ -167,7 +167,7 @@ tresult PLUGIN_API CSingleComponentEffect::queryInterface(const TUID iid, void**
 }
 
 tresult PLUGIN_API CSingleComponentEffect::setComponentState(IBStream* state) {
-  CControllerEntry entry;
+  CHostCallEntry entry;
   return EditController::setComponentState(state);
 }
 
@@ -207,7 +207,7 @@ ParamValue PLUGIN_API CSingleComponentEffect::getParamNormalized(ParamID tag) {
 }
 
 tresult PLUGIN_API CSingleComponentEffect::setParamNormalized(ParamID tag, ParamValue value) {
-  CControllerEntry entry;
+  CHostCallEntry entry;
   return EditController::setParamNormalized(tag, value);
 }
 
