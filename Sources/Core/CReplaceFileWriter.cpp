@@ -62,9 +62,14 @@ constexpr int TempNameAttempts = 100;
 
 CReplaceFileWriter::~CReplaceFileWriter() { abandon(); }
 
-CErrorCode CReplaceFileWriter::open(const CString& target) {
+CErrorCode CReplaceFileWriter::open(const CString& target, NonRegularTarget nonRegular) {
   abandon();
   if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (nonRegular == NonRegularTarget::WriteInto && isNonRegular(target)) {
+    bool opened = false;
+    if (auto err = openInPlace(target, opened)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (opened) return {};
+  }
   std::string replaced = systemPath(target);
   struct stat entry {};
   if (::lstat(replaced.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
@@ -93,6 +98,56 @@ CErrorCode CReplaceFileWriter::open(const CString& target) {
     replacedFile.clear();
     return QEN_ERR(std::move(err), getFullName(), "");
   }
+  return {};
+}
+
+CErrorCode CReplaceFileWriter::write(const void* data, int count) {
+  if (!inPlace) return CFileWriter::write(data, count);
+  const char* at = static_cast<const char*>(data);
+  for (int left = count; left > 0;) {
+    const ssize_t put = retryInterrupted([&] { return ::write(descriptor, at, size_t(left)); });
+    if (put <= 0) {
+      const int error = put == 0 ? EIO : errno;
+      return QEN_ERR({}, getFullName(), "@qenstr_CReplaceFileWriter_write_WriteError Unable to write to file '%1' (error %2).",
+                     name, errnoText(error));
+    }
+    at += put;
+    left -= int(put);
+  }
+  return {};
+}
+
+bool CReplaceFileWriter::isNonRegular(const CString& target) {
+  const std::string path = systemPath(target);
+  struct stat entry {};
+  return !path.empty() && ::stat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode);
+}
+
+CErrorCode CReplaceFileWriter::openInPlace(const CString& target, bool& opened) {
+  opened = false;
+  const std::string path = systemPath(target);
+  const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
+  if (fd == -1) {
+    const int error = errno;
+    // Gone since it was looked at: made anew like any missing target.
+    if (error == ENOENT) return {};
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CReplaceFileWriter_openInPlace_OpenError Unable to open '%1' to write into it (error %2).",
+                   target, errnoText(error));
+  }
+  struct stat entry {};
+  if (::fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode)) {
+    // A regular file since it was looked at: replaced like any, untouched until then.
+    ::close(fd);
+    return {};
+  }
+  descriptor = fd;
+  writable = true;
+  locked = false;
+  setNameFromPath(target);
+  targetPath = target;
+  inPlace = true;
+  opened = true;
   return {};
 }
 
@@ -143,6 +198,7 @@ CErrorCode CReplaceFileWriter::takeOverMode(const CString& replaced) {
 CErrorCode CReplaceFileWriter::commit() {
   if (!isPending())
     return QEN_ERR({}, getFullName(), "@qenstr_CReplaceFileWriter_commit_NotOpen No file is being written.");
+  if (inPlace) return commitInPlace();
   // The content must be on disk before the target's name points at it.
   CErrorCode err = flush();
   CErrorCode closed = close();
@@ -164,6 +220,23 @@ CErrorCode CReplaceFileWriter::commit() {
   return {};
 }
 
+CErrorCode CReplaceFileWriter::commitInPlace() {
+  int error = 0;
+  // A pipe, a terminal or a device without a disk cannot be synced (EINVAL) and needs not be.
+  if (retryInterrupted([this] { return ::fsync(descriptor); }) == -1 && errno != EINVAL && errno != EROFS) error = errno;
+  CErrorCode closed = close();
+  const CString target = targetPath;
+  inPlace = false;
+  targetPath.clear();
+  if (error)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CReplaceFileWriter_commitInPlace_SyncError Unable to put what was written into '%1' on disk "
+                   "(error %2).",
+                   target, errnoText(error));
+  if (closed) return QEN_ERR(std::move(closed), getFullName(), "");
+  return {};
+}
+
 CErrorCode CReplaceFileWriter::syncFolder() const {
   std::string folder = folderOf(replacedFile);
   if (folder.empty()) folder = ".";
@@ -181,6 +254,15 @@ CErrorCode CReplaceFileWriter::syncFolder() const {
                  targetPath, textOf(folder), errnoText(error));
 }
 
+CErrorCode CReplaceFileWriter::writeFile(const CString& target, const void* data, int size,
+                                         NonRegularTarget nonRegular) {
+  CReplaceFileWriter writer;
+  if (auto err = writer.open(target, nonRegular)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.write(data, size)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
 CErrorCode CReplaceFileWriter::writeCompressedFile(const CString& target, const CByteBuffer& payload, int tag) {
   CReplaceFileWriter writer;
   if (auto err = writer.open(target)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -192,7 +274,8 @@ CErrorCode CReplaceFileWriter::writeCompressedFile(const CString& target, const 
 void CReplaceFileWriter::abandon() noexcept {
   if (!isPending()) return;
   if (auto err = close()) err->echoLines();
-  (void)::unlink(tempFile.c_str());
+  if (!inPlace) (void)::unlink(tempFile.c_str());
+  inPlace = false;
   targetPath.clear();
   replacedFile.clear();
   tempFile.clear();

@@ -15,8 +15,6 @@ using namespace waveids;
 
 namespace {
 
-/// RF64's placeholder in a 32-bit size field: the real size is in the ds64 chunk.
-constexpr long long RF64Placeholder = 0xFFFFFFFFLL;
 /// The largest RF64 container size taken as it stands; no real file comes near it, and the
 /// bound keeps every offset computed from it inside 64 bits.
 constexpr long long MaxRF64Size = 1LL << 62;

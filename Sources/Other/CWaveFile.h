@@ -22,7 +22,8 @@ namespace qen {
 /// field is treated as untrusted: a damaged or hostile file gives an error record, never a
 /// crash or a huge allocation. Writing: set the format and metadata members (or inherit them
 /// from a loaded file), then `saveFile`, `writeData` any number of times, `finalize`; the file
-/// appears under its name only when `finalize` succeeds. Used by one thread at a time; locks
+/// appears under its name only when `finalize` succeeds, unless `saveFile` was asked to write
+/// into a target that is no regular file (a device, a pipe). Used by one thread at a time; locks
 /// nothing.
 class CWaveFile {
  public:
@@ -156,7 +157,13 @@ class CWaveFile {
   /// Starts writing a RIFF WAVE file to path: checks the format, writes the headers with
   /// placeholder sizes to a temporary file beside path, resets the clip counters and seeds the
   /// dither. A save still open is abandoned first. On failure nothing is left behind.
-  CErrorCode saveFile(const CString& path);
+  /// With nonRegular WriteInto, a path that is no regular file is written in place, front to
+  /// back, and never positioned: its header gets the sizes of frames frames with the metadata
+  /// set now, or with frames -1 the sizes a stream of unknown length has (0xFFFFFFFF), which
+  /// leaves no room for metadata; finalize fails when the file comes out otherwise.
+  CErrorCode saveFile(const CString& path,
+                      CReplaceFileWriter::NonRegularTarget nonRegular = CReplaceFileWriter::NonRegularTarget::Replace,
+                      long long frames = -1);
   /// Writes the format chunk at the output's position: the plain form, or the extensible one
   /// when extensible is set, channelMask is not 0 or an integer format has fewer real bits than
   /// its container. The extensible form carries the container width in wBitsPerSample and the
@@ -164,7 +171,8 @@ class CWaveFile {
   CErrorCode writeWAVEFormat(bool extensible);
   /// Converts count frames from channelCount buffers of doubles (full scale +-1.0) to the file's
   /// format and writes every buffer of 8192 frames that fills up. A failed write keeps the full
-  /// buffer for the next call or finalize; the call's remaining frames are dropped.
+  /// buffer for the next call or finalize; the call's remaining frames are dropped. Written in
+  /// place, a failed write ends the save, since what reached the target cannot be taken back.
   CErrorCode writeData(const double* const* data, int count);
   /// Converts count samples of one channel into interleaved frames starting at frames, with the
   /// channel's own dither and the clip counting of writeData; touches no file.
@@ -269,6 +277,12 @@ class CWaveFile {
   CErrorCode writeMetadata(COutputStream& out);
   /// Writes the "smpl" chunk of the sampler record.
   CErrorCode writeSamplerChunk(COutputStream& out);
+  /// The bytes of the "smpl" chunk; 0 without a sampler record.
+  long long samplerChunkBytes() const;
+  /// Whether the format chunk takes the extensible form (see writeWAVEFormat).
+  bool usesExtensibleFormat(bool extensible) const noexcept;
+  /// The sizes the header of a save in place carries, for frames frames (-1: unknown).
+  CErrorCode announceSizes(long long frames, long long& riffField, long long& dataField);
   /// The steps of finalize up to the renaming; a failure leaves the save for finalize to abandon.
   CErrorCode completeFile();
   /// Fails when a file of the given size could not carry its sizes in 32 bits.
@@ -278,6 +292,8 @@ class CWaveFile {
   /// Closes the output and removes the temporary file of an unfinished save.
   void abandonSave() noexcept;
 
+  /// The size of a file written in place, as its header announced it; -1 for unknown sizes.
+  long long announcedFileSize = -1;
   /// The walk met the ds64 chunk of an RF64 file whose sizes live there.
   bool ds64Read = false;
   /// That ds64 chunk was never filled in (a file written as a stream): the data size is unknown.

@@ -149,10 +149,16 @@ CErrorCode CWaveFile::writeData(const double* const* data, int count) {
     if (bufferPos == BlockFrames) {
       const long long bytes = (long long)blockAlign * BlockFrames;
       if (auto err = checkRiffLimit(nextFrameOffset() + bytes)) return QEN_ERR(std::move(err), getFullName(), "");
-      // A failed write may have left part of this block in the file; a repeat goes over it.
-      if (auto err = outFile.setPosition(nextFrameOffset()))
-        return QEN_ERR(std::move(err), getFullName(), "");
-      if (auto err = outFile.write(sampleBuffer.getData(), int(bytes))) return QEN_ERR(std::move(err), getFullName(), "");
+      if (outFile.isInPlace()) {
+        if (auto err = outFile.write(sampleBuffer.getData(), int(bytes))) {
+          abandonSave();
+          return QEN_ERR(std::move(err), getFullName(), "");
+        }
+      } else {
+        // A failed write may have left part of this block in the file; a repeat goes over it.
+        if (auto err = outFile.setPosition(nextFrameOffset())) return QEN_ERR(std::move(err), getFullName(), "");
+        if (auto err = outFile.write(sampleBuffer.getData(), int(bytes))) return QEN_ERR(std::move(err), getFullName(), "");
+      }
       framesTransferred += BlockFrames;
       bufferPos = 0;
     }

@@ -26,6 +26,10 @@ constexpr long long IdLabl = fourCC("labl");
 constexpr long long IdLtxt = fourCC("ltxt");
 constexpr long long IdRgn = fourCC("rgn ");
 
+/// A 32-bit size field's placeholder: RF64's, whose real size is in the ds64 chunk, and a
+/// stream's, whose size was not known when it was written.
+constexpr long long RF64Placeholder = 0xFFFFFFFFLL;
+
 /// A number in decimal, for messages.
 inline CString dec(long long value) { return CString::itos<long long>(value, 0, 10); }
 

@@ -1,6 +1,7 @@
 // Writing a RIFF WAVE file: the headers, the closing of the sample data, the metadata chunks and
 // the final sizes. The file is written under a temporary name beside its own and renamed when
-// complete, so a failed save never leaves a partial file where the caller asked for one.
+// complete, so a failed save never leaves a partial file where the caller asked for one; a
+// device or pipe the caller asks to write into gets its sizes ahead, in its header.
 #include <cmath>
 #include <utility>
 
@@ -96,18 +97,23 @@ CErrorCode CWaveFile::checkWriteFormat() const {
   return {};
 }
 
-CErrorCode CWaveFile::saveFile(const CString& path) {
+CErrorCode CWaveFile::saveFile(const CString& path, CReplaceFileWriter::NonRegularTarget nonRegular, long long frames) {
   abandonSave();
   if (auto err = checkWriteFormat()) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = outFile.open(path)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = outFile.open(path, nonRegular)) return QEN_ERR(std::move(err), getFullName(), "");
 
   parsePos = 0;
   isWave64 = false;
-  CHeaderBytes riffHeader;
-  riffHeader.put(IdRIFF, 4);
-  riffHeader.put(0, 4);
-  riffHeader.put(IdWAVE, 4);
-  CErrorCode err = outFile.write(riffHeader.bytes, riffHeader.count);
+  // A file replaced whole gets its sizes at the end; one written in place has no way back to them.
+  long long riffField = 0, dataField = 0;
+  CErrorCode err = outFile.isInPlace() ? announceSizes(frames, riffField, dataField) : CErrorCode();
+  if (!err) {
+    CHeaderBytes riffHeader;
+    riffHeader.put(IdRIFF, 4);
+    riffHeader.put(riffField, 4);
+    riffHeader.put(IdWAVE, 4);
+    err = outFile.write(riffHeader.bytes, riffHeader.count);
+  }
   if (!err) {
     parsePos += 12;
     err = writeWAVEFormat(false);
@@ -117,7 +123,7 @@ CErrorCode CWaveFile::saveFile(const CString& path) {
     framesTransferred = 0;
     CHeaderBytes dataHeader;
     dataHeader.put(IdData, 4);
-    dataHeader.put(0, 4);
+    dataHeader.put(dataField, 4);
     err = outFile.write(dataHeader.bytes, dataHeader.count);
   }
   if (err) {
@@ -138,11 +144,38 @@ CErrorCode CWaveFile::saveFile(const CString& path) {
   return {};
 }
 
-CErrorCode CWaveFile::writeWAVEFormat(bool extensible) {
+CErrorCode CWaveFile::announceSizes(long long frames, long long& riffField, long long& dataField) {
+  CWriteSeqBuffer metadata(256);
+  if (auto err = writeMetadata(metadata)) return QEN_ERR(std::move(err), getFullName(), "");
+  const long long trailing = metadata.getWriteCount() + samplerChunkBytes();
+  if (frames < 0) {
+    if (trailing > 0)
+      return QEN_ERR({}, getFullName(),
+                     "@qenstr_CWaveFile_announceSizes_NoRoomForMetadata The wave file '%1' is written as a stream of "
+                     "unknown length, which leaves no room for its metadata.",
+                     outFile.getName());
+    riffField = dataField = RF64Placeholder;
+    announcedFileSize = -1;
+    return {};
+  }
+  // Beyond 32 bits of frames no format fits; the limit below says so without an overflow.
+  dataField = frames > 0xFFFFFFFFLL ? 0x100000000LL : frames * blockAlign;
+  const long long fileSize = 12 + (usesExtensibleFormat(false) ? 48 : 24) + 8 + dataField + (dataField & 1) + trailing;
+  if (auto err = checkRiffLimit(fileSize)) return QEN_ERR(std::move(err), getFullName(), "");
+  riffField = fileSize - 8;
+  announcedFileSize = fileSize;
+  return {};
+}
+
+bool CWaveFile::usesExtensibleFormat(bool extensible) const noexcept {
   // Other programs take wBitsPerSample for the container width, so fewer real bits than the
   // container holds can only be told in the extensible form's valid-bits field.
   const bool fewerRealBits = !isFloat && realBitsPerSample < bitsPerSample;
-  const bool useExtensible = extensible || channelMask != 0 || fewerRealBits;
+  return extensible || channelMask != 0 || fewerRealBits;
+}
+
+CErrorCode CWaveFile::writeWAVEFormat(bool extensible) {
+  const bool useExtensible = usesExtensibleFormat(extensible);
   const long long rate = roundedRate(sampleRate);
   CHeaderBytes fmt;
   fmt.put(IdFmt, 4);
@@ -191,20 +224,27 @@ CErrorCode CWaveFile::completeFile() {
   const int pad = int(dataBytes & 1);
   CWriteSeqBuffer metadata(256);
   if (auto err = writeMetadata(metadata)) return QEN_ERR(std::move(err), getFullName(), "");
-  long long samplerBytes = 0;
-  if (sampler) {
-    const long long d = sampler->samplerData.getCapacity();
-    samplerBytes = 8 + 36 + 24LL * sampler->loops.getItemCount() + d + (d & 1);
-  }
+  const long long trailing = metadata.getWriteCount() + samplerChunkBytes();
+  const long long fileSize = dataOffset + 8 + dataBytes + pad + trailing;
   // Everything is counted before anything is written: a file whose sizes would not fit is
   // refused whole rather than written with sizes that wrap.
-  if (auto err = checkRiffLimit(dataOffset + 8 + dataBytes + pad + metadata.getWriteCount() + samplerBytes))
-    return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = checkRiffLimit(fileSize)) return QEN_ERR(std::move(err), getFullName(), "");
+  const bool inPlace = outFile.isInPlace();
+  if (inPlace && announcedFileSize < 0 && trailing > 0)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CWaveFile_completeFile_NoRoomForMetadata The wave file '%1' is written as a stream of "
+                   "unknown length, which leaves no room for its metadata.",
+                   outFile.getName());
+  if (inPlace && announcedFileSize >= 0 && fileSize != announcedFileSize)
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CWaveFile_completeFile_NotAsAnnounced The wave file '%1' comes to %2 bytes, not the %3 "
+                   "its header announced.",
+                   outFile.getName(), dec(fileSize), dec(announcedFileSize));
 
   if (bufferPos > 0) {
     // A block that writeData failed to write may lie in the file in part; it goes over that.
-    if (auto err = outFile.setPosition(nextFrameOffset()))
-      return QEN_ERR(std::move(err), getFullName(), "");
+    if (!inPlace)
+      if (auto err = outFile.setPosition(nextFrameOffset())) return QEN_ERR(std::move(err), getFullName(), "");
     if (auto err = outFile.write(sampleBuffer.getData(), bufferPos * blockAlign))
       return QEN_ERR(std::move(err), getFullName(), "");
     framesTransferred += bufferPos;
@@ -216,12 +256,14 @@ CErrorCode CWaveFile::completeFile() {
   if (sampler)
     if (auto err = writeSamplerChunk(outFile)) return QEN_ERR(std::move(err), getFullName(), "");
 
-  long long size = 0;
-  if (auto err = outFile.getSize(size)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = outFile.setPosition(4)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = outFile.writeDWord32LE(size - 8)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = outFile.setPosition(dataOffset + 4)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = outFile.writeDWord32LE(dataBytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (!inPlace) {
+    long long size = 0;
+    if (auto err = outFile.getSize(size)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = outFile.setPosition(4)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = outFile.writeDWord32LE(size - 8)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = outFile.setPosition(dataOffset + 4)) return QEN_ERR(std::move(err), getFullName(), "");
+    if (auto err = outFile.writeDWord32LE(dataBytes)) return QEN_ERR(std::move(err), getFullName(), "");
+  }
   if (auto err = outFile.commit()) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
@@ -280,6 +322,12 @@ CErrorCode CWaveFile::writeWAVEINFOString(COutputStream& out, const CString& id,
   if (auto err = out.writeDWord32LE(text.getLength() + 1)) return QEN_ERR(std::move(err), getFullName(), "");
   if (auto err = writeZeroTerminated(out, text)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
+}
+
+long long CWaveFile::samplerChunkBytes() const {
+  if (!sampler) return 0;
+  const long long d = sampler->samplerData.getCapacity();
+  return 8 + 36 + 24LL * sampler->loops.getItemCount() + d + (d & 1);
 }
 
 CErrorCode CWaveFile::writeSamplerChunk(COutputStream& out) {

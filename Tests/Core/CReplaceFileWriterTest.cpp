@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoReader.h"
 #include "FileSizeLimitSupport.h"
 #include "FileTestSupport.h"
 #include "StreamTestSupport.h"
@@ -283,6 +284,108 @@ TEST_F(CReplaceFileWriterTest, AFailedWriteThroughALinkLeavesTheLinkedFileAndNoS
   EXPECT_TRUE(fs::is_symlink(pathOf("link.bin")));
   EXPECT_EQ(names("synced"), std::vector<std::string>{"real.bin"});
   EXPECT_EQ(names(), (std::vector<std::string>{"link.bin", "synced"}));
+}
+
+TEST_F(CReplaceFileWriterTest, TellsATargetThatIsNoRegularFile) {
+  writeFile("regular.bin", "x");
+  fs::create_directory(pathOf("folder"));
+  fs::create_symlink("regular.bin", pathOf("to-regular.bin"));
+  fs::create_symlink("/dev/null", pathOf("to-null"));
+  fs::create_symlink("missing.bin", pathOf("dangling.bin"));
+  test::CFifoReader fifo(pathOf("pipe"));
+  ASSERT_TRUE(fifo.isReady());
+  const struct {
+    std::string path;
+    bool nonRegular;
+  } cases[] = {{"/dev/null", true},          {pathOf("pipe"), true},         {pathOf("folder"), true},
+               {pathOf("to-null"), true},    {pathOf("regular.bin"), false}, {pathOf("to-regular.bin"), false},
+               {pathOf("missing.bin"), false}, {pathOf("dangling.bin"), false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(CReplaceFileWriter::isNonRegular(CString(c.path.c_str())), c.nonRegular) << c.path;
+}
+
+// A device, a pipe (named, or a link to one) is written into and stays what it was; nothing is
+// made beside it. A regular or missing target is replaced whole, as without WriteInto.
+TEST_F(CReplaceFileWriterTest, WriteIntoWritesATargetThatIsNoRegularFileInPlace) {
+  using Into = CReplaceFileWriter::NonRegularTarget;
+  const std::string content(200000, 'w');  // more than a pipe holds: the reader must take it as it comes
+  {
+    test::CFifoReader fifo(pathOf("pipe"));
+    ASSERT_TRUE(fifo.isReady());
+    fs::create_symlink("pipe", pathOf("to-pipe"));
+    for (const char* name : {"pipe", "to-pipe"}) {
+      SCOPED_TRACE(name);
+      CReplaceFileWriter writer;
+      ASSERT_EQ(messageOf(writer.open(target(name), Into::WriteInto)), "<success>");
+      EXPECT_TRUE(writer.isInPlace());
+      EXPECT_TRUE(writer.isPending());
+      EXPECT_EQ(names(), (std::vector<std::string>{"pipe", "to-pipe"})) << "nothing is made beside it";
+      EXPECT_EQ(messageOf(writer.write(content.data(), int(content.size()))), "<success>");
+      EXPECT_EQ(messageOf(writer.commit()), "<success>");
+      EXPECT_FALSE(writer.isPending());
+      EXPECT_FALSE(writer.isInPlace());
+      EXPECT_EQ(writer.getDescriptor(), -1);
+    }
+    EXPECT_EQ(fifo.finish(), content + content);
+    EXPECT_TRUE(fs::is_fifo(pathOf("pipe")));
+    EXPECT_TRUE(fs::is_symlink(pathOf("to-pipe")));
+  }
+  if (test::makeDeviceNode(pathOf("null"), 1, 3)) {
+    const unsigned long long node = test::nodeOf(pathOf("null"));
+    ASSERT_EQ(messageOf(CReplaceFileWriter::writeFile(target("null"), content.data(), int(content.size()), Into::WriteInto)),
+              "<success>");
+    EXPECT_EQ(test::nodeOf(pathOf("null")), node) << "the device node stays";
+  }
+
+  writeFile("regular.bin", "old");
+  for (const char* name : {"regular.bin", "new.bin"}) {
+    SCOPED_TRACE(name);
+    CReplaceFileWriter writer;
+    ASSERT_EQ(messageOf(writer.open(target(name), Into::WriteInto)), "<success>");
+    EXPECT_FALSE(writer.isInPlace());
+    EXPECT_FALSE(writer.write("new", 3));
+    EXPECT_EQ(names().front().rfind(".tmp-", 0), 0u) << "a new file beside it";
+    ASSERT_FALSE(writer.commit());
+    EXPECT_EQ(readFile(name), "new");
+  }
+}
+
+// A write that fails in place is reported; commit and abandon then close the target, which
+// stays what it was (what reached it cannot be taken back).
+TEST_F(CReplaceFileWriterTest, AFailedWriteInPlaceIsReportedAndTheTargetStays) {
+  using Into = CReplaceFileWriter::NonRegularTarget;
+  const test::CIgnoredBrokenPipe ignored;
+  const std::string content(200000, 'w');
+  {
+    test::CFifoReader fifo(pathOf("pipe"), 10);
+    ASSERT_TRUE(fifo.isReady());
+    CReplaceFileWriter writer;
+    ASSERT_EQ(messageOf(writer.open(target("pipe"), Into::WriteInto)), "<success>");
+    const std::string message = messageOf(writer.write(content.data(), int(content.size())));
+    EXPECT_NE(message.find("Unable to write to file '" + pathOf("pipe") + "' (error " + std::to_string(EPIPE) + ")."),
+              std::string::npos)
+        << message;
+    writer.abandon();
+    EXPECT_FALSE(writer.isPending());
+    EXPECT_EQ(fifo.finish(), content.substr(0, 10));
+    EXPECT_TRUE(fs::is_fifo(pathOf("pipe")));
+  }
+  if (test::makeDeviceNode(pathOf("full"), 1, 7)) {
+    const unsigned long long node = test::nodeOf(pathOf("full"));
+    const std::string message =
+        messageOf(CReplaceFileWriter::writeFile(target("full"), content.data(), int(content.size()), Into::WriteInto));
+    EXPECT_NE(message.find("Unable to write to file '" + pathOf("full") + "' (error " + std::to_string(ENOSPC) + ")."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(test::nodeOf(pathOf("full")), node);
+  }
+  for (const std::string& name : names()) EXPECT_EQ(name.rfind(".tmp-", 0), std::string::npos) << name;
+
+  // A folder is no file to write into.
+  fs::create_directory(pathOf("folder"));
+  const std::string message = messageOf(CReplaceFileWriter::writeFile(target("folder"), "x", 1, Into::WriteInto));
+  EXPECT_NE(message.find("Unable to open '" + pathOf("folder") + "' to write into it (error " + std::to_string(EISDIR) + ")."),
+            std::string::npos)
+      << message;
 }
 
 }  // namespace

@@ -5,13 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "FifoReader.h"
 #include "FileCapture.h"
 #include "HostTestSupport.h"
 #include "Other/CWaveFile.h"
+#include "ToolOutput.h"
 
 namespace qen {
 namespace {
@@ -52,6 +60,18 @@ CRun run(const std::vector<std::string>& words) {
 std::string scratch(const char* name) {
   return std::string(KADRIN_TEST_HOME) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
          name;
+}
+
+// scratch(name) with nothing left there by an earlier run.
+std::string freshScratch(const std::string& name) {
+  const std::string path = scratch(name.c_str());
+  std::filesystem::remove(path);
+  return path;
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Writes a mono 64-bit wave file of frames.
@@ -219,6 +239,167 @@ TEST(CHostTool, SavesAndRestoresTheInstancesState) {
   result = run({GainBundle, "-R", scratch("missing.state"), "-l"});
   EXPECT_EQ(result.status, CHostTool::FailureStatus);
   EXPECT_NE(result.errors.find("kadrin-host: Unable to load the state from"), std::string::npos) << result.errors;
+}
+
+// A render whose wave (0.3 s of two float channels: more than a pipe holds) and state are the
+// same bytes in every run.
+const std::vector<std::string> FixedRender = {GainBundle, "-d", "0.3", "-w", "float", "-p", "Gain:0.5"};
+
+// A target that is no regular file (a named pipe, a link to one, a device) is written into and
+// stays what it was; a regular file is replaced whole (a second name of the old file keeps the
+// old content), a missing one made. The wave and the state are the same bytes wherever they go.
+TEST(CHostTool, WritesIntoATargetThatIsNoRegularFileAndReplacesAFile) {
+  std::vector<std::string> words = FixedRender;
+  const std::string referenceWave = freshScratch("reference.wav"), referenceState = freshScratch("reference.state");
+  words.insert(words.end(), {"-o", referenceWave, "-S", referenceState});
+  ASSERT_EQ(run(words).status, 0);
+  const std::string wave = contentOf(referenceWave), state = contentOf(referenceState);
+  ASSERT_GT(wave.size(), 100000u);
+  ASSERT_FALSE(state.empty());
+
+  enum class Kind { Missing, Regular, Pipe, LinkToPipe, Device };
+  const struct {
+    const char* name;
+    Kind kind;
+  } cases[] = {{"missing", Kind::Missing},
+               {"regular", Kind::Regular},
+               {"pipe", Kind::Pipe},
+               {"link-to-pipe", Kind::LinkToPipe},
+               {"device", Kind::Device}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string waveTarget = freshScratch(std::string(c.name) + ".wav");
+    const std::string stateTarget = freshScratch(std::string(c.name) + ".state");
+    std::unique_ptr<test::CFifoReader> wavePipe, statePipe;
+    if (c.kind == Kind::Regular) {
+      for (const std::string& target : {waveTarget, stateTarget}) {
+        std::ofstream(target) << "old";
+        const std::string kept = target + "-kept";
+        std::filesystem::remove(kept);
+        ASSERT_EQ(::link(target.c_str(), kept.c_str()), 0);
+      }
+    } else if (c.kind == Kind::Pipe) {
+      wavePipe = std::make_unique<test::CFifoReader>(waveTarget);
+      statePipe = std::make_unique<test::CFifoReader>(stateTarget);
+    } else if (c.kind == Kind::LinkToPipe) {
+      const std::string waveFifo = freshScratch(std::string(c.name) + "-fifo.wav");
+      const std::string stateFifo = freshScratch(std::string(c.name) + "-fifo.state");
+      wavePipe = std::make_unique<test::CFifoReader>(waveFifo);
+      statePipe = std::make_unique<test::CFifoReader>(stateFifo);
+      std::filesystem::create_symlink(std::filesystem::path(waveFifo).filename(), waveTarget);
+      std::filesystem::create_symlink(std::filesystem::path(stateFifo).filename(), stateTarget);
+    } else if (c.kind == Kind::Device) {
+      // What /dev/null is, made where it harms nothing, should it be replaced.
+      if (!test::makeDeviceNode(waveTarget, 1, 3) || !test::makeDeviceNode(stateTarget, 1, 3)) {
+        std::printf("No device node can be made here; the device case is left out.\n");
+        continue;
+      }
+    }
+    if (wavePipe) {
+      ASSERT_TRUE(wavePipe->isReady() && statePipe->isReady());
+    }
+    const unsigned long long waveNode = test::nodeOf(waveTarget), stateNode = test::nodeOf(stateTarget);
+
+    words = FixedRender;
+    words.insert(words.end(), {"-o", waveTarget, "-S", stateTarget});
+    const CRun result = run(words);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.out.find("Rendered 13230 frames (0.300 s, 2 channels at 44100 Hz, 32-bit samples in blocks of 512, "
+                              "latency 0, tail 0) into " + waveTarget + "\nSaved the state into " + stateTarget + "\n"),
+              std::string::npos)
+        << result.out;
+
+    if (c.kind == Kind::Missing || c.kind == Kind::Regular) {
+      EXPECT_EQ(contentOf(waveTarget), wave);
+      EXPECT_EQ(contentOf(stateTarget), state);
+      if (c.kind == Kind::Regular) {
+        EXPECT_EQ(contentOf(waveTarget + "-kept"), "old") << "replaced, not written over";
+        EXPECT_EQ(contentOf(stateTarget + "-kept"), "old");
+      }
+      continue;
+    }
+    if (wavePipe) {
+      EXPECT_EQ(wavePipe->finish(), wave);
+      EXPECT_EQ(statePipe->finish(), state);
+    }
+    EXPECT_EQ(test::nodeOf(waveTarget), waveNode) << "the target stays what it was";
+    EXPECT_EQ(test::nodeOf(stateTarget), stateNode);
+    if (c.kind == Kind::LinkToPipe) {
+      EXPECT_TRUE(std::filesystem::is_symlink(waveTarget));
+    }
+  }
+}
+
+// The command line as a shell runs it, the host's standard error in errors and its status in
+// status: "{ kadrin-host words 2>errors; echo $? >status; }" followed by after.
+std::string shellLine(const std::vector<std::string>& words, const std::string& errors, const std::string& status,
+                      const std::string& after) {
+  std::string line = std::string("{ '") + KADRIN_HOST_TOOL + "'";
+  for (const std::string& word : words) line += " '" + word + "'";
+  return line + " 2>'" + errors + "'; echo $? >'" + status + "'; }" + after;
+}
+
+// Through its standard output into a pipe, the host writes the wave, or the state, alone: the
+// same bytes as into a file. What it says, the list included, goes to standard error.
+TEST(CHostTool, ThroughStandardOutputIntoAPipeTheDataGoesAlone) {
+  const std::string errors = freshScratch("errors.txt"), status = freshScratch("status.txt");
+  for (const char* option : {"-o", "-S"}) {
+    SCOPED_TRACE(option);
+    const std::string reference = freshScratch("reference"), piped = freshScratch("piped");
+    std::vector<std::string> words = FixedRender;
+    words.insert(words.end(), {option, reference});
+    ASSERT_EQ(run(words).status, 0);
+
+    words = FixedRender;
+    words.insert(words.end(), {"--list", option, "/dev/stdout"});
+    const test::CToolRun shell = test::runCommand(shellLine(words, errors, status, " | cat >'" + piped + "'"));
+    ASSERT_EQ(shell.status, 0) << shell.output;
+    EXPECT_EQ(contentOf(status), "0\n") << contentOf(errors);
+    EXPECT_EQ(contentOf(piped), contentOf(reference));
+    const std::string said = contentOf(errors);
+    EXPECT_NE(said.find("Instance of \"Test Gain\"\n"), std::string::npos) << said;
+    EXPECT_NE(said.find(option == std::string("-o") ? "into /dev/stdout\n" : "Saved the state into /dev/stdout\n"),
+              std::string::npos)
+        << said;
+  }
+}
+
+// A write the target refuses ends the run with a message and a failure status: a pipe whose
+// reader went away (the host is not ended by the signal that brings), a full device. The
+// target stays what it was.
+TEST(CHostTool, AWriteTheTargetRefusesEndsTheRunWithAMessage) {
+  const std::string errors = freshScratch("errors.txt"), status = freshScratch("status.txt");
+  const std::string pipe = freshScratch("pipe.wav");
+  {
+    test::CFifoReader fifo(pipe, 10);
+    ASSERT_TRUE(fifo.isReady());
+    std::vector<std::string> words = FixedRender;
+    words.insert(words.end(), {"-o", pipe});
+    test::runCommand(shellLine(words, errors, status, ""));
+    EXPECT_EQ(contentOf(status), std::to_string(CHostTool::FailureStatus) + "\n");
+    EXPECT_NE(contentOf(errors).find("kadrin-host: Unable to write to file '" + pipe + "' (error " + std::to_string(EPIPE) +
+                                     ")."),
+              std::string::npos)
+        << contentOf(errors);
+    EXPECT_EQ(fifo.finish().size(), 10u);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  }
+  const std::string full = freshScratch("full");
+  if (!test::makeDeviceNode(full, 1, 7)) GTEST_SKIP() << "no device node can be made here";
+  const unsigned long long node = test::nodeOf(full);
+  for (const char* option : {"-o", "-S"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> words = FixedRender;
+    words.insert(words.end(), {option, full});
+    const CRun result = run(words);
+    EXPECT_EQ(result.status, CHostTool::FailureStatus);
+    EXPECT_NE(result.errors.find("kadrin-host: Unable to write to file '" + full + "' (error " + std::to_string(ENOSPC) +
+                                 ")."),
+              std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.out.find("Saved"), std::string::npos);
+    EXPECT_EQ(test::nodeOf(full), node);
+  }
 }
 
 TEST(CHostTool, SaysWhatFailedWithoutLocationLines) {

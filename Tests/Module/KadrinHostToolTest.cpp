@@ -151,6 +151,31 @@ TEST(KadrinHostTool, EveryFormReadsTextsTypedAsTheyAreShown) {
   }
 }
 
+// Each form writes through its standard output into a pipe what it writes into a file: the
+// state, and the wave with the sizes the render announced in its header. What it says goes to
+// standard error.
+TEST(KadrinHostTool, EveryFormWritesThroughStandardOutputIntoAPipe) {
+  const std::string file = scratch("piping-file"), piped = scratch("piping-piped"), said = scratch("piping-said");
+  const std::string render = " -d 0.3 -w float -t 'Gain:-6' ";
+  for (const std::string& form : Forms) {
+    for (const char* option : {"-o", "-S"}) {
+      SCOPED_TRACE(form + " " + option);
+      std::remove(file.c_str());
+      const CToolRun reference = runTool("'" + form + "'" + render + option + " '" + file + "'");
+      ASSERT_EQ(reference.status, 0) << reference.output;
+      const CToolRun run = runCommand("'" + std::string(KADRIN_HOST_TOOL) + "' '" + form + "'" + render + option +
+                                      " /dev/stdout 2>'" + said + "' | cat >'" + piped + "'");
+      ASSERT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(contentOf(said).find(" /dev/stdout\n"), std::string::npos) << contentOf(said);
+      const std::string expected = contentOf(file), got = contentOf(piped);
+      ASSERT_EQ(got.size(), expected.size()) << contentOf(said);
+      // A plug-in's wave may vary from run to run; its header may not.
+      const std::size_t compared = option == std::string("-o") ? 44 : expected.size();
+      EXPECT_EQ(got.substr(0, compared), expected.substr(0, compared));
+    }
+  }
+}
+
 // A user in the folder that holds a form names it bare, with "./" or by its absolute path, each
 // also with the slash a shell's completion leaves after a folder (typed after the CLAP file
 // too); each loads that file or folder.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoReader.h"
 #include "Other/CWaveFile.h"
 #include "WaveTestData.h"
 
@@ -689,6 +690,174 @@ TEST(CWaveFileWriter, ABlockWrittenAgainAfterAShortWriteGoesInItsPlace) {
     ASSERT_EQ(count, int(back.size()));
     for (std::size_t i = 0; i < back.size(); ++i) ASSERT_LE(std::fabs(back[i] - samples[i]), 1.5 / 32768) << i;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing into a device or a pipe
+
+using Into = CReplaceFileWriter::NonRegularTarget;
+
+/// Saves the channel buffers (dither made exact) to path as nonRegular and frames ask; gives
+/// the first error line.
+std::string saveAll(CWaveFile& w, const std::string& path, const std::vector<std::vector<double>>& channels,
+                    Into nonRegular, long long frames) {
+  std::string error = firstLine(w.saveFile(CString(path.c_str()), nonRegular, frames));
+  if (!error.empty()) return error;
+  silenceDither(w);
+  std::vector<const double*> at;
+  for (const auto& c : channels) at.push_back(c.data());
+  error = firstLine(w.writeData(at.data(), int(channels[0].size())));
+  if (!error.empty()) return error;
+  return firstLine(w.finalize());
+}
+
+/// count frames of a ramp in each of channels channels.
+std::vector<std::vector<double>> ramp(int channels, int count) {
+  std::vector<std::vector<double>> buffers(std::size_t(channels), std::vector<double>(std::size_t(count), 0.0));
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < count; ++i) buffers[std::size_t(c)][std::size_t(i)] = double((i * 7 + c * 13) % 2000) / 2000.0 - 0.5;
+  return buffers;
+}
+
+/// Gives w the metadata of a named take with one cue point.
+void addMetadata(CWaveFile& w) {
+  w.infoName = "take";
+  CWaveFile::CCuePoint& point = w.cuePoints.add();
+  point.id = 1;
+  point.position = 10;
+  point.chunkId = 0x61746164;
+  point.label = "here";
+}
+
+// Written into a pipe, whose start cannot be written again, a file of known length is the same,
+// byte for byte, as the file written in its place; the pipe stays a pipe.
+TEST(CWaveFileWriter, IntoAPipeAFileOfKnownLengthIsTheFileThatReplacesOne) {
+  const struct {
+    const char* name;
+    int channels, bits, realBits;
+    bool isFloat, metadata;
+    int frames;
+  } cases[] = {
+      {"float, more than a pipe holds", 2, 32, 32, true, false, 20000},
+      {"24-bit, odd data with its pad byte", 1, 24, 24, false, false, 8193},
+      {"extensible format chunk", 2, 24, 20, false, false, 300},
+      {"metadata after the samples", 1, 16, 16, false, true, 50},
+      {"no frames", 2, 64, 64, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::vector<std::vector<double>> channels = ramp(c.channels, c.frames);
+    CWaveFile file;
+    setFormat(file, c.channels, c.bits, c.realBits, c.isFloat);
+    if (c.metadata) addMetadata(file);
+    ASSERT_EQ(saveAll(file, folder.file("file.wav"), channels, Into::Replace, -1), "");
+
+    test::CFifoReader fifo(folder.file("pipe"));
+    ASSERT_TRUE(fifo.isReady());
+    CWaveFile piped;
+    setFormat(piped, c.channels, c.bits, c.realBits, c.isFloat);
+    if (c.metadata) addMetadata(piped);
+    EXPECT_EQ(saveAll(piped, folder.file("pipe"), channels, Into::WriteInto, c.frames), "");
+    const std::string bytes = fifo.finish();
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), readFileBytes(folder.file("file.wav")));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.file("pipe")));
+    EXPECT_EQ(folder.entries().size(), 2u);
+  }
+}
+
+// Without a length, the sizes say unknown; the file reads back as written. Such a file has no
+// room for metadata after its samples.
+TEST(CWaveFileWriter, IntoAPipeAFileOfUnknownLengthHasTheSizesOfAStream) {
+  TempFolder folder;
+  const std::vector<std::vector<double>> channels = ramp(2, 9000);
+  CWaveFile file;
+  setFormat(file, 2, 32, 32, true);
+  ASSERT_EQ(saveAll(file, folder.file("file.wav"), channels, Into::Replace, -1), "");
+  {
+    test::CFifoReader fifo(folder.file("pipe"));
+    ASSERT_TRUE(fifo.isReady());
+    CWaveFile piped;
+    setFormat(piped, 2, 32, 32, true);
+    EXPECT_EQ(saveAll(piped, folder.file("pipe"), channels, Into::WriteInto, -1), "");
+    const std::string got = fifo.finish();
+    Bytes bytes(got.begin(), got.end()), expected = readFileBytes(folder.file("file.wav"));
+    ASSERT_EQ(bytes.size(), expected.size());
+    EXPECT_EQ(get(bytes, 4, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(get(bytes, 40, 4), 0xFFFFFFFFu);
+    for (std::size_t at : {4u, 40u})
+      for (std::size_t i = at; i < at + 4; ++i) bytes[i] = expected[i];
+    EXPECT_EQ(bytes, expected) << "all else is the file's";
+
+    std::ofstream(folder.file("streamed.wav"), std::ios::binary).write(got.data(), std::streamsize(got.size()));
+    CWaveFile r;
+    ASSERT_EQ(firstLine(r.loadFile(CString(folder.file("streamed.wav").c_str()))), "");
+    EXPECT_EQ(r.sampleCount, 9000);
+    EXPECT_EQ(firstLine(r.closeInFile()), "");
+  }
+  std::remove(folder.file("pipe").c_str());
+  test::CFifoReader fifo(folder.file("pipe"));
+  ASSERT_TRUE(fifo.isReady());
+  CWaveFile piped;
+  setFormat(piped, 1, 16, 16);
+  addMetadata(piped);
+  EXPECT_EQ(firstLine(piped.saveFile(CString(folder.file("pipe").c_str()), Into::WriteInto, -1)),
+            "The wave file '" + folder.file("pipe") + "' is written as a stream of unknown length, which leaves no "
+            "room for its metadata.");
+  EXPECT_EQ(fifo.finish(), "");
+}
+
+// A file that comes out other than its header announced, and a write the target refuses, fail;
+// the target stays what it was. A regular file is replaced whatever length was announced.
+TEST(CWaveFileWriter, IntoAPipeWhatDiffersFromTheAnnouncementOrIsRefusedFails) {
+  TempFolder folder;
+  const std::string pipe = folder.file("pipe");
+  for (const int frames : {99, 101}) {
+    SCOPED_TRACE(frames);
+    std::remove(pipe.c_str());
+    test::CFifoReader fifo(pipe);
+    ASSERT_TRUE(fifo.isReady());
+    CWaveFile w;
+    setFormat(w, 1, 16, 16);
+    EXPECT_EQ(saveAll(w, pipe, ramp(1, frames), Into::WriteInto, 100),
+              "The wave file '" + pipe + "' comes to " + std::to_string(44 + 2 * frames) +
+                  " bytes, not the 244 its header announced.");
+    EXPECT_FALSE(w.outFile.isPending());
+    fifo.finish();
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  }
+
+  {
+    const test::CIgnoredBrokenPipe ignored;
+    std::remove(pipe.c_str());
+    test::CFifoReader fifo(pipe, 10);
+    ASSERT_TRUE(fifo.isReady());
+    CWaveFile w;
+    setFormat(w, 2, 32, 32, true);
+    const std::vector<std::vector<double>> channels = ramp(2, 3 * CWaveFile::BlockFrames);
+    ASSERT_EQ(firstLine(w.saveFile(CString(pipe.c_str()), Into::WriteInto, 3 * CWaveFile::BlockFrames)), "");
+    const double* at[] = {channels[0].data(), channels[1].data()};
+    const std::string error = firstLine(w.writeData(at, 3 * CWaveFile::BlockFrames));
+    EXPECT_NE(error.find("Unable to write to file '" + pipe + "' (error " + std::to_string(EPIPE) + ")."), std::string::npos)
+        << error;
+    EXPECT_EQ(firstLine(w.finalize()), "No wave file is being written.") << "a failed write ends the save";
+    EXPECT_EQ(fifo.finish().size(), 10u);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  }
+
+  if (test::makeDeviceNode(folder.file("full"), 1, 7)) {
+    const unsigned long long node = test::nodeOf(folder.file("full"));
+    CWaveFile w;
+    setFormat(w, 1, 16, 16);
+    const std::string error = firstLine(w.saveFile(CString(folder.file("full").c_str()), Into::WriteInto, 100));
+    EXPECT_NE(error.find("(error " + std::to_string(ENOSPC) + ")"), std::string::npos) << error;
+    EXPECT_EQ(test::nodeOf(folder.file("full")), node);
+  }
+
+  CWaveFile w;
+  setFormat(w, 1, 16, 16);
+  ASSERT_EQ(saveAll(w, folder.file("regular.wav"), ramp(1, 100), Into::WriteInto, 5), "");
+  EXPECT_EQ(readFileBytes(folder.file("regular.wav")).size(), 44u + 200u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,11 @@ class CHostAudioSource {
 class CHostAudioSink {
  public:
   virtual ~CHostAudioSink() = default;
+  /// Told once, before the first write, how many frames the render writes in all.
+  virtual CErrorCode begin(long long frames) {
+    (void)frames;
+    return {};
+  }
   /// Takes count frames of every channel of the render's output.
   virtual CErrorCode write(const double* const* channels, int count) = 0;
 };

@@ -288,10 +288,9 @@ bool CHostCLAPPlugin::loadState(const std::string& block) {
 CErrorCode CHostCLAPPlugin::saveState(const CString& path) {
   std::string block;
   if (!saveState(block)) return QEN_ERR({}, getFullName(), "@qenstr_CHostCLAPPlugin_saveState_Failed The plug-in saved no state.");
-  CReplaceFileWriter writer;
-  if (auto err = writer.open(path)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.write(block.data(), int(block.size()))) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CReplaceFileWriter::writeFile(path, block.data(), int(block.size()),
+                                               CReplaceFileWriter::NonRegularTarget::WriteInto))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -326,6 +325,7 @@ CErrorCode CHostCLAPPlugin::render(const CHostRenderSettings& settings, CHostAud
   std::stable_sort(timeline.begin(), timeline.end(),
                    [](const CHostAutomationPoint& a, const CHostAutomationPoint& b) { return a.position < b.position; });
 
+  if (auto err = sink.begin(length)) return QEN_ERR(std::move(err), getFullName(), "");
   // A host gives a fresh instance its values before processing, not as automation of its first
   // block, which would end a running event and start the period again.
   applyValues();

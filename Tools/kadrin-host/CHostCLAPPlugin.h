@@ -98,16 +98,16 @@ class CHostCLAPPlugin {
   bool saveState(std::string& block);
   /// Gives the plug-in the block; the plug-in's answer.
   bool loadState(const std::string& block);
-  /// The same through the file path (replaced whole).
+  /// The same through the file path (replaced whole; a device or pipe is written into).
   CErrorCode saveState(const CString& path);
   CErrorCode loadState(const CString& path);
 
   /// Hands the values set to the plug-in through a flush, as a host gives a fresh instance its
   /// values, activates the instance at settings.sampleRate, renders length frames of source into
-  /// sink in blocks of at most settings.blockSize, with the points (id: parameter id, value: the
-  /// plug-in's value) as parameter events at their offsets, and deactivates it. 32-bit samples
-  /// only; the source's first two channels go in (a mono source to both), the sink gets as many
-  /// channels as the source has.
+  /// sink (told their number first) in blocks of at most settings.blockSize, with the points
+  /// (id: parameter id, value: the plug-in's value) as parameter events at their offsets, and
+  /// deactivates it. 32-bit samples only; the source's first two channels go in (a mono source
+  /// to both), the sink gets as many channels as the source has.
   CErrorCode render(const CHostRenderSettings& settings, CHostAudioSource& source, long long length,
                     const std::vector<CHostAutomationPoint>& points, CHostAudioSink& sink);
   /// The latency the plug-in reported at the last render.

@@ -344,10 +344,9 @@ CErrorCode CHostLV2Plugin::saveState(const CString& path) {
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CHostLV2Plugin_saveState_Failed The plug-in saved no state block of one chunk (status %1).",
                    CString::itos<int>(int(status), 0, 10));
-  CReplaceFileWriter writer;
-  if (auto err = writer.open(path)) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.write(saved.bytes.data(), int(saved.bytes.size()))) return QEN_ERR(std::move(err), getFullName(), "");
-  if (auto err = writer.commit()) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = CReplaceFileWriter::writeFile(path, saved.bytes.data(), int(saved.bytes.size()),
+                                               CReplaceFileWriter::NonRegularTarget::WriteInto))
+    return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
@@ -387,6 +386,7 @@ CErrorCode CHostLV2Plugin::render(const CHostRenderSettings& settings, CHostAudi
   std::stable_sort(timeline.begin(), timeline.end(),
                    [](const CHostAutomationPoint& a, const CHostAutomationPoint& b) { return a.position < b.position; });
 
+  if (auto err = sink.begin(length)) return QEN_ERR(std::move(err), getFullName(), "");
   lilv_instance_activate(instance);
   CErrorCode err;
   std::size_t nextPoint = 0;

@@ -82,13 +82,14 @@ class CHostLV2Plugin {
   /// run without samples, deactivated.
   void applyValues();
   /// Writes the plug-in's state block (the one chunk it saves), after applyValues, to the file
-  /// path, replacing an older file whole.
+  /// path, replacing an older file whole (a device or pipe is written into).
   CErrorCode saveState(const CString& path);
   /// Gives the plug-in the state block of the file path; its control values are then unknown
   /// to the host until it sets them again.
   CErrorCode loadState(const CString& path);
 
-  /// Activates the instance, renders length frames of source into sink in blocks of at most
+  /// Activates the instance, renders length frames of source into sink (told their number
+  /// first) in blocks of at most
   /// settings.blockSize, cut where points (id: control index, value: plain value) fall, and
   /// deactivates it. 32-bit samples only; the source's first two channels go in (a mono
   /// source to both), the sink gets as many channels as the source has.

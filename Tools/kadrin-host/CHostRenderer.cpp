@@ -111,9 +111,9 @@ CErrorCode CHostRenderer::render(CHostedPlugin& plugin, const CHostRenderSetting
   for (int32 c = 0; c < settings.outputChannels; ++c) outputs.push_back(outputSamples.data() + std::size_t(c) * block);
   const bool wide = holder.is64Bit();
 
-  CErrorCode err;
   std::size_t nextPoint = 0;
   const long long total = length + tailSamples;
+  CErrorCode err = sink.begin(total);
   for (long long start = 0; start < total && !err; start += block) {
     const int32 count = static_cast<int32>(std::min<long long>(block, total - start));
     const int32 fromSource = static_cast<int32>(std::clamp<long long>(length - start, 0, count));

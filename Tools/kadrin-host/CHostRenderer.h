@@ -36,7 +36,7 @@ class CHostRenderer {
 
   /// Arranges the buses (the source's channels in, settings.outputChannels out), starts
   /// processing, renders length frames of the source followed by the plug-in's tail with
-  /// silent input into sink, with the points (in any order; points at the same position take
+  /// silent input into sink (told their number first), with the points (in any order; points at the same position take
   /// effect in their order) and the values waiting for the processor, and stops processing
   /// again. A failure of the plug-in's set-up, the source or the sink ends the render with
   /// that error; what the sink took until then stays there.

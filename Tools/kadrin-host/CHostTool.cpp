@@ -1,5 +1,7 @@
 #include "kadrin-host/CHostTool.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "Core/CReplaceFileWriter.h"
 #include "kadrin-host/CHostCLAPPlugin.h"
 #include "kadrin-host/CHostLV2Plugin.h"
 #include "kadrin-host/CHostModule.h"
@@ -434,7 +437,24 @@ void CHostTool::printRendered(const CHostWaveSink& sink, const CHostRenderSettin
     std::fprintf(out, "%lld samples clipped, the largest at %.3f\n", sink.getClipCount(), sink.getClipPeak());
 }
 
+bool CHostTool::isWrittenThrough(const CString& path, std::FILE* stream) {
+  if (path.isEmpty() || !CReplaceFileWriter::isNonRegular(path)) return false;
+  struct stat target {}, written {};
+  const int descriptor = ::fileno(stream);
+  return descriptor >= 0 && ::fstat(descriptor, &written) == 0 && ::stat(utf8(path).c_str(), &target) == 0 &&
+         target.st_dev == written.st_dev && target.st_ino == written.st_ino;
+}
+
 CErrorCode CHostTool::execute(const CHostToolSettings& settings) {
+  std::FILE* const messages = out;
+  if (isWrittenThrough(settings.outputFile, out) || isWrittenThrough(settings.saveState, out)) out = errors;
+  CErrorCode err = executeForm(settings);
+  out = messages;
+  if (err) return QEN_ERR(std::move(err), getFullName(), "");
+  return {};
+}
+
+CErrorCode CHostTool::executeForm(const CHostToolSettings& settings) {
   if (!settings.list && settings.outputFile.isEmpty() && settings.saveState.isEmpty())
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CHostTool_execute_NothingToDo Nothing to do: ask for --list, --output or --save-state.");

@@ -60,7 +60,8 @@ struct CHostToolSettings {
   CString saveState;     ///< where the state goes after the render
 };
 
-/// The tool. Messages go to out, errors to errors. One thread.
+/// The tool. Messages go to out (to errors while out is a device or pipe the tool writes data
+/// into), errors to errors. One thread.
 class CHostTool {
  public:
   /// The exit status of a run that failed.
@@ -85,7 +86,8 @@ class CHostTool {
   /// followed by "s", value a normalised number from 0 to 1.
   static CErrorCode parseAutomationList(const CString& text, std::vector<CHostToolPoint>& points);
 
-  /// Does what settings ask.
+  /// Does what settings ask. While a file it writes is the device or pipe of out
+  /// (--output=/dev/stdout into a pipe), its messages go to errors and the data goes alone.
   CErrorCode execute(const CHostToolSettings& settings);
 
   /// True when text given for a parameter was clamped: the value taken (normalised, shown as
@@ -94,6 +96,11 @@ class CHostTool {
   static bool isClampedText(const CString& given, const CString& taken, double normalised);
 
  private:
+  /// execute with the messages going where it says.
+  CErrorCode executeForm(const CHostToolSettings& settings);
+  /// Whether path names the device or pipe that stream writes to, so that data written into
+  /// path would mix with what is printed on stream.
+  static bool isWrittenThrough(const CString& path, std::FILE* stream);
   CErrorCode prepareInstance(const CHostToolSettings& settings, CHostedPlugin& plugin);
   /// Does what settings ask with the LV2 bundle settings.bundle.
   CErrorCode executeLV2(const CHostToolSettings& settings);

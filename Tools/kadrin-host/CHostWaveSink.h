@@ -8,7 +8,9 @@
 namespace qen {
 
 /// One wave file being written. The file appears under its name only when finish succeeds;
-/// a sink destroyed before that leaves nothing behind. One thread.
+/// a sink destroyed before that leaves nothing behind. A target that is no regular file (a
+/// device, a pipe such as /dev/stdout) is written into instead, from begin on, and never
+/// replaced. One thread.
 class CHostWaveSink final : public CHostAudioSink {
  public:
   /// The sample formats a render can be written in.
@@ -18,8 +20,12 @@ class CHostWaveSink final : public CHostAudioSink {
   /// naming the text otherwise.
   static CErrorCode parseFormat(const CString& text, Format& format);
 
-  /// Starts the file path with channels channels at sampleRate in format.
+  /// Starts the file path with channels channels at sampleRate in format; a target written
+  /// into waits for begin.
   CErrorCode open(const CString& path, int channels, double sampleRate, Format format);
+  /// Starts a target written into with frames for the sizes in its header, which it cannot
+  /// write again later.
+  CErrorCode begin(long long frames) override;
   /// Appends count frames.
   CErrorCode write(const double* const* channels, int count) override;
   /// Completes the file and gives it its name.
@@ -32,9 +38,13 @@ class CHostWaveSink final : public CHostAudioSink {
   double getClipPeak() const noexcept { return file.clipPeak; }
 
  private:
+  /// Starts the save; frames as for CWaveFile::saveFile.
+  CErrorCode start(long long frames);
+
   CWaveFile file;
   CString name;
   long long frames = 0;
+  bool started = false;
 };
 
 }  // namespace qen

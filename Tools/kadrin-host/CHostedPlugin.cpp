@@ -249,11 +249,8 @@ CErrorCode CHostedPlugin::setState(const std::string& bytes) {
 CErrorCode CHostedPlugin::saveState(const CString& path) const {
   std::string bytes;
   if (auto err = getState(bytes)) return QEN_ERR(std::move(err), getFullName(), "");
-  CReplaceFileWriter writer;
-  CErrorCode err = writer.open(path);
-  if (!err) err = writer.write(bytes.data(), static_cast<int>(bytes.size()));
-  if (!err) err = writer.commit();
-  if (err)
+  if (auto err = CReplaceFileWriter::writeFile(path, bytes.data(), static_cast<int>(bytes.size()),
+                                               CReplaceFileWriter::NonRegularTarget::WriteInto))
     return QEN_ERR(std::move(err), getFullName(), "@qenstr_CHostedPlugin_saveState_Failed Unable to save the state to '%1'.",
                    path);
   return {};

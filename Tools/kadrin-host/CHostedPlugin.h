@@ -79,7 +79,8 @@ class CHostedPlugin {
   void takePendingChanges(CHostParameterChanges& changes) noexcept;
 
   /// Writes the component's state to the file path: a new file renamed over an older one
-  /// once complete, so a failed save leaves the older file as it was.
+  /// once complete, so a failed save leaves the older file as it was; a device or pipe is
+  /// written into.
   CErrorCode saveState(const CString& path) const;
   /// Gives the component (and a separate controller) the state in the file path; a state the
   /// plug-in refuses is an error, and what it keeps then is the plug-in's business.
