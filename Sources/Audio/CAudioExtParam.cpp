@@ -89,15 +89,9 @@ void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& s
 }
 
 void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
-  const double held = lastAutomationValue.load(std::memory_order_relaxed);
-  // An earlier step of an edit of the plug-in's that went on, sent back: the host is told the
-  // newer one, which stands.
-  if (!echoes.isEmpty() && echoes.isEarlierEcho(value, held, audioTime())) {
-    if (hostCopy) hostCopy->store(held, std::memory_order_relaxed);
-    return;
-  }
+  if (!echoes.isEmpty() && isEarlierEcho(value)) return;
   if (hostCopy) hostCopy->store(value, std::memory_order_relaxed);
-  if (value == held) return;
+  if (value == lastAutomationValue.load(std::memory_order_relaxed)) return;
   lastAutomationValue.store(value, std::memory_order_relaxed);
   const CAudioParamConverter* converter = converterOf(param);
   const CAudioParamStorage& values = sync.getStorage();
@@ -119,6 +113,16 @@ void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
   // Its own change is not news to this object: when nobody else listens, nothing is sent.
   dist.sendingListener = this;
   param->setElements(change, &sync, dist);
+}
+
+// Out of line: a host that sends nothing back pays one test of the list for it.
+[[gnu::noinline]] bool CAudioExtParam::isEarlierEcho(double value) noexcept {
+  const double held = lastAutomationValue.load(std::memory_order_relaxed);
+  // An earlier step of an edit of the plug-in's that went on, sent back: the host is told the
+  // newer one, which stands, and reads it back.
+  if (!echoes.isEarlierEcho(value, held, audioTime())) return false;
+  if (hostCopy) hostCopy->store(held, std::memory_order_relaxed);
+  return true;
 }
 
 double CAudioExtParam::audioTime() const noexcept {

@@ -130,6 +130,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   double defaultRealValue(CAudioParamSync& sync) const;
   // Seconds of audio processed so far; 0 without an environment.
   double audioTime() const noexcept;
+  // Whether the host value value sends back an earlier step of the plug-in's own edit (see
+  // CAudioExtParamEchoes); the copy then keeps the value held. Under the parameter's lock.
+  bool isEarlierEcho(double value) noexcept;
 
   CAudioParamCollector* collector = nullptr;
   CString extName;
