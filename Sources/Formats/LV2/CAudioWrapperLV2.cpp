@@ -366,6 +366,12 @@ void CAudioWrapperLV2::detachEditor(CEditorLink& link) {
   CEditorLink* expected = &link;
   CEditorLink* next = attachedEditors.getItemCount() > 0 ? attachedEditors[attachedEditors.getItemCount() - 1] : nullptr;
   editorLink.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
+  // An open write waits for no more idle calls.
+  if (!next) editorWrites.endTurns();
+}
+
+void CAudioWrapperLV2::noteEditorTurn(const CEditorLink& link) noexcept {
+  if (editorLink.load(std::memory_order_acquire) == &link) editorWrites.noteTurn();
 }
 
 float CAudioWrapperLV2::getSeenPortValue(int index) const noexcept {

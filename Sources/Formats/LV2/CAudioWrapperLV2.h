@@ -104,11 +104,15 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   /// link is installed), and hears of it when the host frees the instance first. Main thread.
   void attachEditor(CEditorLink& link);
   /// The editor closes: it hears nothing more; the edits go to the editor attached last of those
-  /// still attached, if any. Main thread.
+  /// still attached, if any. Once none is, no idle calls are counted. Main thread.
   void detachEditor(CEditorLink& link);
   /// The editor writes value into the control port of parameter index (before it hands the
   /// write to the host). Main thread; takes no lock.
   void noteEditorWrite(int index, float value) noexcept { editorWrites.noteWrite(index, value); }
+  /// The host calls the idle interface of the editor of link: the host's GUI loop had a turn,
+  /// counted for the editor that writes the ports (the one attached last). Main thread; takes no
+  /// lock.
+  void noteEditorTurn(const CEditorLink& link) noexcept;
   /// The editor's writes that gave way to a port the host kept. Any thread.
   std::uint64_t getGiveWayCount() const noexcept { return editorWrites.getGiveWayCount(); }
   /// The port values this instance saw last, as the host set them (NaN before the first run).
