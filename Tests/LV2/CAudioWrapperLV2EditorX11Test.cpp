@@ -838,8 +838,9 @@ TEST_F(AudioWrapperLV2EditorOnX11, AChangeInOneStepKeepsItsPortTouchedUntilTheIn
 }
 
 // With the UI open, a host moves every control port before every run, 10,000 runs on an audio
-// thread of its own while its UI thread keeps calling idle: the runs hand the changes to the UI
-// without a heap call, and the UI shows the last values.
+// thread of its own while its UI thread keeps calling idle and telling the UI of the ports'
+// values, as hosts do: the runs hand the changes to the UI without a heap call, and once the
+// host told the ports' last values, the UI shows the last run's.
 TEST_F(AudioWrapperLV2EditorOnX11, RunsThatMoveEveryControlWithTheUIOpenTakeNothingFromTheHeap) {
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
@@ -868,8 +869,22 @@ TEST_F(AudioWrapperLV2EditorOnX11, RunsThatMoveEveryControlWithTheUIOpenTakeNoth
     }
     done = true;
   });
+  // The host's word on each port, one of the runs' values, between their runs.
+  int round = 0;
+  const auto tell = [&](int index, float value) {
+    descriptor->port_event(ui, CAudioWrapperLV2Ports::controlPort(index), sizeof value, 0, &value);
+  };
+  everyRound = [&] {
+    ++round;
+    for (int i = 0; i < list.getCount(); ++i) {
+      const CAudioWrapperLV2Ports::CControlInfo& port = ports[std::size_t(i)];
+      tell(i, float(port.minimum + double((round * 5 + i) % 64) / 63.0 * (port.maximum - port.minimum)));
+    }
+  };
   (void)idleUntil([&] { return done.load(); });
   runs.join();
+  everyRound = nullptr;
+  for (int i = 0; i < list.getCount(); ++i) tell(i, controls[std::size_t(i)]);
   if (CAllocationCounter::systemHeapCounted()) {
     EXPECT_EQ(heap, 0) << "first in run " << firstHeapRun;
   }

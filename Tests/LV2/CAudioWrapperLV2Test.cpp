@@ -701,7 +701,9 @@ TEST_F(AudioWrapperLV2, AnEditorsWriteTheHostKeepsOutGivesWayToThePortUnlessASta
     wrapper->noteEditorWrite(Gain, -20.0f);
     wrapper->run(256);
     ASSERT_NEAR(gainDb(), -20.0, 1e-9) << "the instance plays the edit at once";
-    if (scenario == StateAfter) ASSERT_EQ(restore(wrapper, restored, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+    if (scenario == StateAfter) {
+      ASSERT_EQ(restore(wrapper, restored, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+    }
     if (scenario == EditorClosed) {
       // 100 runs of 256 pass the runs' bounds; the idle call after the write never comes.
       for (int run = 0; run < 100; ++run) wrapper->run(256);

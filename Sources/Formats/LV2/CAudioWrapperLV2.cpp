@@ -28,6 +28,9 @@ namespace qen {
 
 namespace {
 
+// The runs store the seen port values with plain moves.
+static_assert(std::atomic<float>::is_always_lock_free);
+
 // The plug-in's URI, read once from the shared tree; the descriptor points into it.
 CByteBuffer DescriptorUri;
 LV2_Descriptor Descriptor{};
@@ -190,12 +193,12 @@ CErrorCode CAudioWrapperLV2::initialise() {
   CAudioExtParamList* list = getExtParamList();
   controlCount = list ? list->getCount() : 0;
   controlPorts.setItemCount(controlCount);
-  seenValues.setItemCount(controlCount);
+  seenValues = std::make_unique<std::atomic<float>[]>(std::size_t(controlCount));
   portConversions.setItemCount(controlCount);
   editorWrites.setPortCount(controlCount);
   for (int i = 0; i < controlCount; ++i) {
     controlPorts[i] = nullptr;
-    seenValues[i] = std::numeric_limits<float>::quiet_NaN();
+    seenValues[i].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     portConversions[i] = CAudioWrapperLV2Ports::conversionOf(*(*list)[i]);
   }
   wrapperInitialised = true;
@@ -226,8 +229,8 @@ void CAudioWrapperLV2::activate() {
   CAudioExtParamList* list = getExtParamList();
   for (int i = 0; i < controlCount && list; ++i) {
     const float* port = controlPorts[i];
-    if (!port || std::isnan(*port) || *port == seenValues[i]) continue;
-    seenValues[i] = *port;
+    if (!port || std::isnan(*port) || *port == seenValues[i].load(std::memory_order_relaxed)) continue;
+    seenValues[i].store(*port, std::memory_order_relaxed);
     (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(portConversions[i], *port));
   }
   // The channels are configured for the runs before the first one, on this thread.
@@ -256,11 +259,11 @@ void CAudioWrapperLV2::takeControlChanges(std::uint32_t frames) noexcept {  // a
     if (!port) continue;
     const float value = *port;
     if (std::isnan(value)) continue;
-    const bool changed = value != seenValues[i];
+    const bool changed = value != seenValues[i].load(std::memory_order_relaxed);
     // An edit of the editor's that the host left out of the port: the port's value again.
     const bool givesWay = watching && editorWrites.givesWay(i, changed, value, frames, rate);
     if (!givesWay && !changed) continue;
-    seenValues[i] = value;
+    seenValues[i].store(value, std::memory_order_relaxed);
     if (!list) continue;
     addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(portConversions[i], value));
   }
@@ -334,7 +337,7 @@ LV2_State_Status CAudioWrapperLV2::restoreState(LV2_State_Retrieve_Function retr
   // count as seen (a port the host has not connected yet is taken when it first runs), and an
   // edit of the editor's from before no longer gives way to them.
   for (int i = 0; i < controlCount; ++i)
-    if (controlPorts[i]) seenValues[i] = *controlPorts[i];
+    if (controlPorts[i]) seenValues[i].store(*controlPorts[i], std::memory_order_relaxed);
   editorWrites.settleAll();
   return LV2_STATE_SUCCESS;
 }
@@ -375,7 +378,8 @@ void CAudioWrapperLV2::noteEditorTurn(const CEditorLink& link) noexcept {
 }
 
 float CAudioWrapperLV2::getSeenPortValue(int index) const noexcept {
-  return index >= 0 && index < controlCount ? seenValues[index] : std::numeric_limits<float>::quiet_NaN();
+  return index >= 0 && index < controlCount ? seenValues[index].load(std::memory_order_relaxed)
+                                            : std::numeric_limits<float>::quiet_NaN();
 }
 
 void CAudioWrapperLV2::setAutomationValue(int index, double value) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
@@ -116,6 +117,7 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   /// The editor's writes that gave way to a port the host kept. Any thread.
   std::uint64_t getGiveWayCount() const noexcept { return editorWrites.getGiveWayCount(); }
   /// The port values this instance saw last, as the host set them (NaN before the first run).
+  /// Any thread.
   float getSeenPortValue(int index) const noexcept;
   /// The block length the host's options promise as the largest (0 when it gave none).
   std::int32_t getMaxBlockLength() const noexcept { return maxBlockLength; }
@@ -161,7 +163,8 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   float* latencyOut = nullptr;
   int controlCount = 0;
   CArray<const float*, 32> controlPorts;
-  CArray<float, 32> seenValues;
+  // Read by the editor's port events on its thread too.
+  std::unique_ptr<std::atomic<float>[]> seenValues;
   CArray<CAudioWrapperLV2Ports::CPortConversion, 32> portConversions;
   CAudioWrapperLV2PortWrites editorWrites;
 
