@@ -189,8 +189,8 @@ TEST_F(AudioWrapperLV2, ReadsTheHostsOptions) {
 }
 
 // A changed value is automation at the start of the run, read as the VST3 form reads the
-// typed value; the enable switch is the inverted bypass; an unchanged value or a NaN does
-// nothing.
+// typed value; the enable switch is the inverted bypass; an unchanged value (-0 after 0 too)
+// or a NaN does nothing.
 TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
   wrapper->activate();
   wrapper->run(64);
@@ -225,6 +225,16 @@ TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
   wrapper->run(100);
   EXPECT_TRUE(wrapper->events.empty()) << "a NaN does nothing";
   EXPECT_NEAR(20.0 * std::log10(wrapper->value(GainName)), -6.0, 1e-9);
+  control(Gain) = -6.0f;
+  wrapper->run(100);
+  EXPECT_TRUE(wrapper->events.empty()) << "the value from before the NaN does nothing";
+  control(Bypass) = 0.0f;
+  wrapper->run(100);
+  ASSERT_EQ(wrapper->events.size(), 1u);
+  wrapper->events.clear();
+  control(Bypass) = -0.0f;
+  wrapper->run(100);
+  EXPECT_TRUE(wrapper->events.empty()) << "an equal value of other bits does nothing";
   wrapper->deactivate();
 }
 

@@ -142,6 +142,12 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   // Hands changed control port values to the wrapper as automation, and the value of a port
   // the editor's write gives way to, in a run of frames samples. // audio thread
   void takeControlChanges(std::uint32_t frames) noexcept;
+  // The same from port first on, the first whose bits changed. // audio thread
+  void takeControlChangesFrom(int first) noexcept;
+  // The same while the runs look at the editor's port writes. // audio thread
+  void takeControlChangesBesideWrites(std::uint32_t frames) noexcept;
+  // Port index holds value, which the wrapper takes as automation. // audio thread
+  void takeControlChange(int index, float value) noexcept;
   // Sets the formats of every run: two channels in and out, 32-bit samples, not interleaved.
   void setRunFormats() noexcept;
 
@@ -163,8 +169,9 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   float* latencyOut = nullptr;
   int controlCount = 0;
   CArray<const float*, 32> controlPorts;
-  // Read by the editor's port events on its thread too.
-  std::unique_ptr<std::atomic<float>[]> seenValues;
+  // The seen values' bits, which the editor's port events read on its thread too. Other bits
+  // may still be an equal value (0 and -0): only a change of bits is looked at further.
+  std::unique_ptr<std::atomic<std::uint32_t>[]> seenValues;
   CArray<CAudioWrapperLV2Ports::CPortConversion, 32> portConversions;
   CAudioWrapperLV2PortWrites editorWrites;
 

@@ -49,14 +49,19 @@ class CAudioWrapperLV2PortWrites {
   /// No UI's idle calls are counted any more (the UI closed): open writes give way on the runs
   /// alone. The UI's thread; takes no lock.
   void endTurns() noexcept { turns.fetch_and(~TurnsCounted, std::memory_order_release); }
-  /// True when the coming run must look at the writes (givesWay of every port): one was noted
-  /// since the last look, or one is open. A run that finds none looks at no port's write.
-  /// // audio thread
+  /// True when the coming run must look at the writes (givesWay of every port, then endLook):
+  /// one was noted since the last look, or one is open. A run that finds none looks at no
+  /// port's write and pays one load. // audio thread
   bool isWatching() noexcept {
     const std::uint32_t noted = notes.load(std::memory_order_acquire);
-    if (noted == seenNotes) return openCount > 0;
+    if (noted == seenNotes) return false;
     seenNotes = noted;
     return true;
+  }
+  /// The run's look at the writes ends: while one is open, the next run looks again.
+  /// // audio thread
+  void endLook() noexcept {
+    if (openCount > 0) --seenNotes;
   }
   /// A run of frames samples at rate starts: true when port index must give way now, after a
   /// write the host did not take; portChanged tells whether its value changed since the last
@@ -85,8 +90,9 @@ class CAudioWrapperLV2PortWrites {
   // Per port: the serial of the editor's last write in the high half, the float's bits in the low.
   std::unique_ptr<std::atomic<std::uint64_t>[]> written;
   std::unique_ptr<CRunSide[]> runSide;
-  // Notes made so far, counted after each is written; the count the runs looked at last, and
-  // how many of the ports' writes they hold open (audio thread's).
+  // Notes made so far, counted after each is written; the count the runs looked at last (one
+  // less while a write is open), and how many of the ports' writes they hold open (audio
+  // thread's).
   std::atomic<std::uint32_t> notes{0};
   std::uint32_t seenNotes = 0;
   int openCount = 0;
