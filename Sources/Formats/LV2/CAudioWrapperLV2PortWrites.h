@@ -17,13 +17,13 @@ namespace qen {
 /// the UI's idle interface GiveWayTurns times. The runs' bounds keep a host with large blocks
 /// that puts the write into the port a run or two later (jalv: at its next cycle), or one with
 /// small blocks that hands it over from another thread, from seeing its write undone before it
-/// lands; the turns keep a host that puts the UI's writes into the port at its GUI tick, where it
-/// calls idle too (Qtractor: 0.3-1 s apart when its GUI thread is busy), from it: the second
-/// call after the write comes after the tick that delivers it. While no idle calls are counted
-/// (a host that never made one, or the UI closed), the runs' bounds alone decide; a write the
-/// idle calls have not passed after LongestTurnWaitSeconds of samples gives way too (a host
-/// that stopped calling idle, its UI hidden). The editor notes writes and idle calls on its
-/// thread; the runs look on the audio thread, lock-free.
+/// lands; the turns do the same for a host that puts the UI's writes into the port at its GUI
+/// tick, where it calls idle too (Qtractor: 0.3-1 s apart when its GUI thread is busy): the
+/// second call after the write comes after the tick that delivers it. While no idle calls are
+/// counted (a host that never made one, or the UI closed), the runs' bounds alone decide; a
+/// write the idle calls have not passed after LongestTurnWaitSeconds of samples gives way too
+/// (a host that stopped calling idle, its UI hidden). The editor notes writes and idle calls on
+/// its thread; the runs look on the audio thread, lock-free.
 class CAudioWrapperLV2PortWrites {
  public:
   /// The fewest runs, counted from the one that first saw a write, before it gives way.
