@@ -88,6 +88,7 @@
 *(.text._ZN3qen17CAudioProcessBase13processEventsEv)
 *(.text._ZN3qen25CAudioProcessTerminalBase6updateEv)
 *(.text._ZN3qen25CAudioProcessTerminalBase16countSameOutputsERNS0_7CModuleEi)
+*(.text._ZN3qen16CAudioWrapperLV222takeControlChangesFromEi)
 *(.text._ZN3qen21CAudioWrapperLV2Ports17automationValueOfERKNS0_15CPortConversionEf)
 *(.text._ZNK3qen24CAudioParamConverterGain20convertDisplayToRealERKNS_15CAudioParamInfoEid)
 *(.text._ZNK3qen23CAudioParamConverterLog23convertRealToAutomationERKNS_15CAudioParamInfoEid)

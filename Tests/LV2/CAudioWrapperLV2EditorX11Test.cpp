@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -152,11 +153,15 @@ class CLV2TestUIHost {
 /// own, in steps the test asks for (the test waits for each), and handles the UI's port writes
 /// as a host does before a run: it puts each into its port takeAfter runs after it was made, or
 /// never (it keeps its port, as an automation lane playing does). After the run that handled a
-/// write it tells the UI the value the port then holds, as hosts answer a write.
+/// write it tells the UI the value the port then holds, as hosts answer a write. A host that
+/// takes the writes at its GUI tick (Qtractor) puts them into the ports and tells the UI there,
+/// between two steps (deliverAtTick).
 class CLockstepHostAudio {
  public:
   /// Never: the host keeps its ports.
   static constexpr int Never = -1;
+  /// The host takes the writes at its GUI tick.
+  static constexpr int AtGuiTick = -2;
 
   /// Runs of frames samples of instance, whose control ports are controls (indexed by
   /// parameter); watched is the parameter whose value is recorded after each run.
@@ -178,6 +183,22 @@ class CLockstepHostAudio {
     std::lock_guard<std::mutex> lock(mutex);
     writes.push_back({port, value, runs + std::int64_t(takeAfter)});
     if (firstWriteRun < 0) firstWriteRun = runs;
+    lastWriteRun = runs;
+  }
+  /// The host's GUI tick (the UI's thread, between steps): every write waiting goes into its
+  /// port, and the UI is told the port's value.
+  void deliverAtTick(const LV2UI_Descriptor* descriptor, LV2UI_Handle ui) {
+    std::vector<std::pair<std::uint32_t, float>> told;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (const CWrite& write : writes) {
+        const std::size_t index = write.port - CAudioWrapperLV2Ports::FirstControl;
+        controls[index] = write.value;
+        told.emplace_back(write.port, controls[index]);
+      }
+      writes.clear();
+    }
+    for (const auto& [port, value] : told) descriptor->port_event(ui, port, sizeof value, 0, &value);
   }
   /// Runs count blocks on the host's audio thread and waits for them; then tells the UI of the
   /// writes handled meanwhile.
@@ -206,6 +227,15 @@ class CLockstepHostAudio {
     std::lock_guard<std::mutex> lock(mutex);
     return playedSinceWrite;
   }
+  /// The runs done before the first and before the last write; -1 before any.
+  std::int64_t getFirstWriteRun() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return firstWriteRun;
+  }
+  std::int64_t getLastWriteRun() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lastWriteRun;
+  }
 
  private:
   struct CWrite {
@@ -219,7 +249,7 @@ class CLockstepHostAudio {
       changed.wait(lock, [&] { return quit || toRun > 0; });
       if (quit) return;
       for (; toRun > 0; --toRun) {
-        for (auto write = writes.begin(); write != writes.end();) {
+        for (auto write = writes.begin(); write != writes.end() && takeAfter != AtGuiTick;) {
           if (takeAfter != Never && write->due > runs) break;
           const std::size_t index = write->port - CAudioWrapperLV2Ports::FirstControl;
           if (takeAfter != Never) controls[index] = write->value;
@@ -246,6 +276,7 @@ class CLockstepHostAudio {
   int toRun = 0;
   std::int64_t runs = 0;
   std::int64_t firstWriteRun = -1;
+  std::int64_t lastWriteRun = -1;
   std::vector<CWrite> writes;
   std::vector<std::pair<std::uint32_t, float>> answers;
   std::vector<double> playedSinceWrite;
@@ -612,33 +643,42 @@ TEST_F(AudioWrapperLV2EditorOnX11, ARestoredStateIsShownAndWritesNoPort) {
 }
 
 // Ardour with a Gain lane in Play: the user drags the knob and lets go; the host keeps the lane's
-// value in the port and answers each write with it. The instance played the drag at once, and
-// gives way to its port once the host has run on without taking the write: it plays the port's
-// value again, the knob shows it and a state saved then holds it.
+// value in the port and answers each write with it, its GUI loop calling idle at every run or at
+// 30 Hz. The instance played the drag at once, and gives way to its port once the host has run on
+// and had its turns without taking the write, well within a second of the last write: it plays
+// the port's value again, the knob shows it and a state saved then holds it.
 TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePortInInstanceKnobAndState) {
+  struct CCase {
+    const char* host;
+    int runsPerRound;  // runs of 256 frames at 48 kHz per idle call
+  };
+  const CCase cases[] = {{"idle at every run", 1}, {"idle at 30 Hz", 6}};
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
   CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
   std::vector<float> controls;
   std::vector<float> audio[4];
   connectAllPorts(controls, audio, 256);
-  const float lane = float(CAudioWrapperLV2Ports::portValueOf(param, 0.3));
-  controls[Freq] = lane;
-  const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
+  auto* knob = dynamic_cast<CUIParam*>(
+      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  ASSERT_TRUE(knob);
+  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   instance->activate();
-  {
+  for (const CCase& row : cases) {
+    SCOPED_TRACE(row.host);
+    const float lane = float(CAudioWrapperLV2Ports::portValueOf(param, 0.3));
+    controls[Freq] = lane;
+    const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
+    const std::uint64_t giveWays = instance->getGiveWayCount();
     CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
     host->onWrite = [&](std::uint32_t port, float value) { audioSide.write(port, value); };
-    everyRound = [&] { audioSide.step(1, descriptor, ui); };
+    everyRound = [&] { audioSide.step(row.runsPerRound, descriptor, ui); };
     audioSide.step(1, descriptor, ui);
     ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
     const double played = freqValue();
     const std::vector<unsigned char> saved = savedState();
-    auto* knob = dynamic_cast<CUIParam*>(
-        editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
-    ASSERT_TRUE(knob);
-    const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
     ASSERT_TRUE(idleUntil([&] { return shows(laneValue); }));
+    host->calls.clear();
 
     dragFreqKnob();
     int writes = 0;
@@ -659,28 +699,41 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     EXPECT_TRUE(shows(laneValue)) << "the knob shows the port's value, not the drag's: "
                                   << double(knob->getAutomationValue(0));
     EXPECT_EQ(freqOfState(savedState()), freqOfState(saved)) << "a state saved now holds the port's value";
-    EXPECT_GE(instance->getGiveWayCount(), 1u) << "the drag's write gave way";
+    EXPECT_GE(instance->getGiveWayCount(), giveWays + 1) << "the drag's write gave way";
+    // The first run after the last write that played the lane's value again: 188 runs are 1 s.
+    const std::vector<double> since = audioSide.getPlayedSinceFirstWrite();
+    const std::int64_t first = audioSide.getFirstWriteRun(), last = audioSide.getLastWriteRun();
+    std::int64_t back = -1;
+    for (std::int64_t run = last; run - first < std::int64_t(since.size()) && back < 0; ++run)
+      if (since[std::size_t(run - first)] == laneValue) back = run - last + 1;
+    EXPECT_GE(back, 1) << "runs after the last write until the instance took the lane's value again";
+    EXPECT_LE(back, 188) << "runs after the last write until the instance took the lane's value again";
   }
   instance->deactivate();
 }
 
 // Hosts that take the UI's writes put them into the port before a later run: Ardour and the probe
-// host before the next, jalv at its next cycle, others after a hop through a thread of theirs.
+// host before the next, jalv at its next cycle, others after a hop through a thread of theirs,
+// Qtractor at its GUI tick, where it calls idle too, 0.3-1 s apart when its GUI thread is busy.
 // The drag's last write lands in the port and stays the instance's, the knob's and the state's;
-// no write gives way meanwhile, so the instance never plays the port's older value again, with
-// large blocks the write lands after more than the give-way's samples, with small ones after
-// more than its runs.
+// no write gives way meanwhile, so once the drag left the value from before, the instance never
+// plays it again, the knob never shows it and no state saved between the host's runs holds it:
+// with large blocks the write lands after more than the give-way's samples, with small ones
+// after more than its runs, at a slow GUI tick after both.
 TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKnobAndState) {
   struct CCase {
     const char* host;
-    int takeAfter;          // runs after the write
+    int takeAfter;          // runs after the write, or at the GUI tick
     std::uint32_t frames;   // per run
-    int runsPerRound;       // of the host's UI timer
+    int runsPerRound;       // of the host's UI timer, whose every round calls idle
   };
+  // 48 kHz: 14 runs of 1,024 last 0.3 s, 47 runs 1 s.
   const CCase cases[] = {
       {"before the next run", 0, 256, 1},
       {"large blocks, seven runs later", 7, 8192, 1},
       {"small blocks, 200 runs later", 200, 32, 25},
+      {"at its GUI tick every 0.3 s", CLockstepHostAudio::AtGuiTick, 1024, 14},
+      {"at its GUI tick every 1 s", CLockstepHostAudio::AtGuiTick, 1024, 47},
   };
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
@@ -702,11 +755,29 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
     const std::uint64_t giveWays = instance->getGiveWayCount();
     CLockstepHostAudio audioSide(*instance, controls, row.takeAfter, row.frames, param);
     host->onWrite = [&](std::uint32_t port, float value) { audioSide.write(port, value); };
-    everyRound = [&] { audioSide.step(row.runsPerRound, descriptor, ui); };
+    // What the knob shows after each idle call and a state saved every few runs: once either
+    // left the value from before, the times it shows or holds it again.
+    std::vector<unsigned char> stateBefore;
+    bool knobLeft = false, stateLeft = false;
+    int knobBack = 0, stateBack = 0;
+    const auto see = [](bool atBefore, bool& left, int& back) {
+      if (!atBefore) left = true;
+      else if (left) ++back;
+    };
+    everyRound = [&] {
+      see(shows(beforeValue), knobLeft, knobBack);
+      for (int done = 0; done < row.runsPerRound; done += 5) {
+        audioSide.step(std::min(5, row.runsPerRound - done), descriptor, ui);
+        if (!stateBefore.empty()) see(savedState() == stateBefore, stateLeft, stateBack);
+      }
+      if (row.takeAfter == CLockstepHostAudio::AtGuiTick) audioSide.deliverAtTick(descriptor, ui);
+    };
     audioSide.step(1, descriptor, ui);
     ASSERT_EQ(param.getLastAutomationValue(), beforeValue);
     ASSERT_TRUE(idleUntil([&] { return shows(beforeValue); }));
     host->calls.clear();
+    stateBefore = savedState();
+    knobLeft = stateLeft = false;
 
     dragFreqKnob();
     float last = std::numeric_limits<float>::quiet_NaN();
@@ -717,7 +788,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
     // Every write delivered, then as many runs again as the longest delivery took.
     ASSERT_TRUE(idleUntil([&] { return audioSide.getWaitingWrites() == 0; }));
     const std::int64_t delivered = audioSide.getRuns();
-    ASSERT_TRUE(idleUntil([&] { return audioSide.getRuns() > delivered + 2 * row.takeAfter + 100; }));
+    ASSERT_TRUE(idleUntil([&] { return audioSide.getRuns() > delivered + 2 * std::max(row.takeAfter, 0) + 100; }));
     everyRound = nullptr;
     host->onWrite = nullptr;
 
@@ -730,6 +801,9 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
     int olderPlayed = 0;
     for (double played : audioSide.getPlayedSinceFirstWrite()) olderPlayed += played == beforeValue ? 1 : 0;
     EXPECT_EQ(olderPlayed, 0) << "runs that played the port's value from before the drag";
+    EXPECT_TRUE(knobLeft && stateLeft) << "the drag moved knob and state";
+    EXPECT_EQ(knobBack, 0) << "idle calls after which the knob showed the value from before the drag again";
+    EXPECT_EQ(stateBack, 0) << "states saved with the value from before the drag again";
   }
   instance->deactivate();
 }
@@ -764,8 +838,9 @@ TEST_F(AudioWrapperLV2EditorOnX11, AChangeInOneStepKeepsItsPortTouchedUntilTheIn
 }
 
 // With the UI open, a host moves every control port before every run, 10,000 runs on an audio
-// thread of its own while its UI thread keeps calling idle: the runs hand the changes to the UI
-// without a heap call, and the UI shows the last values.
+// thread of its own while its UI thread keeps calling idle and telling the UI of the ports'
+// values, as hosts do: the runs hand the changes to the UI without a heap call, and once the
+// host told the ports' last values, the UI shows the last run's.
 TEST_F(AudioWrapperLV2EditorOnX11, RunsThatMoveEveryControlWithTheUIOpenTakeNothingFromTheHeap) {
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
@@ -794,8 +869,22 @@ TEST_F(AudioWrapperLV2EditorOnX11, RunsThatMoveEveryControlWithTheUIOpenTakeNoth
     }
     done = true;
   });
+  // The host's word on each port, one of the runs' values, between their runs.
+  int round = 0;
+  const auto tell = [&](int index, float value) {
+    descriptor->port_event(ui, CAudioWrapperLV2Ports::controlPort(index), sizeof value, 0, &value);
+  };
+  everyRound = [&] {
+    ++round;
+    for (int i = 0; i < list.getCount(); ++i) {
+      const CAudioWrapperLV2Ports::CControlInfo& port = ports[std::size_t(i)];
+      tell(i, float(port.minimum + double((round * 5 + i) % 64) / 63.0 * (port.maximum - port.minimum)));
+    }
+  };
   (void)idleUntil([&] { return done.load(); });
   runs.join();
+  everyRound = nullptr;
+  for (int i = 0; i < list.getCount(); ++i) tell(i, controls[std::size_t(i)]);
   if (CAllocationCounter::systemHeapCounted()) {
     EXPECT_EQ(heap, 0) << "first in run " << firstHeapRun;
   }

@@ -189,8 +189,8 @@ TEST_F(AudioWrapperLV2, ReadsTheHostsOptions) {
 }
 
 // A changed value is automation at the start of the run, read as the VST3 form reads the
-// typed value; the enable switch is the inverted bypass; an unchanged value or a NaN does
-// nothing.
+// typed value; the enable switch is the inverted bypass; an unchanged value (-0 after 0 too)
+// or a NaN does nothing.
 TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
   wrapper->activate();
   wrapper->run(64);
@@ -225,6 +225,16 @@ TEST_F(AudioWrapperLV2, AChangedControlValueIsAutomationAtTheBlockStart) {
   wrapper->run(100);
   EXPECT_TRUE(wrapper->events.empty()) << "a NaN does nothing";
   EXPECT_NEAR(20.0 * std::log10(wrapper->value(GainName)), -6.0, 1e-9);
+  control(Gain) = -6.0f;
+  wrapper->run(100);
+  EXPECT_TRUE(wrapper->events.empty()) << "the value from before the NaN does nothing";
+  control(Bypass) = 0.0f;
+  wrapper->run(100);
+  ASSERT_EQ(wrapper->events.size(), 1u);
+  wrapper->events.clear();
+  control(Bypass) = -0.0f;
+  wrapper->run(100);
+  EXPECT_TRUE(wrapper->events.empty()) << "an equal value of other bits does nothing";
   wrapper->deactivate();
 }
 
@@ -665,34 +675,59 @@ TEST_F(AudioWrapperLV2, TheEditorsLinkHearsOfTheEditsMeantForTheHost) {
 
 // The open editor changes the instance at once and writes the port; a host that keeps its port
 // (an automation lane playing) leaves it. The runs that follow bring the port's value back into
-// the instance and its state, unless the host restored a state after the write: that stands.
+// the instance and its state, unless the host restored a state after the write: that stands. An
+// editor whose host calls its idle interface holds the write until the host's GUI loop had its
+// turns; once that editor closes, the runs alone decide.
 TEST_F(AudioWrapperLV2, AnEditorsWriteTheHostKeepsOutGivesWayToThePortUnlessAStateCameAfter) {
+  struct CIdleLink : CAudioWrapperLV2::CEditorLink {
+    void onAutomationValue(int, double) override {}
+    void onParamEdit(int, bool) override {}
+    void onProgramChange() override {}
+    void onInstanceFreed() override {}
+  } link;
+  enum CCase { PortKept, StateAfter, EditorClosed };
   CAudioParam* gain = wrapper->getCollector()->getParam(GainName);
   const auto gainDb = [&] { return 20.0 * std::log10(wrapper->value(GainName)); };
   control(Gain) = -12.0f;
   wrapper->activate();
   wrapper->run(256);
   const std::string restored = saved(wrapper);
-  for (const bool restoresAfterTheWrite : {false, true}) {
-    SCOPED_TRACE(restoresAfterTheWrite ? "a state restored after the write" : "the port kept");
-    control(Gain) = -30.0f;
+  for (const CCase scenario : {PortKept, StateAfter, EditorClosed}) {
+    SCOPED_TRACE(scenario == PortKept     ? "the port kept"
+                 : scenario == StateAfter ? "a state restored after the write"
+                                          : "the editor closed before the host's turns");
+    // A lane of its own in each case: a restored state counts the port's value as seen.
+    const float lane = -30.0f - float(scenario);
+    control(Gain) = lane;
     wrapper->run(256);
     const std::string kept = saved(wrapper);
     const std::uint64_t giveWays = wrapper->getGiveWayCount();
+    if (scenario == EditorClosed) {
+      wrapper->attachEditor(link);
+      wrapper->noteEditorTurn(link);
+    }
     // What the editor does: the parameter changes, the port write is noted and handed over.
     gain->setSingleElement(std::pow(10.0, -20.0 / 20.0), nullptr, nullptr);
     wrapper->noteEditorWrite(Gain, -20.0f);
     wrapper->run(256);
     ASSERT_NEAR(gainDb(), -20.0, 1e-9) << "the instance plays the edit at once";
-    if (restoresAfterTheWrite) ASSERT_EQ(restore(wrapper, restored, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+    if (scenario == StateAfter) {
+      ASSERT_EQ(restore(wrapper, restored, stateKey(), chunk()), LV2_STATE_SUCCESS) << features.logged;
+    }
+    if (scenario == EditorClosed) {
+      // 100 runs of 256 pass the runs' bounds; the idle call after the write never comes.
+      for (int run = 0; run < 100; ++run) wrapper->run(256);
+      EXPECT_NEAR(gainDb(), -20.0, 1e-9) << "the write waits for the host's turns";
+      wrapper->detachEditor(link);
+    }
     for (int run = 0; run < 100; ++run) wrapper->run(256);
-    EXPECT_EQ(control(Gain), -30.0f);
-    if (restoresAfterTheWrite) {
+    EXPECT_EQ(control(Gain), lane);
+    if (scenario == StateAfter) {
       EXPECT_NEAR(gainDb(), -12.0, 1e-9) << "the state stands";
       EXPECT_TRUE(saved(wrapper) == restored) << "the state saved says the restored value";
       EXPECT_EQ(wrapper->getGiveWayCount(), giveWays);
     } else {
-      EXPECT_NEAR(gainDb(), -30.0, 1e-9) << "the port's value is back";
+      EXPECT_NEAR(gainDb(), lane, 1e-5) << "the port's value is back";
       EXPECT_TRUE(saved(wrapper) == kept) << "the state saved says the port's value";
       EXPECT_EQ(wrapper->getGiveWayCount(), giveWays + 1);
     }

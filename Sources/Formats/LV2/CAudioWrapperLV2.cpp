@@ -28,6 +28,21 @@ namespace qen {
 
 namespace {
 
+// The runs store the seen port values with plain moves.
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+std::uint32_t bitsOf(float value) noexcept {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float valueOfBits(std::uint32_t bits) noexcept {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 // The plug-in's URI, read once from the shared tree; the descriptor points into it.
 CByteBuffer DescriptorUri;
 LV2_Descriptor Descriptor{};
@@ -190,12 +205,12 @@ CErrorCode CAudioWrapperLV2::initialise() {
   CAudioExtParamList* list = getExtParamList();
   controlCount = list ? list->getCount() : 0;
   controlPorts.setItemCount(controlCount);
-  seenValues.setItemCount(controlCount);
+  seenValues = std::make_unique<std::atomic<std::uint32_t>[]>(std::size_t(controlCount));
   portConversions.setItemCount(controlCount);
   editorWrites.setPortCount(controlCount);
   for (int i = 0; i < controlCount; ++i) {
     controlPorts[i] = nullptr;
-    seenValues[i] = std::numeric_limits<float>::quiet_NaN();
+    seenValues[i].store(bitsOf(std::numeric_limits<float>::quiet_NaN()), std::memory_order_relaxed);
     portConversions[i] = CAudioWrapperLV2Ports::conversionOf(*(*list)[i]);
   }
   wrapperInitialised = true;
@@ -226,8 +241,8 @@ void CAudioWrapperLV2::activate() {
   CAudioExtParamList* list = getExtParamList();
   for (int i = 0; i < controlCount && list; ++i) {
     const float* port = controlPorts[i];
-    if (!port || std::isnan(*port) || *port == seenValues[i]) continue;
-    seenValues[i] = *port;
+    if (!port || std::isnan(*port) || *port == getSeenPortValue(i)) continue;
+    seenValues[i].store(bitsOf(*port), std::memory_order_relaxed);
     (*list)[i]->setAutomationValueFromHost(CAudioWrapperLV2Ports::automationValueOf(portConversions[i], *port));
   }
   // The channels are configured for the runs before the first one, on this thread.
@@ -247,23 +262,54 @@ void CAudioWrapperLV2::deactivate() {
 
 int CAudioWrapperLV2::maxExtEventsPerBlock() const noexcept { return controlCount; }
 
+inline void CAudioWrapperLV2::takeControlChange(int index, float value) noexcept {  // audio thread
+  seenValues[index].store(bitsOf(value), std::memory_order_relaxed);
+  if (getExtParamList())
+    addExtEventAutomation(0, index, CAudioWrapperLV2Ports::automationValueOf(portConversions[index], value));
+}
+
 void CAudioWrapperLV2::takeControlChanges(std::uint32_t frames) noexcept {  // audio thread
-  CAudioExtParamList* list = getExtParamList();
-  const bool watching = editorWrites.isWatching();
-  const double rate = watching ? getSampleRate() : 0.0;
+  if (editorWrites.isWatching()) {
+    takeControlChangesBesideWrites(frames);
+    return;
+  }
+  // Most runs find every port as the runs before left it: a look at each port's bits, no call.
+  const int count = controlCount;
+  if (count <= 0) return;
+  const float* const* ports = &controlPorts[0];
+  const std::atomic<std::uint32_t>* seen = seenValues.get();
+  for (int i = 0; i < count; ++i) {
+    if (ports[i] && bitsOf(*ports[i]) != seen[i].load(std::memory_order_relaxed)) {
+      takeControlChangesFrom(i);
+      return;
+    }
+  }
+}
+
+void CAudioWrapperLV2::takeControlChangesFrom(int first) noexcept {  // audio thread
+  for (int i = first; i < controlCount; ++i) {
+    const float* port = controlPorts[i];
+    if (!port) continue;
+    const float value = *port;
+    const std::uint32_t seen = seenValues[i].load(std::memory_order_relaxed);
+    if (bitsOf(value) == seen || std::isnan(value) || value == valueOfBits(seen)) continue;
+    takeControlChange(i, value);
+  }
+}
+
+void CAudioWrapperLV2::takeControlChangesBesideWrites(std::uint32_t frames) noexcept {  // audio thread
+  const double rate = getSampleRate();
   for (int i = 0; i < controlCount; ++i) {
     const float* port = controlPorts[i];
     if (!port) continue;
     const float value = *port;
     if (std::isnan(value)) continue;
-    const bool changed = value != seenValues[i];
+    const bool changed = value != getSeenPortValue(i);
     // An edit of the editor's that the host left out of the port: the port's value again.
-    const bool givesWay = watching && editorWrites.givesWay(i, changed, value, frames, rate);
-    if (!givesWay && !changed) continue;
-    seenValues[i] = value;
-    if (!list) continue;
-    addExtEventAutomation(0, i, CAudioWrapperLV2Ports::automationValueOf(portConversions[i], value));
+    if (!editorWrites.givesWay(i, changed, value, frames, rate) && !changed) continue;
+    takeControlChange(i, value);
   }
+  editorWrites.endLook();
 }
 
 void CAudioWrapperLV2::run(std::uint32_t frames) noexcept {  // audio thread
@@ -334,7 +380,7 @@ LV2_State_Status CAudioWrapperLV2::restoreState(LV2_State_Retrieve_Function retr
   // count as seen (a port the host has not connected yet is taken when it first runs), and an
   // edit of the editor's from before no longer gives way to them.
   for (int i = 0; i < controlCount; ++i)
-    if (controlPorts[i]) seenValues[i] = *controlPorts[i];
+    if (controlPorts[i]) seenValues[i].store(bitsOf(*controlPorts[i]), std::memory_order_relaxed);
   editorWrites.settleAll();
   return LV2_STATE_SUCCESS;
 }
@@ -366,10 +412,17 @@ void CAudioWrapperLV2::detachEditor(CEditorLink& link) {
   CEditorLink* expected = &link;
   CEditorLink* next = attachedEditors.getItemCount() > 0 ? attachedEditors[attachedEditors.getItemCount() - 1] : nullptr;
   editorLink.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
+  // An open write waits for no more idle calls.
+  if (!next) editorWrites.endTurns();
+}
+
+void CAudioWrapperLV2::noteEditorTurn(const CEditorLink& link) noexcept {
+  if (editorLink.load(std::memory_order_acquire) == &link) editorWrites.noteTurn();
 }
 
 float CAudioWrapperLV2::getSeenPortValue(int index) const noexcept {
-  return index >= 0 && index < controlCount ? seenValues[index] : std::numeric_limits<float>::quiet_NaN();
+  return index >= 0 && index < controlCount ? valueOfBits(seenValues[index].load(std::memory_order_relaxed))
+                                            : std::numeric_limits<float>::quiet_NaN();
 }
 
 void CAudioWrapperLV2::setAutomationValue(int index, double value) {

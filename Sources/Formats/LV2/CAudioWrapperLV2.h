@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
@@ -104,14 +105,19 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   /// link is installed), and hears of it when the host frees the instance first. Main thread.
   void attachEditor(CEditorLink& link);
   /// The editor closes: it hears nothing more; the edits go to the editor attached last of those
-  /// still attached, if any. Main thread.
+  /// still attached, if any. Once none is, no idle calls are counted. Main thread.
   void detachEditor(CEditorLink& link);
   /// The editor writes value into the control port of parameter index (before it hands the
   /// write to the host). Main thread; takes no lock.
   void noteEditorWrite(int index, float value) noexcept { editorWrites.noteWrite(index, value); }
+  /// The host calls the idle interface of the editor of link: the host's GUI loop had a turn,
+  /// counted for the editor that writes the ports (the one attached last). Main thread; takes no
+  /// lock.
+  void noteEditorTurn(const CEditorLink& link) noexcept;
   /// The editor's writes that gave way to a port the host kept. Any thread.
   std::uint64_t getGiveWayCount() const noexcept { return editorWrites.getGiveWayCount(); }
   /// The port values this instance saw last, as the host set them (NaN before the first run).
+  /// Any thread.
   float getSeenPortValue(int index) const noexcept;
   /// The block length the host's options promise as the largest (0 when it gave none).
   std::int32_t getMaxBlockLength() const noexcept { return maxBlockLength; }
@@ -136,6 +142,12 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   // Hands changed control port values to the wrapper as automation, and the value of a port
   // the editor's write gives way to, in a run of frames samples. // audio thread
   void takeControlChanges(std::uint32_t frames) noexcept;
+  // The same from port first on, the first whose bits changed. // audio thread
+  void takeControlChangesFrom(int first) noexcept;
+  // The same while the runs look at the editor's port writes. // audio thread
+  void takeControlChangesBesideWrites(std::uint32_t frames) noexcept;
+  // Port index holds value, which the wrapper takes as automation. // audio thread
+  void takeControlChange(int index, float value) noexcept;
   // Sets the formats of every run: two channels in and out, 32-bit samples, not interleaved.
   void setRunFormats() noexcept;
 
@@ -157,7 +169,9 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   float* latencyOut = nullptr;
   int controlCount = 0;
   CArray<const float*, 32> controlPorts;
-  CArray<float, 32> seenValues;
+  // The seen values' bits, which the editor's port events read on its thread too. Other bits
+  // may still be an equal value (0 and -0): only a change of bits is looked at further.
+  std::unique_ptr<std::atomic<std::uint32_t>[]> seenValues;
   CArray<CAudioWrapperLV2Ports::CPortConversion, 32> portConversions;
   CAudioWrapperLV2PortWrites editorWrites;
 

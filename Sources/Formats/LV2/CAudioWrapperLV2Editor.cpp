@@ -206,6 +206,8 @@ void CAudioWrapperLV2Editor::portEvent(std::uint32_t port, std::uint32_t size, s
 
 int CAudioWrapperLV2Editor::idle() {
   if (!editor.getMainWindow()) return 1;
+  // Counted before the pump, whose edits may write ports: the host's turn after them comes next.
+  if (isAttached) instance->noteEditorTurn(*this);
   CIdleMainLoopDriver::pumpOnIdle(CMainLoop::getMain());
   // The pump may have released a main window that closed itself: look it up again.
   const CWindowRenderer* mainWindow = editor.getMainWindow();

@@ -52,7 +52,8 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   /// its port the knob shows the instance's own. The instance never takes it: its value comes
   /// from the port when it runs, and the knob follows the instance's next change as ever.
   void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
-  /// One round of the interface's main loop; non-zero once the interface closed its window
+  /// One round of the interface's main loop, counted by the instance as a turn of the host's GUI
+  /// loop (see CAudioWrapperLV2PortWrites); non-zero once the interface closed its window
   /// itself.
   int idle();
 

@@ -47,6 +47,13 @@ void CAudioWrapperLV2PortWrites::noteWrite(int index, float value) noexcept {
   notes.fetch_add(1, std::memory_order_release);
 }
 
+void CAudioWrapperLV2PortWrites::noteTurn() noexcept {
+  std::uint32_t before = turns.load(std::memory_order_relaxed);
+  while (!turns.compare_exchange_weak(before, (before | TurnsCounted) + 2, std::memory_order_release,
+                                      std::memory_order_relaxed)) {
+  }
+}
+
 void CAudioWrapperLV2PortWrites::settleAll() noexcept {
   // A write of no value: the runs see a new write and close it at once.
   for (int i = 0; i < portCount; ++i) noteWrite(i, std::numeric_limits<float>::quiet_NaN());
@@ -66,6 +73,7 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
     openCount += side.isOpen ? 1 : 0;
     side.runs = 0;
     side.samples = 0.0;
+    side.turns = turns.load(std::memory_order_acquire) >> 1;
   }
   if (!side.isOpen) return false;
   // The host put a value into the port after the write, or the port holds the written one: the
@@ -76,7 +84,7 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
     --openCount;
     return false;
   }
-  if (side.runs >= GiveWayRuns && side.samples >= GiveWaySeconds * rate) {
+  if (hadItsTurn(side, rate)) {
     side.isOpen = false;
     --openCount;
     giveWays.fetch_add(1, std::memory_order_relaxed);
@@ -85,6 +93,15 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
   ++side.runs;
   side.samples += double(frames);
   return false;
+}
+
+bool CAudioWrapperLV2PortWrites::hadItsTurn(const CRunSide& side, double rate) const noexcept {  // audio thread
+  if (side.runs < GiveWayRuns || side.samples < GiveWaySeconds * rate) return false;
+  const std::uint32_t word = turns.load(std::memory_order_acquire);
+  if (!(word & TurnsCounted) || side.samples >= LongestTurnWaitSeconds * rate) return true;
+  // The host's GUI loop delivers what it took at its tick, before or after the idle call there:
+  // the second call since the write comes after that tick.
+  return (((word >> 1) - side.turns) & (~0u >> 1)) >= GiveWayTurns;
 }
 
 }  // namespace qen

@@ -12,17 +12,28 @@ namespace qen {
 /// Per control port, the value the editor wrote last and whether the runs since then settled
 /// it. A write counts as settled once the port changes after it (to the written value or to any
 /// other: the instance takes the port's value as ever). A write after which the port stays as it
-/// was for GiveWayRuns runs and GiveWaySeconds of samples gives way: the instance takes the
-/// port's value again. Both bounds must pass, so that neither a host with large blocks that
-/// puts the write into the port a run or two later (jalv: at its next cycle) nor one with small
-/// blocks that hands it over from another thread sees its write undone before it lands. The
-/// editor notes writes on the main thread; the runs look on the audio thread, lock-free.
+/// was gives way, the instance taking the port's value again, once the host had its turn: the
+/// port stayed for GiveWayRuns runs and GiveWaySeconds of samples, and the host's GUI loop called
+/// the UI's idle interface GiveWayTurns times. The runs' bounds keep a host with large blocks
+/// that puts the write into the port a run or two later (jalv: at its next cycle), or one with
+/// small blocks that hands it over from another thread, from seeing its write undone before it
+/// lands; the turns do the same for a host that puts the UI's writes into the port at its GUI
+/// tick, where it calls idle too (Qtractor: 0.3-1 s apart when its GUI thread is busy): the
+/// second call after the write comes after the tick that delivers it. While no idle calls are
+/// counted (a host that never made one, or the UI closed), the runs' bounds alone decide; a
+/// write the idle calls have not passed after LongestTurnWaitSeconds of samples gives way too
+/// (a host that stopped calling idle, its UI hidden). The editor notes writes and idle calls on
+/// its thread; the runs look on the audio thread, lock-free.
 class CAudioWrapperLV2PortWrites {
  public:
   /// The fewest runs, counted from the one that first saw a write, before it gives way.
   static constexpr int GiveWayRuns = 8;
   /// The fewest seconds of samples run since a write was first seen before it gives way.
   static constexpr double GiveWaySeconds = 0.25;
+  /// The fewest idle calls of the UI, counted from the write's first sight, before it gives way.
+  static constexpr std::uint32_t GiveWayTurns = 2;
+  /// The seconds of samples after which a write gives way whatever the idle calls.
+  static constexpr double LongestTurnWaitSeconds = 3.0;
 
   /// Room for count control ports, nothing written; before the first run. Main thread.
   void setPortCount(int count);
@@ -32,14 +43,25 @@ class CAudioWrapperLV2PortWrites {
   /// Every write not settled yet is settled by the next run: what the instance holds now stands
   /// (a state the host restored). Any thread but the audio thread; takes no lock.
   void settleAll() noexcept;
-  /// True when the coming run must look at the writes (givesWay of every port): one was noted
-  /// since the last look, or one is open. A run that finds none looks at no port's write.
-  /// // audio thread
+  /// The UI's host called its idle interface (on entry, before it does anything). The calls
+  /// are counted from the first on. The UI's thread; takes no lock.
+  void noteTurn() noexcept;
+  /// No UI's idle calls are counted any more (the UI closed): open writes give way on the runs
+  /// alone. The UI's thread; takes no lock.
+  void endTurns() noexcept { turns.fetch_and(~TurnsCounted, std::memory_order_release); }
+  /// True when the coming run must look at the writes (givesWay of every port, then endLook):
+  /// one was noted since the last look, or one is open. A run that finds none looks at no
+  /// port's write and pays one load. // audio thread
   bool isWatching() noexcept {
     const std::uint32_t noted = notes.load(std::memory_order_acquire);
-    if (noted == seenNotes) return openCount > 0;
+    if (noted == seenNotes) return false;
     seenNotes = noted;
     return true;
+  }
+  /// The run's look at the writes ends: while one is open, the next run looks again.
+  /// // audio thread
+  void endLook() noexcept {
+    if (openCount > 0) --seenNotes;
   }
   /// A run of frames samples at rate starts: true when port index must give way now, after a
   /// write the host did not take; portChanged tells whether its value changed since the last
@@ -56,17 +78,26 @@ class CAudioWrapperLV2PortWrites {
     bool isOpen = false;       // seen, not settled
     std::int32_t runs = 0;     // runs begun since it was first seen
     double samples = 0.0;      // samples of those runs
+    std::uint32_t turns = 0;   // the idle calls counted when it was first seen
   };
+  // The bit of turns that tells the idle calls are counted; the count is in the bits above it.
+  static constexpr std::uint32_t TurnsCounted = 1;
+
+  // True when the write of side, which the port kept, gives way now. // audio thread
+  bool hadItsTurn(const CRunSide& side, double rate) const noexcept;
 
   int portCount = 0;
   // Per port: the serial of the editor's last write in the high half, the float's bits in the low.
   std::unique_ptr<std::atomic<std::uint64_t>[]> written;
   std::unique_ptr<CRunSide[]> runSide;
-  // Notes made so far, counted after each is written; the count the runs looked at last, and
-  // how many of the ports' writes they hold open (audio thread's).
+  // Notes made so far, counted after each is written; the count the runs looked at last (one
+  // less while a write is open), and how many of the ports' writes they hold open (audio
+  // thread's).
   std::atomic<std::uint32_t> notes{0};
   std::uint32_t seenNotes = 0;
   int openCount = 0;
+  // The UI's idle calls, twice their count, TurnsCounted set while they are counted.
+  std::atomic<std::uint32_t> turns{0};
   std::atomic<std::uint64_t> giveWays{0};
 };
 
