@@ -60,7 +60,10 @@ bool CAudioWrapper::fitItemToUsedElements(CAudioParam& param, CAudioPresetItem& 
   // An item that cannot be read fails the activation, which reports it.
   if (isError(reader.readString(storedName)) || isError(stored.load(reader))) return false;
   bool cut = false;
-  for (int g = 0; g < stored.getGroupCount(); ++g) {
+  for (int i = 0; i < extParamList->getCount(); ++i) {
+    const CAudioExtParam* ext = (*extParamList)[i];
+    const int g = ext->getGroup();
+    if (ext->getParam() != &param || g < 0 || g >= stored.getGroupCount()) continue;
     const int used = usedElementCount(param, g, layout, defaultCount);
     if (used < 0 || stored.getElementCount(g) <= used) continue;
     stored.cutGroup(g, used);
@@ -82,6 +85,9 @@ bool CAudioWrapper::fitToUsedElements(CAudioPreset& preset) const {
     CAudioParam* param = (*extParamList)[i]->getParam();
     if (!param || param->getName().getLength() <= prefix.getLength() || !param->getName().isBeginningEqual(prefix))
       continue;
+    bool fitted = false;  // by an earlier host parameter of it
+    for (int j = 0; j < i && !fitted; ++j) fitted = (*extParamList)[j]->getParam() == param;
+    if (fitted) continue;
     auto* node = preset.items.findNode(param->getName().substr(prefix.getLength()));
     if (node && fitItemToUsedElements(*param, node->value)) cut = true;
   }
