@@ -139,6 +139,11 @@ class CAudioParam {
                                             int groupFilter, int elementFilter);
   /// Ends a subscription; events already queued stay in the process's list.
   void unregisterSubscriber(CAudioParamSubscriber* subscriber);
+  /// The elements of group g that the subscribed processes read, for values of layout: one
+  /// past the last element a subscription names (element 0 alone of a single-element layout),
+  /// 0 when none reads the group, -1 when one reads every element. Main thread; takes the
+  /// collector's subscription lock, so the caller must not hold the parameter's lock.
+  int getReadElementCount(int g, const CAudioParamStorageInfo& layout) const;
   /// Appends filter (not owned) and replays the current layout and every group to it. The
   /// caller holds the parameter's lock through sync.
   void attachParamFilter(CAudioParamFilter* filter, CAudioParamSync& sync);

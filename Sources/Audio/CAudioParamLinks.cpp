@@ -80,6 +80,21 @@ void CAudioParam::unregisterSubscriber(CAudioParamSubscriber* subscriber) {
   collector->subscriberPool.give(subscriber);
 }
 
+int CAudioParam::getReadElementCount(int g, const CAudioParamStorageInfo& layout) const {
+  if (!collector) return 0;
+  CSyncKeeper keeper(collector->subscriberSync);
+  int count = 0;
+  for (const CAudioParamSubscriber* subscriber = firstSubscriber; subscriber; subscriber = subscriber->next) {
+    // Every subscription of a single-group layout reads group 0.
+    const bool reads = layout.isSingleGroup ? g == 0 : subscriber->groupFilter == -1 || subscriber->groupFilter == g;
+    if (!reads) continue;
+    if (layout.isSingleElement) return 1;
+    if (subscriber->elementFilter == -1) return -1;
+    if (subscriber->elementFilter >= count) count = subscriber->elementFilter + 1;
+  }
+  return count;
+}
+
 void CAudioParam::attachParamFilter(CAudioParamFilter* filter, CAudioParamSync& sync) {
   filters.add(filter);
   if (!info) return;

@@ -257,12 +257,14 @@ void CAudioParamStorage::clampValues(const CAudioParamInfo& info) {
 }
 
 void CAudioParamStorage::cutElements(int n) noexcept {
+  for (int g = 0; g < groupCount; ++g) cutGroup(g, n);
+}
+
+void CAudioParamStorage::cutGroup(int g, int n) noexcept {
   if (n < 0) n = 0;
-  for (int g = 0; g < groupCount; ++g) {
-    if (elementCounts[g] <= n) continue;
-    removeItems(g, n, elementCounts[g]);
-    elementCounts[g] = n;
-  }
+  if (g < 0 || g >= groupCount || elementCounts[g] <= n) return;
+  removeItems(g, n, elementCounts[g]);
+  elementCounts[g] = n;
 }
 
 CErrorCode CAudioParamStorage::parseValues(const CString& text, const CAudioParamInfo& info) {

@@ -118,6 +118,8 @@ class CAudioParamStorage {
   /// Cuts every group to at most n elements (none below 0), deleting the items of the elements
   /// cut; shorter groups stay as they are.
   void cutElements(int n) noexcept;
+  /// Cuts group g, when it exists, to at most n elements (none below 0), as cutElements does.
+  void cutGroup(int g, int n) noexcept;
 
   /// Builds the storage from a default-values text: groups separated by ";", elements by ",",
   /// the positions of an element by single blanks (when esize is above 1). Expects a fresh storage.

@@ -43,6 +43,7 @@ class CAudioParam;
 class CAudioParamCollector;
 class CAudioParamData;
 struct CAudioParamDist;
+struct CAudioParamStorageInfo;
 class CAudioParamRegistry;
 class CAudioParamUndoData;
 class CAudioProcessBase;
@@ -349,8 +350,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   /// written to out as one compressed "aprs" block. What was written before a failure stays.
   CErrorCode storePresetData(COutputStream& out);
   /// Reads one compressed "aprs" block from in and activates it for all groups, persistent
-  /// parameters included, as one undo entry. The whole block is read and checked first: a
-  /// block that fails changes no parameter, the session bank nor the undo history.
+  /// parameters included, as one undo entry; a parameter the host automates keeps only the
+  /// elements the instance uses (see activateRegistryData). The whole block is read and checked
+  /// first: a block that fails changes no parameter, the session bank nor the undo history.
   CErrorCode loadPresetData(CInputStream& in);
   /// The host's state block: the preset block storePresetData writes, followed by a 12-byte
   /// record of the host's bypass switch ("bypass-enable", which presets never carry): the tag
@@ -449,8 +451,24 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   CErrorCode checkRegistry() const;
   /// The master registry's current program (preset) or session bank as a payload in payload.
   CErrorCode acquireRegistryData(CByteBuffer& payload, bool preset, int blockSize);
-  /// Activates a preset or bank payload on the master registry, persistent parameters included.
+  /// Activates a preset or bank payload on the master registry, persistent parameters included,
+  /// each preset fitted first to the elements the instance uses (fitToUsedElements).
   CErrorCode activateRegistryData(const CByteBuffer& payload, bool preset);
+  /// The preset payload (a bank payload unless preset) with every preset fitted to the elements
+  /// the instance uses, in fitted; false, fitted untouched, when nothing was cut or the payload
+  /// cannot be read (its activation reports that).
+  bool fitToUsedElements(const CByteBuffer& payload, bool preset, CByteBuffer& fitted) const;
+  /// Cuts, in each item of preset that names a parameter the host automates, every group the
+  /// host automates to the elements the instance uses of it; true when something was cut.
+  /// Items that cannot be read are left to the activation.
+  bool fitToUsedElements(CAudioPreset& preset) const;
+  /// fitToUsedElements of the item of param.
+  bool fitItemToUsedElements(CAudioParam& param, CAudioPresetItem& item) const;
+  /// The elements of group g of param (values of layout, defaultCount default elements) the
+  /// instance uses when the host automates an element of g: the default elements, the ones its
+  /// host parameters expose and the ones its processes read; -1 (all) when a process reads
+  /// every element or no host parameter exposes an element of g.
+  int usedElementCount(const CAudioParam& param, int g, const CAudioParamStorageInfo& layout, int defaultCount) const;
 
   // --- set-up ---
   CObject* rootObject = nullptr;

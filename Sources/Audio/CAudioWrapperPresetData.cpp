@@ -55,7 +55,8 @@ CErrorCode CAudioWrapper::loadPresetData(CInputStream& in) {
 }
 
 CErrorCode CAudioWrapper::activateRegistryData(const CByteBuffer& payload, bool preset) {
-  CMemoryReader reader(payload);
+  CByteBuffer fitted;
+  CMemoryReader reader(fitToUsedElements(payload, preset, fitted) ? fitted : payload);
   if (preset) {
     if (auto err = masterRegistry->activatePreset(reader, true, -1)) return QEN_ERR(std::move(err), getFullName(), "");
   } else if (auto err = masterRegistry->activateBank(reader, true)) {

@@ -108,6 +108,39 @@ TEST_F(CAudioParamLinksTest, EndedSubscriptionKeepsItsEventsAndGetsNoMore) {
   EXPECT_EQ(third.record->next, fourth.record);
 }
 
+// What the subscribed processes read of a group: up to the last element a subscription names,
+// every element for a subscription of all, element 0 alone of a single-element layout; every
+// subscription of a single-group layout reads group 0.
+TEST_F(CAudioParamLinksTest, ReadElementCountIsWhatTheSubscriptionsOfAGroupName) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> subscriptions;  // group and element filters
+    bool singleGroup, singleElement;
+    int group, expected;
+  };
+  const Case cases[] = {
+      {"no subscription", {}, false, false, 0, 0},
+      {"element 2", {{0, 2}}, false, false, 0, 3},
+      {"elements 4 and 0", {{0, 4}, {0, 0}}, false, false, 0, 5},
+      {"another group's element", {{1, 2}}, false, false, 0, 0},
+      {"element 1 of every group", {{-1, 1}}, false, false, 3, 2},
+      {"every element", {{0, 1}, {0, -1}}, false, false, 0, -1},
+      {"single group, group 1's subscription", {{1, 2}}, true, false, 0, 3},
+      {"single group, group 1", {{1, 2}}, true, false, 1, 0},
+      {"single element, every element", {{0, -1}}, false, true, 0, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "p" + std::to_string(n++);
+    CAudioParam* p = defineFloat(name.c_str(), "1");
+    settle();
+    for (const auto& [group, element] : c.subscriptions) subscribe(p, group, element);
+    EXPECT_EQ(p->getReadElementCount(c.group, layoutOf(1, CAudioParamStorageInfo::Float, c.singleGroup, c.singleElement)),
+              c.expected)
+        << c.what;
+  }
+}
+
 TEST_F(CAudioParamLinksTest, AttachedFilterSeesTheLayoutAndEveryGroupThenEachChange) {
   CAudioParam* t = define("t", textInfo("t", {"a", "b"}));
   Change group2 = Change::texts(2, 0, {"x"}, true);

@@ -401,7 +401,9 @@ TEST_F(CAudioParamResetTest, ImportKeepsTheFirstElementOfEachGroupForASingleElem
     }
     // What the audio side gets is what the values hold.
     settle();
-    if (!c.toDefaults) EXPECT_EQ(valuesOf(p->getAudioValues(), 0), c.expected[0]) << c.what;
+    if (!c.toDefaults) {
+      EXPECT_EQ(valuesOf(p->getAudioValues(), 0), c.expected[0]) << c.what;
+    }
   }
 }
 

@@ -268,6 +268,27 @@ TEST(CAudioParamStorage, CutElementsShortensLongerGroupsOnly) {
   }
 }
 
+TEST(CAudioParamStorage, CutGroupShortensThatGroupOnly) {
+  struct Case {
+    const char* what;
+    int group, n;
+    std::vector<Values> expected;
+  } cases[] = {
+      {"group 0 to one", 0, 1, {{1}, {4, 5}, {}}},
+      {"group 1 to none", 1, 0, {{1, 2, 3}, {}, {}}},
+      {"group 0 to more than it holds", 0, 5, {{1, 2, 3}, {4, 5}, {}}},
+      {"a group that does not exist", 3, 0, {{1, 2, 3}, {4, 5}, {}}},
+      {"a negative group", -1, 0, {{1, 2, 3}, {4, 5}, {}}},
+  };
+  for (const Case& c : cases) {
+    CAudioParamStorage storage;
+    fill(storage, {{1, 2, 3}, {4, 5}, {}}, {7});
+    storage.cutGroup(c.group, c.n);
+    ASSERT_EQ(storage.getGroupCount(), 3) << c.what;
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(groupOf(storage, g), c.expected[g]) << c.what;
+  }
+}
+
 TEST(CAudioParamStorage, CutElementsDeletesTheItemsOfTheElementsCut) {
   CAudioParamStorage storage;
   storage.setInfo(layoutOf(CAudioParamStorageInfo::String));

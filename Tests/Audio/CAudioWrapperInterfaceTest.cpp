@@ -1,8 +1,10 @@
 // The plug-in wrapper and the instance's audio-side interface object: the wrapper answers the
 // interface's questions once it is the data provider, and tells every interface client of
-// channel counts, the sample rate and the start and end of processing.
+// channel counts, the sample rate and the start and end of processing; the plug-in's own
+// parameters take the interface's changes in the layout they are described in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ class WrapperInterface : public WrapperFixture {
   void SetUp() override {
     WrapperFixture::SetUp();
     extraCreators = {
-        {"test:client-connector", &CTapClientConnector::create, &CParamInterfaceClientConnector::registerHandlers}};
+        {"test:client-connector", &CTapClientConnector::create, &CParamInterfaceClientConnector::registerHandlers},
+        {"test:client", &CTestClient::create, &CTestClient::registerHandlers}};
   }
   void TearDown() override {
     if (editor) editor->release();
@@ -39,7 +42,6 @@ class WrapperInterface : public WrapperFixture {
     editor = made;
     err = editor->setAttribute("BaseConnectorRootPtr", static_cast<void*>(wrapper->getRootObject()), true);
     EXPECT_FALSE(err);
-    CStdEventBridge* ui = nullptr;
     err = editor->createChild(ui, "ui:ui-event-bridge", "ui", false);
     EXPECT_FALSE(err);
     CEventParams attrs;
@@ -62,9 +64,20 @@ class WrapperInterface : public WrapperFixture {
     return events;
   }
 
+  /// An interface-side client beside the connector connect made.
+  CTestClient* addClient() {
+    CEventParams attrs;
+    attrs[CString("client-connector")] = "^interface-client-connector";
+    CTestClient* client = nullptr;
+    CErrorCode err = ui->createChild(client, "test:client", "interface-client", false, &attrs);
+    EXPECT_FALSE(err) << narrow(err->getLines());
+    return client;
+  }
+
   CMainLoop loop;
   CMainLoop::CScopedMain scopedLoop{loop};
   CObject* editor = nullptr;
+  CStdEventBridge* ui = nullptr;
 };
 
 TEST_F(WrapperInterface, TheWrapperAnswersTheInterfaceOncePostInitialised) {
@@ -129,6 +142,41 @@ TEST_F(WrapperInterface, ClientsHearOfCountsRateAndProcessing) {
     EXPECT_EQ(wrapperEvents(connector), finished);
     TearDown();
     SetUp();
+  }
+}
+
+// The six parameters of the test signal hold one group whose elements may grow: the interface
+// is told that layout, and a change it makes in it reaches the parameter and comes back to it
+// as a report.
+TEST_F(WrapperInterface, TheSignalParametersTakeAndReportAnInterfaceChangeInTheirLayout) {
+  startKadrin();
+  CTestWrapper* wrapper = makeWrapper();
+  wrapper->postInit();
+  CTapClientConnector* connector = connect(wrapper);
+  CTestClient* client = addClient();
+  const CAudioParamStorageInfo layout = layoutOf(1, CAudioParamStorageInfo::Float, true, false);
+  const struct {
+    const char* name;
+    double value;
+    const char* report;
+  } rows[] = {
+      {"signal", 2, "change 0 0 1 2.00"},      {"period", 12, "change 0 0 1 12.00"},
+      {"duration", 1.25, "change 0 0 1 1.25"}, {"freq", 1000, "change 0 0 1 1000.00"},
+      {"gain", 0.5, "change 0 0 1 0.50"},      {"variation", 0.4, "change 0 0 1 0.40"},
+  };
+  for (const auto& row : rows) {
+    const std::string name = std::string("plugin.modMain.modKadrinModule.") + row.name;
+    CRecordingParamListener listener;
+    const int id = client->listenParam(CString(name.c_str()), &listener);
+    ASSERT_TRUE(listener.info) << row.name;
+    EXPECT_EQ(listener.info->storageInfo, layout) << row.name;
+    connector->clearTaps();
+    client->changeParam(id, Change(0, 0, {row.value}, true, layout), -1);
+    const std::vector<std::string> events = connector->deliveredEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "update-param"), events.end()) << row.name;
+    EXPECT_EQ(listener.lines().back(), row.report) << row.name;
+    EXPECT_EQ(wrapper->value(name.c_str()), row.value) << row.name;
+    client->unlistenParam(id);
   }
 }
 

@@ -88,6 +88,42 @@ class WrapperPresetData : public WrapperFixture {
   }
   static double bypass(CTestWrapper* wrapper) { return wrapper->value(BypassName); }
   static constexpr const char* BypassName = "plugin.modMain.bypass-enable";
+  /// Starts the test project with storable parameters of every kind of use: the host automates
+  /// "auto" at element 0, "third" at element 2, "pair" (two default elements) at element 0 and
+  /// "whole" at element 0, which the main process reads whole; "kept" it does not automate.
+  void startWithUses() {
+    const WrapperAttrs storable{{"is-storable", "true"}};
+    std::vector<MarkupNode> params = {
+        wrapperParam("host-oversampling-mode", "0", "3", "0"),
+        wrapperParam("host-offline", "0", "1", "0"),
+        wrapperParam("host-latency-change", "0", "1", "0"),
+        wrapperParam("bypass-enable", "0", "1", "0"),
+        wrapperParam("auto", "0", "1", "0.5", storable),
+        wrapperParam("third", "0", "1", "0.5", storable),
+        wrapperParam("pair", "0", "1", "0.5,0.75", storable),
+        wrapperParam("whole", "0", "1", "0.5", storable),
+        wrapperParam("kept", "0", "1", "0.5", storable),
+    };
+    MarkupNode audio = object(
+        "core:object", "audio", {{"plugin-tag", "plugin"}},
+        {object("audio:cvt-real", "real", {{"decimals", "2"}}), wrapperParam("param-enable-viz", "0", "1", "0"),
+         object("test:wrapper-main", "modMain", {{"watch-param", "plugin.modMain.whole"}}, std::move(params)),
+         object(outputTag, "modOutput")});
+    auto automated = [](const std::string& name, const std::string& element) {
+      return object("audio:ext-param", name,
+                    {{"param-collector", "plugin.param-collector"},
+                     {"ext-name", name},
+                     {"param-name", "plugin.modMain." + name},
+                     {"element-index", element}});
+    };
+    std::vector<MarkupNode> extParams = {instanceExtParam("Bypass", "plugin.modMain.bypass-enable"),
+                                         automated("auto", "0"), automated("third", "2"), automated("pair", "0"),
+                                         automated("whole", "0")};
+    setSharedData(MarkupWriter().write(
+        object("", "", {},
+               {object("core:object", "project", defaultProject()), audio, instanceTemplate(std::move(extParams))})));
+    startApplication(resources.data());
+  }
   static Bytes toBytes(const CByteBuffer& buffer) {
     return Bytes(buffer.getData(), buffer.getData() + buffer.getCapacity());
   }
@@ -238,10 +274,11 @@ TEST_F(WrapperPresetData, HostStateWithUnknownDataAfterItsPresetBlockChangesNoth
 }
 
 // A state is outside input: one whose Gain has two elements (hand-made, another plug-in's)
-// loads with the one element Gain's definition has room for, its first, and every other value
-// as stored; a state saved then holds that one element. A state with fewer elements than that
-// loads as it is. A preset takes the same road.
-TEST_F(WrapperPresetData, AStateGivesEachParameterTheElementsItsDefinitionHasRoomFor) {
+// loads with the one element the instance uses, its first (the host automates it and the test
+// signal plays it), and every other value as stored; a state saved then holds that one
+// element. A state with fewer elements loads as it is. A preset or a bank the host gives takes
+// the same road.
+TEST_F(WrapperPresetData, AStateGivesEachParameterTheElementsTheInstanceUses) {
   constexpr const char* GainKey = "modKadrinModule.gain";
   constexpr const char* GainName = "plugin.modMain.modKadrinModule.gain";
   const double first = 0.25, second = 0.0625;
@@ -269,19 +306,63 @@ TEST_F(WrapperPresetData, AStateGivesEachParameterTheElementsItsDefinitionHasRoo
       CAudioParamSync sync(wrapper->param(GainName), nullptr);
       EXPECT_EQ(sync.getStorage().getElementCount(0), int(c.loaded.size()));
     }
-    if (!c.loaded.empty()) EXPECT_EQ(wrapper->value(GainName), c.loaded[0]);
+    if (!c.loaded.empty()) {
+      EXPECT_EQ(wrapper->value(GainName), c.loaded[0]);
+    }
     EXPECT_EQ(wrapper->value("plugin.modMain.modKadrinModule.freq"), 700.0);
     EXPECT_EQ(bypass(wrapper), 1.0);
     EXPECT_EQ(elementsIn(savedHostState(wrapper), GainKey), c.loaded);
   }
 
-  // The same preset block given as a preset.
+  // The same preset block given as a preset, and as the current program of a bank.
   const Bytes twoElements = withElements(base, GainKey, {first, second});
   const Bytes preset(twoElements.begin(), twoElements.end() - 12);
   set(wrapper, "gain", 0.5);
   ASSERT_EQ(load(wrapper, preset), "<success>");
   EXPECT_EQ(wrapper->value(GainName), first);
   EXPECT_EQ(elementsIn(savedHostState(wrapper), GainKey), (std::vector<double>{first}));
+
+  set(wrapper, "gain", 0.5);
+  CAudioParamRegistry* registry = wrapper->getMasterRegistry();
+  CAudioPresetBank bank;
+  bank = *registry->getSessionBank();
+  bank[registry->getCurrentProgram()] = partsOf(twoElements).preset;
+  const Bytes bankBlock = compressed(exported(bank), CompressedDataTag::Bank);
+  ASSERT_EQ(messageOf(wrapper->loadPresetData(bankBlock.data(), int(bankBlock.size()), false, false)), "<success>");
+  EXPECT_EQ(wrapper->value(GainName), first);
+  EXPECT_EQ(elementsIn(savedHostState(wrapper), GainKey), (std::vector<double>{first}));
+}
+
+// What the instance uses of a parameter the host automates: the elements its host parameters
+// expose, its default elements, and every element when a process reads all of them. A state's
+// elements beyond those go; a parameter the host does not automate keeps every element.
+TEST_F(WrapperPresetData, AStateKeepsTheElementsTheHostTheProcessesAndTheDefaultsUse) {
+  startWithUses();
+  CTestWrapper* wrapper = makeWrapper();
+  wrapper->postInit();
+  const std::vector<double> four = {0.125, 0.25, 0.375, 0.5};
+  struct Case {
+    const char* key;
+    int loaded;
+  } cases[] = {
+      {"auto", 1},   // the host automates element 0
+      {"third", 3},  // the host automates element 2
+      {"pair", 2},   // two default elements, the host automates element 0
+      {"whole", 4},  // the host automates element 0, the main process reads all
+      {"kept", 4},   // the host automates nothing
+  };
+  Bytes state = savedHostState(wrapper);
+  for (const Case& c : cases) state = withElements(state, c.key, four);
+  ASSERT_EQ(loadHostState(wrapper, state), "<success>");
+  const Bytes saved = savedHostState(wrapper);
+  for (const Case& c : cases) {
+    const std::vector<double> loaded(four.begin(), four.begin() + c.loaded);
+    {
+      CAudioParamSync sync(wrapper->param((std::string("plugin.modMain.") + c.key).c_str()), nullptr);
+      EXPECT_EQ(sync.getStorage().getElementCount(0), c.loaded) << c.key;
+    }
+    EXPECT_EQ(elementsIn(saved, c.key), loaded) << c.key;
+  }
 }
 
 TEST_F(WrapperPresetData, CutOrDamagedStateLoadsExactlyOrChangesNothing) {

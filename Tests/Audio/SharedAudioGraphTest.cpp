@@ -150,12 +150,12 @@ TEST_F(SharedAudioGraphTest, TheSharedDefinitionsDescribeThePluginsParameters) {
     const char* visualName;
   } rows[] = {
       {"param-enable-viz", 0, 0, 1, true, true, true, false, ""},
-      {"modMain.modKadrinModule.signal", 0, 0, 2, true, true, true, true, "Signal type"},
-      {"modMain.modKadrinModule.period", 30, 1, 90, true, true, true, true, "Signal period"},
-      {"modMain.modKadrinModule.duration", 0.5, 0.1, 1.5, true, true, true, true, "Signal duration"},
-      {"modMain.modKadrinModule.freq", 440, 60, 2000, true, true, true, true, "Frequency"},
-      {"modMain.modKadrinModule.gain", amplitudeOf(-12), amplitudeOf(-36), 1, true, true, true, true, "Signal gain"},
-      {"modMain.modKadrinModule.variation", 0.25, 0, 0.5, true, true, true, true, "Parameter variation"},
+      {"modMain.modKadrinModule.signal", 0, 0, 2, true, false, true, true, "Signal type"},
+      {"modMain.modKadrinModule.period", 30, 1, 90, true, false, true, true, "Signal period"},
+      {"modMain.modKadrinModule.duration", 0.5, 0.1, 1.5, true, false, true, true, "Signal duration"},
+      {"modMain.modKadrinModule.freq", 440, 60, 2000, true, false, true, true, "Frequency"},
+      {"modMain.modKadrinModule.gain", amplitudeOf(-12), amplitudeOf(-36), 1, true, false, true, true, "Signal gain"},
+      {"modMain.modKadrinModule.variation", 0.25, 0, 0.5, true, false, true, true, "Parameter variation"},
       {"modMain.modKadrinModule.modKadrin.signal", 0, 0, 2, false, false, false, false, ""},
       {"modMain.modKadrinModule.modKadrin.period", 20, 1, 90, false, false, false, false, ""},
       {"modMain.modKadrinModule.modKadrin.duration", 0.5, 0.1, 1.5, false, false, false, false, ""},
@@ -183,6 +183,10 @@ TEST_F(SharedAudioGraphTest, TheSharedDefinitionsDescribeThePluginsParameters) {
     EXPECT_EQ(narrow(info.visualName), row.visualName) << row.name;
   }
   EXPECT_EQ(shared<CAudioParamDef>("modMain.modKadrinModule.signal")->getParamInfo().stateNames.getItemCount(), 3);
+  for (const char* name : {"signal", "period", "duration", "freq", "gain", "variation"}) {
+    const std::string path = std::string("modMain.modKadrinModule.") + name;
+    EXPECT_FALSE(shared<CAudioParamDef>(path.c_str())->getParamInfo().isPersistent) << name;
+  }
   EXPECT_TRUE(shared<CAudioParamDef>("modMain.instance-name")->getParamInfo().isPersistent);
   EXPECT_TRUE(shared<CAudioParamDef>("modMain.groupsel")->getParamInfo().isPersistent);
   EXPECT_TRUE(shared<CAudioParamDef>("modMain.uicolor-params.palette")->getParamInfo().storageInfo.hasItems());
