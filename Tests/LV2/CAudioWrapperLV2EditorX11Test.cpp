@@ -87,7 +87,9 @@ class CLV2TestUIHost {
   CLV2TestUIHost(void* parent, CAudioWrapperLV2* instance) {
     touch.handle = this;
     touch.touch = [](LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
-      static_cast<CLV2TestUIHost*>(handle)->calls.push_back({CHostCall::Touch, port, 0.0f, grabbed});
+      auto* host = static_cast<CLV2TestUIHost*>(handle);
+      host->calls.push_back({CHostCall::Touch, port, 0.0f, grabbed});
+      if (host->onTouch) host->onTouch(port, grabbed);
     };
     resize.handle = this;
     resize.ui_resize = [](LV2UI_Feature_Handle handle, int width, int height) {
@@ -138,6 +140,8 @@ class CLV2TestUIHost {
   LV2_Feature parentFeature{}, instanceFeature{}, touchFeature{}, resizeFeature{};
   std::vector<const LV2_Feature*> features;
   LV2UI_Widget widget = nullptr;
+  /// Told of every touch call, after it is recorded (null: nobody).
+  std::function<void(std::uint32_t port, bool grabbed)> onTouch;
   std::vector<CHostCall> calls;
   /// Also told of each write, when set: the host's audio side.
   std::function<void(std::uint32_t port, float value)> onWrite;
@@ -672,6 +676,10 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     const std::uint64_t giveWays = instance->getGiveWayCount();
     CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
     host->onWrite = [&](std::uint32_t port, float value) { audioSide.write(port, value); };
+    std::int64_t released = -1;
+    host->onTouch = [&](std::uint32_t port, bool grabbed) {
+      if (port == CAudioWrapperLV2Ports::controlPort(Freq) && !grabbed) released = audioSide.getRuns();
+    };
     everyRound = [&] { audioSide.step(row.runsPerRound, descriptor, ui); };
     audioSide.step(1, descriptor, ui);
     ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
@@ -693,6 +701,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     idleRounds(20);
     everyRound = nullptr;
     host->onWrite = nullptr;
+    host->onTouch = nullptr;
     EXPECT_EQ(controls[Freq], lane) << "the host kept its port";
     EXPECT_EQ(param.getLastAutomationValue(), laneValue) << "the instance plays its port's value again";
     EXPECT_EQ(freqValue(), played);
@@ -700,14 +709,17 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
                                   << double(knob->getAutomationValue(0));
     EXPECT_EQ(freqOfState(savedState()), freqOfState(saved)) << "a state saved now holds the port's value";
     EXPECT_GE(instance->getGiveWayCount(), giveWays + 1) << "the drag's write gave way";
-    // The first run after the last write that played the lane's value again: 188 runs are 1 s.
+    // The first run after the touch's end that played the lane's value again: 188 runs are 1 s.
+    // (A host meets the touch's end at most a quarter second after the last write; the test's
+    // runs do not keep to the clock that times it.)
     const std::vector<double> since = audioSide.getPlayedSinceFirstWrite();
     const std::int64_t first = audioSide.getFirstWriteRun(), last = audioSide.getLastWriteRun();
+    ASSERT_GE(released, last) << "the touch ended after the last write";
     std::int64_t back = -1;
-    for (std::int64_t run = last; run - first < std::int64_t(since.size()) && back < 0; ++run)
-      if (since[std::size_t(run - first)] == laneValue) back = run - last + 1;
-    EXPECT_GE(back, 1) << "runs after the last write until the instance took the lane's value again";
-    EXPECT_LE(back, 188) << "runs after the last write until the instance took the lane's value again";
+    for (std::int64_t run = released; run - first < std::int64_t(since.size()) && back < 0; ++run)
+      if (since[std::size_t(run - first)] == laneValue) back = run - released + 1;
+    EXPECT_GE(back, 1) << "runs after the touch's end until the instance took the lane's value again";
+    EXPECT_LE(back, 188) << "runs after the touch's end until the instance took the lane's value again";
   }
   instance->deactivate();
 }

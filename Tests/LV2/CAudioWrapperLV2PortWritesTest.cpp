@@ -32,6 +32,7 @@ struct CHostCase {
   int tickEvery = Never;
   int ticksStopAt = Never;
   int closesAt = Never;
+  int releasesAt = Never;  // the editor holds the control from before the write until this run
 };
 
 void PrintTo(const CHostCase& row, std::ostream* out) { *out << row.host; }
@@ -44,12 +45,14 @@ TEST_P(AudioWrapperLV2PortWrites, AWriteGivesWayOnlyOnceThePortStayedForItsRunsS
   writes.setPortCount(3);
   float port = Lane, seen = Lane;
   if (row.tickEvery != Never) writes.noteTurn();
+  if (row.releasesAt != Never) writes.noteTouch(1, true);
   writes.noteWrite(1, row.written);
   int gaveWayAt = Never, gaveWay = 0;
   for (int run = 0; run < 4000; ++run) {
     const bool open = row.closesAt == Never || run < row.closesAt;
     const bool ticking = row.ticksStopAt == Never || run < row.ticksStopAt;
     if (run == row.closesAt) writes.endTurns();
+    if (run == row.releasesAt) writes.noteTouch(1, false);
     // A host with a GUI tick puts what it took into the port there, before it calls idle.
     if (run == row.takesAt) port = row.written;
     if (row.tickEvery != Never && run > 0 && run % row.tickEvery == 0 && open && ticking) writes.noteTurn();
@@ -72,7 +75,7 @@ TEST_P(AudioWrapperLV2PortWrites, AWriteGivesWayOnlyOnceThePortStayedForItsRunsS
 // 0.25 s at 48 kHz are 12,000 samples: 47 runs of 256, 375 of 32, 12 of 1,024; 8 runs of 8,192
 // are the fewest runs. A GUI tick every 0.5 s comes every 94 runs of 256, every 0.3 s every 14
 // runs of 1,024, every 1 s every 188 runs of 256; 30 Hz every 6 runs of 256. 3 s are 563 runs of
-// 256.
+// 256. A control held 2 s is 375 runs of 256; 0.6 s after its release 113 runs, 0.55 s 103.
 INSTANTIATE_TEST_SUITE_P(
     Hosts, AudioWrapperLV2PortWrites,
     ::testing::Values(CHostCase{"keeps its port, 256 frames", 256, Never, Never, Never, Never, Written, 47},
@@ -94,7 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CHostCase{"takes it at its GUI tick every 0.3 s, 1024 frames", 1024, 14, Never, Never, Never, Written, Never, 14},
                       CHostCase{"keeps its port, its UI closes after a tick", 256, Never, Never, Never, Never, Written, 100, 94, Never, 100},
                       CHostCase{"keeps its port, its UI closes at once", 256, Never, Never, Never, Never, Written, 47, 94, Never, 1},
-                      CHostCase{"keeps its port, its idle calls stop after a tick", 256, Never, Never, Never, Never, Written, 563, 94, 150}),
+                      CHostCase{"keeps its port, its idle calls stop after a tick", 256, Never, Never, Never, Never, Written, 563, 94, 150},
+                      CHostCase{"keeps its port, the control held 2 s, idle at 30 Hz (Ardour in Play)", 256, Never, Never,
+                                Never, Never, Written, 375 + 113, 6, Never, Never, 375},
+                      CHostCase{"takes it 0.55 s after the release, idle at 30 Hz (Qtractor)", 256, 100 + 103, Never, Never,
+                                Never, Written, Never, 6, Never, Never, 100},
+                      CHostCase{"takes it 0.55 s after the release, a GUI tick every 0.5 s", 256, 100 + 103, Never, Never,
+                                Never, Written, Never, 94, Never, Never, 100}),
     [](const ::testing::TestParamInfo<CHostCase>& info) { return "Host" + std::to_string(info.index); });
 
 }  // namespace

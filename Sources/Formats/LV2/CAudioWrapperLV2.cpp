@@ -412,8 +412,11 @@ void CAudioWrapperLV2::detachEditor(CEditorLink& link) {
   CEditorLink* expected = &link;
   CEditorLink* next = attachedEditors.getItemCount() > 0 ? attachedEditors[attachedEditors.getItemCount() - 1] : nullptr;
   editorLink.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
-  // An open write waits for no more idle calls.
-  if (!next) editorWrites.endTurns();
+  // An open write waits for no more idle calls, nor for a release.
+  if (!next) {
+    editorWrites.endTurns();
+    editorWrites.releaseTouches();
+  }
 }
 
 void CAudioWrapperLV2::noteEditorTurn(const CEditorLink& link) noexcept {

@@ -110,6 +110,10 @@ class CAudioWrapperLV2 : private CHostHeldCount, public CAudioWrapper {
   /// The editor writes value into the control port of parameter index (before it hands the
   /// write to the host). Main thread; takes no lock.
   void noteEditorWrite(int index, float value) noexcept { editorWrites.noteWrite(index, value); }
+  /// The editor holds the control of parameter index, or lets it go (before it tells the host of
+  /// the touch): its writes wait for the release (see CAudioWrapperLV2PortWrites::noteTouch).
+  /// Main thread; takes no lock.
+  void noteEditorTouch(int index, bool grabbed) noexcept { editorWrites.noteTouch(index, grabbed); }
   /// The host calls the idle interface of the editor of link: the host's GUI loop had a turn,
   /// counted for the editor that writes the ports (the one attached last). Main thread; takes no
   /// lock.

@@ -237,6 +237,7 @@ void CAudioWrapperLV2Editor::onParamEdit(int index, bool begin) {
 }
 
 void CAudioWrapperLV2Editor::touchPort(int index, bool grabbed) {
+  if (instance) instance->noteEditorTouch(index, grabbed);
   if (touch) touch->touch(touch->handle, CAudioWrapperLV2Ports::controlPort(index), grabbed);
 }
 

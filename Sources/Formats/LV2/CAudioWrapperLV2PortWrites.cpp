@@ -31,7 +31,11 @@ void CAudioWrapperLV2PortWrites::setPortCount(int count) {
   portCount = count > 0 ? count : 0;
   written = std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t(portCount));
   runSide = std::make_unique<CRunSide[]>(std::size_t(portCount));
-  for (int i = 0; i < portCount; ++i) written[i].store(0, std::memory_order_relaxed);
+  held = std::make_unique<std::atomic<bool>[]>(std::size_t(portCount));
+  for (int i = 0; i < portCount; ++i) {
+    written[i].store(0, std::memory_order_relaxed);
+    held[i].store(false, std::memory_order_relaxed);
+  }
   seenNotes = notes.load(std::memory_order_relaxed);
   openCount = 0;
 }
@@ -54,6 +58,14 @@ void CAudioWrapperLV2PortWrites::noteTurn() noexcept {
   }
 }
 
+void CAudioWrapperLV2PortWrites::noteTouch(int index, bool grabbed) noexcept {
+  if (index >= 0 && index < portCount) held[index].store(grabbed, std::memory_order_release);
+}
+
+void CAudioWrapperLV2PortWrites::releaseTouches() noexcept {
+  for (int i = 0; i < portCount; ++i) held[i].store(false, std::memory_order_release);
+}
+
 void CAudioWrapperLV2PortWrites::settleAll() noexcept {
   // A write of no value: the runs see a new write and close it at once.
   for (int i = 0; i < portCount; ++i) noteWrite(i, std::numeric_limits<float>::quiet_NaN());
@@ -74,6 +86,7 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
     side.runs = 0;
     side.samples = 0.0;
     side.turns = turns.load(std::memory_order_acquire) >> 1;
+    side.wasHeld = false;
   }
   if (!side.isOpen) return false;
   // The host put a value into the port after the write, or the port holds the written one: the
@@ -82,6 +95,15 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
   if (portChanged || portValue == side.value) {
     side.isOpen = false;
     --openCount;
+    return false;
+  }
+  // While the editor holds the control, the host may keep the UI's writes for the touch's end:
+  // the counts start once it let go.
+  if (held[index].load(std::memory_order_acquire)) {
+    side.runs = 0;
+    side.samples = 0.0;
+    side.turns = turns.load(std::memory_order_acquire) >> 1;
+    side.wasHeld = true;
     return false;
   }
   if (hadItsTurn(side, rate)) {
@@ -97,6 +119,7 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
 
 bool CAudioWrapperLV2PortWrites::hadItsTurn(const CRunSide& side, double rate) const noexcept {  // audio thread
   if (side.runs < GiveWayRuns || side.samples < GiveWaySeconds * rate) return false;
+  if (side.wasHeld && side.samples < GiveWayAfterReleaseSeconds * rate) return false;
   const std::uint32_t word = turns.load(std::memory_order_acquire);
   if (!(word & TurnsCounted) || side.samples >= LongestTurnWaitSeconds * rate) return true;
   // The host's GUI loop delivers what it took at its tick, before or after the idle call there:

@@ -34,6 +34,11 @@ class CAudioWrapperLV2PortWrites {
   static constexpr std::uint32_t GiveWayTurns = 2;
   /// The seconds of samples after which a write gives way whatever the idle calls.
   static constexpr double LongestTurnWaitSeconds = 3.0;
+  /// The fewest seconds of samples, counted from the control's release, before a write made
+  /// while the editor held the control gives way: a host may put what the UI wrote during a
+  /// touch into the port only after the touch ended, at a GUI tick of its own (Qtractor: 0.3-0.7 s
+  /// after the mouse button, which comes before the touch ends).
+  static constexpr double GiveWayAfterReleaseSeconds = 0.6;
 
   /// Room for count control ports, nothing written; before the first run. Main thread.
   void setPortCount(int count);
@@ -49,6 +54,13 @@ class CAudioWrapperLV2PortWrites {
   /// No UI's idle calls are counted any more (the UI closed): open writes give way on the runs
   /// alone. The UI's thread; takes no lock.
   void endTurns() noexcept { turns.fetch_and(~TurnsCounted, std::memory_order_release); }
+  /// The editor holds the control of port index (grabbed, the host told of the touch) or lets it
+  /// go: while it holds it, its writes do not give way, and once it let go they wait
+  /// GiveWayAfterReleaseSeconds besides. Any thread but the audio thread; takes no lock.
+  void noteTouch(int index, bool grabbed) noexcept;
+  /// Every control the editor held is let go (the editor closed). Any thread but the audio
+  /// thread; takes no lock.
+  void releaseTouches() noexcept;
   /// True when the coming run must look at the writes (givesWay of every port, then endLook):
   /// one was noted since the last look, or one is open. A run that finds none looks at no
   /// port's write and pays one load. // audio thread
@@ -79,6 +91,7 @@ class CAudioWrapperLV2PortWrites {
     std::int32_t runs = 0;     // runs begun since it was first seen
     double samples = 0.0;      // samples of those runs
     std::uint32_t turns = 0;   // the idle calls counted when it was first seen
+    bool wasHeld = false;      // the editor held the control since the write (the counts start at its release)
   };
   // The bit of turns that tells the idle calls are counted; the count is in the bits above it.
   static constexpr std::uint32_t TurnsCounted = 1;
@@ -90,6 +103,8 @@ class CAudioWrapperLV2PortWrites {
   // Per port: the serial of the editor's last write in the high half, the float's bits in the low.
   std::unique_ptr<std::atomic<std::uint64_t>[]> written;
   std::unique_ptr<CRunSide[]> runSide;
+  // Per port: the editor holds its control.
+  std::unique_ptr<std::atomic<bool>[]> held;
   // Notes made so far, counted after each is written; the count the runs looked at last (one
   // less while a write is open), and how many of the ports' writes they hold open (audio
   // thread's).
