@@ -835,9 +835,10 @@ TEST(CWaveFileWriter, IntoAPipeWhatDiffersFromTheAnnouncementOrIsRefusedFails) {
     CWaveFile w;
     setFormat(w, 2, 32, 32, true);
     const std::vector<std::vector<double>> channels = ramp(2, 3 * CWaveFile::BlockFrames);
-    ASSERT_EQ(firstLine(w.saveFile(CString(pipe.c_str()), Into::WriteInto, 3 * CWaveFile::BlockFrames)), "");
+    // The reader may go away while the header is still being written, or only during the samples.
+    std::string error = firstLine(w.saveFile(CString(pipe.c_str()), Into::WriteInto, 3 * CWaveFile::BlockFrames));
     const double* at[] = {channels[0].data(), channels[1].data()};
-    const std::string error = firstLine(w.writeData(at, 3 * CWaveFile::BlockFrames));
+    if (error.empty()) error = firstLine(w.writeData(at, 3 * CWaveFile::BlockFrames));
     EXPECT_NE(error.find("Unable to write to file '" + pipe + "' (error " + std::to_string(EPIPE) + ")."), std::string::npos)
         << error;
     EXPECT_EQ(firstLine(w.finalize()), "No wave file is being written.") << "a failed write ends the save";
