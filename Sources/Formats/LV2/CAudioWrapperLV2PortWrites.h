@@ -18,12 +18,13 @@ namespace qen {
 /// that puts the write into the port a run or two later (jalv: at its next cycle), or one with
 /// small blocks that hands it over from another thread, from seeing its write undone before it
 /// lands; the turns do the same for a host that puts the UI's writes into the port at its GUI
-/// tick, where it calls idle too (Qtractor: 0.3-1 s apart when its GUI thread is busy): the
-/// second call after the write comes after the tick that delivers it. While no idle calls are
-/// counted (a host that never made one, or the UI closed), the runs' bounds alone decide; a
-/// write the idle calls have not passed after LongestTurnWaitSeconds of samples gives way too
-/// (a host that stopped calling idle, its UI hidden). The editor notes writes and idle calls on
-/// its thread; the runs look on the audio thread, lock-free.
+/// tick, where it calls idle too: the second call after the write comes after the tick that
+/// delivers it. A write made while the editor holds its control waits for the touch's end and
+/// GiveWayAfterReleaseSeconds after it (Qtractor keeps such writes until then). While no idle
+/// calls are counted (a host that never made one, or the UI closed), the runs' bounds alone
+/// decide; a write the idle calls have not passed after LongestTurnWaitSeconds of samples gives
+/// way too (a host that stopped calling idle, its UI hidden). The editor notes writes and idle
+/// calls on its thread; the runs look on the audio thread, lock-free.
 class CAudioWrapperLV2PortWrites {
  public:
   /// The fewest runs, counted from the one that first saw a write, before it gives way.
@@ -91,7 +92,7 @@ class CAudioWrapperLV2PortWrites {
     std::int32_t runs = 0;     // runs begun since it was first seen
     double samples = 0.0;      // samples of those runs
     std::uint32_t turns = 0;   // the idle calls counted when it was first seen
-    bool wasHeld = false;      // the editor held the control since the write (the counts start at its release)
+    bool wasHeld = false;      // the editor held its control since the write (counts start at the release)
   };
   // The bit of turns that tells the idle calls are counted; the count is in the bits above it.
   static constexpr std::uint32_t TurnsCounted = 1;
