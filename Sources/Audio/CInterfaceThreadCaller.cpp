@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Core/CFPUState.h"
+#include "Core/CHostCallDeferral.h"
 #include "Platform/CMainLoop.h"
 
 namespace qen {
@@ -26,10 +27,23 @@ void postOutsideHostCalls(std::weak_ptr<bool> owner, std::function<void()> work)
 void CInterfaceThreadCaller::call(std::function<void()> work) {
   CMainLoop& loop = CMainLoop::getMain();
   if (loop.isMainThread() && !loop.isInsideHostCall()) {
-    work();
+    // A change still holding locks of ours tells the host once it let them go.
+    CHostCallDeferral::callOrDefer(std::move(work));
     return;
   }
   postOutsideHostCalls(alive, std::move(work));
+}
+
+void CInterfaceThreadCaller::callInsideHostCalls(std::function<void()> work) {
+  CMainLoop& loop = CMainLoop::getMain();
+  if (loop.isMainThread()) {
+    CHostCallDeferral::callOrDefer(std::move(work));
+    return;
+  }
+  loop.post([owner = std::weak_ptr<bool>(alive), work = std::move(work)] {
+    CFPUState guard;
+    if (const std::shared_ptr<bool> kept = owner.lock()) work();
+  });
 }
 
 }  // namespace qen

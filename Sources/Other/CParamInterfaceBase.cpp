@@ -16,6 +16,7 @@
 #include "Audio/CAudioParamSync.h"
 #include "Audio/CAudioParamUpdateData.h"
 #include "Core/CArray.h"
+#include "Core/CHostCallDeferral.h"
 #include "Core/CStructArray.h"
 #include "Core/cptr.h"
 #include "Other/CParamInterface.h"
@@ -28,8 +29,11 @@ namespace {
 
 using B = CParamInterfaceBase;
 
+// Every message is handled under the undo history's lock, and a change under its parameter's too:
+// what it tells the host (an edit, a touch, a port write) is told once those are let go.
 template <CErrorCode (B::*Handler)()>
 CErrorCode callEvent(CObject* object) {
+  const CHostCallDeferral deferral;
   if (auto err = (static_cast<B*>(object)->*Handler)()) return QEN_ERR(std::move(err), object->getFullName(), "");
   return {};
 }

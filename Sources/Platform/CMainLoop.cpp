@@ -122,7 +122,7 @@ bool CMainLoop::isTimerSuspended(TimerId timer) const {
 QEN_IDLE_TICK_PATH void CMainLoop::pump() {
   mainThread.store(std::this_thread::get_id(), std::memory_order_release);
   // A nested pump would run later work before the callback that called it has finished.
-  if (pumping) return;
+  if (pumping.load(std::memory_order_relaxed)) return;
   runPump();
 }
 
@@ -132,22 +132,22 @@ void CMainLoop::pumpNested() {
 }
 
 QEN_IDLE_TICK_PATH void CMainLoop::runPump() {
-  const bool outer = pumping;
-  pumping = true;
+  const bool outer = pumping.load(std::memory_order_relaxed);
+  pumping.store(true, std::memory_order_relaxed);
   runPostedWork();
   runDueTimers();
   runReadableDescriptors();
-  pumping = outer;
+  pumping.store(outer, std::memory_order_relaxed);
   // The driver knows the schedule already: every change of the timers told it (runDueTimers
   // its firings, installTimer and removeTimer theirs).
 }
 
 void CMainLoop::runPostedWorkOnMainThread() {
   // The flag is the main thread's: another thread must not read it.
-  if (!isMainThread() || pumping) return;
-  pumping = true;
+  if (!isMainThread() || pumping.load(std::memory_order_relaxed)) return;
+  pumping.store(true, std::memory_order_relaxed);
   runPostedWork();
-  pumping = false;
+  pumping.store(false, std::memory_order_relaxed);
 }
 
 bool CMainLoop::hasPostedWork() const {
@@ -288,14 +288,24 @@ bool CMainLoop::isMainThread() const noexcept {
   return mainThread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
-bool CMainLoop::isInsideHostCall() const noexcept { return isMainThread() && hostCallDepth > 0; }
+void CMainLoop::adoptMainThread() noexcept {
+  const std::thread::id self = std::this_thread::get_id();
+  // The pumping flag and the host call depth are the main thread's: a pump or a call of the
+  // thread that had the loop may not be left open.
+  if (mainThread.load(std::memory_order_relaxed) == self || pumping.load(std::memory_order_relaxed) ||
+      hostCallDepth.load(std::memory_order_relaxed) != 0)
+    return;
+  mainThread.store(self, std::memory_order_release);
+}
+
+bool CMainLoop::isInsideHostCall() const noexcept { return isMainThread() && hostCallDepth.load(std::memory_order_relaxed) > 0; }
 
 CMainLoop::CHostCall::CHostCall() noexcept : loop(getMain()), counted(loop.isMainThread()) {
-  if (counted) ++loop.hostCallDepth;
+  if (counted) loop.hostCallDepth.store(loop.hostCallDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 CMainLoop::CHostCall::~CHostCall() {
-  if (counted) --loop.hostCallDepth;
+  if (counted) loop.hostCallDepth.store(loop.hostCallDepth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 QEN_IDLE_TICK_PATH double CMainLoop::now() const noexcept { return driver->now(); }

@@ -91,8 +91,13 @@ class alignas(64) CMainLoop {
   /// driver cannot wait (see CMainLoopDriver::canWait). Main thread.
   bool waitForPendingWork();
 
-  /// True on the main thread: the thread that last pumped, or else the one that created the loop.
+  /// True on the main thread: the thread that last pumped or adopted the loop, or else the one
+  /// that created it.
   bool isMainThread() const noexcept;
+  /// Makes the calling thread the main thread, as a pump does, without running anything: a host
+  /// that drives no loop of ours calls its plug-ins' controllers on its main thread, which need
+  /// not be the thread that loaded the module (that one may have ended). Not inside a pump.
+  void adoptMainThread() noexcept;
   /// True on the main thread while a CHostCall of this loop is open there: a host's call into the
   /// plug-in is still running, and whatever would call the host back waits for a later turn of
   /// the loop. False on any other thread.
@@ -189,11 +194,12 @@ class alignas(64) CMainLoop {
   // What every pump reads comes first, on the object's first lines.
   std::unique_ptr<CMainLoopDriver> driver;
   std::atomic<std::thread::id> mainThread;
-  bool pumping = false;           // main thread only
+  // Written by the main thread only; atomic (relaxed, plain moves) for adoptMainThread's look.
+  std::atomic<bool> pumping{false};
   bool runningWorkInUse = false;  // main thread only
   bool dueTimersInUse = false;    // main thread only
   bool hasDescriptors = false;    // main thread only: `descriptors` is not empty
-  int hostCallDepth = 0;          // main thread only: CHostCall scopes open
+  std::atomic<int> hostCallDepth{0};  // written by the main thread only: CHostCall scopes open
   // Set with every post, cleared when a pump takes the posts: a pump without posts takes no lock.
   std::atomic<bool> isWorkPosted{false};
   mutable std::mutex mutex;  // guards `timers`, `work` and `lastTimer`

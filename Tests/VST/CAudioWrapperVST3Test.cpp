@@ -80,8 +80,9 @@ TEST_F(AudioWrapperVST3, SpreadsALongAutomationQueueOverThirtyTwoPoints) {
   ASSERT_EQ(wrapper->setupProcessing(block.getSetup()), kResultOk);
   ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
   CHostParameterChanges changes(2, 100);
-  for (int32 i = 0; i < 100; ++i) ASSERT_TRUE(changes.addPoint(2, i, i / 100.0));
+  // The program first: values the host queued before a program in the block are older than it.
   ASSERT_TRUE(changes.addPoint(999, 0, 1.0));
+  for (int32 i = 0; i < 100; ++i) ASSERT_TRUE(changes.addPoint(2, i, i / 100.0));
   block.setParameterChanges(&changes, nullptr);
   wrapper->events.clear();
   ASSERT_EQ(wrapper->process(block.getData()), kResultOk);

@@ -4,7 +4,11 @@
 // own edits are never echoed, and every call comes on the interface's thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <map>
 #include <thread>
 #include <vector>
@@ -12,8 +16,12 @@
 #include "Audio/CAudioExtParam.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParam.h"
+#include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioParamStorage.h"
+#include "Core/CSyncObject.h"
 #include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
+#include "Platform/CHostTellerThread.h"
+#include "Platform/CMainLoop.h"
 #include "KadrinWindowsSupport.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "RecordingComponentHandler.h"
@@ -249,8 +257,8 @@ TEST_F(KadrinHostEdits, AChangeReportedOnAnotherThreadReachesTheHostOnTheInterfa
 }
 
 // Inside a host that drives no run loop of ours (no editor open), what another thread reported
-// reaches the host at its next call into the controller.
-TEST_F(KadrinHostEdits, WithoutARunLoopAChangeFromAnotherThreadReachesTheHostAtItsNextCall) {
+// reaches the host after its next call into the controller, from the plug-in's own thread.
+TEST_F(KadrinHostEdits, WithoutARunLoopAChangeFromAnotherThreadReachesTheHostAfterItsNextCall) {
   startKadrin();
   controller = makeController();
   ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
@@ -258,12 +266,15 @@ TEST_F(KadrinHostEdits, WithoutARunLoopAChangeFromAnotherThreadReachesTheHostAtI
   std::thread worker([this] { changeElsewhere(GainId, 0.625); });
   worker.join();
   EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "");
-  EXPECT_EQ(controller->getParamNormalized(GainId), 0.625);
+  EXPECT_EQ(handler.asLockingHost([&] { return controller->getParamNormalized(GainId); }), 0.625);
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
+  EXPECT_EQ(CRecordingComponentHandler::describe(handler.takeCallsBackInside()), "");
   const std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
-  ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, std::this_thread::get_id(), nullptr));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_NE(calls[0].thread, std::this_thread::get_id()) << "not from inside the host's call";
+  ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, calls[0].thread, nullptr));
   EXPECT_EQ(CRecordingComponentHandler::describe(calls), "begin 4\nperform 4 0.625\nend 4\n");
 }
-
 
 // A host may hold a lock of its own across each of its calls into the plug-in and take it again
 // in its component handler (Ardour does when it sets a program from its preset menu): a call back
@@ -325,26 +336,164 @@ TEST_F(KadrinHostEdits, NothingCallsBackIntoTheHostFromInsideItsOwnCalls) {
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
-// Without a run loop of ours (no editor open) the host's program change is told at its next call
-// that only reads, outside the call that made it.
-TEST_F(KadrinHostEdits, WithoutARunLoopAProgramTheHostChoosesIsToldAtItsNextReadingCall) {
+// A host without a run loop of ours (no editor open) that holds a lock of its own across every
+// call into the plug-in, reading calls too, takes it in its handler and reads every value again
+// when told to (Ardour 7.3 does): the program it chooses is told from outside all of its calls,
+// also when it goes straight on to load a user preset under the same lock and then calls nothing.
+class CLockingHost final : public IComponentHandler {
+ public:
+  explicit CLockingHost(IEditController* controller) : controller(controller) {}
+
+  /// A call of the host into the plug-in, under its lock (taken unless this thread holds it).
+  template <typename Call>
+  auto call(Call&& body) {
+    const bool outer = inCall;
+    inCall = true;
+    const bool take = !holdsLock;
+    if (take) lockHost();
+    auto result = body();
+    if (take) unlockHost();
+    inCall = outer;
+    return result;
+  }
+  /// Several calls under one taking of the lock.
+  void lockHost() {
+    hostLock.lock();
+    holdsLock = true;
+  }
+  void unlockHost() {
+    holdsLock = false;
+    hostLock.unlock();
+  }
+
+  tresult PLUGIN_API beginEdit(ParamID) override { return simple(); }
+  tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return simple(); }
+  tresult PLUGIN_API endEdit(ParamID) override { return simple(); }
+  tresult PLUGIN_API restartComponent(int32 flags) override {
+    if (!enter()) return kResultOk;
+    if (flags & kParamValuesChanged) {
+      ++restarts;
+      const int32 count = call([&] { return controller->getParameterCount(); });
+      for (int32 i = 0; i < count; ++i) {
+        ParameterInfo info{};
+        call([&] { return controller->getParameterInfo(i, info); });
+        call([&] { return controller->getParamNormalized(info.id); });
+      }
+    }
+    unlockHost();
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override {
+    if (Steinberg::FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) ||
+        Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
+      *object = this;
+      return kResultOk;
+    }
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  std::atomic<int> restarts{0};
+  std::atomic<int> callsInside{0};  // made while the thread held the lock or was inside a call
+  std::atomic<int> lockTimeouts{0};
+
+ private:
+  // A call back made where the host holds its lock or is inside its own call hangs such a host:
+  // counted instead. Elsewhere the lock is taken, as the host does (waiting at most 10 s).
+  bool enter() {
+    if (holdsLock || inCall) {
+      ++callsInside;
+      return false;
+    }
+    if (!hostLock.try_lock_for(std::chrono::seconds(10))) {
+      ++lockTimeouts;
+      return false;
+    }
+    holdsLock = true;
+    return true;
+  }
+  tresult simple() {
+    if (enter()) unlockHost();
+    return kResultOk;
+  }
+
+  IEditController* controller;
+  std::timed_mutex hostLock;
+  static thread_local bool holdsLock;
+  static thread_local bool inCall;
+};
+thread_local bool CLockingHost::holdsLock = false;
+thread_local bool CLockingHost::inCall = false;
+
+TEST_F(KadrinHostEdits, WithoutARunLoopAProgramIsToldOutsideAHostsCallsThoughItNeverCallsAgain) {
+  startKadrin();
+  controller = makeController();
+  CLockingHost host(controller);
+  ASSERT_EQ(host.call([&] { return controller->setComponentHandler(&host); }), kResultTrue);
+  CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
+  ASSERT_NE(program, nullptr);
+  const auto programId = ParamID(CAudioWrapperVST3::ProgramListId);
+  // A user preset: the values of the first program with Gain and Freq of the user's.
+  ASSERT_EQ(controller->setParamNormalized(GainId, 0.555), kResultOk);
+  ASSERT_EQ(controller->setParamNormalized(FreqId, 0.25), kResultOk);
+  Steinberg::IPtr<Steinberg::MemoryStream> preset = Steinberg::owned(new Steinberg::MemoryStream);
+  ASSERT_EQ(controller->getState(preset), kResultOk);
+  const std::vector<ParamValue> presetValues = hostValues();
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
+  host.restarts = 0;
+
+  // A program from the host's menu, then every value read.
+  ASSERT_EQ(host.call([&] { return controller->setParamNormalized(programId, program->toNormalized(2)); }), kResultOk);
+  const std::vector<ParamValue> programValues = host.call([&] { return hostValues(); });
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
+  EXPECT_GE(host.restarts.load(), 1);
+  EXPECT_NE(programValues, presetValues);
+
+  // A program, then at once the user preset in one stretch under the lock, then nothing.
+  host.restarts = 0;
+  ASSERT_EQ(host.call([&] { return controller->setParamNormalized(programId, program->toNormalized(1)); }), kResultOk);
+  host.lockHost();
+  preset->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+  EXPECT_EQ(host.call([&] { return controller->setState(preset); }), kResultOk);
+  const std::vector<ParamValue> afterPreset = host.call([&] { return hostValues(); });
+  host.unlockHost();
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
+  EXPECT_GE(host.restarts.load(), 1) << "the program change is told";
+  EXPECT_EQ(afterPreset, presetValues);
+  EXPECT_EQ(host.call([&] { return hostValues(); }), presetValues);
+  EXPECT_EQ(host.callsInside.load(), 0);
+  EXPECT_EQ(host.lockTimeouts.load(), 0);
+  ASSERT_EQ(host.call([&] { return controller->setComponentHandler(nullptr); }), kResultTrue);
+}
+
+// A host that loads its plug-ins on a thread that then ends, and calls them on its main thread
+// after: the program it chooses is told all the same.
+TEST_F(KadrinHostEdits, WithoutARunLoopAProgramIsToldWhenTheThreadThatLoadedTheModuleHasEnded) {
+  std::unique_ptr<CMainLoop> loaderLoop;
+  std::thread loader([&] { loaderLoop = std::make_unique<CMainLoop>(); });
+  loader.join();
+  const CMainLoop::CScopedMain installed(*loaderLoop);
   startKadrin();
   controller = makeController();
   ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
   CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
   ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
   handler.take();
   const std::vector<ParamValue> before = hostValues();
-  EXPECT_EQ(handler.asLockingHost([&] {
+  ASSERT_EQ(handler.asLockingHost([&] {
     return controller->setParamNormalized(ParamID(CAudioWrapperVST3::ProgramListId), program->toNormalized(2));
   }),
             kResultOk);
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
   EXPECT_EQ(CRecordingComponentHandler::describe(handler.takeCallsBackInside()), "");
-  EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "");
-  EXPECT_NE(hostValues(), before) << "the program's values are read";
   EXPECT_EQ(CRecordingComponentHandler::describe(handler.take()), "restart 0\n");
+  EXPECT_NE(hostValues(), before) << "the program's values are read";
+  EXPECT_EQ(controller->getParamNormalized(ParamID(CAudioWrapperVST3::ProgramListId)), program->toNormalized(2));
+  ASSERT_EQ(controller->setComponentHandler(nullptr), kResultTrue);
 }
-
 
 // A host that writes touch automation block by block (Ardour) sees a control touched only while
 // its gesture is open across a processing block: the gesture of a change made in one step stays
@@ -628,6 +777,108 @@ TEST_F(KadrinHeldGestures, AFastWheelSpinAgainstAHostThatSendsEveryEditBackKeeps
             std::string(expected->getData(), size_t(expected->getSize())))
       << "a state saved now";
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace qen::test
+
+namespace qen::test {
+namespace {
+
+// A host that reads the values after one program's telling queues those that changed for the
+// processor's next block; when the user chooses the next program before that block runs, the
+// block carries the older values and then the program (Ardour 7.3): the instance ends on the
+// program the host chose last, whatever the block's values say.
+TEST_F(KadrinHeldGestures, ABlocksValuesBeforeAProgramChoiceDoNotUndoTheProgram) {
+  ASSERT_TRUE(openProcessing());
+  CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
+  ASSERT_NE(program, nullptr);
+  const auto programId = ParamID(CAudioWrapperVST3::ProgramListId);
+  CHostParameterChanges changes{HostParameterCount + 1, 2};
+  for (const auto& pair : {std::pair<int, int>{2, 1}, {1, 3}, {3, 2}}) {
+    SCOPED_TRACE(pair.first * 10 + pair.second);
+    ASSERT_EQ(controller->setParamNormalized(programId, program->toNormalized(pair.first)), kResultOk);
+    processBlock();
+    runLoop.pumpAll();
+    const std::vector<ParamValue> first = hostValues();
+    ASSERT_EQ(controller->setParamNormalized(programId, program->toNormalized(pair.second)), kResultOk);
+    const std::vector<ParamValue> second = hostValues();
+    ASSERT_NE(first, second);
+    changes.clear();
+    for (int id = 0; id < HostParameterCount; ++id)
+      if (first[id] != second[id]) changes.addPoint(ParamID(id), 0, first[id]);
+    changes.addPoint(programId, 0, program->toNormalized(pair.second));
+    block.setParameterChanges(&changes, nullptr);
+    processBlock();
+    block.setParameterChanges(nullptr, nullptr);
+    processBlock();
+    runLoop.pumpAll();
+    EXPECT_EQ(hostValues(), second);
+    EXPECT_EQ(controller->getParamNormalized(programId), program->toNormalized(pair.second));
+  }
+  // The values after a program in the block are the host's own and stand.
+  changes.clear();
+  changes.addPoint(programId, 0, program->toNormalized(1));
+  changes.addPoint(GainId, 10, 0.125);
+  block.setParameterChanges(&changes, nullptr);
+  processBlock();
+  block.setParameterChanges(nullptr, nullptr);
+  processBlock();
+  EXPECT_EQ(controller->getParamNormalized(GainId), 0.125);
+}
+
+// A host that takes a lock of its own in its callbacks and holds it across a restore, which takes
+// the undo history's lock of the plug-in, would meet the two in both orders if the editor's edits
+// reached it with that lock held: every call into the host comes after the change let it go.
+class CUndoLockWatcher final : public IComponentHandler {
+ public:
+  explicit CUndoLockWatcher(CSyncObject& undoSync) : undoSync(undoSync) {}
+  tresult PLUGIN_API beginEdit(ParamID) override { return look(); }
+  tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return look(); }
+  tresult PLUGIN_API endEdit(ParamID) override { return look(); }
+  tresult PLUGIN_API restartComponent(int32) override { return look(); }
+  tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override {
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  int calls = 0;
+  int callsUnderTheLock = 0;
+
+ private:
+  // Whether another thread could take the lock now, as the host's restoring thread would.
+  tresult look() {
+    ++calls;
+    bool free = false;
+    std::thread other([&] {
+      free = undoSync.tryAcquire();
+      if (free) undoSync.release();
+    });
+    other.join();
+    if (!free) ++callsUnderTheLock;
+    return kResultOk;
+  }
+  CSyncObject& undoSync;
+};
+
+TEST_F(KadrinHeldGestures, TheEditorsEditsReachTheHostWithNoLockOfThePluginsHeld) {
+  ASSERT_TRUE(openProcessing());
+  ASSERT_NE(controller->getInterfaceObject(), nullptr);
+  CUndoLockWatcher watcher(controller->getInterfaceObject()->getUndoSync());
+  ASSERT_EQ(controller->setComponentHandler(&watcher), kResultTrue);
+  const CPoint gain = centreOf("ui.main-window.knob-gain.knob-base");
+  dragUp(int(gain.x), int(gain.y));
+  pointerAt(int(gain.x), int(gain.y), 4, true);
+  pointerAt(int(gain.x), int(gain.y), 4, false);
+  runLoop.pumpAll();
+  doubleClick(int(gain.x), int(gain.y));
+  processBlock();
+  endHeldGestures();
+  EXPECT_GE(watcher.calls, 6);
+  EXPECT_EQ(watcher.callsUnderTheLock, 0);
+  ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
 }
 
 }  // namespace

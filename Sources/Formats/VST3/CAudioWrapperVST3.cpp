@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
@@ -328,20 +330,40 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
   CAudioExtParamList* list = getExtParamList();
   const int32 hostParams = list ? list->getCount() : 0;
   const int32 queues = changes->getParameterCount();
+  // The host's choice of a program in this block (its menu sends it to the processor too): the
+  // controller took the program already, and the values it queued before it, in the block's
+  // order, are older than the program's (a host that read the values after one program and chose
+  // the next before the block ran).
+  int32 programQueue = -1, programOffset = 0;
+  for (int32 q = 0; q < queues; ++q) {
+    IParamValueQueue* queue = changes->getParameterData(q);
+    if (!queue || queue->getParameterId() != ParamID(ProgramListId)) continue;
+    ParamValue value = 0;
+    const int32 points = queue->getPointCount();
+    if (points > 0 && queue->getPoint(points - 1, programOffset, value) == kResultOk) programQueue = q;
+  }
   for (int32 q = 0; q < queues; ++q) {
     IParamValueQueue* queue = changes->getParameterData(q);
     if (!queue) continue;
     const int32 id = static_cast<int32>(queue->getParameterId());
     const int32 points = queue->getPointCount();
     if (id < 0 || id >= hostParams || points <= 0) continue;
+    const bool isBeforeProgram = programQueue >= 0 && isInPrograms(id);
     const int32 taken = std::min(points, MaxPointsPerQueue);
     for (int32 j = 0; j < taken; ++j) {
       int32 offset = 0;
       ParamValue value = 0;
-      if (queue->getPoint(automationPointIndex(j, points), offset, value) == kResultOk)
-        addExtEventAutomation(offset, id, value);
+      if (queue->getPoint(automationPointIndex(j, points), offset, value) != kResultOk) continue;
+      if (isBeforeProgram && (offset < programOffset || (offset == programOffset && q < programQueue))) continue;
+      addExtEventAutomation(offset, id, value);
     }
   }
+}
+
+bool CAudioWrapperVST3::isInPrograms(int32 id) noexcept {  // audio thread
+  // The bypass switch is the host's, kept apart from the programs.
+  CAudioWrapperVST3Parameter* parameter = id < hostParameters.getItemCount() ? hostParameters[id] : nullptr;
+  return !parameter || (parameter->getInfo().flags & ParameterInfo::kIsBypass) == 0;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
@@ -459,7 +481,7 @@ CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {
 void CAudioWrapperVST3::setAutomationValue(int index, double value) {
   // The controller's copy took the value already, under the parameter's lock (setHostCopy).
   if (!wrapperInitialised || !isChangeForHost()) return;
-  interfaceThread.call([this, index, value] { reportAutomationValue(index, value); });
+  interfaceThread.callInsideHostCalls([this, index, value] { reportAutomationValue(index, value); });
 }
 
 void CAudioWrapperVST3::reportAutomationValue(int index, double value) {
@@ -496,13 +518,9 @@ void CAudioWrapperVST3::selectProgramForHost(int program) {
     const CHostChangeScope hostChange(*this);
     registry->setCurrentProgram(program, this);
   }
-  // The host is still inside its call into the controller: it reads the values again once its
-  // call has returned. One telling serves every change made before it.
-  if (isValuesRestartPending.exchange(true, std::memory_order_acq_rel)) return;
-  interfaceThread.call([this] {
-    isValuesRestartPending.store(false, std::memory_order_release);
-    if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
-  });
+  // The host is still inside its call into the controller: it reads the values again once that
+  // returned, however it goes on (another call, none, or only blocks).
+  handlerCalls.tell(componentHandler, CComponentHandlerCalls::Kind::Restart, 0, kParamValuesChanged);
 }
 
 void CAudioWrapperVST3::updateProgramDisplay() {
@@ -511,7 +529,7 @@ void CAudioWrapperVST3::updateProgramDisplay() {
   // The display shows the current program when it runs: one serves every change made before it
   // (a host may load state after state before its call returns or its run loop turns).
   if (isProgramDisplayPending.exchange(true, std::memory_order_acq_rel)) return;
-  interfaceThread.call([this] {
+  interfaceThread.callInsideHostCalls([this] {
     isProgramDisplayPending.store(false, std::memory_order_release);
     const bool isEdit = isProgramEditPending.exchange(false, std::memory_order_acq_rel);
     CAudioParamRegistry* registry = getMasterRegistry();
@@ -524,19 +542,27 @@ void CAudioWrapperVST3::updateProgramDisplay() {
       performEdit(ProgramListId, value);
       endEdit(ProgramListId);
     }
-    if (componentHandler) {
-      IUnitHandler* unitHandler = nullptr;
-      if (componentHandler->queryInterface(IUnitHandler::iid, reinterpret_cast<void**>(&unitHandler)) == kResultOk &&
-          unitHandler) {
-        unitHandler->notifyProgramListChange(ProgramListId, -1);
-        unitHandler->release();
-      }
-    }
+    handlerCalls.tell(componentHandler, CComponentHandlerCalls::Kind::ProgramListChange, ProgramListId);
   });
 }
 
+tresult CAudioWrapperVST3::beginEdit(ParamID tag) {
+  handlerCalls.tell(componentHandler, CComponentHandlerCalls::Kind::BeginEdit, int32(tag));
+  return componentHandler ? kResultTrue : kResultFalse;
+}
+
+tresult CAudioWrapperVST3::performEdit(ParamID tag, ParamValue value) {
+  handlerCalls.tell(componentHandler, CComponentHandlerCalls::Kind::PerformEdit, int32(tag), value);
+  return componentHandler ? kResultTrue : kResultFalse;
+}
+
+tresult CAudioWrapperVST3::endEdit(ParamID tag) {
+  handlerCalls.tell(componentHandler, CComponentHandlerCalls::Kind::EndEdit, int32(tag));
+  return componentHandler ? kResultTrue : kResultFalse;
+}
+
 void CAudioWrapperVST3::performBeginParamEdit(int index) {
-  interfaceThread.call([this, index] {
+  interfaceThread.callInsideHostCalls([this, index] {
     heldGestures.release(index);
     if (index >= 0 && index < openGestures.getItemCount()) ++openGestures[index];
     beginEdit(static_cast<ParamID>(index));
@@ -544,7 +570,7 @@ void CAudioWrapperVST3::performBeginParamEdit(int index) {
 }
 
 void CAudioWrapperVST3::performEndParamEdit(int index) {
-  interfaceThread.call([this, index] {
+  interfaceThread.callInsideHostCalls([this, index] {
     if (index < 0 || index >= openGestures.getItemCount() || openGestures[index] == 0) {
       endEdit(static_cast<ParamID>(index));
       return;

@@ -3,10 +3,12 @@
 // host-independent wrapper to the host's component, processor, controller and unit calls.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CHeldEditGestures.h"
 #include "Audio/CInterfaceThreadCaller.h"
+#include "Formats/VST3/CComponentHandlerCalls.h"
 #include "Formats/VST3/CSingleComponentEffect.h"
 #include "Core/CArray.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -109,6 +111,13 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// "Program".
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
 
+  // --- the host's edit gestures: queued with the instance's other calls into the host ---
+  /// Every call into the component handler goes the way of CComponentHandlerCalls: never from
+  /// inside one of the host's calls or while a lock of ours is held, in the order made.
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID tag) override;
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID tag) override;
+
   // --- IUnitInfo: one unit "Root" with one program list "Programs" ---
   Steinberg::int32 PLUGIN_API getUnitCount() override { return 1; }
   Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
@@ -195,8 +204,11 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   void reportAutomationValue(int index, double value);
   // Makes the host parameters of the host-automation list and "Program" (step 4 and 5).
   void addHostParameters();
-  // Hands the points of the host's automation queues to the wrapper.
+  // Hands the points of the host's automation queues to the wrapper; those a program chosen later
+  // in the block replaces are left out.
   void takeAutomation(Steinberg::Vst::IParameterChanges* changes) noexcept;  // audio thread
+  // Whether a program sets host parameter id (all but the host's bypass switch).
+  bool isInPrograms(Steinberg::int32 id) noexcept;  // audio thread
 
   // The main and side-chain layout and sample size the formats were last set for: while the
   // host keeps them, a block sets no format.
@@ -239,8 +251,9 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   // and the host's reading of the values again.
   std::atomic<bool> isProgramDisplayPending{false};
   std::atomic<bool> isProgramEditPending{false};
-  std::atomic<bool> isValuesRestartPending{false};
   CInterfaceThreadCaller interfaceThread;
+  // The calls into the host's component handler, in order.
+  CComponentHandlerCalls handlerCalls;
 };
 
 }  // namespace qen

@@ -6,6 +6,7 @@
 #include "Formats/VST3/CAudioWrapperVST3.h"
 #include "Core/CFPUState.h"
 #include "Platform/CHostRunLoopLease.h"
+#include "Platform/CMainLoop.h"
 #include "Platform/CPlatformWindow.h"
 #include "UI/CWindowRenderer.h"
 
@@ -36,6 +37,7 @@ CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor() {
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   if (!editor.setHostScale(factor)) return kResultFalse;
   // The factor as the interface takes it, so that the view's size is the interface's.
   wrapper.setHostContentScale(editor.getHostScale());
@@ -58,6 +60,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString ty
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   if (getInterfaceRoot()) return kResultFalse;
   // The SDK's own attached records a parent of any type: the type is refused here first.
   if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
@@ -100,6 +103,7 @@ tresult CAudioWrapperVST3Editor::refuseAttachment() {
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed() {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   editor.close();
   // A factor refused while open is the size of the next opening.
   const double factor = wrapper.getHostContentScale();
@@ -109,6 +113,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::removed() {
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   CWindowRenderer* mainWindow = getMainWindow();
   if (!mainWindow) return kResultFalse;
   return mainWindow->handleMouseWheel(distance < 0) ? kResultTrue : kResultFalse;
@@ -116,6 +121,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance) {
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize) {
   CFPUState guard;
+  const CMainLoop::CHostCall call;
   if (wrapper.getUseWindowResizing()) {
     if (newSize) wrapper.setWindowSizeParam(newSize->getWidth(), newSize->getHeight());
     return EditorView::onSize(newSize);

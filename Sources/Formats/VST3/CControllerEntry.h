@@ -1,39 +1,41 @@
 #pragma once
 // Opened at each host call into the controller and the component, next to the floating-point
 // guard.
+#include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
 
 namespace qen {
 
-/// On the main thread while no host run loop drives the main loop (no editor open), runs the
-/// work posted to the main loop before the call goes on, so what other threads post reaches the
-/// host all the same (timers wait for a run loop). Elsewhere, inside posted work and while an
-/// editor's run loop turns (which runs it outside the host's calls), it does nothing.
+/// Marks a call of the host into the plug-in (see CMainLoop::CHostCall): the host may hold a lock
+/// of its own across it, reading calls too, so nothing calls the host back before it returns.
+/// While no host run loop drives the main loop (no editor open), the thread the host calls the
+/// controller on is the main thread, whichever thread loaded the module, and the work posted to
+/// the main loop runs before the call goes on (timers wait for a run loop); what that work tells
+/// the host waits for the call's end like everything else. Inside a telling of the plug-in's
+/// own thread (the host reading the values again) nothing more.
 class CControllerEntry {
  public:
   CControllerEntry() {
-    CMainLoop& loop = CMainLoop::getMain();
-    if (loop.isMainThread() && CMainLoopLease::getCount() == 0) loop.runPostedWorkOnMainThread();
+    if (isCatchingUp) CMainLoop::getMain().runPostedWorkOnMainThread();
   }
   CControllerEntry(const CControllerEntry&) = delete;
   CControllerEntry& operator=(const CControllerEntry&) = delete;
-};
-
-/// Opened at each host call that sets something (a value, a state, the buses, an activation):
-/// the host may hold a lock of its own across it, so nothing calls the host back before it
-/// returns (see CMainLoop::CHostCall); posted work that does not call the host runs as at any
-/// entry.
-class CHostCallEntry {
- public:
-  CHostCallEntry() = default;
-  CHostCallEntry(const CHostCallEntry&) = delete;
-  CHostCallEntry& operator=(const CHostCallEntry&) = delete;
 
  private:
-  // Opened first: the posted work the entry runs already finds the host's call open.
+  // Before the call is marked, which counts only on the main thread.
+  static bool adoptMainThread() {
+    if (CMainLoopLease::getCount() != 0 || CHostTellerThread::isTellerThread()) return false;
+    CMainLoop::getMain().adoptMainThread();
+    return true;
+  }
+
+  const bool isCatchingUp = adoptMainThread();
+  // Opened before the posted work runs, which then finds the host's call open.
   CMainLoop::CHostCall call;
-  CControllerEntry entry;
 };
+
+/// The entry of a host call that sets something (a value, a state): the same as a reading call's.
+using CHostCallEntry = CControllerEntry;
 
 }  // namespace qen

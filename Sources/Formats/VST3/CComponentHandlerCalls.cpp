@@ -1,0 +1,141 @@
+#include "Formats/VST3/CComponentHandlerCalls.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "Core/CFPUState.h"
+#include "Core/CHostCallDeferral.h"
+#include "Platform/CHostTellerThread.h"
+#include "Platform/CMainLoop.h"
+#include "Platform/CMainLoopLease.h"
+#include "base/source/fobject.h"
+#include "pluginterfaces/vst/ivstunits.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qen {
+
+class CComponentHandlerCalls::CQueue final : public CHostTelling {
+ public:
+  struct CCall {
+    IPtr<IComponentHandler> handler;
+    Kind kind;
+    int32 id;
+    double value;
+  };
+
+  void push(IComponentHandler* handler, Kind kind, int32 id, double value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    // A restart not made yet has the host read what is there when it is made: it serves this one.
+    if (kind == Kind::Restart)
+      for (const CCall& waiting : calls)
+        if (waiting.kind == Kind::Restart && waiting.value == value && waiting.handler == handler) return;
+    calls.push_back(CCall{handler, kind, id, value});
+  }
+
+  void clear() {
+    std::deque<CCall> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      dropped.swap(calls);
+    }
+    // The handlers are let go outside the lock: a host may do anything in its release.
+  }
+
+  bool isEmpty() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls.empty();
+  }
+
+  // Makes the queued calls in order, one thread at a time: a thread that finds another making
+  // them leaves its own to that one.
+  void tell() override {
+    for (;;) {
+      if (telling.exchange(true, std::memory_order_acq_rel)) return;
+      CCall call;
+      while (pop(call)) make(call);
+      telling.store(false, std::memory_order_release);
+      if (isEmpty()) return;
+    }
+  }
+
+ private:
+  bool pop(CCall& call) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (calls.empty()) return false;
+    call = std::move(calls.front());
+    calls.pop_front();
+    return true;
+  }
+
+  static void make(CCall& call) {
+    CFPUState guard;
+    IComponentHandler* handler = call.handler;
+    switch (call.kind) {
+      case Kind::BeginEdit:
+        handler->beginEdit(ParamID(call.id));
+        break;
+      case Kind::PerformEdit:
+        handler->performEdit(ParamID(call.id), call.value);
+        break;
+      case Kind::EndEdit:
+        handler->endEdit(ParamID(call.id));
+        break;
+      case Kind::Restart:
+        handler->restartComponent(int32(call.value));
+        break;
+      case Kind::ProgramListChange: {
+        IUnitHandler* unitHandler = nullptr;
+        if (handler->queryInterface(IUnitHandler::iid, reinterpret_cast<void**>(&unitHandler)) == kResultOk &&
+            unitHandler) {
+          unitHandler->notifyProgramListChange(ProgramListID(call.id), -1);
+          unitHandler->release();
+        }
+        break;
+      }
+    }
+    call.handler = nullptr;
+  }
+
+  mutable std::mutex mutex;  // guards calls; never held while the host is called
+  std::deque<CCall> calls;
+  std::atomic<bool> telling{false};
+};
+
+CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::make_shared<CQueue>()) {}
+
+CComponentHandlerCalls::~CComponentHandlerCalls() { queue->clear(); }
+
+void CComponentHandlerCalls::tell(IComponentHandler* handler, Kind kind, int32 id, double value) {
+  if (!handler) return;
+  queue->push(handler, kind, id, value);
+  std::weak_ptr<CQueue> kept = queue;
+  CMainLoop& loop = CMainLoop::getMain();
+  if (loop.isMainThread() && !loop.isInsideHostCall() && !CHostTellerThread::isTellerThread()) {
+    // Now, or at the end of a change that holds locks of ours.
+    CHostCallDeferral::callOrDefer([kept] {
+      if (const std::shared_ptr<CQueue> calls = kept.lock()) calls->tell();
+    });
+    return;
+  }
+  if (CMainLoopLease::getCount() == 0) {
+    CHostTellerThread::request(queue);
+    return;
+  }
+  // At the run loop's next turn; where the loop's work comes to run inside a host's call instead
+  // (the editor closed meanwhile, and the host's next call catches up), the teller makes them.
+  loop.post([kept] {
+    const std::shared_ptr<CQueue> calls = kept.lock();
+    if (!calls) return;
+    const CMainLoop& main = CMainLoop::getMain();
+    if (main.isMainThread() && !main.isInsideHostCall())
+      calls->tell();
+    else
+      CHostTellerThread::request(calls);
+  });
+}
+
+}  // namespace qen
