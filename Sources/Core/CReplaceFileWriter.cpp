@@ -65,6 +65,13 @@ CReplaceFileWriter::~CReplaceFileWriter() { abandon(); }
 CErrorCode CReplaceFileWriter::open(const CString& target, NonRegularTarget nonRegular) {
   abandon();
   if (auto err = close()) return QEN_ERR(std::move(err), getFullName(), "");
+  // Opened anew by its path, a descriptor that leads to a socket or to another user's pipe is
+  // refused (ENXIO, EACCES), and a regular file would be written from its start.
+  if (nonRegular == NonRegularTarget::WriteInto)
+    if (const int own = ownDescriptorOf(target); own != -1) {
+      if (auto err = openOwnDescriptor(target, own)) return QEN_ERR(std::move(err), getFullName(), "");
+      return {};
+    }
   if (nonRegular == NonRegularTarget::WriteInto && isNonRegular(target)) {
     bool opened = false;
     if (auto err = openInPlace(target, opened)) return QEN_ERR(std::move(err), getFullName(), "");
@@ -123,6 +130,60 @@ bool CReplaceFileWriter::isNonRegular(const CString& target) {
   return !path.empty() && ::stat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode);
 }
 
+int CReplaceFileWriter::ownDescriptorOf(const CString& target) {
+  const std::string path = systemPath(target);
+  int number = -1;
+  if (path == "/dev/stdin")
+    number = 0;
+  else if (path == "/dev/stdout")
+    number = 1;
+  else if (path == "/dev/stderr")
+    number = 2;
+  else
+    for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+      const std::string prefix = folder;
+      if (path.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string digits = path.substr(prefix.size());
+      // Up to nine digits: no descriptor number is longer, and the number cannot overflow.
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) break;
+      number = 0;
+      for (const char digit : digits) number = number * 10 + (digit - '0');
+      break;
+    }
+  if (number < 0) return -1;
+  const int flags = ::fcntl(number, F_GETFL);
+  // A closed descriptor, or one only for reading, leaves the path to be opened as any other.
+  if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) return -1;
+  return number;
+}
+
+bool CReplaceFileWriter::isWrittenInto(const CString& target) {
+  return ownDescriptorOf(target) != -1 || isNonRegular(target);
+}
+
+CErrorCode CReplaceFileWriter::openOwnDescriptor(const CString& target, int own) {
+  // A copy, so that commit and abandon close only what the writer opened.
+  const int fd = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+  if (fd == -1) {
+    const int error = errno;
+    return QEN_ERR({}, getFullName(),
+                   "@qenstr_CReplaceFileWriter_openOwnDescriptor_CopyError Unable to write into '%1' through descriptor %2 "
+                   "(error %3).",
+                   target, CString::itos(own, 0, 10), errnoText(error));
+  }
+  takeInPlace(target, fd);
+  return {};
+}
+
+void CReplaceFileWriter::takeInPlace(const CString& target, int fd) {
+  descriptor = fd;
+  writable = true;
+  locked = false;
+  setNameFromPath(target);
+  targetPath = target;
+  inPlace = true;
+}
+
 CErrorCode CReplaceFileWriter::openInPlace(const CString& target, bool& opened) {
   opened = false;
   const std::string path = systemPath(target);
@@ -141,12 +202,7 @@ CErrorCode CReplaceFileWriter::openInPlace(const CString& target, bool& opened) 
     ::close(fd);
     return {};
   }
-  descriptor = fd;
-  writable = true;
-  locked = false;
-  setNameFromPath(target);
-  targetPath = target;
-  inPlace = true;
+  takeInPlace(target, fd);
   opened = true;
   return {};
 }

@@ -22,14 +22,16 @@ namespace qen {
 ///
 /// A target that exists and is no regular file (a device, a pipe) is replaced like a file
 /// unless the caller asks open to write into it (NonRegularTarget::WriteInto), as a command
-/// line's output is.
+/// line's output is. There a target that names a descriptor of this process (/dev/stdout and
+/// the like) is written through that descriptor, whatever it leads to.
 class CReplaceFileWriter : public CFileWriter {
  public:
   /// What open does with a target that exists and is no regular file (for a link, the file it
   /// leads to): a device, a pipe, a socket or a folder.
   enum class NonRegularTarget {
     Replace,   ///< replaced like a file (a privileged process could replace a device node)
-    WriteInto  ///< written in place, front to back, and never replaced
+    WriteInto  ///< written in place, front to back, and never replaced; a target that names a
+               ///< descriptor of this process (ownDescriptorOf) is written through that descriptor
   };
 
   /// A writer with nothing open.
@@ -42,7 +44,8 @@ class CReplaceFileWriter : public CFileWriter {
   CErrorCode write(const void* data, int count) override;
   /// Abandons what is open, then opens a new empty file beside the file that target names
   /// (itself, or the file its link leads to) for writing; with WriteInto, a target that
-  /// isNonRegular names is opened itself instead (isInPlace).
+  /// isNonRegular names is opened itself instead, and one that ownDescriptorOf names is a copy
+  /// of that descriptor, even a regular file (isInPlace).
   CErrorCode open(const CString& target, NonRegularTarget nonRegular = NonRegularTarget::Replace);
   /// Makes the written file reach the disk, closes it, renames it over the target and makes
   /// the rename reach the disk; a failure before the rename removes the new file and leaves the
@@ -62,6 +65,14 @@ class CReplaceFileWriter : public CFileWriter {
 
   /// Whether target exists and is no regular file, a link followed: what WriteInto writes into.
   static bool isNonRegular(const CString& target);
+  /// The descriptor of this process that target names, as typed (/dev/stdin, /dev/stdout,
+  /// /dev/stderr, /dev/fd/N, /proc/self/fd/N), when it is open for writing; -1 otherwise.
+  /// Opening such a path anew fails where the descriptor leads to a socket (ENXIO) or to a pipe
+  /// of another user (EACCES), and would not share the descriptor's position.
+  static int ownDescriptorOf(const CString& target);
+  /// Whether open with WriteInto writes into target in place: it names a descriptor of this
+  /// process (ownDescriptorOf) or isNonRegular.
+  static bool isWrittenInto(const CString& target);
   /// Replaces target whole with the size bytes at data, or writes them into it as nonRegular says.
   static CErrorCode writeFile(const CString& target, const void* data, int size, NonRegularTarget nonRegular);
 
@@ -71,6 +82,10 @@ class CReplaceFileWriter : public CFileWriter {
  private:
   /// Opens target itself for writing; opened says whether it was still no regular file then.
   CErrorCode openInPlace(const CString& target, bool& opened);
+  /// Writes in place through a copy of own, the descriptor of this process that target names.
+  CErrorCode openOwnDescriptor(const CString& target, int own);
+  /// Makes fd, open on target, the file written in place.
+  void takeInPlace(const CString& target, int fd);
   /// Creates the new file exclusively in the folder of replacedFile, under a fresh name.
   CErrorCode createTempFile();
   /// Gives the open new file the owner, group and permission bits of the file it replaces.

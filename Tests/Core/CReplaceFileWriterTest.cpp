@@ -1,6 +1,8 @@
 #include "Core/CReplaceFileWriter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,6 +349,86 @@ TEST_F(CReplaceFileWriterTest, WriteIntoWritesATargetThatIsNoRegularFileInPlace)
     ASSERT_FALSE(writer.commit());
     EXPECT_EQ(readFile(name), "new");
   }
+}
+
+// A path that names a descriptor of the process open for writing is that descriptor, as typed;
+// any other path, a closed descriptor or one only for reading, is opened as a path.
+TEST_F(CReplaceFileWriterTest, OwnDescriptorOfNamesADescriptorOpenForWriting) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  const int reading = ::open("/dev/null", O_RDONLY | O_CLOEXEC), closed = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_NE(reading, -1);
+  ASSERT_NE(closed, -1);
+  ::close(closed);
+  const auto ownIfWritable = [](int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != O_RDONLY ? fd : -1;
+  };
+  const std::string socket = std::to_string(ends[1]);
+  const struct {
+    std::string path;
+    int descriptor;
+  } cases[] = {{"/dev/fd/" + socket, ends[1]},
+               {"/proc/self/fd/" + socket, ends[1]},
+               {"/dev/stdout", ownIfWritable(1)},
+               {"/dev/stderr", ownIfWritable(2)},
+               {"/dev/stdin", ownIfWritable(0)},
+               {"/dev/fd/" + std::to_string(reading), -1},
+               {"/dev/fd/" + std::to_string(closed), -1},
+               {"/dev/fd/", -1},
+               {"/dev/fd/" + socket + "x", -1},
+               {"/dev/fd/-1", -1},
+               {"/dev/fd/99999999999", -1},
+               {"/dev/./stdout", -1},
+               {"/dev/fd/../stdout", -1},
+               {pathOf("1"), -1},
+               {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(CReplaceFileWriter::ownDescriptorOf(CString(c.path.c_str())), c.descriptor) << c.path;
+  EXPECT_TRUE(CReplaceFileWriter::isWrittenInto(CString(("/dev/fd/" + socket).c_str())));
+  ::close(reading);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// WriteInto writes a path that names a descriptor of the process through a copy of it, and
+// leaves it open: into a socket, which cannot be opened by a path, and into a regular file,
+// which is written from the descriptor's position on and stays the file it was.
+TEST_F(CReplaceFileWriterTest, WriteIntoWritesThroughADescriptorOfTheProcess) {
+  using Into = CReplaceFileWriter::NonRegularTarget;
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  writeFile("regular.bin", "old content");
+  const int regular = ::open(pathOf("regular.bin").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_NE(regular, -1);
+  ASSERT_EQ(::write(regular, "head ", 5), 5);
+  struct stat before {};
+  ASSERT_EQ(::stat(pathOf("regular.bin").c_str(), &before), 0);
+
+  for (const std::string& path : {"/dev/fd/" + std::to_string(ends[1]), "/proc/self/fd/" + std::to_string(ends[1]),
+                                  "/dev/fd/" + std::to_string(regular)}) {
+    SCOPED_TRACE(path);
+    CReplaceFileWriter writer;
+    ASSERT_EQ(messageOf(writer.open(CString(path.c_str()), Into::WriteInto)), "<success>");
+    EXPECT_TRUE(writer.isInPlace());
+    EXPECT_EQ(messageOf(writer.write("written", 7)), "<success>");
+    EXPECT_EQ(messageOf(writer.commit()), "<success>");
+    EXPECT_FALSE(writer.isPending());
+  }
+  EXPECT_NE(::fcntl(ends[1], F_GETFD), -1) << "the descriptor stays open";
+  ::close(ends[1]);
+  std::string arrived;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) arrived.append(chunk, std::size_t(n));
+  ::close(ends[0]);
+  EXPECT_EQ(arrived, "writtenwritten");
+
+  ASSERT_EQ(::write(regular, " tail", 5), 5) << "the descriptor stays open";
+  ::close(regular);
+  EXPECT_EQ(readFile("regular.bin"), "head written tail");
+  struct stat after {};
+  ASSERT_EQ(::stat(pathOf("regular.bin").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written through, not replaced";
+  EXPECT_EQ(names(), (std::vector<std::string>{"regular.bin"})) << "nothing is made beside it";
 }
 
 // A write that fails in place is reported; commit and abandon then close the target, which

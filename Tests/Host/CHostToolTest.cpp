@@ -18,6 +18,7 @@
 #include "FifoReader.h"
 #include "FileCapture.h"
 #include "HostTestSupport.h"
+#include "LedStreamRun.h"
 #include "Other/CWaveFile.h"
 #include "ToolOutput.h"
 
@@ -361,6 +362,49 @@ TEST(CHostTool, ThroughStandardOutputIntoAPipeTheDataGoesAlone) {
     EXPECT_NE(said.find(option == std::string("-o") ? "into /dev/stdout\n" : "Saved the state into /dev/stdout\n"),
               std::string::npos)
         << said;
+  }
+}
+
+// Whatever the host's standard output or error leads to, a socket (a service's log, an ssh
+// channel), a pipe of another user or a regular file, /dev/stdout, /dev/stderr and the paths
+// of a descriptor are written through that descriptor: the same bytes as into a file (the
+// wave with the length the render announced), and a regular file stays the file the stream
+// leads into. What it says, the list included, goes to the other stream.
+TEST(CHostTool, ThroughEveryKindOfStandardStreamTheDataGoesAlone) {
+  const std::string reference = freshScratch("reference"), file = freshScratch("file"), said = freshScratch("said");
+  const struct {
+    const char* name;
+    test::CLedStream kind;
+  } kinds[] = {{"socket", test::CLedStream::Socket},
+               {"pipe of another user", test::CLedStream::OtherUsersPipe},
+               {"regular file", test::CLedStream::RegularFile}};
+  const struct {
+    const char* path;
+    int stream;
+  } paths[] = {{"/dev/stdout", 1}, {"/dev/fd/1", 1}, {"/proc/self/fd/1", 1}, {"/dev/stderr", 2}};
+  for (const char* option : {"-o", "-S"}) {
+    std::vector<std::string> words = FixedRender;
+    words.insert(words.end(), {option, reference});
+    ASSERT_EQ(run(words).status, 0);
+    const std::string expected = contentOf(reference);
+    for (const auto& kind : kinds)
+      for (const auto& path : paths) {
+        SCOPED_TRACE(std::string(option) + " " + path.path + " into a " + kind.name);
+        std::vector<std::string> argv{KADRIN_HOST_TOOL};
+        argv.insert(argv.end(), FixedRender.begin(), FixedRender.end());
+        argv.insert(argv.end(), {"--list", option, path.path});
+        const test::CLedRun led = test::runLed(argv, path.stream, kind.kind, file, said, {GainBundle});
+        if (led.skipped) {
+          std::printf("No other user can run the host here; the case of %s is left out.\n", kind.name);
+          break;
+        }
+        EXPECT_EQ(led.status, 0) << led.said;
+        EXPECT_EQ(led.data.size(), expected.size());
+        EXPECT_TRUE(led.data == expected) << "not the bytes of a file";
+        EXPECT_TRUE(led.sameFile) << "written through, not replaced";
+        EXPECT_NE(led.said.find("Instance of \"Test Gain\"\n"), std::string::npos) << led.said;
+        EXPECT_NE(led.said.find(std::string(" into ") + path.path + "\n"), std::string::npos) << led.said;
+      }
   }
 }
 

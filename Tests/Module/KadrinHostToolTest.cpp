@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Core/StreamTestSupport.h"
+#include "LedStreamRun.h"
 #include "Other/CWaveFile.h"
 #include "ToolOutput.h"
 
@@ -151,10 +152,10 @@ TEST(KadrinHostTool, EveryFormReadsTextsTypedAsTheyAreShown) {
   }
 }
 
-// Each form writes through its standard output into a pipe what it writes into a file: the
-// state, and the wave with the sizes the render announced in its header. What it says goes to
-// standard error.
-TEST(KadrinHostTool, EveryFormWritesThroughStandardOutputIntoAPipe) {
+// Each form writes through its standard output into a pipe, and into a socket (a service's
+// log, an ssh channel), what it writes into a file: the state, and the wave with the sizes the
+// render announced in its header. What it says goes to standard error.
+TEST(KadrinHostTool, EveryFormWritesThroughStandardOutputIntoAPipeOrASocket) {
   const std::string file = scratch("piping-file"), piped = scratch("piping-piped"), said = scratch("piping-said");
   const std::string render = " -d 0.3 -w float -t 'Gain:-6' ";
   for (const std::string& form : Forms) {
@@ -163,15 +164,24 @@ TEST(KadrinHostTool, EveryFormWritesThroughStandardOutputIntoAPipe) {
       std::remove(file.c_str());
       const CToolRun reference = runTool("'" + form + "'" + render + option + " '" + file + "'");
       ASSERT_EQ(reference.status, 0) << reference.output;
+      const std::string expected = contentOf(file);
+      // A plug-in's wave may vary from run to run; its header may not.
+      const std::size_t compared = option == std::string("-o") ? 44 : expected.size();
+
       const CToolRun run = runCommand("'" + std::string(KADRIN_HOST_TOOL) + "' '" + form + "'" + render + option +
                                       " /dev/stdout 2>'" + said + "' | cat >'" + piped + "'");
       ASSERT_EQ(run.status, 0) << run.output;
       EXPECT_NE(contentOf(said).find(" /dev/stdout\n"), std::string::npos) << contentOf(said);
-      const std::string expected = contentOf(file), got = contentOf(piped);
+      const std::string got = contentOf(piped);
       ASSERT_EQ(got.size(), expected.size()) << contentOf(said);
-      // A plug-in's wave may vary from run to run; its header may not.
-      const std::size_t compared = option == std::string("-o") ? 44 : expected.size();
       EXPECT_EQ(got.substr(0, compared), expected.substr(0, compared));
+
+      const CLedRun socket = runLed({KADRIN_HOST_TOOL, form, "-d", "0.3", "-w", "float", "-t", "Gain:-6", option, "/dev/stdout"},
+                                    1, CLedStream::Socket, "", said);
+      ASSERT_EQ(socket.status, 0) << socket.said;
+      EXPECT_NE(socket.said.find(" /dev/stdout\n"), std::string::npos) << socket.said;
+      ASSERT_EQ(socket.data.size(), expected.size()) << socket.said;
+      EXPECT_EQ(socket.data.substr(0, compared), expected.substr(0, compared));
     }
   }
 }

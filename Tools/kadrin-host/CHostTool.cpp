@@ -438,7 +438,7 @@ void CHostTool::printRendered(const CHostWaveSink& sink, const CHostRenderSettin
 }
 
 bool CHostTool::isWrittenThrough(const CString& path, std::FILE* stream) {
-  if (path.isEmpty() || !CReplaceFileWriter::isNonRegular(path)) return false;
+  if (path.isEmpty() || !CReplaceFileWriter::isWrittenInto(path)) return false;
   struct stat target {}, written {};
   const int descriptor = ::fileno(stream);
   return descriptor >= 0 && ::fstat(descriptor, &written) == 0 && ::stat(utf8(path).c_str(), &target) == 0 &&

@@ -98,8 +98,9 @@ class CHostTool {
  private:
   /// execute with the messages going where it says.
   CErrorCode executeForm(const CHostToolSettings& settings);
-  /// Whether path names the device or pipe that stream writes to, so that data written into
-  /// path would mix with what is printed on stream.
+  /// Whether path is written in place (a device, a pipe, a descriptor such as /dev/stdout) and
+  /// leads where stream writes to, so that data written into path would mix with what is
+  /// printed on stream.
   static bool isWrittenThrough(const CString& path, std::FILE* stream);
   CErrorCode prepareInstance(const CHostToolSettings& settings, CHostedPlugin& plugin);
   /// Does what settings ask with the LV2 bundle settings.bundle.

@@ -34,8 +34,9 @@ CErrorCode CHostWaveSink::open(const CString& path, int channels, double sampleR
   file.blockAlign = channels * (bits / 8);
   file.sampleRate = sampleRate;
   file.channelMask = 0;
-  // A device or pipe gets its header, which it cannot take again, once begin gives the length.
-  if (CReplaceFileWriter::isNonRegular(path)) return {};
+  // A device, a pipe or a descriptor of ours gets its header, which it cannot take again, once
+  // begin gives the length.
+  if (CReplaceFileWriter::isWrittenInto(path)) return {};
   return start(-1);
 }
 

@@ -9,8 +9,9 @@ namespace qen {
 
 /// One wave file being written. The file appears under its name only when finish succeeds;
 /// a sink destroyed before that leaves nothing behind. A target that is no regular file (a
-/// device, a pipe such as /dev/stdout) is written into instead, from begin on, and never
-/// replaced. One thread.
+/// device, a pipe) is written into instead, from begin on, and never replaced; so is a
+/// descriptor of the process (/dev/stdout, /dev/fd/N), through itself, whatever it leads to (a
+/// socket, another user's pipe, a regular file). One thread.
 class CHostWaveSink final : public CHostAudioSink {
  public:
   /// The sample formats a render can be written in.
