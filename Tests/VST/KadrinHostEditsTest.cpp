@@ -829,7 +829,8 @@ TEST_F(KadrinHeldGestures, ABlocksValuesBeforeAProgramChoiceDoNotUndoTheProgram)
 
 // A host that takes a lock of its own in its callbacks and holds it across a restore, which takes
 // the undo history's lock of the plug-in, would meet the two in both orders if the editor's edits
-// reached it with that lock held: every call into the host comes after the change let it go.
+// reached it with that lock held: every call into the host comes after the change let it go (the
+// thread sanitizer, in its build, sees the two orders as a cycle otherwise).
 class CUndoLockWatcher final : public IComponentHandler {
  public:
   explicit CUndoLockWatcher(CSyncObject& undoSync) : undoSync(undoSync) {}
@@ -846,10 +847,12 @@ class CUndoLockWatcher final : public IComponentHandler {
 
   int calls = 0;
   int callsUnderTheLock = 0;
+  std::mutex hostLock;
 
  private:
   // Whether another thread could take the lock now, as the host's restoring thread would.
   tresult look() {
+    const std::lock_guard<std::mutex> host(hostLock);
     ++calls;
     bool free = false;
     std::thread other([&] {
@@ -878,6 +881,15 @@ TEST_F(KadrinHeldGestures, TheEditorsEditsReachTheHostWithNoLockOfThePluginsHeld
   endHeldGestures();
   EXPECT_GE(watcher.calls, 6);
   EXPECT_EQ(watcher.callsUnderTheLock, 0);
+  // The host restores a state on a thread of its own, holding its lock across the call.
+  Steinberg::IPtr<Steinberg::MemoryStream> state = Steinberg::owned(new Steinberg::MemoryStream);
+  ASSERT_EQ(controller->getState(state), kResultOk);
+  std::thread restorer([&] {
+    const std::lock_guard<std::mutex> host(watcher.hostLock);
+    state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    EXPECT_EQ(controller->setState(state), kResultOk);
+  });
+  restorer.join();
   ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
 }
 
