@@ -407,9 +407,14 @@ class CLockingHost final : public IComponentHandler {
       ++callsInside;
       return false;
     }
-    if (!hostLock.try_lock_for(std::chrono::seconds(10))) {
-      ++lockTimeouts;
-      return false;
+    // Polled: a timed lock waits by a call the thread sanitizer does not follow.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!hostLock.try_lock()) {
+      if (std::chrono::steady_clock::now() > until) {
+        ++lockTimeouts;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     holdsLock = true;
     return true;
@@ -420,7 +425,7 @@ class CLockingHost final : public IComponentHandler {
   }
 
   IEditController* controller;
-  std::timed_mutex hostLock;
+  std::mutex hostLock;
   static thread_local bool holdsLock;
   static thread_local bool inCall;
 };
