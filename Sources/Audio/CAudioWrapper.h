@@ -245,6 +245,9 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
   };
   /// Appends an automation event of the coming block; a negative time counts as 0.
   void addExtEventAutomation(int time, int index, double value) noexcept;  // audio thread
+  /// Drops the automation events of the coming block at time or before, but those of parameter
+  /// keep (-1: none kept): a program the host chose at time replaces their values.
+  void dropExtEventAutomationUpTo(int time, int keep) noexcept;  // audio thread
   /// Orders the events by time (equal times keep their order) and starts the block.
   void prepareExtEvents() noexcept;  // audio thread
   /// Applies the events at the current sample position and shortens length to end where the

@@ -244,6 +244,17 @@ void CAudioWrapper::addExtEventAutomation(int time, int index, double value) noe
   extEvents[extEventCount++] = CExtEvent{time, CExtEvent::Automation, index, value};
 }
 
+void CAudioWrapper::dropExtEventAutomationUpTo(int time, int keep) noexcept {  // audio thread
+  CExtEvent* events = extEvents.getData();
+  int kept = 0;
+  for (int i = 0; i < extEventCount; ++i) {
+    const CExtEvent& event = events[i];
+    if (event.type == CExtEvent::Automation && event.time <= time && event.index != keep) continue;
+    events[kept++] = event;
+  }
+  extEventCount = kept;
+}
+
 void CAudioWrapper::prepareExtEvents() noexcept {  // audio thread
   // Insertion sort: events arrive nearly in order (each host queue ascends), it allocates
   // nothing, and events of one time keep the order in which they came.

@@ -111,6 +111,7 @@ void CAudioWrapperVST3::addHostParameters() {
   CAudioExtParamList* list = getExtParamList();
   const int count = list ? list->getCount() : 0;
   hostParameters.clear();
+  bypassHostIndex = -1;
   for (int i = 0; i < count; ++i) {
     CAudioExtParam* extParam = (*list)[i];
     auto* parameter = new CAudioWrapperVST3Parameter(extParam);
@@ -126,6 +127,7 @@ void CAudioWrapperVST3::addHostParameters() {
     info.flags = ParameterInfo::kCanAutomate;
     info.defaultNormalizedValue = extParam->getDefAutomationValue();
     if (extParam->getExtName() == "Bypass") {
+      bypassHostIndex = i;
       info.flags |= ParameterInfo::kIsBypass;
       info.stepCount = 1;
     }
@@ -330,40 +332,38 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
   CAudioExtParamList* list = getExtParamList();
   const int32 hostParams = list ? list->getCount() : 0;
   const int32 queues = changes->getParameterCount();
-  // The host's choice of a program in this block (its menu sends it to the processor too): the
-  // controller took the program already, and the values it queued before it, in the block's
-  // order, are older than the program's (a host that read the values after one program and chose
-  // the next before the block ran).
-  int32 programQueue = -1, programOffset = 0;
-  for (int32 q = 0; q < queues; ++q) {
-    IParamValueQueue* queue = changes->getParameterData(q);
-    if (!queue || queue->getParameterId() != ParamID(ProgramListId)) continue;
-    ParamValue value = 0;
-    const int32 points = queue->getPointCount();
-    if (points > 0 && queue->getPoint(points - 1, programOffset, value) == kResultOk) programQueue = q;
-  }
+  // The last point of the host's choice of a program in this block so far (its menu sends it to
+  // the processor too): the controller took the program already, and the values the block
+  // carries before it are older than the program's (a host that read the values after one
+  // program and chose the next before the block ran). -1: none.
+  int32 programOffset = -1;
   for (int32 q = 0; q < queues; ++q) {
     IParamValueQueue* queue = changes->getParameterData(q);
     if (!queue) continue;
     const int32 id = static_cast<int32>(queue->getParameterId());
     const int32 points = queue->getPointCount();
-    if (id < 0 || id >= hostParams || points <= 0) continue;
-    const bool isBeforeProgram = programQueue >= 0 && isInPrograms(id);
+    if (id < 0 || id >= hostParams || points <= 0) {
+      if (id == ProgramListId && points > 0) takeProgramPoint(queue, points, programOffset);
+      continue;
+    }
     const int32 taken = std::min(points, MaxPointsPerQueue);
     for (int32 j = 0; j < taken; ++j) {
       int32 offset = 0;
       ParamValue value = 0;
       if (queue->getPoint(automationPointIndex(j, points), offset, value) != kResultOk) continue;
-      if (isBeforeProgram && (offset < programOffset || (offset == programOffset && q < programQueue))) continue;
+      if (offset < programOffset && id != bypassHostIndex) continue;
       addExtEventAutomation(offset, id, value);
     }
   }
 }
 
-bool CAudioWrapperVST3::isInPrograms(int32 id) noexcept {  // audio thread
-  // The bypass switch is the host's, kept apart from the programs.
-  CAudioWrapperVST3Parameter* parameter = id < hostParameters.getItemCount() ? hostParameters[id] : nullptr;
-  return !parameter || (parameter->getInfo().flags & ParameterInfo::kIsBypass) == 0;
+void CAudioWrapperVST3::takeProgramPoint(IParamValueQueue* queue, int32 points, int32& programOffset) noexcept {
+  int32 offset = 0;
+  ParamValue value = 0;
+  if (queue->getPoint(points - 1, offset, value) != kResultOk) return;
+  // The values taken so far at its offset or before came before it in the block.
+  programOffset = std::max<int32>(offset, 0);
+  dropExtEventAutomationUpTo(programOffset, bypassHostIndex);
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread

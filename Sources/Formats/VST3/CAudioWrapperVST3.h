@@ -14,6 +14,10 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
+namespace Steinberg::Vst {
+class IParamValueQueue;
+}
+
 namespace qen {
 
 class CAudioWrapperVST3Parameter;
@@ -207,8 +211,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   // Hands the points of the host's automation queues to the wrapper; those a program chosen later
   // in the block replaces are left out.
   void takeAutomation(Steinberg::Vst::IParameterChanges* changes) noexcept;  // audio thread
-  // Whether a program sets host parameter id (all but the host's bypass switch).
-  bool isInPrograms(Steinberg::int32 id) noexcept;  // audio thread
+  // The host's program choice in a block: what came before it is left out, and programOffset
+  // becomes its offset.
+  void takeProgramPoint(Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 points,
+                        Steinberg::int32& programOffset) noexcept;  // audio thread
 
   // The main and side-chain layout and sample size the formats were last set for: while the
   // host keeps them, a block sets no format.
@@ -232,6 +238,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   void reserveFor(const CBusLayout& layout);
 
   bool offlineMode = false;
+  // The host id of the bypass switch, which the programs leave alone (-1: none).
+  int bypassHostIndex = -1;
   double hostContentScale = 0.0;
   CBusLayout busLayout;
   bool wrapperInitialised = false;
