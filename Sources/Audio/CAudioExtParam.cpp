@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Audio/CAudioBlockCounter.h"
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioParam.h"
@@ -89,7 +90,7 @@ void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& s
 }
 
 void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
-  if (!echoes.isEmpty() && isEarlierEcho(value)) return;
+  if (!echoes.isEmpty() && isEcho(value)) return;
   if (hostCopy) hostCopy->store(value, std::memory_order_relaxed);
   if (value == lastAutomationValue.load(std::memory_order_relaxed)) return;
   lastAutomationValue.store(value, std::memory_order_relaxed);
@@ -116,18 +117,21 @@ void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
 }
 
 // Out of line: a host that sends nothing back pays one test of the list for it.
-[[gnu::noinline]] bool CAudioExtParam::isEarlierEcho(double value) noexcept {
-  const double held = lastAutomationValue.load(std::memory_order_relaxed);
-  // An earlier step of an edit of the plug-in's that went on, sent back: the host is told the
-  // newer one, which stands, and reads it back.
-  if (!echoes.isEarlierEcho(value, held, audioTime())) return false;
-  if (hostCopy) hostCopy->store(held, std::memory_order_relaxed);
+[[gnu::noinline]] bool CAudioExtParam::isEcho(double value) noexcept {
+  // A value the host was told, sent back: the parameter keeps what it holds, the same value or
+  // a newer step of an edit that went on, which the host is told in turn, and reads it back.
+  if (!echoes.isEcho(value, hostBlocks ? hostBlocks->mark() : 0)) return false;
+  if (hostCopy) hostCopy->store(lastAutomationValue.load(std::memory_order_relaxed), std::memory_order_relaxed);
   return true;
 }
 
-double CAudioExtParam::audioTime() const noexcept {
-  const CAudioEnv* env = collector ? collector->getEnv() : nullptr;
-  return env ? env->timePosition.load(std::memory_order_relaxed) : 0.0;
+void CAudioExtParam::noteToldToHost(double value) {
+  if (!param) return;
+  CAudioParamSync sync(param, nullptr);
+  // A change of the host's own replaced it on its way: the host, told the value after all, sends
+  // it back as news, and the parameter takes it, ending at what the host was told last.
+  if (value != lastAutomationValue.load(std::memory_order_relaxed)) return;
+  echoes.add(value, hostBlocks ? hostBlocks->mark() : 0);
 }
 
 double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {
@@ -215,10 +219,9 @@ double CAudioExtParam::updateAutomationValue(CAudioParamSync& sync, bool evenUnm
   lastAutomationValue.store(value, std::memory_order_relaxed);
   if (hostCopy) hostCopy->store(value, std::memory_order_relaxed);
   if (hostBridge) {
-    if (hostBridge->isEchoedByHost())
-      echoes.add(value, audioTime());
-    else
-      echoes.clear();
+    // The value is waited for once the host is told it (noteToldToHost); a change the host is
+    // not told (a state it loaded) comes after every value it was told.
+    if (!hostBridge->isEchoedByHost()) echoes.clear();
     sync.addAutomationItem(hostBridge, hostIndex, value);
   }
   return value;

@@ -13,6 +13,7 @@
 
 namespace qen {
 
+class CAudioBlockCounter;
 class CAudioExtParamHostBridge;
 class CAudioParam;
 class CAudioParamCollector;
@@ -53,10 +54,18 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   /// defaults, in the same change), and the host is not told back. On the audio thread it
   /// waits for no other thread: while another one holds the parameter or delivers the
   /// collector's updates, the value waits in a slot (a later one replaces it) for
-  /// applyHandedOffValue. A host that sends the values it is told back (isEchoedByHost of the
-  /// bridge) may send an earlier step of an edit that went on after a newer one: that value
-  /// changes nothing (see CAudioExtParamEchoes).
+  /// applyHandedOffValue. A host that sends the values it is told back (noteToldToHost) sends
+  /// each once, maybe after a newer step of an edit that went on: that value changes nothing
+  /// (see CAudioExtParamEchoes).
   void setAutomationValueFromHost(double value);
+  /// The host wrapper is about to tell a host that sends every value it is told back (main
+  /// thread, outside the host's calls, no lock held) the automation value value: while the
+  /// parameter still holds it, the value is waited for from the host's blocks to come, once.
+  void noteToldToHost(double value);
+  /// True while a value told to the host is waited for: a host value that is no news to the
+  /// host wrapper (the value held) may still be one sent back, and is handed in all the same.
+  /// Any thread.
+  bool isEchoAwaited() const noexcept { return !echoes.isEmpty(); }
   /// Applies the value waiting in the slot, when there is one and neither the parameter nor
   /// the collector's deliveries are held by another thread; true when none waits any more.
   /// // audio thread
@@ -108,6 +117,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   void setHostIndex(int index) noexcept { hostIndex = index; }
   /// Set by the host wrapper before it applies host values: where reports go (not owned).
   void setHostBridge(CAudioExtParamHostBridge* bridge) noexcept { hostBridge = bridge; }
+  /// Set by the host wrapper with the bridge: the count of the host's blocks, by which a value
+  /// told to the host is waited for (not owned; null: waited for until answered or displaced).
+  void setHostBlocks(const CAudioBlockCounter* blocks) noexcept { hostBlocks = blocks; }
   /// Set by a host wrapper that keeps a copy of the value for the host to read (null: none; not
   /// owned, kept until set again): it takes every automation value the parameter takes, the
   /// host's own included, under the parameter's lock, so that it follows the parameter in its
@@ -128,11 +140,9 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   static void applyHandedOff(void* self, double value, CAudioParamSync& sync);
   // The default element's value (position 0) of the values held by sync; 0 when there is none.
   double defaultRealValue(CAudioParamSync& sync) const;
-  // Seconds of audio processed so far; 0 without an environment.
-  double audioTime() const noexcept;
-  // Whether the host value value sends back an earlier step of the plug-in's own edit (see
-  // CAudioExtParamEchoes); the copy then keeps the value held. Under the parameter's lock.
-  bool isEarlierEcho(double value) noexcept;
+  // Whether the host value value sends back a value it was told (see CAudioExtParamEchoes);
+  // the copy then keeps the value held. Under the parameter's lock.
+  bool isEcho(double value) noexcept;
 
   CAudioParamCollector* collector = nullptr;
   CString extName;
@@ -141,8 +151,10 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   CAudioParam* param = nullptr;
   int hostIndex = 0;
   CAudioExtParamHostBridge* hostBridge = nullptr;
+  const CAudioBlockCounter* hostBlocks = nullptr;
   std::atomic<double>* hostCopy = nullptr;
-  // The values reported to a host that sends them back (under the parameter's lock).
+  // The values told to a host that sends them back, until they come back (under the
+  // parameter's lock).
   CAudioExtParamEchoes echoes;
   // Written under the parameter's lock; a host reads it during blocks without the lock.
   std::atomic<double> lastAutomationValue{0.0};

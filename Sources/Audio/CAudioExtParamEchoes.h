@@ -1,64 +1,71 @@
 #pragma once
-// The values of a host-automation parameter that the plug-in reported to a host which sends
-// every reported value back to the processing side a block or two later (a VST3 host passes the
-// controller's edits on to the processor).
+// The values of a host-automation parameter that the plug-in told a host which sends every value
+// it is told back to the processing side a block or two later (a VST3 host passes the
+// controller's edits on to the processor), until each comes back.
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 namespace qen {
 
-/// The plug-in's latest reported values of one parameter, oldest first, each with the audio time
-/// it was made at. A host value equal to one of them but the newest, while the parameter still
-/// holds the newest, is the host sending back an earlier step of an edit that went on: it is no
-/// change of the host's and must not pull the parameter back. Used under the parameter's lock.
+/// The values told to the host and not yet sent back, oldest first, each with the count of the
+/// host's blocks begun when it was told. A host value equal to one of them is the host sending
+/// it back: no change of the host's, answered once. A value the host already sent back, or one
+/// it was never told, is a change of its own. Changed under the parameter's lock; isEmpty may be
+/// read on any thread.
 class CAudioExtParamEchoes {
  public:
-  /// The most values kept: a host sends each back within a block or two.
+  /// The most values kept: a host sends each back in its next block.
   static constexpr int MaxValues = 8;
-  /// Seconds of audio after which a value is no longer waited for: a lane recorded from the
-  /// edit and played later sends the same values as the host's own.
-  static constexpr double WaitSeconds = 1.0;
-  /// How far a value sent back may lie from the one reported (a host that keeps it as a float).
+  /// The host's blocks begun after a value was told within which it may still come back; one not
+  /// back by then is forgotten, so that a host which sends nothing back has its own change to
+  /// that value taken. Counted from the telling, which waits for the main thread's run loop, not
+  /// from the change, and by blocks, not by audio, as a host sends back per block at any length.
+  static constexpr std::uint64_t WaitBlocks = 16;
+  /// How far a value sent back may lie from the one told (a host that keeps it as a float).
   static constexpr double Tolerance = 1e-6;
 
-  /// The plug-in reported value, made at audio time time.
-  void add(double value, double time) noexcept {
-    if (count == MaxValues) drop(1);
-    values[count++] = {value, time};
+  /// The host is told value as blocks host blocks have begun.
+  void add(double value, std::uint64_t blocks) noexcept {
+    int n = count.load(std::memory_order_relaxed);
+    if (n == MaxValues) n = drop(1, n);
+    values[n] = {value, blocks};
+    count.store(n + 1, std::memory_order_relaxed);
   }
   /// Forgets every value: a change of the host's own came after them.
-  void clear() noexcept { count = 0; }
-  /// Whether the host value value, arriving at audio time time while the parameter holds held,
-  /// sends back an earlier value than the newest the plug-in reported and still holds. The
-  /// values before the one it matches are forgotten (a host sends them back in order), the one
-  /// it matches is kept (a host may send it again); a value that matches none is a change of the
-  /// host's own, which forgets them all.
-  bool isEarlierEcho(double value, double held, double time) noexcept {
-    while (count > 0 && std::fabs(time - values[0].time) > WaitSeconds) drop(1);
-    int match = count - 1;
-    while (match >= 0 && std::fabs(values[match].value - value) > Tolerance) --match;
-    if (match < 0) {
-      count = 0;
-      return false;
-    }
-    const bool earlier = match < count - 1 && values[count - 1].value == held;
-    drop(match);
-    return earlier;
+  void clear() noexcept { count.store(0, std::memory_order_relaxed); }
+  /// Whether the host value value, arriving as blocks host blocks have begun, sends back a value
+  /// the host was told: the oldest such is answered, with those told before it (a host sends
+  /// them back in order, or only the last of a block). A value that matches none is a change of
+  /// the host's own, which forgets them all.
+  bool isEcho(double value, std::uint64_t blocks) noexcept {
+    const int n = count.load(std::memory_order_relaxed);
+    int first = 0;
+    while (first < n && blocks > values[first].blocks + WaitBlocks) ++first;
+    int match = first;
+    while (match < n && std::fabs(values[match].value - value) > Tolerance) ++match;
+    drop(match < n ? match + 1 : n, n);
+    return match < n;
   }
-  /// True while no value is kept.
-  bool isEmpty() const noexcept { return count == 0; }
+  /// True while no value is waited for. Any thread.
+  bool isEmpty() const noexcept { return count.load(std::memory_order_relaxed) == 0; }
 
  private:
-  void drop(int n) noexcept {
-    for (int i = n; i < count; ++i) values[i - n] = values[i];
-    count -= n;
+  // Forgets the n oldest of the held values; returns the count left.
+  int drop(int n, int held) noexcept {
+    for (int i = n; i < held; ++i) values[i - n] = values[i];
+    count.store(held - n, std::memory_order_relaxed);
+    return held - n;
   }
 
   struct CValue {
     double value;
-    double time;
+    std::uint64_t blocks;
   };
   CValue values[MaxValues]{};
-  int count = 0;
+  // Written under the parameter's lock; read without it by a host that looks whether a value
+  // that is no news may be one sent back.
+  std::atomic<int> count{0};
 };
 
 }  // namespace qen

@@ -263,6 +263,7 @@ void CAudioWrapper::mapHostParams() {
   for (int i = 0; i < extParamList->getCount(); ++i) {
     CAudioExtParam* extParam = (*extParamList)[i];
     extParam->setHostBridge(this);
+    extParam->setHostBlocks(&blockCounter);
     extParam->setHostIndex(i);
     if (extParam->getParam())
       hostParamMap[extParam->getParam()][elementGroupKey(extParam->getElementIndex(), extParam->getGroup())] = i;

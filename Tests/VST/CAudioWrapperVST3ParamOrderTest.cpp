@@ -414,26 +414,108 @@ TEST_F(AudioWrapperVST3EchoingHost, AnEarlierStepSentBackAfterTheNextWasToldDoes
   EXPECT_EQ(told(), std::vector<double>{}) << "the host's values are not told back";
 }
 
-TEST_F(AudioWrapperVST3EchoingHost, AValueOfAnEarlierStepIsTheHostsOwnOnceTheWaitForItIsOver) {
-  const struct {
-    const char* what;
-    double seconds;
-    double played;
-  } cases[] = {
-      {"sent back within a block", 0.0, 0.5},
-      {"the same value after more audio than any host delays an edit", 1.5, 0.3},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    blockOnAudioThread(0.1);
-    userStep(0.3);
-    userStep(0.5);
+// Each value told is waited for once, from the host's blocks after its telling on: the newest
+// step's too, though it is no news when it comes back. What the host sends besides, a value it
+// already sent back, one it was never told or one it kept beyond the wait, is a change of its own
+// (an undo in the host, its own control, a lane), whether a block carries it or its main thread.
+TEST_F(AudioWrapperVST3EchoingHost, EachValueToldIsAnsweredOnceAndAnythingElseIsTheHostsOwn) {
+  const int wait = int(CAudioExtParamEchoes::WaitBlocks);
+  const auto blocks = [&](int n) {
     std::thread audio([&] {
-      for (int b = 0; b * 64 < int(c.seconds * 44100.0); ++b) process(-1);
+      for (int b = 0; b < n; ++b) process(-1);
     });
     audio.join();
-    blockOnAudioThread(0.3);
-    expectAgreement(c.played, "after the host's 0.3");
+  };
+  // The user's steps 0.3, 0.4 and 0.5, each sent back in the host's next block.
+  const auto stepsEachSentBack = [&] {
+    for (double step : {0.3, 0.4, 0.5}) {
+      userStep(step);
+      blockOnAudioThread(step);
+    }
+  };
+  const auto stepsNotSentBack = [&] {
+    for (double step : {0.3, 0.4, 0.5}) userStep(step);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    double played;
+  } rows[] = {
+      {"the host's own change to the step before the last, in its next block",
+       [&] {
+         stepsEachSentBack();
+         blockOnAudioThread(0.4);
+       },
+       0.4},
+      {"the same from its main thread, no block after",
+       [&] {
+         stepsEachSentBack();
+         EXPECT_EQ(wrapper->setParamNormalized(gain, 0.4), kResultOk);
+       },
+       0.4},
+      {"the newest step was answered: the host's change to it after the user's next step",
+       [&] {
+         stepsEachSentBack();
+         userStep(0.6);
+         blockOnAudioThread(0.5);
+       },
+       0.5},
+      {"an earlier step sent back after the last was told", [&] {
+         stepsNotSentBack();
+         blockOnAudioThread(0.3);
+       },
+       0.5},
+      {"a step sent back twice: the second is the host's own",
+       [&] {
+         stepsNotSentBack();
+         blockOnAudioThread(0.3);
+         blockOnAudioThread(0.3);
+       },
+       0.3},
+      {"a step the host was never told, a newer one replacing it before its telling",
+       [&] {
+         {
+           CAudioParamSync scope(gainParam, nullptr);
+           gainParam->setSingleElement(realOf(0.3), nullptr, &scope);
+           gainParam->setSingleElement(realOf(0.4), nullptr, &scope);
+         }
+         blockOnAudioThread(0.3);
+       },
+       0.3},
+      {"a step sent back within the host's blocks after its telling",
+       [&] {
+         stepsNotSentBack();
+         blocks(wait - 1);
+         blockOnAudioThread(0.4);
+       },
+       0.5},
+      {"the same value after them: the host's own",
+       [&] {
+         stepsNotSentBack();
+         blocks(wait);
+         blockOnAudioThread(0.4);
+       },
+       0.4},
+      {"the blocks counted from the telling, which waited for more of them than the wait",
+       [&] {
+         wrapper->beforeReport = [&] { blocks(wait + 4); };
+         userStep(0.3);
+         userStep(0.4);
+         blockOnAudioThread(0.3);
+       },
+       0.4},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    // The host's own start, after which nothing is waited for.
+    blockOnAudioThread(0.1);
+    row.run();
+    // A change on the main thread reaches what the instance plays with the next block.
+    EXPECT_DOUBLE_EQ(mainGain(), realOf(row.played)) << "what the interface shows";
+    EXPECT_NEAR(wrapper->getParamNormalized(gain), row.played, 1e-9) << "what the edit controller says";
+    EXPECT_EQ(stateOf(wrapper), stateWithGain(row.played)) << "a state saved now";
+    blockOnAudioThread(-1);
+    expectAgreement(row.played, "after a block");
   }
 }
 

@@ -784,6 +784,59 @@ TEST_F(KadrinHeldGestures, AFastWheelSpinAgainstAHostThatSendsEveryEditBackKeeps
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 
+// A host that passes every edit on to the processor sends each wheel step back in its next
+// block, before the next notch: the newest step then, no news to the instance. The host's own
+// change afterwards to the step before the last (an undo in the host, its own control, a typed
+// value) is taken by the instance, the controller and a state saved now, whether a block carries
+// it or none comes.
+TEST_F(KadrinHeldGestures, TheHostsOwnChangeToAWheelStepItSentBackIsTaken) {
+  ASSERT_TRUE(openProcessing());
+  const CPoint knob = centreOf("ui.main-window.knob-gain.knob-base");
+  CHostParameterChanges changes{2, 4};
+  const auto blockElsewhere = [&](double value) {
+    changes.clear();
+    changes.addPoint(GainId, 0, value);
+    block.setParameterChanges(&changes, nullptr);
+    std::thread audio([&] { processBlock(); });
+    audio.join();
+    block.setParameterChanges(nullptr, nullptr);
+  };
+  const auto state = [&] {
+    Steinberg::IPtr<Steinberg::MemoryStream> saved = Steinberg::owned(new Steinberg::MemoryStream);
+    EXPECT_EQ(controller->getState(saved), kResultOk);
+    return std::string(saved->getData(), size_t(saved->getSize()));
+  };
+  for (bool withBlock : {true, false}) {
+    SCOPED_TRACE(withBlock ? "the host's value in its next block" : "no block after the host's value");
+    EXPECT_EQ(controller->setParamNormalized(GainId, 0.3), kResultOk);
+    blockElsewhere(0.3);
+    pumpUntilClosed(true);
+    forget();
+    std::vector<double> told;
+    for (int notch = 0; notch < 3; ++notch) {
+      pointerAt(int(knob.x), int(knob.y), 4, true);
+      pointerAt(int(knob.x), int(knob.y), 4, false);
+      runLoop.pumpAll();
+      for (const auto& call : handler.take())
+        if (call.kind == CRecordingComponentHandler::Perform && call.id == GainId) told.push_back(call.value);
+      ASSERT_EQ(told.size(), size_t(notch + 1));
+      blockElsewhere(told.back());
+      runLoop.pumpAll();
+    }
+    const double undo = told[1];
+    EXPECT_EQ(controller->setParamNormalized(GainId, undo), kResultOk);
+    if (withBlock) blockElsewhere(undo);
+    pumpUntilClosed(withBlock);
+    EXPECT_EQ(controller->getParamNormalized(GainId), undo);
+    const std::string saved = state();
+    // The same value set again after another: a state that holds it.
+    EXPECT_EQ(controller->setParamNormalized(GainId, 0.9), kResultOk);
+    EXPECT_EQ(controller->setParamNormalized(GainId, undo), kResultOk);
+    EXPECT_EQ(saved, state()) << "a state saved now";
+  }
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace qen::test
 

@@ -491,6 +491,8 @@ void CAudioWrapperVST3::reportAutomationValue(int index, double value) {
   // told now would leave its view, and what it records, behind the instance.
   CAudioWrapperVST3Parameter* parameter = hostParameter(index);
   if (parameter && parameter->getNormalized() != value) return;
+  // The host passes what it is told on to the processor: waited for before it can come back.
+  if (parameter) parameter->getExtParam()->noteToldToHost(value);
   if (index >= 0 && index < openGestures.getItemCount() && openGestures[index] > 0) {
     performEdit(id, value);
     return;

@@ -40,7 +40,14 @@ bool CAudioWrapperVST3Parameter::setNormalizedWhileProcessing(ParamValue normali
   // lock, and a value stored first would show for a moment what the instance may never take
   // (an earlier step of the user's edit that the host sends back, one dropped for a newer
   // change), and overtake a report that looks at the copy.
-  if (!isNews(normalised)) return false;
+  if (!isNews(normalised)) {
+    // The value held may be the one last told, sent back: it is answered, so that a later
+    // change of the host's own to it is taken. A value of the host's waiting for the parameter
+    // is not replaced by it.
+    if (extParam->isEchoAwaited() && !extParam->isHostValueWaiting())
+      extParam->setAutomationValueFromHost(clamped(normalised));
+    return false;
+  }
   announce(clamped(normalised), kChanged);
   return true;
 }

@@ -39,7 +39,9 @@ class CAudioWrapperVST3Parameter : public Steinberg::Vst::Parameter {
   /// or the instance holds another; true then. A NaN is ignored (false). Any thread.
   bool setNormalized(Steinberg::Vst::ParamValue normalised) override;
   /// setNormalized on the processing thread, inside a block, which already computes in
-  /// round-to-nearest; the value held follows once the instance took it. // audio thread
+  /// round-to-nearest; the value held follows once the instance took it. A value that is no
+  /// news still reaches the host-automation parameter while it waits for a value told to the
+  /// host to come back (isEchoAwaited), which it may be. // audio thread
   bool setNormalizedWhileProcessing(Steinberg::Vst::ParamValue normalised);
   /// The normalised value held. Any thread.
   Steinberg::Vst::ParamValue getNormalized() const noexcept { return value.load(std::memory_order_relaxed); }
