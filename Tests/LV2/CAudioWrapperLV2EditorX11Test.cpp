@@ -1122,6 +1122,36 @@ TEST_F(AudioWrapperLV2EditorOnX11, CleanupLeavesNoWindowNoConnectionAndTheMainLo
   }
 }
 
+// The host closes the UI while the user holds a knob: no release can come any more, and the host
+// hears the touch end before cleanup returns.
+TEST_F(AudioWrapperLV2EditorOnX11, AKnobHeldWhileTheUIClosesEndsItsTouch) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
+  const auto touches = [&] {
+    std::vector<bool> told;
+    for (const CHostCall& call : host->calls)
+      if (call.kind == CHostCall::Touch && call.port == port) told.push_back(call.grabbed);
+    return told;
+  };
+  const CRectangle area = freqKnobArea();
+  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+  display.movePointer(x, y);
+  idleRounds(5);
+  display.pressButton(1, true);
+  idleRounds(5);
+  // Downwards: near the screen's top edge a drag wraps the pointer around.
+  for (int step = 1; step <= 4; ++step) {
+    display.movePointer(x, y + 4 * step);
+    idleRounds(3);
+  }
+  ASSERT_EQ(touches(), std::vector<bool>{true}) << "the drag touches its port";
+  descriptor->cleanup(ui);
+  ui = nullptr;
+  EXPECT_EQ(touches(), (std::vector<bool>{true, false})) << "the touch ended with the UI";
+  display.pressButton(1, false);
+}
+
 TEST_F(AudioWrapperLV2EditorOnX11, IdleTellsTheHostOnceTheWindowClosedItself) {
   openUI();
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
