@@ -100,6 +100,10 @@ class CHeadlessWindow final : public CPlatformWindow {
     getClient().platformPointerLeft(causedByGrab, time);
     ++deliveredInputs;
   }
+  void injectButtonsLost(std::uint32_t time) {
+    getClient().platformButtonsLost(time);
+    ++deliveredInputs;
+  }
   void injectParentDestroyed() {
     getClient().platformParentDestroyed();
     ++deliveredInputs;

@@ -88,6 +88,11 @@ class CPlatformWindowClient {
     (void)causedByGrab;
     (void)time;
   }
+  /// The window can no longer be told of the release of the buttons the client saw go down: it
+  /// was unmapped or hidden with the host's window, or the pointer grab that would have brought
+  /// the release ended without it. The client ends them as released (a drag ends as at a release);
+  /// a button whose release it heard already is not ended again.
+  virtual void platformButtonsLost(std::uint32_t time) { (void)time; }
   /// The native parent window of a child window was destroyed under it: the window is gone
   /// from the screen and takes no more requests that need the display.
   virtual void platformParentDestroyed() {}

@@ -74,6 +74,7 @@ CWindowContentView::~CWindowContentView() { closeIfNeeded(); }
 void CWindowContentView::initQenWindow(CObject* windowObject) noexcept {
   isButtonL = false;
   isButtonR = false;
+  heldButtons = 0;
   needDestroyQenWindow = true;
   window = windowObject;
 }
@@ -163,7 +164,20 @@ void CWindowContentView::platformButtonRelease(const CPlatformPointerInput& inpu
   runButtonEvent(input, false, pressed > 0 ? pressed : 1);
 }
 
-void CWindowContentView::runButtonEvent(const CPlatformPointerInput& input, bool isDown, int clickCount) {
+void CWindowContentView::platformButtonsLost(std::uint32_t time) {
+  for (unsigned button = 1; button < sizeof pressCounts / sizeof pressCounts[0]; ++button) {
+    // The event may close the view: only what it still holds is ended.
+    if (!(heldButtons >> button & 1)) continue;
+    const CPlatformPointerInput input{button, 0, time, 0, 0};
+    runButtonEvent(input, false, pressCounts[button] > 0 ? pressCounts[button] : 1, true);
+  }
+}
+
+void CWindowContentView::runButtonEvent(const CPlatformPointerInput& input, bool isDown, int clickCount, bool isLost) {
+  if (input.button < sizeof pressCounts / sizeof pressCounts[0]) {
+    const std::uint32_t bit = std::uint32_t(1) << input.button;
+    heldButtons = isDown ? heldButtons | bit : heldButtons & ~bit;
+  }
   int button = frameworkButton(input.button);
   if (input.button == XButtonLeft) {
     isButtonL = isDown;
@@ -172,7 +186,7 @@ void CWindowContentView::runButtonEvent(const CPlatformPointerInput& input, bool
     isButtonR = isDown;
     button = ButtonRight;
   }
-  runQenMouseEvent(input, button, isDown, false, false, clickCount);
+  runQenMouseEvent(input, button, isDown, false, false, clickCount, isLost);
 }
 
 void CWindowContentView::platformPointerMotion(const CPlatformPointerInput& input) {
@@ -185,7 +199,7 @@ void CWindowContentView::platformPointerMotion(const CPlatformPointerInput& inpu
 }
 
 void CWindowContentView::runQenMouseEvent(const CPlatformPointerInput& input, int button, bool isDown, bool isMove,
-                                          bool isWheel, int clickCount) {
+                                          bool isWheel, int clickCount, bool isLost) {
   if (!window) return;
   CEventParams params;
   if (isWheel) {
@@ -194,6 +208,7 @@ void CWindowContentView::runQenMouseEvent(const CPlatformPointerInput& input, in
     params["button"] = button;
     params["is-button-down"] = isDown ? 1 : 0;
     params["is-double-click"] = clickCount % 2 == 0 ? 1 : 0;
+    if (isLost) params["is-release-lost"] = 1;
   }
   // Where the pointer is now, as the desktop tells it, not where the event found it.
   const CDesktopPoint pointer = CDesktop::getPointerPosition();

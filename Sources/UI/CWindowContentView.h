@@ -86,6 +86,10 @@ class CWindowContentView final : public CPlatformWindowClient {
   void platformKeyPress(const CPlatformKeyInput& input) override;
   /// "mouse-exit", unless the crossing came from a grab.
   void platformPointerLeft(bool causedByGrab, std::uint32_t time) override;
+  /// The release of each button this view saw go down and not up yet, as "mouse-button" (or
+  /// "mouse-xbutton") with "is-release-lost" set: the window ends it where the pointer last was
+  /// and, the release's place being unknown, clicks nothing (see CWindowRenderer::onMouseButton).
+  void platformButtonsLost(std::uint32_t time) override;
   /// The host's window went with the view in it: "close-window" when still owed.
   void platformParentDestroyed() override;
   /// True while the keyboard hook names this view's window object.
@@ -112,11 +116,11 @@ class CWindowContentView final : public CPlatformWindowClient {
   // The number of the press, counting the presses of one button in quick succession nearby.
   int countClick(const CPlatformPointerInput& input);
   // A press or release of a button other than the wheel's: the left and right buttons' flags
-  // change first.
-  void runButtonEvent(const CPlatformPointerInput& input, bool isDown, int clickCount);
+  // change first. isLost: a release the window was never told of.
+  void runButtonEvent(const CPlatformPointerInput& input, bool isDown, int clickCount, bool isLost = false);
   // Builds the parameter map of a mouse event and runs it (button: a framework code, 0 none).
   void runQenMouseEvent(const CPlatformPointerInput& input, int button, bool isDown, bool isMove, bool isWheel,
-                        int clickCount);
+                        int clickCount, bool isLost = false);
   // "close-window" when still owed.
   void closeIfNeeded();
   // Frees the view from the main loop once it is inside none of its events.
@@ -134,6 +138,8 @@ class CWindowContentView final : public CPlatformWindowClient {
   int lastClickCount = 0;
   // The count of each button's last press, which its release repeats (0: no press seen).
   int pressCounts[16] = {};
+  // The X buttons (bit n for button n, below 16) that went down here and not up yet.
+  std::uint32_t heldButtons = 0;
   bool isButtonL = false;
   bool isButtonR = false;
   bool needDestroyQenWindow = false;

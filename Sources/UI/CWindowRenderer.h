@@ -114,6 +114,11 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   virtual CErrorCode onFocusLost();
   virtual CErrorCode onKeyPress(CEventParams& params);
   virtual CErrorCode onKeyRelease(CEventParams& params);
+  /// A press or release of a mouse button, paired press to release across the interface's
+  /// windows. A release with "is-release-lost" (the window could not be told of it) ends the
+  /// press where the pointer last was: the view holding the pointer (intercepting it, as a drag
+  /// does) hears the release, a view merely clicked is cancelled. A press of the button still
+  /// held ends that press so first.
   virtual CErrorCode onMouseButton(CEventParams& params);
   virtual CErrorCode onMouseExit();
   virtual CErrorCode onMouseMove(CEventParams& params);
@@ -345,8 +350,12 @@ class CWindowRenderer : public CObject, public CIdleTickListener {
   // A key event: the modifiers go to the input record; unless the window is blocked the key to
   // the focused view.
   CErrorCode handleKey(CEventParams& params, bool isPress);
-  // Steps 5 to 15 of a button event, once the press and release are paired.
-  CErrorCode dispatchMouseButton(CEventParams& params, int button, bool isDown);
+  // Steps 5 to 15 of a button event, once the press and release are paired. isLost: a release
+  // whose place is unknown (see onMouseButton).
+  CErrorCode dispatchMouseButton(CEventParams& params, int button, bool isDown, bool isLost);
+  // The release of the held button, which never reached the interface, as a release with
+  // "is-release-lost" set; press carries the button's parameters (its "button" and "xbutton").
+  CErrorCode endLostRelease(CEventParams& press);
 
   // Makes the platform window of width × height and, for popups and helper windows, the
   // popup-position timer.

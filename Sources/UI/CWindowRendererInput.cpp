@@ -64,9 +64,23 @@ void CWindowRenderer::putViewCoords(CEventParams& out, CWindowRenderer& window, 
 CErrorCode CWindowRenderer::onMouseButton(CEventParams& params) {
   CWindowSharedData* shared = getSharedData();
   if (!shared) return {};
-  shared->getHIDInfo().updateFromMouseEvent(params);
   int button = getIntParam(params, "button", 0);
   const bool isDown = getBoolParam(params, "is-button-down", false);
+  const bool isLost = !isDown && getBoolParam(params, "is-release-lost", false);
+  // A second press of the held button: its release went elsewhere (a grab of another program, a
+  // window hidden without the window layer noticing). The drag it began ends before a new one.
+  if (isDown && button == shared->heldButton) {
+    if (auto err = endLostRelease(params)) return QEN_ERR(std::move(err), getFullName(), "");
+    shared = getSharedData();
+    if (!shared) return {};
+  }
+  CHIDInfo& input = shared->getHIDInfo();
+  // Where the release happened is unknown: the drag ends where it was last seen, with no step.
+  if (isLost) {
+    params["x"] = input.lastEventPos.x;
+    params["y"] = input.lastEventPos.y;
+  }
+  input.updateFromMouseEvent(params);
   if (isDown)
     shared->isRightClickSimulated = getBoolParam(params, "is-right-click-simulated", false);
   else if (button == ButtonLeft && shared->isRightClickSimulated)
@@ -85,14 +99,32 @@ CErrorCode CWindowRenderer::onMouseButton(CEventParams& params) {
     if (shared->heldButton != ButtonNone) return {};
     shared->heldButton = button;
   }
-  if (auto err = dispatchMouseButton(params, button, isDown)) return QEN_ERR(std::move(err), getFullName(), "");
+  if (auto err = dispatchMouseButton(params, button, isDown, isLost)) return QEN_ERR(std::move(err), getFullName(), "");
   return {};
 }
 
-CErrorCode CWindowRenderer::dispatchMouseButton(CEventParams& params, int button, bool isDown) {
+CErrorCode CWindowRenderer::endLostRelease(CEventParams& press) {
+  const CHIDInfo& input = getSharedData()->getHIDInfo();
+  CEventParams release;
+  release["button"] = getIntParam(press, "button", 0);
+  const int xbutton = getIntParam(press, "xbutton", 0);
+  if (xbutton > 0) release["xbutton"] = xbutton;
+  release["is-button-down"] = 0;
+  release["is-release-lost"] = 1;
+  release["is-double-click"] = 0;
+  release["is-button-l"] = input.isButtonL ? 1 : 0;
+  release["is-button-r"] = input.isButtonR ? 1 : 0;
+  release["is-alt"] = input.isAlt ? 1 : 0;
+  release["is-ctrl"] = input.isCtrl ? 1 : 0;
+  release["is-shift"] = input.isShift ? 1 : 0;
+  return onMouseButton(release);
+}
+
+CErrorCode CWindowRenderer::dispatchMouseButton(CEventParams& params, int button, bool isDown, bool isLost) {
   CWindowSharedData& shared = *getSharedData();
   const double x = getDoubleParam(params, "x", 0), y = getDoubleParam(params, "y", 0);
-  CView* target = shared.getViewAt(x, y, false);
+  // A lost release lies over no view: only the view that holds the pointer hears it.
+  CView* target = isLost ? nullptr : shared.getViewAt(x, y, false);
   CView* intercepting = shared.getInterceptingView();
   CView* clicked = shared.getClickedView();
   CObject* popupOwner = shared.getPopupOwner();
@@ -104,14 +136,15 @@ CErrorCode CWindowRenderer::dispatchMouseButton(CEventParams& params, int button
       if (auto err = popupView->runEvent("close-window")) return err;
     }
   } else {
-    const bool childTakesIt = intercepting->getIsInterceptingAllowChilds() && (!target || isInside(target, intercepting));
+    const bool childTakesIt =
+        !isLost && intercepting->getIsInterceptingAllowChilds() && (!target || isInside(target, intercepting));
     if (!childTakesIt) target = intercepting;
     if (!isDown) shared.setInterceptingView(nullptr);
   }
 
   if (!isDown) {
     if (clicked) {
-      const bool isDragIntoPopup = clicked == popupOwner && isInside(target, popupView);
+      const bool isDragIntoPopup = !isLost && clicked == popupOwner && isInside(target, popupView);
       const bool isCancelled = target != clicked && !clicked->getIsDisabled() && !isDragIntoPopup;
       shared.setClickedView(nullptr);
       if (isCancelled) {
@@ -128,7 +161,8 @@ CErrorCode CWindowRenderer::dispatchMouseButton(CEventParams& params, int button
     if (clicked && !popupView && target != clicked && target->descendsFrom(clicked) &&
         target->getRootView()->getStringAttribute("window").compare(clicked->getRootView()->getStringAttribute("window")) == 0)
       target = clicked;
-    const bool isDropDownDrag = popupOwner && popupView && clicked && isInside(clicked, popupOwner) && isInside(target, popupView);
+    const bool isDropDownDrag =
+        !isLost && popupOwner && popupView && clicked && isInside(clicked, popupOwner) && isInside(target, popupView);
     if (target != clicked && !isDropDownDrag) return {};
   } else if (popupOwner && popupView && !isInside(target, popupView)) {
     if (auto err = popupView->runEvent("close-window")) return err;

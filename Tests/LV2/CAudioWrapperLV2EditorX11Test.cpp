@@ -392,7 +392,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
   /// its steps, until the host heard its touch released.
   void dragFreqKnob() {
     const CRectangle area = freqKnobArea();
-    const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+    const int x = parentX + int(area.x + area.width / 2), y = parentY + int(area.y + area.height * 0.45);
     display.movePointer(x, y);
     idleRounds(5);
     display.pressButton(1, true);
@@ -476,6 +476,10 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
   int lastIdle = 0;
   /// What the host does besides at each round of idleUntil (its audio side running), when set.
   std::function<void()> everyRound;
+  /// Where the host's window lies on the screen (a test may move it away from the screen's
+  /// edges, where a drag wraps the pointer around).
+  int parentX = 0;
+  int parentY = 0;
 };
 
 TEST_F(AudioWrapperLV2EditorOnX11, DrawsEveryPixelOfItsFixedSizeWindowInsideTheHostsWindowOnIdleCalls) {
@@ -720,6 +724,152 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
       if (since[std::size_t(run - first)] == laneValue) back = run - released + 1;
     EXPECT_GE(back, 1) << "runs after the touch's end until the instance took the lane's value again";
     EXPECT_LE(back, 188) << "runs after the touch's end until the instance took the lane's value again";
+  }
+  instance->deactivate();
+}
+
+// The user holds the Freq knob while the editor's window leaves the screen, releases the button
+// while it is away, and the window comes back: a host that hides its plug-in window (minimised,
+// moved to another desktop) or unmaps the editor's own. The editor never sees the release: it
+// ends the drag as soon as it can no longer see the button, the host hears the touch end, and
+// against a host that keeps its port (Ardour with a lane in Play) the instance plays the port's
+// value again within 2 s of samples of the hiding, a state saved then holding it too. A window
+// hidden and shown again before the editor looked, the button then released outside it, leaves
+// the drag to the next press, which ends it before it begins its own. Every later drag has a
+// touch of its own, and every write lies inside a touch.
+TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTouchAndGivesWayToAPortTheHostKeeps) {
+  enum EHiding { HostWindow, EditorWindow, ShownAgainAtOnce };
+  // Where the pointer is when the window goes: over the knob (its scale's window of its own lies
+  // there), elsewhere over the editor, or dragged outside it.
+  enum EPointer { OverKnob, OverEditor, OutsideEditor };
+  struct CCase {
+    const char* how;
+    EHiding hiding;
+    EPointer pointer;
+  };
+  const CCase cases[] = {
+      {"the host's window hidden", HostWindow, OverKnob},
+      {"the host's window hidden, the pointer elsewhere over the editor", HostWindow, OverEditor},
+      {"the host's window hidden, the pointer dragged outside the editor", HostWindow, OutsideEditor},
+      {"the editor's window unmapped by the host", EditorWindow, OverKnob},
+      {"hidden and shown again before the editor looked, the button released outside it", ShownAgainAtOnce,
+       OverEditor},
+  };
+  // 2 s of runs of 256 frames at 48 kHz.
+  constexpr std::int64_t TwoSecondsOfRuns = 375;
+  // Away from the screen's edges, so that the drags below move the pointer where they say.
+  parentX = 300;
+  parentY = 300;
+  XMoveWindow(display.getHost(), display.getParent(), parentX, parentY);
+  XSync(display.getHost(), False);
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
+  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
+  std::vector<float> controls;
+  std::vector<float> audio[4];
+  connectAllPorts(controls, audio, 256);
+  auto* knob = dynamic_cast<CUIParam*>(
+      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  ASSERT_TRUE(knob);
+  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
+  // The port's touches in order (true: touched), and whether every write lies inside one.
+  const auto touches = [&] {
+    std::vector<bool> told;
+    for (const CHostCall& call : host->calls)
+      if (call.kind == CHostCall::Touch && call.port == port) told.push_back(call.grabbed);
+    return told;
+  };
+  const auto writesOutsideTouches = [&] {
+    int outside = 0;
+    bool touched = false;
+    for (const CHostCall& call : host->calls) {
+      if (call.port != port) continue;
+      if (call.kind == CHostCall::Touch) touched = call.grabbed;
+      else if (!touched) ++outside;
+    }
+    return outside;
+  };
+  const auto isReleased = [&] {
+    const std::vector<bool> told = touches();
+    return !told.empty() && !told.back();
+  };
+  instance->activate();
+  int rowIndex = 0;
+  for (const CCase& row : cases) {
+    SCOPED_TRACE(row.how);
+    const float lane = float(CAudioWrapperLV2Ports::portValueOf(param, 0.3 + 0.1 * rowIndex++));
+    controls[Freq] = lane;
+    const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
+    CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
+    host->onWrite = [&](std::uint32_t written, float value) { audioSide.write(written, value); };
+    everyRound = [&] { audioSide.step(3, descriptor, ui); };
+    audioSide.step(1, descriptor, ui);
+    ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
+    ASSERT_TRUE(idleUntil([&] { return shows(laneValue); }));
+    const std::vector<unsigned char> saved = savedState();
+    host->calls.clear();
+
+    const CRectangle area = freqKnobArea();
+    const int x = parentX + int(area.x + area.width / 2), y = parentY + int(area.y + area.height * 0.45);
+    const int outsideY = parentY + CXvfbDisplay::ParentHeight - 20;
+    display.movePointer(x, y);
+    idleRounds(5);
+    display.pressButton(1, true);
+    idleRounds(5);
+    for (int step = 1; step <= 8; ++step) {
+      display.movePointer(x, y - 4 * step);
+      idleRounds(3);
+    }
+    if (row.pointer != OverKnob) {
+      display.movePointer(row.pointer == OverEditor ? parentX + 5 : x, row.pointer == OverEditor ? parentY + 5 : outsideY);
+      idleRounds(3);
+    }
+    ASSERT_EQ(touches(), std::vector<bool>{true}) << "the drag touches its port";
+    ASSERT_NE(param.getLastAutomationValue(), laneValue) << "the instance plays the drag";
+
+    const Window hidden = row.hiding == EditorWindow ? Window(window()->getWindowId()) : display.getParent();
+    const std::int64_t hiddenAt = audioSide.getRuns();
+    XUnmapWindow(display.getHost(), hidden);
+    if (row.hiding == ShownAgainAtOnce) {
+      XMapWindow(display.getHost(), hidden);
+      display.movePointer(x, outsideY);
+      display.pressButton(1, false);
+      idleRounds(20);
+      EXPECT_EQ(touches(), std::vector<bool>{true}) << "the editor cannot have seen the release";
+      dragFreqKnob();
+      EXPECT_EQ(touches(), (std::vector<bool>{true, false, true, false}))
+          << "the next press ended the drag before it began its own";
+    } else {
+      XSync(display.getHost(), False);
+      idleRounds(10);
+      display.pressButton(1, false);
+      idleRounds(10);
+      XMapWindow(display.getHost(), hidden);
+      EXPECT_TRUE(idleUntil([&] { return isReleased() || audioSide.getRuns() > hiddenAt + 2 * TwoSecondsOfRuns; }));
+      EXPECT_EQ(touches(), (std::vector<bool>{true, false})) << "the touch ended";
+      // The host runs on; counted in runs, not timed.
+      EXPECT_TRUE(idleUntil([&] {
+        return (param.getLastAutomationValue() == laneValue && shows(laneValue)) ||
+               audioSide.getRuns() > hiddenAt + 2 * TwoSecondsOfRuns;
+      }));
+      const std::vector<double> since = audioSide.getPlayedSinceFirstWrite();
+      const std::int64_t first = audioSide.getFirstWriteRun();
+      std::int64_t back = -1;
+      for (std::int64_t run = hiddenAt; run - first < std::int64_t(since.size()) && back < 0; ++run)
+        if (since[std::size_t(run - first)] == laneValue) back = run - hiddenAt + 1;
+      EXPECT_GE(back, 1) << "runs after the hiding until the instance took the lane's value again";
+      EXPECT_LE(back, TwoSecondsOfRuns) << "runs after the hiding until the instance took the lane's value again";
+      EXPECT_EQ(freqOfState(savedState()), freqOfState(saved)) << "a state saved now holds the port's value";
+      EXPECT_TRUE(shows(laneValue)) << "the knob shows the port's value";
+      dragFreqKnob();
+      EXPECT_EQ(touches(), (std::vector<bool>{true, false, true, false})) << "a later drag has a touch of its own";
+    }
+    EXPECT_EQ(writesOutsideTouches(), 0);
+    EXPECT_EQ(controls[Freq], lane) << "the host kept its port";
+    idleRounds(10);
+    everyRound = nullptr;
+    host->onWrite = nullptr;
   }
   instance->deactivate();
 }
@@ -970,6 +1120,36 @@ TEST_F(AudioWrapperLV2EditorOnX11, CleanupLeavesNoWindowNoConnectionAndTheMainLo
     XSync(display.getHost(), False);
     EXPECT_TRUE(childrenOfParent().empty()) << "no window is left in the host's window";
   }
+}
+
+// The host closes the UI while the user holds a knob: no release can come any more, and the host
+// hears the touch end before cleanup returns.
+TEST_F(AudioWrapperLV2EditorOnX11, AKnobHeldWhileTheUIClosesEndsItsTouch) {
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
+  const auto touches = [&] {
+    std::vector<bool> told;
+    for (const CHostCall& call : host->calls)
+      if (call.kind == CHostCall::Touch && call.port == port) told.push_back(call.grabbed);
+    return told;
+  };
+  const CRectangle area = freqKnobArea();
+  const int x = int(area.x + area.width / 2), y = int(area.y + area.height * 0.45);
+  display.movePointer(x, y);
+  idleRounds(5);
+  display.pressButton(1, true);
+  idleRounds(5);
+  // Downwards: near the screen's top edge a drag wraps the pointer around.
+  for (int step = 1; step <= 4; ++step) {
+    display.movePointer(x, y + 4 * step);
+    idleRounds(3);
+  }
+  ASSERT_EQ(touches(), std::vector<bool>{true}) << "the drag touches its port";
+  descriptor->cleanup(ui);
+  ui = nullptr;
+  EXPECT_EQ(touches(), (std::vector<bool>{true, false})) << "the touch ended with the UI";
+  display.pressButton(1, false);
 }
 
 TEST_F(AudioWrapperLV2EditorOnX11, IdleTellsTheHostOnceTheWindowClosedItself) {

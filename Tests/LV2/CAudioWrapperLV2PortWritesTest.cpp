@@ -14,12 +14,15 @@ namespace {
 constexpr double Rate = 48000.0;
 constexpr float Lane = -30.0f, Written = -20.0f, Moved = -25.0f;
 constexpr int Never = -1;
+constexpr int BeforeWrite = -2;
 
 /// One host: its block length, and the run (counted from the first after the write) before
 /// which it puts the write into the port, moves the port elsewhere, writes again from the
 /// editor, or restores a state; Never for what it does not do. A host with a GUI tick calls the
 /// UI's idle interface every tickEvery runs (the write made in the call before the first run),
-/// until it stops calling it (the UI hidden) or closes the UI.
+/// until it stops calling it (the UI hidden) or closes the UI (which lets go of a control the
+/// editor holds). The editor grabs the control before run grabsAt and lets it go before run
+/// releasesAt: both before the same run make a touch no run saw.
 struct CHostCase {
   const char* host;
   std::uint32_t frames;
@@ -32,7 +35,8 @@ struct CHostCase {
   int tickEvery = Never;
   int ticksStopAt = Never;
   int closesAt = Never;
-  int releasesAt = Never;  // the editor holds the control from before the write until this run
+  int releasesAt = Never;  // the editor holds the control until this run (from before the write unless grabsAt says)
+  int grabsAt = Never;     // BeforeWrite: held from before the write also without releasesAt
 };
 
 void PrintTo(const CHostCase& row, std::ostream* out) { *out << row.host; }
@@ -45,13 +49,17 @@ TEST_P(AudioWrapperLV2PortWrites, AWriteGivesWayOnlyOnceThePortStayedForItsRunsS
   writes.setPortCount(3);
   float port = Lane, seen = Lane;
   if (row.tickEvery != Never) writes.noteTurn();
-  if (row.releasesAt != Never) writes.noteTouch(1, true);
+  if (row.grabsAt == BeforeWrite || (row.grabsAt == Never && row.releasesAt != Never)) writes.noteTouch(1, true);
   writes.noteWrite(1, row.written);
   int gaveWayAt = Never, gaveWay = 0;
   for (int run = 0; run < 4000; ++run) {
     const bool open = row.closesAt == Never || run < row.closesAt;
     const bool ticking = row.ticksStopAt == Never || run < row.ticksStopAt;
-    if (run == row.closesAt) writes.endTurns();
+    if (run == row.closesAt) {
+      writes.endTurns();
+      writes.releaseTouches();
+    }
+    if (run == row.grabsAt) writes.noteTouch(1, true);
     if (run == row.releasesAt) writes.noteTouch(1, false);
     // A host with a GUI tick puts what it took into the port there, before it calls idle.
     if (run == row.takesAt) port = row.written;
@@ -75,7 +83,9 @@ TEST_P(AudioWrapperLV2PortWrites, AWriteGivesWayOnlyOnceThePortStayedForItsRunsS
 // 0.25 s at 48 kHz are 12,000 samples: 47 runs of 256, 375 of 32, 12 of 1,024; 8 runs of 8,192
 // are the fewest runs. A GUI tick every 0.5 s comes every 94 runs of 256, every 0.3 s every 14
 // runs of 1,024, every 1 s every 188 runs of 256; 30 Hz every 6 runs of 256. 3 s are 563 runs of
-// 256. A control held 2 s is 375 runs of 256; 0.6 s after its release 113 runs, 0.55 s 103.
+// 256. A control held 2 s is 375 runs of 256; 0.6 s after its release 113 runs, 0.55 s 103. A
+// touch that ends before the first run, or begins and ends between two, is one no run saw: the
+// 0.6 s count from its end all the same.
 INSTANTIATE_TEST_SUITE_P(
     Hosts, AudioWrapperLV2PortWrites,
     ::testing::Values(CHostCase{"keeps its port, 256 frames", 256, Never, Never, Never, Never, Written, 47},
@@ -103,7 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CHostCase{"takes it 0.55 s after the release, idle at 30 Hz (Qtractor)", 256, 100 + 103, Never, Never,
                                 Never, Written, Never, 6, Never, Never, 100},
                       CHostCase{"takes it 0.55 s after the release, a GUI tick every 0.5 s", 256, 100 + 103, Never, Never,
-                                Never, Written, Never, 94, Never, Never, 100}),
+                                Never, Written, Never, 94, Never, Never, 100},
+                      CHostCase{"keeps its port, the touch ends before any run saw it, idle at 30 Hz", 256, Never, Never,
+                                Never, Never, Written, 113, 6, Never, Never, 0},
+                      CHostCase{"keeps its port, a touch after the write begins and ends between two runs", 256, Never,
+                                Never, Never, Never, Written, 20 + 113, 6, Never, Never, 20, 20},
+                      CHostCase{"keeps its port, its UI closes holding the control before any run saw it", 256, Never,
+                                Never, Never, Never, Written, 113, 94, Never, 0, Never, BeforeWrite},
+                      CHostCase{"takes it 0.55 s after a touch no run saw (Qtractor)", 256, 103, Never, Never, Never,
+                                Written, Never, 6, Never, Never, 0}),
     [](const ::testing::TestParamInfo<CHostCase>& info) { return "Host" + std::to_string(info.index); });
 
 }  // namespace

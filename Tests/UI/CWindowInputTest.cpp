@@ -108,12 +108,43 @@ TEST_F(WindowInput, AReleaseWithNoButtonHeldClearsTheInterceptingViewAndDelivers
   EXPECT_EQ(data().getInterceptingView(), nullptr);
 }
 
+// The held button pressed again: its release went elsewhere. It ends the press as a release
+// whose place is unknown (see below), then the press is delivered.
 TEST_F(WindowInput, APressOfTheHeldButtonAgainStandsForItsLostReleaseAndIsDelivered) {
   buildMain();
   ok(pressAt("ui.main.a"));
   ok(pressAt("ui.main.c"));
   ok(releaseAt("ui.main.c"));
-  EXPECT_EQ(takeInput(), (Events{"a mouse-press", "c focus 0", "c mouse-press", "c mouse-release"}));
+  EXPECT_EQ(takeInput(), (Events{"a mouse-press", "a mouse-cancel", "c focus 0", "c mouse-press", "c mouse-release"}));
+  ok(pressAt("ui.main.i"));
+  ok(pressAt("ui.main.c"));
+  EXPECT_EQ(takeInput(), (Events{"c blur", "i mouse-press", "i mouse-release", "c focus 0", "c mouse-press"}))
+      << "the drag of an intercepting view ends before the new press";
+}
+
+// A release the window could not be told of ("is-release-lost": its window hidden with the
+// button held, the pointer grab gone): the view that holds the pointer (intercepting it, as a drag
+// does) hears the release where the pointer was last seen, whatever the event says; a view merely
+// pressed is cancelled, also with the pointer over it, so nothing is clicked.
+TEST_F(WindowInput, AReleaseThatWasLostEndsTheInterceptingViewsDragWhereItWasAndClicksNothing) {
+  buildMain();
+  CEventParams lost;
+  lost["is-release-lost"] = 1;
+  ok(pressAt("ui.main.a"));
+  ok(releaseAt("ui.main.a", 'L', lost));
+  EXPECT_EQ(takeInput(), (Events{"a mouse-press", "a mouse-cancel"}));
+  EXPECT_EQ(data().heldButton, '?') << "the button is free";
+
+  ok(pressAt("ui.main.i"));
+  const CPoint c = at("ui.main.c", 3, 4);
+  ok(move(c.x, c.y));
+  ok(release(5, 5, 'L', lost));
+  EXPECT_EQ(takeInput(), (Events{"i mouse-press", "i mouse-move", "i mouse-release"}));
+  EXPECT_EQ(number("i mouse-release", "x"), c.x - at("ui.main.i", 0, 0).x) << "where the pointer was last seen";
+  EXPECT_EQ(data().getInterceptingView(), nullptr);
+  ok(pressAt("ui.main.a"));
+  ok(releaseAt("ui.main.a"));
+  EXPECT_EQ(takeInput(), (Events{"a mouse-press", "a mouse-release"})) << "the next click as ever";
 }
 
 TEST_F(WindowInput, DraggingOutOfAViewThatDoesNotInterceptCancelsTheClick) {

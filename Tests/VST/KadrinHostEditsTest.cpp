@@ -20,6 +20,7 @@
 #include "Audio/CAudioParamStorage.h"
 #include "Core/CSyncObject.h"
 #include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
+#include "Platform/CHeadlessWindow.h"
 #include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
 #include "KadrinWindowsSupport.h"
@@ -117,6 +118,75 @@ TEST_F(KadrinHostEdits, AKnobDragIsOneGestureAndItsDoubleClickResetAGestureOfIts
   doubleClick(x, y);
   expectOneGesturePerChange(dragged, "double-click reset");
   EXPECT_EQ(controller->getParamNormalized(FreqId), start[FreqId]);
+  EXPECT_EQ(faultLines(), std::vector<std::string>{});
+}
+
+// A drag whose release never reaches the editor's window (the host hid the window with the
+// button held, the pointer grab ended without it): the window tells the interface so, which ends
+// the drag as a release where the pointer was last seen: the host's gesture ends with the drag's
+// last value, whatever the pointer did meanwhile; a button merely pressed is not clicked. A
+// second press of the button still held, whose release went elsewhere unnoticed, ends the drag
+// the same way before it begins its own.
+TEST_F(KadrinHostEdits, ADragWhoseReleaseNeverReachesTheWindowEndsItsGesture) {
+  enum EEnd { WindowLosesTheButton, SecondPress };
+  struct CCase {
+    const char* how;
+    EEnd end;
+  };
+  const CCase cases[] = {{"the window tells it lost the button", WindowLosesTheButton},
+                         {"a second press of the button", SecondPress}};
+  ASSERT_TRUE(openWithHandler());
+  auto* window = dynamic_cast<CHeadlessWindow*>(mainEditor->getMainWindow()->getPlatformWindow());
+  ASSERT_TRUE(window);
+  const CPoint origin = mainEditor->getMainWindow()->getWindowActualOrigin();
+  const CPoint knob = centreOf("ui.main-window.knob-freq.knob-base");
+  const int x = int(knob.x), y = int(knob.y);
+  for (const CCase& row : cases) {
+    SCOPED_TRACE(row.how);
+    ASSERT_EQ(controller->setParamNormalized(FreqId, 0.25), kResultOk);
+    runLoop.pumpAll();
+    handler.take();
+    pointerTime += 2000;
+    const ParamValue before = controller->getParamNormalized(FreqId);
+    pointerAt(x, y, 0, false);
+    pointerAt(x, y, 1, true);
+    for (int step = 1; step <= 8; ++step) {
+      pointerAt(x, y - 2 * step, 0, false, PlatformButton1Mask);
+      runLoop.pump(5);
+    }
+    runLoop.pumpAll();
+    const ParamValue dragged = controller->getParamNormalized(FreqId);
+    ASSERT_GT(dragged, before);
+    if (row.end == WindowLosesTheButton) {
+      // The pointer went on elsewhere, unseen by the window.
+      desktop.setPointerPosition(origin.x + x, origin.y + y + 100);
+      window->injectButtonsLost(pointerTime += 40);
+    } else {
+      pointerTime += 2000;
+      pointerAt(x, y, 1, true);
+      pointerAt(x, y, 1, false);
+    }
+    runLoop.pumpAll();
+    endHeldGestures();
+    const std::vector<CRecordingComponentHandler::CCall> calls = handler.take();
+    std::map<ParamID, std::vector<int>> gestures;
+    ASSERT_TRUE(CRecordingComponentHandler::gestures(calls, std::this_thread::get_id(), &gestures));
+    ASSERT_EQ(gestures.size(), 1u) << CRecordingComponentHandler::describe(calls);
+    EXPECT_EQ(gestures[FreqId].size(), 1u) << "the drag's gesture ended; a click makes none";
+    EXPECT_EQ(controller->getParamNormalized(FreqId), dragged) << "the end made no step";
+  }
+
+  // A lost release over the undo button: the press is cancelled, nothing undone.
+  const CPoint undo = centreOf("ui.main-window.title-bar.history.button-undo");
+  const ParamValue dragged = controller->getParamNormalized(FreqId);
+  pointerTime += 2000;
+  pointerAt(int(undo.x), int(undo.y), 0, false);
+  pointerAt(int(undo.x), int(undo.y), 1, true);
+  window->injectButtonsLost(pointerTime += 40);
+  runLoop.pumpAll();
+  EXPECT_EQ(controller->getParamNormalized(FreqId), dragged) << "nothing undone";
+  clickOn("ui.main-window.title-bar.history.button-undo");
+  EXPECT_NE(controller->getParamNormalized(FreqId), dragged) << "a click undoes";
   EXPECT_EQ(faultLines(), std::vector<std::string>{});
 }
 

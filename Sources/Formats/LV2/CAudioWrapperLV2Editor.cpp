@@ -130,8 +130,10 @@ CAudioWrapperLV2Editor::CAudioWrapperLV2Editor(CAudioWrapperLV2& instance, LV2UI
                    [this](int index) { touchPort(index, false); }) {}
 
 CAudioWrapperLV2Editor::~CAudioWrapperLV2Editor() {
+  // The host still hears this UI until cleanup returns: no touch is left open, a drag's included
+  // (its release cannot come any more).
+  endOpenGestures();
   if (instance && isAttached) instance->detachEditor(*this);
-  // The host still hears this UI until cleanup returns: no touch is left open.
   heldGestures.releaseAll();
   // The interface goes with every window of it, then its display, then the idle main loop.
   editor.close();
@@ -142,9 +144,18 @@ void CAudioWrapperLV2Editor::onInstanceFreed() {
   // interface tree stands on the instance's, so it goes now; the host learns of it at the next
   // idle call and cleans up a UI that touches nothing of the instance's any more.
   isAttached = false;
+  endOpenGestures();
   heldGestures.releaseAll();
   editor.close();
   instance = nullptr;
+}
+
+void CAudioWrapperLV2Editor::endOpenGestures() {
+  for (int i = 0; i < openGestures.getItemCount(); ++i) {
+    if (openGestures[i] == 0) continue;
+    openGestures[i] = 0;
+    touchPort(i, false);
+  }
 }
 
 bool CAudioWrapperLV2Editor::open(void* parent) {

@@ -30,7 +30,8 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   /// are the host's features (null when not offered).
   CAudioWrapperLV2Editor(CAudioWrapperLV2& instance, LV2UI_Write_Function write, LV2UI_Controller controller,
                          const LV2UI_Touch* touch, const LV2UI_Resize* resize);
-  /// Closes the interface and leaves the instance (when it still has one).
+  /// Releases every touch still open, closes the interface and leaves the instance (when it
+  /// still has one).
   ~CAudioWrapperLV2Editor() override;
   CAudioWrapperLV2Editor(const CAudioWrapperLV2Editor&) = delete;
   CAudioWrapperLV2Editor& operator=(const CAudioWrapperLV2Editor&) = delete;
@@ -68,8 +69,8 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   void onParamEdit(int index, bool begin) override;
   /// Nothing: LV2 hosts have no program list of the plug-in's.
   void onProgramChange() override {}
-  /// Releases the held touches and closes the interface while the instance is still whole;
-  /// from then on this UI has no instance.
+  /// Releases every touch, held or open, and closes the interface while the instance is still
+  /// whole; from then on this UI has no instance.
   void onInstanceFreed() override;
 
   /// The interface this UI shows.
@@ -80,6 +81,8 @@ class CAudioWrapperLV2Editor final : private CHostHeldCount, public CAudioWrappe
   void writePort(int index, double value);
   // Tells the host that the port of parameter index is touched or released.
   void touchPort(int index, bool grabbed);
+  // Releases the touch of every gesture still open (the UI goes while a drag holds a control).
+  void endOpenGestures();
   // Tells the host the main window's size through ui:resize.
   void reportSize(int width, int height);
   static void onMainWindowSized(void* editor, int width, int height);

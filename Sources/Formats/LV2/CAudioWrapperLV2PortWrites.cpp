@@ -8,9 +8,14 @@ namespace qen {
 
 namespace {
 
-constexpr std::uint64_t packed(std::uint32_t serial, std::uint32_t bits) noexcept {
-  return std::uint64_t(serial) << 32 | bits;
+// A word of written: the serial in the top 31 bits, then the touch bit, then the float's bits.
+constexpr std::uint64_t TouchBit = std::uint64_t(1) << 32;
+
+constexpr std::uint64_t packed(std::uint32_t serial, bool touched, std::uint32_t bits) noexcept {
+  return std::uint64_t(serial) << 33 | (touched ? TouchBit : 0) | bits;
 }
+
+constexpr std::uint32_t serialOf(std::uint64_t word) noexcept { return std::uint32_t(word >> 33); }
 
 std::uint32_t bitsOf(float value) noexcept {
   std::uint32_t bits;
@@ -44,8 +49,9 @@ void CAudioWrapperLV2PortWrites::noteWrite(int index, float value) noexcept {
   if (index < 0 || index >= portCount) return;
   // The editor's thread and a thread restoring a state may both note: each note takes a serial
   // of its own, which only has to differ from the one the runs saw last.
+  const bool touched = held[index].load(std::memory_order_acquire);
   std::uint64_t before = written[index].load(std::memory_order_relaxed);
-  while (!written[index].compare_exchange_weak(before, packed(std::uint32_t(before >> 32) + 1, bitsOf(value)),
+  while (!written[index].compare_exchange_weak(before, packed(serialOf(before) + 1, touched, bitsOf(value)),
                                                std::memory_order_release, std::memory_order_relaxed)) {
   }
   notes.fetch_add(1, std::memory_order_release);
@@ -59,11 +65,21 @@ void CAudioWrapperLV2PortWrites::noteTurn() noexcept {
 }
 
 void CAudioWrapperLV2PortWrites::noteTouch(int index, bool grabbed) noexcept {
-  if (index >= 0 && index < portCount) held[index].store(grabbed, std::memory_order_release);
+  if (index < 0 || index >= portCount) return;
+  if (grabbed) {
+    held[index].store(true, std::memory_order_release);
+    return;
+  }
+  if (!held[index].load(std::memory_order_relaxed)) return;
+  // The last write learns of the end before the control reads as let go: a run that sees it let
+  // go sees the end too, also when no run saw the touch at all (it began and ended between two
+  // runs, or no run came meanwhile), and counts from there.
+  written[index].fetch_or(TouchBit, std::memory_order_release);
+  held[index].store(false, std::memory_order_release);
 }
 
 void CAudioWrapperLV2PortWrites::releaseTouches() noexcept {
-  for (int i = 0; i < portCount; ++i) held[i].store(false, std::memory_order_release);
+  for (int i = 0; i < portCount; ++i) noteTouch(i, false);
 }
 
 void CAudioWrapperLV2PortWrites::settleAll() noexcept {
@@ -76,7 +92,8 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
   if (index < 0 || index >= portCount) return false;
   CRunSide& side = runSide[index];
   const std::uint64_t word = written[index].load(std::memory_order_acquire);
-  const auto serial = std::uint32_t(word >> 32);
+  const std::uint32_t serial = serialOf(word);
+  const bool touched = (word & TouchBit) != 0;
   if (serial != side.serial) {
     side.serial = serial;
     side.value = valueOf(word);
@@ -86,7 +103,15 @@ bool CAudioWrapperLV2PortWrites::givesWay(int index, bool portChanged, float por
     side.runs = 0;
     side.samples = 0.0;
     side.turns = turns.load(std::memory_order_acquire) >> 1;
-    side.wasHeld = false;
+    side.wasHeld = touched;
+    side.touched = touched;
+  } else if (touched && !side.touched) {
+    // A touch ended since the last look: the counts start again from its end.
+    side.touched = true;
+    side.runs = 0;
+    side.samples = 0.0;
+    side.turns = turns.load(std::memory_order_acquire) >> 1;
+    side.wasHeld = true;
   }
   if (!side.isOpen) return false;
   // The host put a value into the port after the write, or the port holds the written one: the

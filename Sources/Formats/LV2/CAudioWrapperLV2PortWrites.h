@@ -20,7 +20,10 @@ namespace qen {
 /// lands; the turns do the same for a host that puts the UI's writes into the port at its GUI
 /// tick, where it calls idle too: the second call after the write comes after the tick that
 /// delivers it. A write made while the editor holds its control waits for the touch's end and
-/// GiveWayAfterReleaseSeconds after it (Qtractor keeps such writes until then). While no idle
+/// GiveWayAfterReleaseSeconds after it (Qtractor keeps such writes until then). Every touch ends:
+/// at the release, or when the editor can no longer see one (its window hidden, its pointer grab
+/// lost, the editor closed), and the bound counts from that end whether or not a run saw the
+/// touch begin. While no idle
 /// calls are counted (a host that never made one, or the UI closed), the runs' bounds alone
 /// decide; a write the idle calls have not passed after LongestTurnWaitSeconds of samples gives
 /// way too (a host that stopped calling idle, its UI hidden). The editor notes writes and idle
@@ -35,10 +38,17 @@ class CAudioWrapperLV2PortWrites {
   static constexpr std::uint32_t GiveWayTurns = 2;
   /// The seconds of samples after which a write gives way whatever the idle calls.
   static constexpr double LongestTurnWaitSeconds = 3.0;
-  /// The fewest seconds of samples, counted from the control's release, before a write made
-  /// while the editor held the control gives way: a host may put what the UI wrote during a
-  /// touch into the port only after the touch ended, at a GUI tick of its own (Qtractor: 0.3-0.7 s
-  /// after the mouse button, which comes before the touch ends).
+  /// The fewest seconds of samples, counted from the touch's end, before a write made while the
+  /// editor held the control (or followed by a touch) gives way: a host may put what the UI wrote
+  /// during a touch into the port only after the touch ended, at a GUI tick of its own (Qtractor:
+  /// 0.3-0.7 s after the mouse button, which comes before the touch ends). No signal of a host
+  /// tells that manner apart from a host that keeps its port (Ardour with a lane in Play), so both
+  /// wait: the second gets its port's value back this long, plus the runs' and turns' bounds,
+  /// after the end (under a second). What this bound cannot serve: a host that delivers such
+  /// writes later still (a GUI thread busy for longer) sees the write give way first and the
+  /// instance follow its port again once the write lands; and a host that calls no idle while
+  /// the editor's window is hidden leaves the editor blind to the hiding, its window's events
+  /// being read on idle calls, so the touch ends only once it calls again.
   static constexpr double GiveWayAfterReleaseSeconds = 0.6;
 
   /// Room for count control ports, nothing written; before the first run. Main thread.
@@ -56,11 +66,12 @@ class CAudioWrapperLV2PortWrites {
   /// alone. The UI's thread; takes no lock.
   void endTurns() noexcept { turns.fetch_and(~TurnsCounted, std::memory_order_release); }
   /// The editor holds the control of port index (grabbed, the host told of the touch) or lets it
-  /// go: while it holds it, its writes do not give way, and once it let go they wait
-  /// GiveWayAfterReleaseSeconds besides. Any thread but the audio thread; takes no lock.
+  /// go: while it holds it, its writes do not give way, and once it let go the last write waits
+  /// GiveWayAfterReleaseSeconds besides, counted from the first run after the end, also when no
+  /// run saw the touch begin. Any thread but the audio thread; takes no lock.
   void noteTouch(int index, bool grabbed) noexcept;
-  /// Every control the editor held is let go (the editor closed). Any thread but the audio
-  /// thread; takes no lock.
+  /// Every control the editor held is let go (the editor closed), as noteTouch lets go of one.
+  /// Any thread but the audio thread; takes no lock.
   void releaseTouches() noexcept;
   /// True when the coming run must look at the writes (givesWay of every port, then endLook):
   /// one was noted since the last look, or one is open. A run that finds none looks at no
@@ -93,6 +104,7 @@ class CAudioWrapperLV2PortWrites {
     double samples = 0.0;      // samples of those runs
     std::uint32_t turns = 0;   // the idle calls counted when it was first seen
     bool wasHeld = false;      // the editor held its control since the write (counts start at the release)
+    bool touched = false;      // the touch bit of the word last seen
   };
   // The bit of turns that tells the idle calls are counted; the count is in the bits above it.
   static constexpr std::uint32_t TurnsCounted = 1;
@@ -101,7 +113,9 @@ class CAudioWrapperLV2PortWrites {
   bool hadItsTurn(const CRunSide& side, double rate) const noexcept;
 
   int portCount = 0;
-  // Per port: the serial of the editor's last write in the high half, the float's bits in the low.
+  // Per port: the serial of the editor's last write in the top 31 bits, below it a bit set when
+  // the write was made while the editor held the control or a touch ended after it, the float's
+  // bits in the low half.
   std::unique_ptr<std::atomic<std::uint64_t>[]> written;
   std::unique_ptr<CRunSide[]> runSide;
   // Per port: the editor holds its control.

@@ -409,7 +409,12 @@ void CX11Window::handleEvent(const XEvent& event) {
           CPlatformPointerInput{0, motion.state & InputStateBits, std::uint32_t(motion.time), motion.x, motion.y});
       break;
     }
+    case UnmapNotify:
+      // Unmapped (by the host, or an own window hidden): no release reaches it any more.
+      if (event.xunmap.window == window) getClient().platformButtonsLost(std::uint32_t(CurrentTime));
+      break;
     case LeaveNotify:
+      if (losesRelease(event.xcrossing)) getClient().platformButtonsLost(std::uint32_t(event.xcrossing.time));
       // Grabs starting or ending make crossings of their own, the pointer staying where it is.
       getClient().platformPointerLeft(event.xcrossing.mode != NotifyNormal, std::uint32_t(event.xcrossing.time));
       break;
@@ -419,6 +424,24 @@ void CX11Window::handleEvent(const XEvent& event) {
     default:
       break;
   }
+}
+
+bool CX11Window::losesRelease(const XCrossingEvent& event) const {
+  constexpr unsigned ButtonMasks = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+  if (!(event.state & ButtonMasks)) return false;
+  // The grab a press started ended with the button still down (the window became unviewable
+  // while the pointer was outside it): the release goes to whatever window the pointer is over.
+  if (event.mode == NotifyUngrab) return true;
+  // Another program took the pointer; a grab of our own (a popup's) goes on handing us the
+  // release.
+  if (event.mode == NotifyGrab) {
+    for (const auto& entry : connection->getWindows())
+      if (entry.second->isPointerGrabbed) return false;
+    return true;
+  }
+  // A drag that leaves the window keeps its grab; the window hidden with an ancestor (the host's
+  // window unmapped, minimised, moved to another desktop) takes the pointer out without one.
+  return !isViewable();
 }
 
 void CX11Window::handleButton(const XButtonEvent& event) {

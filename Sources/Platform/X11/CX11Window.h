@@ -153,6 +153,9 @@ class CX11Window final : public CPlatformWindow {
   void fillOutsideSurface(const CArea& area);
   // Puts a child window that somebody else resized back to the size of its pixels.
   void keepOwnSize(const XConfigureEvent& event);
+  // True when the crossing tells that a button held down in the window will not be released
+  // here (see CPlatformWindowClient::platformButtonsLost).
+  bool losesRelease(const XCrossingEvent& event) const;
   void handleButton(const XButtonEvent& event);
   void handleKey(const XKeyEvent& event);
   void handleXEmbed(const XClientMessageEvent& message);
