@@ -153,3 +153,4 @@
 *(.bss._ZZN3qen25CMemoryBlockPoolAllocator4initEvE4done)
 *(.bss._ZZN3qen7CSystem28getComputerPreferencesFolderERNS_7CStringEE6exists)
 *(.bss.completed.0)
+*(.bss.qenPolledLockCalled)

@@ -21,8 +21,8 @@ function(kadrin_add_test name)
   target_compile_definitions(${name} PRIVATE KADRIN_TEST_HOME="${_home}")
   # The lock counter's functions must be the ones a plug-in module loaded later binds to, even
   # where no library the binary links names them.
-  foreach(_lock pthread_mutex_lock pthread_mutex_timedlock pthread_rwlock_rdlock pthread_rwlock_wrlock
-                pthread_cond_wait pthread_cond_timedwait pthread_cond_clockwait sem_wait sem_timedwait
+  foreach(_lock pthread_mutex_lock pthread_mutex_unlock pthread_mutex_timedlock pthread_rwlock_rdlock
+                pthread_rwlock_wrlock pthread_cond_wait pthread_cond_timedwait pthread_cond_clockwait sem_wait sem_timedwait
                 pthread_spin_lock)
     target_link_options(${name} PRIVATE "LINKER:--export-dynamic-symbol=${_lock}")
   endforeach()

@@ -254,7 +254,9 @@ class CAudioParam {
   // cycle's events applied. // audio thread
   int audioElementCount(int g) const noexcept;
 
-  CSyncObject mutex;
+  // The audio thread takes it by trylock only: a thread waiting for it polls, so that the
+  // block's release wakes nobody.
+  CSyncObject mutex{CSyncObject::Waiters::Poll};
   CAudioParamCollector* collector = nullptr;
   const CAudioParamInfo* info = nullptr;
   bool isLocked = false;

@@ -13,7 +13,8 @@ namespace qen {
 
 CObject* CAudioParamCollector::create() { return new CAudioParamCollector; }
 
-CAudioParamCollector::CAudioParamCollector() = default;
+// The audio thread holds the deliveries by trylock: its release must wake nobody.
+CAudioParamCollector::CAudioParamCollector() : CUpdateNotifier(CSyncObject::Waiters::Poll) {}
 
 CAudioParamCollector::~CAudioParamCollector() {
   // No listener may reach the collector while its parameters go.

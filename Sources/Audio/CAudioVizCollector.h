@@ -239,7 +239,9 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   CPtrKeeper<CAttachmentList*> pendingAttachments;
   CSyncObject vizSync;
   CMap<CString, CAudioViz> vizMap;
-  CSyncObject dataSync;
+  // Tried by the audio thread when processing stops: a thread waiting for it polls, so that
+  // the release wakes nobody.
+  CSyncObject dataSync{CSyncObject::Waiters::Poll};
   CPtrKeeper<CSubmittedData*> submittedData;
   // Set by a clear that found dataSync held: the records submitted before it are dropped by the
   // next holder.

@@ -1,27 +1,72 @@
 #pragma once
 // Recursive mutex and scoped locks. A thread that holds a CSyncObject may lock it again
 // (handlers call back into objects whose lock is already held) and must unlock it as often.
+// A lock the audio thread takes by trylock is made with polling waiters, so that letting go of
+// it never has to wake another thread through the kernel.
 #include <pthread.h>
 
+#include <atomic>
+
 #include "Platform/SpinLock.h"
+
+namespace qen {
+
+/// Told on the calling thread each time it asks to take a lock whose waiters poll, a call that
+/// may wait as a mutex lock call may.
+using PolledLockObserver = void (*)(const void* lock) noexcept;
+
+}  // namespace qen
+
+/// The observer of polled lock calls: null in the product, where no one may set it (it stays out
+/// of the module's dynamic symbols). Test programs set it, a loaded module's own copy included,
+/// to count such calls per thread with the blocking lock calls.
+extern "C" __attribute__((visibility("hidden"))) std::atomic<qen::PolledLockObserver> qenPolledLockCalled;
 
 namespace qen {
 
 /// Recursive mutex guarding tables that more than one thread touches.
 class CSyncObject {
  public:
+  /// How acquire waits while another thread holds the lock.
+  enum class Waiters {
+    /// Asleep in the kernel, woken by the release that frees the lock.
+    Sleep,
+    /// Polling the lock, a short spin and then naps of bounded length (at most a millisecond),
+    /// so that a release wakes nobody and makes no system call: for a lock the audio thread
+    /// takes by trylock while other threads wait for it.
+    Poll,
+  };
+
+  /// A lock whose waiters sleep.
   CSyncObject() noexcept;
+  /// A lock whose waiters wait as waiters says.
+  explicit CSyncObject(Waiters waiters) noexcept;
   ~CSyncObject();
   CSyncObject(const CSyncObject&) = delete;
   CSyncObject& operator=(const CSyncObject&) = delete;
 
-  void acquire() noexcept { pthread_mutex_lock(&mutex); }
+  /// Takes the lock, waiting as the lock was made to. A polled lock tells the observer of
+  /// polled lock calls of each call and, found taken, the spin-wait observer, as a spin lock
+  /// does.
+  void acquire() noexcept {
+    if (!polled) {
+      pthread_mutex_lock(&mutex);
+      return;
+    }
+    if (const PolledLockObserver observer = qenPolledLockCalled.load(std::memory_order_relaxed)) observer(this);
+    if (!tryAcquire()) pollUntilAcquired();
+  }
   void release() noexcept { pthread_mutex_unlock(&mutex); }
   /// Takes the lock when no other thread holds it; true when taken.
   bool tryAcquire() noexcept { return pthread_mutex_trylock(&mutex) == 0; }
 
  private:
+  // The wait of a polled lock found taken: returns holding it.
+  void pollUntilAcquired() noexcept;
+
   pthread_mutex_t mutex;
+  // Nobody ever sleeps on the mutex of a polled lock: it is only ever tried.
+  const bool polled;
 };
 
 /// Scoped lock on a CSyncObject; a keeper made on null holds nothing and releases nothing.

@@ -131,7 +131,9 @@ void CUpdateNotifier::waitForDeliveries(CUpdateListener const* listener) {
   --r.DeliveryWaiters;
 }
 
-CUpdateNotifier::CUpdateNotifier() {
+CUpdateNotifier::CUpdateNotifier() : CUpdateNotifier(CSyncObject::Waiters::Sleep) {}
+
+CUpdateNotifier::CUpdateNotifier(CSyncObject::Waiters waiters) : sync(waiters), tableSync(waiters) {
   CSyncKeeper bucket(bucketSync(this));
   registry().Notifiers[bucketOf(this)][this] = 0;
 }

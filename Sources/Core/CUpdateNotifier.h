@@ -30,6 +30,9 @@ class CUpdateNotifier : public CCheckedObject {
 
   /// Creates the locks and empty tables and enters the notifier in the registry.
   CUpdateNotifier();
+  /// The same with locks whose waiters wait as waiters says: polled for a notifier whose
+  /// deliveries the audio thread holds (see tryHoldDeliveries).
+  explicit CUpdateNotifier(CSyncObject::Waiters waiters);
   /// Retires the notifier (see retireNotifier) and frees its tables.
   virtual ~CUpdateNotifier();
   CUpdateNotifier(CUpdateNotifier const&) = delete;
@@ -50,7 +53,8 @@ class CUpdateNotifier : public CCheckedObject {
   /// takes no lock at all: it calls the listeners with the tables kept locked, so a listener
   /// detaching on another thread waits for the hold to end rather than for a delivery record.
   /// Its listeners must then take no lock that such a thread may hold (the audio thread's take
-  /// none). Holds nest on one thread.
+  /// none). Holds nest on one thread. Made with polled waiters, the notifier lets such a hold go
+  /// without waking a thread that waits for it meanwhile.
   bool tryHoldDeliveries() noexcept;
   /// Ends a hold taken by tryHoldDeliveries.
   void releaseDeliveries() noexcept;

@@ -1,16 +1,25 @@
 // The plug-in wrapper and the instance's audio-side interface object: the wrapper answers the
 // interface's questions once it is the data provider, and tells every interface client of
 // channel counts, the sample rate and the start and end of processing; the plug-in's own
-// parameters take the interface's changes in the layout they are described in.
+// parameters take the interface's changes in the layout they are described in; a block that
+// carries a host value wakes no interface thread that waits for the parameter meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioInterfaceBase.h"
+#include "LockCounter.h"
 #include "ParamInterfaceTestSupport.h"
 #include "Platform/CMainLoop.h"
+#include "SpinWaitCounter.h"
+#include "ThreadSleep.h"
 #include "UI/CStdEventBridge.h"
 #include "WrapperTestSupport.h"
 
@@ -177,6 +186,145 @@ TEST_F(WrapperInterface, TheSignalParametersTakeAndReportAnInterfaceChangeInThei
     EXPECT_EQ(listener.lines().back(), row.report) << row.name;
     EXPECT_EQ(wrapper->value(name.c_str()), row.value) << row.name;
     client->unlistenParam(id);
+  }
+}
+
+// Keeps the audio thread inside the delivery of its own change of a parameter, the parameter and
+// the collector's deliveries held, from the moment the interface thread sets to work until that
+// thread sleeps (waiting for one of them), so that the block lets go of them under a sleeper.
+class CHoldingListener : public CUpdateListener {
+ public:
+  CHoldingListener(CAudioParamCollector* collector, CAudioParam* param) { setUpdateNotifier(collector, param); }
+  ~CHoldingListener() override { setUpdateNotifier(nullptr, nullptr); }
+  void onUpdate(const CUpdateData*) override {
+    if (!armed.exchange(false)) return;
+    holding = true;
+    // The bound only guards against a hang: the interface thread comes, and sleeps once it waits.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!interfaceAtWork && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    while (!(sawSleeper = isThreadAsleep(interfaceTid)) && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
+
+  std::atomic<bool> armed{false};
+  std::atomic<bool> holding{false};
+  std::atomic<bool> interfaceAtWork{false};
+  pid_t interfaceTid = 0;
+  bool sawSleeper = false;
+};
+
+// What the interface thread does while a block holds the gain: an edit (a drag's step) of a
+// parameter, or a new subscription to one.
+struct HeldGainCase {
+  const char* what;
+  const char* param;
+  bool subscribes;
+};
+
+// The editor's drag while a host value arrives in a block (the host's own value of the dragged
+// parameter, or its automation): the interface thread waits for what the block holds, the
+// parameter or the collector's deliveries. The block lets go without waking it through the
+// kernel and takes no blocking lock nor spins, and the changes keep their order: an edit made after the
+// host value is what the parameter and the host's view hold.
+TEST_F(WrapperInterface, AHostValueInABlockWakesNoInterfaceThreadWaitingForItsParameter) {
+  const HeldGainCase cases[] = {
+      {"an edit of the same parameter waits for its lock", "gain", false},
+      {"an edit of another parameter waits for the collector's deliveries", "freq", false},
+      {"a new subscription waits for the collector's listener tables", "variation", true},
+  };
+  // One case on a started instance with an editor's client.
+  const auto run = [&](const HeldGainCase& c, CTestWrapper* wrapper, CTestClient* client) {
+    const std::string gainName = "plugin.modMain.modKadrinModule.gain";
+    const std::string otherName = std::string("plugin.modMain.modKadrinModule.") + c.param;
+    const bool editsGain = !c.subscribes && otherName == gainName;
+    CAudioParam* gain = wrapper->param(gainName.c_str());
+    CAudioExtParam* ext = (*wrapper->getExtParamList())[4];
+    ASSERT_EQ(ext->getParam(), gain);
+    // The editor is open on the gain: its changes must be told to the interface.
+    CRecordingParamListener gainListener, otherListener;
+    const int gainId = client->listenParam(CString(gainName.c_str()), &gainListener);
+    const int otherId = c.subscribes ? 0 : client->listenParam(CString(otherName.c_str()), &otherListener);
+    CHoldingListener holder(wrapper->getCollector(), gain);
+    holder.interfaceTid = currentThreadId();
+
+    std::vector<double> samples(32, 0.25);
+    void* channels[2] = {samples.data(), samples.data()};
+    std::int64_t wakes = -1, lockCalls = -1, spinWaits = -1;
+    std::thread audio([&] {
+      // Host calls with values before, as a host's audio thread makes them.
+      const auto block = [&](double value) {
+        const CAudioWrapper::CAudioCall call(*wrapper);
+        wrapper->addExtEventAutomation(0, 4, value);
+        wrapper->performProcess(channels, channels, 32);
+      };
+      for (int b = 0; b < 4; ++b) block(0.2 + b / 100.0);
+      CLockCounter counter;
+      CSpinWaitCounter spins;
+      holder.armed = true;
+      block(0.3);
+      wakes = counter.wakingUnlocks();
+      lockCalls = counter.calls();
+      spinWaits = spins.waits();
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holder.holding && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    holder.interfaceAtWork = true;
+    CAudioParamStorageInfo layout = wrapper->param(otherName.c_str())->getInfo()->storageInfo;
+    double editReal = 1000.0;
+    if (editsGain) {
+      EXPECT_TRUE(ext->getRealValueOf(0.7, editReal, layout));
+    }
+    if (c.subscribes)
+      client->listenParam(CString(otherName.c_str()), &otherListener);
+    else
+      client->changeParam(editsGain ? gainId : otherId, Change(0, 0, {editReal}, true, layout), -1);
+    audio.join();
+    loop.pump();
+
+    ASSERT_TRUE(holder.holding) << "the block never delivered its host value";
+    EXPECT_TRUE(holder.sawSleeper) << "the interface thread never slept waiting";
+    if (CLockCounter::counted()) {
+      EXPECT_EQ(wakes, 0) << "the block's release woke the waiting interface thread";
+      EXPECT_EQ(lockCalls, 0) << CLockCounter::lastCall();
+    }
+    EXPECT_EQ(spinWaits, 0);
+    // The edit came after the host value: the parameter, the graph's next block, the host's view
+    // and the interface hold it.
+    wrapper->performProcess(channels, channels, 32);
+    const double gainAutomation = editsGain ? 0.7 : 0.3;
+    double gainReal = 0.0;
+    ASSERT_TRUE(ext->getRealValueOf(gainAutomation, gainReal, layout));
+    EXPECT_EQ(wrapper->value(gainName.c_str()), gainReal);
+    EXPECT_NEAR(ext->getLastAutomationValue(), gainAutomation, 1e-12);
+    if (editsGain) {
+      ASSERT_FALSE(wrapper->automation.empty());
+      EXPECT_EQ(wrapper->automation.back().first, 4);
+      EXPECT_NEAR(wrapper->automation.back().second, 0.7, 1e-12);
+    }
+    ASSERT_FALSE(gainListener.lines().empty());
+    EXPECT_EQ(gainListener.lines().back(), "change 0 0 1 " + CRecorder::text(CString::ftos(gainReal, 2)));
+    if (c.subscribes) {
+      EXPECT_FALSE(otherListener.lines().empty());
+    } else {
+      EXPECT_EQ(wrapper->value(otherName.c_str()), editReal);
+    }
+    client->unlistenParam(gainId);
+    if (!c.subscribes) client->unlistenParam(otherId);
+  };
+  for (const HeldGainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    startKadrin();
+    CTestWrapper* wrapper = makeWrapper();
+    wrapper->postInit();
+    wrapper->setInputFormat(2, true, false, 0, true, false);
+    wrapper->setOutputFormat(2, true, false);
+    wrapper->updateChannelConfig();
+    wrapper->startProcessing();
+    connect(wrapper);
+    run(c, wrapper, addClient());
+    wrapper->finishProcessing();
+    TearDown();
+    SetUp();
   }
 }
 

@@ -1,5 +1,6 @@
 // The spin-wait counter counts the waits of its own thread, on the spin locks of this binary and
-// of a module loaded later, whose observer of spin waits is hidden.
+// of a module loaded later, whose observer of spin waits is hidden; it has the lock counter count
+// such a module's polled lock calls too.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "LockCounter.h"
 #include "Platform/SpinLock.h"
 #include "SpinWaitCounter.h"
 
@@ -80,6 +82,28 @@ TEST(CSpinWaitCounter, CountsTheWaitsInAModuleLoadedLater) {
     EXPECT_EQ(counted.lock, taken);
     dlclose(module);
   }
+}
+
+// A polled lock's calls are blocking lock calls, though they make none of the C library: the
+// lock counter counts them in this binary and in a module loaded later.
+TEST(CSpinWaitCounter, HasTheLockCounterCountThePolledLockCallsOfAModuleLoadedLater) {
+  if (!qen::test::CLockCounter::counted()) GTEST_SKIP() << "lock calls are not counted in this build";
+  qen::test::CLockCounter locks;
+  qen::CSyncObject own(qen::CSyncObject::Waiters::Poll);
+  own.acquire();
+  own.release();
+  EXPECT_EQ(locks.calls(), 1);
+  void* const module = dlopen(KADRIN_SPIN_WAIT_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  EXPECT_EQ(dlsym(module, "qenPolledLockCalled"), nullptr) << "the observer is the module's own";
+  using TakeLock = void (*)() noexcept;
+  const auto takeLock = reinterpret_cast<TakeLock>(dlsym(module, "spinWaitModuleTakePolledLock"));
+  ASSERT_NE(takeLock, nullptr);
+  locks.reset();
+  takeLock();
+  EXPECT_EQ(locks.calls(), 1);
+  EXPECT_STREQ(qen::test::CLockCounter::lastCall(), "CSyncObject::acquire");
+  dlclose(module);
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <thread>
 #include <xmmintrin.h>
+
+#include "LockCounter.h"
+#include "SpinWaitCounter.h"
+#include "ThreadSleep.h"
 
 namespace qen {
 namespace {
@@ -29,6 +34,59 @@ TEST(CSyncObject, IsRecursiveAndReleasedAfterTheLastKeeper) {
   }
   other.join();
   EXPECT_TRUE(otherGotIt.load());
+}
+
+// A thread waits for a lock another thread holds, twice over: its waiters either sleep in the
+// kernel, and the release wakes the sleeper, or poll, spinning (a spin wait) and then napping,
+// and the release wakes nobody. Either way the call is a blocking lock call, and the waiter has
+// the lock once it is let go, and not before.
+TEST(CSyncObject, APolledLockIsLetGoWithoutWakingItsWaiter) {
+  const struct {
+    CSyncObject::Waiters waiters;
+    std::int64_t wakes;
+    bool spins;
+  } cases[] = {{CSyncObject::Waiters::Sleep, 1, false}, {CSyncObject::Waiters::Poll, 0, true}};
+  for (const auto& c : cases) {
+    const bool polled = c.waiters == CSyncObject::Waiters::Poll;
+    SCOPED_TRACE(polled ? "polled" : "sleeping");
+    CSyncObject sync(c.waiters);
+    std::atomic<pid_t> waiter{0};
+    std::atomic<bool> gotIt{false};
+    std::int64_t spinWaits = -1, lockCalls = -1;
+    sync.acquire();
+    sync.acquire();
+    std::thread other([&] {
+      test::CSpinWaitCounter spins;
+      test::CLockCounter locks;
+      waiter = test::currentThreadId();
+      sync.acquire();
+      gotIt = true;
+      spinWaits = spins.waits();
+      lockCalls = locks.calls();
+      EXPECT_TRUE(sync.tryAcquire()) << "recursive for its holder";
+      sync.release();
+      sync.release();
+    });
+    // The bound only guards against a hang.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((waiter == 0 || !test::isThreadAsleep(waiter)) && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    EXPECT_TRUE(test::isThreadAsleep(waiter)) << "the waiter never slept";
+    test::CLockCounter counter;
+    sync.release();
+    EXPECT_FALSE(gotIt.load()) << "still held once";
+    sync.release();
+    const std::int64_t wakes = counter.wakingUnlocks();
+    other.join();
+    EXPECT_TRUE(gotIt.load());
+    if (test::CLockCounter::counted()) {
+      EXPECT_EQ(wakes, c.wakes);
+      EXPECT_EQ(lockCalls, 1) << "a blocking lock call either way";
+    }
+    EXPECT_EQ(spinWaits > 0, c.spins);
+    EXPECT_TRUE(sync.tryAcquire());
+    sync.release();
+  }
 }
 
 TEST(CSyncObject, NullKeepersDoNothing) {

@@ -21,12 +21,17 @@ namespace {
 // lock of a fresh thread is counted like any other.
 __attribute__((tls_model("initial-exec"))) thread_local std::int64_t LockCalls = 0;
 __attribute__((tls_model("initial-exec"))) thread_local const char* LastLockCall = "";
+__attribute__((tls_model("initial-exec"))) thread_local std::int64_t WakingUnlocks = 0;
 }  // namespace
 
 CLockCounter::CLockCounter() { reset(); }
 std::int64_t CLockCounter::calls() const { return LockCalls - start_; }
+std::int64_t CLockCounter::wakingUnlocks() const { return WakingUnlocks - wakesStart_; }
 const char* CLockCounter::lastCall() { return LastLockCall; }
-void CLockCounter::reset() { start_ = LockCalls; }
+void CLockCounter::reset() {
+  start_ = LockCalls;
+  wakesStart_ = WakingUnlocks;
+}
 
 bool CLockCounter::counted() {
 #ifdef KADRIN_TEST_INTERCEPTED_LOCKS
@@ -36,17 +41,48 @@ bool CLockCounter::counted() {
 #endif
 }
 
+#ifdef KADRIN_TEST_INTERCEPTED_LOCKS
+PolledLockObserver CLockCounter::polledLockObserver() { return nullptr; }
+#else
+namespace {
+void countPolledLockCall(const void*) noexcept {
+  ++LockCalls;
+  LastLockCall = "CSyncObject::acquire";
+}
+// This binary's own polled locks are counted from its start.
+struct CObserveOwnPolledLocks {
+  CObserveOwnPolledLocks() { qenPolledLockCalled.store(&countPolledLockCall, std::memory_order_relaxed); }
+};
+const CObserveOwnPolledLocks ObserveOwnPolledLocks;
+}  // namespace
+
+PolledLockObserver CLockCounter::polledLockObserver() { return &countPolledLockCall; }
+#endif
+
 }  // namespace qen::test
 
 #ifndef KADRIN_TEST_INTERCEPTED_LOCKS
 // The C library's blocking lock functions, replaced for the whole process (a module loaded
 // later binds to the executable's definitions first): each call is counted on its thread, then
-// passed on to the C library's own function of the version a program links today.
+// passed on to the C library's own function of the version a program links today. The mutex
+// unlock is replaced too, to count the unlocks that wake a sleeper.
 namespace {
 
 inline void count(const char* name) noexcept {
   ++qen::test::LockCalls;
   qen::test::LastLockCall = name;
+}
+
+// Whether unlocking mutex now wakes a thread through the kernel. The C library's own mutexes
+// (timed, recursive, error-checking, adaptive) keep a lock word of 0 (free), 1 (taken) or 2
+// (taken while a thread may sleep on it): the last unlock of a word at 2 makes the futex call
+// that wakes the sleeper. A sleeper sets the word before it sleeps, so one already asleep is
+// always seen; robust and priority mutexes are not counted.
+bool wakesSleeper(const pthread_mutex_t* mutex) noexcept {
+  const int kind = __atomic_load_n(&mutex->__data.__kind, __ATOMIC_RELAXED) & 127;
+  if (kind > PTHREAD_MUTEX_ADAPTIVE_NP) return false;
+  if (kind == PTHREAD_MUTEX_RECURSIVE_NP && mutex->__data.__count > 1) return false;
+  return __atomic_load_n(&mutex->__data.__lock, __ATOMIC_RELAXED) > 1;
 }
 
 template <class F>
@@ -64,6 +100,11 @@ extern "C" {
 KADRIN_INTERPOSED int pthread_mutex_lock(pthread_mutex_t* mutex) {
   static const auto next = nextDefinition<int (*)(pthread_mutex_t*)>("pthread_mutex_lock", "GLIBC_2.2.5");
   count("pthread_mutex_lock");
+  return next(mutex);
+}
+KADRIN_INTERPOSED int pthread_mutex_unlock(pthread_mutex_t* mutex) {
+  static const auto next = nextDefinition<int (*)(pthread_mutex_t*)>("pthread_mutex_unlock", "GLIBC_2.2.5");
+  if (wakesSleeper(mutex)) ++qen::test::WakingUnlocks;
   return next(mutex);
 }
 KADRIN_INTERPOSED int pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* until) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "LockCounter.h"
 #include "Platform/SpinLock.h"
 
 namespace qen::test {
@@ -78,18 +79,24 @@ ElfW(Addr) objectInSymbolTable(int file, const char* name, std::size_t size) noe
   return 0;
 }
 
-// The observer of spin waits of a module that dlopen gave handle for: the module's hidden
-// variable, found in its file's symbol table and placed at the module's load address. Null when
-// the module has none (or it cannot be found).
-std::atomic<SpinWaitObserver>* observerIn(void* handle) noexcept {
+// The observer variable name of type Observer of a module that dlopen gave handle for: the
+// module's hidden variable, found in its file's symbol table and placed at the module's load
+// address. Null when the module has none (or it cannot be found).
+template <class Observer>
+std::atomic<Observer>* observerIn(void* handle, const char* name) noexcept {
   link_map* module = nullptr;
   if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &module) != 0 || !module || !module->l_name || !*module->l_name)
     return nullptr;
   const int file = open(module->l_name, O_RDONLY | O_CLOEXEC);
   if (file < 0) return nullptr;
-  const ElfW(Addr) value = objectInSymbolTable(file, "qenSpinLockContended", sizeof(std::atomic<SpinWaitObserver>));
+  const ElfW(Addr) value = objectInSymbolTable(file, name, sizeof(std::atomic<Observer>));
   close(file);
-  return value ? reinterpret_cast<std::atomic<SpinWaitObserver>*>(module->l_addr + value) : nullptr;
+  return value ? reinterpret_cast<std::atomic<Observer>*>(module->l_addr + value) : nullptr;
+}
+
+// The observer of spin waits of a module.
+std::atomic<SpinWaitObserver>* observerIn(void* handle) noexcept {
+  return observerIn<SpinWaitObserver>(handle, "qenSpinLockContended");
 }
 
 }  // namespace
@@ -108,12 +115,16 @@ bool CSpinWaitCounter::countsWaitsIn(void* handle) {
 }  // namespace qen::test
 
 // The C library's dlopen for this binary's own calls (the tests', the hosting library's): a
-// module it loads counts its spin waits from then on, its static initialisers' excepted. Hidden:
-// a library that loads modules of its own keeps the C library's.
+// module it loads counts its spin waits, and its polled lock calls with the lock counter's
+// calls, from then on, its static initialisers' excepted. Hidden: a library that loads modules
+// of its own keeps the C library's.
 extern "C" __attribute__((visibility("hidden"))) void* dlopen(const char* file, int mode) noexcept {
   static const auto next = reinterpret_cast<void* (*)(const char*, int)>(dlsym(RTLD_NEXT, "dlopen"));
   void* const handle = next(file, mode);
   if (std::atomic<qen::SpinWaitObserver>* const observer = qen::test::observerIn(handle))
     observer->store(&qen::test::countSpinWait, std::memory_order_relaxed);
+  if (std::atomic<qen::PolledLockObserver>* const observer =
+          qen::test::observerIn<qen::PolledLockObserver>(handle, "qenPolledLockCalled"))
+    observer->store(qen::test::CLockCounter::polledLockObserver(), std::memory_order_relaxed);
   return handle;
 }
