@@ -331,6 +331,11 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     ASSERT_TRUE(ui);
   }
   CAudioWrapperLV2Editor* editor() const { return static_cast<CAudioWrapperLV2Editor*>(ui); }
+  /// The interface parameter of the Freq knob, or null.
+  CUIParam* freqKnob() const {
+    return dynamic_cast<CUIParam*>(
+        editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  }
   CX11Window* window() const {
     CWindowRenderer* renderer = editor()->getInterface().getMainWindow();
     return renderer ? dynamic_cast<CX11Window*>(renderer->getPlatformWindow()) : nullptr;
@@ -388,9 +393,10 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     EXPECT_TRUE(knob);
     return knob ? knob->getLastTotalArea() : CRectangle();
   }
-  /// A left-button drag of the pointer upwards over the frequency knob, with idle calls between
-  /// its steps, until the host heard its touch released.
-  void dragFreqKnob() {
+  /// Presses the left button over the frequency knob and moves the pointer up in 8 steps of 4
+  /// pixels, with idleRoundsPerStep idle rounds after each; the button stays down. Where the press
+  /// began, on the screen.
+  CPoint pressAndRaiseFreqKnob(int idleRoundsPerStep) {
     const CRectangle area = freqKnobArea();
     const int x = parentX + int(area.x + area.width / 2), y = parentY + int(area.y + area.height * 0.45);
     display.movePointer(x, y);
@@ -399,8 +405,14 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     idleRounds(5);
     for (int step = 1; step <= 8; ++step) {
       display.movePointer(x, y - 4 * step);
-      idleRounds(5);
+      idleRounds(idleRoundsPerStep);
     }
+    return CPoint{double(x), double(y)};
+  }
+  /// A left-button drag of the pointer upwards over the frequency knob, with idle calls between
+  /// its steps, until the host heard its touch released.
+  void dragFreqKnob() {
+    pressAndRaiseFreqKnob(5);
     display.pressButton(1, false);
     ASSERT_TRUE(idleUntil([&] { return !host->calls.empty() && host->calls.back().kind == CHostCall::Touch &&
                                        !host->calls.back().grabbed; }));
@@ -569,8 +581,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobButTheInstanceFollowsIt
   const double played = freqValue();
   const std::vector<unsigned char> saved = savedState();
 
-  auto* knob = dynamic_cast<CUIParam*>(
-      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
   const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   ASSERT_TRUE(idleUntil([&] { return shows(0.3); }));
@@ -667,8 +678,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
   std::vector<float> controls;
   std::vector<float> audio[4];
   connectAllPorts(controls, audio, 256);
-  auto* knob = dynamic_cast<CUIParam*>(
-      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
   const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   instance->activate();
@@ -769,8 +779,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
   std::vector<float> controls;
   std::vector<float> audio[4];
   connectAllPorts(controls, audio, 256);
-  auto* knob = dynamic_cast<CUIParam*>(
-      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
   const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   // The port's touches in order (true: touched), and whether every write lies inside one.
@@ -810,17 +819,9 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
     const std::vector<unsigned char> saved = savedState();
     host->calls.clear();
 
-    const CRectangle area = freqKnobArea();
-    const int x = parentX + int(area.x + area.width / 2), y = parentY + int(area.y + area.height * 0.45);
+    const CPoint start = pressAndRaiseFreqKnob(3);
+    const int x = int(start.x);
     const int outsideY = parentY + CXvfbDisplay::ParentHeight - 20;
-    display.movePointer(x, y);
-    idleRounds(5);
-    display.pressButton(1, true);
-    idleRounds(5);
-    for (int step = 1; step <= 8; ++step) {
-      display.movePointer(x, y - 4 * step);
-      idleRounds(3);
-    }
     if (row.pointer != OverKnob) {
       display.movePointer(row.pointer == OverEditor ? parentX + 5 : x, row.pointer == OverEditor ? parentY + 5 : outsideY);
       idleRounds(3);
@@ -901,8 +902,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
   ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
   CAudioExtParam& param = *(*instance->getExtParamList())[Freq];
   const CAudioWrapperLV2Ports::CPortConversion conversion = CAudioWrapperLV2Ports::conversionOf(param);
-  auto* knob = dynamic_cast<CUIParam*>(
-      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
   const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   std::vector<float> controls;
@@ -1074,8 +1074,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, KnobStepsWhileNoRunComesKeepNoMoreMemoryAndTh
   std::thread([&] {
     for (int r = 0; r < 8; ++r) instance->run(64);
   }).join();
-  auto* knob = dynamic_cast<CUIParam*>(
-      editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
+  CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
   // A step of the wheel: a change of its own, combined with the one before in the history.
   const auto step = [&](int n) {

@@ -26,6 +26,7 @@
 #include "KadrinWindowsSupport.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "RecordingComponentHandler.h"
+#include "TestComponentHandler.h"
 #include "kadrin-host/CHostParameterChanges.h"
 #include "kadrin-host/CHostProcessData.h"
 
@@ -410,7 +411,7 @@ TEST_F(KadrinHostEdits, NothingCallsBackIntoTheHostFromInsideItsOwnCalls) {
 // call into the plug-in, reading calls too, takes it in its handler and reads every value again
 // when told to (Ardour 7.3 does): the program it chooses is told from outside all of its calls,
 // also when it goes straight on to load a user preset under the same lock and then calls nothing.
-class CLockingHost final : public IComponentHandler {
+class CLockingHost final : public CTestComponentHandler {
  public:
   explicit CLockingHost(IEditController* controller) : controller(controller) {}
 
@@ -453,17 +454,6 @@ class CLockingHost final : public IComponentHandler {
     unlockHost();
     return kResultOk;
   }
-  tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override {
-    if (Steinberg::FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) ||
-        Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
-      *object = this;
-      return kResultOk;
-    }
-    *object = nullptr;
-    return Steinberg::kNoInterface;
-  }
-  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-  Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
   std::atomic<int> restarts{0};
   std::atomic<int> callsInside{0};  // made while the thread held the lock or was inside a call
@@ -632,6 +622,15 @@ class KadrinHeldGestures : public KadrinHostEdits {
     processUntilClosed();
     forget();
     return hostValues();
+  }
+  /// One wheel notch up over the knob at centre, the run loop turned; the values of Gain the host
+  /// was told are added to told.
+  void wheelNotchOver(const CPoint& centre, std::vector<double>& told) {
+    pointerAt(int(centre.x), int(centre.y), 4, true);
+    pointerAt(int(centre.x), int(centre.y), 4, false);
+    runLoop.pumpAll();
+    for (const auto& call : handler.take())
+      if (call.kind == CRecordingComponentHandler::Perform && call.id == GainId) told.push_back(call.value);
   }
   /// Chooses factory preset index from the preset button's lists.
   void chooseFactoryPreset(int index) {
@@ -826,11 +825,7 @@ TEST_F(KadrinHeldGestures, AFastWheelSpinAgainstAHostThatSendsEveryEditBackKeeps
     forget();
     std::vector<double> told;
     for (int notch = 0; notch < 5; ++notch) {
-      pointerAt(int(knob.x), int(knob.y), 4, true);
-      pointerAt(int(knob.x), int(knob.y), 4, false);
-      runLoop.pumpAll();
-      for (const auto& call : handler.take())
-        if (call.kind == CRecordingComponentHandler::Perform && call.id == GainId) told.push_back(call.value);
+      wheelNotchOver(knob, told);
       // The step before this one comes back only now, and the run loop turns before the next.
       blockElsewhere(sendsBack && told.size() >= 2 ? told[told.size() - 2] : -1.0);
       runLoop.pumpAll();
@@ -884,11 +879,7 @@ TEST_F(KadrinHeldGestures, TheHostsOwnChangeToAWheelStepItSentBackIsTaken) {
     forget();
     std::vector<double> told;
     for (int notch = 0; notch < 3; ++notch) {
-      pointerAt(int(knob.x), int(knob.y), 4, true);
-      pointerAt(int(knob.x), int(knob.y), 4, false);
-      runLoop.pumpAll();
-      for (const auto& call : handler.take())
-        if (call.kind == CRecordingComponentHandler::Perform && call.id == GainId) told.push_back(call.value);
+      wheelNotchOver(knob, told);
       ASSERT_EQ(told.size(), size_t(notch + 1));
       blockElsewhere(told.back());
       runLoop.pumpAll();
@@ -959,19 +950,13 @@ TEST_F(KadrinHeldGestures, ABlocksValuesBeforeAProgramChoiceDoNotUndoTheProgram)
 // the undo history's lock of the plug-in, would meet the two in both orders if the editor's edits
 // reached it with that lock held: every call into the host comes after the change let it go (the
 // thread sanitizer, in its build, sees the two orders as a cycle otherwise).
-class CUndoLockWatcher final : public IComponentHandler {
+class CUndoLockWatcher final : public CTestComponentHandler {
  public:
   explicit CUndoLockWatcher(CSyncObject& undoSync) : undoSync(undoSync) {}
   tresult PLUGIN_API beginEdit(ParamID) override { return look(); }
   tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return look(); }
   tresult PLUGIN_API endEdit(ParamID) override { return look(); }
   tresult PLUGIN_API restartComponent(int32) override { return look(); }
-  tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override {
-    *object = nullptr;
-    return Steinberg::kNoInterface;
-  }
-  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-  Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
   int calls = 0;
   int callsUnderTheLock = 0;

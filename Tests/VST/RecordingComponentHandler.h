@@ -13,11 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "TestComponentHandler.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 namespace qen::test {
 
-class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandler {
+class CRecordingComponentHandler final : public CTestComponentHandler {
  public:
   enum Kind { Begin, Perform, End, Restart, Process };
   struct CCall {
@@ -34,17 +35,6 @@ class CRecordingComponentHandler final : public Steinberg::Vst::IComponentHandle
   }
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override { return record(End, id, 0.0); }
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override { return record(Restart, 0, flags); }
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override {
-    if (Steinberg::FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) ||
-        Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
-      *object = this;
-      return Steinberg::kResultOk;
-    }
-    *object = nullptr;
-    return Steinberg::kNoInterface;
-  }
-  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-  Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
   /// Runs call as a host that holds a lock of its own across its calls into the plug-in and takes
   /// the same lock in this handler (Ardour does): a call back from inside would hang such a host,
