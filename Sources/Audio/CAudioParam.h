@@ -256,7 +256,8 @@ class CAudioParam {
 
   // The audio thread takes it by trylock only: a thread waiting for it polls, so that the
   // block's release wakes nobody.
-  CSyncObject mutex{CSyncObject::Waiters::Poll};
+  // Waited for by polling (CAudioParamSync): a block takes it by trylock.
+  CSyncObject mutex;
   CAudioParamCollector* collector = nullptr;
   const CAudioParamInfo* info = nullptr;
   bool isLocked = false;

@@ -14,7 +14,7 @@ void CAudioParamSync::assign(CAudioParam* bound, CAudioParamSync* outerSync) noe
   }
   outer = nullptr;
   if (param) {
-    param->mutex.acquire();
+    param->mutex.acquirePolling();
     locked = true;
   }
 }

@@ -284,7 +284,7 @@ void CAudioVizCollector::submitVizData(CAudioViz* viz, CAudioVizData* record) {
   }
   if (!ownViewers || !held) return;
   held->slot = -1;
-  CSyncKeeper lock(dataSync);
+  CSyncKeeper lock(dataSync, CSyncObject::Waiters::Poll);
   if (submittedDataCleared.exchange(false, std::memory_order_relaxed)) submittedData.reset();
   if (!submittedData) submittedData = new CSubmittedData;
   if (!submittedData) return;
@@ -318,7 +318,7 @@ CErrorCode CAudioVizCollector::requestVizData(COutputStream& stream, double rate
   }
   CPtrKeeper<CSubmittedData*> taken;
   {
-    CSyncKeeper lock(dataSync);
+    CSyncKeeper lock(dataSync, CSyncObject::Waiters::Poll);
     taken = submittedData.detach();
     // The records were submitted before a clear that came while this poll held them.
     if (submittedDataCleared.exchange(false, std::memory_order_relaxed)) taken.reset();

@@ -241,7 +241,8 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   CMap<CString, CAudioViz> vizMap;
   // Tried by the audio thread when processing stops: a thread waiting for it polls, so that
   // the release wakes nobody.
-  CSyncObject dataSync{CSyncObject::Waiters::Poll};
+  // Waited for by polling: stopping processing takes it by trylock on the audio thread.
+  CSyncObject dataSync;
   CPtrKeeper<CSubmittedData*> submittedData;
   // Set by a clear that found dataSync held: the records submitted before it are dropped by the
   // next holder.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -145,7 +146,8 @@ int CReplaceFileWriter::ownDescriptorOf(const CString& target) {
       if (path.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string digits = path.substr(prefix.size());
       // Up to nine digits: no descriptor number is longer, and the number cannot overflow.
-      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) break;
+      if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        break;
       number = 0;
       for (const char digit : digits) number = number * 10 + (digit - '0');
       break;

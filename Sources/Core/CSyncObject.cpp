@@ -27,9 +27,7 @@ constexpr long LastNapNanoseconds = 1000000;
 
 }  // namespace
 
-CSyncObject::CSyncObject() noexcept : CSyncObject(Waiters::Sleep) {}
-
-CSyncObject::CSyncObject(Waiters waiters) noexcept : polled(waiters == Waiters::Poll) {
+CSyncObject::CSyncObject() noexcept {
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);

@@ -24,11 +24,13 @@ extern "C" __attribute__((visibility("hidden"))) std::atomic<qen::PolledLockObse
 
 namespace qen {
 
-/// Recursive mutex guarding tables that more than one thread touches.
+/// Recursive mutex guarding tables that more than one thread touches. How a thread waits for it
+/// is the taker's choice: a lock the audio thread takes by trylock is waited for by polling
+/// wherever it is taken, so that nobody ever sleeps on it and its release makes no system call.
 class CSyncObject {
  public:
-  /// How acquire waits while another thread holds the lock.
-  enum class Waiters {
+  /// How a taker waits while another thread holds the lock.
+  enum class Waiters : unsigned char {
     /// Asleep in the kernel, woken by the release that frees the lock.
     Sleep,
     /// Polling the lock, a short spin and then naps of bounded length (at most a millisecond),
@@ -37,24 +39,25 @@ class CSyncObject {
     Poll,
   };
 
-  /// A lock whose waiters sleep.
   CSyncObject() noexcept;
-  /// A lock whose waiters wait as waiters says.
-  explicit CSyncObject(Waiters waiters) noexcept;
   ~CSyncObject();
   CSyncObject(const CSyncObject&) = delete;
   CSyncObject& operator=(const CSyncObject&) = delete;
 
-  /// Takes the lock, waiting as the lock was made to. A polled lock tells the observer of
-  /// polled lock calls of each call and, found taken, the spin-wait observer, as a spin lock
-  /// does.
-  void acquire() noexcept {
-    if (!polled) {
-      pthread_mutex_lock(&mutex);
-      return;
-    }
+  /// Takes the lock, asleep in the kernel while another thread holds it.
+  void acquire() noexcept { pthread_mutex_lock(&mutex); }
+  /// Takes the lock, polling while another thread holds it; tells the observer of polled lock
+  /// calls of each call and, found taken, the spin-wait observer, as a spin lock does.
+  void acquirePolling() noexcept {
     if (const PolledLockObserver observer = qenPolledLockCalled.load(std::memory_order_relaxed)) observer(this);
     if (!tryAcquire()) pollUntilAcquired();
+  }
+  /// Takes the lock, waiting as waiters says.
+  void acquire(Waiters waiters) noexcept {
+    if (waiters == Waiters::Poll)
+      acquirePolling();
+    else
+      acquire();
   }
   void release() noexcept { pthread_mutex_unlock(&mutex); }
   /// Takes the lock when no other thread holds it; true when taken.
@@ -65,14 +68,14 @@ class CSyncObject {
   void pollUntilAcquired() noexcept;
 
   pthread_mutex_t mutex;
-  // Nobody ever sleeps on the mutex of a polled lock: it is only ever tried.
-  const bool polled;
 };
 
 /// Scoped lock on a CSyncObject; a keeper made on null holds nothing and releases nothing.
 class CSyncKeeper {
  public:
   explicit CSyncKeeper(CSyncObject& sync) noexcept : sync(&sync) { sync.acquire(); }
+  /// Takes sync waiting as waiters says.
+  CSyncKeeper(CSyncObject& sync, CSyncObject::Waiters waiters) noexcept : sync(&sync) { sync.acquire(waiters); }
   explicit CSyncKeeper(CSyncObject* sync) noexcept : sync(sync) {
     if (sync) sync->acquire();
   }

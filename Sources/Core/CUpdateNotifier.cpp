@@ -133,7 +133,7 @@ void CUpdateNotifier::waitForDeliveries(CUpdateListener const* listener) {
 
 CUpdateNotifier::CUpdateNotifier() : CUpdateNotifier(CSyncObject::Waiters::Sleep) {}
 
-CUpdateNotifier::CUpdateNotifier(CSyncObject::Waiters waiters) : sync(waiters), tableSync(waiters) {
+CUpdateNotifier::CUpdateNotifier(CSyncObject::Waiters waiters) : waiters(waiters) {
   CSyncKeeper bucket(bucketSync(this));
   registry().Notifiers[bucketOf(this)][this] = 0;
 }
@@ -149,7 +149,7 @@ void CUpdateNotifier::retireNotifier() {
   // delivery running on another thread calls nobody after its current listener.
   CMap<long, CListenerSet> attached;
   {
-    CSyncKeeper tables(tableSync);
+    CSyncKeeper tables(tableSync, waiters);
     attached = std::move(listeners);
     listeners.clear();
     ++changeCount;
@@ -165,7 +165,7 @@ void CUpdateNotifier::retireNotifier() {
     }
   }
   // A delivery running on another thread still uses this notifier's locks; let it end.
-  CSyncKeeper delivery(sync);
+  CSyncKeeper delivery(sync, waiters);
 }
 
 long CUpdateNotifier::getFilter(void const* key) {
@@ -199,8 +199,8 @@ void CUpdateNotifier::sendUpdate(CUpdateData const* data) {
   // A sender that must not wait has both locks already: they stay taken through the calls.
   const bool held = isHeldByThisThread();
   if (!held) {
-    sync.acquire();
-    tableSync.acquire();
+    sync.acquire(waiters);
+    tableSync.acquire(waiters);
   }
   CListenerSet* set = nullptr;
   CListenerSet::iterator entry;
@@ -235,7 +235,7 @@ void CUpdateNotifier::sendUpdate(CUpdateData const* data) {
     previous->onUpdate(data);
     // The listener may be gone now; only its address is used from here on.
     endDelivery(call);
-    tableSync.acquire();
+    tableSync.acquire(waiters);
   }
   if (!held) {
     tableSync.release();
@@ -244,7 +244,7 @@ void CUpdateNotifier::sendUpdate(CUpdateData const* data) {
 }
 
 void CUpdateNotifier::attachListener(CUpdateListener* listener, long filter) {
-  CSyncKeeper tables(tableSync);
+  CSyncKeeper tables(tableSync, waiters);
   CListenerSet& set = listeners[filter];
   set[listener] = 0;
   ++changeCount;
@@ -252,7 +252,7 @@ void CUpdateNotifier::attachListener(CUpdateListener* listener, long filter) {
 }
 
 void CUpdateNotifier::detachListener(CUpdateListener* listener, long filter) {
-  CSyncKeeper tables(tableSync);
+  CSyncKeeper tables(tableSync, waiters);
   auto* set = listeners.findNode(filter);
   if (!set) return;
   set->value.erase(listener);
@@ -266,13 +266,13 @@ void CUpdateNotifier::detachListener(CUpdateListener* listener, long filter) {
 void CUpdateNotifier::listenersChanged(long, int, CUpdateListener*) noexcept {}
 
 int CUpdateNotifier::getListenerCount(long filter) const {
-  CSyncKeeper tables(tableSync);
+  CSyncKeeper tables(tableSync, waiters);
   auto* set = listeners.findNode(filter);
   return set ? set->value.count : 0;
 }
 
 int CUpdateNotifier::getFilterCount() const {
-  CSyncKeeper tables(tableSync);
+  CSyncKeeper tables(tableSync, waiters);
   return listeners.count;
 }
 

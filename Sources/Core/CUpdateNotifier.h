@@ -106,6 +106,8 @@ class CUpdateNotifier : public CCheckedObject {
   // took the hold; written only by that thread while it holds sync.
   std::atomic<pthread_t> holder{0};
   int holdDepth = 0;
+  // How the notifier's own code waits for its two locks (in what holdDepth leaves free).
+  const CSyncObject::Waiters waiters;
   // Guards the tables; never held while a listener runs, nor together with a listener's lock.
   mutable CSyncObject tableSync;
   CMap<long, CListenerSet> listeners;

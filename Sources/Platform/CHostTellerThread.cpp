@@ -1,12 +1,12 @@
 #include "Platform/CHostTellerThread.h"
 
 #include <pthread.h>
+#include <time.h>
 
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "Core/CHostHeldCount.h"
@@ -16,26 +16,22 @@ namespace qen {
 
 namespace {
 
-// A thread without requests ends after this long: nothing of ours keeps running in a host that
-// no longer needs telling.
-constexpr auto IdleEnd = std::chrono::seconds(2);
-// At unload, how long the teller may take to finish a call into the host it is making.
-constexpr auto UnloadWait = std::chrono::seconds(2);
-
+// The teller: one thread, made at the first request and ended with the module. It uses the C
+// library's threads and an untimed wait, as the rest of the module does.
 class CTeller {
  public:
   ~CTeller() {
-    std::unique_lock<std::mutex> lock(mutex);
-    stopping = true;
-    pending.clear();
-    wake.notify_all();
-    // A teller stuck in a host that holds its lock across the unload is left to the process.
-    if (idled.wait_for(lock, UnloadWait, [this] { return !running; }) && thread.joinable()) {
-      lock.unlock();
-      thread.join();
-    } else if (thread.joinable()) {
-      thread.detach();
+    bool wasTelling = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      pending.clear();
+      wasTelling = isTelling;
+      wake.notify_all();
     }
+    // A teller inside a call of a host that holds its lock across the unload is left to the
+    // process; one that waits for work ends at once.
+    if (hasThread && !wasTelling) pthread_join(thread, nullptr);
   }
 
   void request(const std::shared_ptr<CHostTelling>& telling) {
@@ -45,15 +41,10 @@ class CTeller {
     for (const std::shared_ptr<CHostTelling>& waiting : pending)
       if (waiting == telling) {
         ++told;  // answered by the one already waiting
-        wake.notify_all();
         return;
       }
     pending.push_back(telling);
-    if (!running) {
-      if (thread.joinable()) thread.join();  // ended on its own: idle, holding nothing
-      running = true;
-      thread = std::thread([this] { run(); });
-    }
+    if (!hasThread) hasThread = pthread_create(&thread, nullptr, &CTeller::run, this) == 0;
     wake.notify_all();
   }
 
@@ -63,56 +54,97 @@ class CTeller {
   }
 
   bool waitUntilTold(double seconds) {
-    std::unique_lock<std::mutex> lock(mutex);
-    const unsigned long long target = requested;
-    return idled.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return told >= target || stopping; });
+    unsigned long long target;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      target = requested;
+    }
+    for (double waited = 0.0;; waited += 0.001) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (told >= target || stopping || !hasThread) return true;
+      }
+      if (waited >= seconds) return false;
+      const timespec nap{0, 1000000};
+      nanosleep(&nap, nullptr);
+    }
   }
 
  private:
-  void run() {
+  static void* run(void* self) {
+    static_cast<CTeller*>(self)->tellUntilStopped();
+    return nullptr;
+  }
+
+  void tellUntilStopped() {
     tellerThread.store(pthread_self(), std::memory_order_release);
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      if (!wake.wait_for(lock, IdleEnd, [this] { return stopping || !pending.empty(); })) break;
+      wake.wait(lock, [this] { return stopping || !pending.empty(); });
       if (stopping) break;
       std::shared_ptr<CHostTelling> telling = std::move(pending.front());
       pending.pop_front();
+      isTelling = true;
       lock.unlock();
       telling->tell();
       telling.reset();
       lock.lock();
+      isTelling = false;
       ++told;
-      idled.notify_all();
     }
-    running = false;
-    tellerThread.store(0, std::memory_order_release);
-    idled.notify_all();
   }
 
   std::mutex mutex;
   std::condition_variable wake;
-  std::condition_variable idled;
   std::deque<std::shared_ptr<CHostTelling>> pending;
-  std::thread thread;
+  pthread_t thread{};
   std::atomic<pthread_t> tellerThread{0};
   unsigned long long requested = 0;
   unsigned long long told = 0;
-  bool running = false;
+  bool hasThread = false;
+  bool isTelling = false;
   bool stopping = false;
 };
 
-CTeller* Teller = nullptr;
-// Ended with the module's other process-wide objects, unless host-held objects are alive then.
-__attribute__((init_priority(InitOrder::System))) const CKeptWhileHostHeld<CTeller> TellerOwner(Teller);
+// Made at the first request: loading the module writes nothing of it.
+std::atomic<CTeller*> Teller{nullptr};
+std::atomic<bool> IsUnloading{false};
+
+// Ends the teller with the module's other process-wide objects, unless host-held objects are
+// alive then (the teller then stays for the rest of the process).
+struct CTellerEnd {
+  constexpr CTellerEnd() noexcept = default;
+  ~CTellerEnd() {
+    IsUnloading.store(true, std::memory_order_release);
+    if (!CHostHeldCount::anyAlive()) delete Teller.exchange(nullptr, std::memory_order_acq_rel);
+  }
+};
+__attribute__((init_priority(InitOrder::System))) CTellerEnd TellerEnd;
+
+CTeller* teller() {
+  CTeller* made = Teller.load(std::memory_order_acquire);
+  if (made || IsUnloading.load(std::memory_order_acquire)) return made;
+  auto* fresh = new CTeller;
+  if (Teller.compare_exchange_strong(made, fresh, std::memory_order_acq_rel)) return fresh;
+  delete fresh;
+  return made;
+}
 
 }  // namespace
 
 void CHostTellerThread::request(const std::shared_ptr<CHostTelling>& telling) {
-  if (Teller && telling) Teller->request(telling);
+  if (!telling) return;
+  if (CTeller* made = teller()) made->request(telling);
 }
 
-bool CHostTellerThread::isTellerThread() noexcept { return Teller && Teller->isTellerThread(); }
+bool CHostTellerThread::isTellerThread() noexcept {
+  const CTeller* made = Teller.load(std::memory_order_acquire);
+  return made && made->isTellerThread();
+}
 
-bool CHostTellerThread::waitUntilTold(double seconds) { return !Teller || Teller->waitUntilTold(seconds); }
+bool CHostTellerThread::waitUntilTold(double seconds) {
+  CTeller* made = Teller.load(std::memory_order_acquire);
+  return !made || made->waitUntilTold(seconds);
+}
 
 }  // namespace qen

@@ -89,8 +89,8 @@ TEST(CSpinWaitCounter, CountsTheWaitsInAModuleLoadedLater) {
 TEST(CSpinWaitCounter, HasTheLockCounterCountThePolledLockCallsOfAModuleLoadedLater) {
   if (!qen::test::CLockCounter::counted()) GTEST_SKIP() << "lock calls are not counted in this build";
   qen::test::CLockCounter locks;
-  qen::CSyncObject own(qen::CSyncObject::Waiters::Poll);
-  own.acquire();
+  qen::CSyncObject own;
+  own.acquirePolling();
   own.release();
   EXPECT_EQ(locks.calls(), 1);
   void* const module = dlopen(KADRIN_SPIN_WAIT_MODULE, RTLD_NOW | RTLD_LOCAL);

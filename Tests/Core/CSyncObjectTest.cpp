@@ -49,7 +49,7 @@ TEST(CSyncObject, APolledLockIsLetGoWithoutWakingItsWaiter) {
   for (const auto& c : cases) {
     const bool polled = c.waiters == CSyncObject::Waiters::Poll;
     SCOPED_TRACE(polled ? "polled" : "sleeping");
-    CSyncObject sync(c.waiters);
+    CSyncObject sync;
     std::atomic<pid_t> waiter{0};
     std::atomic<bool> gotIt{false};
     std::int64_t spinWaits = -1, lockCalls = -1;
@@ -59,7 +59,7 @@ TEST(CSyncObject, APolledLockIsLetGoWithoutWakingItsWaiter) {
       test::CSpinWaitCounter spins;
       test::CLockCounter locks;
       waiter = test::currentThreadId();
-      sync.acquire();
+      sync.acquire(c.waiters);
       gotIt = true;
       spinWaits = spins.waits();
       lockCalls = locks.calls();

@@ -1,9 +1,9 @@
 #include "Formats/VST3/CComponentHandlerCalls.h"
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "Core/CFPUState.h"
 #include "Core/CHostCallDeferral.h"
@@ -37,7 +37,7 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
   }
 
   void clear() {
-    std::deque<CCall> dropped;
+    std::vector<CCall> dropped;
     {
       std::lock_guard<std::mutex> lock(mutex);
       dropped.swap(calls);
@@ -67,7 +67,7 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
     std::lock_guard<std::mutex> lock(mutex);
     if (calls.empty()) return false;
     call = std::move(calls.front());
-    calls.pop_front();
+    calls.erase(calls.begin());
     return true;
   }
 
@@ -101,7 +101,8 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
   }
 
   mutable std::mutex mutex;  // guards calls; never held while the host is called
-  std::deque<CCall> calls;
+  // Few at a time, and none until the first call: an instance that tells nothing keeps no memory.
+  std::vector<CCall> calls;
   std::atomic<bool> telling{false};
 };
 

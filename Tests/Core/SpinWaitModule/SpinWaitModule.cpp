@@ -12,7 +12,7 @@ extern "C" __attribute__((visibility("default"))) void spinWaitModuleTakeLock(qe
 
 /// Makes a lock whose waiters poll, takes it as the module's code takes such locks and lets it go.
 extern "C" __attribute__((visibility("default"))) void spinWaitModuleTakePolledLock() noexcept {
-  qen::CSyncObject lock(qen::CSyncObject::Waiters::Poll);
-  lock.acquire();
+  qen::CSyncObject lock;
+  lock.acquirePolling();
   lock.release();
 }
