@@ -37,6 +37,11 @@ CSyncObject::CSyncObject() noexcept {
 
 CSyncObject::~CSyncObject() { pthread_mutex_destroy(&mutex); }
 
+void CSyncObject::acquirePolling() noexcept {
+  if (const PolledLockObserver observer = qenPolledLockCalled.load(std::memory_order_relaxed)) observer(this);
+  if (!tryAcquire()) pollUntilAcquired();
+}
+
 void CSyncObject::pollUntilAcquired() noexcept {
   tellSpinWait(this);
   const std::int64_t spinEnd = monotonicNanoseconds() + SpinNanoseconds;

@@ -48,10 +48,8 @@ class CSyncObject {
   void acquire() noexcept { pthread_mutex_lock(&mutex); }
   /// Takes the lock, polling while another thread holds it; tells the observer of polled lock
   /// calls of each call and, found taken, the spin-wait observer, as a spin lock does.
-  void acquirePolling() noexcept {
-    if (const PolledLockObserver observer = qenPolledLockCalled.load(std::memory_order_relaxed)) observer(this);
-    if (!tryAcquire()) pollUntilAcquired();
-  }
+  /// Out of line: the scopes that take such a lock also join outer ones, which take none.
+  void acquirePolling() noexcept;
   /// Takes the lock, waiting as waiters says.
   void acquire(Waiters waiters) noexcept {
     if (waiters == Waiters::Poll)
