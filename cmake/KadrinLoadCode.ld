@@ -265,6 +265,7 @@
 *(.text._ZN3qen11CStringBaseINS_16CQenMemAllocatorELi27ENS_7CStringEEC2EOS3_)
 *(.text._ZN3qen11CStringBaseINS_16CQenMemAllocatorELi27ENS_7CStringEEC2EPKc)
 *(.text._ZN3qen11CStringBaseINS_16CQenMemAllocatorELi27ENS_7CStringEEC2ERKS3_)
+*(.text._ZN3qen11CSyncObject14acquirePollingEv)
 *(.text._ZN3qen11CSyncObjectC1Ev)
 *(.text._ZN3qen11CSyncObjectC2Ev)
 *(.text._ZN3qen11openConsoleEv)
