@@ -254,9 +254,8 @@ class CAudioParam {
   // cycle's events applied. // audio thread
   int audioElementCount(int g) const noexcept;
 
-  // The audio thread takes it by trylock only: a thread waiting for it polls, so that the
-  // block's release wakes nobody.
-  // Waited for by polling (CAudioParamSync): a block takes it by trylock.
+  // Waited for by polling (CAudioParamSync): a block takes it by trylock, and its release must
+  // wake nobody.
   CSyncObject mutex;
   CAudioParamCollector* collector = nullptr;
   const CAudioParamInfo* info = nullptr;

@@ -239,9 +239,8 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
   CPtrKeeper<CAttachmentList*> pendingAttachments;
   CSyncObject vizSync;
   CMap<CString, CAudioViz> vizMap;
-  // Tried by the audio thread when processing stops: a thread waiting for it polls, so that
-  // the release wakes nobody.
-  // Waited for by polling: stopping processing takes it by trylock on the audio thread.
+  // Waited for by polling: stopping processing takes it by trylock on the audio thread, and its
+  // release must wake nobody.
   CSyncObject dataSync;
   CPtrKeeper<CSubmittedData*> submittedData;
   // Set by a clear that found dataSync held: the records submitted before it are dropped by the

@@ -48,8 +48,6 @@ CHostCallDeferral::~CHostCallDeferral() {
   delete calls;
 }
 
-bool CHostCallDeferral::isOpen() noexcept { return isOwner(); }
-
 void CHostCallDeferral::callOrDefer(std::function<void()> call) {
   if (!isOwner()) {
     call();

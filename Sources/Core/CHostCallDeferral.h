@@ -18,8 +18,6 @@ class CHostCallDeferral {
   CHostCallDeferral(const CHostCallDeferral&) = delete;
   CHostCallDeferral& operator=(const CHostCallDeferral&) = delete;
 
-  /// True while a scope is open on the calling thread.
-  static bool isOpen() noexcept;
   /// Makes call now when no scope is open on the calling thread; else keeps it for the end of the
   /// outermost scope. Any thread.
   static void callOrDefer(std::function<void()> call);

@@ -146,8 +146,8 @@ int CReplaceFileWriter::ownDescriptorOf(const CString& target) {
       if (path.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string digits = path.substr(prefix.size());
       // Up to nine digits: no descriptor number is longer, and the number cannot overflow.
-      if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        break;
+      const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+      if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), isDigit)) break;
       number = 0;
       for (const char digit : digits) number = number * 10 + (digit - '0');
       break;

@@ -1,8 +1,8 @@
 #pragma once
 // Recursive mutex and scoped locks. A thread that holds a CSyncObject may lock it again
 // (handlers call back into objects whose lock is already held) and must unlock it as often.
-// A lock the audio thread takes by trylock is made with polling waiters, so that letting go of
-// it never has to wake another thread through the kernel.
+// A lock the audio thread takes by trylock is waited for by polling wherever it is taken, so
+// that letting go of it never has to wake another thread through the kernel.
 #include <pthread.h>
 
 #include <atomic>

@@ -158,9 +158,10 @@ class CWaveFile {
   /// placeholder sizes to a temporary file beside path, resets the clip counters and seeds the
   /// dither. A save still open is abandoned first. On failure nothing is left behind.
   /// With nonRegular WriteInto, a path that is no regular file, or that names a descriptor of
-  /// the process (/dev/stdout), is written in place, front to back, and never positioned: its header gets the sizes of frames frames with the metadata
-  /// set now, or with frames -1 the sizes a stream of unknown length has (0xFFFFFFFF), which
-  /// leaves no room for metadata; finalize fails when the file comes out otherwise.
+  /// the process (/dev/stdout), is written in place, front to back, and never positioned: its
+  /// header gets the sizes of frames frames with the metadata set now, or with frames -1 the
+  /// sizes a stream of unknown length has (0xFFFFFFFF), which leaves no room for metadata;
+  /// finalize fails when the file comes out otherwise.
   CErrorCode saveFile(const CString& path,
                       CReplaceFileWriter::NonRegularTarget nonRegular = CReplaceFileWriter::NonRegularTarget::Replace,
                       long long frames = -1);

@@ -28,8 +28,8 @@ class CHostTellerThread {
   /// True on the teller's thread: the host's calls it makes there (reading the values again) are
   /// inside a telling.
   static bool isTellerThread() noexcept;
-  /// Waits until every request made before has been told (tests, and a host's last call before
-  /// it lets an instance go); false when seconds pass first.
+  /// Waits until every request made before has been told (tests); false when seconds pass
+  /// first.
   static bool waitUntilTold(double seconds);
 };
 

@@ -143,7 +143,7 @@ QEN_IDLE_TICK_PATH void CMainLoop::runPump() {
 }
 
 void CMainLoop::runPostedWorkOnMainThread() {
-  // The flag is the main thread's: another thread must not read it.
+  // The flag is the main thread's: another thread must not change it.
   if (!isMainThread() || pumping.load(std::memory_order_relaxed)) return;
   pumping.store(true, std::memory_order_relaxed);
   runPostedWork();

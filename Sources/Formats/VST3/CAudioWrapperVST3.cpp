@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <utility>
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"

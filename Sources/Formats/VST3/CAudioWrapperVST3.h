@@ -3,7 +3,6 @@
 // host-independent wrapper to the host's component, processor, controller and unit calls.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CHeldEditGestures.h"
