@@ -1,6 +1,7 @@
 // The built module in each form (Kadrin.vst3, Kadrin.clap, Kadrin.lv2), loaded and called as a
 // host does, and the timing of its blocks in runs beside a reference module: shared by the
-// module benchmarks of idle blocks and of blocks carrying changes.
+// module benchmarks of idle blocks and of blocks carrying changes. KADRIN_BENCH_FORMS names a
+// folder of another build's forms to measure instead of the build's own.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +33,14 @@ constexpr double SampleRate = 44100.0;
 /// A host input's channel that is not silent: a ramp.
 inline void fillRamp(float* samples, int frames) {
   for (int t = 0; t < frames; ++t) samples[t] = float(t % 100) / 200.0f;
+}
+
+/// A form's path: the build's own (builtPath), or name in the folder KADRIN_BENCH_FORMS names,
+/// so that another build's modules (or a byte copy of the same ones, as a control) are measured by
+/// the same program.
+inline std::string formPath(const char* name, const char* builtPath) {
+  const char* folder = std::getenv("KADRIN_BENCH_FORMS");
+  return folder ? std::string(folder) + "/" + name : std::string(builtPath);
 }
 
 inline double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -82,8 +92,9 @@ class CFormInstance {
 
 class CVST3FormInstance final : public CFormInstance {
  public:
-  CVST3FormInstance(int frames, const char* bundle = KADRIN_BUNDLE) : frames(frames) {
-    if (isError(module.load(bundle)) || isError(plugin.open(module, "")) ||
+  explicit CVST3FormInstance(int frames) : CVST3FormInstance(frames, formPath("Kadrin.vst3", KADRIN_BUNDLE)) {}
+  CVST3FormInstance(int frames, const std::string& bundle) : frames(frames) {
+    if (isError(module.load(bundle.c_str())) || isError(plugin.open(module, "")) ||
         isError(data.prepare(Steinberg::Vst::ProcessSetup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, frames,
                                                           SampleRate},
                              {2}, {2})) ||
@@ -120,7 +131,7 @@ class CVST3FormInstance final : public CFormInstance {
 class CCLAPFormInstance final : public CFormInstance {
  public:
   explicit CCLAPFormInstance(int frames) : frames(frames) {
-    if (isError(plugin.open(CString(KADRIN_CLAP_FILE), CString()))) return;
+    if (isError(plugin.open(CString(formPath("Kadrin.clap", KADRIN_CLAP_FILE).c_str()), CString()))) return;
     const clap_plugin_t* p = plugin.getPlugin();
     if (!p || !p->activate(p, SampleRate, 1, std::uint32_t(frames))) return;
     activated = true;
@@ -173,13 +184,14 @@ class CLV2FormInstance final : public CFormInstance {
   static constexpr std::uint32_t GainControl = 4;
 
   explicit CLV2FormInstance(int frames) : frames(frames) {
-    library = dlopen((std::string(KADRIN_LV2_BUNDLE) + "/Kadrin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string bundle = formPath("Kadrin.lv2", KADRIN_LV2_BUNDLE);
+    library = dlopen((bundle + "/Kadrin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return;
     using Entry = const LV2_Descriptor* (*)(std::uint32_t);
     const auto entry = reinterpret_cast<Entry>(dlsym(library, "lv2_descriptor"));
     descriptor = entry ? entry(0) : nullptr;
     const LV2_Feature* const noFeatures[] = {nullptr};
-    if (descriptor) instance = descriptor->instantiate(descriptor, SampleRate, KADRIN_LV2_BUNDLE, noFeatures);
+    if (descriptor) instance = descriptor->instantiate(descriptor, SampleRate, bundle.c_str(), noFeatures);
     if (!instance) return;
     for (std::uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, port, audio[port].data());
     for (std::uint32_t i = 0; i < ControlCount; ++i) descriptor->connect_port(instance, 4 + i, &controls[i]);

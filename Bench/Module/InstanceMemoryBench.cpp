@@ -40,6 +40,7 @@
 namespace {
 
 using qen::residentBytes;
+using qen::bench::formPath;
 using qen::bench::fillRamp;
 using qen::bench::secondsSince;
 using namespace Steinberg;
@@ -49,11 +50,6 @@ constexpr double SampleRate = 48000.0;
 constexpr int Frames = 512;
 // Fresh processes per figure.
 constexpr int Runs = 5;
-
-std::string formPath(const char* name, const char* builtPath) {
-  const char* folder = std::getenv("KADRIN_BENCH_FORMS");
-  return folder ? std::string(folder) + "/" + name : std::string(builtPath);
-}
 
 /// One instance of a form with stereo 32-bit buffers of Frames samples, the right input a ramp.
 class CFormInstance {
