@@ -215,6 +215,53 @@ TEST_F(KadrinHostWindowOnX11, AWindowTheHostKeepsWiderShowsThePanelsBackgroundOu
   }
 }
 
+// A host whose window answers each of the editor's requests for its size as a GtkSocket does
+// (Ardour's plug-in window): not granted, the child put back to the size the host allocates and a
+// configure notice of it sent. The editor asks once for each size the host gives and then keeps
+// it, filled; asking again at every answer went on for as long as the editor was open, keeping
+// the host's GUI thread and the X server busy.
+TEST_F(KadrinHostWindowOnX11, AHostThatAnswersEachRequestForTheSizeWithItsOwnIsAskedOncePerSize) {
+  Display* host = display.getHost();
+  const Window editorWindow = mainWindow()->getWindowId();
+  XSelectInput(host, display.getParent(), SubstructureRedirectMask);
+  XSync(host, False);
+  for (const auto& [hostWidth, hostHeight] : std::vector<std::pair<int, int>>{{470, 163}, {503, 200}}) {
+    SCOPED_TRACE(std::to_string(hostWidth) + " x " + std::to_string(hostHeight));
+    int requests = 0;
+    const auto allocate = [&] {
+      XMoveResizeWindow(host, editorWindow, 0, 0, unsigned(hostWidth), unsigned(hostHeight));
+      XEvent notice{};
+      notice.xconfigure.type = ConfigureNotify;
+      notice.xconfigure.event = editorWindow;
+      notice.xconfigure.window = editorWindow;
+      notice.xconfigure.width = hostWidth;
+      notice.xconfigure.height = hostHeight;
+      XSendEvent(host, editorWindow, False, StructureNotifyMask, &notice);
+      XSync(host, False);
+    };
+    allocate();
+    for (int round = 0; round < 60; ++round) {
+      XSync(host, False);
+      syncEditorConnections();
+      runLoop.pump(10);
+      while (XPending(host) > 0) {
+        XEvent event;
+        XNextEvent(host, &event);
+        if (event.type != ConfigureRequest || event.xconfigurerequest.window != editorWindow) continue;
+        ++requests;
+        allocate();
+      }
+    }
+    EXPECT_EQ(requests, 1) << "asked once, then the host's size kept";
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int shownWidth = 0, shownHeight = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(host, editorWindow, &root, &x, &y, &shownWidth, &shownHeight, &border, &depth));
+    EXPECT_EQ(int(shownWidth), hostWidth);
+    EXPECT_EQ(int(shownHeight), hostHeight);
+  }
+}
+
 // A drag let go outside the editor's window ends with no crossing event: the scale must still
 // fade. In tablet mode and in a radial drag the pointer stays where it is let go (a linear drag
 // puts it back on the knob).

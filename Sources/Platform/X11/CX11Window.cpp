@@ -657,10 +657,22 @@ void CX11Window::fillOutsideSurface(const CArea& area) {
 
 void CX11Window::keepOwnSize(const XConfigureEvent& event) {
   if (isTopLevel() || !canSend() || !surface) return;
-  if (event.width == surface->getWidth() && event.height == surface->getHeight()) return;
-  // The host's request for another size; what the window shows is only ever what we painted.
+  const int width = surface->getWidth(), height = surface->getHeight();
+  if (event.width == width && event.height == height) {
+    refusedWidth = refusedHeight = -1;
+    return;
+  }
+  // Asked once: an embedder that keeps its size answers every request with it (a GtkSocket sends
+  // its allocation back), and asking again would go on for as long as the window is open. The
+  // part beyond the surface is filled instead.
+  if (event.width == refusedWidth && event.height == refusedHeight && width == askedWidth && height == askedHeight)
+    return;
+  refusedWidth = event.width;
+  refusedHeight = event.height;
+  askedWidth = width;
+  askedHeight = height;
   CX11ErrorTrap trap;
-  XResizeWindow(connection->getDisplay(), window, unsigned(surface->getWidth()), unsigned(surface->getHeight()));
+  XResizeWindow(connection->getDisplay(), window, unsigned(width), unsigned(height));
   XFlush(connection->getDisplay());
 }
 

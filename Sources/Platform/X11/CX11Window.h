@@ -151,7 +151,7 @@ class CX11Window final : public CPlatformWindow {
   void handleFocusChange(const XFocusChangeEvent& event);
   // Fills what the window shows outside the surface, within the area, in the background colour.
   void fillOutsideSurface(const CArea& area);
-  // Puts a child window that somebody else resized back to the size of its pixels.
+  // Asks once that a child window somebody else resized be put back to the size of its pixels.
   void keepOwnSize(const XConfigureEvent& event);
   // True when the crossing tells that a button held down in the window will not be released
   // here (see CPlatformWindowClient::platformButtonsLost).
@@ -198,6 +198,12 @@ class CX11Window final : public CPlatformWindow {
   std::uint32_t backgroundColor = 0;
   int serverWidth = 0;
   int serverHeight = 0;
+  // The size another client gave the child window and the surface's size when we last asked for
+  // the surface's instead: not asked again while both stay.
+  int refusedWidth = -1;
+  int refusedHeight = -1;
+  int askedWidth = -1;
+  int askedHeight = -1;
   Window owner = 0;
   // The window that opened the dialog: the keyboard goes back there when the window manager
   // gave the dialog its focus; 0 for none.
