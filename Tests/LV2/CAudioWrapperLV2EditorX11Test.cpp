@@ -336,6 +336,11 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     return dynamic_cast<CUIParam*>(
         editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base.ui-param")));
   }
+  /// Whether the Freq knob shows the automation value.
+  bool freqKnobShows(double automation) const {
+    CUIParam* knob = freqKnob();
+    return knob && std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4;
+  }
   CX11Window* window() const {
     CWindowRenderer* renderer = editor()->getInterface().getMainWindow();
     return renderer ? dynamic_cast<CX11Window*>(renderer->getPlatformWindow()) : nullptr;
@@ -583,8 +588,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobButTheInstanceFollowsIt
 
   CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
-  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
-  ASSERT_TRUE(idleUntil([&] { return shows(0.3); }));
+  ASSERT_TRUE(idleUntil([&] { return freqKnobShows(0.3); }));
   const CRectangle area = freqKnobArea();
   const auto knobPixels = [&] {
     return display.readBack(display.getParent(), int(area.x), int(area.y), int(area.width), int(area.height));
@@ -594,7 +598,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobButTheInstanceFollowsIt
   const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Freq);
   const float told = portValueOf(0.9);
   descriptor->port_event(ui, port, sizeof told, 0, &told);
-  EXPECT_TRUE(idleUntil([&] { return shows(0.9) && knobPixels() != before; })) << "the knob shows the host's value";
+  EXPECT_TRUE(idleUntil([&] { return freqKnobShows(0.9) && knobPixels() != before; })) << "the knob shows the host's value";
   for (int block = 0; block < 20; ++block) {
     instance->run(64);
     idleRounds(1);
@@ -602,28 +606,28 @@ TEST_F(AudioWrapperLV2EditorOnX11, APortEventMovesTheKnobButTheInstanceFollowsIt
   EXPECT_EQ(freqValue(), played) << "the instance plays its port's value";
   EXPECT_NEAR(param.getLastAutomationValue(), 0.3, 1e-4);
   EXPECT_TRUE(savedState() == saved) << "and saves it";
-  EXPECT_TRUE(shows(0.9)) << "the knob keeps what the host said while the port stays";
+  EXPECT_TRUE(freqKnobShows(0.9)) << "the knob keeps what the host said while the port stays";
 
   const float held = controls[Freq];
   descriptor->port_event(ui, port, sizeof held, 0, &held);
-  EXPECT_TRUE(idleUntil([&] { return shows(0.3); })) << "the port's value told: the knob shows the instance's";
+  EXPECT_TRUE(idleUntil([&] { return freqKnobShows(0.3); })) << "the port's value told: the knob shows the instance's";
 
   descriptor->port_event(ui, port, sizeof told, 0, &told);
-  ASSERT_TRUE(idleUntil([&] { return shows(0.9); }));
+  ASSERT_TRUE(idleUntil([&] { return freqKnobShows(0.9); }));
   controls[Freq] = portValueOf(0.6);
   instance->run(64);
   EXPECT_NEAR(param.getLastAutomationValue(), 0.6, 1e-4) << "a new port value is the instance's";
-  EXPECT_TRUE(idleUntil([&] { return shows(0.6); })) << "and the knob's";
+  EXPECT_TRUE(idleUntil([&] { return freqKnobShows(0.6); })) << "and the knob's";
 
   // A state loaded while the port stays is the instance's until the port changes: the port's
   // value told again leaves the state's shown.
   CMemoryReader reader(saved.data(), int(saved.size()));
   ASSERT_FALSE(instance->loadHostState(reader));
-  ASSERT_TRUE(idleUntil([&] { return shows(0.3); }));
+  ASSERT_TRUE(idleUntil([&] { return freqKnobShows(0.3); }));
   const float moved = controls[Freq];
   descriptor->port_event(ui, port, sizeof moved, 0, &moved);
   idleRounds(10);
-  EXPECT_TRUE(shows(0.3)) << "the knob shows the instance's value, not the port's it left behind";
+  EXPECT_TRUE(freqKnobShows(0.3)) << "the knob shows the instance's value, not the port's it left behind";
   idleRounds(5);
   EXPECT_TRUE(host->calls.empty()) << "the host's own values go back to nobody";
   instance->deactivate();
@@ -680,7 +684,6 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
   connectAllPorts(controls, audio, 256);
   CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
-  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   instance->activate();
   for (const CCase& row : cases) {
     SCOPED_TRACE(row.host);
@@ -699,7 +702,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
     const double played = freqValue();
     const std::vector<unsigned char> saved = savedState();
-    ASSERT_TRUE(idleUntil([&] { return shows(laneValue); }));
+    ASSERT_TRUE(idleUntil([&] { return freqKnobShows(laneValue); }));
     host->calls.clear();
 
     dragFreqKnob();
@@ -710,7 +713,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     // The host runs on; enough runs for the give-way many times over, counted, not timed.
     const std::int64_t dragged = audioSide.getRuns();
     EXPECT_TRUE(idleUntil([&] {
-      return (param.getLastAutomationValue() == laneValue && shows(laneValue)) || audioSide.getRuns() > dragged + 600;
+      return (param.getLastAutomationValue() == laneValue && freqKnobShows(laneValue)) || audioSide.getRuns() > dragged + 600;
     }));
     idleRounds(20);
     everyRound = nullptr;
@@ -719,7 +722,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     EXPECT_EQ(controls[Freq], lane) << "the host kept its port";
     EXPECT_EQ(param.getLastAutomationValue(), laneValue) << "the instance plays its port's value again";
     EXPECT_EQ(freqValue(), played);
-    EXPECT_TRUE(shows(laneValue)) << "the knob shows the port's value, not the drag's: "
+    EXPECT_TRUE(freqKnobShows(laneValue)) << "the knob shows the port's value, not the drag's: "
                                   << double(knob->getAutomationValue(0));
     EXPECT_EQ(freqOfState(savedState()), freqOfState(saved)) << "a state saved now holds the port's value";
     EXPECT_GE(instance->getGiveWayCount(), giveWays + 1) << "the drag's write gave way";
@@ -781,7 +784,6 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
   connectAllPorts(controls, audio, 256);
   CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
-  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   // The port's touches in order (true: touched), and whether every write lies inside one.
   const auto touches = [&] {
     std::vector<bool> told;
@@ -815,7 +817,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
     everyRound = [&] { audioSide.step(3, descriptor, ui); };
     audioSide.step(1, descriptor, ui);
     ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
-    ASSERT_TRUE(idleUntil([&] { return shows(laneValue); }));
+    ASSERT_TRUE(idleUntil([&] { return freqKnobShows(laneValue); }));
     const std::vector<unsigned char> saved = savedState();
     host->calls.clear();
 
@@ -851,7 +853,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
       EXPECT_EQ(touches(), (std::vector<bool>{true, false})) << "the touch ended";
       // The host runs on; counted in runs, not timed.
       EXPECT_TRUE(idleUntil([&] {
-        return (param.getLastAutomationValue() == laneValue && shows(laneValue)) ||
+        return (param.getLastAutomationValue() == laneValue && freqKnobShows(laneValue)) ||
                audioSide.getRuns() > hiddenAt + 2 * TwoSecondsOfRuns;
       }));
       const std::vector<double> since = audioSide.getPlayedSinceFirstWrite();
@@ -862,7 +864,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
       EXPECT_GE(back, 1) << "runs after the hiding until the instance took the lane's value again";
       EXPECT_LE(back, TwoSecondsOfRuns) << "runs after the hiding until the instance took the lane's value again";
       EXPECT_EQ(freqOfState(savedState()), freqOfState(saved)) << "a state saved now holds the port's value";
-      EXPECT_TRUE(shows(laneValue)) << "the knob shows the port's value";
+      EXPECT_TRUE(freqKnobShows(laneValue)) << "the knob shows the port's value";
       dragFreqKnob();
       EXPECT_EQ(touches(), (std::vector<bool>{true, false, true, false})) << "a later drag has a touch of its own";
     }
@@ -904,7 +906,6 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
   const CAudioWrapperLV2Ports::CPortConversion conversion = CAudioWrapperLV2Ports::conversionOf(param);
   CUIParam* knob = freqKnob();
   ASSERT_TRUE(knob);
-  const auto shows = [&](double automation) { return std::abs(double(knob->getAutomationValue(0)) - automation) < 1e-4; };
   std::vector<float> controls;
   std::vector<float> audio[4];
   connectAllPorts(controls, audio, 8192);
@@ -927,7 +928,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
       else if (left) ++back;
     };
     everyRound = [&] {
-      see(shows(beforeValue), knobLeft, knobBack);
+      see(freqKnobShows(beforeValue), knobLeft, knobBack);
       for (int done = 0; done < row.runsPerRound; done += 5) {
         audioSide.step(std::min(5, row.runsPerRound - done), descriptor, ui);
         if (!stateBefore.empty()) see(savedState() == stateBefore, stateLeft, stateBack);
@@ -936,7 +937,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
     };
     audioSide.step(1, descriptor, ui);
     ASSERT_EQ(param.getLastAutomationValue(), beforeValue);
-    ASSERT_TRUE(idleUntil([&] { return shows(beforeValue); }));
+    ASSERT_TRUE(idleUntil([&] { return freqKnobShows(beforeValue); }));
     host->calls.clear();
     stateBefore = savedState();
     knobLeft = stateLeft = false;
@@ -957,7 +958,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostTakesLaterStaysInPortInstanceKno
     const double lastValue = CAudioWrapperLV2Ports::automationValueOf(conversion, last);
     EXPECT_EQ(controls[Freq], last) << "the host took the drag's last write";
     EXPECT_EQ(param.getLastAutomationValue(), lastValue) << "the instance plays the port's value";
-    EXPECT_TRUE(idleUntil([&] { return shows(lastValue); })) << "the knob shows it";
+    EXPECT_TRUE(idleUntil([&] { return freqKnobShows(lastValue); })) << "the knob shows it";
     EXPECT_EQ(freqOfState(savedState()), freqValue()) << "a state saved now holds it";
     EXPECT_EQ(instance->getGiveWayCount(), giveWays) << "no write gave way";
     int olderPlayed = 0;
