@@ -20,7 +20,10 @@ namespace {
 // library's threads and an untimed wait, as the rest of the module does.
 class CTeller {
  public:
-  ~CTeller() {
+  // Ends the thread; true when it ended (or was never made) and the teller may go. A thread
+  // inside a call of a host that holds its lock across the unload is left running, and the
+  // teller with it, to the process: it still reads the teller when the call returns.
+  bool stop() {
     bool wasTelling = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -29,9 +32,10 @@ class CTeller {
       wasTelling = isTelling;
       wake.notify_all();
     }
-    // A teller inside a call of a host that holds its lock across the unload is left to the
-    // process; one that waits for work ends at once.
-    if (hasThread && !wasTelling) pthread_join(thread, nullptr);
+    if (!hasThread) return true;
+    if (wasTelling) return false;
+    pthread_join(thread, nullptr);
+    return true;
   }
 
   void request(const std::shared_ptr<CHostTelling>& telling) {
@@ -116,7 +120,9 @@ struct CTellerEnd {
   constexpr CTellerEnd() noexcept = default;
   ~CTellerEnd() {
     IsUnloading.store(true, std::memory_order_release);
-    if (!CHostHeldCount::anyAlive()) delete Teller.exchange(nullptr, std::memory_order_acq_rel);
+    if (CHostHeldCount::anyAlive()) return;
+    CTeller* made = Teller.exchange(nullptr, std::memory_order_acq_rel);
+    if (made && made->stop()) delete made;
   }
 };
 __attribute__((init_priority(InitOrder::System))) CTellerEnd TellerEnd;

@@ -15,11 +15,12 @@ class CHostTelling {
   virtual void tell() = 0;
 };
 
-/// One thread for the process, started at the first request and ended with the module. A host without a run loop of its own (no editor open, a renderer, a host that loads
-/// plug-ins off its main thread) may hold a lock of its own across its calls into the plug-in,
-/// reading calls too, and take it in its handlers: a call into the host from the plug-in's own
-/// thread then waits until the host's call returned, where one made inside it would hang the
-/// host. Such a host also may call again late or never: the teller does not wait for it.
+/// One thread for the process, started at the first request and ended with the module. A host
+/// without a run loop of its own (no editor open, a renderer, a host that loads plug-ins off its
+/// main thread) may hold a lock of its own across its calls into the plug-in, reading calls too,
+/// and take it in its handlers: a call into the host from the plug-in's own thread then waits
+/// until the host's call returned, where one made inside it would hang the host. Such a host
+/// also may call again late or never: the teller does not wait for it.
 class CHostTellerThread {
  public:
   /// Has telling's tell run soon on the teller's thread (once for several requests before it
