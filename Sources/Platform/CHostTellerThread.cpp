@@ -1,5 +1,6 @@
 #include "Platform/CHostTellerThread.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -11,45 +12,88 @@
 
 #include "Core/CHostHeldCount.h"
 #include "Core/InitOrder.h"
+#include "Platform/ModulePath.h"
+
+// The teller thread's body: tells until nothing waits, then returns the reference on the module
+// its thread holds (null: none, or the process is ending).
+extern "C" __attribute__((visibility("hidden"))) void* qen_HostTellerThreadBody(void* teller);
+// The teller thread's start: runs the body, then gives the module's reference back by a tail
+// call of dlclose, which returns into the C library's thread start, not into the module: the
+// module may be unloaded by that very call (a host that unloaded it while the thread was inside
+// its handler).
+extern "C" __attribute__((visibility("hidden"))) void* qen_HostTellerThreadStart(void* teller);
+
+#if defined(__x86_64__) && defined(__linux__)
+asm(R"(
+        .text
+        .p2align 4
+        .globl qen_HostTellerThreadStart
+        .hidden qen_HostTellerThreadStart
+        .type qen_HostTellerThreadStart, @function
+qen_HostTellerThreadStart:
+        .cfi_startproc
+        subq $8, %rsp
+        .cfi_def_cfa_offset 16
+        call qen_HostTellerThreadBody
+        addq $8, %rsp
+        .cfi_def_cfa_offset 8
+        testq %rax, %rax
+        jne 1f
+        ret
+1:
+        movq %rax, %rdi
+        jmp *dlclose@GOTPCREL(%rip)
+        .cfi_endproc
+        .size qen_HostTellerThreadStart, .-qen_HostTellerThreadStart
+)");
+#endif
 
 namespace qen {
 
 namespace {
 
-// The teller: one thread, made at the first request and ended with the module. It uses the C
-// library's threads and an untimed wait, as the rest of the module does.
+#if defined(__x86_64__) && defined(__linux__)
+constexpr bool CanHoldModule = true;
+#else
+constexpr bool CanHoldModule = false;
+#endif
+
+// The teller: a thread of the C library's, made when a request finds none and ended as soon as
+// nothing waits, so that an idle process keeps none and a host may unload the module. While it
+// runs it holds a reference on the module: a host that unloads the module while the thread is
+// inside its handler (one that waits for a lock the host holds across the unload) leaves it
+// mapped until the call returned and the thread gave the reference back.
 class CTeller {
  public:
-  // Ends the thread; true when it ended (or was never made) and the teller may go. A thread
-  // inside a call of a host that holds its lock across the unload is left running, and the
-  // teller with it, to the process: it still reads the teller when the call returns.
+  // Ends telling: what waits is dropped. True when no thread runs and the teller may go; a
+  // thread inside a call of the host (at the process's exit) keeps the teller for the rest of
+  // the process.
   bool stop() {
-    bool wasTelling = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-      pending.clear();
-      wasTelling = isTelling;
-      wake.notify_all();
-    }
-    if (!hasThread) return true;
-    if (wasTelling) return false;
-    pthread_join(thread, nullptr);
-    return true;
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+    pending.clear();
+    return !isRunning;
   }
 
   void request(const std::shared_ptr<CHostTelling>& telling) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (stopping) return;
-    ++requested;
-    for (const std::shared_ptr<CHostTelling>& waiting : pending)
-      if (waiting == telling) {
-        ++told;  // answered by the one already waiting
-        return;
-      }
-    pending.push_back(telling);
-    if (!hasThread) hasThread = pthread_create(&thread, nullptr, &CTeller::run, this) == 0;
-    wake.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stopping) return;
+      ++requested;
+      for (const std::shared_ptr<CHostTelling>& waiting : pending)
+        if (waiting == telling) {
+          ++told;  // answered by the one already waiting
+          return;
+        }
+      pending.push_back(telling);
+      if (isRunning) return;
+      isRunning = true;
+    }
+    // Outside the lock: the loader takes a lock of its own.
+    if (!startThread()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      isRunning = false;  // the next request tries again
+    }
   }
 
   bool isTellerThread() const noexcept {
@@ -66,7 +110,7 @@ class CTeller {
     for (double waited = 0.0;; waited += 0.001) {
       {
         std::lock_guard<std::mutex> lock(mutex);
-        if (told >= target || stopping || !hasThread) return true;
+        if (told >= target || stopping) return true;
       }
       if (waited >= seconds) return false;
       const timespec nap{0, 1000000};
@@ -74,39 +118,58 @@ class CTeller {
     }
   }
 
- private:
-  static void* run(void* self) {
-    static_cast<CTeller*>(self)->tellUntilStopped();
-    return nullptr;
-  }
-
-  void tellUntilStopped() {
-    tellerThread.store(pthread_self(), std::memory_order_release);
+  void* tellUntilIdle() {
     std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      wake.wait(lock, [this] { return stopping || !pending.empty(); });
-      if (stopping) break;
+    tellerThread.store(pthread_self(), std::memory_order_release);
+    void* const module = startedModule;
+    startedModule = nullptr;
+    while (!stopping && !pending.empty()) {
       std::shared_ptr<CHostTelling> telling = std::move(pending.front());
       pending.pop_front();
-      isTelling = true;
       lock.unlock();
       telling->tell();
       telling.reset();
       lock.lock();
-      isTelling = false;
       ++told;
     }
+    tellerThread.store(0, std::memory_order_release);
+    isRunning = false;
+    // At the process's exit the module's objects are gone or going: the reference stays.
+    return stopping ? nullptr : module;
+  }
+
+ private:
+  bool startThread() {
+    void* const module = CanHoldModule ? holdModule(reinterpret_cast<const void*>(&qen_HostTellerThreadStart)) : nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      startedModule = module;
+    }
+    pthread_attr_t attributes;
+    bool started = false;
+    if (pthread_attr_init(&attributes) == 0) {
+      pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+      pthread_t thread;
+      started = pthread_create(&thread, &attributes, &qen_HostTellerThreadStart, this) == 0;
+      pthread_attr_destroy(&attributes);
+    }
+    if (!started && module) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        startedModule = nullptr;
+      }
+      dlclose(module);  // the host holds the module too: this call returns into it
+    }
+    return started;
   }
 
   std::mutex mutex;
-  std::condition_variable wake;
   std::deque<std::shared_ptr<CHostTelling>> pending;
-  pthread_t thread{};
   std::atomic<pthread_t> tellerThread{0};
+  void* startedModule = nullptr;  // the reference the thread being started takes over
   unsigned long long requested = 0;
   unsigned long long told = 0;
-  bool hasThread = false;
-  bool isTelling = false;
+  bool isRunning = false;
   bool stopping = false;
 };
 
@@ -137,6 +200,18 @@ CTeller* teller() {
 }
 
 }  // namespace
+}  // namespace qen
+
+void* qen_HostTellerThreadBody(void* teller) { return static_cast<qen::CTeller*>(teller)->tellUntilIdle(); }
+
+#if !(defined(__x86_64__) && defined(__linux__))
+void* qen_HostTellerThreadStart(void* teller) {
+  qen_HostTellerThreadBody(teller);
+  return nullptr;
+}
+#endif
+
+namespace qen {
 
 void CHostTellerThread::request(const std::shared_ptr<CHostTelling>& telling) {
   if (!telling) return;

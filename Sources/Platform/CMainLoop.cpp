@@ -2,6 +2,7 @@
 
 #include "Core/CHostHeldCount.h"
 #include "Core/InitOrder.h"
+#include "Platform/CHostCallThreads.h"
 #include "Platform/CManualMainLoopDriver.h"
 #include "Platform/IdleTickPath.h"
 
@@ -143,11 +144,11 @@ QEN_IDLE_TICK_PATH void CMainLoop::runPump() {
 }
 
 void CMainLoop::runPostedWorkOnMainThread() {
-  // The flag is the main thread's: another thread must not change it.
-  if (!isMainThread() || pumping.load(std::memory_order_relaxed)) return;
-  pumping.store(true, std::memory_order_relaxed);
-  runPostedWork();
-  pumping.store(false, std::memory_order_relaxed);
+  if (!isMainThread()) return;
+  // Taken, not only read: a thread that adopted the loop meanwhile runs none beside this one.
+  if (pumping.exchange(true, std::memory_order_acq_rel)) return;
+  if (isMainThread()) runPostedWork();
+  pumping.store(false, std::memory_order_release);
 }
 
 bool CMainLoop::hasPostedWork() const {
@@ -290,23 +291,18 @@ bool CMainLoop::isMainThread() const noexcept {
 
 void CMainLoop::adoptMainThread() noexcept {
   const std::thread::id self = std::this_thread::get_id();
-  // The pumping flag and the host call depth are the main thread's: a pump or a call of the
-  // thread that had the loop may not be left open.
-  if (mainThread.load(std::memory_order_relaxed) == self || pumping.load(std::memory_order_relaxed) ||
-      hostCallDepth.load(std::memory_order_relaxed) != 0)
-    return;
+  const std::thread::id current = mainThread.load(std::memory_order_acquire);
+  // A pump or a host call of the thread that has the loop may not be left running beside this
+  // thread's.
+  if (current == self || pumping.load(std::memory_order_acquire) || CHostCallThreads::isInside(current)) return;
   mainThread.store(self, std::memory_order_release);
 }
 
-bool CMainLoop::isInsideHostCall() const noexcept { return isMainThread() && hostCallDepth.load(std::memory_order_relaxed) > 0; }
+bool CMainLoop::isInsideHostCall() const noexcept { return CHostCallThreads::isInside(); }
 
-CMainLoop::CHostCall::CHostCall() noexcept : loop(getMain()), counted(loop.isMainThread()) {
-  if (counted) loop.hostCallDepth.store(loop.hostCallDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
+CMainLoop::CHostCall::CHostCall() noexcept { CHostCallThreads::enter(); }
 
-CMainLoop::CHostCall::~CHostCall() {
-  if (counted) loop.hostCallDepth.store(loop.hostCallDepth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-}
+CMainLoop::CHostCall::~CHostCall() { CHostCallThreads::leave(); }
 
 QEN_IDLE_TICK_PATH double CMainLoop::now() const noexcept { return driver->now(); }
 

@@ -96,26 +96,24 @@ class alignas(64) CMainLoop {
   bool isMainThread() const noexcept;
   /// Makes the calling thread the main thread, as a pump does, without running anything: a host
   /// that drives no loop of ours calls its plug-ins' controllers on its main thread, which need
-  /// not be the thread that loaded the module (that one may have ended). Not inside a pump.
+  /// not be the thread that loaded the module (that one may have ended). Does nothing while the
+  /// thread that has the loop is pumping it or inside a host call. Not inside a pump.
   void adoptMainThread() noexcept;
-  /// True on the main thread while a CHostCall of this loop is open there: a host's call into the
-  /// plug-in is still running, and whatever would call the host back waits for a later turn of
-  /// the loop. False on any other thread.
+  /// True while a CHostCall is open on the calling thread, whichever thread it is: a host's call
+  /// into the plug-in is still running there, and whatever would call the host back from it
+  /// waits for a later turn of the loop or another thread.
   bool isInsideHostCall() const noexcept;
 
-  /// Marks a call of the host into the plug-in that runs on the main thread (a value, a state,
-  /// the buses or an activation set): hosts may hold a lock of their own across such a call and
-  /// wait on it in their handler of a call back. Nests; does nothing on any other thread.
+  /// Marks a call of the host into the plug-in (a value, a state, the buses or an activation
+  /// set, a value read) on the calling thread: hosts may hold a lock of their own across such a
+  /// call and wait on it in their handler of a call back. Nests; counted per thread
+  /// (CHostCallThreads), on any thread.
   class CHostCall {
    public:
     CHostCall() noexcept;
     ~CHostCall();
     CHostCall(const CHostCall&) = delete;
     CHostCall& operator=(const CHostCall&) = delete;
-
-   private:
-    CMainLoop& loop;
-    bool counted;
   };
   /// Seconds on the loop's clock.
   double now() const noexcept;
@@ -199,7 +197,6 @@ class alignas(64) CMainLoop {
   bool runningWorkInUse = false;  // main thread only
   bool dueTimersInUse = false;    // main thread only
   bool hasDescriptors = false;    // main thread only: `descriptors` is not empty
-  std::atomic<int> hostCallDepth{0};  // written by the main thread only: CHostCall scopes open
   // Set with every post, cleared when a pump takes the posts: a pump without posts takes no lock.
   std::atomic<bool> isWorkPosted{false};
   mutable std::mutex mutex;  // guards `timers`, `work` and `lastTimer`

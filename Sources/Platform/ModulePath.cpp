@@ -22,6 +22,18 @@ bool keepModuleLoaded(const void* address) {
   return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
+void* holdModule(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return nullptr;
+  void* const handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  void* const program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+  const bool isProgram = handle && handle == program;
+  if (program) dlclose(program);
+  if (!isProgram) return handle;
+  dlclose(handle);
+  return nullptr;
+}
+
 namespace {
 
 bool endsWith(const std::string& text, const char* end) {

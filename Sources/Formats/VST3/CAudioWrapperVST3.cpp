@@ -61,19 +61,37 @@ CAudioWrapperVST3::CAudioWrapperVST3()
 
 tresult PLUGIN_API CAudioWrapperVST3::terminate() {
   CFPUState guard;
+  const CControllerEntry entry;
   heldGestures.releaseAll();
   // The container lets its parameters go.
   if (CAudioExtParamList* list = getExtParamList())
     for (int i = 0; i < list->getCount(); ++i) (*list)[i]->setHostCopy(nullptr);
   hostParameters.clear();
-  return CSingleComponentEffect::terminate();
+  const tresult result = CSingleComponentEffect::terminate();
+  handlerCalls.takeBack(nullptr);
+  return result;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* handler) {
   CFPUState guard;
-  CControllerEntry entry;
-  if (handler != componentHandler) heldGestures.releaseAll();
-  return CSingleComponentEffect::setComponentHandler(handler);
+  const CHostCallEntry entry(getProcessingThread());
+  IComponentHandler* const previous = componentHandler;
+  if (handler == previous) return kResultTrue;
+  // What the old handler was still to hear (the gestures ended here too) it hears no more.
+  heldGestures.releaseAll();
+  const tresult result = CSingleComponentEffect::setComponentHandler(handler);
+  handlerCalls.takeBack(previous);
+  return result;
+}
+
+uint32 PLUGIN_API CAudioWrapperVST3::addRef() { return CSingleComponentEffect::addRef(); }
+
+uint32 PLUGIN_API CAudioWrapperVST3::release() {
+  if (FUnknownPrivate::atomicAdd(refCount, -1) != 0) return uint32(refCount);
+  refCount = -1000;
+  // A host's handler still running a call of ours may read the instance until it returns.
+  if (!handlerCalls.deleteAfterCalls([this] { delete this; })) delete this;
+  return 0;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
@@ -171,7 +189,7 @@ IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString name) {
 
 tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
   CFPUState guard;
-  CHostCallEntry entry;
+  CHostCallEntry entry(getProcessingThread());
   CInputStreamVST in(state);
   // A state that cannot be read is the host's to report; the error itself is not logged.
   CErrorCode error = loadHostState(in);
@@ -180,7 +198,8 @@ tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state) {
 
 tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state) {
   CFPUState guard;
-  CHostCallEntry entry;
+  // A host saves from any of its threads (an autosave beside its GUI thread): a reading call.
+  CControllerEntry entry;
   COutputStreamVST out(state);
   // Hosts save during processing too, and may run no block before the next save: what waits
   // is taken here, in its order, as every other thread's change would be.
@@ -367,6 +386,7 @@ void CAudioWrapperVST3::takeProgramPoint(IParamValueQueue* queue, int32 points, 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
   CFPUState guard;
   const CAudioCall call(*this);
+  noteProcessingThread();
   const bool isOffline = data.processMode == kOffline;
   if (isOffline != offlineMode) {
     offlineMode = isOffline;

@@ -46,7 +46,9 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// Initialises the wrapper the first time (false when that fails, tried again next time),
   /// then makes the buses and the host parameters.
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
-  /// Closes the gestures still held, then the single-component effect's terminate.
+  /// Closes the gestures still held, then the single-component effect's terminate; returns once
+  /// no call into the host's handler runs on another thread (see CComponentHandlerCalls::takeBack)
+  /// and none begins later.
   Steinberg::tresult PLUGIN_API terminate() override;
 
   // --- IEditController ---
@@ -108,7 +110,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
   // --- IEditController ---
-  /// A new handler: the gestures still held are closed with the one they were opened with.
+  /// A new handler (null: the host takes its handler back): the gestures still held end, and the
+  /// old handler hears nothing more; returns once no call into it runs on another thread.
   Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
   /// The value a host-automation parameter holds, whichever thread set it last; the SDK's for
   /// "Program".
@@ -188,7 +191,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   OBJ_METHODS(CAudioWrapperVST3, CSingleComponentEffect)
   /// IUnitInfo, then what the single-component effect answers.
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
-  REFCOUNT_METHODS(CSingleComponentEffect)
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  /// The last release deletes the instance, once a call of its into the host that another
+  /// thread is making has returned (see CComponentHandlerCalls::deleteAfterCalls).
+  Steinberg::uint32 PLUGIN_API release() override;
 
   /// Which point of a queue of points points is the j-th of the taken = min(points, 32) handed
   /// to the wrapper: the first taken - 1 spread evenly as j x points / taken, then the last.

@@ -1,7 +1,10 @@
 #include "Formats/VST3/CComponentHandlerCalls.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,7 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
 
   void push(IComponentHandler* handler, Kind kind, int32 id, double value) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (isClosed) return;
     // A restart not made yet has the host read what is there when it is made: it serves this one.
     if (kind == Kind::Restart)
       for (const CCall& waiting : calls)
@@ -36,18 +40,23 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
     calls.push_back(CCall{handler, kind, id, value});
   }
 
-  void clear() {
+  // Drops the calls for handler (null: all) and waits for the one running on another thread.
+  void takeBack(IComponentHandler* handler) {
     std::vector<CCall> dropped;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      dropped.swap(calls);
-    }
+    std::unique_lock<std::mutex> lock(mutex);
+    dropCalls(handler, dropped);
+    waitForCallInFlight(lock);
     // The handlers are let go outside the lock: a host may do anything in its release.
   }
 
-  bool isEmpty() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return calls.empty();
+  bool deleteAfterCalls(std::function<void()> destroy) {
+    std::vector<CCall> dropped;
+    std::unique_lock<std::mutex> lock(mutex);
+    isClosed = true;
+    dropCalls(nullptr, dropped);
+    if (waitForCallInFlight(lock)) return false;
+    afterCall = std::move(destroy);
+    return true;
   }
 
   // Makes the queued calls in order, one thread at a time: a thread that finds another making
@@ -56,19 +65,64 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
     for (;;) {
       if (telling.exchange(true, std::memory_order_acq_rel)) return;
       CCall call;
-      while (pop(call)) make(call);
+      while (begin(call)) {
+        make(call);
+        end();
+      }
       telling.store(false, std::memory_order_release);
       if (isEmpty()) return;
     }
   }
 
  private:
-  bool pop(CCall& call) {
+  bool isEmpty() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls.empty();
+  }
+
+  void dropCalls(IComponentHandler* handler, std::vector<CCall>& dropped) {
+    auto kept = calls.begin();
+    for (CCall& call : calls)
+      if (handler && call.handler != handler)
+        *kept++ = std::move(call);
+      else
+        dropped.push_back(std::move(call));
+    calls.erase(kept, calls.end());
+  }
+
+  // True when no call runs on another thread (any more); a call waited for once in vain is not
+  // waited for again.
+  bool waitForCallInFlight(std::unique_lock<std::mutex>& lock) {
+    if (!isCallInFlight || caller == std::this_thread::get_id()) return !isCallInFlight;
+    if (waitedInVain == callNumber) return false;
+    const auto bound = std::chrono::duration<double>(TakeBackWaitSeconds);
+    if (callEnded.wait_for(lock, bound, [this] { return !isCallInFlight; })) return true;
+    waitedInVain = callNumber;
+    return false;
+  }
+
+  // Takes the next call under the lock that a teardown takes: none begins after it.
+  bool begin(CCall& call) {
     std::lock_guard<std::mutex> lock(mutex);
     if (calls.empty()) return false;
     call = std::move(calls.front());
     calls.erase(calls.begin());
+    isCallInFlight = true;
+    caller = std::this_thread::get_id();
+    ++callNumber;
     return true;
+  }
+
+  void end() {
+    std::function<void()> destroy;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      isCallInFlight = false;
+      caller = std::thread::id{};
+      destroy.swap(afterCall);
+      callEnded.notify_all();
+    }
+    if (destroy) destroy();
   }
 
   static void make(CCall& call) {
@@ -100,15 +154,29 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
     call.handler = nullptr;
   }
 
-  mutable std::mutex mutex;  // guards calls; never held while the host is called
+  mutable std::mutex mutex;  // guards what follows; never held while the host is called
+  std::condition_variable callEnded;
   // Few at a time, and none until the first call: an instance that tells nothing keeps no memory.
   std::vector<CCall> calls;
+  bool isClosed = false;  // the instance was released: nothing more is told
+  bool isCallInFlight = false;
+  std::thread::id caller;
+  unsigned long long callNumber = 0;
+  unsigned long long waitedInVain = 0;
+  // The instance's deletion, kept for the end of the call in flight at its last release.
+  std::function<void()> afterCall;
   std::atomic<bool> telling{false};
 };
 
 CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::make_shared<CQueue>()) {}
 
-CComponentHandlerCalls::~CComponentHandlerCalls() { queue->clear(); }
+CComponentHandlerCalls::~CComponentHandlerCalls() { queue->takeBack(nullptr); }
+
+void CComponentHandlerCalls::takeBack(IComponentHandler* handler) { queue->takeBack(handler); }
+
+bool CComponentHandlerCalls::deleteAfterCalls(std::function<void()> destroy) {
+  return queue->deleteAfterCalls(std::move(destroy));
+}
 
 void CComponentHandlerCalls::tell(IComponentHandler* handler, Kind kind, int32 id, double value) {
   if (!handler) return;

@@ -1,41 +1,68 @@
 #pragma once
 // Opened at each host call into the controller and the component, next to the floating-point
 // guard.
+#include <cstdint>
+
 #include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
+#include "Platform/ThreadToken.h"
 
 namespace qen {
 
-/// Marks a call of the host into the plug-in (see CMainLoop::CHostCall): the host may hold a lock
-/// of its own across it, reading calls too, so nothing calls the host back before it returns.
-/// While no host run loop drives the main loop (no editor open), the thread the host calls the
-/// controller on is the main thread, whichever thread loaded the module, and the work posted to
-/// the main loop runs before the call goes on (timers wait for a run loop); what that work tells
-/// the host waits for the call's end like everything else. Inside a telling of the plug-in's
-/// own thread (the host reading the values again) nothing more.
+/// Marks a host call into the plug-in that reads (a value, a text, a parameter's description, a
+/// state saved): the host may hold a lock of its own across it, so nothing calls the host back
+/// on this thread before it returns. A host may read from any of its threads at once (a control
+/// surface's, a display's, its processing thread after a block): a reading call never makes its
+/// thread the main thread. On the main thread, while no host run loop drives the main loop, the
+/// work posted to it runs before the call goes on, as at a setting call (CHostCallEntry).
 class CControllerEntry {
  public:
-  CControllerEntry() {
+  CControllerEntry() noexcept {
     if (isCatchingUp) CMainLoop::getMain().runPostedWorkOnMainThread();
   }
   CControllerEntry(const CControllerEntry&) = delete;
   CControllerEntry& operator=(const CControllerEntry&) = delete;
 
  private:
-  // Before the call is marked, which counts only on the main thread.
-  static bool adoptMainThread() {
-    if (CMainLoopLease::getCount() != 0 || CHostTellerThread::isTellerThread()) return false;
-    CMainLoop::getMain().adoptMainThread();
-    return true;
+  static bool isCatchingUpHere() noexcept {
+    return CMainLoopLease::getCount() == 0 && !CHostTellerThread::isTellerThread() && CMainLoop::getMain().isMainThread();
   }
 
-  const bool isCatchingUp = adoptMainThread();
+  const bool isCatchingUp = isCatchingUpHere();
   // Opened before the posted work runs, which then finds the host's call open.
   CMainLoop::CHostCall call;
 };
 
-/// The entry of a host call that sets something (a value, a state): the same as a reading call's.
-using CHostCallEntry = CControllerEntry;
+/// Marks a host call into the plug-in that sets something (a value, a state, the handler) the
+/// way CControllerEntry does. While no host run loop drives the main loop (no editor open), the
+/// thread the host sets on is the main thread, whichever thread loaded the module, unless it is
+/// the instance's processing thread or the thread that has the loop is inside a call or pumping;
+/// the work posted to the main loop then runs before the call goes on (timers wait for a run
+/// loop), and what that work tells the host waits for the call's end like everything else.
+/// Inside a telling of the plug-in's own thread (the host reading the values again) nothing more.
+class CHostCallEntry {
+ public:
+  /// processingThread: the token (currentThreadToken) of the thread that ran the instance's last
+  /// block, 0 before any.
+  explicit CHostCallEntry(std::uintptr_t processingThread) noexcept : isCatchingUp(adoptMainThread(processingThread)) {
+    if (isCatchingUp) CMainLoop::getMain().runPostedWorkOnMainThread();
+  }
+  CHostCallEntry(const CHostCallEntry&) = delete;
+  CHostCallEntry& operator=(const CHostCallEntry&) = delete;
+
+ private:
+  // Before the call is marked: the thread that has the loop must be outside its calls.
+  static bool adoptMainThread(std::uintptr_t processingThread) noexcept {
+    if (CMainLoopLease::getCount() != 0 || CHostTellerThread::isTellerThread()) return false;
+    if (processingThread == currentThreadToken()) return false;
+    CMainLoop::getMain().adoptMainThread();
+    return true;
+  }
+
+  const bool isCatchingUp;
+  // Opened before the posted work runs, which then finds the host's call open.
+  CMainLoop::CHostCall call;
+};
 
 }  // namespace qen

@@ -167,7 +167,7 @@ tresult PLUGIN_API CSingleComponentEffect::queryInterface(const TUID iid, void**
 }
 
 tresult PLUGIN_API CSingleComponentEffect::setComponentState(IBStream* state) {
-  CHostCallEntry entry;
+  CHostCallEntry entry(getProcessingThread());
   return EditController::setComponentState(state);
 }
 
@@ -207,12 +207,12 @@ ParamValue PLUGIN_API CSingleComponentEffect::getParamNormalized(ParamID tag) {
 }
 
 tresult PLUGIN_API CSingleComponentEffect::setParamNormalized(ParamID tag, ParamValue value) {
-  CHostCallEntry entry;
+  CHostCallEntry entry(getProcessingThread());
   return EditController::setParamNormalized(tag, value);
 }
 
 tresult PLUGIN_API CSingleComponentEffect::setComponentHandler(IComponentHandler* handler) {
-  CControllerEntry entry;
+  CHostCallEntry entry(getProcessingThread());
   return EditController::setComponentHandler(handler);
 }
 

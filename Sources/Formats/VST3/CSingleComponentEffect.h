@@ -2,7 +2,11 @@
 // The base of a VST3 effect whose component, processor and edit controller are one object: the
 // SDK's EditController (parameters, component handler, connection point) with IComponent and
 // IAudioProcessor and their bus lists added. The SDK copy the project builds on has none.
+#include <atomic>
+#include <cstdint>
+
 #include "Core/CHostHeldCount.h"
+#include "Platform/ThreadToken.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/vst/vstbus.h"
@@ -100,7 +104,7 @@ class CSingleComponentEffect : private CHostHeldCount,
   /// No tail.
   Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
-  // --- IEditController: the SDK's, after the main loop's posted work has run (CControllerEntry) ---
+  // --- IEditController: the SDK's, marked as the host's calls (CControllerEntry, CHostCallEntry) ---
   Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
   Steinberg::int32 PLUGIN_API getParameterCount() override;
   Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
@@ -126,6 +130,12 @@ class CSingleComponentEffect : private CHostHeldCount,
  protected:
   ~CSingleComponentEffect() override = default;
 
+  /// Notes the calling thread as the one that processes: a host call it makes later (a value
+  /// read or set after a block) never makes it the main thread. // audio thread
+  void noteProcessingThread() noexcept { processingThread.store(currentThreadToken(), std::memory_order_relaxed); }
+  /// The token of the thread that ran the last block, 0 before any.
+  std::uintptr_t getProcessingThread() const noexcept { return processingThread.load(std::memory_order_relaxed); }
+
   /// The list of that media type and direction; null for an unknown pair.
   Steinberg::Vst::BusList* getBusList(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir);
   /// The bus at index of that list; null for an unknown list or index.
@@ -137,6 +147,9 @@ class CSingleComponentEffect : private CHostHeldCount,
   Steinberg::Vst::BusList audioOutputs;
   Steinberg::Vst::BusList eventInputs;
   Steinberg::Vst::BusList eventOutputs;
+
+ private:
+  std::atomic<std::uintptr_t> processingThread{0};
 };
 
 }  // namespace qen
