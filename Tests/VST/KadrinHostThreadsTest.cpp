@@ -212,7 +212,7 @@ TEST_F(KadrinHostThreads, TwoUnserialisedHostThreadsAreNeverCalledBackInsideThei
   const int programs = controller->getProgramParameter()->getProgramCount();
   ASSERT_GT(programs, 2);
   int last = 0;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 200; ++i) {
     last = 1 + (last + int(random() % (programs - 1))) % (programs - 1);
     ASSERT_EQ(host.locked([&] { return controller->setParamNormalized(ProgramId, programValue(last)); }), kResultOk);
     if (i % 3 == 0) host.locked([&] { return controller->getParamNormalized(GainId); });
