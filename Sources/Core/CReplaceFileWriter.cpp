@@ -131,7 +131,7 @@ bool CReplaceFileWriter::isNonRegular(const CString& target) {
   return !path.empty() && ::stat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode);
 }
 
-int CReplaceFileWriter::ownDescriptorOf(const CString& target) {
+int CReplaceFileWriter::descriptorNamedBy(const CString& target) {
   const std::string path = systemPath(target);
   int number = -1;
   if (path == "/dev/stdin")
@@ -152,6 +152,11 @@ int CReplaceFileWriter::ownDescriptorOf(const CString& target) {
       for (const char digit : digits) number = number * 10 + (digit - '0');
       break;
     }
+  return number;
+}
+
+int CReplaceFileWriter::ownDescriptorOf(const CString& target) {
+  const int number = descriptorNamedBy(target);
   if (number < 0) return -1;
   const int flags = ::fcntl(number, F_GETFL);
   // A closed descriptor, or one only for reading, leaves the path to be opened as any other.

@@ -65,8 +65,12 @@ class CReplaceFileWriter : public CFileWriter {
 
   /// Whether target exists and is no regular file, a link followed: what WriteInto writes into.
   static bool isNonRegular(const CString& target);
-  /// The descriptor of this process that target names, as typed (/dev/stdin, /dev/stdout,
-  /// /dev/stderr, /dev/fd/N, /proc/self/fd/N), when it is open for writing; -1 otherwise.
+  /// The number of the descriptor of this process that target names, as typed (/dev/stdin,
+  /// /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), whether it is open or not; -1 for
+  /// any other path.
+  static int descriptorNamedBy(const CString& target);
+  /// The descriptor of this process that target names (descriptorNamedBy), when it is open for
+  /// writing; -1 otherwise.
   /// Opening such a path anew fails where the descriptor leads to a socket (ENXIO) or to a pipe
   /// of another user (EACCES), and would not share the descriptor's position.
   static int ownDescriptorOf(const CString& target);

@@ -352,7 +352,8 @@ TEST_F(CReplaceFileWriterTest, WriteIntoWritesATargetThatIsNoRegularFileInPlace)
 }
 
 // A path that names a descriptor of the process open for writing is that descriptor, as typed;
-// any other path, a closed descriptor or one only for reading, is opened as a path.
+// any other path, a closed descriptor or one only for reading, is opened as a path. The number
+// a path names is read alike, whether its descriptor is open or not.
 TEST_F(CReplaceFileWriterTest, OwnDescriptorOfNamesADescriptorOpenForWriting) {
   int ends[2] = {-1, -1};
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -367,23 +368,28 @@ TEST_F(CReplaceFileWriterTest, OwnDescriptorOfNamesADescriptorOpenForWriting) {
   const std::string socket = std::to_string(ends[1]);
   const struct {
     std::string path;
-    int descriptor;
-  } cases[] = {{"/dev/fd/" + socket, ends[1]},
-               {"/proc/self/fd/" + socket, ends[1]},
-               {"/dev/stdout", ownIfWritable(1)},
-               {"/dev/stderr", ownIfWritable(2)},
-               {"/dev/stdin", ownIfWritable(0)},
-               {"/dev/fd/" + std::to_string(reading), -1},
-               {"/dev/fd/" + std::to_string(closed), -1},
-               {"/dev/fd/", -1},
-               {"/dev/fd/" + socket + "x", -1},
-               {"/dev/fd/-1", -1},
-               {"/dev/fd/99999999999", -1},
-               {"/dev/./stdout", -1},
-               {"/dev/fd/../stdout", -1},
-               {pathOf("1"), -1},
-               {"", -1}};
-  for (const auto& c : cases) EXPECT_EQ(CReplaceFileWriter::ownDescriptorOf(CString(c.path.c_str())), c.descriptor) << c.path;
+    int descriptor;  // ownDescriptorOf
+    int named;       // descriptorNamedBy
+  } cases[] = {{"/dev/fd/" + socket, ends[1], ends[1]},
+               {"/proc/self/fd/" + socket, ends[1], ends[1]},
+               {"/dev/stdout", ownIfWritable(1), 1},
+               {"/dev/stderr", ownIfWritable(2), 2},
+               {"/dev/stdin", ownIfWritable(0), 0},
+               {"/dev/fd/" + std::to_string(reading), -1, reading},
+               {"/dev/fd/" + std::to_string(closed), -1, closed},
+               {"/proc/self/fd/" + std::to_string(closed), -1, closed},
+               {"/dev/fd/", -1, -1},
+               {"/dev/fd/" + socket + "x", -1, -1},
+               {"/dev/fd/-1", -1, -1},
+               {"/dev/fd/99999999999", -1, -1},
+               {"/dev/./stdout", -1, -1},
+               {"/dev/fd/../stdout", -1, -1},
+               {pathOf("1"), -1, -1},
+               {"", -1, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CReplaceFileWriter::ownDescriptorOf(CString(c.path.c_str())), c.descriptor) << c.path;
+    EXPECT_EQ(CReplaceFileWriter::descriptorNamedBy(CString(c.path.c_str())), c.named) << c.path;
+  }
   EXPECT_TRUE(CReplaceFileWriter::isWrittenInto(CString(("/dev/fd/" + socket).c_str())));
   ::close(reading);
   ::close(ends[0]);

@@ -186,6 +186,36 @@ TEST(KadrinHostTool, EveryFormWritesThroughStandardOutputIntoAPipeOrASocket) {
   }
 }
 
+// Each form opens descriptors of its own when it is loaded, each with the lowest free number: a
+// closed standard output or /dev/fd/N named as the wave's or the state's file would lead into
+// one of them. It is refused before the form is loaded, with a message that says what is
+// closed. With standard error closed the message goes nowhere; the failure status still tells.
+TEST(KadrinHostTool, EveryFormRefusesADescriptorThatWasClosedWhenItStarted) {
+  struct Case {
+    const char* closes;  // the shell's redirections that close descriptors for the host
+    const char* path;
+    const char* message;  // what the host says on its standard error, as typed after "kadrin-host: "
+  };
+  const Case cases[] = {
+      {">&-", "/dev/stdout", "Unable to use '/dev/stdout': standard output is closed."},
+      {">&-", "/dev/fd/1", "Unable to use '/dev/fd/1': standard output is closed."},
+      {"3>&-", "/dev/fd/3", "Unable to use '/dev/fd/3': descriptor 3 is not open."},
+      {"7>&-", "/proc/self/fd/7", "Unable to use '/proc/self/fd/7': descriptor 7 is not open."},
+      {"2>&-", "/dev/stderr", nullptr},
+  };
+  for (const std::string& form : Forms) {
+    for (const char* option : {"-o", "-S"}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(form + " " + option + " " + c.path + " " + c.closes);
+        const CToolRun run = runCommand("( exec " + std::string(c.closes) + "; '" + KADRIN_HOST_TOOL + "' '" + form +
+                                        "' -d 0.2 " + option + " " + c.path + " )");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output, c.message ? "kadrin-host: " + std::string(c.message) + "\n" : std::string()) << run.output;
+      }
+    }
+  }
+}
+
 // A user in the folder that holds a form names it bare, with "./" or by its absolute path, each
 // also with the slash a shell's completion leaves after a folder (typed after the CLAP file
 // too); each loads that file or folder.

@@ -2,11 +2,13 @@
 // read for files under 100 frames), Cancel clicked in the window, the shared cancel flag set
 // by another thread, and a window released while the analysis pumps the interface's events.
 // The user's clicks arrive as work posted to the main loop.
-#include <atomic>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Core/CFileReader.h"
 #include "ProgressTestSupport.h"
 #include "SpectrumWaveTestSupport.h"
 #include "UI/Controls/CProgressBar.h"
@@ -31,6 +33,17 @@ class CBarFill : public CView {
   static std::vector<std::string> Widths;
 };
 std::vector<std::string> CBarFill::Widths;
+
+/// A file reader that runs beforeRead (when set) before each read of samples, on the reading
+/// thread: a test holds the analysis there, outside the reports.
+class CHeldFileReader : public CFileReader {
+ public:
+  CErrorCode readStreamed(void* data, int& count) override {
+    if (beforeRead) beforeRead();
+    return CFileReader::readStreamed(data, count);
+  }
+  std::function<void()> beforeRead;
+};
 
 class SpectrumWaveProgress : public WindowInputFixture {
  protected:
@@ -91,25 +104,32 @@ TEST_F(SpectrumWaveProgress, CancelInTheWindowStopsAtTheNextReport) {
 }
 
 TEST_F(SpectrumWaveProgress, TheSharedFlagSetByAnotherThreadStopsTheAnalysis) {
-  std::thread other;
+  writeWave(path, {noise(1000000, 9)});
+  CHeldFileReader reader;
+  ASSERT_FALSE(reader.open(CString(path.c_str()), false));
+  CWaveFile wave;
+  ASSERT_FALSE(wave.loadFile(&reader));
+  // The first report starts the other thread, which sets the flag once the report lets go of
+  // the flag's mutex; the read after that report waits until it has, so the next report finds
+  // the flag set however late the other thread runs.
   CProgressBar::CReleasedFlag shared(*flag);
-  // Started while the first report pumps (and holds the flag's mutex); it sets the flag as soon
-  // as the report lets go of it. The report waits until the thread runs, so a slow start on a
-  // busy machine cannot let the analysis end first.
-  std::atomic<bool> running{false};
+  std::promise<void> flagSet;
+  std::future<void> flagSetSeen = flagSet.get_future();
+  std::thread other;
   loop.post([&] {
-    other = std::thread([&shared, &running] {
-      running = true;
+    other = std::thread([&shared, &flagSet] {
       shared.set(true);
+      flagSet.set_value();
     });
-    while (!running) std::this_thread::yield();
+    reader.beforeRead = [&flagSetSeen] { flagSetSeen.wait(); };
   });
-  CErrorCode err = analyse(1000000);
+  CErrorCode err = get<CSpectrum>("ui.side.spec")->readFromWaveFile(wave, bar, 0, 64, 0.0, 0.0, nullptr, 0, *flag);
+  ASSERT_TRUE(other.joinable()) << "the analysis reported";
   other.join();
   ASSERT_FALSE(err) << lines(err);
   EXPECT_FALSE(bar->getIsCancelled());
-  EXPECT_GE(CBarFill::Widths.size(), 1u);
-  EXPECT_LT(file->framesTransferred, 1000000) << "the analysis stopped before the end";
+  EXPECT_EQ(CBarFill::Widths.size(), 1u) << "the report after the flag was set stopped the analysis";
+  EXPECT_LT(wave.framesTransferred, 1000000) << "the analysis stopped before the end";
 }
 
 TEST_F(SpectrumWaveProgress, AWindowReleasedDuringAReportEndsTheAnalysisCleanly) {

@@ -253,6 +253,9 @@ CErrorCode CHostTool::parseArguments(CArguments& args, CHostToolSettings& settin
 }
 
 int CHostTool::run(int argc, const char* const* argv) {
+  // First of all: a plug-in, or anything else that opens a descriptor, would get the number
+  // of a closed standard one.
+  descriptors.takeStandard();
   CArguments args("Loads a VST3 or LV2 bundle or a CLAP file, makes one instance of an audio effect, sets its parameters, lists it, renders a "
                   "wave file through it from a wave file or a generated input with timed automation, and saves its "
                   "state.",
@@ -458,6 +461,9 @@ CErrorCode CHostTool::executeForm(const CHostToolSettings& settings) {
   if (!settings.list && settings.outputFile.isEmpty() && settings.saveState.isEmpty())
     return QEN_ERR({}, getFullName(),
                    "@qenstr_CHostTool_execute_NothingToDo Nothing to do: ask for --list, --output or --save-state.");
+  // Before anything is loaded: later, the number of a closed descriptor may be a plug-in's.
+  for (const CString* path : {&settings.inputFile, &settings.restoreState, &settings.outputFile, &settings.saveState})
+    if (auto err = descriptors.checkNamed(*path)) return QEN_ERR(std::move(err), getFullName(), "");
   CHostPath::Form form = CHostPath::Form::VST3;
   if (auto err = CHostPath::formOf(settings.bundle, form)) return QEN_ERR(std::move(err), getFullName(), "");
   if (form == CHostPath::Form::LV2) return executeLV2(settings);

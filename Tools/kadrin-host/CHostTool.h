@@ -8,6 +8,7 @@
 
 #include "Core/CArguments.h"
 #include "Core/CErrorCode.h"
+#include "kadrin-host/CHostOwnDescriptors.h"
 #include "kadrin-host/CHostRenderer.h"
 #include "kadrin-host/CHostSignalGenerator.h"
 #include "kadrin-host/CHostWaveSink.h"
@@ -69,8 +70,9 @@ class CHostTool {
 
   CHostTool(std::FILE* out, std::FILE* errors) noexcept : out(out), errors(errors) {}
 
-  /// Runs the tool with the words after the program name: parses them, does what they ask and
-  /// returns the exit status, 0 on success (and after -h), FailureStatus after writing why.
+  /// Runs the tool with the words after the program name: takes the process's standard
+  /// descriptors (CHostOwnDescriptors), parses the words, does what they ask and returns the
+  /// exit status, 0 on success (and after -h), FailureStatus after writing why.
   int run(int argc, const char* const* argv);
 
   /// Declares the tool's arguments in args.
@@ -87,7 +89,9 @@ class CHostTool {
   static CErrorCode parseAutomationList(const CString& text, std::vector<CHostToolPoint>& points);
 
   /// Does what settings ask. While a file it writes is the device or pipe of out
-  /// (--output=/dev/stdout into a pipe), its messages go to errors and the data goes alone.
+  /// (--output=/dev/stdout into a pipe), its messages go to errors and the data goes alone. A
+  /// file named by a descriptor of the process that is not open, or a standard one that was
+  /// closed when run took them, fails before any plug-in is loaded.
   CErrorCode execute(const CHostToolSettings& settings);
 
   /// True when text given for a parameter was clamped: the value taken (normalised, shown as
@@ -138,6 +142,7 @@ class CHostTool {
 
   std::FILE* out;
   std::FILE* errors;
+  CHostOwnDescriptors descriptors;
 };
 
 }  // namespace qen
