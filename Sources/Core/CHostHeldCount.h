@@ -19,16 +19,10 @@ class CHostHeldCount {
   CHostHeldCount() noexcept { Count.fetch_add(1, std::memory_order_relaxed); }
   CHostHeldCount(const CHostHeldCount&) noexcept : CHostHeldCount() {}
   CHostHeldCount& operator=(const CHostHeldCount&) noexcept { return *this; }
-  ~CHostHeldCount() {
-    if (Count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    if (void (*const onLastGone)() = LastGoneHandler.load(std::memory_order_acquire)) onLastGone();
-  }
+  ~CHostHeldCount() { Count.fetch_sub(1, std::memory_order_acq_rel); }
 
   /// True while any host-held object lives.
   static bool anyAlive() noexcept { return Count.load(std::memory_order_acquire) > 0; }
-  /// Has handler (null: none) called, on the thread that ended it, each time the last host-held
-  /// object ends: what the module keeps for its objects (a thread) may end too.
-  static void setLastGoneHandler(void (*handler)()) noexcept { LastGoneHandler.store(handler, std::memory_order_release); }
   /// Called by the first static object of the module to end: when host-held objects are alive,
   /// released blocks are kept from now on and the module stays mapped, also through a later
   /// dlclose. Returns whether they are.
@@ -42,7 +36,6 @@ class CHostHeldCount {
   // Defined here, so that the platform layer below the core can ask too.
   inline static std::atomic<int> Count{0};
   inline static std::atomic<bool> KeepingReleasedBlocks{false};
-  inline static std::atomic<void (*)()> LastGoneHandler{nullptr};
 };
 
 /// Owns a process-wide object that a host-held object's release may reach (the platform

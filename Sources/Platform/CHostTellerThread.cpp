@@ -58,14 +58,11 @@ constexpr bool CanHoldModule = true;
 constexpr bool CanHoldModule = false;
 #endif
 
-// The teller: a thread of the C library's, made when a request finds none. It waits for the next
-// request while the host holds objects of the module (an instance, the factory), so that a
-// telling begins within a thread's wake-up of the host's call (a host goes on at once, and may
-// already be taking the instance down when a slower telling comes), and ends with the last of
-// them, so that a process keeps no thread once the host released everything and may unload the
-// module. While it runs it holds a reference on the module: a host that unloads the module while
-// the thread is inside its handler (one that waits for a lock the host holds across the unload)
-// leaves it mapped until the call returned and the thread gave the reference back.
+// The teller: a thread of the C library's, made when a request finds none and ended as soon as
+// nothing waits, so that an idle process keeps none and a host may unload the module. While it
+// runs it holds a reference on the module: a host that unloads the module while the thread is
+// inside its handler (one that waits for a lock the host holds across the unload) leaves it
+// mapped until the call returned and the thread gave the reference back.
 class CTeller {
  public:
   // Ends telling: what waits is dropped. True when no thread runs and the teller may go; a
@@ -75,7 +72,6 @@ class CTeller {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
     pending.clear();
-    wake.notify_all();
     return !isRunning;
   }
 
@@ -90,7 +86,6 @@ class CTeller {
           return;
         }
       pending.push_back(telling);
-      wake.notify_all();
       if (isRunning) return;
       isRunning = true;
     }
@@ -99,12 +94,6 @@ class CTeller {
       std::lock_guard<std::mutex> lock(mutex);
       isRunning = false;  // the next request tries again
     }
-  }
-
-  // The host released the module's last object: a thread that waits may end.
-  void lastObjectGone() {
-    std::lock_guard<std::mutex> lock(mutex);
-    wake.notify_all();
   }
 
   bool isTellerThread() const noexcept {
@@ -134,9 +123,7 @@ class CTeller {
     tellerThread.store(pthread_self(), std::memory_order_release);
     void* const module = startedModule;
     startedModule = nullptr;
-    for (;;) {
-      wake.wait(lock, [this] { return stopping || !pending.empty() || !CHostHeldCount::anyAlive(); });
-      if (stopping || pending.empty()) break;
+    while (!stopping && !pending.empty()) {
       std::shared_ptr<CHostTelling> telling = std::move(pending.front());
       pending.pop_front();
       lock.unlock();
@@ -177,7 +164,6 @@ class CTeller {
   }
 
   std::mutex mutex;
-  std::condition_variable wake;
   std::deque<std::shared_ptr<CHostTelling>> pending;
   std::atomic<pthread_t> tellerThread{0};
   void* startedModule = nullptr;  // the reference the thread being started takes over
@@ -198,27 +184,19 @@ struct CTellerEnd {
   ~CTellerEnd() {
     IsUnloading.store(true, std::memory_order_release);
     if (CHostHeldCount::anyAlive()) return;
-    CHostHeldCount::setLastGoneHandler(nullptr);
     CTeller* made = Teller.exchange(nullptr, std::memory_order_acq_rel);
     if (made && made->stop()) delete made;
   }
 };
 __attribute__((init_priority(InitOrder::System))) CTellerEnd TellerEnd;
 
-void wakeOnLastObjectGone() {
-  if (CTeller* made = Teller.load(std::memory_order_acquire)) made->lastObjectGone();
-}
-
 CTeller* teller() {
   CTeller* made = Teller.load(std::memory_order_acquire);
   if (made || IsUnloading.load(std::memory_order_acquire)) return made;
   auto* fresh = new CTeller;
-  if (!Teller.compare_exchange_strong(made, fresh, std::memory_order_acq_rel)) {
-    delete fresh;
-    return made;
-  }
-  CHostHeldCount::setLastGoneHandler(&wakeOnLastObjectGone);
-  return fresh;
+  if (Teller.compare_exchange_strong(made, fresh, std::memory_order_acq_rel)) return fresh;
+  delete fresh;
+  return made;
 }
 
 }  // namespace

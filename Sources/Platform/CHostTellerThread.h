@@ -15,10 +15,9 @@ class CHostTelling {
   virtual void tell() = 0;
 };
 
-/// One thread at a time for the process, started by a request that finds none and ended when
-/// nothing waits and the host holds no object of the module any more; while it runs it keeps
-/// the module mapped, whatever the host does with the module meanwhile (a host may unload it
-/// while the thread is inside its handler). A host
+/// One thread at a time for the process, started by a request that finds none and ended as soon
+/// as nothing waits; while it runs it keeps the module mapped, whatever the host does with the
+/// module meanwhile (a host may unload it while the thread is inside its handler). A host
 /// without a run loop of its own (no editor open, a renderer, a host that loads plug-ins off its
 /// main thread) may hold a lock of its own across its calls into the plug-in, reading calls too,
 /// and take it in its handlers: a call into the host from the plug-in's own thread then waits
