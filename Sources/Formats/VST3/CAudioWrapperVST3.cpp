@@ -67,6 +67,7 @@ tresult PLUGIN_API CAudioWrapperVST3::terminate() {
   if (CAudioExtParamList* list = getExtParamList())
     for (int i = 0; i < list->getCount(); ++i) (*list)[i]->setHostCopy(nullptr);
   hostParameters.clear();
+  programParameter = nullptr;  // the container lets it go
   const tresult result = CSingleComponentEffect::terminate();
   handlerCalls.takeBack(nullptr);
   return result;
@@ -488,6 +489,26 @@ ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID tag) {
   CControllerEntry entry;
   if (CAudioWrapperVST3Parameter* parameter = hostParameter(static_cast<int>(tag))) return parameter->getNormalized();
   return CSingleComponentEffect::getParamNormalized(tag);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+  CControllerEntry entry;
+  // The container holds the host parameters in their table's order, then "Program".
+  const int count = hostParameters.getItemCount();
+  Parameter* parameter = nullptr;
+  if (paramIndex >= 0 && paramIndex < count)
+    parameter = hostParameters[paramIndex];
+  else if (paramIndex == count && count == parameters.getParameterCount() - 1)
+    parameter = programParameter;
+  if (!parameter) return CSingleComponentEffect::getParameterInfo(paramIndex, info);
+  info = parameter->getInfo();
+  return kResultTrue;
+}
+
+Parameter* CAudioWrapperVST3::getParameterObject(ParamID tag) {
+  if (tag < ParamID(hostParameters.getItemCount())) return hostParameters[int(tag)];
+  if (tag == ParamID(ProgramListId) && programParameter) return programParameter;
+  return CSingleComponentEffect::getParameterObject(tag);
 }
 
 CAudioWrapperVST3Parameter* CAudioWrapperVST3::hostParameter(int index) {

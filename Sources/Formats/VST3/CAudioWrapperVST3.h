@@ -116,6 +116,12 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// The value a host-automation parameter holds, whichever thread set it last; the SDK's for
   /// "Program".
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
+  /// The description of the parameter at index, read from the instance's own tables: a host may
+  /// read from several threads at once, and the container's look-up counts references.
+  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
+  /// The parameter of tag from the instance's own tables (see getParameterInfo), else the
+  /// container's.
+  Steinberg::Vst::Parameter* getParameterObject(Steinberg::Vst::ParamID tag) override;
 
   // --- the host's edit gestures: queued with the instance's other calls into the host ---
   /// Every call into the component handler goes the way of CComponentHandlerCalls: never from
