@@ -750,14 +750,16 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
 // The user holds the Freq knob while the editor's window leaves the screen, releases the button
 // while it is away, and the window comes back: a host that hides its plug-in window (minimised,
 // moved to another desktop) or unmaps the editor's own. The editor never sees the release: it
-// ends the drag as soon as it can no longer see the button, the host hears the touch end, and
+// ends the drag as soon as it can no longer see the button (a host that makes no idle call while
+// its window is hidden: as soon as it reads of the hiding), the host hears the touch end, and
 // against a host that keeps its port (Ardour with a lane in Play) the instance plays the port's
 // value again within 2 s of samples of the hiding, a state saved then holding it too. A window
-// hidden and shown again before the editor looked, the button then released outside it, leaves
-// the drag to the next press, which ends it before it begins its own. Every later drag has a
-// touch of its own, and every write lies inside a touch.
+// hidden and shown again before the editor looked, the button then released outside it, ends the
+// drag when the editor reads of the hiding; with the button still held then and released outside
+// it afterwards, the drag is left to the next move or press over the editor, which ends it before
+// anything else. Every later drag has a touch of its own, and every write lies inside a touch.
 TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTouchAndGivesWayToAPortTheHostKeeps) {
-  enum EHiding { HostWindow, EditorWindow, ShownAgainAtOnce };
+  enum EHiding { HostWindow, HostWindowWithoutIdle, EditorWindow, ShownAgainAtOnce, ShownAgainAtOnceReleasedLater };
   // Where the pointer is when the window goes: over the knob (its scale's window of its own lies
   // there), elsewhere over the editor, or dragged outside it.
   enum EPointer { OverKnob, OverEditor, OutsideEditor };
@@ -770,9 +772,12 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
       {"the host's window hidden", HostWindow, OverKnob},
       {"the host's window hidden, the pointer elsewhere over the editor", HostWindow, OverEditor},
       {"the host's window hidden, the pointer dragged outside the editor", HostWindow, OutsideEditor},
+      {"the host's window hidden, no idle call until it is shown again", HostWindowWithoutIdle, OverKnob},
       {"the editor's window unmapped by the host", EditorWindow, OverKnob},
       {"hidden and shown again before the editor looked, the button released outside it", ShownAgainAtOnce,
        OverEditor},
+      {"hidden and shown again before the editor looked, the button released outside it after it looked",
+       ShownAgainAtOnceReleasedLater, OverEditor},
   };
   // 2 s of runs of 256 frames at 48 kHz.
   constexpr std::int64_t TwoSecondsOfRuns = 375;
@@ -840,20 +845,28 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
     const Window hidden = row.hiding == EditorWindow ? Window(window()->getWindowId()) : display.getParent();
     const std::int64_t hiddenAt = audioSide.getRuns();
     XUnmapWindow(display.getHost(), hidden);
-    if (row.hiding == ShownAgainAtOnce) {
+    if (row.hiding == ShownAgainAtOnce || row.hiding == ShownAgainAtOnceReleasedLater) {
       XMapWindow(display.getHost(), hidden);
       display.movePointer(x, outsideY);
-      display.pressButton(1, false);
-      idleRounds(20);
-      EXPECT_EQ(touches(), std::vector<bool>{true}) << "the editor cannot have seen the release";
+      if (row.hiding == ShownAgainAtOnce) {
+        display.pressButton(1, false);
+        EXPECT_TRUE(idleUntil(isReleased)) << "the editor learns of the release when it reads of the hiding";
+        EXPECT_EQ(touches(), (std::vector<bool>{true, false}));
+      } else {
+        idleRounds(20);
+        display.pressButton(1, false);
+        idleRounds(20);
+        EXPECT_EQ(touches(), std::vector<bool>{true}) << "the editor cannot have seen the release";
+      }
       dragFreqKnob();
       EXPECT_EQ(touches(), (std::vector<bool>{true, false, true, false}))
-          << "the next press ended the drag before it began its own";
+          << "the drag ended before the next began";
     } else {
       XSync(display.getHost(), False);
-      idleRounds(10);
+      const bool isIdleWhileHidden = row.hiding != HostWindowWithoutIdle;
+      if (isIdleWhileHidden) idleRounds(10);
       display.pressButton(1, false);
-      idleRounds(10);
+      if (isIdleWhileHidden) idleRounds(10);
       XMapWindow(display.getHost(), hidden);
       EXPECT_TRUE(idleUntil([&] { return isReleased() || audioSide.getRuns() > hiddenAt + 2 * TwoSecondsOfRuns; }));
       EXPECT_EQ(touches(), (std::vector<bool>{true, false})) << "the touch ended";
