@@ -189,7 +189,26 @@ void CWindowContentView::runButtonEvent(const CPlatformPointerInput& input, bool
   runQenMouseEvent(input, button, isDown, false, false, clickCount, isLost);
 }
 
+void CWindowContentView::endReleasesNotSeen(const CPlatformPointerInput& input) {
+  // The buttons whose state the input carries.
+  struct CStatedButton {
+    unsigned button;
+    unsigned mask;
+  };
+  constexpr CStatedButton StatedButtons[] = {
+      {XButtonLeft, PlatformButton1Mask}, {XButtonMiddle, PlatformButton2Mask}, {XButtonRight, PlatformButton3Mask}};
+  for (const CStatedButton& stated : StatedButtons) {
+    // The event may close the view: only what it still holds is ended.
+    if (!(heldButtons >> stated.button & 1) || (input.state & stated.mask)) continue;
+    const CPlatformPointerInput lost{stated.button, input.state, input.time, input.x, input.y};
+    runButtonEvent(lost, false, pressCounts[stated.button] > 0 ? pressCounts[stated.button] : 1, true);
+  }
+}
+
 void CWindowContentView::platformPointerMotion(const CPlatformPointerInput& input) {
+  // A window hidden while the button was held, the release made meanwhile and the window shown
+  // again: the window layer may learn of the lost release only from this move.
+  endReleasesNotSeen(input);
   if (input.state & PlatformButton1Mask)
     runQenMouseEvent(input, ButtonLeft, true, true, false, 0);
   else if (input.state & PlatformButton3Mask)

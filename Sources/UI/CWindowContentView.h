@@ -78,7 +78,9 @@ class CWindowContentView final : public CPlatformWindowClient {
   void platformButtonPress(const CPlatformPointerInput& input) override;
   void platformButtonRelease(const CPlatformPointerInput& input) override;
   /// A move with the left button held is a left drag, with the right one alone a right drag,
-  /// with the middle one alone nothing; without buttons a plain move ("mouse-move").
+  /// with the middle one alone nothing; without buttons a plain move ("mouse-move"). A button
+  /// this view saw go down that the move finds up was released where the view could not see it:
+  /// its release, marked lost as in platformButtonsLost, comes first, so the move drags nothing.
   void platformPointerMotion(const CPlatformPointerInput& input) override;
   /// "key-press" while the keyboard hook names this view's window object; else only a key the
   /// window's root answers itself (CWindowRenderer::answersKey), which reaches the view through
@@ -121,6 +123,8 @@ class CWindowContentView final : public CPlatformWindowClient {
   // Builds the parameter map of a mouse event and runs it (button: a framework code, 0 none).
   void runQenMouseEvent(const CPlatformPointerInput& input, int button, bool isDown, bool isMove, bool isWheel,
                         int clickCount, bool isLost = false);
+  // Ends as lost the press of each held button that the input's state says is up.
+  void endReleasesNotSeen(const CPlatformPointerInput& input);
   // "close-window" when still owed.
   void closeIfNeeded();
   // Frees the view from the main loop once it is inside none of its events.

@@ -69,6 +69,8 @@ std::int64_t heapInUse() {
 // Host-automation indices of the list (Bypass, Period, Duratn, Freq, Gain, Variatn, Signal).
 constexpr int Freq = 3;
 constexpr const char* FreqName = "plugin.modMain.modKadrinModule.freq";
+constexpr int Gain = 4;
+constexpr const char* GainName = "plugin.modMain.modKadrinModule.gain";
 // What the host's parent window is filled with before the editor opens: no pixel of the
 // editor's window may still show it.
 constexpr unsigned long Sentinel = 0xFF00FF;
@@ -392,10 +394,12 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     return true;
   }
   /// The knob of the frequency in window pixels.
-  CRectangle freqKnobArea() const {
-    auto* knob = dynamic_cast<CView*>(
-        editor()->getInterface().getRoot()->findObject(CString("ui.main-window.knob-freq.knob-base")));
-    EXPECT_TRUE(knob);
+  CRectangle freqKnobArea() const { return knobArea("knob-freq"); }
+  /// The knob of the main window's view named (knob-freq, knob-gain ...) in window pixels.
+  CRectangle knobArea(const char* name) const {
+    auto* knob = dynamic_cast<CView*>(editor()->getInterface().getRoot()->findObject(
+        CString((std::string("ui.main-window.") + name + ".knob-base").c_str())));
+    EXPECT_TRUE(knob) << name;
     return knob ? knob->getLastTotalArea() : CRectangle();
   }
   /// Presses the left button over the frequency knob and moves the pointer up in 8 steps of 4
@@ -447,7 +451,9 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
   }
   /// The frequency state sets, as an instance of its own that loads it holds it; -1 when it
   /// cannot be loaded.
-  double freqOfState(const std::vector<unsigned char>& state) {
+  double freqOfState(const std::vector<unsigned char>& state) { return valueOfState(state, FreqName); }
+  /// The value of the parameter named that state sets, as for freqOfState.
+  double valueOfState(const std::vector<unsigned char>& state, const char* name) {
     auto other = std::make_unique<CAudioWrapperLV2>(48000.0, nullptr);
     other->setStores(application.getLocal(), application.getGlobal());
     CErrorCode err = other->initialise();
@@ -459,7 +465,7 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
       ADD_FAILURE() << narrow(err->getLines());
       return -1.0;
     }
-    CAudioParamSync sync(other->getCollector()->getParam(FreqName), nullptr);
+    CAudioParamSync sync(other->getCollector()->getParam(name), nullptr);
     return sync.getStorage().getElementValue(0, 0, -1.0);
   }
   /// Runs steps in a death test's child process, which ends with status 0 when no expectation
@@ -744,14 +750,16 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
 // The user holds the Freq knob while the editor's window leaves the screen, releases the button
 // while it is away, and the window comes back: a host that hides its plug-in window (minimised,
 // moved to another desktop) or unmaps the editor's own. The editor never sees the release: it
-// ends the drag as soon as it can no longer see the button, the host hears the touch end, and
+// ends the drag as soon as it can no longer see the button (a host that makes no idle call while
+// its window is hidden: as soon as it reads of the hiding), the host hears the touch end, and
 // against a host that keeps its port (Ardour with a lane in Play) the instance plays the port's
 // value again within 2 s of samples of the hiding, a state saved then holding it too. A window
-// hidden and shown again before the editor looked, the button then released outside it, leaves
-// the drag to the next press, which ends it before it begins its own. Every later drag has a
-// touch of its own, and every write lies inside a touch.
+// hidden and shown again before the editor looked, the button then released outside it, ends the
+// drag when the editor reads of the hiding; with the button still held then and released outside
+// it afterwards, the drag is left to the next move or press over the editor, which ends it before
+// anything else. Every later drag has a touch of its own, and every write lies inside a touch.
 TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTouchAndGivesWayToAPortTheHostKeeps) {
-  enum EHiding { HostWindow, EditorWindow, ShownAgainAtOnce };
+  enum EHiding { HostWindow, HostWindowWithoutIdle, EditorWindow, ShownAgainAtOnce, ShownAgainAtOnceReleasedLater };
   // Where the pointer is when the window goes: over the knob (its scale's window of its own lies
   // there), elsewhere over the editor, or dragged outside it.
   enum EPointer { OverKnob, OverEditor, OutsideEditor };
@@ -764,9 +772,12 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
       {"the host's window hidden", HostWindow, OverKnob},
       {"the host's window hidden, the pointer elsewhere over the editor", HostWindow, OverEditor},
       {"the host's window hidden, the pointer dragged outside the editor", HostWindow, OutsideEditor},
+      {"the host's window hidden, no idle call until it is shown again", HostWindowWithoutIdle, OverKnob},
       {"the editor's window unmapped by the host", EditorWindow, OverKnob},
       {"hidden and shown again before the editor looked, the button released outside it", ShownAgainAtOnce,
        OverEditor},
+      {"hidden and shown again before the editor looked, the button released outside it after it looked",
+       ShownAgainAtOnceReleasedLater, OverEditor},
   };
   // 2 s of runs of 256 frames at 48 kHz.
   constexpr std::int64_t TwoSecondsOfRuns = 375;
@@ -834,20 +845,28 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
     const Window hidden = row.hiding == EditorWindow ? Window(window()->getWindowId()) : display.getParent();
     const std::int64_t hiddenAt = audioSide.getRuns();
     XUnmapWindow(display.getHost(), hidden);
-    if (row.hiding == ShownAgainAtOnce) {
+    if (row.hiding == ShownAgainAtOnce || row.hiding == ShownAgainAtOnceReleasedLater) {
       XMapWindow(display.getHost(), hidden);
       display.movePointer(x, outsideY);
-      display.pressButton(1, false);
-      idleRounds(20);
-      EXPECT_EQ(touches(), std::vector<bool>{true}) << "the editor cannot have seen the release";
+      if (row.hiding == ShownAgainAtOnce) {
+        display.pressButton(1, false);
+        EXPECT_TRUE(idleUntil(isReleased)) << "the editor learns of the release when it reads of the hiding";
+        EXPECT_EQ(touches(), (std::vector<bool>{true, false}));
+      } else {
+        idleRounds(20);
+        display.pressButton(1, false);
+        idleRounds(20);
+        EXPECT_EQ(touches(), std::vector<bool>{true}) << "the editor cannot have seen the release";
+      }
       dragFreqKnob();
       EXPECT_EQ(touches(), (std::vector<bool>{true, false, true, false}))
-          << "the next press ended the drag before it began its own";
+          << "the drag ended before the next began";
     } else {
       XSync(display.getHost(), False);
-      idleRounds(10);
+      const bool isIdleWhileHidden = row.hiding != HostWindowWithoutIdle;
+      if (isIdleWhileHidden) idleRounds(10);
       display.pressButton(1, false);
-      idleRounds(10);
+      if (isIdleWhileHidden) idleRounds(10);
       XMapWindow(display.getHost(), hidden);
       EXPECT_TRUE(idleUntil([&] { return isReleased() || audioSide.getRuns() > hiddenAt + 2 * TwoSecondsOfRuns; }));
       EXPECT_EQ(touches(), (std::vector<bool>{true, false})) << "the touch ended";
@@ -871,6 +890,116 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
     EXPECT_EQ(writesOutsideTouches(), 0);
     EXPECT_EQ(controls[Freq], lane) << "the host kept its port";
     idleRounds(10);
+    everyRound = nullptr;
+    host->onWrite = nullptr;
+  }
+  instance->deactivate();
+}
+
+// The user presses the Gain knob and holds still, the host hides its window (the editor's
+// parent) and the button is released while it is hidden; then the window comes back and the
+// pointer moves over the editor without a button. Hosts may call idle while their window is
+// hidden or not at all, and the editor may read the press only after the hiding: whenever it
+// reads what happened, the release it never saw ends the press, so no move after it drags the
+// knob. The host hears no touch after the release, every touch it heard ends, and against a
+// host that keeps its port the instance plays the port's value, a state saved then holding it
+// too.
+TEST_F(AudioWrapperLV2EditorOnX11, APressHiddenBeforeAnyDragNeverTouchesItsPortAfterTheRelease) {
+  struct CCase {
+    const char* how;
+    bool isPressRead;       // idle calls between the press and the hiding
+    bool isIdleWhileHidden; // idle calls while the window is hidden
+  };
+  const CCase cases[] = {
+      {"pressed without moving, idle called while the window is hidden", true, true},
+      {"pressed without moving, no idle call while the window is hidden", true, false},
+      {"pressed without moving, the press read only after the window came back", false, false},
+  };
+  // Away from the screen's edges, so that the moves below go where they say.
+  parentX = 300;
+  parentY = 300;
+  XMoveWindow(display.getHost(), display.getParent(), parentX, parentY);
+  XSync(display.getHost(), False);
+  openUI();
+  ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+  CAudioExtParam& param = *(*instance->getExtParamList())[Gain];
+  const std::uint32_t port = CAudioWrapperLV2Ports::controlPort(Gain);
+  std::vector<float> controls;
+  std::vector<float> audio[4];
+  connectAllPorts(controls, audio, 256);
+  // The port's touches from call first on, in order (true: touched).
+  const auto touchesFrom = [&](std::size_t first) {
+    std::vector<bool> told;
+    for (std::size_t i = first; i < host->calls.size(); ++i)
+      if (host->calls[i].kind == CHostCall::Touch && host->calls[i].port == port) told.push_back(host->calls[i].grabbed);
+    return told;
+  };
+  // Every touch-on followed by its touch-off, and no write outside a touch.
+  const auto isBalanced = [&] {
+    bool touched = false;
+    for (const CHostCall& call : host->calls) {
+      if (call.port != port) continue;
+      if (call.kind == CHostCall::Write && !touched) return false;
+      if (call.kind == CHostCall::Touch && call.grabbed == touched) return false;
+      if (call.kind == CHostCall::Touch) touched = call.grabbed;
+    }
+    return !touched;
+  };
+  const auto describe = [&] {
+    std::string calls;
+    for (const CHostCall& call : host->calls)
+      if (call.port == port) calls += call.kind == CHostCall::Write ? "write " : call.grabbed ? "on " : "off ";
+    return calls;
+  };
+  instance->activate();
+  int rowIndex = 0;
+  for (const CCase& row : cases) {
+    SCOPED_TRACE(row.how);
+    const float lane = float(CAudioWrapperLV2Ports::portValueOf(param, 0.2 + 0.1 * rowIndex++));
+    controls[Gain] = lane;
+    const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
+    CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
+    host->onWrite = [&](std::uint32_t written, float value) { audioSide.write(written, value); };
+    everyRound = [&] { audioSide.step(3, descriptor, ui); };
+    audioSide.step(1, descriptor, ui);
+    ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
+    const std::vector<unsigned char> saved = savedState();
+    host->calls.clear();
+
+    const CRectangle area = knobArea("knob-gain");
+    const int x = parentX + int(area.x + area.width / 2), y = parentY + int(area.y + area.height * 0.45);
+    display.movePointer(x, y);
+    idleRounds(5);
+    display.pressButton(1, true);
+    if (row.isPressRead) idleRounds(5);
+    XUnmapWindow(display.getHost(), display.getParent());
+    XSync(display.getHost(), False);
+    if (row.isIdleWhileHidden) idleRounds(10);
+    display.pressButton(1, false);
+    const std::size_t released = host->calls.size();
+    if (row.isIdleWhileHidden) idleRounds(10);
+    XMapWindow(display.getHost(), display.getParent());
+    XSync(display.getHost(), False);
+    // Drawn again: the editor read what happened while it was hidden.
+    ASSERT_TRUE(idleUntil([&] { return serverShowsTheDrawnWindow(); }));
+    EXPECT_TRUE(idleUntil(isBalanced)) << "once the window is back: " << describe();
+    // The user moves the pointer over the editor, the button up.
+    for (int step = 1; step <= 4; ++step) {
+      display.movePointer(x + 4 * step, y - 20 + 4 * step);
+      idleRounds(3);
+    }
+    idleRounds(10);
+    const std::vector<bool> afterRelease = touchesFrom(released);
+    EXPECT_EQ(std::count(afterRelease.begin(), afterRelease.end(), true), 0)
+        << "touches after the release: " << describe();
+    EXPECT_TRUE(idleUntil(isBalanced)) << "after moves over the editor: " << describe();
+    // The host runs on; counted in runs, not timed.
+    const std::int64_t shown = audioSide.getRuns();
+    EXPECT_TRUE(idleUntil([&] { return param.getLastAutomationValue() == laneValue || audioSide.getRuns() > shown + 750; }));
+    idleRounds(10);
+    EXPECT_EQ(param.getLastAutomationValue(), laneValue) << "the instance plays the port's value";
+    EXPECT_EQ(valueOfState(savedState(), GainName), valueOfState(saved, GainName)) << "a state saved now holds it";
+    EXPECT_EQ(controls[Gain], lane) << "the host kept its port";
     everyRound = nullptr;
     host->onWrite = nullptr;
   }

@@ -287,6 +287,44 @@ TEST_F(ContentView, LeftAndRightDragsAndPlainMovesRaiseMouseMoveAndAMiddleDragNo
                         "mouse-move is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=0 x=640.5d y=360d"});
 }
 
+// A move whose state finds a button up that the view saw go down: its release went where the
+// view could not see it (the window was hidden meanwhile). The view ends the press as a lost
+// release before the move, once; the extra buttons, whose state no move carries, stay held.
+TEST_F(ContentView, AMoveThatFindsAHeldButtonUpEndsItsPressAsALostReleaseBeforeTheMove) {
+  const std::string plainMove = "mouse-move is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=0 x=640.5d y=360d";
+  const auto lostRelease = [](const char* button) {
+    return std::string("mouse-button button=") + button +
+           " is-alt=0 is-button-down=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-double-click=0 is-release-lost=1 "
+           "is-shift=0 x=640.5d y=360d";
+  };
+  std::uint32_t time = 0;
+  press(1, 0, time += 10000);
+  take();
+  move(PlatformButton1Mask);
+  take();
+  move(0);
+  EXPECT_EQ(take(), (std::vector<std::string>{lostRelease("76"), plainMove})) << "the left button";
+  EXPECT_FALSE(view->getIsButtonL());
+  move(0);
+  EXPECT_EQ(take(), std::vector<std::string>{plainMove}) << "ended once";
+
+  press(3, 0, time += 10000);
+  press(2, PlatformButton3Mask, time += 10000);
+  take();
+  move(PlatformButton2Mask);
+  EXPECT_EQ(take(), (std::vector<std::string>{lostRelease("82")})) << "the right button, the middle one held on";
+  EXPECT_FALSE(view->getIsButtonR());
+  move(0);
+  EXPECT_EQ(take(), (std::vector<std::string>{lostRelease("2"), plainMove})) << "the middle button";
+
+  press(9, 0, time += 10000);
+  take();
+  move(0);
+  EXPECT_EQ(take(), std::vector<std::string>{plainMove}) << "an extra button";
+  release(9, 0, time += 10000);
+  EXPECT_EQ(take().size(), 1u) << "its release comes as ever";
+}
+
 TEST_F(ContentView, CtrlIsTheCommandKeyAndNoClickIsASimulatedRightClick) {
   struct Row {
     unsigned state;

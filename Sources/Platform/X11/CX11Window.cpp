@@ -34,6 +34,9 @@ constexpr long XEmbedMapped = 1;
 constexpr long WindowEvents =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
 
+// The button bits of the pointer's state.
+constexpr unsigned PointerButtonMasks = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+
 // The modifier and button bits raw input carries, which have X's own values.
 constexpr unsigned InputStateBits = ShiftMask | LockMask | ControlMask | Mod1Mask | Button1Mask | Button2Mask |
                                     Button3Mask;
@@ -427,8 +430,7 @@ void CX11Window::handleEvent(const XEvent& event) {
 }
 
 bool CX11Window::losesRelease(const XCrossingEvent& event) const {
-  constexpr unsigned ButtonMasks = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-  if (!(event.state & ButtonMasks)) return false;
+  if (!(event.state & PointerButtonMasks)) return false;
   // The grab a press started ended with the button still down (the window became unviewable
   // while the pointer was outside it): the release goes to whatever window the pointer is over.
   if (event.mode == NotifyUngrab) return true;
@@ -441,7 +443,41 @@ bool CX11Window::losesRelease(const XCrossingEvent& event) const {
   }
   // A drag that leaves the window keeps its grab; the window hidden with an ancestor (the host's
   // window unmapped, minimised, moved to another desktop) takes the pointer out without one.
-  return !isViewable();
+  if (!isViewable()) return true;
+  // The window may have been shown again since (a host that makes no idle call while its window
+  // is hidden leaves the crossing unread until then): what the window shows now does not tell.
+  return isReleasedElsewhere(event.state);
+}
+
+bool CX11Window::isReleasedElsewhere(unsigned heldState) const {
+  Display* display = connection->getDisplay();
+  CX11ErrorTrap trap;
+  Window rootReturn = 0, child = 0;
+  int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+  unsigned now = 0;
+  // The reply comes after every event the server sent before it: a release sent to this window
+  // waits in the queue by now.
+  if (!XQueryPointer(display, connection->getRootWindow(), &rootReturn, &child, &rootX, &rootY, &windowX, &windowY,
+                     &now))
+    return false;
+  struct CReleaseSearch {
+    Window window;
+    unsigned released;  // the masks of the buttons held then and up now
+    bool isQueued;
+  } search{window, heldState & ~now & PointerButtonMasks, false};
+  if (!search.released) return false;
+  // Looks at each queued event and takes none.
+  const auto lookAt = [](Display*, XEvent* queued, XPointer arg) -> Bool {
+    auto& search = *reinterpret_cast<CReleaseSearch*>(arg);
+    const XButtonEvent& button = queued->xbutton;
+    if (queued->type == ButtonRelease && button.window == search.window && button.button >= Button1 &&
+        button.button <= Button5 && (search.released & (Button1Mask << (button.button - Button1))))
+      search.isQueued = true;
+    return False;
+  };
+  XEvent unused;
+  (void)XCheckIfEvent(display, &unused, lookAt, reinterpret_cast<XPointer>(&search));
+  return !search.isQueued;
 }
 
 void CX11Window::handleButton(const XButtonEvent& event) {

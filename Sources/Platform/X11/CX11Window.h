@@ -156,6 +156,9 @@ class CX11Window final : public CPlatformWindow {
   // True when the crossing tells that a button held down in the window will not be released
   // here (see CPlatformWindowClient::platformButtonsLost).
   bool losesRelease(const XCrossingEvent& event) const;
+  // True when a button of heldState (the pointer's state at an earlier event) is up now and its
+  // release did not come to this window after that event.
+  bool isReleasedElsewhere(unsigned heldState) const;
   void handleButton(const XButtonEvent& event);
   void handleKey(const XKeyEvent& event);
   void handleXEmbed(const XClientMessageEvent& message);
