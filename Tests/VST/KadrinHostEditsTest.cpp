@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamEchoes.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioInterfaceBase.h"
@@ -570,7 +571,11 @@ class KadrinHeldGestures : public KadrinHostEdits {
   /// The latest a hold can end on the driven clock: at the first check after its limit.
   static constexpr double LatestEnd = CHeldEditGestures::MaxHoldSeconds + CHeldEditGestures::CheckSeconds + 1e-9;
 
-  KadrinHeldGestures() { handler.setClock(&CTestRunLoop::now); }
+  KadrinHeldGestures() {
+    handler.setClock(&CTestRunLoop::now);
+    CAudioExtParamEchoes::setClock(&CTestRunLoop::now);
+  }
+  ~KadrinHeldGestures() override { CAudioExtParamEchoes::setClock(nullptr); }
   bool openProcessing() {
     if (!openWithHandler()) return false;
     EXPECT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 256, 44100.0}, {2}, {2})), "<success>");
