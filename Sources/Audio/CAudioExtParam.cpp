@@ -120,7 +120,7 @@ void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
 [[gnu::noinline]] bool CAudioExtParam::isEcho(double value) noexcept {
   // A value the host was told, sent back: the parameter keeps what it holds, the same value or
   // a newer step of an edit that went on, which the host is told in turn, and reads it back.
-  if (!echoes.isEcho(value, hostBlocks ? hostBlocks->mark() : 0)) return false;
+  if (!echoes.isEcho(value, hostMark())) return false;
   if (hostCopy) hostCopy->store(lastAutomationValue.load(std::memory_order_relaxed), std::memory_order_relaxed);
   return true;
 }
@@ -131,7 +131,12 @@ void CAudioExtParam::noteToldToHost(double value) {
   // A change of the host's own replaced it on its way: the host, told the value after all, sends
   // it back as news, and the parameter takes it, ending at what the host was told last.
   if (value != lastAutomationValue.load(std::memory_order_relaxed)) return;
-  echoes.add(value, hostBlocks ? hostBlocks->mark() : 0);
+  echoes.add(value, hostMark());
+}
+
+CAudioExtParamEchoes::CHostMark CAudioExtParam::hostMark() const noexcept {
+  if (!hostBlocks) return {0, 0, CAudioExtParamEchoes::now()};
+  return {hostBlocks->mark(), hostBlocks->stopCount(), CAudioExtParamEchoes::now()};
 }
 
 double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {

@@ -117,8 +117,8 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   void setHostIndex(int index) noexcept { hostIndex = index; }
   /// Set by the host wrapper before it applies host values: where reports go (not owned).
   void setHostBridge(CAudioExtParamHostBridge* bridge) noexcept { hostBridge = bridge; }
-  /// Set by the host wrapper with the bridge: the count of the host's blocks, by which a value
-  /// told to the host is waited for (not owned; null: waited for until answered or displaced).
+  /// Set by the host wrapper with the bridge: the count of the host's blocks and stops, by which
+  /// a value told to the host is waited for (not owned; null: waited for by time alone).
   void setHostBlocks(const CAudioBlockCounter* blocks) noexcept { hostBlocks = blocks; }
   /// Set by a host wrapper that keeps a copy of the value for the host to read (null: none; not
   /// owned, kept until set again): it takes every automation value the parameter takes, the
@@ -143,6 +143,8 @@ class CAudioExtParam : public CObject, public CUpdateListener {
   // Whether the host value value sends back a value it was told (see CAudioExtParamEchoes);
   // the copy then keeps the value held. Under the parameter's lock.
   bool isEcho(double value) noexcept;
+  // Where the host stands now, by which a told value is waited for.
+  CAudioExtParamEchoes::CHostMark hostMark() const noexcept;
 
   CAudioParamCollector* collector = nullptr;
   CString extName;

@@ -635,6 +635,8 @@ bool CAudioWrapper::reserveSampleBlocks() noexcept {
 void CAudioWrapper::finishProcessing() {
   if (!audioEnv || !audioEnv->isProcessing.exchange(false, std::memory_order_acq_rel)) return;
   const CAudioEnv::CCallScope call(audioEnv);
+  // A value told to the host is no longer waited for from it (see CAudioExtParamEchoes).
+  blockCounter.processingStopped();
   // The instance keeps what it reserved, in its cache and its sample blocks, for the next
   // start, which may come on the host's processing thread.
   const CBlockCacheScope blocks(processingBlocks);

@@ -3,6 +3,7 @@
 // controller and a state saved now say it, also where one of them waited on its way.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamEchoes.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamCollector.h"
@@ -349,9 +351,11 @@ TEST_F(AudioWrapperVST3ParamOrder, AHostValueTheInstanceDoesNotHoldIsAppliedThou
 // each step of a fast edit back a block or two later, after the user's next step was made: that
 // is no change of the host's. The step after it still reaches the host, and the instance, the
 // controller and a state keep the user's last value.
+// The waits are timed on a clock the test drives, which stands still unless a row moves it.
 class AudioWrapperVST3EchoingHost : public AudioWrapperVST3ParamOrder {
  protected:
   void SetUp() override {
+    CAudioExtParamEchoes::setClock(&drivenNow);
     AudioWrapperVST3ParamOrder::SetUp();
     ASSERT_EQ(wrapper->setComponentHandler(&handler), kResultTrue);
     ASSERT_EQ(wrapper->setProcessing(true), kResultOk);
@@ -363,7 +367,45 @@ class AudioWrapperVST3EchoingHost : public AudioWrapperVST3ParamOrder {
       wrapper->setComponentHandler(nullptr);
     }
     AudioWrapperVST3ParamOrder::TearDown();
+    CAudioExtParamEchoes::setClock(nullptr);
   }
+  /// The driven clock, read by the waits on every thread.
+  static double drivenNow() { return drivenSeconds.load(); }
+  /// Time passes on the driven clock, as it does while the host runs no block.
+  static void advance(double seconds) { drivenSeconds.store(drivenSeconds.load() + seconds); }
+  /// n blocks without a value, on a thread of the host's.
+  void blocks(int n) {
+    std::thread audio([&] {
+      for (int b = 0; b < n; ++b) process(-1);
+    });
+    audio.join();
+  }
+  /// The user's steps 0.3, 0.4 and 0.5, which the host does not send back.
+  void stepsNotSentBack() {
+    for (double step : {0.3, 0.4, 0.5}) userStep(step);
+  }
+  /// Runs each row after the host's own start, and checks that the instance, its main side,
+  /// the controller and a state saved now end at the row's value.
+  template <class Rows>
+  void expectEachRowPlays(const Rows& rows) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      // The host's own start, after which nothing is waited for.
+      blockOnAudioThread(0.1);
+      row.run();
+      // A change on the main thread reaches what the instance plays with the next block.
+      EXPECT_DOUBLE_EQ(mainGain(), realOf(row.played)) << "what the interface shows";
+      EXPECT_NEAR(wrapper->getParamNormalized(gain), row.played, 1e-9) << "what the edit controller says";
+      EXPECT_EQ(stateOf(wrapper), stateWithGain(row.played)) << "a state saved now";
+      blockOnAudioThread(-1);
+      expectAgreement(row.played, "after a block");
+    }
+  }
+  struct CRow {
+    const char* what;
+    std::function<void()> run;
+    double played;
+  };
   /// A step of the user's edit of Gain, made on the interface's thread as the interface makes it.
   void userStep(double hostValue) { gainParam->setSingleElement(realOf(hostValue), nullptr, nullptr); }
   /// Values alike but for the rounding of a conversion and back.
@@ -384,6 +426,7 @@ class AudioWrapperVST3EchoingHost : public AudioWrapperVST3ParamOrder {
   }
 
   CRecordingComponentHandler handler;
+  static inline std::atomic<double> drivenSeconds{1000.0};
 };
 
 TEST_F(AudioWrapperVST3EchoingHost, AnEarlierStepSentBackBeforeTheNextIsToldLeavesTheNextStanding) {
@@ -420,12 +463,6 @@ TEST_F(AudioWrapperVST3EchoingHost, AnEarlierStepSentBackAfterTheNextWasToldDoes
 // (an undo in the host, its own control, a lane), whether a block carries it or its main thread.
 TEST_F(AudioWrapperVST3EchoingHost, EachValueToldIsAnsweredOnceAndAnythingElseIsTheHostsOwn) {
   const int wait = int(CAudioExtParamEchoes::WaitBlocks);
-  const auto blocks = [&](int n) {
-    std::thread audio([&] {
-      for (int b = 0; b < n; ++b) process(-1);
-    });
-    audio.join();
-  };
   // The user's steps 0.3, 0.4 and 0.5, each sent back in the host's next block.
   const auto stepsEachSentBack = [&] {
     for (double step : {0.3, 0.4, 0.5}) {
@@ -433,14 +470,7 @@ TEST_F(AudioWrapperVST3EchoingHost, EachValueToldIsAnsweredOnceAndAnythingElseIs
       blockOnAudioThread(step);
     }
   };
-  const auto stepsNotSentBack = [&] {
-    for (double step : {0.3, 0.4, 0.5}) userStep(step);
-  };
-  const struct {
-    const char* what;
-    std::function<void()> run;
-    double played;
-  } rows[] = {
+  const CRow rows[] = {
       {"the host's own change to the step before the last, in its next block",
        [&] {
          stepsEachSentBack();
@@ -505,19 +535,67 @@ TEST_F(AudioWrapperVST3EchoingHost, EachValueToldIsAnsweredOnceAndAnythingElseIs
        },
        0.4},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    // The host's own start, after which nothing is waited for.
-    blockOnAudioThread(0.1);
-    row.run();
-    // A change on the main thread reaches what the instance plays with the next block.
-    EXPECT_DOUBLE_EQ(mainGain(), realOf(row.played)) << "what the interface shows";
-    EXPECT_NEAR(wrapper->getParamNormalized(gain), row.played, 1e-9) << "what the edit controller says";
-    EXPECT_EQ(stateOf(wrapper), stateWithGain(row.played)) << "a state saved now";
-    blockOnAudioThread(-1);
-    expectAgreement(row.played, "after a block");
-  }
+  expectEachRowPlays(rows);
 }
+
+// A value told is waited for only while the host runs: blocks that stopped for longer than the
+// wait (a transport stopped with processing on), processing switched off meanwhile, or blocks
+// that last longer than the wait end it, and the host's own change to that value (an undo in the
+// host, its own control, a lane) is taken, in a block or from its main thread. Within the wait a
+// value sent back is still answered.
+TEST_F(AudioWrapperVST3EchoingHost, AToldValueIsWaitedForOnlyWhileTheHostRuns) {
+  const double wait = CAudioExtParamEchoes::WaitSeconds;
+  const CRow rows[] = {
+      {"no block for longer than the wait, then the host's own change to a step in its block",
+       [&] {
+         stepsNotSentBack();
+         advance(wait + 0.01);
+         blockOnAudioThread(0.4);
+       },
+       0.4},
+      {"the same from its main thread",
+       [&] {
+         stepsNotSentBack();
+         advance(wait + 0.01);
+         EXPECT_EQ(wrapper->setParamNormalized(gain, 0.4), kResultOk);
+       },
+       0.4},
+      {"processing switched off and on, then the host's own change in its first block",
+       [&] {
+         stepsNotSentBack();
+         EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+         EXPECT_EQ(wrapper->setProcessing(true), kResultOk);
+         blockOnAudioThread(0.4);
+       },
+       0.4},
+      {"processing off, the host's own change from its main thread",
+       [&] {
+         stepsNotSentBack();
+         EXPECT_EQ(wrapper->setProcessing(false), kResultOk);
+         EXPECT_EQ(wrapper->setParamNormalized(gain, 0.4), kResultOk);
+         EXPECT_EQ(wrapper->setProcessing(true), kResultOk);
+       },
+       0.4},
+      {"blocks longer than the wait: the host's own change in the second block after the telling",
+       [&] {
+         stepsNotSentBack();
+         advance(wait / 2 + 0.01);
+         blocks(1);
+         advance(wait / 2 + 0.01);
+         blockOnAudioThread(0.4);
+       },
+       0.4},
+      {"blocks paused for less than the wait: an earlier step sent back after them",
+       [&] {
+         stepsNotSentBack();
+         advance(wait - 0.01);
+         blockOnAudioThread(0.4);
+       },
+       0.5},
+  };
+  expectEachRowPlays(rows);
+}
+
 
 }  // namespace
 }  // namespace qen::test

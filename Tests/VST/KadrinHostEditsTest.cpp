@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamEchoes.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioInterfaceBase.h"
+#include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamStorage.h"
 #include "Core/CSyncObject.h"
 #include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
@@ -569,7 +571,11 @@ class KadrinHeldGestures : public KadrinHostEdits {
   /// The latest a hold can end on the driven clock: at the first check after its limit.
   static constexpr double LatestEnd = CHeldEditGestures::MaxHoldSeconds + CHeldEditGestures::CheckSeconds + 1e-9;
 
-  KadrinHeldGestures() { handler.setClock(&CTestRunLoop::now); }
+  KadrinHeldGestures() {
+    handler.setClock(&CTestRunLoop::now);
+    CAudioExtParamEchoes::setClock(&CTestRunLoop::now);
+  }
+  ~KadrinHeldGestures() override { CAudioExtParamEchoes::setClock(nullptr); }
   bool openProcessing() {
     if (!openWithHandler()) return false;
     EXPECT_EQ(messageOf(block.prepare(ProcessSetup{kRealtime, kSample32, 256, 44100.0}, {2}, {2})), "<success>");
@@ -944,6 +950,90 @@ TEST_F(KadrinHeldGestures, ABlocksValuesBeforeAProgramChoiceDoNotUndoTheProgram)
   block.setParameterChanges(nullptr, nullptr);
   processBlock();
   EXPECT_EQ(controller->getParamNormalized(GainId), 0.125);
+}
+
+// Only a block that carries the program the host chose through the controller, chosen since the
+// block before it, leaves out the values before the program's point: any other program point (the
+// current program sent again, the echo of the editor's own program change, a program sent only to
+// the processor, which applies none, the host's choice carried a second time or too late) drops
+// nothing, and the block's values are the host's own.
+TEST_F(KadrinHeldGestures, OnlyTheProgramTheHostChoseInItsBlockDropsTheValuesBeforeIt) {
+  ASSERT_TRUE(openProcessing());
+  CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
+  ASSERT_NE(program, nullptr);
+  CAudioParamRegistry* registry = controller->getMasterRegistry();
+  ASSERT_NE(registry, nullptr);
+  const auto programId = ParamID(CAudioWrapperVST3::ProgramListId);
+  const double g = 0.123, f = 0.432;
+  // What comes before the row's block: a choice through the controller, the editor's choice, a
+  // block without changes, a block carrying only a program point.
+  enum Before { Choose2, EditorChooses2, EmptyBlock, BlockOfProgram2 };
+  struct Point {
+    ParamID id;
+    int32 offset;
+    double value;  // for "Program": the program
+    bool stands;   // the block's value is taken (else the program's is kept); not for "Program"
+  };
+  const auto gainAt = [&](int32 offset, bool stands) { return Point{GainId, offset, g, stands}; };
+  const auto freqAt = [&](int32 offset, bool stands) { return Point{FreqId, offset, f, stands}; };
+  const auto programAt = [&](int32 offset, int chosen) { return Point{programId, offset, double(chosen), false}; };
+  const struct {
+    const char* what;
+    std::vector<Before> before;
+    std::vector<Point> block;
+  } rows[] = {
+      {"chosen; the block: Gain and Freq, then the program",
+       {Choose2},
+       {gainAt(0, false), freqAt(0, false), programAt(0, 2)}},
+      {"chosen; the block: Gain before the program's point, Freq after it",
+       {Choose2},
+       {gainAt(0, false), programAt(10, 2), freqAt(20, true)}},
+      {"chosen before the block before, which the host had gathered already",
+       {Choose2, EmptyBlock},
+       {gainAt(0, false), programAt(0, 2)}},
+      {"the current program sent again", {}, {gainAt(0, true), programAt(0, 1)}},
+      {"the current program's point after Freq and Gain", {}, {freqAt(0, true), gainAt(10, true), programAt(20, 1)}},
+      {"a program sent only to the processor", {}, {gainAt(0, true), programAt(0, 3)}},
+      {"the editor's own program change sent back", {EditorChooses2}, {gainAt(0, true), programAt(0, 2)}},
+      {"chosen, and carried by a block before", {Choose2, BlockOfProgram2}, {gainAt(0, true), programAt(0, 2)}},
+      {"chosen two blocks before", {Choose2, EmptyBlock, EmptyBlock}, {gainAt(0, true), programAt(0, 2)}},
+      {"chosen, and the block carries another program", {Choose2}, {gainAt(0, true), programAt(0, 3)}},
+  };
+  CHostParameterChanges changes{HostParameterCount + 1, 2};
+  const auto processWith = [&](const std::vector<Point>& points) {
+    changes.clear();
+    for (const Point& point : points) {
+      const double value = point.id == programId ? program->toNormalized(point.value) : point.value;
+      changes.addPoint(point.id, point.offset, value);
+    }
+    block.setParameterChanges(&changes, nullptr);
+    processBlock();
+    block.setParameterChanges(nullptr, nullptr);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    // Program 1 chosen, carried and settled.
+    ASSERT_EQ(controller->setParamNormalized(programId, program->toNormalized(1)), kResultOk);
+    processWith({{programId, 0, 1}});
+    processWith({});
+    runLoop.pumpAll();
+    for (Before step : row.before) {
+      if (step == Choose2) EXPECT_EQ(controller->setParamNormalized(programId, program->toNormalized(2)), kResultOk);
+      if (step == EditorChooses2) registry->setCurrentProgram(2, nullptr);
+      if (step == EmptyBlock) processWith({});
+      if (step == BlockOfProgram2) processWith({{programId, 0, 2}});
+      runLoop.pumpAll();
+    }
+    std::vector<ParamValue> expected = hostValues();
+    const ParamValue programShown = controller->getParamNormalized(programId);
+    for (const Point& point : row.block)
+      if (point.id != programId && point.stands) expected[point.id] = point.value;
+    processWith(row.block);
+    processWith({});
+    runLoop.pumpAll();
+    EXPECT_EQ(hostValues(), expected);
+    EXPECT_EQ(controller->getParamNormalized(programId), programShown) << "the program";
+  }
 }
 
 // A host that takes a lock of its own in its callbacks and holds it across a restore, which takes

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
@@ -346,42 +347,78 @@ int32 CAudioWrapperVST3::automationPointIndex(int32 j, int32 points) noexcept { 
   return j < taken - 1 ? static_cast<int32>(int64(j) * points / taken) : points - 1;
 }
 
+// Inline: with from at its least, the common road pays no compare for it.
+[[gnu::always_inline]] inline void CAudioWrapperVST3::takeQueue(IParamValueQueue* queue, int32 id, int32 points,
+                                                                int32 from) noexcept {  // audio thread
+  const int32 taken = std::min(points, MaxPointsPerQueue);
+  for (int32 j = 0; j < taken; ++j) {
+    int32 offset = 0;
+    ParamValue value = 0;
+    if (queue->getPoint(automationPointIndex(j, points), offset, value) == kResultOk && offset >= from)
+      addExtEventAutomation(offset, id, value);
+  }
+}
+
 void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  // audio thread
   CAudioExtParamList* list = getExtParamList();
   const int32 hostParams = list ? list->getCount() : 0;
   const int32 queues = changes->getParameterCount();
-  // The last point of the host's choice of a program in this block so far (its menu sends it to
-  // the processor too): the controller took the program already, and the values the block
-  // carries before it are older than the program's (a host that read the values after one
-  // program and chose the next before the block ran). -1: none.
-  int32 programOffset = -1;
   for (int32 q = 0; q < queues; ++q) {
     IParamValueQueue* queue = changes->getParameterData(q);
     if (!queue) continue;
     const int32 id = static_cast<int32>(queue->getParameterId());
     const int32 points = queue->getPointCount();
     if (id < 0 || id >= hostParams || points <= 0) {
-      if (id == ProgramListId && points > 0) takeProgramPoint(queue, points, programOffset);
+      if (id == ProgramListId && points > 0) return takeAutomationFromProgram(changes, q, queue, points);
       continue;
     }
-    const int32 taken = std::min(points, MaxPointsPerQueue);
-    for (int32 j = 0; j < taken; ++j) {
-      int32 offset = 0;
-      ParamValue value = 0;
-      if (queue->getPoint(automationPointIndex(j, points), offset, value) != kResultOk) continue;
-      if (offset < programOffset && id != bypassHostIndex) continue;
-      addExtEventAutomation(offset, id, value);
-    }
+    takeQueue(queue, id, points, std::numeric_limits<int32>::min());
   }
 }
 
-void CAudioWrapperVST3::takeProgramPoint(IParamValueQueue* queue, int32 points, int32& programOffset) noexcept {
+[[gnu::noinline]] void CAudioWrapperVST3::takeAutomationFromProgram(IParameterChanges* changes, int32 programQueue,
+                                                                    IParamValueQueue* queue,
+                                                                    int32 points) noexcept {  // audio thread
+  // The host's choice of a program, sent to the processor too: the controller took the program
+  // already, and the values the block carries before it are older than the program's (a host
+  // that read the values after one program and chose the next before the block ran). Any other
+  // program point (the current program sent again, the echo of the editor's own choice, a point
+  // sent only to the processor, which applies none) leaves the values alone.
+  int32 from = std::numeric_limits<int32>::min();
   int32 offset = 0;
   ParamValue value = 0;
-  if (queue->getPoint(points - 1, offset, value) != kResultOk) return;
-  // The values taken so far at its offset or before came before it in the block.
-  programOffset = std::max<int32>(offset, 0);
-  dropExtEventAutomationUpTo(programOffset, bypassHostIndex);
+  if (queue->getPoint(points - 1, offset, value) == kResultOk && takeProgramChoice(value)) {
+    // The values taken so far at its offset or before came before it in the block; the later
+    // queues keep what lies at its offset or after.
+    from = std::max<int32>(offset, 0);
+    dropExtEventAutomationUpTo(from, bypassHostIndex);
+  }
+  CAudioExtParamList* list = getExtParamList();
+  const int32 hostParams = list ? list->getCount() : 0;
+  const int32 queues = changes->getParameterCount();
+  // A host gives each parameter one queue: the program's comes once.
+  for (int32 q = programQueue + 1; q < queues; ++q) {
+    IParamValueQueue* later = changes->getParameterData(q);
+    if (!later) continue;
+    const int32 id = static_cast<int32>(later->getParameterId());
+    const int32 count = later->getPointCount();
+    if (id < 0 || id >= hostParams || count <= 0) continue;
+    // The bypass switch is the host's, kept apart from the programs.
+    takeQueue(later, id, count, id == bypassHostIndex ? std::numeric_limits<int32>::min() : from);
+  }
+}
+
+bool CAudioWrapperVST3::takeProgramChoice(ParamValue value) noexcept {  // audio thread
+  std::uint64_t choice = programChoice.load(std::memory_order_acquire);
+  if (choice == 0 || !programParameter) return false;
+  // Chosen since the block before this one began: the host's next block carries it, or the one
+  // after where the host had gathered its next block's changes already.
+  const std::uint64_t chosenAt = choice >> ProgramChoiceBits;
+  if (((getBlockCounter().mark() - chosenAt) & ProgramChoiceBlocksMask) > 1) return false;
+  const auto program = std::int64_t(choice & ProgramChoiceMask) - 1;
+  if (programParameter->programOf(value) != program) return false;
+  // Once: the same point in a later block is the current program sent again.
+  return programChoice.compare_exchange_strong(choice, 0, std::memory_order_acq_rel);
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
@@ -559,6 +596,11 @@ void CAudioWrapperVST3::selectProgramForHost(int program) {
     const CHostChangeScope hostChange(*this);
     registry->setCurrentProgram(program, this);
   }
+  // The host sends its choice to the processor in its next block, whose values before it are
+  // older than the program's (see takeAutomationFromProgram).
+  if (program >= 0 && std::uint64_t(program) < ProgramChoiceMask)
+    programChoice.store(getBlockCounter().mark() << ProgramChoiceBits | std::uint64_t(program + 1),
+                        std::memory_order_release);
   // The host is still inside its call into the controller: it reads the values again once that
   // returned, however it goes on (another call, none, or only blocks).
   handlerCalls.tell(componentHandler, CComponentHandlerCalls::Kind::Restart, 0, kParamValuesChanged);

@@ -219,13 +219,20 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   void reportAutomationValue(int index, double value);
   // Makes the host parameters of the host-automation list and "Program" (step 4 and 5).
   void addHostParameters();
-  // Hands the points of the host's automation queues to the wrapper; those a program chosen later
-  // in the block replaces are left out.
+  // Hands the points of the host's automation queues to the wrapper; from the program's queue
+  // on, takeAutomationFromProgram does.
   void takeAutomation(Steinberg::Vst::IParameterChanges* changes) noexcept;  // audio thread
-  // The host's program choice in a block: what came before it is left out, and programOffset
-  // becomes its offset.
-  void takeProgramPoint(Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 points,
-                        Steinberg::int32& programOffset) noexcept;  // audio thread
+  // Hands the points of queue, host parameter id's of points points, at offset from or later.
+  void takeQueue(Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 id, Steinberg::int32 points,
+                 Steinberg::int32 from) noexcept;  // audio thread
+  // The rest of the block from queue programQueue, the program's of points points: where it
+  // carries the program the host chose (takeProgramChoice), what came before it is left out.
+  void takeAutomationFromProgram(Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 programQueue,
+                                 Steinberg::Vst::IParamValueQueue* queue,
+                                 Steinberg::int32 points) noexcept;  // audio thread
+  // True, once, when value, a block's last point of "Program", is the program the host chose
+  // through the controller since the block before this one began.
+  bool takeProgramChoice(Steinberg::Vst::ParamValue value) noexcept;  // audio thread
 
   // The main and side-chain layout and sample size the formats were last set for: while the
   // host keeps them, a block sets no format.
@@ -266,6 +273,12 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   CArray<CAudioWrapperVST3Parameter*, 32> hostParameters;
   // The gestures of changes made in one step (main thread).
   CHeldEditGestures heldGestures;
+  // The host's last choice of a program through "Program" until a block carries it: the program
+  // + 1 in the low ProgramChoiceBits bits (0: none), above them the count of blocks begun then.
+  static constexpr int ProgramChoiceBits = 16;
+  static constexpr std::uint64_t ProgramChoiceMask = (std::uint64_t(1) << ProgramChoiceBits) - 1;
+  static constexpr std::uint64_t ProgramChoiceBlocksMask = ~std::uint64_t(0) >> ProgramChoiceBits;
+  std::atomic<std::uint64_t> programChoice{0};
   // A telling of the host waits on the main loop: the program display, whether it is an edit,
   // and the host's reading of the values again.
   std::atomic<bool> isProgramDisplayPending{false};
