@@ -424,7 +424,6 @@ bool CAudioWrapperVST3::takeProgramChoice(ParamValue value) noexcept {  // audio
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
   CFPUState guard;
   const CAudioCall call(*this);
-  noteProcessingThread();
   const bool isOffline = data.processMode == kOffline;
   if (isOffline != offlineMode) {
     offlineMode = isOffline;
@@ -540,6 +539,11 @@ tresult PLUGIN_API CAudioWrapperVST3::getParameterInfo(int32 paramIndex, Paramet
   if (!parameter) return CSingleComponentEffect::getParameterInfo(paramIndex, info);
   info = parameter->getInfo();
   return kResultTrue;
+}
+
+std::uintptr_t CAudioWrapperVST3::getProcessingThread() const noexcept {
+  const CAudioEnv* env = getAudioEnv();
+  return env ? static_cast<std::uintptr_t>(env->processingThread.load(std::memory_order_relaxed)) : 0;
 }
 
 Parameter* CAudioWrapperVST3::getParameterObject(ParamID tag) {

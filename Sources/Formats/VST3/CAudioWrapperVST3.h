@@ -122,6 +122,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   /// The parameter of tag from the instance's own tables (see getParameterInfo), else the
   /// container's.
   Steinberg::Vst::Parameter* getParameterObject(Steinberg::Vst::ParamID tag) override;
+  /// The thread that processed the latest block, as the audio environment noted it.
+  std::uintptr_t getProcessingThread() const noexcept override;
 
   // --- the host's edit gestures: queued with the instance's other calls into the host ---
   /// Every call into the component handler goes the way of CComponentHandlerCalls: never from

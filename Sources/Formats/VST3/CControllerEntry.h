@@ -1,12 +1,13 @@
 #pragma once
 // Opened at each host call into the controller and the component, next to the floating-point
 // guard.
+#include <pthread.h>
+
 #include <cstdint>
 
 #include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
-#include "Platform/ThreadToken.h"
 
 namespace qen {
 
@@ -43,8 +44,8 @@ class CControllerEntry {
 /// Inside a telling of the plug-in's own thread (the host reading the values again) nothing more.
 class CHostCallEntry {
  public:
-  /// processingThread: the token (currentThreadToken) of the thread that ran the instance's last
-  /// block, 0 before any.
+  /// processingThread: the pthread_t of the thread that ran the instance's last block, 0 before
+  /// any.
   explicit CHostCallEntry(std::uintptr_t processingThread) noexcept : isCatchingUp(adoptMainThread(processingThread)) {
     if (isCatchingUp) CMainLoop::getMain().runPostedWorkOnMainThread();
   }
@@ -55,7 +56,7 @@ class CHostCallEntry {
   // Before the call is marked: the thread that has the loop must be outside its calls.
   static bool adoptMainThread(std::uintptr_t processingThread) noexcept {
     if (CMainLoopLease::getCount() != 0 || CHostTellerThread::isTellerThread()) return false;
-    if (processingThread == currentThreadToken()) return false;
+    if (processingThread == static_cast<std::uintptr_t>(pthread_self())) return false;
     CMainLoop::getMain().adoptMainThread();
     return true;
   }

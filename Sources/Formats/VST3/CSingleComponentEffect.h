@@ -2,11 +2,9 @@
 // The base of a VST3 effect whose component, processor and edit controller are one object: the
 // SDK's EditController (parameters, component handler, connection point) with IComponent and
 // IAudioProcessor and their bus lists added. The SDK copy the project builds on has none.
-#include <atomic>
 #include <cstdint>
 
 #include "Core/CHostHeldCount.h"
-#include "Platform/ThreadToken.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/vst/vstbus.h"
@@ -130,11 +128,9 @@ class CSingleComponentEffect : private CHostHeldCount,
  protected:
   ~CSingleComponentEffect() override = default;
 
-  /// Notes the calling thread as the one that processes: a host call it makes later (a value
-  /// read or set after a block) never makes it the main thread. // audio thread
-  void noteProcessingThread() noexcept { processingThread.store(currentThreadToken(), std::memory_order_relaxed); }
-  /// The token of the thread that ran the last block, 0 before any.
-  std::uintptr_t getProcessingThread() const noexcept { return processingThread.load(std::memory_order_relaxed); }
+  /// The thread that ran the instance's last block (0 before any): a host call it makes later (a
+  /// value set after a block) never makes it the main thread. None here.
+  virtual std::uintptr_t getProcessingThread() const noexcept { return 0; }
 
   /// The list of that media type and direction; null for an unknown pair.
   Steinberg::Vst::BusList* getBusList(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir);
@@ -147,9 +143,6 @@ class CSingleComponentEffect : private CHostHeldCount,
   Steinberg::Vst::BusList audioOutputs;
   Steinberg::Vst::BusList eventInputs;
   Steinberg::Vst::BusList eventOutputs;
-
- private:
-  std::atomic<std::uintptr_t> processingThread{0};
 };
 
 }  // namespace qen
