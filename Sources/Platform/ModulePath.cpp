@@ -7,25 +7,35 @@
 
 namespace qen {
 
-std::string getModuleFilePath(const void* address) {
+namespace {
+
+// The file of the loaded module that holds address, as the loader names it; null when the
+// system cannot tell.
+const char* loadedFileOf(const void* address) {
   Dl_info info{};
-  if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
-  char resolved[PATH_MAX];
-  if (realpath(info.dli_fname, resolved)) return resolved;
+  if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return nullptr;
   return info.dli_fname;
 }
 
+}  // namespace
+
+std::string getModuleFilePath(const void* address) {
+  const char* const file = loadedFileOf(address);
+  if (!file) return {};
+  char resolved[PATH_MAX];
+  if (realpath(file, resolved)) return resolved;
+  return file;
+}
+
 bool keepModuleLoaded(const void* address) {
-  Dl_info info{};
-  if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return false;
+  const char* const file = loadedFileOf(address);
   // Already loaded, so this only marks it: the handle adds a reference that is never dropped.
-  return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  return file && dlopen(file, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
 void* holdModule(const void* address) {
-  Dl_info info{};
-  if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return nullptr;
-  void* const handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  const char* const file = loadedFileOf(address);
+  void* const handle = file ? dlopen(file, RTLD_LAZY | RTLD_NOLOAD) : nullptr;
   void* const program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
   const bool isProgram = handle && handle == program;
   if (program) dlclose(program);

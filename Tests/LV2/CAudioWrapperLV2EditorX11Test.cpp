@@ -486,6 +486,21 @@ class AudioWrapperLV2EditorOnX11 : public ::testing::Test {
     return found;
   }
 
+  /// The audio side of a host that keeps param's port at the value controls holds there, as a
+  /// lane in Play does, and answers each of the editor's writes with the port's
+  /// value: runs of 256 frames, runsPerRound of them at each round of idleUntil; the instance has
+  /// run once on the port when it returns. Set everyRound and host->onWrite back to null before
+  /// it ends.
+  std::unique_ptr<CLockstepHostAudio> keepPortAtLane(std::vector<float>& controls, const CAudioExtParam& param,
+                                                     int runsPerRound) {
+    auto audioSide = std::make_unique<CLockstepHostAudio>(*instance, controls, CLockstepHostAudio::Never, 256, param);
+    CLockstepHostAudio* const side = audioSide.get();
+    host->onWrite = [side](std::uint32_t port, float value) { side->write(port, value); };
+    everyRound = [this, side, runsPerRound] { side->step(runsPerRound, descriptor, ui); };
+    side->step(1, descriptor, ui);
+    return audioSide;
+  }
+
   CXvfbDisplay display;
   CManualMainLoopDriver* manual = new CManualMainLoopDriver;  // owned by loop
   CMainLoop loop{std::unique_ptr<CMainLoopDriver>(manual)};
@@ -697,14 +712,11 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     controls[Freq] = lane;
     const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
     const std::uint64_t giveWays = instance->getGiveWayCount();
-    CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
-    host->onWrite = [&](std::uint32_t port, float value) { audioSide.write(port, value); };
+    const std::unique_ptr<CLockstepHostAudio> audioSide = keepPortAtLane(controls, param, row.runsPerRound);
     std::int64_t released = -1;
     host->onTouch = [&](std::uint32_t port, bool grabbed) {
-      if (port == CAudioWrapperLV2Ports::controlPort(Freq) && !grabbed) released = audioSide.getRuns();
+      if (port == CAudioWrapperLV2Ports::controlPort(Freq) && !grabbed) released = audioSide->getRuns();
     };
-    everyRound = [&] { audioSide.step(row.runsPerRound, descriptor, ui); };
-    audioSide.step(1, descriptor, ui);
     ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
     const double played = freqValue();
     const std::vector<unsigned char> saved = savedState();
@@ -717,9 +729,9 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
       writes += call.kind == CHostCall::Write && call.port == CAudioWrapperLV2Ports::controlPort(Freq) ? 1 : 0;
     ASSERT_GE(writes, 1) << "the drag wrote its port";
     // The host runs on; enough runs for the give-way many times over, counted, not timed.
-    const std::int64_t dragged = audioSide.getRuns();
+    const std::int64_t dragged = audioSide->getRuns();
     EXPECT_TRUE(idleUntil([&] {
-      return (param.getLastAutomationValue() == laneValue && freqKnobShows(laneValue)) || audioSide.getRuns() > dragged + 600;
+      return (param.getLastAutomationValue() == laneValue && freqKnobShows(laneValue)) || audioSide->getRuns() > dragged + 600;
     }));
     idleRounds(20);
     everyRound = nullptr;
@@ -735,8 +747,8 @@ TEST_F(AudioWrapperLV2EditorOnX11, AnEditTheHostKeepsOutOfItsPortGivesWayToThePo
     // The first run after the touch's end that played the lane's value again: 188 runs are 1 s.
     // (A host meets the touch's end at most a quarter second after the last write; the test's
     // runs do not keep to the clock that times it.)
-    const std::vector<double> since = audioSide.getPlayedSinceFirstWrite();
-    const std::int64_t first = audioSide.getFirstWriteRun(), last = audioSide.getLastWriteRun();
+    const std::vector<double> since = audioSide->getPlayedSinceFirstWrite();
+    const std::int64_t first = audioSide->getFirstWriteRun(), last = audioSide->getLastWriteRun();
     ASSERT_GE(released, last) << "the touch ended after the last write";
     std::int64_t back = -1;
     for (std::int64_t run = released; run - first < std::int64_t(since.size()) && back < 0; ++run)
@@ -823,10 +835,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
     const float lane = float(CAudioWrapperLV2Ports::portValueOf(param, 0.3 + 0.1 * rowIndex++));
     controls[Freq] = lane;
     const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
-    CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
-    host->onWrite = [&](std::uint32_t written, float value) { audioSide.write(written, value); };
-    everyRound = [&] { audioSide.step(3, descriptor, ui); };
-    audioSide.step(1, descriptor, ui);
+    const std::unique_ptr<CLockstepHostAudio> audioSide = keepPortAtLane(controls, param, 3);
     ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
     ASSERT_TRUE(idleUntil([&] { return freqKnobShows(laneValue); }));
     const std::vector<unsigned char> saved = savedState();
@@ -843,7 +852,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
     ASSERT_NE(param.getLastAutomationValue(), laneValue) << "the instance plays the drag";
 
     const Window hidden = row.hiding == EditorWindow ? Window(window()->getWindowId()) : display.getParent();
-    const std::int64_t hiddenAt = audioSide.getRuns();
+    const std::int64_t hiddenAt = audioSide->getRuns();
     XUnmapWindow(display.getHost(), hidden);
     if (row.hiding == ShownAgainAtOnce || row.hiding == ShownAgainAtOnceReleasedLater) {
       XMapWindow(display.getHost(), hidden);
@@ -868,15 +877,15 @@ TEST_F(AudioWrapperLV2EditorOnX11, ADragWhoseReleaseTheEditorNeverSeesEndsItsTou
       display.pressButton(1, false);
       if (isIdleWhileHidden) idleRounds(10);
       XMapWindow(display.getHost(), hidden);
-      EXPECT_TRUE(idleUntil([&] { return isReleased() || audioSide.getRuns() > hiddenAt + 2 * TwoSecondsOfRuns; }));
+      EXPECT_TRUE(idleUntil([&] { return isReleased() || audioSide->getRuns() > hiddenAt + 2 * TwoSecondsOfRuns; }));
       EXPECT_EQ(touches(), (std::vector<bool>{true, false})) << "the touch ended";
       // The host runs on; counted in runs, not timed.
       EXPECT_TRUE(idleUntil([&] {
         return (param.getLastAutomationValue() == laneValue && freqKnobShows(laneValue)) ||
-               audioSide.getRuns() > hiddenAt + 2 * TwoSecondsOfRuns;
+               audioSide->getRuns() > hiddenAt + 2 * TwoSecondsOfRuns;
       }));
-      const std::vector<double> since = audioSide.getPlayedSinceFirstWrite();
-      const std::int64_t first = audioSide.getFirstWriteRun();
+      const std::vector<double> since = audioSide->getPlayedSinceFirstWrite();
+      const std::int64_t first = audioSide->getFirstWriteRun();
       std::int64_t back = -1;
       for (std::int64_t run = hiddenAt; run - first < std::int64_t(since.size()) && back < 0; ++run)
         if (since[std::size_t(run - first)] == laneValue) back = run - hiddenAt + 1;
@@ -958,10 +967,7 @@ TEST_F(AudioWrapperLV2EditorOnX11, APressHiddenBeforeAnyDragNeverTouchesItsPortA
     const float lane = float(CAudioWrapperLV2Ports::portValueOf(param, 0.2 + 0.1 * rowIndex++));
     controls[Gain] = lane;
     const double laneValue = CAudioWrapperLV2Ports::automationValueOf(CAudioWrapperLV2Ports::conversionOf(param), lane);
-    CLockstepHostAudio audioSide(*instance, controls, CLockstepHostAudio::Never, 256, param);
-    host->onWrite = [&](std::uint32_t written, float value) { audioSide.write(written, value); };
-    everyRound = [&] { audioSide.step(3, descriptor, ui); };
-    audioSide.step(1, descriptor, ui);
+    const std::unique_ptr<CLockstepHostAudio> audioSide = keepPortAtLane(controls, param, 3);
     ASSERT_EQ(param.getLastAutomationValue(), laneValue) << "the instance took its port";
     const std::vector<unsigned char> saved = savedState();
     host->calls.clear();
@@ -994,8 +1000,8 @@ TEST_F(AudioWrapperLV2EditorOnX11, APressHiddenBeforeAnyDragNeverTouchesItsPortA
         << "touches after the release: " << describe();
     EXPECT_TRUE(idleUntil(isBalanced)) << "after moves over the editor: " << describe();
     // The host runs on; counted in runs, not timed.
-    const std::int64_t shown = audioSide.getRuns();
-    EXPECT_TRUE(idleUntil([&] { return param.getLastAutomationValue() == laneValue || audioSide.getRuns() > shown + 750; }));
+    const std::int64_t shown = audioSide->getRuns();
+    EXPECT_TRUE(idleUntil([&] { return param.getLastAutomationValue() == laneValue || audioSide->getRuns() > shown + 750; }));
     idleRounds(10);
     EXPECT_EQ(param.getLastAutomationValue(), laneValue) << "the instance plays the port's value";
     EXPECT_EQ(valueOfState(savedState(), GainName), valueOfState(saved, GainName)) << "a state saved now holds it";

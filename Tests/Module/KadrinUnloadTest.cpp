@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "Core/StreamTestSupport.h"
 #include "HostedKadrin.h"
+#include "VST/HandlerGate.h"
 #include "VST/TestComponentHandler.h"
 #include "kadrin-host/CHostModule.h"
 
@@ -23,34 +22,15 @@ namespace qen::test {
 namespace {
 
 // A handler whose restartComponent waits until the host opens its gate.
-class CGatedHandler final : public CTestComponentHandler {
+class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
  public:
   tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
   tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
   tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
   tresult PLUGIN_API restartComponent(int32) override {
-    std::unique_lock<std::mutex> lock(mutex);
-    isEntered = true;
-    changed.notify_all();
-    changed.wait(lock, [this] { return isOpen; });
+    enterAndWait();
     return kResultOk;
   }
-  /// Waits until a call has entered restartComponent; false after 20 s (a hang).
-  bool waitUntilEntered() {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20), [this] { return isEntered; });
-  }
-  void open() {
-    std::lock_guard<std::mutex> lock(mutex);
-    isOpen = true;
-    changed.notify_all();
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool isEntered = false;
-  bool isOpen = false;
 };
 
 // How many lines of /proc/self/maps name file.

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "Core/CHostHeldCount.h"
 #include "Formats/VST3/CAudioWrapperVST3ProgramParameter.h"
+#include "HandlerGate.h"
 #include "KadrinInterfaceSupport.h"
 #include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
@@ -232,7 +232,7 @@ TEST_F(KadrinHostThreads, TwoUnserialisedHostThreadsAreNeverCalledBackInsideThei
 // A handler whose restartComponent waits until the test opens its gate, then reads a value of
 // the instance, as a host refreshing its view does; it notes every call (a query of its
 // interfaces too) that begins after the host took it back.
-class CGatedHandler final : public CTestComponentHandler {
+class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
  public:
   explicit CGatedHandler(IEditController* controller) : controller(controller) {}
 
@@ -245,25 +245,11 @@ class CGatedHandler final : public CTestComponentHandler {
   tresult PLUGIN_API endEdit(ParamID) override { return noteCall(); }
   tresult PLUGIN_API restartComponent(int32) override {
     noteCall();
-    std::unique_lock<std::mutex> lock(mutex);
-    isEntered = true;
-    changed.notify_all();
-    changed.wait(lock, [this] { return isOpen; });
-    lock.unlock();
+    enterAndWait();
     valueRead = controller->getParamNormalized(GainId);
     returnedAfterTakenBack = isTakenBack.load();
     return kResultOk;
   }
-  bool waitUntilEntered() {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20), [this] { return isEntered; });
-  }
-  void open() {
-    std::lock_guard<std::mutex> lock(mutex);
-    isOpen = true;
-    changed.notify_all();
-  }
-
   std::atomic<bool> isTakenBack{false};
   std::atomic<int> callsAfterTakenBack{0};
   std::atomic<bool> returnedAfterTakenBack{false};
@@ -276,10 +262,6 @@ class CGatedHandler final : public CTestComponentHandler {
   }
 
   IEditController* controller;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool isEntered = false;
-  bool isOpen = false;
 };
 
 TEST_F(KadrinHostThreads, AHandlerTakenBackRightAfterAProgramChangeHearsNothingMoreOnceItsCallReturned) {

@@ -36,34 +36,31 @@ class CControllerEntry {
 };
 
 /// Marks a host call into the plug-in that sets something (a value, a state, the handler) the
-/// way CControllerEntry does. While no host run loop drives the main loop (no editor open), the
-/// thread the host sets on is the main thread, whichever thread loaded the module, unless it is
-/// the instance's processing thread or the thread that has the loop is inside a call or pumping;
-/// the work posted to the main loop then runs before the call goes on (timers wait for a run
-/// loop), and what that work tells the host waits for the call's end like everything else.
-/// Inside a telling of the plug-in's own thread (the host reading the values again) nothing more.
+/// way CControllerEntry does, after taking the main thread: while no host run loop drives the
+/// main loop (no editor open), the thread the host sets on is the main thread, whichever thread
+/// loaded the module, unless it is the instance's processing thread or the thread that has the
+/// loop is inside a call or pumping. Inside a telling of the plug-in's own thread (the host
+/// reading the values again) it takes nothing.
 class CHostCallEntry {
  public:
   /// processingThread: the pthread_t of the thread that ran the instance's last block, 0 before
   /// any.
-  explicit CHostCallEntry(std::uintptr_t processingThread) noexcept : isCatchingUp(adoptMainThread(processingThread)) {
-    if (isCatchingUp) CMainLoop::getMain().runPostedWorkOnMainThread();
-  }
+  explicit CHostCallEntry(std::uintptr_t processingThread) noexcept : adoption(processingThread) {}
   CHostCallEntry(const CHostCallEntry&) = delete;
   CHostCallEntry& operator=(const CHostCallEntry&) = delete;
 
  private:
-  // Before the call is marked: the thread that has the loop must be outside its calls.
-  static bool adoptMainThread(std::uintptr_t processingThread) noexcept {
-    if (CMainLoopLease::getCount() != 0 || CHostTellerThread::isTellerThread()) return false;
-    if (processingThread == static_cast<std::uintptr_t>(pthread_self())) return false;
-    CMainLoop::getMain().adoptMainThread();
-    return true;
-  }
+  struct CAdoption {
+    explicit CAdoption(std::uintptr_t processingThread) noexcept {
+      if (CMainLoopLease::getCount() != 0 || CHostTellerThread::isTellerThread()) return;
+      if (processingThread == static_cast<std::uintptr_t>(pthread_self())) return;
+      CMainLoop::getMain().adoptMainThread();
+    }
+  };
 
-  const bool isCatchingUp;
-  // Opened before the posted work runs, which then finds the host's call open.
-  CMainLoop::CHostCall call;
+  // Before the entry, which then catches up on the main thread it may have taken.
+  CAdoption adoption;
+  CControllerEntry entry;
 };
 
 }  // namespace qen
