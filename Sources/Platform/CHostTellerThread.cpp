@@ -59,20 +59,41 @@ constexpr bool CanHoldModule = false;
 #endif
 
 // The teller: a thread of the C library's, made when a request finds none and ended as soon as
-// nothing waits, so that an idle process keeps none and a host may unload the module. While it
+// nothing waits, so that an idle process keeps none and a host may unload the module; the next
+// start or the module's end joins it. While it
 // runs it holds a reference on the module: a host that unloads the module while the thread is
 // inside its handler (one that waits for a lock the host holds across the unload) leaves it
 // mapped until the call returned and the thread gave the reference back.
 class CTeller {
  public:
-  // Ends telling: what waits is dropped. True when no thread runs and the teller may go; a
-  // thread inside a call of the host (at the process's exit) keeps the teller for the rest of
-  // the process.
+  // Ends telling: what waits is dropped. True when no thread runs and the teller may go, once
+  // the last thread has ended whole (its end gives the allocator's thread cache back, which the
+  // module's later static objects take down); a thread inside a call of the host (at the
+  // process's exit) keeps the teller for the rest of the process.
   bool stop() {
-    std::lock_guard<std::mutex> lock(mutex);
-    stopping = true;
-    pending.clear();
-    return !isRunning;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      pending.clear();
+    }
+    return joinEndedThread();
+  }
+
+  // Joins the thread started last once it has told all it had (true), so that it has ended whole
+  // before the module's later static objects (the allocator) go; false while it tells.
+  bool joinEndedThread() {
+    pthread_t last;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (isRunning) return false;
+      if (!takeLastThread(last)) return true;
+    }
+    // The last thread itself gives the module back, which ends the module's objects there.
+    if (pthread_equal(last, pthread_self()))
+      pthread_detach(last);
+    else
+      pthread_join(last, nullptr);
+    return true;
   }
 
   void request(const std::shared_ptr<CHostTelling>& telling) {
@@ -139,27 +160,41 @@ class CTeller {
   }
 
  private:
+  // The thread started last, not yet joined (false: none), taken over by the caller. Under the
+  // lock.
+  bool takeLastThread(pthread_t& last) {
+    if (!hasLastThread) return false;
+    last = lastThread;
+    hasLastThread = false;
+    return true;
+  }
+
   bool startThread() {
+    // The one before has told all it had: it ends in a moment, and goes with this.
+    pthread_t before;
+    bool hasBefore;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hasBefore = takeLastThread(before);
+    }
+    if (hasBefore) pthread_join(before, nullptr);
     void* const module = CanHoldModule ? holdModule(reinterpret_cast<const void*>(&qen_HostTellerThreadStart)) : nullptr;
     {
       std::lock_guard<std::mutex> lock(mutex);
       startedModule = module;
     }
-    pthread_attr_t attributes;
-    bool started = false;
-    if (pthread_attr_init(&attributes) == 0) {
-      pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-      pthread_t thread;
-      started = pthread_create(&thread, &attributes, &qen_HostTellerThreadStart, this) == 0;
-      pthread_attr_destroy(&attributes);
-    }
-    if (!started && module) {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, nullptr, &qen_HostTellerThreadStart, this) == 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (started) {
+        lastThread = thread;
+        hasLastThread = true;
+      } else {
         startedModule = nullptr;
       }
-      dlclose(module);  // the host holds the module too: this call returns into it
     }
+    if (!started && module) dlclose(module);  // the host holds the module too: this call returns into it
     return started;
   }
 
@@ -167,6 +202,8 @@ class CTeller {
   std::deque<std::shared_ptr<CHostTelling>> pending;
   std::atomic<pthread_t> tellerThread{0};
   void* startedModule = nullptr;  // the reference the thread being started takes over
+  pthread_t lastThread{};
+  bool hasLastThread = false;
   unsigned long long requested = 0;
   unsigned long long told = 0;
   bool isRunning = false;
@@ -183,7 +220,10 @@ struct CTellerEnd {
   constexpr CTellerEnd() noexcept = default;
   ~CTellerEnd() {
     IsUnloading.store(true, std::memory_order_release);
-    if (CHostHeldCount::anyAlive()) return;
+    if (CHostHeldCount::anyAlive()) {
+      if (CTeller* made = Teller.load(std::memory_order_acquire)) made->joinEndedThread();
+      return;
+    }
     CTeller* made = Teller.exchange(nullptr, std::memory_order_acq_rel);
     if (made && made->stop()) delete made;
   }
