@@ -69,9 +69,12 @@ TEST(CSyncObject, APolledLockIsLetGoWithoutWakingItsWaiter) {
     });
     // The bound only guards against a hang.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((waiter == 0 || !test::isThreadAsleep(waiter)) && std::chrono::steady_clock::now() < until)
+    // Seen once is enough: a polling waiter wakes from its naps on its own, so a second look may
+    // find it between two of them.
+    bool slept = false;
+    while (!(slept = waiter != 0 && test::isThreadAsleep(waiter)) && std::chrono::steady_clock::now() < until)
       std::this_thread::yield();
-    EXPECT_TRUE(test::isThreadAsleep(waiter)) << "the waiter never slept";
+    EXPECT_TRUE(slept) << "the waiter never slept";
     test::CLockCounter counter;
     sync.release();
     EXPECT_FALSE(gotIt.load()) << "still held once";
