@@ -1,7 +1,7 @@
 #include "Platform/CHostTellerThread.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 
 #include <atomic>
@@ -10,89 +10,34 @@
 #include <mutex>
 #include <utility>
 
-#include "Core/CHostHeldCount.h"
 #include "Core/InitOrder.h"
 #include "Platform/ModulePath.h"
-
-// The teller thread's body: tells until nothing waits, then returns the reference on the module
-// its thread holds (null: none, or the process is ending).
-extern "C" __attribute__((visibility("hidden"))) void* qen_HostTellerThreadBody(void* teller);
-// The teller thread's start: runs the body, then gives the module's reference back by a tail
-// call of dlclose, which returns into the C library's thread start, not into the module: the
-// module may be unloaded by that very call (a host that unloaded it while the thread was inside
-// its handler).
-extern "C" __attribute__((visibility("hidden"))) void* qen_HostTellerThreadStart(void* teller);
-
-#if defined(__x86_64__) && defined(__linux__)
-asm(R"(
-        .text
-        .p2align 4
-        .globl qen_HostTellerThreadStart
-        .hidden qen_HostTellerThreadStart
-        .type qen_HostTellerThreadStart, @function
-qen_HostTellerThreadStart:
-        .cfi_startproc
-        subq $8, %rsp
-        .cfi_def_cfa_offset 16
-        call qen_HostTellerThreadBody
-        addq $8, %rsp
-        .cfi_def_cfa_offset 8
-        testq %rax, %rax
-        jne 1f
-        ret
-1:
-        movq %rax, %rdi
-        jmp *dlclose@GOTPCREL(%rip)
-        .cfi_endproc
-        .size qen_HostTellerThreadStart, .-qen_HostTellerThreadStart
-)");
-#endif
 
 namespace qen {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__linux__)
-constexpr bool CanHoldModule = true;
-#else
-constexpr bool CanHoldModule = false;
-#endif
-
-// The teller: a thread of the C library's, made when a request finds none and ended as soon as
-// nothing waits, so that an idle process keeps none and a host may unload the module; the next
-// start or the module's end joins it. While it
-// runs it holds a reference on the module: a host that unloads the module while the thread is
-// inside its handler (one that waits for a lock the host holds across the unload) leaves it
-// mapped until the call returned and the thread gave the reference back.
+// The teller: one detached thread of the C library's, made once and asleep on its condition
+// while nothing waits. It is never freed once its thread exists, and its thread never ends: an
+// ending thread would run the module's thread-end hooks (the allocator's cache) at a moment the
+// host does not know, possibly beside its exit.
 class CTeller {
  public:
-  // Ends telling: what waits is dropped. True when no thread runs and the teller may go, once
-  // the last thread has ended whole (its end gives the allocator's thread cache back, which the
-  // module's later static objects take down); a thread inside a call of the host (at the
-  // process's exit) keeps the teller for the rest of the process.
-  bool stop() {
+  bool start() {
+    if (isStarted.load(std::memory_order_acquire)) return true;
+    // Only the first start of the process gets here: the loader's lock and the thread's making
+    // are taken once.
+    std::lock_guard<std::mutex> starting(startMutex);
+    if (isStarted.load(std::memory_order_relaxed)) return true;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-      pending.clear();
+      if (stopping) return false;
     }
-    return joinEndedThread();
-  }
-
-  // Joins the thread started last once it has told all it had (true), so that it has ended whole
-  // before the module's later static objects (the allocator) go; false while it tells.
-  bool joinEndedThread() {
-    pthread_t last;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (isRunning) return false;
-      if (!takeLastThread(last)) return true;
-    }
-    // The last thread itself gives the module back, which ends the module's objects there.
-    if (pthread_equal(last, pthread_self()))
-      pthread_detach(last);
-    else
-      pthread_join(last, nullptr);
+    // Before the thread exists: a host's later dlclose then leaves the module mapped and its
+    // static objects alone, whatever the thread is doing.
+    keepModuleLoaded(reinterpret_cast<const void*>(&runThread));
+    if (!makeThread()) return false;
+    isStarted.store(true, std::memory_order_release);
     return true;
   }
 
@@ -107,14 +52,10 @@ class CTeller {
           return;
         }
       pending.push_back(telling);
-      if (isRunning) return;
-      isRunning = true;
     }
-    // Outside the lock: the loader takes a lock of its own.
-    if (!startThread()) {
-      std::lock_guard<std::mutex> lock(mutex);
-      isRunning = false;  // the next request tries again
-    }
+    // Nothing started it where a host first could need it: it starts now (once).
+    if (!isStarted.load(std::memory_order_acquire) && !start()) return;
+    wake.notify_one();
   }
 
   bool isTellerThread() const noexcept {
@@ -139,12 +80,42 @@ class CTeller {
     }
   }
 
-  void* tellUntilIdle() {
-    std::unique_lock<std::mutex> lock(mutex);
+  // The module's static objects end (the process exits, or a module without a teller thread is
+  // unloaded): nothing is told from now on. True when no thread was ever made, so the teller
+  // may go. What still waits stays untold and unreleased: at the process's exit the host's
+  // handlers may be gone.
+  bool stop() {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+    return !isStarted.load(std::memory_order_acquire);
+  }
+
+ private:
+  static void* runThread(void* teller) {
+    static_cast<CTeller*>(teller)->tellForever();
+    return nullptr;
+  }
+
+  bool makeThread() {
+    // The host's signals are the host's threads' business: the teller takes none.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool made = pthread_create(&thread, &attributes, &runThread, this) == 0;
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return made;
+  }
+
+  [[noreturn]] void tellForever() {
     tellerThread.store(pthread_self(), std::memory_order_release);
-    void* const module = startedModule;
-    startedModule = nullptr;
-    while (!stopping && !pending.empty()) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return !stopping && !pending.empty(); });
       std::shared_ptr<CHostTelling> telling = std::move(pending.front());
       pending.pop_front();
       lock.unlock();
@@ -153,79 +124,34 @@ class CTeller {
       lock.lock();
       ++told;
     }
-    tellerThread.store(0, std::memory_order_release);
-    isRunning = false;
-    // At the process's exit the module's objects are gone or going: the reference stays.
-    return stopping ? nullptr : module;
   }
 
- private:
-  // The thread started last, not yet joined (false: none), taken over by the caller. Under the
-  // lock.
-  bool takeLastThread(pthread_t& last) {
-    if (!hasLastThread) return false;
-    last = lastThread;
-    hasLastThread = false;
-    return true;
-  }
-
-  bool startThread() {
-    // The one before has told all it had: it ends in a moment, and goes with this.
-    pthread_t before;
-    bool hasBefore;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      hasBefore = takeLastThread(before);
-    }
-    if (hasBefore) pthread_join(before, nullptr);
-    void* const module = CanHoldModule ? holdModule(reinterpret_cast<const void*>(&qen_HostTellerThreadStart)) : nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      startedModule = module;
-    }
-    pthread_t thread;
-    const bool started = pthread_create(&thread, nullptr, &qen_HostTellerThreadStart, this) == 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (started) {
-        lastThread = thread;
-        hasLastThread = true;
-      } else {
-        startedModule = nullptr;
-      }
-    }
-    if (!started && module) dlclose(module);  // the host holds the module too: this call returns into it
-    return started;
-  }
-
-  std::mutex mutex;
+  std::mutex startMutex;  // held across the first start only
+  std::mutex mutex;       // guards what follows; never held while the host is called
+  std::condition_variable wake;
   std::deque<std::shared_ptr<CHostTelling>> pending;
-  std::atomic<pthread_t> tellerThread{0};
-  void* startedModule = nullptr;  // the reference the thread being started takes over
-  pthread_t lastThread{};
-  bool hasLastThread = false;
   unsigned long long requested = 0;
   unsigned long long told = 0;
-  bool isRunning = false;
   bool stopping = false;
+  std::atomic<bool> isStarted{false};
+  std::atomic<pthread_t> tellerThread{0};
 };
 
-// Made at the first request: loading the module writes nothing of it.
+// Made at the first use: loading the module writes nothing of it.
 std::atomic<CTeller*> Teller{nullptr};
 std::atomic<bool> IsUnloading{false};
 
-// Ends the teller with the module's other process-wide objects, unless host-held objects are
-// alive then (the teller then stays for the rest of the process).
+// Stops the teller with the module's other process-wide objects. Once its thread exists that is
+// only at the process's exit (the module stays loaded), and the teller stays: its thread may be
+// asleep on it or inside the host's handler.
 struct CTellerEnd {
   constexpr CTellerEnd() noexcept = default;
   ~CTellerEnd() {
     IsUnloading.store(true, std::memory_order_release);
-    if (CHostHeldCount::anyAlive()) {
-      if (CTeller* made = Teller.load(std::memory_order_acquire)) made->joinEndedThread();
-      return;
-    }
-    CTeller* made = Teller.exchange(nullptr, std::memory_order_acq_rel);
-    if (made && made->stop()) delete made;
+    CTeller* made = Teller.load(std::memory_order_acquire);
+    if (!made || !made->stop()) return;
+    Teller.store(nullptr, std::memory_order_release);
+    delete made;
   }
 };
 __attribute__((init_priority(InitOrder::System))) CTellerEnd TellerEnd;
@@ -240,18 +166,11 @@ CTeller* teller() {
 }
 
 }  // namespace
-}  // namespace qen
 
-void* qen_HostTellerThreadBody(void* teller) { return static_cast<qen::CTeller*>(teller)->tellUntilIdle(); }
-
-#if !(defined(__x86_64__) && defined(__linux__))
-void* qen_HostTellerThreadStart(void* teller) {
-  qen_HostTellerThreadBody(teller);
-  return nullptr;
+bool CHostTellerThread::start() {
+  CTeller* made = teller();
+  return made && made->start();
 }
-#endif
-
-namespace qen {
 
 void CHostTellerThread::request(const std::shared_ptr<CHostTelling>& telling) {
   if (!telling) return;

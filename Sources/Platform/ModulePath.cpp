@@ -33,17 +33,6 @@ bool keepModuleLoaded(const void* address) {
   return file && dlopen(file, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
-void* holdModule(const void* address) {
-  const char* const file = loadedFileOf(address);
-  void* const handle = file ? dlopen(file, RTLD_LAZY | RTLD_NOLOAD) : nullptr;
-  void* const program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
-  const bool isProgram = handle && handle == program;
-  if (program) dlclose(program);
-  if (!isProgram) return handle;
-  dlclose(handle);
-  return nullptr;
-}
-
 namespace {
 
 bool endsWith(const std::string& text, const char* end) {

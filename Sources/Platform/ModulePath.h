@@ -12,11 +12,6 @@ std::string getModuleFilePath(const void* address);
 /// dlclose of it no longer unloads it. False when the system cannot tell the module.
 bool keepModuleLoaded(const void* address);
 
-/// A reference on the shared object that holds address, which keeps it mapped through a
-/// host's dlclose until the reference is given back with dlclose; null when the system cannot
-/// tell the module or it is the executable.
-void* holdModule(const void* address);
-
 /// The bundle of a module file, the item a host finds: the file itself for a CLAP file
 /// ("X.clap"), the folder holding it for a module in an LV2 bundle ("X.lv2/X.so" gives
 /// "X.lv2"), else the folder three levels up from it ("X.vst3/Contents/x86_64-linux/X.so" gives

@@ -49,4 +49,25 @@ struct CHostedKadrin {
   Steinberg::IPtr<Steinberg::Vst::IUnitInfo> units;
 };
 
+/// An instance initialised with handler set, as a host without a run loop has it: a program
+/// the host chooses through the controller is told later, from the plug-in's own thread.
+struct CHandledKadrin : CHostedKadrin {
+  CHandledKadrin(const CHostModule& module, Steinberg::Vst::IComponentHandler* handler) : CHostedKadrin(module) {
+    using namespace Steinberg;
+    EXPECT_TRUE(controller && units);
+    if (!controller || !units) return;
+    EXPECT_EQ(component->initialize(nullptr), kResultOk);
+    EXPECT_EQ(controller->setComponentHandler(handler), kResultTrue);
+    EXPECT_EQ(units->getProgramListInfo(0, programs), kResultOk);
+  }
+  /// The normalised value of program k.
+  Steinberg::Vst::ParamValue programValue(int k) const {
+    return programs.programCount > 1 ? double(k) / (programs.programCount - 1) : 0.0;
+  }
+  /// The host's choice of program k from its preset menu, inside its own call.
+  Steinberg::tresult choose(int k) { return controller->setParamNormalized(Steinberg::Vst::ParamID(programs.id), programValue(k)); }
+
+  Steinberg::Vst::ProgramListInfo programs{};
+};
+
 }  // namespace qen::test

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "KadrinInterfaceSupport.h"
 #include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
+#include "Support/ThreadSleep.h"
 #include "TestComponentHandler.h"
 #include "kadrin-host/CHostProcessData.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -246,7 +248,7 @@ class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
   tresult PLUGIN_API restartComponent(int32) override {
     noteCall();
     enterAndWait();
-    valueRead = controller->getParamNormalized(GainId);
+    readEveryValue();
     returnedAfterTakenBack = isTakenBack.load();
     return kResultOk;
   }
@@ -254,8 +256,24 @@ class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
   std::atomic<int> callsAfterTakenBack{0};
   std::atomic<bool> returnedAfterTakenBack{false};
   std::atomic<ParamValue> valueRead{-1.0};
+  // The parameters whose description, value and text the last restart read.
+  std::atomic<int> parametersRead{-1};
 
  private:
+  void readEveryValue() {
+    const int32 count = controller->getParameterCount();
+    int read = 0;
+    for (int32 i = 0; i < count; ++i) {
+      ParameterInfo info{};
+      String128 text{};
+      if (controller->getParameterInfo(i, info) != kResultOk) continue;
+      const ParamValue value = controller->getParamNormalized(info.id);
+      if (info.id == GainId) valueRead = value;
+      if (controller->getParamStringByValue(info.id, value, text) == kResultOk && text[0] != 0) ++read;
+    }
+    parametersRead = read;
+  }
+
   tresult noteCall() {
     if (isTakenBack) ++callsAfterTakenBack;
     return kResultOk;
@@ -285,6 +303,62 @@ TEST_F(KadrinHostThreads, AHandlerTakenBackRightAfterAProgramChangeHearsNothingM
   EXPECT_EQ(handler.callsAfterTakenBack.load(), 0);
 }
 
+// As the SDK's own hosting helpers end an instance: terminate with the handler still set, while
+// the plug-in's thread is inside the handler, which then reads every value, as hosts do on
+// kParamValuesChanged.
+TEST_F(KadrinHostThreads, TerminateWithTheHandlerStillSetWaitsForItsCallBeforeItFreesWhatTheCallReads) {
+  startKadrin();
+  auto* instance = new CAudioWrapperVST3;
+  instance->setStores(local.get(), global.get());
+  ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  const int32 parameters = instance->getParameterCount();
+  ASSERT_GT(parameters, 5);
+  CGatedHandler handler(instance);
+  ASSERT_EQ(instance->setComponentHandler(&handler), kResultTrue);
+  ASSERT_EQ(instance->setParamNormalized(ProgramId, instance->getProgramParameter()->toNormalized(2)), kResultOk);
+  ASSERT_TRUE(handler.waitUntilEntered());
+  std::atomic<pid_t> hostThread{0};
+  std::thread host([&] {
+    hostThread = currentThreadId();
+    EXPECT_EQ(instance->terminate(), kResultOk);
+    handler.isTakenBack = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return hostThread.load() != 0 && isThreadAsleep(hostThread.load()); }));
+  handler.open();
+  host.join();
+  EXPECT_FALSE(handler.returnedAfterTakenBack.load()) << "terminate returned while its call ran";
+  EXPECT_EQ(handler.parametersRead.load(), parameters) << "the call read what terminate freed";
+  EXPECT_EQ(handler.callsAfterTakenBack.load(), 0);
+  EXPECT_EQ(instance->release(), 0u);
+}
+
+TEST_F(KadrinHostThreads, ProgramChangesAreToldFromOneThreadOfThePluginsOwnNotOneAChange) {
+  startWithoutEditor();
+  class CThreadNotingHandler final : public CTestComponentHandler {
+   public:
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      threads.insert(currentThreadId());
+      return kResultOk;
+    }
+    std::mutex mutex;
+    std::set<pid_t> threads;
+  } handler;
+  ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
+  // Each told before the next, so that a thread made per telling would have ended in between.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(controller->setParamNormalized(ProgramId, programValue(1 + i % 3)), kResultOk);
+    ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
+  }
+  std::lock_guard<std::mutex> lock(handler.mutex);
+  EXPECT_EQ(handler.threads.size(), 1u);
+  EXPECT_EQ(handler.threads.count(currentThreadId()), 0u) << "told inside the host's call";
+  EXPECT_EQ(controller->setComponentHandler(nullptr), kResultTrue);
+}
+
 TEST_F(KadrinHostThreads, AnInstanceReleasedWhileItsThreadIsInsideTheHandlerLivesUntilTheCallReturned) {
   startKadrin();
   ASSERT_FALSE(CHostHeldCount::anyAlive());
@@ -292,6 +366,7 @@ TEST_F(KadrinHostThreads, AnInstanceReleasedWhileItsThreadIsInsideTheHandlerLive
   auto* instance = new CAudioWrapperVST3;
   instance->setStores(local.get(), global.get());
   ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  const int32 parameters = instance->getParameterCount();
   CGatedHandler handler(instance);
   ASSERT_EQ(instance->setComponentHandler(&handler), kResultTrue);
   ASSERT_EQ(instance->setParamNormalized(ProgramId, instance->getProgramParameter()->toNormalized(2)), kResultOk);
@@ -304,6 +379,30 @@ TEST_F(KadrinHostThreads, AnInstanceReleasedWhileItsThreadIsInsideTheHandlerLive
   handler.open();
   EXPECT_TRUE(waitFor([] { return !CHostHeldCount::anyAlive(); })) << "never deleted";
   EXPECT_NE(handler.valueRead.load(), -1.0) << "the handler read the instance after its release";
+  EXPECT_EQ(handler.parametersRead.load(), parameters) << "terminate freed what the call still read";
+}
+
+TEST_F(KadrinHostThreads, WhatACallRunningPastTerminatesWaitReadsStaysUntilTheNextInitialize) {
+  startKadrin();
+  auto* instance = new CAudioWrapperVST3;
+  instance->setStores(local.get(), global.get());
+  ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  const int32 parameters = instance->getParameterCount();
+  CGatedHandler handler(instance);
+  ASSERT_EQ(instance->setComponentHandler(&handler), kResultTrue);
+  ASSERT_EQ(instance->setParamNormalized(ProgramId, instance->getProgramParameter()->toNormalized(2)), kResultOk);
+  ASSERT_TRUE(handler.waitUntilEntered());
+  // A host that holds, across terminate, the lock its handler waits for.
+  EXPECT_EQ(instance->terminate(), kResultOk);
+  handler.open();
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
+  EXPECT_EQ(handler.parametersRead.load(), parameters);
+  // Initialised again, the instance has its parameters once.
+  ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  EXPECT_EQ(instance->getParameterCount(), parameters);
+  EXPECT_EQ(instance->terminate(), kResultOk);
+  EXPECT_EQ(instance->getParameterCount(), 0);
+  EXPECT_EQ(instance->release(), 0u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Core/CSyncObject.h"
 #include "Core/CSystem.h"
 #include "Platform/CHostRunLoopLease.h"
+#include "Platform/CHostTellerThread.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -64,14 +65,20 @@ tresult PLUGIN_API CAudioWrapperVST3::terminate() {
   CFPUState guard;
   const CControllerEntry entry;
   heldGestures.releaseAll();
-  // The container lets its parameters go.
+  // No call into the host begins from here. A handler's call still running past the wait's bound
+  // may read the parameters, their texts and the tables until it returns: they stay until the
+  // next initialize or the instance's end.
+  if (!handlerCalls.takeBack(nullptr)) return CSingleComponentEffect::terminateKeepingParameters();
+  removeHostParameters();
+  return CSingleComponentEffect::terminate();
+}
+
+void CAudioWrapperVST3::removeHostParameters() {
   if (CAudioExtParamList* list = getExtParamList())
     for (int i = 0; i < list->getCount(); ++i) (*list)[i]->setHostCopy(nullptr);
   hostParameters.clear();
   programParameter = nullptr;  // the container lets it go
-  const tresult result = CSingleComponentEffect::terminate();
-  handlerCalls.takeBack(nullptr);
-  return result;
+  parameters.removeAll();
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* handler) {
@@ -81,8 +88,12 @@ tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* han
   if (handler == previous) return kResultTrue;
   // What the old handler was still to hear (the gestures ended here too) it hears no more.
   heldGestures.releaseAll();
+  // From here a telling may come from the plug-in's own thread: it is made now, once for the
+  // process, so that a telling later only wakes it.
+  if (handler) CHostTellerThread::start();
   const tresult result = CSingleComponentEffect::setComponentHandler(handler);
-  handlerCalls.takeBack(previous);
+  // The old handler's call still running reads nothing this frees.
+  (void)handlerCalls.takeBack(previous);
   return result;
 }
 
@@ -117,6 +128,8 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
     unitInfo.programListId = ProgramListId;
     wrapperInitialised = true;
   }
+  // What a terminate kept for a call still running then goes now.
+  removeHostParameters();
   addAudioInput(u"Audio In", SpeakerArr::kStereo);
   addAudioOutput(u"Audio Out", SpeakerArr::kStereo);
   addEventInput(u"MIDI In", 1);

@@ -221,6 +221,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   void reportAutomationValue(int index, double value);
   // Makes the host parameters of the host-automation list and "Program" (step 4 and 5).
   void addHostParameters();
+  // Removes them: the container, the tables and the automation list's copies let them go.
+  void removeHostParameters();
   // Hands the points of the host's automation queues to the wrapper; from the program's queue
   // on, takeAutomationFromProgram does.
   void takeAutomation(Steinberg::Vst::IParameterChanges* changes) noexcept;  // audio thread

@@ -40,13 +40,14 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
     calls.push_back(CCall{handler, kind, id, value});
   }
 
-  // Drops the calls for handler (null: all) and waits for the one running on another thread.
-  void takeBack(IComponentHandler* handler) {
+  // Drops the calls for handler (null: all) and waits for the one running on another thread;
+  // false when that one still runs.
+  bool takeBack(IComponentHandler* handler) {
     std::vector<CCall> dropped;
     std::unique_lock<std::mutex> lock(mutex);
     dropCalls(handler, dropped);
-    waitForCallInFlight(lock);
     // The handlers are let go outside the lock: a host may do anything in its release.
+    return waitForCallInFlight(lock) || caller == std::this_thread::get_id();
   }
 
   bool deleteAfterCalls(std::function<void()> destroy) {
@@ -170,9 +171,9 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
 
 CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::make_shared<CQueue>()) {}
 
-CComponentHandlerCalls::~CComponentHandlerCalls() { queue->takeBack(nullptr); }
+CComponentHandlerCalls::~CComponentHandlerCalls() { (void)queue->takeBack(nullptr); }
 
-void CComponentHandlerCalls::takeBack(IComponentHandler* handler) { queue->takeBack(handler); }
+bool CComponentHandlerCalls::takeBack(IComponentHandler* handler) { return queue->takeBack(handler); }
 
 bool CComponentHandlerCalls::deleteAfterCalls(std::function<void()> destroy) {
   return queue->deleteAfterCalls(std::move(destroy));

@@ -43,8 +43,9 @@ class CComponentHandlerCalls {
   /// The host took handler back (null: every handler, as terminate does): no call into it
   /// begins from now on, and this returns once no call into it is running on another thread,
   /// or after TakeBackWaitSeconds for a call it waited for before. The calls for another
-  /// handler stay.
-  void takeBack(Steinberg::Vst::IComponentHandler* handler);
+  /// handler stay. False when a call is still running on another thread then: what it may read
+  /// must stay until it returned.
+  [[nodiscard]] bool takeBack(Steinberg::Vst::IComponentHandler* handler);
   /// The instance's last release: takes every handler back as takeBack does. False when no call
   /// is running on another thread then: the caller deletes the instance. True when one still
   /// is: destroy runs once it has returned, on the thread that made it, so that a handler that

@@ -71,8 +71,22 @@ tresult CSingleComponentEffect::removeAllBusses() {
 tresult PLUGIN_API CSingleComponentEffect::initialize(FUnknown* context) { return EditController::initialize(context); }
 
 tresult PLUGIN_API CSingleComponentEffect::terminate() {
+  parameters.removeAll();
+  return terminateKeepingParameters();
+}
+
+tresult CSingleComponentEffect::terminateKeepingParameters() {
   removeAllBusses();
-  return EditController::terminate();  // removes the parameters
+  // EditController::terminate's releases, without its removal of the parameters.
+  if (componentHandler) {
+    componentHandler->release();
+    componentHandler = nullptr;
+  }
+  if (componentHandler2) {
+    componentHandler2->release();
+    componentHandler2 = nullptr;
+  }
+  return ComponentBase::terminate();
 }
 
 tresult PLUGIN_API CSingleComponentEffect::getControllerClassId(TUID) { return kNotImplemented; }

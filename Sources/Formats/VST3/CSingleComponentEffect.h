@@ -54,6 +54,9 @@ class CSingleComponentEffect : private CHostHeldCount,
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
   /// Removes every bus and parameter, releases the component handler and the host context.
   Steinberg::tresult PLUGIN_API terminate() override;
+  /// As terminate, but the parameters stay (a call of the host's still running may read them);
+  /// the next initialize or the object's end removes them.
+  Steinberg::tresult terminateKeepingParameters();
 
   // --- IComponent ---
   /// Not implemented: component and controller are this one object.
