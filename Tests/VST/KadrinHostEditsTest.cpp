@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -952,12 +953,16 @@ TEST_F(KadrinHeldGestures, ABlocksValuesBeforeAProgramChoiceDoNotUndoTheProgram)
   EXPECT_EQ(controller->getParamNormalized(GainId), 0.125);
 }
 
-// Only a block that carries the program the host chose through the controller, chosen since the
-// block before it, leaves out the values before the program's point: any other program point (the
-// current program sent again, the echo of the editor's own program change, a program sent only to
-// the processor, which applies none, the host's choice carried a second time or too late) drops
-// nothing, and the block's values are the host's own.
+// Only a block that carries the program the host chose through the controller, within the bound
+// of the choice (one of the first 16 blocks to begin after it, or within 0.6 s of it), leaves out
+// the values before the program's point, once: any other program point (the current program sent
+// again, the echo of the editor's own program change, a program sent only to the processor, which
+// applies none, the host's choice carried a second time or beyond the bound) drops nothing, and the
+// block's values are the host's own. A host that queues blocks ahead brings the choice some blocks
+// late, also across a stop of processing or a deactivation.
 TEST_F(KadrinHeldGestures, OnlyTheProgramTheHostChoseInItsBlockDropsTheValuesBeforeIt) {
+  // The clock moves only where a row moves it.
+  CTestRunLoop::CDrivenClock drivenClock;
   ASSERT_TRUE(openProcessing());
   CAudioWrapperVST3ProgramParameter* program = controller->getProgramParameter();
   ASSERT_NE(program, nullptr);
@@ -966,8 +971,9 @@ TEST_F(KadrinHeldGestures, OnlyTheProgramTheHostChoseInItsBlockDropsTheValuesBef
   const auto programId = ParamID(CAudioWrapperVST3::ProgramListId);
   const double g = 0.123, f = 0.432;
   // What comes before the row's block: a choice through the controller, the editor's choice, a
-  // block without changes, a block carrying only a program point.
-  enum Before { Choose2, EditorChooses2, EmptyBlock, BlockOfProgram2 };
+  // block without changes, a block carrying only a program point, processing stopped and started
+  // again, the instance deactivated and activated again, a second passing.
+  enum Before { Choose2, EditorChooses2, EmptyBlock, BlockOfProgram2, ProcessingRestarts, Reactivates, SecondPasses };
   struct Point {
     ParamID id;
     int32 offset;
@@ -977,28 +983,65 @@ TEST_F(KadrinHeldGestures, OnlyTheProgramTheHostChoseInItsBlockDropsTheValuesBef
   const auto gainAt = [&](int32 offset, bool stands) { return Point{GainId, offset, g, stands}; };
   const auto freqAt = [&](int32 offset, bool stands) { return Point{FreqId, offset, f, stands}; };
   const auto programAt = [&](int32 offset, int chosen) { return Point{programId, offset, double(chosen), false}; };
-  const struct {
-    const char* what;
+  const auto then = [](std::vector<Before> steps, int count, Before step) {
+    steps.insert(steps.end(), size_t(count), step);
+    return steps;
+  };
+  struct Row {
+    std::string what;
     std::vector<Before> before;
     std::vector<Point> block;
-  } rows[] = {
-      {"chosen; the block: Gain and Freq, then the program",
-       {Choose2},
-       {gainAt(0, false), freqAt(0, false), programAt(0, 2)}},
-      {"chosen; the block: Gain before the program's point, Freq after it",
-       {Choose2},
-       {gainAt(0, false), programAt(10, 2), freqAt(20, true)}},
-      {"chosen before the block before, which the host had gathered already",
-       {Choose2, EmptyBlock},
-       {gainAt(0, false), programAt(0, 2)}},
-      {"the current program sent again", {}, {gainAt(0, true), programAt(0, 1)}},
-      {"the current program's point after Freq and Gain", {}, {freqAt(0, true), gainAt(10, true), programAt(20, 1)}},
-      {"a program sent only to the processor", {}, {gainAt(0, true), programAt(0, 3)}},
-      {"the editor's own program change sent back", {EditorChooses2}, {gainAt(0, true), programAt(0, 2)}},
-      {"chosen, and carried by a block before", {Choose2, BlockOfProgram2}, {gainAt(0, true), programAt(0, 2)}},
-      {"chosen two blocks before", {Choose2, EmptyBlock, EmptyBlock}, {gainAt(0, true), programAt(0, 2)}},
-      {"chosen, and the block carries another program", {Choose2}, {gainAt(0, true), programAt(0, 3)}},
   };
+  // The block carrying the choice 0 to 10 blocks late: the host's Gain and Freq before the point
+  // give way to the program.
+  std::vector<Row> rows;
+  for (int late : {0, 1, 2, 3, 10})
+    for (int32 offset : {0, 128})
+      rows.push_back({std::to_string(late) + " blocks late, the point at " + std::to_string(offset),
+                      then({Choose2}, late, EmptyBlock),
+                      {gainAt(0, false), freqAt(0, false), programAt(offset, 2)}});
+  // A value that stands while program 2 is current is program 2's from then on: such rows come
+  // after those in which program 2's values are to win over the same values.
+  rows.insert(rows.end(),
+              {
+                  {"chosen, processing stopped and started again",
+                   {Choose2, EmptyBlock, ProcessingRestarts},
+                   {gainAt(0, false), freqAt(0, false), programAt(128, 2)}},
+                  {"chosen, processing stopped and started again, the block a second later",
+                   {Choose2, ProcessingRestarts, SecondPasses},
+                   {gainAt(0, false), freqAt(0, false), programAt(0, 2)}},
+                  {"chosen, deactivated and activated again",
+                   {Choose2, EmptyBlock, Reactivates},
+                   {gainAt(0, false), freqAt(0, false), programAt(128, 2)}},
+                  {"chosen, 15 blocks and a second before",
+                   then({Choose2, SecondPasses}, 15, EmptyBlock),
+                   {gainAt(0, false), freqAt(0, false), programAt(0, 2)}},
+                  {"chosen 40 blocks before, within the time",
+                   then({Choose2}, 40, EmptyBlock),
+                   {gainAt(0, false), freqAt(0, false), programAt(128, 2)}},
+                  {"the current program sent again", {}, {gainAt(0, true), programAt(0, 1)}},
+                  {"the current program's point after Freq and Gain",
+                   {},
+                   {freqAt(0, true), gainAt(10, true), programAt(20, 1)}},
+                  {"a program sent only to the processor", {}, {gainAt(0, true), programAt(0, 3)}},
+                  {"the editor's own program change sent back", {EditorChooses2}, {gainAt(0, true), programAt(0, 2)}},
+                  {"chosen; the block: Gain before the program's point, Freq after it",
+                   {Choose2},
+                   {gainAt(0, false), programAt(10, 2), freqAt(20, true)}},
+                  {"chosen, and carried by a block before",
+                   {Choose2, BlockOfProgram2},
+                   {gainAt(0, true), programAt(0, 2)}},
+                  {"chosen, and carried by a block 3 late before",
+                   {Choose2, EmptyBlock, EmptyBlock, EmptyBlock, BlockOfProgram2},
+                   {gainAt(0, true), freqAt(0, true), programAt(128, 2)}},
+                  {"chosen, and the block carries another program", {Choose2}, {gainAt(0, true), programAt(0, 3)}},
+                  {"chosen 16 blocks and a second before",
+                   then({Choose2, SecondPasses}, 16, EmptyBlock),
+                   {gainAt(0, true), freqAt(0, true), programAt(0, 2)}},
+                  {"chosen 16 blocks and a second before, the point at 128",
+                   then({Choose2, SecondPasses}, 16, EmptyBlock),
+                   {gainAt(0, true), freqAt(0, true), programAt(128, 2)}},
+              });
   CHostParameterChanges changes{HostParameterCount + 1, 2};
   const auto processWith = [&](const std::vector<Point>& points) {
     changes.clear();
@@ -1018,16 +1061,43 @@ TEST_F(KadrinHeldGestures, OnlyTheProgramTheHostChoseInItsBlockDropsTheValuesBef
     processWith({});
     runLoop.pumpAll();
     for (Before step : row.before) {
-      if (step == Choose2) EXPECT_EQ(controller->setParamNormalized(programId, program->toNormalized(2)), kResultOk);
-      if (step == EditorChooses2) registry->setCurrentProgram(2, nullptr);
-      if (step == EmptyBlock) processWith({});
-      if (step == BlockOfProgram2) processWith({{programId, 0, 2}});
+      switch (step) {
+        case Choose2:
+          EXPECT_EQ(controller->setParamNormalized(programId, program->toNormalized(2)), kResultOk);
+          break;
+        case EditorChooses2:
+          registry->setCurrentProgram(2, nullptr);
+          break;
+        case EmptyBlock:
+          processWith({});
+          break;
+        case BlockOfProgram2:
+          processWith({{programId, 0, 2}});
+          break;
+        case ProcessingRestarts:
+        case Reactivates:
+          EXPECT_EQ(controller->setProcessing(false), kResultOk);
+          if (step == Reactivates) {
+            EXPECT_EQ(controller->setActive(false), kResultOk);
+            EXPECT_EQ(controller->setActive(true), kResultOk);
+          }
+          EXPECT_EQ(controller->setProcessing(true), kResultOk);
+          break;
+        case SecondPasses:
+          CTestRunLoop::advanceClock(1.0);
+          break;
+      }
       runLoop.pumpAll();
     }
     std::vector<ParamValue> expected = hostValues();
     const ParamValue programShown = controller->getParamNormalized(programId);
-    for (const Point& point : row.block)
-      if (point.id != programId && point.stands) expected[point.id] = point.value;
+    for (const Point& point : row.block) {
+      if (point.id == programId) continue;
+      if (point.stands)
+        expected[point.id] = point.value;
+      else
+        EXPECT_NE(expected[point.id], point.value) << "the program's value is the block's: the row shows nothing";
+    }
     processWith(row.block);
     processWith({});
     runLoop.pumpAll();

@@ -8,6 +8,7 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamEchoes.h"
 #include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Formats/VST3/CAudioWrapperVST3Parameter.h"
@@ -424,14 +425,16 @@ void CAudioWrapperVST3::takeAutomation(IParameterChanges* changes) noexcept {  /
 bool CAudioWrapperVST3::takeProgramChoice(ParamValue value) noexcept {  // audio thread
   std::uint64_t choice = programChoice.load(std::memory_order_acquire);
   if (choice == 0 || !programParameter) return false;
-  // Chosen since the block before this one began: the host's next block carries it, or the one
-  // after where the host had gathered its next block's changes already.
-  const std::uint64_t chosenAt = choice >> ProgramChoiceBits;
-  if (((getBlockCounter().mark() - chosenAt) & ProgramChoiceBlocksMask) > 1) return false;
   const auto program = std::int64_t(choice & ProgramChoiceMask) - 1;
   if (programParameter->programOf(value) != program) return false;
+  // A choice made again meanwhile brings a later time, which only widens the bound.
+  const double chosenSeconds = programChoiceSeconds.load(std::memory_order_relaxed);
   // Once: the same point in a later block is the current program sent again.
-  return programChoice.compare_exchange_strong(choice, 0, std::memory_order_acq_rel);
+  if (!programChoice.compare_exchange_strong(choice, 0, std::memory_order_acq_rel)) return false;
+  // The blocks begun since the choice, this one not counted: the host's next block carries it,
+  // or a later one where the host had gathered blocks ahead.
+  const std::uint64_t blocksSince = (getBlockCounter().mark() - (choice >> ProgramChoiceBits)) & ProgramChoiceBlocksMask;
+  return blocksSince < ProgramChoiceBlocks || CAudioExtParamEchoes::now() - chosenSeconds <= ProgramChoiceSeconds;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data) {  // audio thread
@@ -613,11 +616,14 @@ void CAudioWrapperVST3::selectProgramForHost(int program) {
     const CHostChangeScope hostChange(*this);
     registry->setCurrentProgram(program, this);
   }
-  // The host sends its choice to the processor in its next block, whose values before it are
-  // older than the program's (see takeAutomationFromProgram).
-  if (program >= 0 && std::uint64_t(program) < ProgramChoiceMask)
+  // The host sends its choice to the processor in its next block, or a later one where it queued
+  // blocks ahead, whose values before it are older than the program's (see
+  // takeAutomationFromProgram).
+  if (program >= 0 && std::uint64_t(program) < ProgramChoiceMask) {
+    programChoiceSeconds.store(CAudioExtParamEchoes::now(), std::memory_order_relaxed);
     programChoice.store(getBlockCounter().mark() << ProgramChoiceBits | std::uint64_t(program + 1),
                         std::memory_order_release);
+  }
   // The host is still inside its call into the controller: it reads the values again once that
   // returned, however it goes on (another call, none, or only blocks).
   handlerCalls.tell(componentHandler, CComponentHandlerCalls::Kind::Restart, 0, kParamValuesChanged);

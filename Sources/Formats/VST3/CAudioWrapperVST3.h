@@ -235,7 +235,8 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
                                  Steinberg::Vst::IParamValueQueue* queue,
                                  Steinberg::int32 points) noexcept;  // audio thread
   // True, once, when value, a block's last point of "Program", is the program the host chose
-  // through the controller since the block before this one began.
+  // through the controller, and this block begins within the bound of the choice (see
+  // ProgramChoiceBlocks).
   bool takeProgramChoice(Steinberg::Vst::ParamValue value) noexcept;  // audio thread
 
   // The main and side-chain layout and sample size the formats were last set for: while the
@@ -282,7 +283,18 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   static constexpr int ProgramChoiceBits = 16;
   static constexpr std::uint64_t ProgramChoiceMask = (std::uint64_t(1) << ProgramChoiceBits) - 1;
   static constexpr std::uint64_t ProgramChoiceBlocksMask = ~std::uint64_t(0) >> ProgramChoiceBits;
+  // The block that carries the choice wins over the values before its point when it is one of
+  // the first ProgramChoiceBlocks to begin after the choice, or begins within
+  // ProgramChoiceSeconds of it (on CAudioExtParamEchoes' clock), whichever is later. A host that
+  // queues blocks ahead brings the choice that many blocks late: 16 serve one that queues a few
+  // at small block sizes (16 of 64 frames are 23 ms at 44.1 kHz), 0.6 s one that queues three of
+  // 8,192 frames (0.56 s at 44.1 kHz). No block begins while processing is stopped: a choice
+  // made then, or while the instance was inactive, counts in the first blocks after the start.
+  static constexpr std::uint64_t ProgramChoiceBlocks = 16;
+  static constexpr double ProgramChoiceSeconds = 0.6;
   std::atomic<std::uint64_t> programChoice{0};
+  // The clock at the choice in programChoice, written before it.
+  std::atomic<double> programChoiceSeconds{0.0};
   // A telling of the host waits on the main loop: the program display, whether it is an edit,
   // and the host's reading of the values again.
   std::atomic<bool> isProgramDisplayPending{false};
