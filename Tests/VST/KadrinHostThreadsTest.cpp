@@ -65,13 +65,21 @@ class KadrinHostThreads : public KadrinInterfaceFixture {
     return taken;
   }
   ParamValue programValue(int program) const { return controller->getProgramParameter()->toNormalized(program); }
+  /// An initialised instance of the test's own: the fixture would release its own again.
+  CAudioWrapperVST3* makeOwnInstance() {
+    startKadrin();
+    auto* instance = new CAudioWrapperVST3;
+    instance->setStores(local.get(), global.get());
+    EXPECT_EQ(instance->initialize(nullptr), kResultOk);
+    return instance;
+  }
 
   std::mutex mutex;
   std::vector<std::thread::id> ranOn;
 };
 
 // Answers every call and notes nothing.
-class CQuietHandler final : public CTestComponentHandler {
+class CQuietHandler : public CTestComponentHandler {
  public:
   tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
   tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
@@ -282,6 +290,14 @@ class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
   IEditController* controller;
 };
 
+// Gives instance handler and chooses a program, whose telling then holds the plug-in's thread at
+// the handler's gate.
+void chooseAProgramHeldAtTheGate(CAudioWrapperVST3& instance, CGatedHandler& handler) {
+  ASSERT_EQ(instance.setComponentHandler(&handler), kResultTrue);
+  ASSERT_EQ(instance.setParamNormalized(ProgramId, instance.getProgramParameter()->toNormalized(2)), kResultOk);
+  ASSERT_TRUE(handler.waitUntilEntered());
+}
+
 TEST_F(KadrinHostThreads, AHandlerTakenBackRightAfterAProgramChangeHearsNothingMoreOnceItsCallReturned) {
   startWithoutEditor();
   CGatedHandler handler(controller);
@@ -307,16 +323,11 @@ TEST_F(KadrinHostThreads, AHandlerTakenBackRightAfterAProgramChangeHearsNothingM
 // the plug-in's thread is inside the handler, which then reads every value, as hosts do on
 // kParamValuesChanged.
 TEST_F(KadrinHostThreads, TerminateWithTheHandlerStillSetWaitsForItsCallBeforeItFreesWhatTheCallReads) {
-  startKadrin();
-  auto* instance = new CAudioWrapperVST3;
-  instance->setStores(local.get(), global.get());
-  ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  auto* instance = makeOwnInstance();
   const int32 parameters = instance->getParameterCount();
   ASSERT_GT(parameters, 5);
   CGatedHandler handler(instance);
-  ASSERT_EQ(instance->setComponentHandler(&handler), kResultTrue);
-  ASSERT_EQ(instance->setParamNormalized(ProgramId, instance->getProgramParameter()->toNormalized(2)), kResultOk);
-  ASSERT_TRUE(handler.waitUntilEntered());
+  ASSERT_NO_FATAL_FAILURE(chooseAProgramHeldAtTheGate(*instance, handler));
   std::atomic<pid_t> hostThread{0};
   std::thread host([&] {
     hostThread = currentThreadId();
@@ -334,11 +345,8 @@ TEST_F(KadrinHostThreads, TerminateWithTheHandlerStillSetWaitsForItsCallBeforeIt
 
 TEST_F(KadrinHostThreads, ProgramChangesAreToldFromOneThreadOfThePluginsOwnNotOneAChange) {
   startWithoutEditor();
-  class CThreadNotingHandler final : public CTestComponentHandler {
+  class CThreadNotingHandler final : public CQuietHandler {
    public:
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
     tresult PLUGIN_API restartComponent(int32) override {
       std::lock_guard<std::mutex> lock(mutex);
       threads.insert(currentThreadId());
@@ -360,17 +368,11 @@ TEST_F(KadrinHostThreads, ProgramChangesAreToldFromOneThreadOfThePluginsOwnNotOn
 }
 
 TEST_F(KadrinHostThreads, AnInstanceReleasedWhileItsThreadIsInsideTheHandlerLivesUntilTheCallReturned) {
-  startKadrin();
   ASSERT_FALSE(CHostHeldCount::anyAlive());
-  // Made here, not by the fixture, which would release it again.
-  auto* instance = new CAudioWrapperVST3;
-  instance->setStores(local.get(), global.get());
-  ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  auto* instance = makeOwnInstance();
   const int32 parameters = instance->getParameterCount();
   CGatedHandler handler(instance);
-  ASSERT_EQ(instance->setComponentHandler(&handler), kResultTrue);
-  ASSERT_EQ(instance->setParamNormalized(ProgramId, instance->getProgramParameter()->toNormalized(2)), kResultOk);
-  ASSERT_TRUE(handler.waitUntilEntered());
+  ASSERT_NO_FATAL_FAILURE(chooseAProgramHeldAtTheGate(*instance, handler));
   // A host that holds, across its teardown, the lock its handler waits for: the teardown goes on
   // after its wait, the instance is kept.
   EXPECT_EQ(instance->terminate(), kResultOk);
@@ -383,15 +385,10 @@ TEST_F(KadrinHostThreads, AnInstanceReleasedWhileItsThreadIsInsideTheHandlerLive
 }
 
 TEST_F(KadrinHostThreads, WhatACallRunningPastTerminatesWaitReadsStaysUntilTheNextInitialize) {
-  startKadrin();
-  auto* instance = new CAudioWrapperVST3;
-  instance->setStores(local.get(), global.get());
-  ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  auto* instance = makeOwnInstance();
   const int32 parameters = instance->getParameterCount();
   CGatedHandler handler(instance);
-  ASSERT_EQ(instance->setComponentHandler(&handler), kResultTrue);
-  ASSERT_EQ(instance->setParamNormalized(ProgramId, instance->getProgramParameter()->toNormalized(2)), kResultOk);
-  ASSERT_TRUE(handler.waitUntilEntered());
+  ASSERT_NO_FATAL_FAILURE(chooseAProgramHeldAtTheGate(*instance, handler));
   // A host that holds, across terminate, the lock its handler waits for.
   EXPECT_EQ(instance->terminate(), kResultOk);
   handler.open();
