@@ -45,19 +45,23 @@ constexpr int BlocksPerRun = 64;
 constexpr int GainIndex = 4;
 const char* const GainName = "plugin.modMain.modKadrinModule.gain";
 
-/// A wrapper that keeps the last value it reported to the host for Gain, which the host sends
-/// back as a VST3 host does (so an earlier step sent back changes nothing); its other host
+/// A wrapper that tells the host Gain's values as the VST3 wrapper does (a value the parameter
+/// still holds, noted as told before the host hears it) and keeps the last one, which the host
+/// sends back as a VST3 host does (so an earlier step sent back changes nothing); its other host
 /// operations do nothing.
 class CBenchWrapper : public qen::CAudioWrapper {
  public:
   void setAutomationValue(int index, double value) override {
-    if (index == GainIndex) reported.store(value, std::memory_order_relaxed);
+    if (index != GainIndex || !gain || gain->getLastAutomationValue() != value) return;
+    gain->noteToldToHost(value);
+    reported.store(value, std::memory_order_relaxed);
   }
   bool isEchoedByHost() const noexcept override { return true; }
   void updateProgramDisplay() override {}
   void performBeginParamEdit(int) override {}
   void performEndParamEdit(int) override {}
 
+  qen::CAudioExtParam* gain = nullptr;
   std::atomic<double> reported{0.5};
 };
 
@@ -102,6 +106,7 @@ struct CEditedInstance {
     made->startProcessing();
     wrapper = made;
     gainExt = (*wrapper->getExtParamList())[GainIndex];
+    made->gain = gainExt;
     CObject* root = nullptr;
     if (qen::isError(qen::CApplication::initRootObject(root, CString()))) return;
     editor = root;
