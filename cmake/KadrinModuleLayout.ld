@@ -24,11 +24,14 @@ SECTIONS
 
 /* The code of the module in four parts, in this order:
    - kadrin_load_code: the functions that a host's load, first instance and first blocks run, in
-     any of the three forms, listed in KadrinLoadCode.ld (written by
-     Tools/module-layout/list-load-code.sh; each function has a section of its own), those a
-     steady block runs first, in the order blocks run them, so that a block reaches few lines and
-     pages of code whatever its functions are called, the others by name. The module
-     maps this part in one call when it starts (see Platform/ModuleLoadPages.cpp): loading reaches
+     any of the three forms, listed in KadrinBlockCode.ld and KadrinLoadCode.ld (written by
+     Tools/module-layout/list-load-code.sh; each function has a section of its own). Those a
+     steady block runs come first, in the order blocks run them, so that a block reaches few lines
+     and pages of code whatever its functions are called; they start on a page and each starts a
+     64-byte line, so that where a block's code falls in its lines and pages does not move with
+     the size of the PLT, of the static initialisers or of any other function: a block's time
+     hangs on that, not only on its instructions. The others follow by name. The module maps
+     this part in one call when it starts (see Platform/ModuleLoadPages.cpp): loading reaches
      a few dense pages of code, not pages spread over all of it, each of which costs a page fault
      or at least a TLB fill that traps on a virtual machine. The static initialisers belong here
      wherever they come from, and so does the C runtime's own code that runs before them (its
@@ -49,6 +52,8 @@ SECTIONS
   kadrin_load_code :
   {
     PROVIDE_HIDDEN(__kadrin_load_code_start = .);
+    . = ALIGN(0x1000);
+    INCLUDE KadrinBlockCode.ld
     *crtbeginS.o(.text .text.*)
     *(.text.startup .text.startup.*)
     INCLUDE KadrinLoadCode.ld

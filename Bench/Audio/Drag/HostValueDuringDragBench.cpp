@@ -1,9 +1,10 @@
 // Blocks of 32 frames through the plug-in wrapper and the plug-in's own graph on a thread of
 // their own, as a host's audio thread calls them, while the editor drags Gain on another thread
 // (an open undo record, a change of the parameter through the interface's client at every step,
-// the loop pumped between steps, without a pause): a block carrying the host's own value of Gain
-// (the value the plug-in last reported, which hosts send back during an edit) beside the same
-// block without a value; and, with no drag, an idle block and a block carrying a change of Gain,
+// the loop pumped between steps, without a pause): a block carrying the value the plug-in last
+// reported for Gain, which a VST3 host sends back once, in its next block, during an edit (the
+// blocks that carry one are counted, the others run as a host runs them) beside a block without
+// a value; and, with no drag, an idle block and a block carrying a change of Gain,
 // the common cases. Blocks are timed one by one in runs of 64, a run counted only when no
 // test-signal event sounded in it; a plain copy of the same buffers is timed after each run, the
 // reference.
@@ -45,20 +46,26 @@ constexpr int BlocksPerRun = 64;
 constexpr int GainIndex = 4;
 const char* const GainName = "plugin.modMain.modKadrinModule.gain";
 
-/// A wrapper that keeps the last value it reported to the host for Gain, which the host sends
-/// back as a VST3 host does (so an earlier step sent back changes nothing); its other host
-/// operations do nothing.
+/// A wrapper that tells the host Gain's values as the VST3 wrapper does (a value the parameter
+/// still holds, noted as told before the host hears it) and keeps the last one, which the host
+/// sends back once as a VST3 host does; its other host operations do nothing.
 class CBenchWrapper : public qen::CAudioWrapper {
  public:
   void setAutomationValue(int index, double value) override {
-    if (index == GainIndex) reported.store(value, std::memory_order_relaxed);
+    if (index != GainIndex || !gain || gain->getLastAutomationValue() != value) return;
+    gain->noteToldToHost(value);
+    reported.store(value, std::memory_order_relaxed);
+    toSendBack.store(true, std::memory_order_release);
   }
   bool isEchoedByHost() const noexcept override { return true; }
   void updateProgramDisplay() override {}
   void performBeginParamEdit(int) override {}
   void performEndParamEdit(int) override {}
 
+  qen::CAudioExtParam* gain = nullptr;
   std::atomic<double> reported{0.5};
+  // Set when a value was told that the host has not sent back yet.
+  std::atomic<bool> toSendBack{false};
 };
 
 /// The editor's client of the parameter messages.
@@ -102,6 +109,7 @@ struct CEditedInstance {
     made->startProcessing();
     wrapper = made;
     gainExt = (*wrapper->getExtParamList())[GainIndex];
+    made->gain = gainExt;
     CObject* root = nullptr;
     if (qen::isError(qen::CApplication::initRootObject(root, CString()))) return;
     editor = root;
@@ -231,8 +239,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 struct CBlocks {
   /// The editor drags Gain meanwhile.
   bool duringDrag;
-  /// Each block carries a value of Gain: during a drag the one the plug-in last reported,
-  /// else a change (0.3 to 0.6 over four blocks).
+  /// Each block carries a value of Gain, else a change (0.3 to 0.6 over four blocks); during a
+  /// drag, the blocks after a report carry the value reported, and only they are counted.
   bool carriesValue;
 };
 
@@ -254,6 +262,7 @@ void timedBlocks(benchmark::State& state, const CBlocks& how) {
     qen::test::CLockCounter counter;
     std::chrono::steady_clock::time_point marks[BlocksPerRun + 1];
     std::int64_t wakes[BlocksPerRun + 1];
+    bool counted[BlocksPerRun];
     for (auto _ : state) {
       for (;;) {
         bool event = false;
@@ -262,9 +271,12 @@ void timedBlocks(benchmark::State& state, const CBlocks& how) {
         for (int b = 0; b < BlocksPerRun; ++b, ++block) {
           {
             const qen::CAudioWrapper::CAudioCall call(wrapper);
-            if (how.carriesValue) {
-              const double value = how.duringDrag ? wrapper.reported.load(std::memory_order_relaxed)
-                                                  : 0.3 + 0.1 * double(block % 4);
+            const bool sendsBack = how.duringDrag && how.carriesValue &&
+                                   wrapper.toSendBack.exchange(false, std::memory_order_acquire);
+            counted[b] = sendsBack || !(how.duringDrag && how.carriesValue);
+            if (sendsBack || (how.carriesValue && !how.duringDrag)) {
+              const double value = sendsBack ? wrapper.reported.load(std::memory_order_relaxed)
+                                             : 0.3 + 0.1 * double(block % 4);
               wrapper.addExtEventAutomation(0, GainIndex, value);
             }
             wrapper.performProcess(buffers.inPtr, buffers.outPtr, Frames);
@@ -276,6 +288,7 @@ void timedBlocks(benchmark::State& state, const CBlocks& how) {
         if (event) continue;
         state.SetIterationTime(std::chrono::duration<double>(marks[BlocksPerRun] - marks[0]).count());
         for (int b = 0; b < BlocksPerRun; ++b) {
+          if (!counted[b]) continue;
           const double seconds = std::chrono::duration<double>(marks[b + 1] - marks[b]).count();
           blockSeconds.push_back(seconds);
           if (wakes[b + 1] != wakes[b]) wakingSeconds.push_back(seconds);
