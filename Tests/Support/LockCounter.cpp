@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+#include <atomic>
 #include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -91,6 +92,51 @@ F nextDefinition(const char* name, const char* version) noexcept {
   return reinterpret_cast<F>(found ? found : dlsym(RTLD_NEXT, name));
 }
 
+// The C library's definition of an interposed function, looked up once. Constant-initialised, so
+// that a call made before the program's own initialisers finds it all the same.
+template <class F>
+struct CNextDefinition {
+  const char* name;
+  const char* version;
+  std::atomic<F> found{nullptr};
+  F get() noexcept {
+    F next = found.load(std::memory_order_acquire);
+    if (next) return next;
+    next = nextDefinition<F>(name, version);
+    found.store(next, std::memory_order_release);
+    return next;
+  }
+};
+
+CNextDefinition<int (*)(pthread_mutex_t*)> NextMutexLock{"pthread_mutex_lock", "GLIBC_2.2.5"};
+CNextDefinition<int (*)(pthread_mutex_t*)> NextMutexUnlock{"pthread_mutex_unlock", "GLIBC_2.2.5"};
+CNextDefinition<int (*)(pthread_mutex_t*, const timespec*)> NextMutexTimedlock{"pthread_mutex_timedlock", "GLIBC_2.34"};
+CNextDefinition<int (*)(pthread_rwlock_t*)> NextRwlockRdlock{"pthread_rwlock_rdlock", "GLIBC_2.34"};
+CNextDefinition<int (*)(pthread_rwlock_t*)> NextRwlockWrlock{"pthread_rwlock_wrlock", "GLIBC_2.34"};
+CNextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*)> NextCondWait{"pthread_cond_wait", "GLIBC_2.3.2"};
+CNextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*, const timespec*)> NextCondTimedwait{"pthread_cond_timedwait", "GLIBC_2.3.2"};
+CNextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)> NextCondClockwait{"pthread_cond_clockwait", "GLIBC_2.34"};
+CNextDefinition<int (*)(sem_t*)> NextSemWait{"sem_wait", "GLIBC_2.34"};
+CNextDefinition<int (*)(sem_t*, const timespec*)> NextSemTimedwait{"sem_timedwait", "GLIBC_2.34"};
+CNextDefinition<int (*)(pthread_spinlock_t*)> NextSpinLock{"pthread_spin_lock", "GLIBC_2.34"};
+
+// Looked up at the start, before any thread of the test's runs: a lookup takes the loader's lock,
+// which another thread's library load may hold (a lock or wait first made then, with a lock of
+// the plug-in's held, would wait for that load).
+__attribute__((constructor(101))) void findEveryNextDefinition() {
+  NextMutexLock.get();
+  NextMutexUnlock.get();
+  NextMutexTimedlock.get();
+  NextRwlockRdlock.get();
+  NextRwlockWrlock.get();
+  NextCondWait.get();
+  NextCondTimedwait.get();
+  NextCondClockwait.get();
+  NextSemWait.get();
+  NextSemTimedwait.get();
+  NextSpinLock.get();
+}
+
 }  // namespace
 
 // Exported from the test binary, whatever visibility its code is built with.
@@ -98,59 +144,57 @@ F nextDefinition(const char* name, const char* version) noexcept {
 
 extern "C" {
 KADRIN_INTERPOSED int pthread_mutex_lock(pthread_mutex_t* mutex) {
-  static const auto next = nextDefinition<int (*)(pthread_mutex_t*)>("pthread_mutex_lock", "GLIBC_2.2.5");
+  const auto next = NextMutexLock.get();
   count("pthread_mutex_lock");
   return next(mutex);
 }
 KADRIN_INTERPOSED int pthread_mutex_unlock(pthread_mutex_t* mutex) {
-  static const auto next = nextDefinition<int (*)(pthread_mutex_t*)>("pthread_mutex_unlock", "GLIBC_2.2.5");
+  const auto next = NextMutexUnlock.get();
   if (wakesSleeper(mutex)) ++qen::test::WakingUnlocks;
   return next(mutex);
 }
 KADRIN_INTERPOSED int pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* until) {
-  static const auto next = nextDefinition<int (*)(pthread_mutex_t*, const timespec*)>("pthread_mutex_timedlock", "GLIBC_2.34");
+  const auto next = NextMutexTimedlock.get();
   count("pthread_mutex_timedlock");
   return next(mutex, until);
 }
 KADRIN_INTERPOSED int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
-  static const auto next = nextDefinition<int (*)(pthread_rwlock_t*)>("pthread_rwlock_rdlock", "GLIBC_2.34");
+  const auto next = NextRwlockRdlock.get();
   count("pthread_rwlock_rdlock");
   return next(lock);
 }
 KADRIN_INTERPOSED int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
-  static const auto next = nextDefinition<int (*)(pthread_rwlock_t*)>("pthread_rwlock_wrlock", "GLIBC_2.34");
+  const auto next = NextRwlockWrlock.get();
   count("pthread_rwlock_wrlock");
   return next(lock);
 }
 KADRIN_INTERPOSED int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
-  static const auto next = nextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*)>("pthread_cond_wait", "GLIBC_2.3.2");
+  const auto next = NextCondWait.get();
   count("pthread_cond_wait");
   return next(condition, mutex);
 }
 KADRIN_INTERPOSED int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until) {
-  static const auto next = nextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*, const timespec*)>(
-      "pthread_cond_timedwait", "GLIBC_2.3.2");
+  const auto next = NextCondTimedwait.get();
   count("pthread_cond_timedwait");
   return next(condition, mutex, until);
 }
 KADRIN_INTERPOSED int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until) {
-  static const auto next = nextDefinition<int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)>(
-      "pthread_cond_clockwait", "GLIBC_2.34");
+  const auto next = NextCondClockwait.get();
   count("pthread_cond_clockwait");
   return next(condition, mutex, clock, until);
 }
 KADRIN_INTERPOSED int sem_wait(sem_t* semaphore) {
-  static const auto next = nextDefinition<int (*)(sem_t*)>("sem_wait", "GLIBC_2.34");
+  const auto next = NextSemWait.get();
   count("sem_wait");
   return next(semaphore);
 }
 KADRIN_INTERPOSED int sem_timedwait(sem_t* semaphore, const timespec* until) {
-  static const auto next = nextDefinition<int (*)(sem_t*, const timespec*)>("sem_timedwait", "GLIBC_2.34");
+  const auto next = NextSemTimedwait.get();
   count("sem_timedwait");
   return next(semaphore, until);
 }
 KADRIN_INTERPOSED int pthread_spin_lock(pthread_spinlock_t* lock) {
-  static const auto next = nextDefinition<int (*)(pthread_spinlock_t*)>("pthread_spin_lock", "GLIBC_2.34");
+  const auto next = NextSpinLock.get();
   count("pthread_spin_lock");
   return next(lock);
 }
