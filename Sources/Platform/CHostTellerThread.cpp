@@ -85,6 +85,8 @@ class CTeller {
   // may go. What still waits stays untold and unreleased: at the process's exit the host's
   // handlers may be gone.
   bool stop() {
+    // After a start that is making the thread, which then counts as made.
+    std::lock_guard<std::mutex> starting(startMutex);
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
     return !isStarted.load(std::memory_order_acquire);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes cmake/KadrinBlockCode.ld and cmake/KadrinLoadCode.ld: the code sections of every function
 # of the module that a host's load, first instance and first blocks run, in each of the three forms
-# (VST3, LV2, CLAP), those of its steady blocks in the first; cmake/KadrinUnloadCode.ld: those that only closing the instance and unloading run; and
+# (VST3, LV2, CLAP), those of its steady blocks in the first; cmake/KadrinUnloadCode.ld: those
+# that only closing the instance and unloading run; and
 # cmake/KadrinLoadBss.ld: the zero-filled variables read or written in such a run from the
 # module's first instruction on. The module's link places each list together (see
 # cmake/KadrinModuleLayout.ld), so that loading reaches a few dense pages of code and of data
@@ -11,9 +12,9 @@
 # instruction trace of each form's blocks of 32 frames (Tools/module-layout/steady-blocks.py):
 # a block's code then lies on few dense lines and pages, and where it lies does not hang on the
 # functions' names. Each of them starts a 64-byte line, so that where a block's code falls in its
-# lines hangs on nothing else the module holds. The load list holds the rest, sorted by name. The variables are listed packed
-# (the most aligned first, the gaps their alignment leaves filled with smaller ones), so that they
-# fill few pages.
+# lines hangs on nothing else the module holds. The load list holds the rest, sorted by name. The
+# variables are listed packed (the most aligned first, the gaps their alignment leaves filled with
+# smaller ones), so that they fill few pages.
 # Run it on a build made with the project's default options after a change of what loading or a
 # block runs; a list that lags behind the code costs only speed: what it misses is placed with
 # the rest.
