@@ -80,6 +80,18 @@ TEST(CAudioExtParamEchoes, EachValueToldIsAnsweredOnceWithinTheHostsBlocksAndAny
       {"the newest of as many as can be kept is answered",
        {tell(0.1), tell(0.2), tell(0.3), tell(0.4), tell(0.5), tell(0.6), tell(0.7), tell(0.8), tell(0.9), echo(0.9)},
        true},
+      {"told and sent back past the end of the values kept, in order",
+       {tell(0.1), tell(0.2), tell(0.3), tell(0.4), tell(0.5), tell(0.6), echo(0.1), echo(0.2), echo(0.3), tell(0.7),
+        tell(0.8), tell(0.9), tell(0.95), echo(0.4), echo(0.5), echo(0.6), echo(0.7), echo(0.8), echo(0.9), echo(0.95)},
+       true},
+      {"a value told twice past the end of the values kept: the older one answered first",
+       {tell(0.1), tell(0.2), tell(0.3), tell(0.4), tell(0.5), tell(0.6), echo(0.4), tell(0.3), tell(0.5), tell(0.7),
+        echo(0.5), echo(0.6), echo(0.3), echo(0.5), echo(0.7), own(0.5)},
+       true},
+      {"more than can be kept, the oldest forgotten, then the host's own",
+       {tell(0.1), tell(0.2), tell(0.3), tell(0.4), tell(0.5), tell(0.6), tell(0.7), tell(0.8), tell(0.9), tell(0.95),
+        echo(0.5), own(0.2), own(0.9)},
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
