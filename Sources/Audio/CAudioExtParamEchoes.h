@@ -114,7 +114,7 @@ class CAudioExtParamEchoes {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
 #pragma GCC unroll 8
     for (int i = 0; i < MaxValues; i += 2) {
-      const __m128d distance = _mm_and_pd(_mm_sub_pd(_mm_load_pd(values + i), sent), magnitude);
+      const __m128d distance = _mm_and_pd(_mm_sub_pd(_mm_loadu_pd(values + i), sent), magnitude);
       slots |= unsigned(_mm_movemask_pd(_mm_cmple_pd(distance, tolerance))) << i;
     }
 #else
@@ -131,7 +131,7 @@ class CAudioExtParamEchoes {
   }
 
   // A ring: the oldest value held is at slot oldest, the others follow it.
-  alignas(16) double values[MaxValues]{};
+  double values[MaxValues]{};
   CHostMark marks[MaxValues]{};
   int oldest = 0;
   // Written under the parameter's lock; read without it by a host that looks whether a value
