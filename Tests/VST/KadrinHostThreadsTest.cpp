@@ -3,7 +3,8 @@
 // thread after a block) never becomes the thread that runs the plug-in's posted work, no call
 // comes back into the host inside any of its calls on any of its threads, a handler the host
 // took back hears nothing more, and an instance released while the plug-in's own thread is
-// inside the host's handler lives until that call returned.
+// inside the host's handler lives until that call returned, as does what the call reads, across a
+// new initialize too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,9 +68,10 @@ class KadrinHostThreads : public KadrinInterfaceFixture {
   }
   ParamValue programValue(int program) const { return controller->getProgramParameter()->toNormalized(program); }
   /// An initialised instance of the test's own: the fixture would release its own again.
-  CAudioWrapperVST3* makeOwnInstance() {
+  template <class Instance = CAudioWrapperVST3>
+  Instance* makeOwnInstance() {
     startKadrin();
-    auto* instance = new CAudioWrapperVST3;
+    auto* instance = new Instance;
     instance->setStores(local.get(), global.get());
     EXPECT_EQ(instance->initialize(nullptr), kResultOk);
     return instance;
@@ -266,11 +269,14 @@ class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
   std::atomic<ParamValue> valueRead{-1.0};
   // The parameters whose description, value and text the last restart read.
   std::atomic<int> parametersRead{-1};
+  // The text of each parameter the last reading found, written before the restart returns.
+  std::vector<std::u16string> textsRead;
 
- private:
+  /// Reads the description, value and text of every parameter, as a host refreshing its view.
   void readEveryValue() {
     const int32 count = controller->getParameterCount();
     int read = 0;
+    textsRead.clear();
     for (int32 i = 0; i < count; ++i) {
       ParameterInfo info{};
       String128 text{};
@@ -278,9 +284,12 @@ class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
       const ParamValue value = controller->getParamNormalized(info.id);
       if (info.id == GainId) valueRead = value;
       if (controller->getParamStringByValue(info.id, value, text) == kResultOk && text[0] != 0) ++read;
+      textsRead.emplace_back(text);
     }
     parametersRead = read;
   }
+
+ private:
 
   tresult noteCall() {
     if (isTakenBack) ++callsAfterTakenBack;
@@ -384,7 +393,7 @@ TEST_F(KadrinHostThreads, AnInstanceReleasedWhileItsThreadIsInsideTheHandlerLive
   EXPECT_EQ(handler.parametersRead.load(), parameters) << "terminate freed what the call still read";
 }
 
-TEST_F(KadrinHostThreads, WhatACallRunningPastTerminatesWaitReadsStaysUntilTheNextInitialize) {
+TEST_F(KadrinHostThreads, WhatACallRunningPastTerminatesWaitReadsStaysUntilTheCallReturned) {
   auto* instance = makeOwnInstance();
   const int32 parameters = instance->getParameterCount();
   CGatedHandler handler(instance);
@@ -399,6 +408,43 @@ TEST_F(KadrinHostThreads, WhatACallRunningPastTerminatesWaitReadsStaysUntilTheNe
   EXPECT_EQ(instance->getParameterCount(), parameters);
   EXPECT_EQ(instance->terminate(), kResultOk);
   EXPECT_EQ(instance->getParameterCount(), 0);
+  EXPECT_EQ(instance->release(), 0u);
+}
+
+// An instance whose look-up of a parameter, once armed, waits at the gate on the plug-in's own
+// thread with the parameter found: the host's call is then held inside a read of the instance,
+// as one preempted there is.
+class CReadHeldWrapper final : public CAudioWrapperVST3, public CHandlerGate {
+ public:
+  Parameter* getParameterObject(ParamID tag) override {
+    Parameter* parameter = CAudioWrapperVST3::getParameterObject(tag);
+    if (CHostTellerThread::isTellerThread() && isArmed.exchange(false)) enterAndWait();
+    return parameter;
+  }
+  std::atomic<bool> isArmed{false};
+};
+
+TEST_F(KadrinHostThreads, WhatACallRunningPastTerminatesWaitReadsStaysAlsoAcrossTheNextInitialize) {
+  auto* instance = makeOwnInstance<CReadHeldWrapper>();
+  const int32 parameters = instance->getParameterCount();
+  CGatedHandler handler(instance);
+  handler.open();
+  instance->isArmed = true;
+  ASSERT_EQ(instance->setComponentHandler(&handler), kResultTrue);
+  ASSERT_EQ(instance->setParamNormalized(ProgramId, instance->getProgramParameter()->toNormalized(2)), kResultOk);
+  // The host's restart reads the first parameter's text.
+  ASSERT_TRUE(instance->waitUntilEntered());
+  // The host tears down and initialises again meanwhile: terminate's wait ends at its bound.
+  EXPECT_EQ(instance->terminate(), kResultOk);
+  ASSERT_EQ(instance->initialize(nullptr), kResultOk);
+  instance->open();
+  ASSERT_TRUE(CHostTellerThread::waitUntilTold(20.0));
+  EXPECT_EQ(handler.parametersRead.load(), parameters) << "the call read what initialize freed";
+  const std::vector<std::u16string> readByTheCall = handler.textsRead;
+  handler.readEveryValue();
+  EXPECT_EQ(readByTheCall, handler.textsRead) << "the call read a text through a parameter initialize freed";
+  EXPECT_EQ(instance->getParameterCount(), parameters);
+  EXPECT_EQ(instance->terminate(), kResultOk);
   EXPECT_EQ(instance->release(), 0u);
 }
 

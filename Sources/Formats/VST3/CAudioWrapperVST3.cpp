@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioExtParam.h"
@@ -68,7 +69,7 @@ tresult PLUGIN_API CAudioWrapperVST3::terminate() {
   heldGestures.releaseAll();
   // No call into the host begins from here. A handler's call still running past the wait's bound
   // may read the parameters, their texts and the tables until it returns: they stay until the
-  // next initialize or the instance's end.
+  // next initialize, and live on beyond it until the call returned (removeHostParameters).
   if (!handlerCalls.takeBack(nullptr)) return CSingleComponentEffect::terminateKeepingParameters();
   removeHostParameters();
   return CSingleComponentEffect::terminate();
@@ -77,9 +78,29 @@ tresult PLUGIN_API CAudioWrapperVST3::terminate() {
 void CAudioWrapperVST3::removeHostParameters() {
   if (CAudioExtParamList* list = getExtParamList())
     for (int i = 0; i < list->getCount(); ++i) (*list)[i]->setHostCopy(nullptr);
+  // A call that ran past terminate's wait may still be inside a read of one of them when the
+  // host initialises again. The tables keep their storage for the new parameters: only the
+  // parameters themselves need keeping.
+  if (handlerCalls.isCallRunning())
+    retireHostParameters();
+  else
+    retiredParameters.clear();
   hostParameters.clear();
   programParameter = nullptr;  // the container lets it go
   parameters.removeAll();
+}
+
+void CAudioWrapperVST3::retireHostParameters() {
+  const int32 count = parameters.getParameterCount();
+  for (int32 i = 0; i < count; ++i) {
+    Parameter* parameter = parameters.getParameterByIndex(i);
+    try {
+      retiredParameters.emplace_back(parameter);
+    } catch (const std::bad_alloc&) {
+      // With no room to hold it, it is never let go: a leak rather than a read of freed memory.
+      parameter->addRef();
+    }
+  }
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* handler) {
@@ -129,7 +150,7 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
     unitInfo.programListId = ProgramListId;
     wrapperInitialised = true;
   }
-  // What a terminate kept for a call still running then goes now.
+  // What a terminate kept for a call still running then goes now, or once that call returned.
   removeHostParameters();
   addAudioInput(u"Audio In", SpeakerArr::kStereo);
   addAudioOutput(u"Audio Out", SpeakerArr::kStereo);

@@ -3,6 +3,7 @@
 // host-independent wrapper to the host's component, processor, controller and unit calls.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CHeldEditGestures.h"
@@ -221,8 +222,11 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   void reportAutomationValue(int index, double value);
   // Makes the host parameters of the host-automation list and "Program" (step 4 and 5).
   void addHostParameters();
-  // Removes them: the container, the tables and the automation list's copies let them go.
+  // Removes them: the container, the tables and the automation list's copies let them go; while
+  // a call into the host runs on another thread, the parameters live on in retiredParameters.
   void removeHostParameters();
+  // Keeps a reference to each parameter of the container in retiredParameters.
+  void retireHostParameters();
   // Hands the points of the host's automation queues to the wrapper; from the program's queue
   // on, takeAutomationFromProgram does.
   void takeAutomation(Steinberg::Vst::IParameterChanges* changes) noexcept;  // audio thread
@@ -276,6 +280,10 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   // initialize to terminate: found without the container's search in every block (empty when
   // the heap cut it short, and the search serves).
   CArray<CAudioWrapperVST3Parameter*, 32> hostParameters;
+  // The parameters of an earlier initialize that a call into the host, still running when they
+  // were removed, may be reading: they go at a later removal that finds no call running, or
+  // with the instance, whose end waits for the call (see release).
+  std::vector<Steinberg::IPtr<Steinberg::Vst::Parameter>> retiredParameters;
   // The gestures of changes made in one step (main thread).
   CHeldEditGestures heldGestures;
   // The host's last choice of a program through "Program" until a block carries it: the program

@@ -50,6 +50,11 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
     return waitForCallInFlight(lock) || caller == std::this_thread::get_id();
   }
 
+  bool isCallRunning() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return isCallInFlight && caller != std::this_thread::get_id();
+  }
+
   bool deleteAfterCalls(std::function<void()> destroy) {
     std::vector<CCall> dropped;
     std::unique_lock<std::mutex> lock(mutex);
@@ -174,6 +179,8 @@ CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::make_shared<CQueue
 CComponentHandlerCalls::~CComponentHandlerCalls() { (void)queue->takeBack(nullptr); }
 
 bool CComponentHandlerCalls::takeBack(IComponentHandler* handler) { return queue->takeBack(handler); }
+
+bool CComponentHandlerCalls::isCallRunning() const { return queue->isCallRunning(); }
 
 bool CComponentHandlerCalls::deleteAfterCalls(std::function<void()> destroy) {
   return queue->deleteAfterCalls(std::move(destroy));

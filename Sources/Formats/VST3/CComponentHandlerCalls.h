@@ -46,6 +46,8 @@ class CComponentHandlerCalls {
   /// handler stay. False when a call is still running on another thread then: what it may read
   /// must stay until it returned.
   [[nodiscard]] bool takeBack(Steinberg::Vst::IComponentHandler* handler);
+  /// True while a call into the host runs on another thread; never waits for it.
+  [[nodiscard]] bool isCallRunning() const;
   /// The instance's last release: takes every handler back as takeBack does. False when no call
   /// is running on another thread then: the caller deletes the instance. True when one still
   /// is: destroy runs once it has returned, on the thread that made it, so that a handler that
