@@ -220,7 +220,7 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   CAudioWrapperVST3Parameter* hostParameter(int index);
   // Tells the host of a framework change of host parameter index (main thread).
   void reportAutomationValue(int index, double value);
-  // Makes the host parameters of the host-automation list and "Program" (step 4 and 5).
+  // Makes the host parameters of the host-automation list and "Program".
   void addHostParameters();
   // Removes them: the container, the tables and the automation list's copies let them go; while
   // a call into the host runs on another thread, the parameters live on in retiredParameters.
