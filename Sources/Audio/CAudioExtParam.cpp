@@ -89,11 +89,6 @@ void CAudioExtParam::applyHandedOff(void* self, double value, CAudioParamSync& s
   static_cast<CAudioExtParam*>(self)->applyHostValue(value, sync);
 }
 
-inline CAudioExtParamEchoes::CHostMark CAudioExtParam::hostMark() const noexcept {
-  if (!hostBlocks) return {0, 0, CAudioExtParamEchoes::now()};
-  return {hostBlocks->mark(), hostBlocks->stopCount(), CAudioExtParamEchoes::now()};
-}
-
 void CAudioExtParam::applyHostValue(double value, CAudioParamSync& sync) {
   if (!echoes.isEmpty() && isEcho(value)) return;
   if (hostCopy) hostCopy->store(value, std::memory_order_relaxed);
@@ -137,6 +132,11 @@ void CAudioExtParam::noteToldToHost(double value) {
   // it back as news, and the parameter takes it, ending at what the host was told last.
   if (value != lastAutomationValue.load(std::memory_order_relaxed)) return;
   echoes.add(value, hostMark());
+}
+
+CAudioExtParamEchoes::CHostMark CAudioExtParam::hostMark() const noexcept {
+  if (!hostBlocks) return {0, 0, CAudioExtParamEchoes::now()};
+  return {hostBlocks->mark(), hostBlocks->stopCount(), CAudioExtParamEchoes::now()};
 }
 
 double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {

@@ -6,10 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 
 namespace qen {
 
@@ -49,9 +45,9 @@ class CAudioExtParamEchoes {
   static constexpr double Tolerance = 1e-6;
 
   /// The clock of the waits, in seconds: the monotonic clock at the resolution of the system's
-  /// tick (a few milliseconds, fine for waits of a quarter second), or the one a test set. Any
-  /// thread, the audio thread too: a read of the vDSO's tick, no system call and no time stamp
-  /// counter.
+  /// tick (a few milliseconds, ample for waits of a quarter second), or the one a test set. Any
+  /// thread, the audio thread too: a read of the vDSO's tick, with no system call and no read of
+  /// the time stamp counter (a fifth of the full clock's cost on a virtual machine).
   using Clock = double (*)();
   static double now() noexcept {
     if (Clock clock = TestClock.load(std::memory_order_relaxed)) return clock();
@@ -66,9 +62,7 @@ class CAudioExtParamEchoes {
   void add(double value, const CHostMark& told) noexcept {
     int n = count.load(std::memory_order_relaxed);
     if (n == MaxValues) n = drop(1, n);
-    const int slot = (oldest + n) & SlotMask;
-    values[slot] = value;
-    marks[slot] = told;
+    values[n] = {value, told};
     count.store(n + 1, std::memory_order_relaxed);
   }
   /// Forgets every value: a change of the host's own came after them.
@@ -79,61 +73,35 @@ class CAudioExtParamEchoes {
   /// a change of the host's own, which forgets them all.
   bool isEcho(double value, const CHostMark& now) noexcept {
     const int n = count.load(std::memory_order_relaxed);
-    // Those whose wait is over come first, so the oldest match whose wait is not over is the
-    // oldest match after them.
-    for (unsigned matching = heldMatching(value, n); matching != 0; matching &= matching - 1) {
-      const int k = __builtin_ctz(matching);
-      if (isOver(marks[(oldest + k) & SlotMask], now)) continue;
-      drop(k + 1, n);
-      return true;
-    }
-    clear();
-    return false;
+    int first = 0;
+    while (first < n && isOver(values[first].told, now)) ++first;
+    int match = first;
+    while (match < n && std::fabs(values[match].value - value) > Tolerance) ++match;
+    drop(match < n ? match + 1 : n, n);
+    return match < n;
   }
   /// True while no value is waited for. Any thread.
   bool isEmpty() const noexcept { return count.load(std::memory_order_relaxed) == 0; }
 
  private:
-  static constexpr int SlotMask = MaxValues - 1;
-  static_assert((MaxValues & SlotMask) == 0 && MaxValues <= 16, "MaxValues: a power of two, one bit each in a mask");
-
   // Whether the wait for a value told at told is over where the host stands at now. The values
   // are held in the order told, so those whose wait is over come first.
   static bool isOver(const CHostMark& told, const CHostMark& now) noexcept {
     return now.blocks > told.blocks + WaitBlocks || now.stops != told.stops ||
            now.seconds > told.seconds + WaitSeconds;
   }
-  // The held values within Tolerance of value, as bits in the order told (bit k: the k-th
-  // oldest of the n held). During a drag the values wait eight at a time and the one sent back
-  // is mostly the newest: all slots are compared at once rather than one by one.
-  unsigned heldMatching(double value, int n) const noexcept {
-    unsigned slots = 0;
-#if defined(__SSE2__)
-    const __m128d sent = _mm_set1_pd(value);
-    const __m128d tolerance = _mm_set1_pd(Tolerance);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-#pragma GCC unroll 8
-    for (int i = 0; i < MaxValues; i += 2) {
-      const __m128d distance = _mm_and_pd(_mm_sub_pd(_mm_loadu_pd(values + i), sent), magnitude);
-      slots |= unsigned(_mm_movemask_pd(_mm_cmple_pd(distance, tolerance))) << i;
-    }
-#else
-    for (int i = 0; i < MaxValues; ++i) slots |= unsigned(std::fabs(values[i] - value) <= Tolerance) << i;
-#endif
-    const unsigned ordered = (slots >> oldest | slots << (MaxValues - oldest)) & ((1u << MaxValues) - 1);
-    return ordered & ((1u << n) - 1);
-  }
   // Forgets the n oldest of the held values; returns the count left.
   int drop(int n, int held) noexcept {
-    oldest = (oldest + n) & SlotMask;
+    for (int i = n; i < held; ++i) values[i - n] = values[i];
     count.store(held - n, std::memory_order_relaxed);
     return held - n;
   }
 
-  // A ring: the oldest value held is at slot oldest, the others follow it.
-  double values[MaxValues]{};
-  CHostMark marks[MaxValues]{};
-  int oldest = 0;
+  struct CValue {
+    double value;
+    CHostMark told;
+  };
+  CValue values[MaxValues]{};
   // Written under the parameter's lock; read without it by a host that looks whether a value
   // that is no news may be one sent back.
   std::atomic<int> count{0};
