@@ -127,14 +127,18 @@ def sections_of_one(name):
 def sections_of(names):
     return {section for name in names for section in sections_of_one(name)}
 
+def elf_symbols(file):
+    """Each symbol of an ELF file, as the fields readelf lists for it: number, value, size, type,
+    binding, visibility, section index, name."""
+    listing = subprocess.run(["readelf", "-sW", file], capture_output=True, text=True, check=True).stdout
+    return [fields for fields in (line.split() for line in listing.splitlines()) if len(fields) >= 8]
+
 def with_interface_thunks(names, module):
     """The names, and every thunk in the module that adjusts "this" before the queryInterface,
     addRef or release among them: a host calls these through whichever interface of an object it
     holds, the listing's host through only some."""
     counting = re.compile(r"_ZThn\d+_(N.*(?:14queryInterfaceEPKcPPv|6addRefEv|7releaseEv))$")
-    listing = subprocess.run(["readelf", "-sW", module], capture_output=True, text=True, check=True).stdout
-    thunks = {m.group(0) for m in (counting.match(line.split()[7]) for line in listing.splitlines()
-                                   if len(line.split()) >= 8 and line.split()[3] == "FUNC") if m}
+    thunks = {m.group(0) for m in (counting.match(p[7]) for p in elf_symbols(module) if p[3] == "FUNC") if m}
     return set(names) | {thunk for thunk in thunks if "_Z" + counting.match(thunk).group(1) in names}
 
 def write(file, what, sections, line=0):
@@ -176,9 +180,8 @@ def host_finish(text, host):
     m = re.search(r"Reading syms from \S+/kadrin-host\n--\d+--    svma 0x([0-9a-f]+), avma 0x([0-9a-f]+)", text)
     if not m:
         sys.exit("no load of the host in its trace")
-    for line in subprocess.run(["readelf", "-sW", host], capture_output=True, text=True, check=True).stdout.splitlines():
-        p = line.split()
-        if len(p) >= 8 and p[7] == "_ZN3qen13CHostWaveSink6finishEv":
+    for p in elf_symbols(host):
+        if p[7] == "_ZN3qen13CHostWaveSink6finishEv":
             return int(p[1], 16) + int(m.group(2), 16) - int(m.group(1), 16)
     sys.exit("no CHostWaveSink::finish in " + host)
 
@@ -198,9 +201,8 @@ def touched_zero_filled(trace, host):
     end = max(address + size for address, size in sections.values())
     zero_filled = [sections[name] for name in (".bss", "kadrin_load_bss", "kadrin_unload_bss") if name in sections]
     variables = []
-    for line in subprocess.run(["readelf", "-sW", module], capture_output=True, text=True, check=True).stdout.splitlines():
-        p = line.split()
-        if len(p) >= 8 and p[3] == "OBJECT" and p[6] != "UND":
+    for p in elf_symbols(module):
+        if p[3] == "OBJECT" and p[6] != "UND":
             start, size = int(p[1], 16), int(p[2], 0)
             if any(lo <= start < lo + n for lo, n in zero_filled):
                 variables.append((start, max(size, 1), p[7]))
