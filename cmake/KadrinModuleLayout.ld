@@ -90,14 +90,20 @@ SECTIONS
   PROVIDE_HIDDEN(__kadrin_rodata_end = .);
 } INSERT AFTER .rodata;
 
-/* The zero-filled variables the module's code reads or writes from its load to its unload, listed
-   in KadrinLoadBss.ld (by the same script), come first after .data: the small variables loading
-   writes lie together on as few pages as they fill, not among those only an editor uses. */
+/* The zero-filled variables the module's code reads or writes from its load until a host closes an
+   instance, listed in KadrinLoadBss.ld (by the same script), come first after .data: the small
+   variables loading writes lie together on as few pages as they fill, not among those only an
+   editor uses. Those only closing an instance and unloading touch, listed in KadrinUnloadBss.ld,
+   follow them, so that they take no room on those pages. */
 SECTIONS
 {
   kadrin_load_bss (NOLOAD) :
   {
     INCLUDE KadrinLoadBss.ld
+  }
+  kadrin_unload_bss (NOLOAD) :
+  {
+    INCLUDE KadrinUnloadBss.ld
   }
 } INSERT BEFORE .bss;
 

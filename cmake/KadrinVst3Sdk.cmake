@@ -57,7 +57,8 @@ set(KADRIN_VST3_MODULE_MAP ${CMAKE_CURRENT_LIST_DIR}/KadrinVst3Module.map)
 set(KADRIN_INSTALL_BUNDLE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KadrinInstallBundle.cmake)
 set(KADRIN_MODULE_LAYOUT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KadrinModuleLayout.ld)
 set(KADRIN_CODE_LISTS ${CMAKE_CURRENT_LIST_DIR}/KadrinBlockCode.ld ${CMAKE_CURRENT_LIST_DIR}/KadrinLoadCode.ld
-                      ${CMAKE_CURRENT_LIST_DIR}/KadrinUnloadCode.ld ${CMAKE_CURRENT_LIST_DIR}/KadrinLoadBss.ld)
+                      ${CMAKE_CURRENT_LIST_DIR}/KadrinUnloadCode.ld ${CMAKE_CURRENT_LIST_DIR}/KadrinLoadBss.ld
+                      ${CMAKE_CURRENT_LIST_DIR}/KadrinUnloadBss.ld)
 function(kadrin_add_vst3_bundle target)
   cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_OUTPUT_DIRECTORY)

@@ -4,7 +4,8 @@
 # (VST3, LV2, CLAP), those of its steady blocks in the first; cmake/KadrinUnloadCode.ld: those
 # that only closing the instance and unloading run; and
 # cmake/KadrinLoadBss.ld: the zero-filled variables read or written in such a run from the
-# module's first instruction on. The module's link places each list together (see
+# module's first instruction on, and cmake/KadrinUnloadBss.ld: those only closing the instance
+# and unloading read or write. The module's link places each list together (see
 # cmake/KadrinModuleLayout.ld), so that loading reaches a few dense pages of code and of data
 # instead of pages spread over all of them, and unloading a few more.
 # The block list holds the functions a steady block runs (idle, with a host change at its start,
@@ -67,8 +68,9 @@ for form in "$build/Kadrin.vst3" "$build/Kadrin.lv2" "$build/Kadrin.clap"; do
     "$build/kadrin-host" "$form" --generate=sine --duration=0.05 --rate=48000 --block=512 \
     --automate="Gain@600:0.4;Gain@1100:0.6;Freq@1600:0.3" --output="$work/render.wav" >/dev/null 2>&1
   [ -s "$profile.1" ] || { echo "no profile of $form up to its rendered file" >&2; exit 1; }
-  # Every memory access of a shorter run, with valgrind's note of where the module's code lay.
-  valgrind -v --tool=lackey --trace-mem=yes --log-file="$work/$(basename "$form").mem" \
+  # Every memory access of a shorter run, with valgrind's notes of where the module's code and the
+  # host's lay.
+  valgrind -v -v --tool=lackey --trace-mem=yes --log-file="$work/$(basename "$form").mem" \
     "$build/kadrin-host" "$form" --generate=sine --duration=0.01 --rate=48000 --block=512 \
     --output="$work/render.wav" >/dev/null 2>&1
   # The steady blocks' functions in the order they first run (see steady_phases above); the
@@ -125,6 +127,20 @@ def sections_of_one(name):
 def sections_of(names):
     return {section for name in names for section in sections_of_one(name)}
 
+def elf_symbols(file):
+    """Each symbol of an ELF file, as the fields readelf lists for it: number, value, size, type,
+    binding, visibility, section index, name."""
+    listing = subprocess.run(["readelf", "-sW", file], capture_output=True, text=True, check=True).stdout
+    return [fields for fields in (line.split() for line in listing.splitlines()) if len(fields) >= 8]
+
+def with_interface_thunks(names, module):
+    """The names, and every thunk in the module that adjusts "this" before the queryInterface,
+    addRef or release among them: a host calls these through whichever interface of an object it
+    holds, the listing's host through only some."""
+    counting = re.compile(r"_ZThn\d+_(N.*(?:14queryInterfaceEPKcPPv|6addRefEv|7releaseEv))$")
+    thunks = {m.group(0) for m in (counting.match(p[7]) for p in elf_symbols(module) if p[3] == "FUNC") if m}
+    return set(names) | {thunk for thunk in thunks if "_Z" + counting.match(thunk).group(1) in names}
+
 def write(file, what, sections, line=0):
     """The sections in their order, each one starting a line of that many bytes when line is given."""
     with open(file, "w") as out:
@@ -158,29 +174,42 @@ def elf_sections(module):
             found[m.group(1)] = (int(m.group(2), 16), int(m.group(3), 16))
     return found
 
-def touched_zero_filled(trace):
+def host_finish(text, host):
+    """Where the host's CHostWaveSink::finish began in the run a lackey trace of -v -v records: from
+    there on the host closes the instance and unloads the module."""
+    m = re.search(r"Reading syms from \S+/kadrin-host\n--\d+--    svma 0x([0-9a-f]+), avma 0x([0-9a-f]+)", text)
+    if not m:
+        sys.exit("no load of the host in its trace")
+    for p in elf_symbols(host):
+        if p[7] == "_ZN3qen13CHostWaveSink6finishEv":
+            return int(p[1], 16) + int(m.group(2), 16) - int(m.group(1), 16)
+    sys.exit("no CHostWaveSink::finish in " + host)
+
+def touched_zero_filled(trace, host):
     """The names and sizes of the module's zero-filled variables read or written in a lackey trace
     from the module's first instruction on (the loader's clearing of the segment's last page before
-    it is not the module's use; what the libraries do for its code, as taking a lock, is)."""
+    it is not the module's use; what the libraries do for its code, as taking a lock, is): those
+    touched before the host began to close the instance, and those touched only after."""
     text = open(trace, errors="replace").read()
     m = re.search(r"Discarding syms at (0x[0-9a-f]+)-0x[0-9a-f]+ in (\S+/Kadrin\.(?:so|clap)) ", text)
     if not m:
         sys.exit("no unload of the module in " + trace)
+    finish = host_finish(text, host)
     module = m.group(2)
     sections = elf_sections(module)
     base = int(m.group(1), 16) - sections[".text"][0]
     end = max(address + size for address, size in sections.values())
-    zero_filled = [sections[name] for name in (".bss", "kadrin_load_bss") if name in sections]
+    zero_filled = [sections[name] for name in (".bss", "kadrin_load_bss", "kadrin_unload_bss") if name in sections]
     variables = []
-    for line in subprocess.run(["readelf", "-sW", module], capture_output=True, text=True, check=True).stdout.splitlines():
-        p = line.split()
-        if len(p) >= 8 and p[3] == "OBJECT" and p[6] != "UND":
+    for p in elf_symbols(module):
+        if p[3] == "OBJECT" and p[6] != "UND":
             start, size = int(p[1], 16), int(p[2], 0)
             if any(lo <= start < lo + n for lo, n in zero_filled):
                 variables.append((start, max(size, 1), p[7]))
     variables.sort()
     starts = [v[0] for v in variables]
-    touched, started = {}, False
+    loading, closing, started = {}, {}, False
+    touched = loading
     for line in text.splitlines():
         access = re.match(r"(I| [LSM]) +([0-9a-f]+),", line)
         if not access:
@@ -188,11 +217,13 @@ def touched_zero_filled(trace):
         address = int(access.group(2), 16) - base
         if access.group(1) == "I":
             started = started or 0 <= address < end
+            if int(access.group(2), 16) == finish:
+                touched = closing
             continue
         i = bisect.bisect_right(starts, address) - 1
         if started and i >= 0 and address < variables[i][0] + variables[i][1]:
             touched[variables[i][2]] = variables[i][1]
-    return touched
+    return loading, closing
 
 def bss_alignments(build):
     """The alignment of each zero-filled variable's section in the build's libraries, by name."""
@@ -231,19 +262,29 @@ def packed(variables, alignments):
     fill(float("inf"))
     return order
 
+def write_bss(file, what, variables, alignments):
+    with open(file, "w") as out:
+        out.write("/* Generated by Tools/module-layout/list-load-code.sh: the sections of the zero-filled\n"
+                  "   variables %s. */\n" % what)
+        for name in packed(variables, alignments):
+            out.write("*(.bss." + name + ")\n")
+
 work = sys.argv[1]
-variables = {}
+loading_bss, closing_bss = {}, {}
 for trace in glob.glob(work + "/*.mem"):
-    variables.update(touched_zero_filled(trace))
-with open(work + "/KadrinLoadBss.ld", "w") as out:
-    out.write("/* Generated by Tools/module-layout/list-load-code.sh: the sections of the zero-filled\n"
-              "   variables read or written from the module's first instruction to its unload. */\n")
-    for name in packed(variables, bss_alignments(sys.argv[2])):
-        out.write("*(.bss." + name + ")\n")
+    before_closing, after_closing = touched_zero_filled(trace, sys.argv[2] + "/kadrin-host")
+    loading_bss.update(before_closing)
+    closing_bss.update(after_closing)
+alignments = bss_alignments(sys.argv[2])
+write_bss(work + "/KadrinLoadBss.ld", "read or written from the module's first instruction until\n"
+          "   a host closes its instance", loading_bss, alignments)
+write_bss(work + "/KadrinUnloadBss.ld", "that only closing an instance and unloading read or write",
+          {name: size for name, size in closing_bss.items() if name not in loading_bss}, alignments)
 loading, closing = set(), set()
+module = sys.argv[2] + "/Kadrin.vst3/Contents/x86_64-linux/Kadrin.so"
 for path in glob.glob(work + "/*.out.1"):
-    loading |= sections_of(ran_functions(path))
-    closing |= sections_of(ran_functions(path[: -len(".1")]))
+    loading |= sections_of(with_interface_thunks(ran_functions(path), module))
+    closing |= sections_of(with_interface_thunks(ran_functions(path[: -len(".1")]), module))
 steady = steady_sections(work)
 write(work + "/KadrinBlockCode.ld", "a host's\n   steady blocks run, in the order they first run "
       "in them, each on a 64-byte line of its own", steady, 64)
@@ -251,8 +292,10 @@ write(work + "/KadrinLoadCode.ld", "a host's\n   load, first instance and first 
       "those of its steady blocks", sorted(loading - set(steady)))
 write(work + "/KadrinUnloadCode.ld", "only closing an\n   instance and unloading run", sorted(closing - loading - set(steady)))
 PY
-mv "$work/KadrinBlockCode.ld" "$work/KadrinLoadCode.ld" "$work/KadrinUnloadCode.ld" "$work/KadrinLoadBss.ld" cmake/
+mv "$work/KadrinBlockCode.ld" "$work/KadrinLoadCode.ld" "$work/KadrinUnloadCode.ld" "$work/KadrinLoadBss.ld" \
+  "$work/KadrinUnloadBss.ld" cmake/
 echo "$(grep -c '\*(' cmake/KadrinBlockCode.ld) sections listed in cmake/KadrinBlockCode.ld," \
   "$(grep -c '^\*(' cmake/KadrinLoadCode.ld) in cmake/KadrinLoadCode.ld," \
   "$(grep -c '^\*(' cmake/KadrinUnloadCode.ld) in cmake/KadrinUnloadCode.ld," \
-  "$(grep -c '^\*(' cmake/KadrinLoadBss.ld) in cmake/KadrinLoadBss.ld"
+  "$(grep -c '^\*(' cmake/KadrinLoadBss.ld) in cmake/KadrinLoadBss.ld," \
+  "$(grep -c '^\*(' cmake/KadrinUnloadBss.ld) in cmake/KadrinUnloadBss.ld"
