@@ -106,6 +106,8 @@
 *(.text._ZN3qen17CAudioWrapperCLAPD1Ev)
 *(.text._ZN3qen17CAudioWrapperCLAPD2Ev)
 *(.text._ZN3qen17CAudioWrapperVST39terminateEv)
+*(.text._ZN3qen17CAudioWrapperVST3D1Ev)
+*(.text._ZN3qen17CAudioWrapperVST3D2Ev)
 *(.text._ZN3qen17CHeldEditGestures10releaseAllEv)
 *(.text._ZN3qen17CHeldEditGesturesD1Ev)
 *(.text._ZN3qen17CHeldEditGesturesD2Ev)
