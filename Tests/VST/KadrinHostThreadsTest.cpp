@@ -290,7 +290,6 @@ class CGatedHandler final : public CTestComponentHandler, public CHandlerGate {
   }
 
  private:
-
   tresult noteCall() {
     if (isTakenBack) ++callsAfterTakenBack;
     return kResultOk;

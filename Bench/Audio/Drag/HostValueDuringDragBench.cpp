@@ -1,7 +1,7 @@
 // Blocks of 32 frames through the plug-in wrapper and the plug-in's own graph on a thread of
 // their own, as a host's audio thread calls them, while the editor drags Gain on another thread
 // (an open undo record, a change of the parameter through the interface's client at every step,
-// the loop pumped between steps, without a pause or at a hand's pace): a block carrying the value the plug-in last
+// the loop pumped between steps, without a pause): a block carrying the value the plug-in last
 // reported for Gain, which a VST3 host sends back once, in its next block, during an edit (the
 // blocks that carry one are counted, the others run as a host runs them) beside a block without
 // a value; and, with no drag, an idle block and a block carrying a change of Gain,
@@ -152,11 +152,10 @@ struct CEditedInstance {
 };
 
 /// The editor's drag of Gain on a thread of its own, which pumps the main loop as the
-/// interface's thread does, from construction to destruction, in one undo record: a step every
-/// pace, or one after the other without a pause (pace zero).
+/// interface's thread does, from construction to destruction, in one undo record.
 class CDrag {
  public:
-  CDrag(CEditedInstance& instance, std::chrono::microseconds pace) : instance(instance), pace(pace) {
+  explicit CDrag(CEditedInstance& instance) : instance(instance) {
     // The steps' values: over a part of the range and back.
     for (int i = 0; i < 64; ++i) {
       const double automation = 0.3 + 0.4 * double(i < 32 ? i : 63 - i) / 32.0;
@@ -193,22 +192,17 @@ class CDrag {
     change.isTruncating = true;
     change.storageInfo = layout;
     change.values = &value;
-    auto next = std::chrono::steady_clock::now();
     for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
       value = reals[i % reals.size()];
       client->changeParam(instance.gainId, change, undoId);
       instance.loop.pump();
       steps.fetch_add(1, std::memory_order_relaxed);
-      if (pace.count() == 0) continue;
-      next += pace;
-      std::this_thread::sleep_until(next);
     }
     client->submitUndoData(undoId, CString());
     instance.loop.pump();
   }
 
   CEditedInstance& instance;
-  const std::chrono::microseconds pace;
   std::vector<double> reals;
   qen::CAudioParamStorageInfo layout;
   std::atomic<bool> stop{false};
@@ -245,9 +239,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 struct CBlocks {
   /// The editor drags Gain meanwhile.
   bool duringDrag;
-  /// The drag's steps come one a millisecond, as a fast hand's do, instead of without a pause:
-  /// a block then meets the interface's writes as it meets them in a host.
-  bool pacedDrag;
   /// Each block carries a value of Gain, else a change (0.3 to 0.6 over four blocks); during a
   /// drag, the blocks after a report carry the value reported, and only they are counted.
   bool carriesValue;
@@ -263,8 +254,7 @@ void timedBlocks(benchmark::State& state, const CBlocks& how) {
   if (!instance.ready) return state.SkipWithError("the plug-in instance or its editor's client could not be built");
   CHostBuffers buffers;
   std::unique_ptr<CDrag> drag;
-  if (how.duringDrag)
-    drag = std::make_unique<CDrag>(instance, std::chrono::microseconds(how.pacedDrag ? 1000 : 0));
+  if (how.duringDrag) drag = std::make_unique<CDrag>(instance);
   CBenchWrapper& wrapper = *instance.wrapper;
   std::vector<double> blockSeconds, copySeconds, wakingSeconds;
   std::int64_t block = 0;
@@ -339,16 +329,14 @@ void timedBlocks(benchmark::State& state, const CBlocks& how) {
   }
 }
 
-void BM_IdleBlock(benchmark::State& state) { timedBlocks(state, {false, false, false}); }
-void BM_BlockWithHostChange(benchmark::State& state) { timedBlocks(state, {false, false, true}); }
-void BM_BlockDuringDrag(benchmark::State& state) { timedBlocks(state, {true, false, false}); }
-void BM_BlockWithHostValueDuringDrag(benchmark::State& state) { timedBlocks(state, {true, false, true}); }
-void BM_BlockWithHostValueDuringPacedDrag(benchmark::State& state) { timedBlocks(state, {true, true, true}); }
+void BM_IdleBlock(benchmark::State& state) { timedBlocks(state, {false, false}); }
+void BM_BlockWithHostChange(benchmark::State& state) { timedBlocks(state, {false, true}); }
+void BM_BlockDuringDrag(benchmark::State& state) { timedBlocks(state, {true, false}); }
+void BM_BlockWithHostValueDuringDrag(benchmark::State& state) { timedBlocks(state, {true, true}); }
 
 BENCHMARK(BM_IdleBlock)->UseManualTime();
 BENCHMARK(BM_BlockWithHostChange)->UseManualTime();
 BENCHMARK(BM_BlockDuringDrag)->UseManualTime();
 BENCHMARK(BM_BlockWithHostValueDuringDrag)->UseManualTime();
-BENCHMARK(BM_BlockWithHostValueDuringPacedDrag)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
