@@ -135,8 +135,8 @@ void CAudioExtParam::noteToldToHost(double value) {
 }
 
 CAudioExtParamEchoes::CHostMark CAudioExtParam::hostMark() const noexcept {
-  if (!hostBlocks) return {0, 0, CAudioExtParamEchoes::now()};
-  return {hostBlocks->mark(), hostBlocks->stopCount(), CAudioExtParamEchoes::now()};
+  if (!hostBlocks) return CAudioExtParamEchoes::CHostMark::of(0, 0, CAudioExtParamEchoes::now());
+  return CAudioExtParamEchoes::CHostMark::of(hostBlocks->mark(), hostBlocks->stopCount(), CAudioExtParamEchoes::now());
 }
 
 double CAudioExtParam::defaultRealValue(CAudioParamSync& sync) const {

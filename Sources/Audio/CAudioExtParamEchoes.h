@@ -16,12 +16,20 @@ namespace qen {
 /// lock; isEmpty may be read on any thread.
 class CAudioExtParamEchoes {
  public:
-  /// Where the host stands: the count of its blocks begun, of the times processing stopped, and
-  /// the clock (now()) in seconds.
+  /// Where the host stands, in 8 bytes, so that each parameter's values stay as small as they
+  /// were with a count of blocks alone (a host may hold many instances): its run, the count of
+  /// its blocks begun with WaitBlocks + 1 added for each time processing stopped (a stop ends
+  /// every wait), and the clock (now()) in milliseconds. Both wrap around; only their
+  /// differences count, as signed 32-bit numbers: a wait longer than 24 days would be read
+  /// wrongly, and every wait ends within a second.
   struct CHostMark {
-    std::uint64_t blocks = 0;
-    std::uint64_t stops = 0;
-    double seconds = 0.0;
+    std::uint32_t run = 0;
+    std::uint32_t milliseconds = 0;
+
+    /// The mark of blocks begun, stops of processing and the clock at seconds.
+    static CHostMark of(std::uint64_t blocks, std::uint64_t stops, double seconds) noexcept {
+      return {std::uint32_t(blocks + stops * (WaitBlocks + 1)), std::uint32_t(std::int64_t(seconds * 1e3 + 0.5))};
+    }
   };
 
   /// The most values kept: a host sends each back in its next block.
@@ -41,6 +49,7 @@ class CAudioExtParamEchoes {
   /// back later (blocks longer than that) is taken as the host's own: the instance steps back to
   /// it until the host sends the newer steps back too.
   static constexpr double WaitSeconds = 0.25;
+  static constexpr std::int32_t WaitMilliseconds = std::int32_t(WaitSeconds * 1e3);
   /// How far a value sent back may lie from the one told (a host that keeps it as a float).
   static constexpr double Tolerance = 1e-6;
 
@@ -87,8 +96,8 @@ class CAudioExtParamEchoes {
   // Whether the wait for a value told at told is over where the host stands at now. The values
   // are held in the order told, so those whose wait is over come first.
   static bool isOver(const CHostMark& told, const CHostMark& now) noexcept {
-    return now.blocks > told.blocks + WaitBlocks || now.stops != told.stops ||
-           now.seconds > told.seconds + WaitSeconds;
+    return std::int32_t(now.run - told.run) > std::int32_t(WaitBlocks) ||
+           std::int32_t(now.milliseconds - told.milliseconds) > WaitMilliseconds;
   }
   // Forgets the n oldest of the held values; returns the count left.
   int drop(int n, int held) noexcept {

@@ -15,7 +15,9 @@ constexpr double WaitSeconds = CAudioExtParamEchoes::WaitSeconds;
 using CHostMark = CAudioExtParamEchoes::CHostMark;
 
 // Where the host stands: blocks of its blocks begun, the clock at seconds, stops of processing.
-CHostMark at(std::uint64_t blocks, double seconds = 0.0, std::uint64_t stops = 0) { return {blocks, stops, seconds}; }
+CHostMark at(std::uint64_t blocks, double seconds = 0.0, std::uint64_t stops = 0) {
+  return CHostMark::of(blocks, stops, seconds);
+}
 
 // One step of a row: the host is told value, or sends value back (echo: expected to be taken for
 // one sent back), where it stands at the mark.
@@ -76,6 +78,14 @@ TEST(CAudioExtParamEchoes, EachValueToldIsAnsweredOnceWithinTheHostsBlocksAndAny
        true},
       {"the time counted from each telling: the newer one's not",
        {tell(0.3, at(100, 5.0)), tell(0.4, at(100, 5.1)), echo(0.4, at(101, 5.001 + WaitSeconds))},
+       true},
+      {"the host's count of blocks past 32 bits: waited for across it",
+       {tell(0.3, at(0xfffffff8u)), echo(0.3, at(0x100000000u + Wait - 8)), tell(0.4, at(0xfffffff8u)),
+        own(0.4, at(0x100000000u + Wait - 7))},
+       true},
+      {"the clock's milliseconds past 32 bits: waited for across them",
+       {tell(0.3, at(100, 4294967.2)), echo(0.3, at(101, 4294967.2 + WaitSeconds)), tell(0.4, at(100, 4294967.2)),
+        own(0.4, at(101, 4294967.201 + WaitSeconds))},
        true},
       {"the newest of as many as can be kept is answered",
        {tell(0.1), tell(0.2), tell(0.3), tell(0.4), tell(0.5), tell(0.6), tell(0.7), tell(0.8), tell(0.9), echo(0.9)},
