@@ -143,11 +143,6 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context) {
       return kResultFalse;
     }
     postInit();
-    programListId = ProgramListId;
-    unitInfo.id = kRootUnitId;
-    unitInfo.parentUnitId = kNoParentUnitId;
-    UString(unitInfo.name, 128).fromAscii("Root");
-    unitInfo.programListId = ProgramListId;
     wrapperInitialised = true;
   }
   // What a terminate kept for a call still running then goes now, or once that call returned.
@@ -532,7 +527,15 @@ uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples() {
 tresult PLUGIN_API CAudioWrapperVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
   CControllerEntry entry;
   if (unitIndex != 0) return kResultFalse;
-  info = unitInfo;
+  // Made on request rather than kept by each instance (268 bytes, nearly all of them the name):
+  // a host may hold many instances. Blank before the first initialize.
+  info = UnitInfo{};
+  if (wrapperInitialised) {
+    info.id = kRootUnitId;
+    info.parentUnitId = kNoParentUnitId;
+    UString(info.name, 128).fromAscii("Root");
+    info.programListId = ProgramListId;
+  }
   return kResultOk;
 }
 

@@ -271,8 +271,6 @@ class CAudioWrapperVST3 : public CSingleComponentEffect, public Steinberg::Vst::
   CBusLayout busLayout;
   bool wrapperInitialised = false;
   Steinberg::int32 selectedUnit = 0;
-  Steinberg::int32 programListId = 0;
-  Steinberg::Vst::UnitInfo unitInfo{};
   CAudioWrapperVST3ProgramParameter* programParameter = nullptr;
   // Per host-automation parameter, the edit gestures the interface has open (main thread).
   CArray<std::int32_t, 32> openGestures;

@@ -166,12 +166,12 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
   std::vector<CCall> calls;
   bool isClosed = false;  // the instance was released: nothing more is told
   bool isCallInFlight = false;
+  std::atomic<bool> telling{false};  // not under the mutex: set by the thread making the calls
   std::thread::id caller;
   unsigned long long callNumber = 0;
   unsigned long long waitedInVain = 0;
   // The instance's deletion, kept for the end of the call in flight at its last release.
   std::function<void()> afterCall;
-  std::atomic<bool> telling{false};
 };
 
 CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::make_shared<CQueue>()) {}
