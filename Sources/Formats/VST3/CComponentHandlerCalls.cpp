@@ -10,6 +10,7 @@
 
 #include "Core/CFPUState.h"
 #include "Core/CHostCallDeferral.h"
+#include "Core/CQenStdAllocator.h"
 #include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
@@ -174,7 +175,8 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
   std::function<void()> afterCall;
 };
 
-CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::make_shared<CQueue>()) {}
+// Each instance keeps one: from the block pool, with the instance's other objects.
+CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::allocate_shared<CQueue>(CQenStdAllocator<CQueue>())) {}
 
 CComponentHandlerCalls::~CComponentHandlerCalls() { (void)queue->takeBack(nullptr); }
 
