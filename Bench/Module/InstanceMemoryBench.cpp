@@ -3,14 +3,16 @@
 // and run for its first block; the time of its first activation (VST3 setActive(true), LV2
 // activate, CLAP activate), of the start of processing after it and of its making; beside 0, 1,
 // 8 and 64 others that are active and have run a block (0: the module's first instance, which
-// also builds what instances share). And the resident memory an instance keeps once activated,
-// run for 16 blocks and deactivated, as instances of a host's session are in turn.
+// also builds what instances share), and on average over many instances. And the resident memory
+// an instance keeps once activated, run for 16 blocks and deactivated, as instances of a host's
+// session are in turn.
 //
 // Each figure is taken in a fresh process (this program run again for the one benchmark), since
-// memory a process once took stays with it: the reported value is the median of the runs, with
-// their lowest and highest. KADRIN_BENCH_FORMS names a folder holding Kadrin.vst3, Kadrin.lv2
-// and Kadrin.clap to measure instead of the build's own, so that another build's modules (or a
-// byte copy of the same ones, as a control) can be measured by the same program.
+// memory a process once took stays with it: the reported value is the median of the runs (the mean
+// of those of an average over instances), with their lowest and highest. KADRIN_BENCH_FORMS names
+// a folder holding Kadrin.vst3, Kadrin.lv2 and Kadrin.clap to measure instead of the build's own,
+// so that another build's modules (or a byte copy of the same ones, as a control) can be measured
+// by the same program.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +295,51 @@ void furtherInstance(benchmark::State& state, const char* name) {
   reportSpread(state, runs, 3, "start_ms");
 }
 
+/// Set in the environment of a run that takes an average over instances: the bytes of the heap it
+/// takes and writes first.
+constexpr const char* HeapOffsetVariable = "KADRIN_INSTANCE_BENCH_HEAP_OFFSET";
+/// The runs of an average, each at another offset within the heap's pages.
+constexpr int HeapOffsets = 8;
+constexpr int HeapOffsetStep = 512;
+
+/// range(0) instances made, activated and run for a first block one after the other: the resident
+/// bytes each one after the first added, on average. One further instance's figure hangs on
+/// whether the block pool's chunks of the sizes it takes happened to be used up when it came, and
+/// where the pages of the heap begin and end among its blocks (a page or more either way): the
+/// mean over many instances hangs less on the first, and each run first takes HeapOffsetStep more
+/// bytes of the heap, so that the mean over the runs (reported with the lowest and highest) does
+/// not hang on the second.
+template <class Instance>
+void averagedInstances(benchmark::State& state, const char* name) {
+  const qen::CBenchPrivateHome home("kadrin-instance-memory-bench");
+  const int count = int(state.range(0));
+  if (std::getenv(ChildVariable)) {
+    if (const char* offset = std::getenv(HeapOffsetVariable)) {
+      const std::size_t bytes = std::size_t(std::atoi(offset)) + 1;
+      // Kept to the end of the run, as the heap it shifts.
+      if (void* taken = std::malloc(bytes)) std::memset(taken, 1, bytes);
+    }
+    std::vector<std::unique_ptr<CFormInstance>> all;
+    if (!openActive<Instance>(all, 1)) _exit(1);
+    const double before = residentBytes();
+    if (!openActive<Instance>(all, count - 1)) _exit(1);
+    reportFromChild({(residentBytes() - before) / (count - 1)});
+  }
+  std::vector<double> values;
+  for (auto _ : state) {
+    setenv(HeapOffsetVariable, std::to_string(int(values.size()) % HeapOffsets * HeapOffsetStep).c_str(), 1);
+    const std::vector<double> run = valuesOfChild(std::string(name) + "/instances:" + std::to_string(count), 1);
+    unsetenv(HeapOffsetVariable);
+    if (run.empty()) return state.SkipWithError("the module could not be run in this form");
+    values.push_back(run[0]);
+  }
+  double total = 0.0;
+  for (double value : values) total += value;
+  state.counters["resident_bytes_per_instance"] = total / double(values.size());
+  state.counters["resident_bytes_per_instance_min"] = *std::min_element(values.begin(), values.end());
+  state.counters["resident_bytes_per_instance_max"] = *std::max_element(values.begin(), values.end());
+}
+
 /// range(0) instances made, then each in turn activated, run for 16 blocks and deactivated, as a
 /// host's session may hold them: the resident bytes each keeps afterwards.
 template <class Instance>
@@ -327,6 +375,9 @@ void deactivatedInstances(benchmark::State& state, const char* name) {
 void BM_VST3FurtherInstance(benchmark::State& state) { furtherInstance<CVST3Instance>(state, "BM_VST3FurtherInstance"); }
 void BM_LV2FurtherInstance(benchmark::State& state) { furtherInstance<CLV2Instance>(state, "BM_LV2FurtherInstance"); }
 void BM_CLAPFurtherInstance(benchmark::State& state) { furtherInstance<CCLAPInstance>(state, "BM_CLAPFurtherInstance"); }
+void BM_VST3AveragedInstance(benchmark::State& state) { averagedInstances<CVST3Instance>(state, "BM_VST3AveragedInstance"); }
+void BM_LV2AveragedInstance(benchmark::State& state) { averagedInstances<CLV2Instance>(state, "BM_LV2AveragedInstance"); }
+void BM_CLAPAveragedInstance(benchmark::State& state) { averagedInstances<CCLAPInstance>(state, "BM_CLAPAveragedInstance"); }
 void BM_VST3DeactivatedInstanceKeeps(benchmark::State& state) { deactivatedInstances<CVST3Instance>(state, "BM_VST3DeactivatedInstanceKeeps"); }
 void BM_LV2DeactivatedInstanceKeeps(benchmark::State& state) { deactivatedInstances<CLV2Instance>(state, "BM_LV2DeactivatedInstanceKeeps"); }
 void BM_CLAPDeactivatedInstanceKeeps(benchmark::State& state) { deactivatedInstances<CCLAPInstance>(state, "BM_CLAPDeactivatedInstanceKeeps"); }
@@ -334,6 +385,9 @@ void BM_CLAPDeactivatedInstanceKeeps(benchmark::State& state) { deactivatedInsta
 BENCHMARK(BM_VST3FurtherInstance)->ArgName("others")->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Iterations(Runs);
 BENCHMARK(BM_LV2FurtherInstance)->ArgName("others")->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Iterations(Runs);
 BENCHMARK(BM_CLAPFurtherInstance)->ArgName("others")->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Iterations(Runs);
+BENCHMARK(BM_VST3AveragedInstance)->ArgName("instances")->Arg(8)->Arg(64)->Arg(256)->Iterations(HeapOffsets);
+BENCHMARK(BM_LV2AveragedInstance)->ArgName("instances")->Arg(8)->Arg(64)->Arg(256)->Iterations(HeapOffsets);
+BENCHMARK(BM_CLAPAveragedInstance)->ArgName("instances")->Arg(8)->Arg(64)->Arg(256)->Iterations(HeapOffsets);
 BENCHMARK(BM_VST3DeactivatedInstanceKeeps)->ArgName("instances")->Arg(8)->Iterations(Runs);
 BENCHMARK(BM_LV2DeactivatedInstanceKeeps)->ArgName("instances")->Arg(8)->Iterations(Runs);
 BENCHMARK(BM_CLAPDeactivatedInstanceKeeps)->ArgName("instances")->Arg(8)->Iterations(Runs);
