@@ -10,7 +10,6 @@
 
 #include "Core/CFPUState.h"
 #include "Core/CHostCallDeferral.h"
-#include "Core/CQenStdAllocator.h"
 #include "Platform/CHostTellerThread.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CMainLoopLease.h"
@@ -175,8 +174,7 @@ class CComponentHandlerCalls::CQueue final : public CHostTelling {
   std::function<void()> afterCall;
 };
 
-// Each instance keeps one: from the block pool, with the instance's other objects.
-CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::allocate_shared<CQueue>(CQenStdAllocator<CQueue>())) {}
+CComponentHandlerCalls::CComponentHandlerCalls() : queue(std::make_shared<CQueue>()) {}
 
 CComponentHandlerCalls::~CComponentHandlerCalls() { (void)queue->takeBack(nullptr); }
 
